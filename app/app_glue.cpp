@@ -156,13 +156,13 @@ constexpr int32_t kErrorBoxStyle = 0x10;
 // fail again behind the box, and a macro's hold on the mouse ends.
 void vm_show_error(Interp& in, int32_t code, bool boxed) {
   if (!boxed || !xf_msgbox_can_show()) return app_show_error(code);
-  if (app_capture_state() == 1) {
+  FormsState& fs = forms_of(in);
+  if (app_capture_state(fs) == 1) {
     msgline_show(display_of(in), msg_text(in.text.base.msg, code));
     return;
   }
-  FormsState& fs = forms_of(in);
   if (const int32_t running = obj_timer_running(fs)) obj_timer_free(fs, running - 1);
-  if (obj_capture_holder()) obj_capture(nullptr);
+  if (obj_capture_holder(fs)) obj_capture(fs, nullptr);
   app_message_box_styled(fs, msg_text(in.text.base.msg, code), "Zorvex-C Error", kErrorBoxStyle);
 }
 

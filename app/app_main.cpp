@@ -173,7 +173,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
       startup_restore_screen(interp_current().text.base, *cfg, xf_screen_width(), xf_screen_height());
   // The screen and the dialog font measured once, for fonts and forms alike
   // (and again when the dialog font is set).
-  screen_metrics_measure();
+  screen_metrics_measure(fs);
   if (rs.dialog_font)
     app_set_sys_font(502, rs.dialog_face.c_str(), rs.dialog_size * 10, static_cast<uint32_t>(rs.dialog_style));
   const bool restored = rs.state != 0 && rs.width > 0 && rs.height > 0;
@@ -188,7 +188,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   xfSetAppFrame(frame);
   // After the frame: the first top-level window the system makes is its
   // main window, and that is the frame.
-  app_window_create(app);
+  app_window_create(app, fs);
   WinSetMenuKeyHook(app_menubar_key_hook);
   WinSetFrameIcon(frame, kAppIconId);  // window managers show the program's icon
   XfWindow* client = WinQueryFrameClient(frame);

@@ -96,13 +96,13 @@ void app_window_activate(AppState& app, bool active) {
 
 void app_window_suppress_deactivation(AppState& app) { app.window->exiting = true; }
 
-XfWindow* app_window_create(AppState& app) {
+XfWindow* app_window_create(AppState& app, FormsState& fs) {
   AppWindowState& a = *app.window;
   WindowObject* obj = obj_app_form();
   if (!obj || a.window) return a.window;
   prop_block_set_string(form_object(obj).props, Prop::Caption, "Zorvex");
   ctl_prop_set(obj, Prop::Visible, 0);
-  if (obj_create_native(obj, kCreateModeHidden) != 0 || !form_object(obj).frame_window) return nullptr;
+  if (obj_create_native(fs, obj, kCreateModeHidden) != 0 || !form_object(obj).frame_window) return nullptr;
   a.window = form_object(obj).frame_window;
   a.previous = xfSubclassWindow(a.window, app_window_subclass_proc);
   WinSetWindowText(a.window, server_name());

@@ -12,11 +12,12 @@
 #include "winsys/window_rec.h"
 
 struct AppState;
+struct FormsState;
 
 // Makes the application object's native window (caption "Zorvex", not
 // visible) and installs app_window_subclass_proc over it. Once, after the
 // frame exists. The window, or null when it could not be made.
-XfWindow* app_window_create(AppState& app);
+XfWindow* app_window_create(AppState& app, FormsState& fs);
 XfWindow* app_window(AppState& app);
 
 intptr_t app_window_subclass_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);

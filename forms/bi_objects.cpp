@@ -171,7 +171,7 @@ void bi_move_window(Interp& in) {
     }
     if (windowless) {
       int32_t w = r[2], h = r[3];
-      obj_natural_size(o, &w, &h, false);
+      obj_natural_size(o, &w, &h);
       native_ops(o).repaint(o);
     }
   } else if (XfWindow* w = form_object(o).frame_window) {
@@ -394,12 +394,12 @@ void bi_set_mouse_pointer(Interp& in) {
 }
 
 // set_capture / release_capture: the mouse capture for the current object's window.
-void bi_set_capture(Interp&) {
+void bi_set_capture(Interp& in) {
   // An image holds the capture itself; the mouse is taken for its form's
   // window, as it has none of its own.
-  if (WindowObject* o = object_current()) obj_capture(o);
+  if (WindowObject* o = object_current()) obj_capture(forms_of(in), o);
 }
-void bi_release_capture(Interp&) { obj_capture(nullptr); }
+void bi_release_capture(Interp& in) { obj_capture(forms_of(in), nullptr); }
 
 // map_window_points: from to [unit], variables x [y]: a point from one object's
 // client coordinates to another's (0: the screen).

@@ -11,6 +11,8 @@
 #include "text/buffer.h"
 #include "winsys/xids.h"
 
+struct FormsState;
+
 struct XfWindow;
 
 // What the built-ins on window objects ask of the window system
@@ -31,13 +33,13 @@ int32_t obj_focus_id();
 // The native focus to obj's window, no focus events.
 void obj_set_native_focus(WindowObject* obj);
 // The mouse captured for obj's window; null releases it.
-void obj_capture(WindowObject* obj);
+void obj_capture(FormsState& fs, WindowObject* obj);
 // The object holding the mouse through obj_capture; null for none, or when
 // it was closed since.
-WindowObject* obj_capture_holder();
+WindowObject* obj_capture_holder(const FormsState& fs);
 // Who holds the mouse: 0 nobody, 2 an object through obj_capture, 1 another
 // window (a control tracking a press, a macro's wait).
-int32_t app_capture_state();
+int32_t app_capture_state(const FormsState& fs);
 // The pointer shape of every window, 0..11.
 void obj_set_pointer_all(int32_t shape);
 // Activates the object's frame: 0, or -2087 when it has none.

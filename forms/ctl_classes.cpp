@@ -131,7 +131,7 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
   if (m >= kMouseFirst && m <= kMouseLast) {
     // The mouse goes to the object holding it, else to an image (which has
     // no window of its own) under the pointer.
-    if (WindowObject* holder = obj_capture_holder()) {
+    if (WindowObject* holder = obj_capture_holder(forms_of(in))) {
       target = holder;
     } else if (WindowObject* image = obj_windowless_child_at(o, xf_low(mp1), xf_high(mp1))) {
       target = image;
@@ -307,8 +307,8 @@ namespace {
 // After a control in design mode painted itself: its outline (and its
 // handles when selected) over the form. The parts of a combo box are
 // inside its own.
-void design_painted(WindowObject* o) {
-  if (o && form_object(o).design_mode && !obj_is_part(o)) obj_draw_design_outline(o);
+void design_painted(FormsState& fs, WindowObject* o) {
+  if (o && form_object(o).design_mode && !obj_is_part(o)) obj_draw_design_outline(fs, o);
 }
 }  // namespace
 
@@ -383,7 +383,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_PAINT:
       if (form_object(o).design_mode && o->type != kObjForm) {
         const intptr_t r = call_default(dflt, w, m, mp1, mp2);
-        if (obj_same(o_id, o_serial)) design_painted(o);
+        if (obj_same(o_id, o_serial)) design_painted(fs, o);
         return r;
       }
       break;
@@ -563,6 +563,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   }
   if (m == ZWM_PAINT) {
     if (WindowObject* o = object_of(w)) {
+      FormsState& fs = forms_of(interp_current());  // a window procedure's
       DrawContext dc{};
       WinRect update{};
       if (WinBeginPaint(&dc, w, &update)) {
@@ -570,17 +571,22 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
         WinQueryWindowRect(w, &all);
         fill(&dc, all, bg_of(o));
         // The whole client: the background was filled through the same clip.
-        form_paint_design(forms_of(interp_current()), &dc, o, all);  // a window procedure's
+        form_paint_design(fs, &dc, o, all);
         WinEndPaint(&dc, w);
       }
       if (form_object(o).design_mode) {
-        if (form_object(o).selected) obj_draw_design_outline(o);
+        if (form_object(o).selected) obj_draw_design_outline(fs, o);
         // The outlines of the controls lie on the form: painting it over
         // them draws them again.
+        struct Painted {
+          FormsState& fs;
+          WindowObject* form;
+        } painted{fs, o};
         obj_visit_preorder(
-            o, o,
-            [](WindowObject* c, void* form) {
-              if (c != form) design_painted(c);
+            o, &painted,
+            [](WindowObject* c, void* arg) {
+              auto& p = *static_cast<Painted*>(arg);
+              if (c != p.form) design_painted(p.fs, c);
               return 0;
             },
             false);
@@ -605,7 +611,7 @@ intptr_t painted_control(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Bo
     body(dc, o, r);
     WinEndPaint(&dc, w);
   }
-  design_painted(o);
+  design_painted(forms_of(interp_current()), o);  // a window procedure's
   return 0;
 }
 
@@ -830,7 +836,7 @@ intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (o && m == ZWM_PAINT) {
     paint_box(w, o);
-    design_painted(o);
+    design_painted(forms_of(interp_current()), o);  // a window procedure's
     return 0;
   }
   if (o && o->owner && m == ZWM_LBUTTONDOWN) {
@@ -1082,7 +1088,7 @@ intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(w);
   if (o && m == ZWM_PAINT) {
     paint_list(w, o);
-    design_painted(o);
+    design_painted(forms_of(interp_current()), o);  // a window procedure's
     return 0;
   }
   if (m == ZWM_DESTROY) list_display_forget(w);
@@ -1141,7 +1147,7 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     const bool focused = !form_object(o).design_mode && edit && form_object(edit).client_window &&
                          xfHasFocus(form_object(edit).client_window);
     list_draw_border(w, 32, focused);
-    design_painted(o);
+    design_painted(forms_of(interp_current()), o);  // a window procedure's
     return 0;
   }
   return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);

@@ -140,8 +140,6 @@ void fill(DrawContext* dc, const WinRect& r, uint32_t colour) {
   design_fill_rect(dc, r, b);
 }
 
-LayoutOutline& design_outline() { return forms_state().layout.outline; }
-
 }  // namespace
 
 LayoutMetrics layout_metrics_x() { return kXMetrics; }
@@ -222,8 +220,7 @@ void obj_label_autosize(WindowObject* label) {
   store_h(label, border + h);
 }
 
-void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handles) {
-  if (erase_handles && form_object(o).selected && form_object(o).design_mode) obj_draw_grab_handles(forms_state(), o);
+void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h) {
   const bool autosize = ctl_prop(o, Prop::AutoSize) != 0;
   switch (o->type) {
     case kObjText:
@@ -422,15 +419,13 @@ void obj_set_default_look(WindowObject* o, bool on) {
   if (form_object(o).client_window) WinSendMsg(form_object(o).client_window, ZWM_BTNSETDEFAULT, on ? 1 : 0, 0);
 }
 
-void design_handle_rect(WindowObject* o, int32_t left, int32_t top, int32_t right, int32_t bottom, char mode,
+void design_handle_rect(const LayoutOutline& outl, int32_t left, int32_t top, int32_t right, int32_t bottom, char mode,
                         XfWindow* window, const WinRect* clip) {
-  (void)o;
   WinRect r{left, top, right, bottom};
   if (mode == 'I') {
     if (window) WinInvalidateRect(window, &r);
     return;
   }
-  const LayoutOutline& outl = design_outline();
   if (mode != 'D' || !outl.active) return;
   if (clip)
     r = {std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
@@ -441,8 +436,8 @@ void design_handle_rect(WindowObject* o, int32_t left, int32_t top, int32_t righ
   fill(outl.dc, r, outl.colour);
 }
 
-void obj_draw_design_outline(WindowObject* o) {
-  LayoutOutline& outl = design_outline();
+void obj_draw_design_outline(FormsState& fs, WindowObject* o) {
+  LayoutOutline& outl = fs.layout.outline;
   if (!o || !form_object(o).design_mode || outl.active) return;
   WindowObject* t = obj_top_level(o);
   if (!t || !form_object(t).frame_window || !form_object(t).client_window) return;
@@ -466,15 +461,15 @@ void obj_draw_design_outline(WindowObject* o) {
   const WinRect* cp = clipped ? &clip : nullptr;
   if (!form) {
     // The outline: one pixel along each edge.
-    design_handle_rect(o, r.left, r.top - 1, r.right, r.top, 'D', nullptr, cp);
-    design_handle_rect(o, r.left, r.bottom, r.right, r.bottom + 1, 'D', nullptr, cp);
-    design_handle_rect(o, r.left - 1, r.top, r.left, r.bottom, 'D', nullptr, cp);
-    design_handle_rect(o, r.right, r.top, r.right + 1, r.bottom, 'D', nullptr, cp);
+    design_handle_rect(outl, r.left, r.top - 1, r.right, r.top, 'D', nullptr, cp);
+    design_handle_rect(outl, r.left, r.bottom, r.right, r.bottom + 1, 'D', nullptr, cp);
+    design_handle_rect(outl, r.left - 1, r.top, r.left, r.bottom, 'D', nullptr, cp);
+    design_handle_rect(outl, r.right, r.top, r.right + 1, r.bottom, 'D', nullptr, cp);
   }
   if (form_object(o).selected) {
-    const DesignerSettings& s = designer_settings(forms_state());
+    const DesignerSettings& s = designer_settings(fs);
     for (const WinRect& h : design_handle_rects(r, form, s.handle_w, s.handle_h))
-      design_handle_rect(o, h.left, h.top, h.right, h.bottom, 'D', nullptr, cp);
+      design_handle_rect(outl, h.left, h.top, h.right, h.bottom, 'D', nullptr, cp);
   }
   xfSetSubwindowMode(dc.state->ps, 99);
   WinReleasePS(&dc);

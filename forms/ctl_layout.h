@@ -81,9 +81,8 @@ ComboLayout combo_measure(const WindowObject* c, int32_t x, int32_t y, int32_t w
 void obj_label_autosize(WindowObject* label);
 // The natural size of the object by its type (nothing for types without a
 // rule, or without auto-size where the rule needs it); for a list `h` is
-// also the wanted height. Outputs in the object's unit; with erase_handles
-// the sizing handles of a selected design-mode object are cleared first.
-void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h, bool erase_handles);
+// also the wanted height. Outputs in the object's unit.
+void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h);
 
 // ---- windowless images ----
 
@@ -119,9 +118,9 @@ void obj_set_default_look(WindowObject* o, bool on);
 
 // In design mode: the outline and sizing handles of o over its top-level
 // window, in the highlight colour.
-void obj_draw_design_outline(WindowObject* o);
+void obj_draw_design_outline(FormsState& fs, WindowObject* o);
 // Mode 'D' fills the rectangle on the outline context (offset by the
 // outline origin, cut to the clip and the outline bounds); 'I' invalidates
 // it in the window.
-void design_handle_rect(WindowObject* o, int32_t left, int32_t top, int32_t right, int32_t bottom, char mode,
+void design_handle_rect(const LayoutOutline& outl, int32_t left, int32_t top, int32_t right, int32_t bottom, char mode,
                         XfWindow* window, const WinRect* clip);

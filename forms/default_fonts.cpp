@@ -11,6 +11,7 @@
 #include "display/display_state.h"
 #include "display/msgline.h"
 #include "forms/app_port.h"
+#include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/macro_menu.h"
 #include "forms/objects.h"
@@ -38,7 +39,8 @@ int32_t sys_element(int32_t id) { return id == 502 || id == 504 || id == 506 ? (
 void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t style) {
   const int32_t e = sys_element(id);
   if (e < 0) return;
-  if (DefaultFont* rec = default_font(display_of(interp_current()), id / 2)) {
+  Interp& in = interp_current();  // the fonts' port has no interpreter
+  if (DefaultFont* rec = default_font(display_of(in), id / 2)) {
     std::snprintf(rec->face, sizeof rec->face, "%s", face ? face : "");
     rec->size = tenths >= 0 ? tenths / 10 : tenths;  // a pixel cell as it is
     rec->flags = style;
@@ -46,7 +48,7 @@ void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t sty
   if (!xf_connected()) return;  // fonts need the server
   WinSetSysFont(e, face, tenths, style);
   // The dialog units follow the dialog font.
-  screen_metrics_measure();
+  screen_metrics_measure(forms_of(in));
 }
 
 bool app_get_sys_font(int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {

@@ -17,8 +17,7 @@
 
 ScreenMetrics& screen_metrics() { return forms_state().geometry.screen; }
 
-void screen_metrics_measure() {
-  FormsState& fs = forms_state();
+void screen_metrics_measure(FormsState& fs) {
   GeometryState& g = fs.geometry;
   WinRecalcScreenMetrics();
   const XfScreenMetrics m = xf_screen_metrics();

@@ -36,7 +36,7 @@ ScreenMetrics& screen_metrics();
 // made: the size, the pixels per inch and the dialog twips-per-pixel
 // factors that fonts and forms share. The program calls it once the display
 // is open, and again when the dialog font changes.
-void screen_metrics_measure();
+void screen_metrics_measure(FormsState& fs);
 
 inline constexpr int32_t kScaleTwips = 1;
 inline constexpr int32_t kScalePixels = 3;

@@ -78,7 +78,7 @@ void ui_show_notice(const char* title, const char* text) {
 void app_message_box(FormsState& fs, std::string_view text, std::string_view title) {
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
-  if (app_capture_state() == 1) {
+  if (app_capture_state(fs) == 1) {
     msgline_show(display_of(interp_current()), text);
     xfFlush();  // seen during the pause
     xfBeep();

@@ -142,9 +142,7 @@ void finish_window(WindowObject* o) {
   form_object(o).show_state = 'N';
 }
 
-int32_t create_children(WindowObject* o);
-
-ObjWindowState& windows() { return forms_state().windows; }
+int32_t create_children(FormsState& fs, WindowObject* o);
 
 // The designer's entries of a form's system menu: one outside design mode,
 // four in it.
@@ -181,14 +179,16 @@ bool designer_command(XfWindow* w, intptr_t mp1) {
 // run their commands, the rest goes to the form's own procedure.
 intptr_t free_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (m == ZWM_SYSCOMMAND && designer_command(w, mp1)) return 0;
-  return windows().free_form_proc ? windows().free_form_proc(w, m, mp1, mp2) : WinDefWindowProc(w, m, mp1, mp2);
+  const ObjWindowState& ws = forms_of(interp_current()).windows;  // a window procedure's
+  return ws.free_form_proc ? ws.free_form_proc(w, m, mp1, mp2) : WinDefWindowProc(w, m, mp1, mp2);
 }
 
 // The client area of an MDI form: the form's own procedure, with what an
 // MDI child's client does by default (its system commands, activation on a
 // click) in front of it.
 intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  XfProc form = windows().form_area_proc ? windows().form_area_proc : WinDefWindowProc;
+  const ObjWindowState& ws = forms_of(interp_current()).windows;  // a window procedure's
+  XfProc form = ws.form_area_proc ? ws.form_area_proc : WinDefWindowProc;
   switch (m) {
     case ZWM_SYSCOMMAND:
       if ((mp1 & 0xFFFF) >= 1 && (mp1 & 0xFFFF) <= 5) return form(w, m, mp1, mp2);  // the designer's
@@ -218,7 +218,7 @@ void mdi_form_geometry(const WindowObject* o, int32_t r[4]) {
 // An MDI form lives in a child frame of the MDI client beside the editor
 // windows: listed in the Window menu, activated, minimised, maximised and
 // closed as they are.
-int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
+int32_t create_mdi_form(ObjWindowState& ws, WindowObject* o, uint32_t mode) {
   WindowObject* frame = obj_frame_object();
   XfWindow* client =
       frame && form_object(frame).client_window && form_object(frame).client_window->kind == XFTYPE_MDICLIENT
@@ -229,7 +229,7 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
   int32_t r[4];
   mdi_form_geometry(o, r);
   // The form's height less the border is the frame's new menu-bar offset.
-  if (r[0] != kWinDefaultPos) windows().menubar_offset = r[3] - WinQuerySysValue(0x807);
+  if (r[0] != kWinDefaultPos) ws.menubar_offset = r[3] - WinQuerySysValue(0x807);
   const int32_t state = prop(o, Prop::WindowState);  // the state letter asked for
   const uint32_t style = state == 'M' ? 0x1000u : state == 'I' ? 0x800u : 0u;
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
@@ -243,7 +243,7 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
   form_object(o).frame_window = child;
   form_object(o).client_window = area;
   if (area->proc != mdi_form_area_proc) {
-    windows().form_area_proc = area->proc;
+    ws.form_area_proc = area->proc;
     area->proc = mdi_form_area_proc;
   }
   if (!(s.style & kObjStyleVisible)) WinShowWindow(child, 0);
@@ -256,7 +256,7 @@ int32_t create_mdi_form(WindowObject* o, uint32_t mode) {
 
 // A free form's system menu: the items its buttons and border do not allow
 // go, and the designer's entries come after the rest.
-void trim_form_system_menu(WindowObject* o) {
+void trim_form_system_menu(ObjWindowState& ws, WindowObject* o) {
   XfMenu* menu = form_object(o).frame_window ? xfFrameSysMenu(form_object(o).frame_window) : nullptr;
   if (!menu) return;
   const bool sizable = prop(o, Prop::BorderStyle) == 2 || form_object(o).design_mode;
@@ -266,7 +266,7 @@ void trim_form_system_menu(WindowObject* o) {
   // reaches the form's procedure behind ours instead of coming back to it.
   XfWindow* area = form_object(o).client_window;
   if (area && WinQueryWindowLong(area, 0) != reinterpret_cast<intptr_t>(free_form_area_proc)) {
-    windows().free_form_proc = reinterpret_cast<XfProc>(WinQueryWindowLong(area, 0));
+    ws.free_form_proc = reinterpret_cast<XfProc>(WinQueryWindowLong(area, 0));
     WinSetWindowLong(area, 0, reinterpret_cast<intptr_t>(free_form_area_proc));
   }
 }
@@ -277,19 +277,19 @@ void trim_form_system_menu(WindowObject* o) {
 void size_by_kind(WindowObject* o) {
   if (o->type == kObjForm || o->type == kObjCombo || is_combo_part(o) || prop(o, Prop::Left) == 0x7FFFFFFF) return;
   int32_t w = prop(o, Prop::Width), h = prop(o, Prop::Height);
-  obj_natural_size(o, &w, &h, false);
+  obj_natural_size(o, &w, &h);
 }
 
-int32_t create_window(WindowObject* o, uint32_t mode) {
+int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
   if (form_object(o).frame_window) return 0;
-  if (o->type == kObjForm && form_object(o).mdi_form) return create_mdi_form(o, mode);
+  if (o->type == kObjForm && form_object(o).mdi_form) return create_mdi_form(fs.windows, o, mode);
   bool ok = true;
   XfWindow* parent = parent_window(o, &ok);
   if (!ok) return 0;  // made later, with its parent
   if (o->type == kObjImage) {
     // Painted on its parent, at the size of its picture when it sizes itself.
     int32_t w = 0, h = 0;
-    obj_natural_size(o, &w, &h, false);
+    obj_natural_size(o, &w, &h);
     form_object(o).show_state = 'N';
     invalidate_in_parent(o);
     return 0;
@@ -330,12 +330,12 @@ int32_t create_window(WindowObject* o, uint32_t mode) {
   XfWindow* client = (s.outer || !(s.create_flags & kCreateChild)) ? WinQueryFrameClient(w) : nullptr;
   if (!form_object(o).client_window) form_object(o).client_window = client ? client : w;
   if (s.style & kObjStyleDisabled) xfEnableWindow(w, false);
-  if (o->type == kObjForm && o != obj_app_form()) trim_form_system_menu(o);
+  if (o->type == kObjForm && o != obj_app_form()) trim_form_system_menu(fs.windows, o);
   finish_window(o);
   return 0;
 }
 
-int32_t create_children(WindowObject* o) {
+int32_t create_children(FormsState& fs, WindowObject* o) {
   WindowObject* first = form_object(o).first_child;
   if (!first || !form_object(o).client_window) return 0;
   WindowObject* c = first;
@@ -343,7 +343,7 @@ int32_t create_children(WindowObject* o) {
     WindowObject* next = form_object(c).next;
     // A form under a form is a window of its own, owned by the parent's.
     if (!is_combo_part(c) && !form_object(c).frame_window)
-      if (const int32_t r = obj_create_native(c, c->type == kObjForm ? 0 : kCreateModeChild); r != 0) return r;
+      if (const int32_t r = obj_create_native(fs, c, c->type == kObjForm ? 0 : kCreateModeChild); r != 0) return r;
     c = next;
   } while (c && c != first);
   return 0;
@@ -351,10 +351,12 @@ int32_t create_children(WindowObject* o) {
 
 // ---- the native-window functions of forms and controls ----
 
-int32_t op_create(WindowObject* o) { return obj_create_native(o, 0); }
+// The native-window table is called with no record: the installed one's.
+int32_t op_create(WindowObject* o) { return obj_create_native(forms_of(interp_current()), o, 0); }
 void op_destroy(WindowObject* o) {
-  draw_end(forms_state());  // no context outlives the windows it draws into
-  obj_destroy_native_window(o);
+  FormsState& fs = forms_of(interp_current());
+  draw_end(fs);  // no context outlives the windows it draws into
+  obj_destroy_native_window(fs, o);
 }
 void op_show(WindowObject* o, bool on) {
   if (!form_object(o).frame_window) return;
@@ -436,7 +438,7 @@ void op_relayout(WindowObject* o) {
     XfWindow* w = form_object(o).frame_window;
     const uint8_t changed = form_object(o).design_changed;
     int32_t width = prop(o, Prop::Width), height = prop(o, Prop::Height);
-    obj_natural_size(o, &width, &height, false);
+    obj_natural_size(o, &width, &height);
     int32_t r[4];
     pixel_geometry(o, r);
     if (r[2] != w->width || r[3] != w->height) WinMoveWindow(w, w->x, w->y, r[2], r[3], 1);
@@ -447,7 +449,7 @@ void op_relayout(WindowObject* o) {
     XfWindow* w = form_object(o).frame_window;
     const int32_t unit = obj_container_unit(o, kContainerScale);
     int32_t width = prop(o, Prop::Width), height = ctl_pixels_to_twips_y(unit, w->height);
-    obj_natural_size(o, &width, &height, false);
+    obj_natural_size(o, &width, &height);
     if (const int32_t px = ctl_twips_to_pixels_y(unit, height); px != w->height) {
       const uint8_t changed = form_object(o).design_changed;
       WinInvalidateRect(w, nullptr);
@@ -576,22 +578,24 @@ void obj_set_native_focus(WindowObject* o) {
     xfSetFocus(form_object(target).client_window);
 }
 namespace {}  // namespace
-void obj_capture(WindowObject* o) {
+void obj_capture(FormsState& fs, WindowObject* o) {
+  ObjWindowState& ws = fs.windows;
   if (!o) {
-    windows().capture_id = 0;
+    ws.capture_id = 0;
     return (void)WinReleaseCapture();
   }
-  windows().capture_id = o->handle;
-  windows().capture_serial = o->serial;
+  ws.capture_id = o->handle;
+  ws.capture_serial = o->serial;
   if (XfWindow* w = drawing_window(o)) WinSetCapture(w);
 }
-WindowObject* obj_capture_holder() {
-  if (!windows().capture_id || !obj_same(windows().capture_id, windows().capture_serial)) return nullptr;
-  return obj_get(windows().capture_id);
+WindowObject* obj_capture_holder(const FormsState& fs) {
+  const ObjWindowState& ws = fs.windows;
+  if (!ws.capture_id || !obj_same(ws.capture_id, ws.capture_serial)) return nullptr;
+  return obj_get(ws.capture_id);
 }
-int32_t app_capture_state() {
+int32_t app_capture_state(const FormsState& fs) {
   if (!WinQueryCapture()) return 0;
-  return obj_capture_holder() ? 2 : 1;
+  return obj_capture_holder(fs) ? 2 : 1;
 }
 void obj_set_pointer_all(int32_t shape) {
   const int32_t sys = obj_pointer_system_id(shape);
@@ -684,9 +688,9 @@ void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool siza
   }
 }
 
-int32_t obj_mdi_menubar_offset() { return windows().menubar_offset; }
-void obj_mdi_client_rearrange() {
-  windows().menubar_offset = 0;
+int32_t obj_mdi_menubar_offset(const FormsState& fs) { return fs.windows.menubar_offset; }
+void obj_mdi_client_rearrange(FormsState& fs) {
+  fs.windows.menubar_offset = 0;
   if (XfWindow* client = app_frame_client()) WinSendMsg(client, ZWM_RELAYOUT, 0, 0);
 }
 
@@ -805,11 +809,11 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
   return s;
 }
 
-int32_t obj_create_native(WindowObject* o, uint32_t mode) {
+int32_t obj_create_native(FormsState& fs, WindowObject* o, uint32_t mode) {
   if (!o) return 0;
-  const GeometryQuiet quiet(forms_state());  // windows being made raise no ON-RESIZE
-  if (const int32_t r = create_window(o, mode); r != 0) return r;
-  if (o->type == kObjForm || o->type == kObjGroup || o->type == kObjPicture) return create_children(o);
+  const GeometryQuiet quiet(fs);  // windows being made raise no ON-RESIZE
+  if (const int32_t r = create_window(fs, o, mode); r != 0) return r;
+  if (o->type == kObjForm || o->type == kObjGroup || o->type == kObjPicture) return create_children(fs, o);
   return 0;
 }
 
@@ -835,17 +839,17 @@ void obj_show_text_value(WindowObject* o) {
   if (dst && form_object(dst).client_window) set_field_text(dst, prop_block_string(form_object(o).props, Prop::Text));
 }
 
-void obj_destroy_native_window(WindowObject* o) {
+void obj_destroy_native_window(FormsState& fs, WindowObject* o) {
   if (!o) return;
   // Children first: their records hold windows that go with the parent's.
   if (WindowObject* first = form_object(o).first_child) {
     WindowObject* c = first;
     do {
-      obj_destroy_native_window(c);
+      obj_destroy_native_window(fs, c);
       c = form_object(c).next;
     } while (c && c != first);
   }
-  FocusEvents& f = forms_state().focus;
+  FocusEvents& f = fs.focus;
   if (f.holder == o->handle) f.holder = 0;
   if (f.pending == o->handle) f.pending = 0;
   obj_save_edit_text(o);
@@ -867,7 +871,7 @@ int32_t obj_button_shown_value(const WindowObject* o, int32_t value) {
   return value;
 }
 
-void obj_set_value(WindowObject* o, int32_t value) {
+void obj_set_value(Interp& in, WindowObject* o, int32_t value) {
   switch (o->type) {
     case kObjCheck:
     case kObjRadio: {
@@ -875,7 +879,7 @@ void obj_set_value(WindowObject* o, int32_t value) {
       if (o->type == kObjRadio && v && form_object(o).parent) {
         // Chosen by a macro as by a click: the other radio buttons among its
         // siblings clear and its click event is raised.
-        btn_click(interp_current(), o, 1 << 16, [](WindowObject* b, int32_t check) {
+        btn_click(in, o, 1 << 16, [](WindowObject* b, int32_t check) {
           if (form_object(b).client_window) WinSendMsg(form_object(b).client_window, ZWM_BTNSETCHECK, check, 0);
         });
         return;
@@ -886,7 +890,7 @@ void obj_set_value(WindowObject* o, int32_t value) {
     case kObjHScroll:
     case kObjVScroll:
       if (form_object(o).client_window) WinSetScrollPos(form_object(o).client_window, value, 0);
-      ctl_raise(forms_state(), o, kEvOnChange);
+      ctl_raise(forms_of(in), o, kEvOnChange);
       return;
     case kObjPicture:
     case kObjImage:
@@ -923,7 +927,7 @@ void obj_redraw_after_change(WindowObject* o, bool force) {
         const uint8_t changed = form_object(o).design_changed;
         native_ops(o).repaint(o);
         int32_t w = 0, h = 0;
-        obj_natural_size(o, &w, &h, false);
+        obj_natural_size(o, &w, &h);
         int32_t r[4];
         pixel_geometry(o, r);
         native_ops(o).set_rect(o, r);
@@ -936,7 +940,7 @@ void obj_redraw_after_change(WindowObject* o, bool force) {
   // Windowless: the old area is erased, the new one drawn.
   native_ops(o).repaint(o);
   int32_t w = 0, h = 0;
-  obj_natural_size(o, &w, &h, false);
+  obj_natural_size(o, &w, &h);
   native_ops(o).repaint(o);
 }
 

@@ -32,6 +32,7 @@ struct ObjWindowState {
 };
 
 struct FormsState;
+struct Interp;
 struct XfWindow;
 struct XfMenu;
 struct FontDescription;
@@ -73,10 +74,10 @@ int32_t obj_set_frame_scroll_bars(WindowObject* obj);
 // without a parent form: a top-level window), then those of its children
 // that have none. 0; -2029 when the window system refuses (the object keeps
 // no window). Objects whose parent has no window stay without one (0).
-int32_t obj_create_native(WindowObject* obj, uint32_t mode);
+int32_t obj_create_native(FormsState& fs, WindowObject* obj, uint32_t mode);
 // Destroys obj's windows and those of its subtree (children first), saving
 // text boxes' text into property 52; the objects stay.
-void obj_destroy_native_window(WindowObject* obj);
+void obj_destroy_native_window(FormsState& fs, WindowObject* obj);
 // New native windows for obj's tree after a change that needs them: the
 // old ones go (the objects stay), the new ones come in pre-order, a form
 // owned by another form's window again. The current object stays current.
@@ -100,7 +101,7 @@ void obj_save_edit_text(WindowObject* obj);
 // A new value of a control reaches its window: check boxes and radio
 // buttons show it (one radio button of a group checked), scroll bars take
 // the position and raise ON-CHANGE, pictures, gauges and spins repaint.
-void obj_set_value(WindowObject* obj, int32_t value);
+void obj_set_value(Interp& in, WindowObject* obj, int32_t value);
 // The check a button shows for a value: below 0, or above 1 unless a
 // three-state check box (property 15), shows 1.
 int32_t obj_button_shown_value(const WindowObject* obj, int32_t value);
@@ -134,10 +135,10 @@ void obj_select_font(DrawContext* dc, const WindowObject* obj);
 void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool sizable);
 // The frame's menu-bar offset that the MDI form made last stored (its
 // height less the border), 0 before any.
-int32_t obj_mdi_menubar_offset();
+int32_t obj_mdi_menubar_offset(const FormsState& fs);
 // Forgets the menu-bar offset and asks the frame's client to lay out its
 // bands, the MDI client and the last MDI form again (ZWM_RELAYOUT).
-void obj_mdi_client_rearrange();
+void obj_mdi_client_rearrange(FormsState& fs);
 
 // The native windows of forms and controls (NativeKind::Control), on the
 // window system's control classes; every entry set.

@@ -20,8 +20,6 @@
 #include "macro/stack.h"
 #include "macro/varheap.h"
 
-PropDispatchState& prop_state() { return forms_state().props; }
-
 namespace {
 
 // Ids whose set leaves designChanged alone.
@@ -43,7 +41,7 @@ struct Target {
 };
 
 // 0, or -2088 (not raised).
-ErrorCode resolve(int64_t handle, bool allow_current, Target* t) {
+ErrorCode resolve(PropDispatchState& s, int64_t handle, bool allow_current, Target* t) {
   if (handle < 0 || handle > 0xFFFFFFFFll) return ERR_INVALID_OBJECT_HANDLE;
   const uint32_t high = static_cast<uint32_t>(handle >> kHandleTemplateShift);
   const uint32_t low = static_cast<uint32_t>(handle & 0xFFFF);
@@ -57,7 +55,7 @@ ErrorCode resolve(int64_t handle, bool allow_current, Target* t) {
     }
     return 0;
   }
-  if (!tpl_is_template(high) || !tpl_read(high, low, &prop_state().tpl_copy) || prop_state().tpl_copy.type == 0)
+  if (!tpl_is_template(high) || !tpl_read(high, low, &s.tpl_copy) || s.tpl_copy.type == 0)
     return ERR_INVALID_OBJECT_HANDLE;
   t->tpl = true;
   t->tpl_index = high;
@@ -66,8 +64,7 @@ ErrorCode resolve(int64_t handle, bool allow_current, Target* t) {
 }
 
 // The access checks shared by get and set; 0 or the refusal (not raised).
-ErrorCode check_access(const Target& t, const PropertyRecord& r, bool set) {
-  PropDispatchState& s = prop_state();
+ErrorCode check_access(PropDispatchState& s, const Target& t, const PropertyRecord& r, bool set) {
   s.obj = t.obj;
   s.view = nullptr;
   s.buf = nullptr;
@@ -75,7 +72,7 @@ ErrorCode check_access(const Target& t, const PropertyRecord& r, bool set) {
   s.tpl_control = t.control;
   s.id = r.id;
   if (t.tpl) {
-    s.block = &prop_state().tpl_copy;
+    s.block = &s.tpl_copy;
     if (!(r.flags & (set ? kPropTplSet : kPropTplGet))) return ERR_REQUIRES_DISPLAYED_OBJECT;
   } else {
     s.block = &form_object(t.obj).props;
@@ -95,7 +92,7 @@ ErrorCode check_access(const Target& t, const PropertyRecord& r, bool set) {
 
 ErrorCode get_dispatch(Interp& in, const Target& t, uint32_t id) {
   const PropertyRecord& r = prop_record(id);
-  if (const ErrorCode e = check_access(t, r, false); e != 0) {
+  if (const ErrorCode e = check_access(forms_of(in).props, t, r, false); e != 0) {
     vm_raise_error(in, e);
     return e;
   }
@@ -118,7 +115,7 @@ ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue&
   const PropertyRecord& r = prop_record(id);
   const int32_t noted = t.obj ? t.obj->handle : 0;
   const uint32_t serial = t.obj ? t.obj->serial : 0;
-  if (const ErrorCode e = check_access(t, r, true); e != 0) {
+  if (const ErrorCode e = check_access(fs.props, t, r, true); e != 0) {
     vm_raise_error(in, e);
     return e;
   }
@@ -182,7 +179,7 @@ void step(Interp& in) {
 ErrorCode prop_get_by_handle(int64_t handle, uint32_t id, bool allow_current) {
   Interp& in = interp_current();
   Target t;
-  if (const ErrorCode e = resolve(handle, allow_current, &t); e != 0) {
+  if (const ErrorCode e = resolve(forms_of(in).props, handle, allow_current, &t); e != 0) {
     vm_raise_error(in, e);
     return e;
   }
@@ -192,7 +189,7 @@ ErrorCode prop_get_by_handle(int64_t handle, uint32_t id, bool allow_current) {
 ErrorCode prop_set_by_handle(int64_t handle, uint32_t id, std::optional<std::string_view> text, int32_t value) {
   Interp& in = interp_current();
   Target t;
-  if (const ErrorCode e = resolve(handle, true, &t); e != 0) {
+  if (const ErrorCode e = resolve(forms_of(in).props, handle, true, &t); e != 0) {
     vm_raise_error(in, e);
     return e;
   }
@@ -366,11 +363,15 @@ void prop_get_int_push(Interp& in) {
   vm_push_int(in, prop_field_value(*fs.props.block, fs.props.id));
 }
 
-void prop_set_from_int(Interp&) {
-  prop_set_field(*prop_state().block, prop_state().id, static_cast<uint32_t>(prop_state().num));
+void prop_set_from_int(Interp& in) {
+  const PropDispatchState& s = forms_of(in).props;
+  prop_set_field(*s.block, s.id, static_cast<uint32_t>(s.num));
 }
 
-void prop_set_flag(Interp&) { prop_set_field(*prop_state().block, prop_state().id, prop_state().num != 0); }
+void prop_set_flag(Interp& in) {
+  const PropDispatchState& s = forms_of(in).props;
+  prop_set_field(*s.block, s.id, s.num != 0);
+}
 
 void prop_get_string_push(Interp& in) {
   FormsState& fs = forms_of(in);
@@ -446,7 +447,7 @@ void op_property_set_handle(Interp& in) {
   if (keep) vm_push_bytes(in, value.data(), static_cast<int32_t>(value.size()));
   if (!ok) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   Target t;
-  if (const ErrorCode e = resolve(handle, false, &t); e != 0) return vm_raise_error(in, e);
+  if (const ErrorCode e = resolve(forms_of(in).props, handle, false, &t); e != 0) return vm_raise_error(in, e);
   SetValue v;
   v.text = value;
   set_dispatch(in, t, id, v, true);

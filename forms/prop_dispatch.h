@@ -29,6 +29,7 @@
 #include "macro/interpreter.h"
 #include "text/buffer.h"
 
+// The access under way (in the forms record, FormsState::props).
 struct PropDispatchState {
   WindowObject* obj = nullptr;  // null for a template record
   PosRecord* view = nullptr;    // rows with the view flag
@@ -42,8 +43,6 @@ struct PropDispatchState {
   int32_t num = 0;           // value through the integer parser
   PropertyBlock tpl_copy;    // the template record an access works on
 };
-// The access under way (in the forms state, forms/forms_state.h).
-PropDispatchState& prop_state();
 
 // Handles: the high half 0 names a live object (0 the current one where
 // allowed), a high half n a control of form template n.

@@ -32,14 +32,14 @@
 
 namespace {
 
-PropDispatchState& S() { return prop_state(); }
+PropDispatchState& S(Interp& in) { return forms_of(in).props; }
 
-WindowObject* live() { return S().obj; }
-uint32_t field() { return prop_get_field(*S().block, S().id); }
-void store(uint32_t v) { prop_set_field(*S().block, S().id, v); }
-void store_num() { store(static_cast<uint32_t>(S().num)); }
-bool is_flag() { return prop_record(S().id).mask >> prop_record(S().id).shift == 1; }
-void store_flag_or_num() { is_flag() ? store(S().num != 0) : store_num(); }
+WindowObject* live(Interp& in) { return S(in).obj; }
+uint32_t field(Interp& in) { return prop_get_field(*S(in).block, S(in).id); }
+void store(Interp& in, uint32_t v) { prop_set_field(*S(in).block, S(in).id, v); }
+void store_num(Interp& in) { store(in, static_cast<uint32_t>(S(in).num)); }
+bool is_flag(Interp& in) { return prop_record(S(in).id).mask >> prop_record(S(in).id).shift == 1; }
+void store_flag_or_num(Interp& in) { is_flag(in) ? store(in, S(in).num != 0) : store_num(in); }
 void push_id(Interp& in, const WindowObject* o) { vm_push_int(in, o ? o->handle : 0); }
 void push_string(Interp& in, std::string_view s) {
   const std::string copy(s);
@@ -59,24 +59,24 @@ void recreate(WindowObject* o) { obj_realize_tree(o); }
 bool frame_child(const WindowObject* o) { return obj_is_frame_child(o); }
 
 // The block a combo box's part reads and writes: the owner's for a part.
-PropertyBlock* owner_block() {
-  if (live() && obj_is_part(live()))
-    if (WindowObject* o = obj_get(live()->owner)) return &form_object(o).props;
-  return S().block;
+PropertyBlock* owner_block(Interp& in) {
+  if (live(in) && obj_is_part(live(in)))
+    if (WindowObject* o = obj_get(live(in)->owner)) return &form_object(o).props;
+  return S(in).block;
 }
 // The edit part's block for a combo box.
-PropertyBlock* edit_part_block() {
-  if (live() && live()->type == kObjCombo)
-    if (WindowObject* e = obj_get(form_object(live()).edit_part)) return &form_object(e).props;
-  return S().block;
+PropertyBlock* edit_part_block(Interp& in) {
+  if (live(in) && live(in)->type == kObjCombo)
+    if (WindowObject* e = obj_get(form_object(live(in)).edit_part)) return &form_object(e).props;
+  return S(in).block;
 }
 
 }  // namespace
 
 void pa_set_default_button(Interp& in) {
-  store(S().num != 0);
-  WindowObject* o = live();
-  if (!o || S().num == 0) return;
+  store(in, S(in).num != 0);
+  WindowObject* o = live(in);
+  if (!o || S(in).num == 0) return;
   struct Arg {
     WindowObject* self;
   } a{o};
@@ -99,22 +99,22 @@ void pa_set_default_button(Interp& in) {
   obj_default_button_focus(focused && obj_top_level(focused) == top ? focused : top);
 }
 
-void pa_set_enabled(Interp&) {
-  WindowObject* o = live();
+void pa_set_enabled(Interp& in) {
+  WindowObject* o = live(in);
   if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  store(S().num != 0);
+  store(in, S(in).num != 0);
   if (!o || form_object(o).design_mode) return;
-  native_ops(o).enable(o, S().num != 0);
-  if (S().num == 0) redraw_bits() |= 4;
+  native_ops(o).enable(o, S(in).num != 0);
+  if (S(in).num == 0) redraw_bits() |= 4;
 }
 
-void pa_set_font_flag(Interp&) {
-  store_flag_or_num();
-  if (live()) repaint(live()), relayout(live());
+void pa_set_font_flag(Interp& in) {
+  store_flag_or_num(in);
+  if (live(in)) repaint(live(in)), relayout(live(in));
 }
 
 void pa_get_font_size(Interp& in) {
-  const uint32_t v = field();
+  const uint32_t v = field(in);
   if (v & 0x80000000u) {
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%ux%u", (v >> 16) & 0x7fff, v & 0xffff);
@@ -138,8 +138,8 @@ bool cell_number(std::string_view s, int32_t* out) {
 }
 }  // namespace
 
-void pa_set_font_size(Interp&) {
-  const std::string_view t = bi_strip_blanks(S().str.view());
+void pa_set_font_size(Interp& in) {
+  const std::string_view t = bi_strip_blanks(S(in).str.view());
   LStrLine l;
   l.assign(t);
   bool not_number = false;
@@ -153,122 +153,124 @@ void pa_set_font_size(Interp&) {
     v = static_cast<int32_t>(0x80000000u | ((static_cast<uint32_t>(wv) & 0x7fff) << 16) |
                              (static_cast<uint32_t>(hv) & 0xffff));
   }
-  store(static_cast<uint32_t>(v));
-  if (live()) repaint(live()), relayout(live());
+  store(in, static_cast<uint32_t>(v));
+  if (live(in)) repaint(live(in)), relayout(live(in));
 }
 
-void pa_set_visible(Interp&) {
-  WindowObject* o = live();
-  if (o && ((o == obj_frame_object() && S().num == 0) || o == obj_command_line()))
+void pa_set_visible(Interp& in) {
+  WindowObject* o = live(in);
+  if (o && ((o == obj_frame_object() && S(in).num == 0) || o == obj_command_line()))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  const uint32_t old = field();
-  store(S().num != 0);
-  if (!o || (form_object(o).design_mode && S().num == 0)) return;
+  const uint32_t old = field(in);
+  store(in, S(in).num != 0);
+  if (!o || (form_object(o).design_mode && S(in).num == 0)) return;
   if (o->type == kObjList && obj_is_part(o) && !form_object(o).design_mode && form_object(o).client_window) {
     // A combo box's list drops down or closes, from where the box is.
-    store(old);
-    combo_show_dropdown(o, S().num != 0);
+    store(in, old);
+    combo_show_dropdown(o, S(in).num != 0);
     return;
   }
-  native_ops(o).show(o, S().num != 0);
+  native_ops(o).show(o, S(in).num != 0);
 }
 
-void pa_set_style(Interp&) {
-  WindowObject* o = live();
+void pa_set_style(Interp& in) {
+  WindowObject* o = live(in);
   if (o && frame_child(o)) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  const uint32_t old = field();
-  store_num();
+  const uint32_t old = field(in);
+  store_num(in);
   if (!o) return;
-  if (o->type == kObjCombo && old != field())
+  if (o->type == kObjCombo && old != field(in))
     recreate(o);
   else
     repaint(o);
 }
 
-void pa_set_border(Interp&) {
-  WindowObject* o = live();
+void pa_set_border(Interp& in) {
+  WindowObject* o = live(in);
   if (o && (frame_child(o) || form_object(o).mdi_form || o == obj_command_line()))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  const uint32_t old = field();
-  store_num();
-  if (!o || old == field()) return;
+  const uint32_t old = field(in);
+  store_num(in);
+  if (!o || old == field(in)) return;
   if (!form_object(o).frame_window && o->type == kObjImage) {
     // Windowless: erased, sized again with or without its border, drawn.
     native_ops(o).repaint(o);
     int32_t w = 0, h = 0;
-    obj_natural_size(o, &w, &h, false);
+    obj_natural_size(o, &w, &h);
     native_ops(o).repaint(o);
     return;
   }
   if (!(o->type == kObjForm && form_object(o).design_mode)) recreate(o);
 }
 
-void pa_set_scroll_bars(Interp&) {
-  store_num();
-  WindowObject* o = live();
+void pa_set_scroll_bars(Interp& in) {
+  store_num(in);
+  WindowObject* o = live(in);
   if (!o) return;
   if (o->view && o->view->buffer) o->view->buffer->redraw = 1;
   obj_set_frame_scroll_bars(o);  // a list's bars come and go now, not at its next creation
 }
 
 // A live object keeps its display mode in the text engine's own field.
-void pa_get_display_mode(Interp& in) { vm_push_int(in, live() ? live()->display_mode : static_cast<int32_t>(field())); }
-void pa_set_display_mode(Interp&) {
-  store_num();
-  WindowObject* o = live();
+void pa_get_display_mode(Interp& in) {
+  vm_push_int(in, live(in) ? live(in)->display_mode : static_cast<int32_t>(field(in)));
+}
+void pa_set_display_mode(Interp& in) {
+  store_num(in);
+  WindowObject* o = live(in);
   if (!o) return;
   const int32_t old = o->display_mode;
-  o->display_mode = static_cast<int32_t>(field());
+  o->display_mode = static_cast<int32_t>(field(in));
   if (o->display_mode != 3 && o->view && o->view->buffer) o->view->buffer->redraw = 1;
   if ((old == 3) != (o->display_mode == 3)) relayout(o), repaint(o);
 }
 
-void pa_set_recreate(Interp&) {
-  const uint32_t old = field();
-  store_num();
-  if (live() && old != field()) recreate(live());
+void pa_set_recreate(Interp& in) {
+  const uint32_t old = field(in);
+  store_num(in);
+  if (live(in) && old != field(in)) recreate(live(in));
 }
 
 void pa_get_window_state(Interp& in) {
-  char c = static_cast<char>(field());
-  if (live() && !form_object(live()).design_mode)
-    if (const char n = native_ops(live()).get_state(live())) c = n;
+  char c = static_cast<char>(field(in));
+  if (live(in) && !form_object(live(in)).design_mode)
+    if (const char n = native_ops(live(in)).get_state(live(in))) c = n;
   push_string(in, c ? std::string_view(&c, 1) : std::string_view());
 }
 
-void pa_set_window_state(Interp&) {
-  WindowObject* o = live();
+void pa_set_window_state(Interp& in) {
+  WindowObject* o = live(in);
   if (o && o->type != kObjFrame && o->type != kObjForm) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   char c = 0;
-  if (val_option_letter(&c, "MINR", S().str.view()) != 0 || c == 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (val_option_letter(&c, "MINR", S(in).str.view()) != 0 || c == 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   if (o && !form_object(o).design_mode) native_ops(o).set_state(o, c);
-  store(static_cast<uint8_t>(c));
+  store(in, static_cast<uint8_t>(c));
   if (o) form_object(o).show_state = static_cast<uint8_t>(c == 'R' ? 'N' : c);
 }
 
-void pa_set_pointer(Interp&) {
-  if (!((S().num >= 0 && S().num <= 11) || S().num == 255)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  store_num();
-  if (live()) native_ops(live()).set_pointer(live(), S().num);
+void pa_set_pointer(Interp& in) {
+  if (!((S(in).num >= 0 && S(in).num <= 11) || S(in).num == 255)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  store_num(in);
+  if (live(in)) native_ops(live(in)).set_pointer(live(in), S(in).num);
 }
 
-void pa_set_event_table(Interp&) {
-  const int32_t v = S().num < 0 ? -S().num : S().num;
+void pa_set_event_table(Interp& in) {
+  const int32_t v = S(in).num < 0 ? -S(in).num : S(in).num;
   if (v != 0 && !evtab_is_table(v)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  store(static_cast<uint32_t>(v));
+  store(in, static_cast<uint32_t>(v));
 }
 
 void pa_get_name(Interp& in) {
-  std::string n(live() ? prop_block_string(*S().block, Prop::Name) : tpl_string(*S().block, Prop::Name));
+  std::string n(live(in) ? prop_block_string(*S(in).block, Prop::Name) : tpl_string(*S(in).block, Prop::Name));
   std::replace(n.begin(), n.end(), '-', '_');
   push_string(in, n);
 }
 
-void pa_set_name(Interp&) {
-  std::string n(S().str.view());
+void pa_set_name(Interp& in) {
+  std::string n(S(in).str.view());
   std::replace(n.begin(), n.end(), '_', '-');
-  if (prop_block_set_string(*S().block, Prop::Name, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
-  WindowObject* o = live();
+  if (prop_block_set_string(*S(in).block, Prop::Name, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  WindowObject* o = live(in);
   if (o && o->type != kObjForm)
     if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index) {
       prop_assign_string_slot(&form_object(top).name_index, std::nullopt);
@@ -277,13 +279,13 @@ void pa_set_name(Interp&) {
 }
 
 void pa_get_caption(Interp& in) {
-  if (live() == obj_frame_object() && live()) return push_string(in, "");
+  if (live(in) == obj_frame_object() && live(in)) return push_string(in, "");
   prop_get_string_push(in);
 }
 
 void pa_set_caption(Interp& in) {
   prop_set_string_value(in);
-  if (WindowObject* o = live()) {
+  if (WindowObject* o = live(in)) {
     const std::string_view c = prop_block_string(form_object(o).props, Prop::Caption);
     native_ops(o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
     repaint(o);
@@ -294,17 +296,17 @@ void pa_set_caption(Interp& in) {
 
 void pa_set_face_name(Interp& in) {
   prop_set_string_value(in);
-  if (live()) repaint(live()), relayout(live());
+  if (live(in)) repaint(live(in)), relayout(live(in));
 }
 
-void pa_set_back_colour(Interp&) {
-  store_num();
-  if (live()) form_object(live()).colour_set = 1, repaint(live());
+void pa_set_back_colour(Interp& in) {
+  store_num(in);
+  if (live(in)) form_object(live(in)).colour_set = 1, repaint(live(in));
 }
 
-void pa_set_repaint(Interp&) {
-  store_num();
-  repaint(live());
+void pa_set_repaint(Interp& in) {
+  store_num(in);
+  repaint(live(in));
 }
 
 // Geometry: a live window is authoritative, in the object's unit.
@@ -320,48 +322,49 @@ int32_t to_px(int32_t unit, uint32_t id, int32_t v) {
 
 void pa_get_geometry(Interp& in) {
   int32_t r[4];
-  if (live() && native_ops(live()).get_rect(live(), r))
-    return (void)vm_push_int(in, to_unit(obj_container_unit(live(), kContainerScale), S().id, r[geo_index(S().id)]));
+  if (live(in) && native_ops(live(in)).get_rect(live(in), r))
+    return (void)vm_push_int(in,
+                             to_unit(obj_container_unit(live(in), kContainerScale), S(in).id, r[geo_index(S(in).id)]));
   prop_get_int_push(in);
 }
 
 void pa_set_geometry(Interp& in) {
-  WindowObject* o = live();
+  WindowObject* o = live(in);
   if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  store_num();
+  store_num(in);
   if (o) form_object(o).geometry_set = 1;
   int32_t r[4];
   if (o && native_ops(o).get_rect(o, r)) {
-    r[geo_index(S().id)] = to_px(obj_container_unit(o, kContainerScale), S().id, S().num);
+    r[geo_index(S(in).id)] = to_px(obj_container_unit(o, kContainerScale), S(in).id, S(in).num);
     native_ops(o).set_rect(o, r);
   }
   // An MDI form's new height changes what it takes of the frame's client:
   // the client arranges itself again (a template being loaded sets every
   // value and is arranged once it stands).
-  if (o && S().id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading(forms_of(in)))
-    obj_mdi_client_rearrange();
+  if (o && S(in).id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading(forms_of(in)))
+    obj_mdi_client_rearrange(forms_of(in));
 }
 
 void pa_set_value(Interp& in) {
-  WindowObject* o = live();
-  int32_t v = S().num;
-  if (S().block->type == kObjCheck && v >= 3) v = 1;
-  prop_set_field(*S().block, S().id, static_cast<uint32_t>(v));
+  WindowObject* o = live(in);
+  int32_t v = S(in).num;
+  if (S(in).block->type == kObjCheck && v >= 3) v = 1;
+  prop_set_field(*S(in).block, S(in).id, static_cast<uint32_t>(v));
   if (!o) return;
   if (vm_check_break(in) != 0) return;  // the macro was broken off
   if (o->type == kObjGauge) repaint(o);
-  obj_set_value(o, v);
+  obj_set_value(in, o, v);
 }
 
-void pa_set_scale_mode(Interp&) {
-  WindowObject* o = live();
+void pa_set_scale_mode(Interp& in) {
+  WindowObject* o = live(in);
   if (o && ((o->type != kObjForm && o->type != kObjPicture) || o == obj_command_line() || o == obj_frame_object() ||
             frame_child(o)))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  const int32_t old = prop_field_value(*S().block, Prop::ScaleMode);
-  store_num();
+  const int32_t old = prop_field_value(*S(in).block, Prop::ScaleMode);
+  store_num(in);
   if (!o) return;
-  const int32_t now = prop_field_value(*S().block, Prop::ScaleMode);
+  const int32_t now = prop_field_value(*S(in).block, Prop::ScaleMode);
   if (WindowObject* first = form_object(o).first_child) {
     WindowObject* c = first;
     do {
@@ -376,34 +379,34 @@ void pa_set_scale_mode(Interp&) {
 
 // A text box with a window: its field holds the text being typed.
 void pa_get_text(Interp& in) {
-  if (WindowObject* o = live(); o && (o->type == kObjText || o->type == kObjCombo))
+  if (WindowObject* o = live(in); o && (o->type == kObjText || o->type == kObjCombo))
     return push_string(in, obj_text_value(o));
   prop_get_string_push(in);
 }
 void pa_set_text(Interp& in) {
-  if (live() && vm_check_break(in) != 0) return;
+  if (live(in) && vm_check_break(in) != 0) return;
   prop_set_string_value(in);
-  if (WindowObject* o = live()) obj_show_text_value(o);
+  if (WindowObject* o = live(in)) obj_show_text_value(o);
 }
 
 void pa_get_edit_part_int(Interp& in) {
-  const PropertyBlock* b = edit_part_block();
-  const uint32_t v = prop_get_field(*b, S().id);
+  const PropertyBlock* b = edit_part_block(in);
+  const uint32_t v = prop_get_field(*b, S(in).id);
   vm_push_int(in, static_cast<int32_t>(v));
 }
 
-void pa_set_text_layout(Interp&) {
-  prop_set_field(*edit_part_block(), S().id, static_cast<uint32_t>(S().num));
-  if (live()) repaint(live()), relayout(live());
+void pa_set_text_layout(Interp& in) {
+  prop_set_field(*edit_part_block(in), S(in).id, static_cast<uint32_t>(S(in).num));
+  if (live(in)) repaint(live(in)), relayout(live(in));
 }
 
-void pa_set_picture(Interp&) {
-  PropertyBlock* b = edit_part_block();
+void pa_set_picture(Interp& in) {
+  PropertyBlock* b = edit_part_block(in);
   const uint32_t old = prop_get_field(*b, Prop::Picture);
-  prop_set_field(*b, Prop::Picture, static_cast<uint32_t>(S().num));
-  WindowObject* o = live();
+  prop_set_field(*b, Prop::Picture, static_cast<uint32_t>(S(in).num));
+  WindowObject* o = live(in);
   if (!o) return;
-  if (old != prop_get_field(*b, Prop::Picture) || S().num == 0) {
+  if (old != prop_get_field(*b, Prop::Picture) || S(in).num == 0) {
     repaint(o);
   } else {
     // The same picture again: every object showing it is redrawn.
@@ -414,27 +417,27 @@ void pa_set_picture(Interp&) {
   }
 }
 
-void pa_get_mouse_part(Interp& in) { vm_push_int(in, form_object(live()).mouse_part); }
-void pa_set_mouse_part(Interp&) { form_object(live()).mouse_part = S().num; }
+void pa_get_mouse_part(Interp& in) { vm_push_int(in, form_object(live(in)).mouse_part); }
+void pa_set_mouse_part(Interp& in) { form_object(live(in)).mouse_part = S(in).num; }
 
-void pa_set_redraw_after(Interp&) {
-  store_flag_or_num();
-  obj_redraw_after_change(live(), false);
+void pa_set_redraw_after(Interp& in) {
+  store_flag_or_num(in);
+  obj_redraw_after_change(live(in), false);
 }
 
 // A combo box's arrow button is its child picture (none for style 1).
-void pa_get_arrow_part(Interp& in) { push_id(in, combo_button(live())); }
-void pa_get_list_part(Interp& in) { vm_push_int(in, form_object(live()).list_part); }
-void pa_get_edit_part(Interp& in) { vm_push_int(in, form_object(live()).edit_part); }
+void pa_get_arrow_part(Interp& in) { push_id(in, combo_button(live(in))); }
+void pa_get_list_part(Interp& in) { vm_push_int(in, form_object(live(in)).list_part); }
+void pa_get_edit_part(Interp& in) { vm_push_int(in, form_object(live(in)).edit_part); }
 
 void pa_get_owner_combo(Interp& in) {
-  WindowObject* o = live();
+  WindowObject* o = live(in);
   if (o->type == kObjCombo) return push_id(in, o);
   WindowObject* c = o->owner ? obj_get(o->owner) : nullptr;
   push_id(in, c && c->type == kObjCombo ? c : nullptr);
 }
 
-void pa_get_type(Interp& in) { vm_push_int(in, S().block->type); }
+void pa_get_type(Interp& in) { vm_push_int(in, S(in).block->type); }
 
 namespace {
 // The next sibling, 0 at the end of the parent's ring.
@@ -443,108 +446,109 @@ WindowObject* next_sibling(WindowObject* o) {
   return form_object(o).next && form_object(o).next != first && form_object(o).next != o ? form_object(o).next
                                                                                          : nullptr;
 }
-int64_t tpl_link(uint16_t control) {
-  return control ? (static_cast<int64_t>(S().tpl_index) << kHandleTemplateShift) | control : 0;
+int64_t tpl_link(Interp& in, uint16_t control) {
+  return control ? (static_cast<int64_t>(S(in).tpl_index) << kHandleTemplateShift) | control : 0;
 }
 }  // namespace
 
 void pa_get_first_child(Interp& in) {
-  if (!live()) return bi_push_int64(in, tpl_link(S().block->child));
-  push_id(in, form_object(live()).first_child);
+  if (!live(in)) return bi_push_int64(in, tpl_link(in, S(in).block->child));
+  push_id(in, form_object(live(in)).first_child);
 }
 
 void pa_get_next_sibling(Interp& in) {
-  if (!live()) return bi_push_int64(in, tpl_link(S().block->next));
-  push_id(in, next_sibling(live()));
+  if (!live(in)) return bi_push_int64(in, tpl_link(in, S(in).block->next));
+  push_id(in, next_sibling(live(in)));
 }
 
-void pa_set_own_paint(Interp&) {
-  WindowObject* o = live();
+void pa_set_own_paint(Interp& in) {
+  WindowObject* o = live(in);
   if (o && !form_object(o).design_mode && (frame_child(o) || form_object(o).mdi_form))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  const uint32_t old = field();
-  store(S().num != 0);
-  if (o && !form_object(o).design_mode && old != field()) recreate(o);
+  const uint32_t old = field(in);
+  store(in, S(in).num != 0);
+  if (o && !form_object(o).design_mode && old != field(in)) recreate(o);
 }
 
-void pa_get_shows_default(Interp& in) { vm_push_int(in, form_object(live()).shows_default); }
-void pa_get_design_mode(Interp& in) { vm_push_int(in, form_object(live()).design_mode); }
+void pa_get_shows_default(Interp& in) { vm_push_int(in, form_object(live(in)).shows_default); }
+void pa_get_design_mode(Interp& in) { vm_push_int(in, form_object(live(in)).design_mode); }
 
-void pa_set_design_mode(Interp&) {
-  WindowObject* o = live();
-  if ((S().num != 0) != (form_object(o).design_mode != 0) || (S().num != 0 && S().num != 1))
+void pa_set_design_mode(Interp& in) {
+  WindowObject* o = live(in);
+  if ((S(in).num != 0) != (form_object(o).design_mode != 0) || (S(in).num != 0 && S(in).num != 1))
     return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  obj_tree_set_design_mode(o, static_cast<uint8_t>(S().num));
+  obj_tree_set_design_mode(o, static_cast<uint8_t>(S(in).num));
 }
 
-void pa_get_selected(Interp& in) { vm_push_int(in, form_object(live()).selected); }
+void pa_get_selected(Interp& in) { vm_push_int(in, form_object(live(in)).selected); }
 void pa_set_selected(Interp& in) {
-  WindowObject* o = live();
+  WindowObject* o = live(in);
   if (o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || frame_child(o))
     return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
-  obj_set_selected(forms_of(in), obj_owner_or_self(o), S().num != 0);
+  obj_set_selected(forms_of(in), obj_owner_or_self(o), S(in).num != 0);
 }
 
-void pa_get_design_changed(Interp& in) { vm_push_int(in, obj_tree_design_changed(live()) ? 1 : 0); }
-void pa_set_design_changed(Interp&) { obj_tree_set_design_changed(live(), S().num != 0); }
+void pa_get_design_changed(Interp& in) { vm_push_int(in, obj_tree_design_changed(live(in)) ? 1 : 0); }
+void pa_set_design_changed(Interp& in) { obj_tree_set_design_changed(live(in), S(in).num != 0); }
 
-void pa_set_range(Interp&) {
-  store_num();
-  WindowObject* o = live();
+void pa_set_range(Interp& in) {
+  store_num(in);
+  WindowObject* o = live(in);
   if (o && (o->type == kObjHScroll || o->type == kObjVScroll))
     ctl_scroll_sync(o);  // the bar's range and thumb follow
   else
     repaint(o);
 }
 
-void pa_get_top_level(Interp& in) { push_id(in, obj_top_level(live())); }
+void pa_get_top_level(Interp& in) { push_id(in, obj_top_level(live(in))); }
 void pa_get_template_handle(Interp& in) {
-  bi_push_int64(in, static_cast<int64_t>(form_object(live()).template_index) << kHandleTemplateShift);
+  bi_push_int64(in, static_cast<int64_t>(form_object(live(in)).template_index) << kHandleTemplateShift);
 }
 
 void pa_get_combo_string(Interp& in) {
-  if (!live()) return prop_get_string_push(in);
-  push_string(in, prop_block_string(*owner_block(), Prop::ListString));
+  if (!live(in)) return prop_get_string_push(in);
+  push_string(in, prop_block_string(*owner_block(in), Prop::ListString));
 }
 void pa_set_combo_string(Interp& in) {
-  if (!live()) return prop_set_string_value(in);
-  if (prop_block_set_string(*owner_block(), Prop::ListString, S().str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (!live(in)) return prop_set_string_value(in);
+  if (prop_block_set_string(*owner_block(in), Prop::ListString, S(in).str.view()) != 0)
+    prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_object_word(Interp& in) { vm_push_int(in, form_object(live()).object_word); }
-void pa_set_object_word(Interp&) { form_object(live()).object_word = S().num; }
+void pa_get_object_word(Interp& in) { vm_push_int(in, form_object(live(in)).object_word); }
+void pa_set_object_word(Interp& in) { form_object(live(in)).object_word = S(in).num; }
 
 void pa_get_combo_flag(Interp& in) {
-  vm_push_int(in, static_cast<int32_t>(prop_get_field(*owner_block(), Prop::TextOption)));
+  vm_push_int(in, static_cast<int32_t>(prop_get_field(*owner_block(in), Prop::TextOption)));
 }
-void pa_set_combo_flag(Interp&) { prop_set_field(*owner_block(), Prop::TextOption, S().num != 0); }
+void pa_set_combo_flag(Interp& in) { prop_set_field(*owner_block(in), Prop::TextOption, S(in).num != 0); }
 
 void pa_get_prev_sibling(Interp& in) {
-  WindowObject* o = live();
+  WindowObject* o = live(in);
   const bool first = !form_object(o).parent || form_object(form_object(o).parent).first_child == o;
   push_id(in, first || form_object(o).prev == o ? nullptr : form_object(o).prev);
 }
 
-void pa_get_arrange_group(Interp& in) { vm_push_int(in, live()->group); }
-void pa_set_arrange_group(Interp&) { live()->group = S().num; }
-void pa_get_flags(Interp& in) { vm_push_int(in, live()->flags); }
-void pa_set_flags(Interp&) { live()->flags = (S().num & ~kWinHidden) | (live()->flags & kWinHidden); }
+void pa_get_arrange_group(Interp& in) { vm_push_int(in, live(in)->group); }
+void pa_set_arrange_group(Interp& in) { live(in)->group = S(in).num; }
+void pa_get_flags(Interp& in) { vm_push_int(in, live(in)->flags); }
+void pa_set_flags(Interp& in) { live(in)->flags = (S(in).num & ~kWinHidden) | (live(in)->flags & kWinHidden); }
 
-void pa_get_handle(Interp& in) { push_id(in, live()); }
-void pa_set_handle(Interp&) {
-  WindowObject* o = obj_get(S().num);
+void pa_get_handle(Interp& in) { push_id(in, live(in)); }
+void pa_set_handle(Interp& in) {
+  WindowObject* o = obj_get(S(in).num);
   if (!o) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   if (o != object_current()) window_set_current(o, 0);
 }
 
 void pa_get_client_height(Interp& in) {
   int32_t w = 0, h = 0;
-  native_ops(live()).client_size(live(), &w, &h);
+  native_ops(live(in)).client_size(live(in), &w, &h);
   vm_push_int(in, h);
 }
 void pa_get_client_width(Interp& in) {
   int32_t w = 0, h = 0;
-  native_ops(live()).client_size(live(), &w, &h);
+  native_ops(live(in)).client_size(live(in), &w, &h);
   vm_push_int(in, w);
 }
 
@@ -555,19 +559,19 @@ void pa_set_sel_length(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
 void pa_get_sel_start(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
 void pa_set_sel_start(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
 
-void pa_get_parent(Interp& in) { push_id(in, form_object(live()).parent); }
-void pa_get_child_of_frame(Interp& in) { vm_push_int(in, frame_child(live()) ? 1 : 0); }
+void pa_get_parent(Interp& in) { push_id(in, form_object(live(in)).parent); }
+void pa_get_child_of_frame(Interp& in) { vm_push_int(in, frame_child(live(in)) ? 1 : 0); }
 
-void pa_get_design_visible(Interp& in) { vm_push_int(in, form_object(live()).design_visible); }
+void pa_get_design_visible(Interp& in) { vm_push_int(in, form_object(live(in)).design_visible); }
 void pa_set_design_visible(Interp& in) {
   FormsState& fs = forms_of(in);
-  WindowObject* o = obj_owner_or_self(live());
+  WindowObject* o = obj_owner_or_self(live(in));
   if (!form_object(o).design_mode || o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
   // The handles go first and come back for a selected object: the area
   // they cover is painted again once the object is shown or hidden.
   obj_draw_grab_handles(fs, o);
-  form_object(o).design_visible = S().num != 0;
-  native_ops(o).show(o, S().num != 0);
+  form_object(o).design_visible = S(in).num != 0;
+  native_ops(o).show(o, S(in).num != 0);
   // A windowless object (an image) is drawn by its parent, no window of its
   // own appears or goes.
   if (!form_object(o).frame_window && !form_object(o).client_window) native_ops(o).repaint(o);
@@ -576,51 +580,52 @@ void pa_set_design_visible(Interp& in) {
     prop_assign_string_slot(&form_object(top).name_index, std::nullopt);
 }
 
-void pa_get_modal_level(Interp& in) { vm_push_int(in, form_object(live()).modal_level); }
+void pa_get_modal_level(Interp& in) { vm_push_int(in, form_object(live(in)).modal_level); }
 
 void pa_get_free_string(Interp& in) {
-  push_string(in, prop_slot_string(form_object(live()).free_string[S().id == 152 ? 0 : 1]));
+  push_string(in, prop_slot_string(form_object(live(in)).free_string[S(in).id == 152 ? 0 : 1]));
 }
-void pa_set_free_string(Interp&) {
-  if (prop_assign_string_slot(&form_object(live()).free_string[S().id == 152 ? 0 : 1], S().str.view()) != 0)
+void pa_set_free_string(Interp& in) {
+  if (prop_assign_string_slot(&form_object(live(in)).free_string[S(in).id == 152 ? 0 : 1], S(in).str.view()) != 0)
     prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pa_get_byte_option(Interp& in) { vm_push_int(in, form_object(live()).byte_option); }
-void pa_set_byte_option(Interp&) { form_object(live()).byte_option = static_cast<uint8_t>(S().num); }
+void pa_get_byte_option(Interp& in) { vm_push_int(in, form_object(live(in)).byte_option); }
+void pa_set_byte_option(Interp& in) { form_object(live(in)).byte_option = static_cast<uint8_t>(S(in).num); }
 
-void pa_get_window_id(Interp& in) { vm_push_int(in, window_id_of(live())); }
-void pa_set_window_id(Interp&) {
-  if (window_id_activate(S().num) != 0) prop_refuse(ERR_INVALID_ARGUMENT, false);
+void pa_get_window_id(Interp& in) { vm_push_int(in, window_id_of(live(in))); }
+void pa_set_window_id(Interp& in) {
+  if (window_id_activate(S(in).num) != 0) prop_refuse(ERR_INVALID_ARGUMENT, false);
 }
 
-void pa_get_container_scale(Interp& in) { vm_push_int(in, obj_container_unit(live(), kContainerScale)); }
-void pa_get_container(Interp& in) { vm_push_int(in, obj_container_unit(live(), kContainerHandle)); }
+void pa_get_container_scale(Interp& in) { vm_push_int(in, obj_container_unit(live(in), kContainerScale)); }
+void pa_get_container(Interp& in) { vm_push_int(in, obj_container_unit(live(in), kContainerHandle)); }
 
-void pa_get_last_mdi_form(Interp& in) { vm_push_int(in, form_object(live()).last_mdi_form); }
+void pa_get_last_mdi_form(Interp& in) { vm_push_int(in, form_object(live(in)).last_mdi_form); }
 // A set loads a form template as an MDI child of the frame.
 void pa_set_last_mdi_form(Interp& in) {
-  if (S().num <= 0 || !tpl_is_template(static_cast<uint32_t>(S().num))) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (S(in).num <= 0 || !tpl_is_template(static_cast<uint32_t>(S(in).num)))
+    return prop_refuse(ERR_INVALID_ARGUMENT, false);
   const uint32_t unwinds = in.catches.unwinds;
-  const int32_t id = form_load_mdi(in, static_cast<uint32_t>(S().num));
+  const int32_t id = form_load_mdi(in, static_cast<uint32_t>(S(in).num));
   if (id < 0) return prop_refuse(static_cast<ErrorCode>(id), false);
   // The new form becomes current when the macro goes on normally.
   if (WindowObject* f = obj_get(id); f && in.catches.unwinds == unwinds) window_make_current_redraw(f);
 }
 
-void pa_get_mdi_form(Interp& in) { vm_push_int(in, form_object(live()).mdi_form); }
-void pa_get_menu(Interp& in) { vm_push_int(in, form_object(live()).menu); }
+void pa_get_mdi_form(Interp& in) { vm_push_int(in, form_object(live(in)).mdi_form); }
+void pa_get_menu(Interp& in) { vm_push_int(in, form_object(live(in)).menu); }
 
-void pa_get_redraw_on(Interp& in) { vm_push_int(in, form_object(obj_owner_or_self(live())).redraw_on); }
-void pa_set_redraw_on(Interp&) {
-  WindowObject* o = obj_owner_or_self(live());
-  form_object(o).redraw_on = S().num != 0;
-  if (S().num == 1) obj_redraw_after_change(o, false);
+void pa_get_redraw_on(Interp& in) { vm_push_int(in, form_object(obj_owner_or_self(live(in))).redraw_on); }
+void pa_set_redraw_on(Interp& in) {
+  WindowObject* o = obj_owner_or_self(live(in));
+  form_object(o).redraw_on = S(in).num != 0;
+  if (S(in).num == 1) obj_redraw_after_change(o, false);
 }
 
 void pa_get_inner_window(Interp& in) {
-  bi_push_int64(in, static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live()).client_window)));
+  bi_push_int64(in, static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live(in)).client_window)));
 }
 void pa_get_outer_window(Interp& in) {
-  bi_push_int64(in, static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live()).frame_window)));
+  bi_push_int64(in, static_cast<int64_t>(reinterpret_cast<uintptr_t>(form_object(live(in)).frame_window)));
 }

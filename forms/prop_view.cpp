@@ -28,16 +28,16 @@
 
 namespace {
 
-PropDispatchState& S() { return prop_state(); }
+PropDispatchState& S(Interp& in) { return forms_of(in).props; }
 
 // The display word of a view that marks its saved scroll point (-1 none).
 constexpr int kScrollPointWord = 3;
 constexpr int32_t kMaxCursorColumn = 1023;
 constexpr int32_t kCharTableSize = 256;
 
-WindowObject* win() { return S().obj; }
-BufferRec* buf() { return S().buf; }
-PosRecord* view() { return S().view; }
+WindowObject* win(Interp& in) { return S(in).obj; }
+BufferRec* buf(Interp& in) { return S(in).buf; }
+PosRecord* view(Interp& in) { return S(in).view; }
 
 void push_string(Interp& in, std::string_view s) {
   const std::string copy(s);
@@ -45,25 +45,25 @@ void push_string(Interp& in, std::string_view s) {
 }
 void push_unsigned(Interp& in, uint64_t v) { bi_push_int64(in, static_cast<int64_t>(v)); }
 
-void redraw_buffer(uint32_t bits) {
-  buf()->redraw = 1;
+void redraw_buffer(Interp& in, uint32_t bits) {
+  buf(in)->redraw = 1;
   redraw_bits() |= bits;
 }
 
-int32_t cursor_line() {
-  PosRecord* v = view();
-  if (v->line < 0) pos_line_number(v, buf(), 1);
+int32_t cursor_line(Interp& in) {
+  PosRecord* v = view(in);
+  if (v->line < 0) pos_line_number(v, buf(in), 1);
   return v->line;
 }
 
 // Moves the cursor to a row of the window with the scroll margin off.
-void move_to_row(int32_t row) {
+void move_to_row(Interp& in, int32_t row) {
   line_flush_current();
-  const int32_t rows = std::max(win()->rows, 1);
+  const int32_t rows = std::max(win(in)->rows, 1);
   row = std::clamp(row, 0, rows - 1);
-  if (!view_select(win())) return;
+  if (!view_select(win(in))) return;
   const uint32_t before = redraw_bits();
-  const int32_t d = row - view()->row;
+  const int32_t d = row - view(in)->row;
   const int16_t margin = edit_settings().scroll_margin;
   edit_settings().scroll_margin = 0;
   if (d >= 0)
@@ -71,7 +71,7 @@ void move_to_row(int32_t row) {
   else
     view_move_lines(pos_prev_line, -d);
   edit_settings().scroll_margin = margin;
-  if (view()->row == row - d) redraw_bits() = before;
+  if (view(in)->row == row - d) redraw_bits() = before;
 }
 
 std::string int_list(const int32_t* a, int n, bool stop_at_end) {
@@ -94,27 +94,27 @@ bool date_part(std::string_view t, size_t at, size_t len, int32_t* out) {
 
 }  // namespace
 
-void pv_get_scroll_scale(Interp& in) { vm_push_int(in, form_object(win()).scroll_scale); }
-void pv_get_hoffset(Interp& in) { vm_push_int(in, view_h_offset(win())); }
-void pv_get_cursor_x(Interp& in) { vm_push_int(in, view_cursor_x(win())); }
+void pv_get_scroll_scale(Interp& in) { vm_push_int(in, form_object(win(in)).scroll_scale); }
+void pv_get_hoffset(Interp& in) { vm_push_int(in, view_h_offset(win(in))); }
+void pv_get_cursor_x(Interp& in) { vm_push_int(in, view_cursor_x(win(in))); }
 
-void pv_set_cursor_x(Interp&) {
-  const int32_t area = view_area_width(win());
-  const int32_t x = std::clamp(S().num, 0, std::max(area - 1, 0));
+void pv_set_cursor_x(Interp& in) {
+  const int32_t area = view_area_width(win(in));
+  const int32_t x = std::clamp(S(in).num, 0, std::max(area - 1, 0));
   // The column counts from the text's start, scrolled out or not.
-  const int32_t col = std::min(view_column_at_x(win(), x + view_h_offset(win())), kMaxCursorColumn);
-  if (col != view()->column) {
-    view()->column = col;
+  const int32_t col = std::min(view_column_at_x(win(in), x + view_h_offset(win(in))), kMaxCursorColumn);
+  if (col != view(in)->column) {
+    view(in)->column = col;
     redraw_bits() |= 0x2010;
   }
 }
 
-void pv_get_cursor_y(Interp& in) { vm_push_int(in, view()->row * std::max(win()->line_height, 1)); }
-void pv_set_cursor_y(Interp&) { move_to_row(std::max(S().num, 0) / std::max(win()->line_height, 1)); }
+void pv_get_cursor_y(Interp& in) { vm_push_int(in, view(in)->row * std::max(win(in)->line_height, 1)); }
+void pv_set_cursor_y(Interp& in) { move_to_row(in, std::max(S(in).num, 0) / std::max(win(in)->line_height, 1)); }
 
 void pv_get_line(Interp& in) {
   redraw_bits() |= 8;
-  push_unsigned(in, static_cast<uint32_t>(cursor_line()));
+  push_unsigned(in, static_cast<uint32_t>(cursor_line(in)));
 }
 
 void pv_set_line(Interp& in) {
@@ -122,22 +122,22 @@ void pv_set_line(Interp& in) {
   line_flush_current();
   // In 64 bits: a wanted line near either end of the int range is as far
   // from the cursor as it says, never wrapped to the other side.
-  const int64_t n = S().dec;
-  PosRecord* v = view();
-  BufferRec* b = buf();
-  int64_t line = cursor_line();
+  const int64_t n = S(in).dec;
+  PosRecord* v = view(in);
+  BufferRec* b = buf(in);
+  int64_t line = cursor_line(in);
   int64_t d = n - line;
   if (line < 0 || std::abs(d) > n) {
     if (const int32_t r = pos_first_line(v, b); r != 0) return vm_raise_error(in, r);
-    redraw_buffer(2);
+    redraw_buffer(in, 2);
     line = 1;
     v->line = 1;
-    v->row = ((fs.options.flags & kOptTopLine) && win()->display_mode == 3) ? 1 : 0;
+    v->row = ((fs.options.flags & kOptTopLine) && win(in)->display_mode == 3) ? 1 : 0;
     d = n - line;
   }
-  if (!view_select(win())) return;
+  if (!view_select(win(in))) return;
   int32_t rc = 0;
-  if (std::abs(d) <= win()->rows) {
+  if (std::abs(d) <= win(in)->rows) {
     const int32_t steps = static_cast<int32_t>(std::abs(d));
     rc = d >= 0 ? view_move_lines(pos_next_line, steps) : view_move_lines(pos_prev_line, steps);
   } else {
@@ -146,149 +146,150 @@ void pv_set_line(Interp& in) {
     int64_t row = old_row + d;
     if (rc == ERR_BOTTOM_OF_FILE && v->line > 0) row -= n - v->line;  // the overshoot
     view_set_cursor_row(static_cast<int32_t>(std::clamp<int64_t>(row, INT32_MIN, INT32_MAX)), d >= 0 ? 1 : -1);
-    redraw_buffer(2);
+    redraw_buffer(in, 2);
   }
   vm_set_rc(in, rc);
 }
 
 void pv_get_line_count(Interp& in) {
   int32_t total = 0;
-  pos_count_lines(view(), buf(), total);
+  pos_count_lines(view(in), buf(in), total);
   redraw_bits() |= 8;
   push_unsigned(in, static_cast<uint32_t>(total));
 }
 
-void pv_get_column(Interp& in) { vm_push_int(in, view()->column + 1); }
-void pv_set_column(Interp&) {
+void pv_get_column(Interp& in) { vm_push_int(in, view(in)->column + 1); }
+void pv_set_column(Interp& in) {
   // In 64 bits: the least int, less one, would wrap to the largest column.
-  view()->column = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S().num} - 1, 0, kMaxCursorColumn));
+  view(in)->column = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S(in).num} - 1, 0, kMaxCursorColumn));
   redraw_bits() |= 0x2010;
 }
 
-void pv_get_buf_name(Interp& in) { push_string(in, buf()->name.view()); }
+void pv_get_buf_name(Interp& in) { push_string(in, buf(in)->name.view()); }
 void pv_set_buf_name(Interp& in) {
-  if (const int32_t r = buf_set_name_current(S().str.view()); r != 0) vm_raise_error(in, r);
+  if (const int32_t r = buf_set_name_current(S(in).str.view()); r != 0) vm_raise_error(in, r);
 }
 
 void pv_get_modified(Interp& in) {
-  const bool loaded = current_line().buffer == buf() && current_line().dirty;
-  vm_push_int(in, buf()->modified | (loaded ? 1 : 0));
+  const bool loaded = current_line().buffer == buf(in) && current_line().dirty;
+  vm_push_int(in, buf(in)->modified | (loaded ? 1 : 0));
 }
 void pv_set_modified(Interp& in) {
   line_flush_current();
   // Unmodified means "as its file is now", as after a save: undoing back
   // past this point makes it modified again.
-  if (S().num == 0 && buf()->modified) undo_note_save(in.text.undo, buf());
-  buf()->modified = static_cast<uint8_t>(S().num);
-  redraw_buffer(32);
+  if (S(in).num == 0 && buf(in)->modified) undo_note_save(in.text.undo, buf(in));
+  buf(in)->modified = static_cast<uint8_t>(S(in).num);
+  redraw_buffer(in, 32);
 }
 
-void pv_get_buf_handle(Interp& in) { vm_push_int(in, buf()->handle); }
-void pv_set_buf_handle(Interp&) {
+void pv_get_buf_handle(Interp& in) { vm_push_int(in, buf(in)->handle); }
+void pv_set_buf_handle(Interp& in) {
   // Handles start at 0: the first buffer, the command line's, is live.
-  BufferRec* b = buf_record(S().num);
+  BufferRec* b = buf_record(S(in).num);
   if (!b) return prop_refuse(ERR_INVALID_ARGUMENT, false);
   view_show_buffer(b, 0);
 }
 
-void pv_get_margins(Interp& in) { push_string(in, int_list(buf()->margins, kMarginCount, false)); }
+void pv_get_margins(Interp& in) { push_string(in, int_list(buf(in)->margins, kMarginCount, false)); }
 void pv_set_margins(Interp& in) {
   vm_set_rc(in, 0);
-  if (const int32_t r = buf_parse_tabs_margins(S().str.view(), buf()->margins, kMarginCount); r != 0) vm_set_rc(in, r);
+  if (const int32_t r = buf_parse_tabs_margins(S(in).str.view(), buf(in)->margins, kMarginCount); r != 0)
+    vm_set_rc(in, r);
 }
 
-void pv_get_tabs(Interp& in) { push_string(in, int_list(buf()->tab_stops, kTabStopCount, true)); }
+void pv_get_tabs(Interp& in) { push_string(in, int_list(buf(in)->tab_stops, kTabStopCount, true)); }
 void pv_set_tabs(Interp& in) {
   vm_set_rc(in, 0);
-  if (const int32_t r = buf_parse_tabs_margins(S().str.view(), buf()->tab_stops, kTabStopCount); r != 0)
+  if (const int32_t r = buf_parse_tabs_margins(S(in).str.view(), buf(in)->tab_stops, kTabStopCount); r != 0)
     vm_set_rc(in, r);
-  redraw_buffer(0x8000);
+  redraw_buffer(in, 0x8000);
 }
 
-void pv_get_mode_name(Interp& in) { push_string(in, buf()->locals.mode_name.view()); }
-void pv_set_mode_name(Interp&) { buf_set_mode_name(buf(), S().str.view()); }
+void pv_get_mode_name(Interp& in) { push_string(in, buf(in)->locals.mode_name.view()); }
+void pv_set_mode_name(Interp& in) { buf_set_mode_name(buf(in), S(in).str.view()); }
 
-void pv_get_record_len(Interp& in) { vm_push_int(in, buf()->record_len); }
-void pv_get_wrap_byte(Interp& in) { vm_push_int(in, buf()->wrap_flags); }
-void pv_set_wrap_byte(Interp&) { buf()->wrap_flags = static_cast<uint8_t>(S().num); }
-void pv_get_tab_display(Interp& in) { vm_push_int(in, buf()->no_tab_expand); }
-void pv_set_tab_display(Interp&) {
-  buf()->no_tab_expand = static_cast<uint8_t>(S().num);
-  redraw_buffer(0x8000);
+void pv_get_record_len(Interp& in) { vm_push_int(in, buf(in)->record_len); }
+void pv_get_wrap_byte(Interp& in) { vm_push_int(in, buf(in)->wrap_flags); }
+void pv_set_wrap_byte(Interp& in) { buf(in)->wrap_flags = static_cast<uint8_t>(S(in).num); }
+void pv_get_tab_display(Interp& in) { vm_push_int(in, buf(in)->no_tab_expand); }
+void pv_set_tab_display(Interp& in) {
+  buf(in)->no_tab_expand = static_cast<uint8_t>(S(in).num);
+  redraw_buffer(in, 0x8000);
 }
-void pv_get_indent_tabs(Interp& in) { vm_push_int(in, buf()->indent_tabs); }
-void pv_set_indent_tabs(Interp&) { buf()->indent_tabs = static_cast<uint8_t>(S().num); }
-void pv_get_buf_flags(Interp& in) { vm_push_int(in, buf()->flags); }
-void pv_set_buf_flags(Interp&) { buf()->flags = static_cast<uint8_t>(S().num); }
+void pv_get_indent_tabs(Interp& in) { vm_push_int(in, buf(in)->indent_tabs); }
+void pv_set_indent_tabs(Interp& in) { buf(in)->indent_tabs = static_cast<uint8_t>(S(in).num); }
+void pv_get_buf_flags(Interp& in) { vm_push_int(in, buf(in)->flags); }
+void pv_set_buf_flags(Interp& in) { buf(in)->flags = static_cast<uint8_t>(S(in).num); }
 
 void pv_get_eol(Interp& in) {
-  const BufferRec* b = buf();
+  const BufferRec* b = buf(in);
   if (b->record_len >= 2) return push_string(in, "");
   const char e[2] = {static_cast<char>(b->eol[0]), static_cast<char>(b->eol[1])};
   push_string(in, std::string_view(e, b->eol[1] != b->eol[0] ? 2 : 1));
 }
 
-void pv_get_undo_limit(Interp& in) { vm_push_int(in, buf()->undo_limit); }
+void pv_get_undo_limit(Interp& in) { vm_push_int(in, buf(in)->undo_limit); }
 void pv_set_undo_limit(Interp& in) {
-  BufferRec* b = buf();
-  if (S().num < 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  if (S().num == 0) return undo_enable(in.text.undo, b, 0);
+  BufferRec* b = buf(in);
+  if (S(in).num < 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (S(in).num == 0) return undo_enable(in.text.undo, b, 0);
   if (b->undo_limit == 0) {
     // Undo comes back on: a new history starts at the current state.
     line_flush_current();
-    undo_enable(in.text.undo, b, S().num);
-    undo_checkpoint(in.text.undo, view(), b);
+    undo_enable(in.text.undo, b, S(in).num);
+    undo_checkpoint(in.text.undo, view(in), b);
     return;
   }
-  b->undo_limit = S().num;
+  b->undo_limit = S(in).num;
 }
 
-void pv_get_user_word(Interp& in) { vm_push_int(in, buf()->user_word); }
-void pv_set_user_word(Interp&) { buf()->user_word = S().num; }
-void pv_get_byte_count(Interp& in) { push_unsigned(in, static_cast<uint64_t>(buf()->bytes)); }
-void pv_get_rows(Interp& in) { vm_push_int(in, win()->rows); }
-void pv_get_columns(Interp& in) { vm_push_int(in, win()->columns); }
-void pv_get_vscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(view_v_scroll_max(win()))); }
-void pv_get_hscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(view_h_scroll_max(win()))); }
-void pv_get_line_height(Interp& in) { vm_push_int(in, win()->line_height); }
-void pv_get_char_width(Interp& in) { vm_push_int(in, view_char_width(win())); }
-void pv_get_layout_rect(Interp& in) { vm_push_int(in, form_object(win()).layout_rect[S().id - 133]); }
-void pv_set_layout_rect(Interp&) { form_object(win()).layout_rect[S().id - 133] = S().num; }
-void pv_get_key_handler(Interp& in) { vm_push_int(in, buf()->key_handler); }
-void pv_set_key_handler(Interp&) { buf()->key_handler = S().num; }
-void pv_get_widths(Interp& in) { vm_push_int(in, view_extra_widths(win())); }
-void pv_get_fixed_pitch(Interp& in) { vm_push_int(in, view_fixed_pitch(win()) ? 1 : 0); }
-void pv_get_cursor_row(Interp& in) { vm_push_int(in, view()->row); }
-void pv_set_cursor_row(Interp&) { move_to_row(S().num); }
-void pv_get_scroll_point(Interp& in) { vm_push_int(in, view()->display[kScrollPointWord]); }
-void pv_set_scroll_point(Interp&) {
-  view()->display[kScrollPointWord] = S().num;
-  redraw_buffer(0x2002);
+void pv_get_user_word(Interp& in) { vm_push_int(in, buf(in)->user_word); }
+void pv_set_user_word(Interp& in) { buf(in)->user_word = S(in).num; }
+void pv_get_byte_count(Interp& in) { push_unsigned(in, static_cast<uint64_t>(buf(in)->bytes)); }
+void pv_get_rows(Interp& in) { vm_push_int(in, win(in)->rows); }
+void pv_get_columns(Interp& in) { vm_push_int(in, win(in)->columns); }
+void pv_get_vscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(view_v_scroll_max(win(in)))); }
+void pv_get_hscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(view_h_scroll_max(win(in)))); }
+void pv_get_line_height(Interp& in) { vm_push_int(in, win(in)->line_height); }
+void pv_get_char_width(Interp& in) { vm_push_int(in, view_char_width(win(in))); }
+void pv_get_layout_rect(Interp& in) { vm_push_int(in, form_object(win(in)).layout_rect[S(in).id - 133]); }
+void pv_set_layout_rect(Interp& in) { form_object(win(in)).layout_rect[S(in).id - 133] = S(in).num; }
+void pv_get_key_handler(Interp& in) { vm_push_int(in, buf(in)->key_handler); }
+void pv_set_key_handler(Interp& in) { buf(in)->key_handler = S(in).num; }
+void pv_get_widths(Interp& in) { vm_push_int(in, view_extra_widths(win(in))); }
+void pv_get_fixed_pitch(Interp& in) { vm_push_int(in, view_fixed_pitch(win(in)) ? 1 : 0); }
+void pv_get_cursor_row(Interp& in) { vm_push_int(in, view(in)->row); }
+void pv_set_cursor_row(Interp& in) { move_to_row(in, S(in).num); }
+void pv_get_scroll_point(Interp& in) { vm_push_int(in, view(in)->display[kScrollPointWord]); }
+void pv_set_scroll_point(Interp& in) {
+  view(in)->display[kScrollPointWord] = S(in).num;
+  redraw_buffer(in, 0x2002);
 }
 
 void pv_get_char_table(Interp& in) {
-  const std::string_view t = prop_slot_string(buf()->char_table);
+  const std::string_view t = prop_slot_string(buf(in)->char_table);
   push_string(in, t.size() == kCharTableSize ? t : std::string_view());
 }
-void pv_set_char_table(Interp&) {
-  const std::string_view v = S().str.view();
+void pv_set_char_table(Interp& in) {
+  const std::string_view v = S(in).str.view();
   if (!v.empty() && v.size() != kCharTableSize) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  redraw_buffer(2);
-  if (prop_assign_string_slot(&buf()->char_table, v.empty() ? std::nullopt : std::optional(v)) != 0)
+  redraw_buffer(in, 2);
+  if (prop_assign_string_slot(&buf(in)->char_table, v.empty() ? std::nullopt : std::optional(v)) != 0)
     prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
 
-void pv_get_user_byte(Interp& in) { vm_push_int(in, buf()->user_byte); }
-void pv_set_user_byte(Interp&) { buf()->user_byte = static_cast<uint8_t>(S().num); }
+void pv_get_user_byte(Interp& in) { vm_push_int(in, buf(in)->user_byte); }
+void pv_set_user_byte(Interp& in) { buf(in)->user_byte = static_cast<uint8_t>(S(in).num); }
 
-void pv_get_buf_event_table(Interp& in) { vm_push_int(in, buf()->locals.event_table); }
-void pv_set_buf_event_table(Interp&) {
-  if (S().num != 0 && !evtab_is_table(S().num)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  buf()->locals.event_table = S().num;
+void pv_get_buf_event_table(Interp& in) { vm_push_int(in, buf(in)->locals.event_table); }
+void pv_set_buf_event_table(Interp& in) {
+  if (S(in).num != 0 && !evtab_is_table(S(in).num)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  buf(in)->locals.event_table = S(in).num;
 }
 
 void pv_get_file_date(Interp& in) {
-  const FileTime& t = buf()->file_time;
+  const FileTime& t = buf(in)->file_time;
   if (t.year == 0) return push_string(in, "");
   char text[24];
   const int n =
@@ -298,10 +299,10 @@ void pv_get_file_date(Interp& in) {
 
 // The parts are checked against their ranges before anything is stored
 // (a month of 99 or 99999 milliseconds would not fit their fields).
-void pv_set_file_date(Interp&) {
-  const std::string_view t = S().str.view();
+void pv_set_file_date(Interp& in) {
+  const std::string_view t = S(in).str.view();
   if (t.empty()) {
-    buf()->file_time.year = 0;
+    buf(in)->file_time.year = 0;
     return;
   }
   constexpr size_t at[6] = {0, 4, 6, 8, 10, 12}, len[6] = {4, 2, 2, 2, 2, 5};
@@ -312,7 +313,7 @@ void pv_set_file_date(Interp&) {
   }
   if (p[1] < 1 || p[1] > 12 || p[2] < 1 || p[2] > 31 || p[3] > 23 || p[4] > 59 || p[5] > 59999)
     return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  FileTime& f = buf()->file_time;
+  FileTime& f = buf(in)->file_time;
   f.year = static_cast<uint16_t>(p[0]);
   f.month = static_cast<uint8_t>(p[1]);
   f.day = static_cast<uint8_t>(p[2]);
@@ -321,29 +322,29 @@ void pv_set_file_date(Interp&) {
   f.ms = static_cast<uint16_t>(p[5]);
 }
 
-void pv_get_word_chars(Interp& in) { push_string(in, buf()->word_chars.view()); }
-void pv_set_word_chars(Interp&) { buf()->word_chars.assign(S().str.view()); }
+void pv_get_word_chars(Interp& in) { push_string(in, buf(in)->word_chars.view()); }
+void pv_set_word_chars(Interp& in) { buf(in)->word_chars.assign(S(in).str.view()); }
 
 void pv_get_lexer(Interp& in) {
-  const LexerDef* lexer = lex_by_handle(buf()->lexer);
+  const LexerDef* lexer = lex_by_handle(buf(in)->lexer);
   push_string(in, lexer ? std::string_view(lexer->name) : std::string_view());
 }
-void pv_set_lexer(Interp&) {
-  const std::string_view name = S().str.view();
+void pv_set_lexer(Interp& in) {
+  const std::string_view name = S(in).str.view();
   LexerDef* lexer = name.empty() ? nullptr : lex_find(name);
   if (!name.empty() && !lexer) return;  // an unknown lexer changes nothing
-  if (lexer != lex_by_handle(buf()->lexer)) {
-    lex_set_buffer_lexer(buf(), lexer);  // recolours the whole buffer
-    redraw_buffer(0x8000);
+  if (lexer != lex_by_handle(buf(in)->lexer)) {
+    lex_set_buffer_lexer(buf(in), lexer);  // recolours the whole buffer
+    redraw_buffer(in, 0x8000);
   }
 }
 
-void pv_get_second_string(Interp& in) { push_string(in, prop_slot_string(buf()->second_string)); }
-void pv_set_second_string(Interp&) {
-  if (prop_assign_string_slot(&buf()->second_string, S().str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+void pv_get_second_string(Interp& in) { push_string(in, prop_slot_string(buf(in)->second_string)); }
+void pv_set_second_string(Interp& in) {
+  if (prop_assign_string_slot(&buf(in)->second_string, S(in).str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
 }
-void pv_get_display_byte(Interp& in) { vm_push_int(in, buf()->display_byte); }
-void pv_set_display_byte(Interp&) {
-  buf()->display_byte = static_cast<uint8_t>(S().num);
-  redraw_buffer(0x8000);
+void pv_get_display_byte(Interp& in) { vm_push_int(in, buf(in)->display_byte); }
+void pv_set_display_byte(Interp& in) {
+  buf(in)->display_byte = static_cast<uint8_t>(S(in).num);
+  redraw_buffer(in, 0x8000);
 }

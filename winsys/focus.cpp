@@ -154,8 +154,7 @@ void xfActivateFrame(XfWindow* frame) {
   if (f.under_pointer) xfPointerEnter(f.under_pointer);
 }
 
-void xfDeactivateFrames() {
-  XfSystem& xs = xf();
+void xfDeactivateFrames(XfSystem& xs) {
   F(xs).active_frame = nullptr;
   xfKillFocus(xs);
 }
@@ -169,8 +168,7 @@ XfWindow* xf_top_most_frame(XfSystem& xs) {
   return nullptr;
 }
 
-void xfActivateTopFrame() {
-  XfSystem& xs = xf();
+void xfActivateTopFrame(XfSystem& xs) {
   XfWindow* top = xf_top_most_frame(xs);
   if (!top) return;
   xfActivateFrame(top);
@@ -192,7 +190,7 @@ void xfFrameFocusIn(XfWindow* frame) {
   if (frame->enabled && !frame->k.frame.outer_of_ctlframe) {
     xfActivateFrame(frame);
   } else if (!f.active_frame) {
-    xfActivateTopFrame();
+    xfActivateTopFrame(xs);
   }
 }
 
@@ -201,7 +199,7 @@ void xfFrameFocusOut(XfWindow* window) {
   if (xs.query.pick_hook || !is_stdframe(window)) return;
   xfStartDeactivateDelay(xs);
   F(xs).last_focus_frame = nullptr;
-  xfDeactivateFrames();
+  xfDeactivateFrames(xs);
 }
 
 void xfPushFocus() {
@@ -351,7 +349,7 @@ void xfPointerGone(XfWindow* window) {
   if (f.release_at_exit || f.pointer_window == window) f.pointer_window = nullptr;
 }
 
-XfWindow* xf_window_under_pointer() { return F(xf()).under_pointer; }
+XfWindow* xf_window_under_pointer(XfSystem& xs) { return F(xs).under_pointer; }
 
 void xf_pointer_moved_in(XfWindow* window) {
   XfSystem& xs = xf_of(window);
@@ -364,7 +362,7 @@ void xfSetAppFrame(XfWindow* frame) {
   XfSystem& xs = xf_of(frame);
   F(xs).app_frame = frame;
 }
-bool xf_app_active() { return F(xf()).app_active; }
+bool xf_app_active(XfSystem& xs) { return F(xs).app_active; }
 void xfSetReleaseAtExit(bool on) { F(xf()).release_at_exit = on; }
 
 void xfAppFocusIn(XfSystem& xs) {
@@ -385,7 +383,7 @@ void xfSetAppActive(XfSystem& xs, bool active) {
   if (!is_stdframe(f.app_frame) || f.app_active == active) return;
   f.app_active = active;
   if (XfWindow* client = f.app_frame->k.frame.client) xfSendMsg(client, ZWM_ACTIVATE, active ? 1 : 0, 0);
-  xfDeactivateFrames();
+  xfDeactivateFrames(xs);
   mdi_title_looks(xs, active);
 }
 

@@ -25,8 +25,8 @@ void xfKillFocusIfOn(XfWindow* window, XfWindow* target);
 void xfRememberFocusChild(XfWindow* window);
 void xfForgetFocusChild(XfWindow* window);
 void xfActivateFrame(XfWindow* frame);
-void xfDeactivateFrames();
-void xfActivateTopFrame();
+void xfDeactivateFrames(XfSystem& xs);
+void xfActivateTopFrame(XfSystem& xs);
 void xfFrameFocusIn(XfWindow* frame);
 void xfFrameFocusOut(XfWindow* window);
 void xfPushFocus();
@@ -46,7 +46,7 @@ bool xfBlockDisabledMouse(XfWindow* window, uint32_t message);
 bool xfPointerEnter(XfWindow* window);
 bool xfPointerLeave(XfWindow* window);
 void xfPointerGone(XfWindow* window);
-XfWindow* xf_window_under_pointer();
+XfWindow* xf_window_under_pointer(XfSystem& xs);
 // Motion in a window puts it under the pointer: client areas select no
 // crossing events, so a pointer that leaves a control for its parent is
 // known to be over the parent only by the parent's motion.
@@ -54,7 +54,7 @@ void xf_pointer_moved_in(XfWindow* window);
 
 // The application frame (the main MDI frame the application records).
 void xfSetAppFrame(XfWindow* frame);
-bool xf_app_active();
+bool xf_app_active(XfSystem& xs);
 void xfAppFocusIn(XfSystem& xs);
 void xfStartDeactivateDelay(XfSystem& xs);
 void xfSetAppActive(XfSystem& xs, bool active);

@@ -27,18 +27,17 @@ XfGfx::~XfGfx() {
   for (RecordPool& p : fl.aliases) pool_release(&p);
 }
 
-XfGfx& xg() {
-  XfSystem& xs = xf();
-  XfSystem& s = xs;
-  if (!s.gfx) {
-    s.gfx = new XfGfx();
-    s.free_gfx = free_gfx;
+XfGfx& xg() { return xg(xf()); }
+
+XfGfx& xg(XfSystem& xs) {
+  if (!xs.gfx) {
+    xs.gfx = new XfGfx();
+    xs.free_gfx = free_gfx;
   }
-  return *s.gfx;
+  return *xs.gfx;
 }
 
-void xf_gfx_shutdown() {
-  XfSystem& xs = xf();
+void xf_gfx_shutdown(XfSystem& xs) {
   XfSystem& s = xs;
   if (!s.gfx) return;
   Display* d = s.conn.display;
@@ -59,14 +58,13 @@ void xf_gfx_shutdown() {
   s.gfx = nullptr;
 }
 
-void xf_gfx_start() {
-  XfSystem& xs = xf();
+void xf_gfx_start(XfSystem& xs) {
   xfFontMapperInit();
   const XfDefaultFonts& f = xf_defaults();
   if (!f.fixed_name.empty()) {
     xfSetFixedFace(f.fixed_name.c_str(), static_cast<int32_t>(f.size));
     xfSetPropFace(f.prop_name.c_str(), static_cast<int32_t>(f.size));
   }
-  if (!xg().ps.root_ps && xs.conn.display) xg().ps.root_ps = xfCreatePresentSpace(nullptr);
+  if (!xg(xs).ps.root_ps && xs.conn.display) xg(xs).ps.root_ps = xfCreatePresentSpace(nullptr);
   xfInitImages();
 }

@@ -2,7 +2,7 @@
 // the window system's XfSystem (so a fresh record has a fresh one).
 //
 // Server resources (fonts, GCs, pixmaps) are given back by
-// xf_gfx_shutdown() while the connection is open; dropping the state
+// xf_gfx_shutdown while the connection is open; dropping the state
 // without it frees only the memory on our side.
 #pragma once
 
@@ -127,10 +127,14 @@ struct XfGfx {
   ~XfGfx();
 };
 
+struct XfSystem;
+// The drawing layer's state of a system (made on first use); xg() is the
+// installed system's.
 XfGfx& xg();
+XfGfx& xg(XfSystem& xs);
 // Gives back every server resource of the drawing layer (the connection
 // must still be open) and drops its state.
-void xf_gfx_shutdown();
+void xf_gfx_shutdown(XfSystem& xs);
 // X start-up of the drawing layer: the font mapper, the default faces and
 // the root presentation space.
-void xf_gfx_start();
+void xf_gfx_start(XfSystem& xs);

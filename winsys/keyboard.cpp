@@ -218,8 +218,8 @@ const XfKeymapTable& xf_keymap_table() { return K(xf()).table; }
 
 // ----- modifiers -----
 
-uint32_t xfModifierMaskOf(KeySym keysym) {
-  XfSystem& xs = xf();
+namespace {
+uint32_t modifier_mask_of(XfSystem& xs, KeySym keysym) {
   Display* d = xs.conn.display;
   if (!d) return 0;
   XfKeyboard& k = K(xs);
@@ -233,6 +233,9 @@ uint32_t xfModifierMaskOf(KeySym keysym) {
   }
   return 0;
 }
+}  // namespace
+
+uint32_t xfModifierMaskOf(KeySym keysym) { return modifier_mask_of(xf(), keysym); }
 
 uint32_t xf_alt_mask_from(uint32_t alt_meta, uint32_t mode_switch, uint32_t level3) {
   // AltGr (ISO_Level3_Shift) often shares Mode_switch's modifier; a bit
@@ -245,9 +248,9 @@ uint32_t xfAltMask() {
   XfSystem& xs = xf();
   XfKeyboard& k = K(xs);
   if (!k.alt_mask) {
-    uint32_t alt_meta = xfModifierMaskOf(XK_Alt_L) | xfModifierMaskOf(XK_Alt_R) | xfModifierMaskOf(XK_Meta_L) |
-                        xfModifierMaskOf(XK_Meta_R);
-    k.alt_mask = xf_alt_mask_from(alt_meta, xfModifierMaskOf(XK_Mode_switch), xfModifierMaskOf(XK_ISO_Level3_Shift));
+    auto mask = [&xs](KeySym keysym) { return modifier_mask_of(xs, keysym); };
+    uint32_t alt_meta = mask(XK_Alt_L) | mask(XK_Alt_R) | mask(XK_Meta_L) | mask(XK_Meta_R);
+    k.alt_mask = xf_alt_mask_from(alt_meta, mask(XK_Mode_switch), mask(XK_ISO_Level3_Shift));
   }
   return k.alt_mask;
 }
@@ -364,8 +367,7 @@ void xfRestoreSpareKeycodes() {
   rewritten.clear();
 }
 
-void xfInitKeyboard() {
-  XfSystem& xs = xf();
+void xfInitKeyboard(XfSystem& xs) {
   xf_keyboard_mapping_changed(xs);
   xfAltMask();
   xfRemapSpareKeycodes(xs);
@@ -388,7 +390,7 @@ bool xfIsKeycodeDown(unsigned keycode) {
 bool xfIsNumLockOn(uint32_t state) {
   Keymap km{xf()};
   if (km.read() && km.down(kNumLock)) return true;
-  uint32_t mask = xfModifierMaskOf(XK_Num_Lock);
+  uint32_t mask = modifier_mask_of(km.xs, XK_Num_Lock);
   return mask && (state & mask);
 }
 
@@ -500,7 +502,7 @@ bool xf_break_probe(bool ask_server) {
   if (!d) return false;
   if (delivered_break(xs, d)) return true;
   if (!ask_server) return false;
-  Keymap km{xf()};
+  Keymap km{xs};
   return km.read() && (km.down(kBreak) || ctrl_alt_shift(km));
 }
 

@@ -42,7 +42,7 @@ uint32_t xfAltMask();
 // Mode_switch and of ISO_Level3_Shift: a bit that only AltGr and
 // Mode_switch carry is left out (it types characters); Mod1 when empty.
 uint32_t xf_alt_mask_from(uint32_t alt_meta, uint32_t mode_switch, uint32_t level3);
-void xfInitKeyboard();
+void xfInitKeyboard(XfSystem& xs);
 // Fills NoSymbol keycodes 136..157 and makes keycode 22 BackSpace, in the
 // mapping `map` (keysyms_per_keycode columns from keycode `min`); answers
 // whether anything changed.

@@ -57,7 +57,7 @@ void set_frame_text(XfWindow* w, const char* text) {
 // The active or inactive look of one child.
 void set_look(XfSystem& xs, XfWindow* child, bool active) {
   const XfResourceValues& v = xs.values;
-  unsigned long colour = active && xf_app_active() ? v.mdi_active : v.mdi_client;
+  unsigned long colour = active && xf_app_active(xs) ? v.mdi_active : v.mdi_client;
   XfMdiChildWords& c = W(child);
   if (c.state == kMdiMinimised) {
     if (c.icon_label) {

@@ -522,7 +522,7 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   xfDisableAllFrames(saved.get());
   box.frame->enabled = true;
   set_default(box, 0);
-  if (XfWindow* under = xf_window_under_pointer()) xfPointerEnter(under);
+  if (XfWindow* under = xf_window_under_pointer(xs)) xfPointerEnter(under);
   xfActivateFrame(box.frame);
 
   int result = run_loop(xs, box, set, typed_ahead);

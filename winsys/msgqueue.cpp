@@ -134,12 +134,11 @@ bool take_timer_head(XfSystem& xs, XfMessage* out) {
 }
 
 // ----- dispatch filters -----
-using Filter = int (*)(XfMessage* m, XfWindow** target);
+using Filter = int (*)(XfSystem& xs, XfMessage* m, XfWindow** target);
 
-int filter_null(XfMessage*, XfWindow**) { return 0; }
+int filter_null(XfSystem&, XfMessage*, XfWindow**) { return 0; }
 
-int filter_paint(XfMessage* m, XfWindow** target) {
-  XfSystem& xs = xf();
+int filter_paint(XfSystem& xs, XfMessage* m, XfWindow** target) {
   *target = m->window;
   if (!m->window || m->window == kDesktop) return 0;
   xfAddUpdateRectPacked(m->window, m->mp1, m->mp2, nullptr);
@@ -148,8 +147,7 @@ int filter_paint(XfMessage* m, XfWindow** target) {
 }
 
 // Keys go to the focus window, and nowhere while no frame is active.
-int filter_key(XfMessage* m, XfWindow**) {
-  XfSystem& xs = xf();
+int filter_key(XfSystem& xs, XfMessage* m, XfWindow**) {
   XfFocus& f = xs.focus;
   if (!f.active_frame || !f.focus) return 0;
   m->window = f.focus;
@@ -158,15 +156,15 @@ int filter_key(XfMessage* m, XfWindow**) {
   return 1;
 }
 
-int filter_enter(XfMessage* m, XfWindow**) { return m->window && !xfPointerEnter(m->window); }
-int filter_leave(XfMessage* m, XfWindow**) { return m->window && !xfPointerLeave(m->window); }
+int filter_enter(XfSystem&, XfMessage* m, XfWindow**) { return m->window && !xfPointerEnter(m->window); }
+int filter_leave(XfSystem&, XfMessage* m, XfWindow**) { return m->window && !xfPointerLeave(m->window); }
 
-int filter_focus_in(XfMessage* m, XfWindow**) {
+int filter_focus_in(XfSystem&, XfMessage* m, XfWindow**) {
   if (m->window) xfFrameFocusIn(m->window);
   return 0;
 }
 
-int filter_focus_out(XfMessage* m, XfWindow**) {
+int filter_focus_out(XfSystem&, XfMessage* m, XfWindow**) {
   if (m->window) xfFrameFocusOut(m->window);
   return 0;
 }
@@ -178,8 +176,7 @@ bool picks_through(XfWindow* w) {
   return true;
 }
 
-int filter_default(XfMessage* m, XfWindow** target) {
-  XfSystem& xs = xf();
+int filter_default(XfSystem& xs, XfMessage* m, XfWindow** target) {
   *target = m->window;
   if (!in_range(m->number, kMouseFirst, kMouseLast)) return 1;
   XfQueryState& q = xs.query;
@@ -605,14 +602,14 @@ void xfPostTimerMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp
 }
 
 intptr_t xfDispatchMsg(XfMessage* m) {
-  XfSystem& xs = xf();
+  XfSystem& xs = xf_of(m->window);
   if (!m->window || m->window == kDesktop) return 0;
   if (m->number == ZWM_WHEEL) {
     if (!xfBlockDisabledInput(m->window, m->number)) xf_wheel_scroll(m->window, static_cast<int>(m->mp1));
     return 0;
   }
   XfWindow* target = nullptr;
-  if (!filter_for(m->number)(m, &target)) return 0;
+  if (!filter_for(m->number)(xs, m, &target)) return 0;
   if (!target) target = m->window;
   if (!target || target == kDesktop || !target->live || !m->window->live) return 0;
   if (target->hook) target->hook(m->window, m->number, m->mp1, m->mp2);
@@ -783,8 +780,8 @@ int xfSetWindowPos(XfWindow* window, XfWindow* insert_behind, int32_t x, int32_t
       xfUnmapWindow(window);
       if (window == f.active_frame) {
         if (window == f.last_focus_frame) xfStartDeactivateDelay(xs);
-        xfDeactivateFrames();
-        xfActivateTopFrame();
+        xfDeactivateFrames(xs);
+        xfActivateTopFrame(xs);
       }
       if (f.last_focus_frame == window) f.last_focus_frame = nullptr;
     } else {

@@ -19,7 +19,7 @@ namespace {
 
 Display* xdisplay(XfSystem& xs) { return xs.conn.display; }
 
-void count_change() { ++xg().gcs.changes; }
+void count_change(XfSystem& xs) { ++xg(xs).gcs.changes; }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void draw_text_run(XfSystem& xs, PresentSpace* ps, int x, int baseline, const ch
   Display* d = xdisplay(xs);
   XFontStruct* fs = ps->font ? ps->font->fs : nullptr;
   if (fs && xf_font_is_two_byte(fs)) {
-    auto& wide = xg().ps.wide;
+    auto& wide = xg(xs).ps.wide;
     if (wide.size() < static_cast<size_t>(count)) wide.resize(static_cast<size_t>(count));
     auto row = static_cast<unsigned char>(fs->min_byte1);
     for (int32_t i = 0; i < count; ++i)
@@ -110,7 +110,7 @@ int32_t text_width(const XfFont* f, const char* text, int32_t count) {
 XfFont* xf_ps_default_font() {
   XfSystem& xs = xf();
   if (XfFont* sys = xf_sys_font_record(2)) return sys;
-  XfPsShared& s = xg().ps;
+  XfPsShared& s = xg(xs).ps;
   if (s.default_font) return s.default_font;
   if (!xdisplay(xs)) return nullptr;
   XfDefaultFonts fonts = xf_defaults();
@@ -134,6 +134,7 @@ PresentSpace* xfCreatePresentSpace(XfWindow* window) {
   *ps = PresentSpace{};
   Display* d = xdisplay(xs);
   XfWindow* w = window == kDesktop ? nullptr : window;
+  ps->sys = &xs;
   ps->window = w;
   ps->drawable = w ? w->xwin : xs.conn.root;
   unsigned long black = d ? BlackPixel(d, xs.conn.screen) : 0;
@@ -169,7 +170,7 @@ PresentSpace* xfCreatePresentSpace(XfWindow* window) {
       mask |= GCFont;
     }
     ps->gc = XCreateGC(d, xs.conn.root, mask, &v);
-    auto& list = xg().gcs.list;
+    auto& list = xg(xs).gcs.list;
     list.insert(std::lower_bound(list.begin(), list.end(), ps->gc), ps->gc);
   }
   return ps;
@@ -177,7 +178,7 @@ PresentSpace* xfCreatePresentSpace(XfWindow* window) {
 
 void xfFreePresentSpace(PresentSpace* ps) {
   if (!ps) return;
-  if (ps->gc) xfFreeGc(ps->gc);
+  if (ps->gc) xfFreeGc(*ps->sys, ps->gc);
   if (ps->clip) XDestroyRegion(ps->clip);
   mem_free(ps);
 }
@@ -191,6 +192,7 @@ bool xfHasOwnDrawState(XfWindow* window) { return xfQueryOwnDrawState(window) !=
 
 void xfBindPresentSpace(PresentSpace* ps, XfWindow* window) {
   XfSystem& xs = xf_of(window);
+  ps->sys = &xs;
   if (!window || window == kDesktop) {
     ps->drawable = xs.conn.root;
     return;
@@ -202,13 +204,14 @@ void xfBindPresentSpace(PresentSpace* ps, XfWindow* window) {
 
 Drawable xfBindPresentSpaceInner(PresentSpace* ps, XfWindow* window) {
   XfSystem& xs = xf_of(window);
+  ps->sys = &xs;
   ps->window = window == kDesktop ? nullptr : window;
   ps->drawable = ps->window ? ps->window->xwin : xs.conn.root;
   return ps->drawable;
 }
 
 void xfSetSubwindowMode(PresentSpace* ps, int mode) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (xdisplay(xs) && ps->gc) XSetSubwindowMode(xdisplay(xs), ps->gc, mode == 99 ? ClipByChildren : IncludeInferiors);
 }
 
@@ -219,34 +222,34 @@ void xfSetPlaneMask(XfSystem& xs, PresentSpace* ps, unsigned long mask) {
 // ----- setters -----
 
 void xfPsSetFunction(PresentSpace* ps, int32_t function) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (ps->gc_function == function) return;
   ps->gc_function = function;
-  count_change();
+  count_change(xs);
   if (xdisplay(xs) && ps->gc) XSetFunction(xdisplay(xs), ps->gc, function);
 }
 
 void xfPsSetForeground(PresentSpace* ps, unsigned long pixel) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (ps->gc_fg == pixel) return;
   ps->gc_fg = pixel;
-  count_change();
+  count_change(xs);
   if (xdisplay(xs) && ps->gc) XSetForeground(xdisplay(xs), ps->gc, pixel);
 }
 
 void xfPsSetBackground(PresentSpace* ps, unsigned long pixel) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (ps->gc_bg == pixel) return;
   ps->gc_bg = pixel;
-  count_change();
+  count_change(xs);
   if (xdisplay(xs) && ps->gc) XSetBackground(xdisplay(xs), ps->gc, pixel);
 }
 
 void xfPsSetFillStyle(PresentSpace* ps, int32_t style) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (ps->gc_fill_style == style) return;
   ps->gc_fill_style = style;
-  count_change();
+  count_change(xs);
   if (xdisplay(xs) && ps->gc) XSetFillStyle(xdisplay(xs), ps->gc, style);
 }
 
@@ -254,19 +257,19 @@ void xfPsSetForegroundColor(XfSystem& xs, PresentSpace* ps, uint32_t bgr) {
   xfPsSetForeground(ps, xfColorToPixel(xs.conn.colormap, bgr));
 }
 void xfPsSetBackgroundColor(PresentSpace* ps, uint32_t bgr) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   xfPsSetBackground(ps, xfColorToPixel(xs.conn.colormap, bgr));
 }
 unsigned long xfPsSetTextColor(PresentSpace* ps, uint32_t bgr) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   return ps->text_pixel = xfColorToPixel(xs.conn.colormap, bgr);
 }
 unsigned long xfPsSetFillColor(PresentSpace* ps, uint32_t bgr) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   return ps->fill_pixel = xfColorToPixel(xs.conn.colormap, bgr);
 }
 unsigned long xfPsSetLineColor(PresentSpace* ps, uint32_t bgr) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   return ps->line_pixel = xfColorToPixel(xs.conn.colormap, bgr);
 }
 void xfPsSetBackMode(PresentSpace* ps, int32_t mode) { ps->back_mode = mode; }
@@ -288,7 +291,7 @@ void xfPsApplyFillPattern(XfSystem& xs, PresentSpace* ps, int32_t pattern) {
 }
 
 void xf_ps_set_font(PresentSpace* ps, XfFont* font) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (!font) return;
   if (ps->font != font && xdisplay(xs) && ps->gc) XSetFont(xdisplay(xs), ps->gc, font->fid);
   ps->font = font;
@@ -298,7 +301,7 @@ void xf_ps_set_font(PresentSpace* ps, XfFont* font) {
 
 void xfPsTextOut(PresentSpace* ps, XfPoint point, const XfRect4* rect, uint32_t options, int32_t count,
                  const char* text, int32_t, char mnemonic) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   Display* d = xdisplay(xs);
   if (rect && (options & 1)) {
     xfPsSetForeground(ps, ps->gc_bg);
@@ -374,7 +377,7 @@ XFontStruct* xfPsFontStruct(PresentSpace* ps) { return ps->font ? ps->font->fs :
 // ----- primitives -----
 
 void xfPsPolyline(PresentSpace* ps, const XfPoint* p, int32_t count) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (ps->line_type == kLineNone || count <= 0) return;
   if (count == 5 && p[3].x == p[0].x && p[2].x == p[1].x && p[1].y == p[0].y && p[3].y == p[2].y) {
     xfPsRectangle(ps, XfRect4{p[0].x, p[0].y, p[1].x, p[2].y});
@@ -390,7 +393,7 @@ void xfPsPolyline(PresentSpace* ps, const XfPoint* p, int32_t count) {
 }
 
 void xfPsFillPolygon(PresentSpace* ps, const XfPoint* p, int32_t count) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (count <= 0) return;
   FillScope scope(xs, ps);
   XPoint* pts = points_buffer(p, count);
@@ -398,7 +401,7 @@ void xfPsFillPolygon(PresentSpace* ps, const XfPoint* p, int32_t count) {
 }
 
 void xfPsFillRect(PresentSpace* ps, const XfRect4& r) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   FillScope scope(xs, ps);
   int32_t w = r.c - r.a + 1, h = r.d - r.b + 1;
   if (xdisplay(xs) && ps->gc && w > 0 && h > 0)
@@ -406,7 +409,7 @@ void xfPsFillRect(PresentSpace* ps, const XfRect4& r) {
 }
 
 void xfPsRectangle(PresentSpace* ps, const XfRect4& r) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (ps->line_type == kLineNone) return;
   int32_t fill_style = ps->gc_fill_style;
   xfPsSetForeground(ps, ps->line_pixel);
@@ -441,7 +444,7 @@ void xfPsRectangle(PresentSpace* ps, const XfRect4& r) {
 }
 
 void xfDrawDotGrid(PresentSpace* ps, int32_t dx, int32_t dy, int32_t nx, int32_t ny) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (dx <= 0 || dy <= 0 || nx <= 0 || ny <= 0) return;  // a zero step would never end
   Display* d = xdisplay(xs);
   if (!d || !ps->gc) return;
@@ -449,7 +452,7 @@ void xfDrawDotGrid(PresentSpace* ps, int32_t dx, int32_t dy, int32_t nx, int32_t
   int32_t h = ps->window ? ps->window->height : xs.conn.height;
   XSetForeground(d, ps->gc, BlackPixel(d, xs.conn.screen));
   int64_t columns = (static_cast<int64_t>(w) * nx + dx / 2) / dx;
-  auto& buf = xg().ps.points;
+  auto& buf = xg(xs).ps.points;
   if (buf.size() < static_cast<size_t>(columns)) buf.resize(static_cast<size_t>(columns));
   for (int64_t j = 0; dy / 2 + j * dy < static_cast<int64_t>(h) * ny + dy / 2; ++j) {
     short y = narrow(static_cast<int32_t>((dy / 2 + j * dy) / ny));
@@ -480,7 +483,7 @@ void xfDestroyRegion(PresentSpace* ps, Region region) {
 }
 
 void xfPsSelectClipRegion(PresentSpace* ps, Region region) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   ps->clip = region;
   if (!xdisplay(xs) || !ps->gc) return;
   if (region) {
@@ -492,7 +495,7 @@ void xfPsSelectClipRegion(PresentSpace* ps, Region region) {
 }
 
 void xfPsExcludeClipRect(PresentSpace* ps, const XfRect4& r) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   if (!ps->clip) return;
   Region cut = xfRegionFromRect(ps, r);
   XSubtractRegion(ps->clip, cut, ps->clip);
@@ -535,22 +538,21 @@ GC xfNewGc(XfSystem& xs) {
   XGCValues v{};
   v.graphics_exposures = False;
   GC gc = XCreateGC(d, xs.conn.root, GCGraphicsExposures, &v);
-  auto& list = xg().gcs.list;
+  auto& list = xg(xs).gcs.list;
   list.insert(std::lower_bound(list.begin(), list.end(), gc), gc);
   return gc;
 }
 
-void xfFreeGc(GC gc) {
-  XfSystem& xs = xf();
+void xfFreeGc(XfSystem& xs, GC gc) {
   if (!gc) return;
-  auto& list = xg().gcs.list;
+  auto& list = xg(xs).gcs.list;
   auto it = std::lower_bound(list.begin(), list.end(), gc);
   if (it != list.end() && *it == gc) list.erase(it);
   if (xdisplay(xs)) XFreeGC(xdisplay(xs), gc);
 }
 
 void xfFreeAllGcs(XfSystem& xs) {
-  auto& list = xg().gcs.list;
+  auto& list = xg(xs).gcs.list;
   while (!list.empty()) {
     GC gc = list.back();
     list.pop_back();
@@ -562,7 +564,7 @@ int32_t xf_gc_count() { return static_cast<int32_t>(xg().gcs.list.size()); }
 
 GC xfControlGc() {
   XfSystem& xs = xf();
-  GC& gc = xg().gcs.control;
+  GC& gc = xg(xs).gcs.control;
   if (!gc && xdisplay(xs)) {
     XGCValues v{};
     v.function = GXcopy;
@@ -575,7 +577,7 @@ GC xfControlGc() {
 }
 
 void xfFreeControlGc(XfSystem& xs) {
-  GC& gc = xg().gcs.control;
+  GC& gc = xg(xs).gcs.control;
   if (gc && xdisplay(xs)) XFreeGC(xdisplay(xs), gc);
   gc = nullptr;
 }
@@ -583,7 +585,7 @@ void xfFreeControlGc(XfSystem& xs) {
 uint32_t xf_ps_gc_changes() { return xg().gcs.changes; }
 
 void xfInvertRect(PresentSpace* ps, const XfRect4& r) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   Display* d = xdisplay(xs);
   int32_t w = r.c - r.a, h = r.d - r.b;
   if (!d || !ps->gc || w <= 0 || h <= 0) return;

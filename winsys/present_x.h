@@ -13,6 +13,7 @@
 struct XfSystem;
 
 struct PresentSpace {
+  XfSystem* sys;     // the system of the window it was made or bound for
   XfWindow* window;  // none for the desktop
   Drawable drawable;
   GC gc;
@@ -44,7 +45,7 @@ void xfBeginGcPaint(XfWindow* window, GC gc);
 void xfEndGcPaint(XfWindow* window, GC gc);
 
 GC xfNewGc(XfSystem& xs);
-void xfFreeGc(GC gc);
+void xfFreeGc(XfSystem& xs, GC gc);
 void xfFreeAllGcs(XfSystem& xs);
 int32_t xf_gc_count();
 GC xfControlGc();

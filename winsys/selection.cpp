@@ -72,26 +72,25 @@ struct XfSelections {
 
 namespace {
 
-XfSelections& SS() {
-  XfSystem& s = xf();
-  if (!s.sel) {
-    s.sel = new XfSelections;
-    s.free_sel = [](XfSelections* p) { delete p; };
+XfSelections& SS(XfSystem& xs) {
+  if (!xs.sel) {
+    xs.sel = new XfSelections;
+    xs.free_sel = [](XfSelections* p) { delete p; };
   }
-  return *s.sel;
+  return *xs.sel;
 }
 
-XfSelState& state(XfSel sel) { return SS().sel[static_cast<int>(sel)]; }
+XfSelState& state(XfSystem& xs, XfSel sel) { return SS(xs).sel[static_cast<int>(sel)]; }
 
-Atom sel_atom(XfSel sel) { return sel == XfSel::primary ? XA_PRIMARY : xf().atoms.clipboard; }
+Atom sel_atom(XfSystem& xs, XfSel sel) { return sel == XfSel::primary ? XA_PRIMARY : xs.atoms.clipboard; }
 
 // Format 1 is the window API's text format, STRING.
 Atom real_format(Atom format) { return format == 1 ? XA_STRING : format; }
 
-uint32_t now_ms() { return xf().clock.now_ms(xf().clock.ctx); }
+uint32_t now_ms(XfSystem& xs) { return xs.clock.now_ms(xs.clock.ctx); }
 
-bool fresh(const XfClipCache& c, Atom format) {
-  return c.full && c.format == format && now_ms() - c.time < kClipCacheMs;
+bool fresh(XfSystem& xs, const XfClipCache& c, Atom format) {
+  return c.full && c.format == format && now_ms(xs) - c.time < kClipCacheMs;
 }
 
 XfClipEntry* find_entry(XfSelState& st, Atom format) {
@@ -100,7 +99,7 @@ XfClipEntry* find_entry(XfSelState& st, Atom format) {
   return nullptr;
 }
 
-Window main_xwin() { return xf().main_window ? xf().main_window->xwin : 0; }
+Window main_xwin(XfSystem& xs) { return xs.main_window ? xs.main_window->xwin : 0; }
 
 // ----- waiting for the owner's events -----
 
@@ -108,9 +107,9 @@ Window main_xwin() { return xf().main_window ? xf().main_window->xwin : 0; }
 // queued for later (paints merged). False when none came within
 // kOwnerAnswerMs of the call, however many other events arrived.
 template <class Want>
-bool wait_event(Want want, XEvent* out) {
-  XfEventSource& src = xf().events;
-  const uint32_t asked = now_ms();
+bool wait_event(XfSystem& xs, Want want, XEvent* out) {
+  XfEventSource& src = xs.events;
+  const uint32_t asked = now_ms(xs);
   for (;;) {
     if (src.pending(src.ctx) > 0) {
       src.next(src.ctx, out);
@@ -118,24 +117,25 @@ bool wait_event(Want want, XEvent* out) {
       xf_queue_event(out);
       continue;
     }
-    const uint32_t waited = now_ms() - asked;
+    const uint32_t waited = now_ms(xs) - asked;
     if (waited >= kOwnerAnswerMs) return false;
     src.wait(src.ctx, std::min<uint32_t>(50, kOwnerAnswerMs - waited));
   }
 }
 
 // The owner left a request of ours unanswered.
-void owner_stalled(Window owner) {
-  SS().stalled_owner = owner;
-  SS().stalled_at = now_ms();
+void owner_stalled(XfSystem& xs, Window owner) {
+  SS(xs).stalled_owner = owner;
+  SS(xs).stalled_at = now_ms(xs);
 }
-bool recently_stalled(Window owner) {
-  return owner != kXNone && owner == SS().stalled_owner && now_ms() - SS().stalled_at < kStalledOwnerMs;
+bool recently_stalled(XfSystem& xs, Window owner) {
+  return owner != kXNone && owner == SS(xs).stalled_owner && now_ms(xs) - SS(xs).stalled_at < kStalledOwnerMs;
 }
 
 // ----- the real property source: PS_DATABUFFER on the main window -----
 
 struct LiveSource {
+  XfSystem& xs;
   Display* d;
   Window win;
   Atom prop;
@@ -175,6 +175,7 @@ bool live_next(void* ctx, XfPropValue* out) {
   // request (the deletion asks the owner for the chunk after).
   XEvent ev;
   bool got = wait_event(
+      s->xs,
       [s](const XEvent& e) {
         return e.type == PropertyNotify && e.xproperty.window == s->win && e.xproperty.atom == s->prop &&
                e.xproperty.state == PropertyNewValue;
@@ -195,20 +196,20 @@ bool live_begin_incr(void* ctx) {
 // Asks the owner of `sel` for `format` and reads the answer. 0 or -1;
 // *stalled tells whether the owner failed to answer in time (now or a
 // moment ago).
-int fetch(XfSel sel, Atom format, std::vector<uint8_t>* out, bool* stalled) {
+int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool* stalled) {
   out->clear();
   *stalled = false;
-  Display* d = xf_display();
-  Window win = main_xwin();
-  Atom selection = sel_atom(sel);
+  Display* d = xs.conn.display;
+  Window win = main_xwin(xs);
+  Atom selection = sel_atom(xs, sel);
   if (!d || !win || !selection) return -1;
   const Window owner = XGetSelectionOwner(d, selection);
   if (owner == kXNone) return -1;
-  if (recently_stalled(owner)) {
+  if (recently_stalled(xs, owner)) {
     *stalled = true;
     return -1;
   }
-  Atom prop = xf().atoms.ps_databuffer;
+  Atom prop = xs.atoms.ps_databuffer;
   XWindowAttributes attrs{};
   XGetWindowAttributes(d, win, &attrs);
   XSelectInput(d, win, attrs.your_event_mask | PropertyChangeMask);
@@ -219,20 +220,21 @@ int fetch(XfSel sel, Atom format, std::vector<uint8_t>* out, bool* stalled) {
   XEvent ev;
   int result = -1;
   bool notified = wait_event(
+      xs,
       [&](const XEvent& e) {
         return e.type == SelectionNotify && e.xselection.requestor == win && e.xselection.selection == selection;
       },
       &ev);
   if (!notified) {
-    owner_stalled(owner);
+    owner_stalled(xs, owner);
     *stalled = true;
   } else if (ev.xselection.property != kXNone) {
-    LiveSource live{d, win, prop};
-    Atom alias = format == XA_STRING ? xf().atoms.utf8_string : kXNone;
+    LiveSource live{xs, d, win, prop};
+    Atom alias = format == XA_STRING ? xs.atoms.utf8_string : kXNone;
     result =
-        xf_receive_selection(XfPropertySource{live_next, live_begin_incr, &live}, format, xf().atoms.incr, out, alias);
+        xf_receive_selection(XfPropertySource{live_next, live_begin_incr, &live}, format, xs.atoms.incr, out, alias);
     if (result != 0 && live.stalled) {
-      owner_stalled(owner);
+      owner_stalled(xs, owner);
       *stalled = true;
     }
   }
@@ -247,17 +249,17 @@ int fetch(XfSel sel, Atom format, std::vector<uint8_t>* out, bool* stalled) {
   return result;
 }
 
-int fetch_into(XfSel sel, XfClipCache* cache, Atom format) {
-  XfSelState& st = state(sel);
+int fetch_into(XfSystem& xs, XfSel sel, XfClipCache* cache, Atom format) {
+  XfSelState& st = state(xs, sel);
   std::vector<uint8_t> data;
-  if (fetch(sel, format, &data, &st.stalled) != 0) {
+  if (fetch(xs, sel, format, &data, &st.stalled) != 0) {
     *cache = XfClipCache{};
     st.last_result = -1;
     return -1;
   }
   cache->data = std::move(data);
   cache->format = format;
-  cache->time = now_ms();
+  cache->time = now_ms(xs);
   cache->full = true;
   st.last_result = 1;
   return 0;
@@ -280,8 +282,8 @@ void notify(Display* d, Window requestor, Atom selection, Atom target, Atom prop
 
 // The entry that answers `target`: its own, or for the text targets the
 // STRING entry (our text is bytes).
-const XfClipEntry* entry_for(XfSelState& st, Atom target) {
-  const XfAtoms& a = xf().atoms;
+const XfClipEntry* entry_for(XfSystem& xs, XfSelState& st, Atom target) {
+  const XfAtoms& a = xs.atoms;
   if (const XfClipEntry* e = find_entry(st, target); e && e->valid) return e;
   if (target == a.utf8_string || target == a.text) {
     const XfClipEntry* e = find_entry(st, XA_STRING);
@@ -290,8 +292,8 @@ const XfClipEntry* entry_for(XfSelState& st, Atom target) {
   return nullptr;
 }
 
-bool serve_targets(Display* d, XfSelState& st, Window requestor, Atom property) {
-  const XfAtoms& a = xf().atoms;
+bool serve_targets(XfSystem& xs, Display* d, XfSelState& st, Window requestor, Atom property) {
+  const XfAtoms& a = xs.atoms;
   std::vector<long> list{static_cast<long>(a.targets)};
   for (const auto& e : st.entries) {
     if (!e.valid) continue;
@@ -308,19 +310,19 @@ bool serve_targets(Display* d, XfSelState& st, Window requestor, Atom property) 
 
 // The events of a requestor's window are ours to choose only while a
 // transfer to it goes on: the last one to end deselects them.
-void drop_transfer(size_t i) {
-  auto& out = SS().outgoing;
+void drop_transfer(XfSystem& xs, size_t i) {
+  auto& out = SS(xs).outgoing;
   const Window requestor = out[i].requestor;
   out.erase(out.begin() + static_cast<long>(i));
   const bool more = std::any_of(out.begin(), out.end(), [&](const XfOutgoing& t) { return t.requestor == requestor; });
-  if (Display* d = xf_display(); d && !more) XSelectInput(d, requestor, NoEventMask);
+  if (Display* d = xs.conn.display; d && !more) XSelectInput(d, requestor, NoEventMask);
 }
 
 // Transfers whose requestor went quiet are given up.
-void drop_stale() {
-  auto& out = SS().outgoing;
+void drop_stale(XfSystem& xs) {
+  auto& out = SS(xs).outgoing;
   for (size_t i = out.size(); i-- > 0;)
-    if (now_ms() - out[i].last_ms >= kTransferSilenceMs) drop_transfer(i);
+    if (now_ms(xs) - out[i].last_ms >= kTransferSilenceMs) drop_transfer(xs, i);
 }
 
 // The client that made a window: X gives every client a range of ids, the
@@ -330,42 +332,44 @@ XID client_of(Display* d, Window w) { return w & ~reinterpret_cast<_XPrivDisplay
 // Room for one more transfer to `client`: false when that client has its
 // share already; when all transfers are in use, the one quiet longest
 // gives way, so that stalled requestors cannot lock the others out.
-bool make_room(XID client) {
-  auto& out = SS().outgoing;
+bool make_room(XfSystem& xs, XID client) {
+  auto& out = SS(xs).outgoing;
   const auto mine = std::count_if(out.begin(), out.end(), [&](const XfOutgoing& t) { return t.client == client; });
   if (mine >= static_cast<long>(kTransfersPerClient)) return false;
   if (out.size() >= kTransfersAtOnce) {
-    const auto quiet = std::min_element(out.begin(), out.end(), [](const XfOutgoing& a, const XfOutgoing& b) {
-      return now_ms() - a.last_ms > now_ms() - b.last_ms;
+    const auto quiet = std::min_element(out.begin(), out.end(), [&xs](const XfOutgoing& a, const XfOutgoing& b) {
+      return now_ms(xs) - a.last_ms > now_ms(xs) - b.last_ms;
     });
-    drop_transfer(static_cast<size_t>(quiet - out.begin()));
+    drop_transfer(xs, static_cast<size_t>(quiet - out.begin()));
   }
   return true;
 }
 
-void write_chunk(Display* d, XfOutgoing& t) {
-  size_t chunk = std::min<size_t>(t.length - t.offset, std::max<uint32_t>(xf().values.transfer_size, 1));
+void write_chunk(XfSystem& xs, Display* d, XfOutgoing& t) {
+  size_t chunk = std::min<size_t>(t.length - t.offset, std::max<uint32_t>(xs.values.transfer_size, 1));
   XChangeProperty(d, t.requestor, t.property, t.target, 8, PropModeReplace, t.data->data() + t.offset,
                   static_cast<int>(chunk));
   t.offset += chunk;
   if (chunk == 0) t.final_sent = true;
-  t.last_ms = now_ms();
+  t.last_ms = now_ms(xs);
   XFlush(d);
 }
 
 }  // namespace
 
 Atom xfRegisterClipFormat(const char* name) {
-  Display* d = xf_display();
+  XfSystem& xs = xf();
+  Display* d = xs.conn.display;
   if (!d || !name) return kXNone;
   Atom atom = XInternAtom(d, name, False);
-  SS().format_atoms.push_back(atom);
-  SS().format_names.emplace_back(name);
+  SS(xs).format_atoms.push_back(atom);
+  SS(xs).format_names.emplace_back(name);
   return atom;
 }
 
 void xf_sel_empty(XfSel sel) {
-  for (auto& e : state(sel).entries) e.valid = false;
+  XfSystem& xs = xf();
+  for (auto& e : state(xs, sel).entries) e.valid = false;
 }
 
 namespace {
@@ -405,16 +409,17 @@ void fill_offer(XfSelState& st) {
 }  // namespace
 
 int xf_sel_set(XfSel sel, Atom format, const void* data, size_t length) {
+  XfSystem& xs = xf();
   format = real_format(format);
-  XfSelState& st = state(sel);
+  XfSelState& st = state(xs, sel);
   st.offered = false;
   XfClipEntry* e = store(st, format, data, length);
   if (!st.owned) {
-    Display* d = xf_display();
-    Window win = main_xwin();
-    if (d && win && sel_atom(sel)) {
-      XSetSelectionOwner(d, sel_atom(sel), win, CurrentTime);
-      st.owned = XGetSelectionOwner(d, sel_atom(sel)) == win;
+    Display* d = xs.conn.display;
+    Window win = main_xwin(xs);
+    if (d && win && sel_atom(xs, sel)) {
+      XSetSelectionOwner(d, sel_atom(xs, sel), win, CurrentTime);
+      st.owned = XGetSelectionOwner(d, sel_atom(xs, sel)) == win;
     }
   }
   e->valid = true;
@@ -422,9 +427,10 @@ int xf_sel_set(XfSel sel, Atom format, const void* data, size_t length) {
 }
 
 void xf_primary_offer() {
-  XfSelState& st = state(XfSel::primary);
-  Display* d = xf_display();
-  Window win = main_xwin();
+  XfSystem& xs = xf();
+  XfSelState& st = state(xs, XfSel::primary);
+  Display* d = xs.conn.display;
+  Window win = main_xwin(xs);
   if (!d || !win) return;
   for (auto& e : st.entries) e.valid = false;
   // Taken again even when owned: a new selection is the newest one.
@@ -434,23 +440,26 @@ void xf_primary_offer() {
 }
 
 void xf_primary_withdraw() {
-  XfSelState& st = state(XfSel::primary);
+  XfSystem& xs = xf();
+  XfSelState& st = state(xs, XfSel::primary);
   if (!st.owned || !st.offered) return;
   for (auto& e : st.entries) e.valid = false;
   st.offered = false;
   st.owned = false;
-  if (Display* d = xf_display(); d && XGetSelectionOwner(d, XA_PRIMARY) == main_xwin())
+  if (Display* d = xs.conn.display; d && XGetSelectionOwner(d, XA_PRIMARY) == main_xwin(xs))
     XSetSelectionOwner(d, XA_PRIMARY, kXNone, CurrentTime);
 }
 
 bool xf_primary_offered() {
-  const XfSelState& st = state(XfSel::primary);
+  XfSystem& xs = xf();
+  const XfSelState& st = state(xs, XfSel::primary);
   return st.owned && st.offered;
 }
 
 int xf_sel_get(XfSel sel, Atom format, std::vector<uint8_t>* out) {
+  XfSystem& xs = xf();
   format = real_format(format);
-  XfSelState& st = state(sel);
+  XfSelState& st = state(xs, sel);
   out->clear();
   st.stalled = false;
   if (st.owned) {
@@ -461,12 +470,12 @@ int xf_sel_get(XfSel sel, Atom format, std::vector<uint8_t>* out) {
     return 0;
   }
   XfClipCache* from = nullptr;
-  if (fresh(st.query_cache, format)) {
+  if (fresh(xs, st.query_cache, format)) {
     from = &st.query_cache;
-  } else if (fresh(st.data_cache, format)) {
+  } else if (fresh(xs, st.data_cache, format)) {
     from = &st.data_cache;
   } else {
-    if (fetch_into(sel, &st.data_cache, format) != 0) return -1;
+    if (fetch_into(xs, sel, &st.data_cache, format) != 0) return -1;
     from = &st.data_cache;
   }
   copy_out(from->data.data(), from->data.size(), out);
@@ -474,29 +483,31 @@ int xf_sel_get(XfSel sel, Atom format, std::vector<uint8_t>* out) {
 }
 
 int xf_sel_available(XfSel sel, Atom format) {
+  XfSystem& xs = xf();
   format = real_format(format);
-  XfSelState& st = state(sel);
+  XfSelState& st = state(xs, sel);
   st.stalled = false;
   if (st.owned) {
     fill_offer(st);
     XfClipEntry* e = find_entry(st, format);
     return e && e->valid ? 1 : 0;
   }
-  if (fresh(st.query_cache, format) || fresh(st.data_cache, format)) return 1;
-  return fetch_into(sel, &st.query_cache, format) == 0 ? 1 : 0;
+  if (fresh(xs, st.query_cache, format) || fresh(xs, st.data_cache, format)) return 1;
+  return fetch_into(xs, sel, &st.query_cache, format) == 0 ? 1 : 0;
 }
 
-bool xf_sel_owned(XfSel sel) { return state(sel).owned; }
+bool xf_sel_owned(XfSel sel) { return state(xf(), sel).owned; }
 
-bool xf_sel_stalled(XfSel sel) { return state(sel).stalled; }
+bool xf_sel_stalled(XfSel sel) { return state(xf(), sel).stalled; }
 
 void xf_sel_lost(Atom selection) {
+  XfSystem& xs = xf();
   // Giving a selection up and taking it back at once can leave the clear of
   // the first step queued until after the second: while the server still
   // names this window the owner, the selection is not lost.
-  if (Display* d = xf_display(); d && selection && XGetSelectionOwner(d, selection) == main_xwin()) return;
-  if (selection == XA_PRIMARY) state(XfSel::primary).owned = state(XfSel::primary).offered = false;
-  if (selection == xf().atoms.clipboard && selection) state(XfSel::clipboard).owned = false;
+  if (Display* d = xs.conn.display; d && selection && XGetSelectionOwner(d, selection) == main_xwin(xs)) return;
+  if (selection == XA_PRIMARY) state(xs, XfSel::primary).owned = state(xs, XfSel::primary).offered = false;
+  if (selection == xs.atoms.clipboard && selection) state(xs, XfSel::clipboard).owned = false;
 }
 
 void xfEmptyClipboard() { xf_sel_empty(XfSel::primary); }
@@ -512,37 +523,38 @@ int xfGetClipboardData(Atom format, std::vector<uint8_t>* out) { return xfGetCli
 int xfIsClipFormatAvailable(Atom format) { return xf_sel_available(XfSel::primary, format); }
 void xfSelectionLost() { xf_sel_lost(XA_PRIMARY); }
 
-void xfServeSelection(XfWindow*, Atom selection, Window requestor, Atom target, Atom property) {
-  Display* d = xf_display();
+void xfServeSelection(XfWindow* w, Atom selection, Window requestor, Atom target, Atom property) {
+  XfSystem& xs = xf_of(w);
+  Display* d = xs.conn.display;
   if (!d) return;
-  drop_stale();
+  drop_stale(xs);
   Time time = xfLastEventTime();
   XfSel sel = selection == XA_PRIMARY ? XfSel::primary : XfSel::clipboard;
-  XfSelState& st = state(sel);
+  XfSelState& st = state(xs, sel);
   Atom answer = kXNone;
   if (property != kXNone && st.owned) {
     fill_offer(st);
-    if (target == xf().atoms.targets && target) {
-      if (serve_targets(d, st, requestor, property)) answer = property;
-    } else if (const XfClipEntry* e = entry_for(st, target)) {
+    if (target == xs.atoms.targets && target) {
+      if (serve_targets(xs, d, st, requestor, property)) answer = property;
+    } else if (const XfClipEntry* e = entry_for(xs, st, target)) {
       // Exactly the bytes stored: zero bytes at the end may be the data's own.
       const size_t length = e->length;
       answer = property;
-      if (length <= xf().values.transfer_size) {
+      if (length <= xs.values.transfer_size) {
         XChangeProperty(d, requestor, property, target, 8, PropModeReplace, e->data->data(), static_cast<int>(length));
-      } else if (requestor == xf().conn.root || xfFindWindow(requestor) || !make_room(client_of(d, requestor))) {
+      } else if (requestor == xs.conn.root || xfFindWindow(requestor) || !make_room(xs, client_of(d, requestor))) {
         // INCR selects the requestor's events: never on the root or a
         // window of ours, whose events are not the transfer's; and a client
         // with its share of transfers gets no more until one ends.
         answer = kXNone;
       } else {
         // INCR: the header now, the chunks as the requestor takes them.
-        XfOutgoing t{requestor, property, target, e->data, length, 0, false, now_ms(), client_of(d, requestor)};
+        XfOutgoing t{requestor, property, target, e->data, length, 0, false, now_ms(xs), client_of(d, requestor)};
         XSelectInput(d, requestor, PropertyChangeMask | StructureNotifyMask);
         long size = static_cast<long>(length);
-        XChangeProperty(d, requestor, property, xf().atoms.incr, 32, PropModeReplace,
+        XChangeProperty(d, requestor, property, xs.atoms.incr, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&size), 1);
-        SS().outgoing.push_back(std::move(t));
+        SS(xs).outgoing.push_back(std::move(t));
       }
     }
   }
@@ -551,8 +563,9 @@ void xfServeSelection(XfWindow*, Atom selection, Window requestor, Atom target, 
 }
 
 bool xf_sel_transfer_event(const XEvent* ev) {
-  if (!xf().sel || SS().outgoing.empty()) return false;
-  auto& out = SS().outgoing;
+  XfSystem& xs = xf();
+  if (!xs.sel || SS(xs).outgoing.empty()) return false;
+  auto& out = SS(xs).outgoing;
   if (ev->type == DestroyNotify) {
     bool any = false;
     for (size_t i = out.size(); i-- > 0;)
@@ -568,25 +581,29 @@ bool xf_sel_transfer_event(const XEvent* ev) {
     XfOutgoing& t = out[i];
     if (t.requestor != p.window || t.property != p.atom) continue;
     if (p.state != PropertyDelete) {
-      t.last_ms = now_ms();  // our own write showing up
+      t.last_ms = now_ms(xs);  // our own write showing up
       return true;
     }
     if (t.final_sent) {
-      drop_transfer(i);
-    } else if (Display* d = xf_display()) {
-      write_chunk(d, t);
+      drop_transfer(xs, i);
+    } else if (Display* d = xs.conn.display) {
+      write_chunk(xs, d, t);
     }
     return true;
   }
   return false;
 }
 
-int xf_sel_transfers() { return xf().sel ? static_cast<int>(SS().outgoing.size()) : 0; }
+int xf_sel_transfers() {
+  XfSystem& xs = xf();
+  return xs.sel ? static_cast<int>(SS(xs).outgoing.size()) : 0;
+}
 
 uint32_t xf_sel_expire_transfers() {
-  if (!xf().sel || SS().outgoing.empty()) return UINT32_MAX;
-  drop_stale();
+  XfSystem& xs = xf();
+  if (!xs.sel || SS(xs).outgoing.empty()) return UINT32_MAX;
+  drop_stale(xs);
   uint32_t next = UINT32_MAX;
-  for (const XfOutgoing& t : SS().outgoing) next = std::min(next, kTransferSilenceMs - (now_ms() - t.last_ms));
+  for (const XfOutgoing& t : SS(xs).outgoing) next = std::min(next, kTransferSilenceMs - (now_ms(xs) - t.last_ms));
   return next;
 }

@@ -243,7 +243,7 @@ void destroy_tree(XfSystem& xs, XfWindow* window) {
     if (last) {
       xfStartDeactivateDelay(xs);
     } else {
-      xfActivateTopFrame();
+      xfActivateTopFrame(xs);
     }
   }
   if (f.last_focus_frame && xfIsInside(window, f.last_focus_frame)) f.last_focus_frame = nullptr;

@@ -350,9 +350,9 @@ int xfEnableWindow(XfWindow* window, bool enable) {
   window->enabled = enable;
   if (window->kind == XFTYPE_STDFRAME) {
     xf_mdi_title_look(window, enable ? 'a' : 'i');
-    if (!enable && window == xfQueryActiveFrame()) {
-      xfDeactivateFrames();
-      xfActivateTopFrame();
+    if (XfSystem& xs = xf_of(window); !enable && window == xs.focus.active_frame) {
+      xfDeactivateFrames(xs);
+      xfActivateTopFrame(xs);
     }
   } else {
     xfInvalidateRect(window, nullptr);
@@ -582,13 +582,13 @@ void xfSetCapture(XfWindow* window) {
 void xfReleaseCapture(XfWindow* window) {
   XfSystem& xs = xf_of(window);
   xs.query.capture = nullptr;
-  if (XfWindow* under = xf_window_under_pointer())
+  if (XfWindow* under = xf_window_under_pointer(xs))
     xfSendMsg(under, ZWM_SETPOINTER, reinterpret_cast<intptr_t>(under), 1);
 }
 
 int xfSetPointer(XfWindow* window, Cursor pointer) {
   XfSystem& xs = xf_of(window);
-  XfWindow* under = xf_window_under_pointer();
+  XfWindow* under = xf_window_under_pointer(xs);
   if (!under) return 0;
   xs.query.pointer = pointer;
   under->pointer = pointer;
@@ -790,8 +790,7 @@ void xfFreePixmap(Pixmap p) {
   if (Display* d = xs.conn.display) XFreePixmap(d, p);
 }
 
-void xfFreeAllPixmaps() {
-  XfSystem& xs = xf();
+void xfFreeAllPixmaps(XfSystem& xs) {
   auto& list = xs.query.pixmaps;
   if (Display* d = xs.conn.display) {
     for (int32_t i = 0; i < list.count; ++i) XFreePixmap(d, list.data[i]);
@@ -799,8 +798,7 @@ void xfFreeAllPixmaps() {
   list.count = 0;
 }
 
-void xfFreeAllCursors() {
-  XfSystem& xs = xf();
+void xfFreeAllCursors(XfSystem& xs) {
   auto& list = xs.query.cursors;
   if (Display* d = xs.conn.display) {
     for (int32_t i = 0; i < list.count; ++i) XFreeCursor(d, list.data[i]);

@@ -137,8 +137,8 @@ void xfSetPickHook(void (*hook)(void* arg, XfWindow* window), void* arg);
 void xfRegisterPixmap(XfSystem& xs, XfPixmap p);
 void xfRegisterCursor(XfCursor c);
 void xfFreePixmap(XfPixmap p);
-void xfFreeAllPixmaps();
-void xfFreeAllCursors();
+void xfFreeAllPixmaps(XfSystem& xs);
+void xfFreeAllCursors(XfSystem& xs);
 
 // ----- texts with mnemonics ('~' marks the mnemonic) -----
 // Copies up to the first tab into `out` (capacity `cap`, NUL-terminated);

@@ -180,8 +180,7 @@ bool xfIsVisualClass(XfSystem& xs, int id) {
   return server_info(xs).visual_class == id;
 }
 
-int xfDetectPositioningMode() {
-  XfSystem& xs = xf();
+int xfDetectPositioningMode(XfSystem& xs) {
   switch (server_info(xs).family) {
     case 5:
     case 4:
@@ -246,8 +245,7 @@ XfDefaultFonts xf_default_fonts(const char* zxdeffontsize, int family) {
   return f;
 }
 
-void xfInitDefaultFonts() {
-  XfSystem& xs = xf();
+void xfInitDefaultFonts(XfSystem& xs) {
   XfDefaultFonts& fonts = xs.default_fonts;
   fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), server_info(xs).family);
   server_info(xs).default_font_size = fonts.size;
@@ -270,8 +268,7 @@ const char* font_name(const char* resource) { return resource == kResourceNone ?
 
 // ----- resources -----
 
-void xfReadResources() {
-  XfSystem& xs = xf();
+void xfReadResources(XfSystem& xs) {
   XfResources& r = xs.res;
   XfResourceValues& v = xs.values;
   xf_free_resources(&r);
@@ -300,7 +297,7 @@ void xfReadResources() {
   v.scrollbar_width = xf_resource_number(r.scrollBarWidth, 18, 200);
   if (server_info(xs).positioning_mode == 4) {
     server_info(xs).positioning_mode = std::strcmp(r.windowPositioningMode, kResourceNone) == 0
-                                           ? xfDetectPositioningMode()
+                                           ? xfDetectPositioningMode(xs)
                                            : xf_positioning_keyword(r.windowPositioningMode);
   }
   v.transfer_size = xf_resource_number(r.selectionTransferSize, 262040, 64u << 20);
@@ -308,8 +305,7 @@ void xfReadResources() {
 
 // ----- start-up and shutdown -----
 
-void xf_attach_display(Display* d) {
-  XfSystem& xs = xf();
+void xf_attach_display(XfSystem& xs, Display* d) {
   xf_menu_release_x(false);
   XfSystem& s = xs;
   XfConnection& c = s.conn;
@@ -346,12 +342,12 @@ void xfInitX() {
     std::fflush(stdout);
     std::exit(1);  // the same failure code as a missing DISPLAY
   }
-  xf_attach_display(d);
-  xfInitDefaultFonts();
-  xf_gfx_start();
-  xfInitKeyboard();
+  xf_attach_display(xs, d);
+  xfInitDefaultFonts(xs);
+  xf_gfx_start(xs);
+  xfInitKeyboard(xs);
   server_info(xs).use_take_focus = xf_take_focus_decision(std::getenv("ZORVEXUSETAKEFOCUS"), xfIsOpenWindowsServer(xs));
-  xfReadResources();
+  xfReadResources(xs);
   xfInstallMenus();
 }
 
@@ -360,11 +356,11 @@ void xfShutdownX() {
   XfSystem& s = xs;
   xf_caret_shutdown(xs);
   xf_menu_release_x(true);  // before the fonts it may use go
-  xf_gfx_shutdown();
+  xf_gfx_shutdown(xs);
   if (s.scratch_gc && s.conn.display) XFreeGC(s.conn.display, s.scratch_gc);
   s.scratch_gc = nullptr;
-  xfFreeAllPixmaps();
-  xfFreeAllCursors();
+  xfFreeAllPixmaps(xs);
+  xfFreeAllCursors(xs);
 }
 
 void xfSync() { xfFlush(); }

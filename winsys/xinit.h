@@ -16,7 +16,7 @@ struct XfSystem;
 
 void xfInitX();
 void xfShutdownX();
-void xfReadResources();
+void xfReadResources(XfSystem& xs);
 [[noreturn]] void xfFatal(const char* message, int code);
 
 // ----- server and visual -----
@@ -33,7 +33,7 @@ int xf_server_platform();
 int xf_classify_visuals(int root_depth, const int* classes, int count);
 const char* xfQueryVisualClass(XfSystem& xs);
 bool xfIsVisualClass(XfSystem& xs, int id);
-int xfDetectPositioningMode();
+int xfDetectPositioningMode(XfSystem& xs);
 void xfSetWindowPositioningMode(int n);
 int xf_positioning_mode();
 void xfSetRawAltKeysyms();
@@ -52,7 +52,7 @@ struct XfDefaultFonts {
 };
 // From ZXDEFFONTSIZE (null when unset) and the server family.
 XfDefaultFonts xf_default_fonts(const char* zxdeffontsize, int family);
-void xfInitDefaultFonts();
+void xfInitDefaultFonts(XfSystem& xs);
 const XfDefaultFonts& xf_defaults();
 
 // ----- drawing helper of the decorations -----

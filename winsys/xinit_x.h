@@ -17,4 +17,4 @@ int xfXIOErrorHandler(Display* display);
 
 // Opens the layer on an already open display (tests, and xfInitX itself):
 // records the screen, atoms and server, sets up the keyboard.
-void xf_attach_display(Display* display);
+void xf_attach_display(XfSystem& xs, Display* display);

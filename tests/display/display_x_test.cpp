@@ -54,9 +54,9 @@ class DisplayX : public textbi::TextBiTest {
     ASSERT_EQ(0x0000FFu, v->blue_mask);
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(d);
-    xfInitDefaultFonts();
-    xf_gfx_start();
+    xf_attach_display(xf(), d);
+    xfInitDefaultFonts(xf());
+    xf_gfx_start(xf());
     started = true;
 
     lex_reset_all(displaytest::installed());
@@ -68,9 +68,9 @@ class DisplayX : public textbi::TextBiTest {
     lex_reset_all(displaytest::installed());
     if (started) {
       if (xwin) XDestroyWindow(d, xwin);
-      xf_gfx_shutdown();
-      xfFreeAllPixmaps();
-      xfFreeAllCursors();
+      xf_gfx_shutdown(xf());
+      xfFreeAllPixmaps(xf());
+      xfFreeAllCursors(xf());
       sys_.reset();  // before the display goes
       XSetErrorHandler(old_handler);
     }

@@ -35,8 +35,8 @@ class FontListX : public textbi::TextBiTest {
     ASSERT_TRUE(server_) << why;
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler_ = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(server_->display());
-    xfInitDefaultFonts();
+    xf_attach_display(xf(), server_->display());
+    xfInitDefaultFonts(xf());
   }
   void TearDown() override {
     if (server_) {

@@ -49,11 +49,11 @@ class WindowOpsX : public FormsTest {
     ASSERT_TRUE(d_);
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler_ = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(d_);
-    xfInitDefaultFonts();
-    xf_gfx_start();
-    xfInitKeyboard();
-    xfReadResources();
+    xf_attach_display(xf(), d_);
+    xfInitDefaultFonts(xf());
+    xf_gfx_start(xf());
+    xfInitKeyboard(xf());
+    xfReadResources(xf());
     ctl_register_classes();
     native_set_table(forms_of(interp_current()), {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});
     frame();
@@ -95,7 +95,7 @@ class WindowOpsX : public FormsTest {
   void TearDown() override {
     draw_end(forms_of(interp_current()));  // a context left open by a draw goes with the server
     native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
-    xf_gfx_shutdown();
+    xf_gfx_shutdown(xf());
     if (d_) {
       XSync(d_, False);
       XSetErrorHandler(old_handler_);
@@ -162,10 +162,10 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   window_set_current(image_, 0);
   ASSERT_EQ(call("set_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(), form_object(f_).client_window);
-  EXPECT_EQ(obj_capture_holder(), image_);
+  EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), image_);
   ASSERT_EQ(call("release_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(), nullptr);
-  EXPECT_EQ(obj_capture_holder(), nullptr);
+  EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), nullptr);
   native_ops(other).destroy(other);
 }
 

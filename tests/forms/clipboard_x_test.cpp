@@ -57,7 +57,7 @@ class ClipboardX : public textbi::TextBiTest {
     ASSERT_TRUE(server_) << why;
     d_ = server_->display();
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
-    xf_attach_display(d_);
+    xf_attach_display(xf(), d_);
     old_handler_ = XSetErrorHandler(xfXErrorHandler);
     XfWindow* client = nullptr;
     frame_ = xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Zorvex", nullptr, nullptr, 1, &client, 0, 0, 200, 100);

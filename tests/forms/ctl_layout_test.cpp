@@ -106,7 +106,7 @@ TEST_F(Layout, ListKeepsWholeRows) {
     ctl_prop_set(l, Prop::ScrollBars, c.hbar ? 1 : 0);
     ctl_prop_set(l, Prop::DisplayMode, c.editor ? 3 : 0);
     int32_t w = 0, h = c.wanted;
-    obj_natural_size(l, &w, &h, false);
+    obj_natural_size(l, &w, &h);
     EXPECT_EQ(h, c.want);
     EXPECT_EQ(ctl_prop(l, Prop::Height), c.want);
     EXPECT_EQ(w, 80) << "the width stays";
@@ -120,11 +120,11 @@ TEST_F(Layout, SizesAreStoredInTheObjectsUnit) {
   ctl_prop_set(l, Prop::AutoSize, 1);
   ctl_prop_set(l, Prop::BorderStyle, 1);
   int32_t w = 0, h = 1500;  // 100 pixels
-  obj_natural_size(l, &w, &h, false);
+  obj_natural_size(l, &w, &h);
   EXPECT_EQ(h, (9 + 15 * 6) * 15);
   WindowObject* vs = sized(f, kObjVScroll, 300, 900);
   ctl_prop_set(vs, Prop::AutoSize, 1);
-  obj_natural_size(vs, &w, &h, false);
+  obj_natural_size(vs, &w, &h);
   EXPECT_EQ(w, 19 * 15);
   EXPECT_EQ(h, 900);
 }
@@ -141,16 +141,16 @@ TEST_F(Layout, ScrollBarsTextBoxesAndTypesWithoutARule) {
   ctl_prop_set(tb, Prop::BorderStyle, 1);
   ctl_prop_set(off, Prop::AutoSize, 0);
   int32_t w = 0, h = 0;
-  obj_natural_size(hs, &w, &h, false);
+  obj_natural_size(hs, &w, &h);
   EXPECT_EQ(h, 17);
-  obj_natural_size(t, &w, &h, false);
+  obj_natural_size(t, &w, &h);
   EXPECT_EQ(h, 13 + 5) << "font and a leading of 70 twips (5 pixels)";
-  obj_natural_size(tb, &w, &h, false);
+  obj_natural_size(tb, &w, &h);
   EXPECT_EQ(h, 13 + 5 + 10) << "the five pixels of the border its field draws, on both sides";
   w = h = -1;
-  obj_natural_size(g, &w, &h, false);
+  obj_natural_size(g, &w, &h);
   EXPECT_EQ(w, -1) << "a gauge has no natural size";
-  obj_natural_size(off, &w, &h, false);
+  obj_natural_size(off, &w, &h);
   EXPECT_EQ(ctl_prop(off, Prop::Height), 40) << "without auto-size nothing changes";
 }
 
@@ -176,7 +176,7 @@ TEST_F(Layout, LabelAutoSize) {
     ctl_prop_set(l, Prop::BorderStyle, c.border);
     ctl_prop_set(l, Prop::AutoSize, 1);
     int32_t w = 0, h = 0;
-    obj_natural_size(l, &w, &h, false);
+    obj_natural_size(l, &w, &h);
     EXPECT_EQ(w, c.w);
     EXPECT_EQ(h, c.h);
   }
@@ -221,7 +221,7 @@ TEST_F(Layout, PictureAndImageTakeOneFrameOfTheirStrip) {
     ctl_prop_set(o, Prop::Stretch, c.stretch);
     ctl_prop_set(o, Prop::AutoSize, c.autosize);
     int32_t w = 0, h = 0;
-    obj_natural_size(o, &w, &h, false);
+    obj_natural_size(o, &w, &h);
     EXPECT_EQ(ctl_prop(o, Prop::Width), c.w);
     EXPECT_EQ(ctl_prop(o, Prop::Height), c.h);
   }
@@ -253,7 +253,7 @@ TEST_F(Layout, ComboBoxHeightFollowsItsStyle) {
     ctl_prop_set(combo, Prop::Style, c.style);
     ctl_prop_set(combo, Prop::BorderStyle, 0);
     int32_t w = 0, h = 0;
-    obj_natural_size(combo, &w, &h, false);
+    obj_natural_size(combo, &w, &h);
     EXPECT_EQ(h, c.want);
     EXPECT_EQ(w, 120);
   }

@@ -43,7 +43,7 @@ class DispatchPendingX : public gfxtest::XDraw {
   void SetUp() override {
     XDraw::SetUp();
     if (HasFatalFailure()) return;
-    xfInitKeyboard();
+    xfInitKeyboard(xf());
     frame_ = xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Pump", nullptr, nullptr, 1, &client_, 20, 20, 200, 120);
     ASSERT_TRUE(frame_ && client_);
     client_->proc = recording_client;

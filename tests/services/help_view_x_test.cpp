@@ -202,9 +202,9 @@ struct XSession {
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old = XSetErrorHandler(xfXErrorHandler);
     xfInitEventTranslators();
-    xf_attach_display(d);
-    xfInitDefaultFonts();
-    xf_gfx_start();
+    xf_attach_display(xf(), d);
+    xfInitDefaultFonts(xf());
+    xf_gfx_start(xf());
     started = true;
   }
   void stop() {
@@ -231,8 +231,8 @@ class HelpX : public ::testing::Test {
     x_.start();
     if (HasFatalFailure()) return;
     d_ = x_.d;
-    xfInitKeyboard();
-    xfReadResources();
+    xfInitKeyboard(xf());
+    xfReadResources(xf());
     frame_ = help_create_window(servicestest::installed(), nullptr, "Zorvex Help", 20, 20, 520, 420, &client_);
     ASSERT_NE(nullptr, frame_);
     ASSERT_NE(nullptr, client_);

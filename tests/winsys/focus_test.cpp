@@ -89,7 +89,7 @@ TEST_F(Focus, ApplicationStaysActiveAcrossFramesAndDeactivatesOnceAfterASecond) 
   XfWindow* b = frame(&cb);
   xfSetAppFrame(a);
   focus_in(a);
-  EXPECT_TRUE(xf_app_active());
+  EXPECT_TRUE(xf_app_active(xf()));
   auto activations = [&](intptr_t value) {
     int n = 0;
     for (const Seen& s : seen()) n += s.window == ca && s.number == ZWM_ACTIVATE && s.mp1 == value;
@@ -101,12 +101,12 @@ TEST_F(Focus, ApplicationStaysActiveAcrossFramesAndDeactivatesOnceAfterASecond) 
   focus_in(b);
   run_for(2000);
   EXPECT_EQ(activations(0), 0) << "moving between our frames within a second";
-  EXPECT_TRUE(xf_app_active());
+  EXPECT_TRUE(xf_app_active(xf()));
   focus_out(b);
   run_for(990);
-  EXPECT_TRUE(xf_app_active());
+  EXPECT_TRUE(xf_app_active(xf()));
   run_for(20);
-  EXPECT_FALSE(xf_app_active());
+  EXPECT_FALSE(xf_app_active(xf()));
   run_for(3000);
   EXPECT_EQ(activations(0), 1);
 }

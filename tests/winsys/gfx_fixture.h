@@ -35,15 +35,15 @@ class XDraw : public ::testing::Test {
     d = server->display();
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(d);
-    xfInitDefaultFonts();
-    xf_gfx_start();
+    xf_attach_display(xf(), d);
+    xfInitDefaultFonts(xf());
+    xf_gfx_start(xf());
   }
   void TearDown() override {
     if (win) XDestroyWindow(d, win);
-    xf_gfx_shutdown();
-    xfFreeAllPixmaps();
-    xfFreeAllCursors();
+    xf_gfx_shutdown(xf());
+    xfFreeAllPixmaps(xf());
+    xfFreeAllCursors(xf());
     sys_.reset();  // before the display goes
     XSetErrorHandler(old_handler);
     server.reset();

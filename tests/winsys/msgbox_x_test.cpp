@@ -46,16 +46,16 @@ class XMsgBox : public ::testing::Test {
     ASSERT_TRUE(d);
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(d);
-    xfInitDefaultFonts();
-    xf_gfx_start();
-    xfInitKeyboard();
-    xfReadResources();
+    xf_attach_display(xf(), d);
+    xfInitDefaultFonts(xf());
+    xf_gfx_start(xf());
+    xfInitKeyboard(xf());
+    xfReadResources(xf());
   }
   void TearDown() override {
-    xf_gfx_shutdown();
-    xfFreeAllPixmaps();
-    xfFreeAllCursors();
+    xf_gfx_shutdown(xf());
+    xfFreeAllPixmaps(xf());
+    xfFreeAllCursors(xf());
     XSync(d, False);
     sys_.reset();  // before the display goes
     XSetErrorHandler(old_handler);

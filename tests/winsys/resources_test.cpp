@@ -142,7 +142,7 @@ TEST(ServerTables, VendorsPlatformsAndPositioningModes) {
     xfSetServerVendor(c.vendor);
     EXPECT_EQ(xf_server_family(), c.family) << c.vendor;
     EXPECT_EQ(xf_server_platform(), c.platform) << c.vendor;
-    EXPECT_EQ(xfDetectPositioningMode(), c.mode) << c.vendor;
+    EXPECT_EQ(xfDetectPositioningMode(xf()), c.mode) << c.vendor;
   }
   winsystest::FreshXfSystem sys;
   xfSetServerVendor("Sun");

@@ -56,7 +56,7 @@ class Selections : public ::testing::Test {
     ASSERT_TRUE(server) << why;
     d = server->display();
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
-    xf_attach_display(d);
+    xf_attach_display(xf(), d);
     old_handler = XSetErrorHandler(xfXErrorHandler);
     XfWindow* client = nullptr;
     frame = xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Zorvex", nullptr, nullptr, 1, &client, 0, 0, 200, 100);

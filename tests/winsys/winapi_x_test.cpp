@@ -59,7 +59,7 @@ class WinApiX : public gfxtest::XDraw {
   void SetUp() override {
     XDraw::SetUp();
     if (HasFatalFailure()) return;
-    xfInitKeyboard();
+    xfInitKeyboard(xf());
   }
   void TearDown() override {
     // The layer's scratch GC lives with the display, which the fixture

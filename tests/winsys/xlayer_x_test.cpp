@@ -45,8 +45,8 @@ class XLayer : public ::testing::Test {
     ASSERT_TRUE(server) << why;
     d = server->display();
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
-    xf_attach_display(d);
-    xfInitKeyboard();
+    xf_attach_display(xf(), d);
+    xfInitKeyboard(xf());
     old_handler = XSetErrorHandler(xfXErrorHandler);
   }
   void TearDown() override {
