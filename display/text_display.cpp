@@ -531,10 +531,13 @@ void disp_put_cells(TextDisplay* d, int32_t row, const char* text, int32_t count
   if (!valid_row(d, row) || count <= 0) return;
   DisplayLine& l = d->lines[static_cast<size_t>(row)];
   const int32_t n = std::min(count, d->line_capacity - l.length);
-  for (int32_t i = 0; i < n; ++i) {
-    l.chars[l.length + i] = d->glyphs[static_cast<uint8_t>(text[i])];
-    l.attrs[l.length + i] = attrs[i];
-  }
+  // Through locals: a byte stored through the line's pointer may alias
+  // them, and reloading them for every cell costs a row's build dearly.
+  uint8_t* const chars = l.chars + l.length;
+  uint16_t* const cell_attrs = l.attrs + l.length;
+  const uint8_t* const glyphs = d->glyphs;
+  for (int32_t i = 0; i < n; ++i) chars[i] = glyphs[static_cast<uint8_t>(text[i])];
+  if (n > 0) std::memmove(cell_attrs, attrs, static_cast<size_t>(n) * sizeof *attrs);
   l.length += std::max(n, 0);
   widen(d, row);
 }

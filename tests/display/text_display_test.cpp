@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "display/colours.h"
 #include "display/text_display.h"
@@ -104,6 +105,36 @@ TEST_F(DisplayGrid, BuildingClipsAndIgnoresBadRows) {
   disp_begin_line(&d, d.line_count, 0, 0);
   disp_put_text(&d, -1, "x", 1, 1);
   EXPECT_EQ(9, d.lines[0].length);
+}
+
+// Cells carry one attribute each, go after the row's text through the
+// glyph table and stop at the row's capacity, leaving what was there.
+TEST_F(DisplayGrid, CellsFollowTheTextWithTheirOwnAttributesUpToCapacity) {
+  d.glyphs[static_cast<uint8_t>('z')] = '#';
+  const int cap = d.line_capacity;
+  const struct {
+    int before, count, length;
+  } cases[] = {{0, 6, 6}, {3, 5, 8}, {cap - 2, 5, cap}, {cap, 3, cap}, {2, 0, 2}};
+  for (const auto& c : cases) {
+    put(0, std::string(static_cast<size_t>(c.before), 'a'), 7);
+    std::string text;
+    std::vector<uint16_t> attrs;
+    for (int i = 0; i < c.count; ++i) {
+      text += i % 2 ? 'z' : 'x';
+      attrs.push_back(static_cast<uint16_t>(10 + i));
+    }
+    disp_put_cells(&d, 0, text.data(), c.count, attrs.data());
+    const DisplayLine& l = d.lines[0];
+    ASSERT_EQ(c.length, l.length) << c.before << " + " << c.count;
+    for (int i = 0; i < c.before; ++i) {
+      EXPECT_EQ('a', l.chars[i]) << i;
+      EXPECT_EQ(7, l.attrs[i]) << i;
+    }
+    for (int i = c.before; i < c.length; ++i) {
+      EXPECT_EQ((i - c.before) % 2 ? '#' : 'x', l.chars[i]) << c.before << " + " << c.count << " at " << i;
+      EXPECT_EQ(10 + i - c.before, l.attrs[i]) << c.before << " + " << c.count << " at " << i;
+    }
+  }
 }
 
 TEST_F(DisplayGrid, ExposedRowsAreDrawnAgain) {
