@@ -5,7 +5,7 @@
 #include "text/break_poll_port.h"
 #include "text/ui_port.h"
 
-bool ui_break_pressed() { return evt_break_pressed(); }
+bool ui_break_look() { return evt_break_look(); }
 void ui_poll_break_soon() { evt_set_break_poll_count(1); }
 void ui_clear_break() { evt_clear_break(); }
 // The window system's probe only reads key presses and the keymap.

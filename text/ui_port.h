@@ -14,14 +14,20 @@
 
 #include <cstdint>
 
+#include "base/break_countdown.h"
+
 // Reports an error code to the user.
 void ui_show_error(int32_t code);
 // Puts a code's message on the message line and goes on: for what the user
 // should know of a command that succeeded (nothing stops, no box).
 void ui_show_note(int32_t code);
-// True when the user asked to stop. Cheap: it may look at the keyboard only
-// now and then, so it is polled often.
-bool ui_break_pressed();
+// Looks whether the user asked to stop: what a poll does when its countdown
+// runs out, or at every poll before a window system is installed.
+bool ui_break_look();
+// True when the user asked to stop. Cheap: a flag test and a decrement in
+// the caller's own code, looking at the keyboard only now and then, so it
+// is polled often (a macro loop polls at every jump).
+inline bool ui_break_pressed() { return break_countdown_poll(ui_break_look); }
 // The next ui_break_pressed looks at the keyboard at once.
 void ui_poll_break_soon();
 // Forgets a break that has been handled.

@@ -13,10 +13,8 @@ XfBreak& brk() { return xf().brk; }
 
 }  // namespace
 
-XfBreak* evt_break_state = nullptr;
-
 bool evt_break_look() {
-  const bool counted = evt_break_state != nullptr;  // the inline poll counted down
+  const bool counted = break_countdown != nullptr;  // the inline poll counted down
   XfBreak& b = brk();
   if (b.flagged) return true;
   if (!counted && --b.countdown > 0) return false;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+
+#include "base/break_countdown.h"
 // The break key: how a long-running loop (the interpreter, a search, the
 // regular-expression matcher) learns that the user wants it to stop.
 //
@@ -17,8 +19,6 @@
 // until then no key is ever seen held down, and only a flagged break
 // (evt_flag_break, used by tests and signal handlers) stops anything.
 
-// Calls between two looks at the clock.
-inline constexpr int kBreakPollInterval = 400;
 // The least time between two looks at the delivered key presses, and
 // between two questions to the server.
 inline constexpr int kBreakLookMs = 2;
@@ -32,19 +32,13 @@ using BreakProbe = bool (*)(bool ask_server);
 // The break key's polling: every kBreakPollInterval-th poll looks, at most
 // every kBreakLookMs, and asks the server when a poll asked for it or
 // kBreakAskMs went by. A flagged break holds until cleared.
-struct XfBreak {
-  bool flagged = false;
-  int countdown = kBreakPollInterval;
+// The flag and the countdown are the record break_countdown points at.
+struct XfBreak : BreakCountdown {
   bool asked = false;  // the next poll was asked for: it asks the server
   BreakProbe probe = nullptr;
   std::chrono::steady_clock::time_point last_look{};  // epoch: the first counted poll looks
   std::chrono::steady_clock::time_point last_ask{};
 };
-
-// The installed window system's XfBreak, null until there is one: a poll
-// between two looks is a test and a decrement in the caller's own code,
-// and a macro loop polls at every jump.
-extern XfBreak* evt_break_state;
 
 // A poll whose countdown ran out (or made before any system): looks as
 // evt_break_pressed says.
@@ -54,13 +48,7 @@ bool evt_break_look();
 // keyboard and the probe reports the key pressed. A key seen pressed is not
 // flagged: a later poll sees it again while it stays down. A flagged break
 // stays until evt_clear_break().
-inline bool evt_break_pressed() {
-  XfBreak* b = evt_break_state;
-  if (b == nullptr) return evt_break_look();
-  if (b->flagged) return true;
-  if (--b->countdown > 0) return false;
-  return evt_break_look();
-}
+inline bool evt_break_pressed() { return break_countdown_poll(evt_break_look); }
 
 // Lowers the countdown to the next keyboard poll to at most n (n >= 1) and
 // returns n; that poll asks the server whatever the clock says. The searching

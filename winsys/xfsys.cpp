@@ -131,7 +131,7 @@ XfSystem& xf() {
   if (!installed_sys) {
     first_sys = std::make_unique<XfSystem>();
     installed_sys = first_sys.get();
-    evt_break_state = &installed_sys->brk;
+    break_countdown = &installed_sys->brk;
   }
   return *installed_sys;
 }
@@ -142,7 +142,7 @@ void XfSystemFree::operator()(XfSystem* sys) const { delete sys; }
 XfSystemPtr xf_system_new() { return XfSystemPtr(new XfSystem); }
 void xf_install(XfSystem& sys) {
   installed_sys = &sys;
-  evt_break_state = &sys.brk;
+  break_countdown = &sys.brk;
 }
 
 void xf_set_clock(const XfClock& clock) { xf().clock = clock; }

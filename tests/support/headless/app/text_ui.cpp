@@ -6,7 +6,7 @@
 #include "text/break_poll_port.h"
 #include "text/ui_port.h"
 
-bool ui_break_pressed() {
+bool ui_break_look() {
   uitest::FakeUi& ui = uitest::ui;
   if (ui.break_flagged) return true;
   if (ui.break_source) return ui.break_source();

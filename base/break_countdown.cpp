@@ -1,0 +1,3 @@
+#include "base/break_countdown.h"
+
+BreakCountdown* break_countdown = nullptr;
