@@ -382,7 +382,8 @@ void build_menu_bar() {
 // A menu item chosen: the frame's bar names ids up to 15999, which run the
 // item's command; the window list and the MDI commands take the rest.
 void menu_command(AppState& app, intptr_t mp1, intptr_t mp2) {
-  DisplayState& ds = display_of(interp_current());
+  Interp& in = interp_current();  // the frame's procedure hands no interpreter
+  DisplayState& ds = display_of(in);
   XfWindow* const mdi_client = app.frame->mdi_client;
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
   if (mdi_client && id == WinMDIMoreWindowsId(mdi_client)) {
@@ -397,14 +398,15 @@ void menu_command(AppState& app, intptr_t mp1, intptr_t mp2) {
     WinMDIFrameCommand(nullptr, mdi_client, ZWM_COMMAND, mp1, mp2);
     return;
   }
+  FormsState& fs = forms_of(in);
   WindowObject* f = obj_frame_object();
   WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current();
   MenuStrings s;
   int32_t popup_object = 0, popup = 0;
-  menu_popup_tracking(&popup_object, &popup);
-  if (f && form_object(f).menu && menu_get_item_info(form_object(f).menu, id, &s) == 0) {
+  menu_popup_tracking(fs, &popup_object, &popup);
+  if (f && form_object(f).menu && menu_get_item_info(fs, form_object(f).menu, id, &s) == 0) {
     // an item of the frame's bar
-  } else if (popup && menu_get_item_info(popup, id, &s) == 0) {
+  } else if (popup && menu_get_item_info(fs, popup, id, &s) == 0) {
     // an item of the popup a macro showed last: it runs for the object that
     // showed it, or for the frame's first window when that one is gone
     if (WindowObject* o = obj_get(popup_object))
@@ -432,8 +434,8 @@ void peer_menu_command(AppState& app, intptr_t mp1) {
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
   WindowObject* f = obj_frame_object();
   MenuStrings s;
-  if (id > kMenuLastMacroId || !f || !form_object(f).menu || menu_get_item_info(form_object(f).menu, id, &s) != 0 ||
-      s.command.empty()) {
+  if (id > kMenuLastMacroId || !f || !form_object(f).menu ||
+      menu_get_item_info(forms_of(interp_current()), form_object(f).menu, id, &s) != 0 || s.command.empty()) {
     cmd_remote_refused("menu item " + std::to_string(id));
     return;
   }
@@ -617,12 +619,13 @@ void app_menu_select(intptr_t mp1) {
   // else the frame's bar. The system-menu items here are an editor
   // window's (in the window, or merged into the bar while it is
   // maximised): the frame's own system menu is the window manager's.
+  FormsState& fs = forms_of(interp_current());  // the frame's procedure hands no record
   int32_t menu = 0;
-  if (!menu_popup_tracking(nullptr, &menu)) {
+  if (!menu_popup_tracking(fs, nullptr, &menu)) {
     const WindowObject* f = obj_frame_object();
     menu = f ? form_object(f).menu : 0;
   }
-  const std::string help = menu_item_select_help(menu, id);
+  const std::string help = menu_item_select_help(fs, menu, id);
   if (!help.empty()) app_show_message(help);
 }
 
@@ -632,7 +635,9 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   const WindowObject* f = obj_frame_object();
   MenuStrings s;
   if (!f || !form_object(f).menu ||
-      menu_get_item_info(form_object(f).menu, static_cast<uint32_t>(id & 0xFFFF), &s) != 0 || s.help_command.empty())
+      menu_get_item_info(forms_of(interp_current()), form_object(f).menu, static_cast<uint32_t>(id & 0xFFFF), &s) !=
+          0 ||
+      s.help_command.empty())
     return 0;
   // The menu's end gives the keys back to the frame; that comes first, so
   // that a window the command opens keeps them. Keys typed after the F1 wait
@@ -781,7 +786,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
         xfSetPointer(w, mp1 ? static_cast<XfCursor>(mp1) : xfQuerySysPointer(w, 1));
       return 0;
     case kMsgDestroyMenu:
-      menu_destroy_deferred(static_cast<int32_t>(mp2));
+      menu_destroy_deferred(forms_of(interp_current()), static_cast<int32_t>(mp2));
       return 0;
     case ZWM_SETFOCUS:
     case ZWM_LBUTTONDOWN:

@@ -293,9 +293,9 @@ void ctl_focus_on_click(WindowObject* o) {
 namespace {
 // An item chosen from the object's menu runs its command: on a form
 // itself, else on the editor window in front.
-void run_menu_item(WindowObject* o, int32_t id) {
+void run_menu_item(FormsState& fs, WindowObject* o, int32_t id) {
   MenuStrings s;
-  if (!form_object(o).menu || menu_get_item_info(form_object(o).menu, static_cast<uint32_t>(id), &s) != 0 ||
+  if (!form_object(o).menu || menu_get_item_info(fs, form_object(o).menu, static_cast<uint32_t>(id), &s) != 0 ||
       s.command.empty())
     return;
   WindowObject* on = o->type == kObjForm ? o : window_object(evt_active_editor());
@@ -338,7 +338,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
         WinFindChildById(w, &id_word, &child);
         btn_click(in, child ? object_of(child) : nullptr, static_cast<int32_t>(mp2), set_check);
       } else {
-        run_menu_item(o, static_cast<int16_t>(mp1 & 0xFFFF));
+        run_menu_item(fs, o, static_cast<int16_t>(mp1 & 0xFFFF));
       }
       return 0;
     case ZWM_CLOSE:
@@ -544,8 +544,10 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (m == ZWM_MENUSELECT) {
     // An item of the form's bar or system menu is highlighted: its help.
     if (WindowObject* o = object_of(w)) {
-      const std::string help = menu_item_select_help(form_object(o).menu, static_cast<uint32_t>(mp1 & 0xFFFF));
-      if (!help.empty()) msgline_show(display_of(interp_current()), help);
+      Interp& in = interp_current();  // a window procedure's
+      const std::string help =
+          menu_item_select_help(forms_of(in), form_object(o).menu, static_cast<uint32_t>(mp1 & 0xFFFF));
+      if (!help.empty()) msgline_show(display_of(in), help);
       return 1;
     }
   }
