@@ -113,8 +113,7 @@ bool is_input(uint32_t m) { return m == ZWM_CHAR || (m >= kMouseFirst && m <= kM
 // A key or mouse message as the object's event: the command bound to it
 // runs and the message is done (true). Nothing bound: the message goes on
 // as an ordinary one; no "key-not-defined" runs for controls.
-bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's: the installed interpreter
+bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   KeyInput& keys = *in.keys;
   if (app_translate_input(forms_of(in), keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent)
     return false;
@@ -145,7 +144,7 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
     key_run_binding(keys, found, binding, true);
     // A binding that asked to leave, run from the main loop: nothing outside
     // the control takes the exit.
-    if (Interp& in = interp_current(); in.vm.frame_depth == 0) exit_if_requested(in);
+    if (in.vm.frame_depth == 0) exit_if_requested(in);
   }
   return true;
 }
@@ -321,7 +320,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
   const int32_t o_id = o->handle;
   const uint32_t o_serial = o->serial;
   if (is_input(m)) {
-    if (run_input_binding(o, w, m, mp1, mp2)) return 0;
+    if (run_input_binding(in, o, w, m, mp1, mp2)) return 0;
     if (!obj_same(o_id, o_serial)) return 0;
   }
   // Alt let go after a key that a binding took (Alt+Down on a combo box)
