@@ -230,10 +230,10 @@ void draw(EditorPane* p, bool all) {
 // A scroll-bar message: a macro bound to its event (ON-VSB-LINE-DOWN ...)
 // runs as for a key; without one the window scrolls its view, leaving the
 // cursor where it is.
-void scroll_message(AppState& app, EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  KeyInput& keys = vm_keys();
-  if (app_translate_input(forms_of(interp_current()), keys, p->window, message, mp1, mp2, kMenuActiveEditor,
-                          kReaderWindowProc) != kInputEvent)
+void scroll_message(AppState& app, Interp& in, EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  KeyInput& keys = *in.keys;
+  if (app_translate_input(forms_of(in), keys, p->window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) !=
+      kInputEvent)
     return;
   const EventCode event = keys.dispatch.last_event;
   uint32_t binding = 0;
@@ -284,7 +284,7 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
   AppState& app = app_at_edge();  // called by the window system
   EditorPane* p = pane_of_frame(*app.editors, w);
   if (p && (message == ZWM_VSCROLL || message == ZWM_HSCROLL)) {
-    scroll_message(app, p, message, mp1, mp2);
+    scroll_message(app, interp_current(), p, message, mp1, mp2);  // a window procedure's
     return 0;
   }
   XfProc own = p ? p->frame_proc : nullptr;
@@ -561,37 +561,38 @@ constexpr int32_t kSysPointerIBeam = 2;  // the window system's text pointer
 
 // ON-GOT-FOCUS and ON-LOST-FOCUS of an editor window; the handler may
 // close it.
-void focus_event(AppState& app, EditorPane* p, XfWindow* w, bool got) {
+void focus_event(AppState& app, Interp& in, EditorPane* p, XfWindow* w, bool got) {
   WindowObject* obj = p->obj;
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
-  FormsState& fs = forms_of(interp_current());  // a window procedure's: the installed interpreter
+  FormsState& fs = forms_of(in);
   if (got)
     ctl_focus_got(fs, obj, w);
   else
     ctl_focus_lost(fs, obj, w);
-  exit_if_requested();
+  exit_if_requested(in);
   if (obj_same(id, serial)) app_refresh(app);
 }
 
 // ON-RESIZE of an editor window the user or a macro moved ("1") or sized
 // ("0"); the handler may close it. The screen follows once no macro runs.
-void resize_event(AppState& app, EditorPane* p, bool moved) {
+void resize_event(AppState& app, Interp& in, EditorPane* p, bool moved) {
   const int32_t id = p->obj->handle;
   const uint32_t serial = p->obj->serial;
   XfLastEvent& le = evt_last_event();
   le.event = kEvOnResize;
   le.event_value = moved ? 1 : 0;
   le.has_value = 1;
-  if (!obj_raise_resize(forms_of(interp_current()), p->obj, moved)) return;  // a window procedure's
-  exit_if_requested();
-  if (obj_same(id, serial) && interp_current().vm.frame_depth == 0) app_refresh(app);
+  if (!obj_raise_resize(forms_of(in), p->obj, moved)) return;
+  exit_if_requested(in);
+  if (obj_same(id, serial) && in.vm.frame_depth == 0) app_refresh(app);
 }
 
 }  // namespace
 
 intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   AppState& app = app_at_edge();  // called by the window system
+  Interp& in = interp_current();
   EditorState& e = *app.editors;
   EditorPane* p = pane_of_window(e, w);
   switch (message) {
@@ -603,7 +604,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       if (p && !e.setting_bars) {
         layout(p);
         draw(p, true);
-        if (!e.creating) resize_event(app, p, false);
+        if (!e.creating) resize_event(app, in, p, false);
       }
       return 0;
     case ZWM_CHAR:
@@ -612,13 +613,13 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_ALTUP:
       // Alt released alone opens the menu bar, unless another key (or a
       // window manager's close) came since it went down.
-      if (app_translate_input(forms_of(interp_current()), vm_keys(), w, message, mp1, mp2, kMenuActiveEditor,
-                              kReaderWindowProc) != kInputDefault)
+      if (app_translate_input(forms_of(in), *in.keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) !=
+          kInputDefault)
         return 0;
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_VSCROLL:  // the wheel scrolls through the bar's messages too
     case ZWM_HSCROLL:
-      if (p) scroll_message(app, p, message, mp1, mp2);
+      if (p) scroll_message(app, in, p, message, mp1, mp2);
       return 0;
     case ZWM_LBUTTONDOWN:
     case ZWM_RBUTTONDOWN:
@@ -638,13 +639,13 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       if (p) {
         app_clear_message();
         cmd_call_event_handler(p->obj, kEvOnClose, false, 0, {});
-        exit_if_requested();
+        exit_if_requested(in);
         app_refresh(app);
       }
       return 0;
     case ZWM_SETFOCUS:
       if (p && object_current() != p->obj) window_set_current(p->obj, 0);
-      if (p) focus_event(app, p, w, true);
+      if (p) focus_event(app, in, p, w, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_SETPOINTER:
       // Over its own text, while it has the focus and its object asks for
@@ -667,14 +668,14 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       if (p && reinterpret_cast<XfWindow*>(mp2) == w) redraw_bits() |= kRedrawMenuActivation;
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:  // its system menu
-      app_menu_select(mp1);
+      app_menu_select(in, mp1);
       return 1;
     case ZWM_KILLFOCUS:
-      if (p) focus_event(app, p, w, false);
+      if (p) focus_event(app, in, p, w, false);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MOVE:
       // Moved, not made: ON-RESIZE with its move flag.
-      if (p && !e.creating) resize_event(app, p, true);
+      if (p && !e.creating) resize_event(app, in, p, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     default:
       return WinDefMDIChildProc(w, message, mp1, mp2);

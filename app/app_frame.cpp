@@ -381,15 +381,15 @@ void build_menu_bar() {
 
 // A menu item chosen: the frame's bar names ids up to 15999, which run the
 // item's command; the window list and the MDI commands take the rest.
-void menu_command(AppState& app, intptr_t mp1, intptr_t mp2) {
-  DisplayState& ds = display_of(interp_current());
+void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
+  DisplayState& ds = display_of(in);
   XfWindow* const mdi_client = app.frame->mdi_client;
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
   if (mdi_client && id == WinMDIMoreWindowsId(mdi_client)) {
     // The window list's "More Windows...": a macro may offer the full list.
     if (WindowObject* active = app_active_editor(app)) {
       cmd_call_name_on_object(active, "-on-more-windows", true, {});
-      exit_if_requested();
+      exit_if_requested(in);
     }
     return;
   }
@@ -397,14 +397,15 @@ void menu_command(AppState& app, intptr_t mp1, intptr_t mp2) {
     WinMDIFrameCommand(nullptr, mdi_client, ZWM_COMMAND, mp1, mp2);
     return;
   }
+  FormsState& fs = forms_of(in);
   WindowObject* f = obj_frame_object();
   WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current();
   MenuStrings s;
   int32_t popup_object = 0, popup = 0;
-  menu_popup_tracking(&popup_object, &popup);
-  if (f && form_object(f).menu && menu_get_item_info(form_object(f).menu, id, &s) == 0) {
+  menu_popup_tracking(fs, &popup_object, &popup);
+  if (f && form_object(f).menu && menu_get_item_info(fs, form_object(f).menu, id, &s) == 0) {
     // an item of the frame's bar
-  } else if (popup && menu_get_item_info(popup, id, &s) == 0) {
+  } else if (popup && menu_get_item_info(fs, popup, id, &s) == 0) {
     // an item of the popup a macro showed last: it runs for the object that
     // showed it, or for the frame's first window when that one is gone
     if (WindowObject* o = obj_get(popup_object))
@@ -417,7 +418,7 @@ void menu_command(AppState& app, intptr_t mp1, intptr_t mp2) {
   if (s.command.empty()) return;
   app_clear_message();
   if (const int32_t rc = cmd_execute_text(target, s.command, 0x20, false); rc < 0) app_show_error(rc);
-  exit_if_requested();
+  exit_if_requested(in);
   app_refresh(app);
   // A command that asks for more in the command line gives it the keys.
   const bool asks = !ds.textctl.prompt.empty() || !cmdline_get_text().empty();
@@ -428,12 +429,12 @@ void menu_command(AppState& app, intptr_t mp1, intptr_t mp2) {
 // A menu command another client sent (a peer message): only an item of the
 // frame's bar runs, and only when its command is one another client may
 // give; anything else is refused with a line on standard error.
-void peer_menu_command(AppState& app, intptr_t mp1) {
+void peer_menu_command(AppState& app, Interp& in, intptr_t mp1) {
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
   WindowObject* f = obj_frame_object();
   MenuStrings s;
-  if (id > kMenuLastMacroId || !f || !form_object(f).menu || menu_get_item_info(form_object(f).menu, id, &s) != 0 ||
-      s.command.empty()) {
+  if (id > kMenuLastMacroId || !f || !form_object(f).menu ||
+      menu_get_item_info(forms_of(in), form_object(f).menu, id, &s) != 0 || s.command.empty()) {
     cmd_remote_refused("menu item " + std::to_string(id));
     return;
   }
@@ -441,7 +442,7 @@ void peer_menu_command(AppState& app, intptr_t mp1) {
   app_clear_message();
   if (const int32_t rc = cmd_execute_text(target, s.command, 0x20 | CMD_COMMANDS_ONLY, false); rc < 0)
     app_show_error(rc);
-  exit_if_requested();
+  exit_if_requested(in);
   app_refresh(app);
 }
 
@@ -610,19 +611,20 @@ void app_frame_set_client(AppState& app, XfWindow* client, const FontAttrs* font
 }
 
 // The message stays pending, so the refresh's flush shows it again.
-void app_menu_select(intptr_t mp1) {
+void app_menu_select(Interp& in, intptr_t mp1) {
   const auto id = static_cast<uint32_t>(mp1 & 0xFFFF);
   if (id == 0) return;
   // A macro's pop-up menu, while it is open, is the one the item is in;
   // else the frame's bar. The system-menu items here are an editor
   // window's (in the window, or merged into the bar while it is
   // maximised): the frame's own system menu is the window manager's.
+  FormsState& fs = forms_of(in);
   int32_t menu = 0;
-  if (!menu_popup_tracking(nullptr, &menu)) {
+  if (!menu_popup_tracking(fs, nullptr, &menu)) {
     const WindowObject* f = obj_frame_object();
     menu = f ? form_object(f).menu : 0;
   }
-  const std::string help = menu_item_select_help(menu, id);
+  const std::string help = menu_item_select_help(fs, menu, id);
   if (!help.empty()) app_show_message(help);
 }
 
@@ -632,7 +634,9 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   const WindowObject* f = obj_frame_object();
   MenuStrings s;
   if (!f || !form_object(f).menu ||
-      menu_get_item_info(form_object(f).menu, static_cast<uint32_t>(id & 0xFFFF), &s) != 0 || s.help_command.empty())
+      menu_get_item_info(forms_of(interp_current()), form_object(f).menu, static_cast<uint32_t>(id & 0xFFFF), &s) !=
+          0 ||
+      s.help_command.empty())
     return 0;
   // The menu's end gives the keys back to the frame; that comes first, so
   // that a window the command opens keeps them. Keys typed after the F1 wait
@@ -720,7 +724,8 @@ void app_close_request(AppState& app) {
 }
 
 intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  DisplayState& ds = display_of(interp_current());
+  Interp& in = interp_current();  // called by the window system
+  DisplayState& ds = display_of(in);
   AppState& app = app_at_edge();  // called by the window system
   FrameState& f = *app.frame;
   switch (message) {
@@ -747,16 +752,16 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       app_close_request(app);
       return 0;
     case ZWM_COMMAND:
-      menu_command(app, mp1, mp2);
+      menu_command(app, in, mp1, mp2);
       return 0;
     case ZWM_PEERCOMMAND:
-      peer_menu_command(app, mp1);
+      peer_menu_command(app, in, mp1);
       return 0;
     case ZWM_SYSCOMMAND:
       if ((mp1 & 0xFFFF) == kMdiCmdMinimise) note_frame_state_before_minimise(w);
       return WinDefWindowProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:
-      app_menu_select(mp1);
+      app_menu_select(in, mp1);
       return 0;
     case ZWM_MENUKEY:  // F1 on an item: the bar's tracking tells its owner
       app_menubar_key_hook(mp1);
@@ -767,8 +772,8 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_TIMER:
       // A process's procedure that asked to leave, told from the main loop.
-      if (app_process_poll_tick(app, w, static_cast<uint32_t>(mp1) & 0xFFFF) && interp_current().vm.frame_depth == 0)
-        exit_if_requested();
+      if (app_process_poll_tick(app, w, static_cast<uint32_t>(mp1) & 0xFFFF) && in.vm.frame_depth == 0)
+        exit_if_requested(in);
       return 0;
     case kMsgRunEvent:
     case kMsgRunCommand:
@@ -781,7 +786,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
         xfSetPointer(w, mp1 ? static_cast<XfCursor>(mp1) : xfQuerySysPointer(w, 1));
       return 0;
     case kMsgDestroyMenu:
-      menu_destroy_deferred(static_cast<int32_t>(mp2));
+      menu_destroy_deferred(forms_of(in), static_cast<int32_t>(mp2));
       return 0;
     case ZWM_SETFOCUS:
     case ZWM_LBUTTONDOWN:
@@ -798,8 +803,8 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
         empty_frame_key(app, w, message, mp1, mp2);
       return 0;
     case ZWM_ALTUP:  // as in an editor window
-      if (app_translate_input(forms_of(interp_current()), vm_keys(), w, message, mp1, mp2, kMenuActiveEditor,
-                              kReaderWindowProc) != kInputDefault)
+      if (app_translate_input(forms_of(in), *in.keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) !=
+          kInputDefault)
         return 0;
       return WinDefWindowProc(w, message, mp1, mp2);
     default:

@@ -14,6 +14,7 @@
 #include "winsys/window_rec.h"
 
 struct AppState;
+struct Interp;
 struct StartupConfig;
 struct FontAttrs;
 
@@ -75,7 +76,7 @@ bool app_frame_menu_key(const AppState& app, intptr_t mp1);
 // A highlighted menu item's help on the message line: the fixed texts of
 // an editor window's system-menu items, else the help message of the
 // frame's macro menu item.
-void app_menu_select(intptr_t mp1);
+void app_menu_select(Interp& in, intptr_t mp1);
 
 // F1 on an item of the frame's menu bar: the item's help command runs on
 // the editor window in front (ids with bit 15 set are not the bar's items).

@@ -98,11 +98,12 @@ void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
 }  // namespace
 
 void app_release_for_exit(AppState& app) {
-  app_window_suppress_deactivation(app);           // the focus goes with the windows: no event for it
-  dll_unload_all();                                // extension libraries first: they may hold the rest
-  obj_timer_free_all(forms_of(interp_current()));  // no macro timer fires while the editor goes
-  app_release_gui();                               // pictures, menus and the frame's bar
-  xfRestoreSpareKeycodes();                        // the desktop's keymap as it was, when no other editor needs it
+  app_window_suppress_deactivation(app);        // the focus goes with the windows: no event for it
+  dll_unload_all();                             // extension libraries first: they may hold the rest
+  FormsState& fs = forms_of(interp_current());  // the way out is handed no interpreter
+  obj_timer_free_all(fs);                       // no macro timer fires while the editor goes
+  app_release_gui(fs);                          // pictures, menus and the frame's bar
+  xfRestoreSpareKeycodes();                     // the desktop's keymap as it was, when no other editor needs it
 }
 
 void app_apply_settings(const SettingsBlock& s) {

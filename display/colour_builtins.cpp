@@ -223,12 +223,12 @@ void bi_default_font(Interp& in) {
   }
   if (n == 2) {
     *f = parsed;
-    default_font_changed(id * 2);
+    default_font_changed(in, id * 2);
   }
   std::string face;
   int32_t tenths = 0;
   uint32_t flags = 0;
-  if (default_font_query(id * 2, &face, &tenths, &flags) && !face.empty()) {
+  if (default_font_query(in, id * 2, &face, &tenths, &flags) && !face.empty()) {
     std::snprintf(f->face, sizeof f->face, "%s", face.substr(0, sizeof f->face - 1).c_str());
     f->size = tenths / 10;
     f->flags = flags;

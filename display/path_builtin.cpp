@@ -17,7 +17,7 @@ void bi_path_by_letter(Interp& in) {
   char letter = 'E';
   if (n == 1 && !bi_arg_letter(in, n, 0, "ESRPV", &letter)) return;
   core_drop(in, n);
-  const StartupPaths& p = startup_paths();
+  const StartupPaths& p = in.paths;
   std::string_view s;
   switch (letter) {
     case 'S':

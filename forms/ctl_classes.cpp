@@ -113,8 +113,7 @@ bool is_input(uint32_t m) { return m == ZWM_CHAR || (m >= kMouseFirst && m <= kM
 // A key or mouse message as the object's event: the command bound to it
 // runs and the message is done (true). Nothing bound: the message goes on
 // as an ordinary one; no "key-not-defined" runs for controls.
-bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's: the installed interpreter
+bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   KeyInput& keys = *in.keys;
   if (app_translate_input(forms_of(in), keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent)
     return false;
@@ -145,7 +144,7 @@ bool run_input_binding(WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, i
     key_run_binding(keys, found, binding, true);
     // A binding that asked to leave, run from the main loop: nothing outside
     // the control takes the exit.
-    if (Interp& in = interp_current(); in.vm.frame_depth == 0) exit_if_requested(in);
+    if (in.vm.frame_depth == 0) exit_if_requested(in);
   }
   return true;
 }
@@ -293,9 +292,9 @@ void ctl_focus_on_click(WindowObject* o) {
 namespace {
 // An item chosen from the object's menu runs its command: on a form
 // itself, else on the editor window in front.
-void run_menu_item(WindowObject* o, int32_t id) {
+void run_menu_item(FormsState& fs, WindowObject* o, int32_t id) {
   MenuStrings s;
-  if (!form_object(o).menu || menu_get_item_info(form_object(o).menu, static_cast<uint32_t>(id), &s) != 0 ||
+  if (!form_object(o).menu || menu_get_item_info(fs, form_object(o).menu, static_cast<uint32_t>(id), &s) != 0 ||
       s.command.empty())
     return;
   WindowObject* on = o->type == kObjForm ? o : window_object(evt_active_editor());
@@ -321,7 +320,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
   const int32_t o_id = o->handle;
   const uint32_t o_serial = o->serial;
   if (is_input(m)) {
-    if (run_input_binding(o, w, m, mp1, mp2)) return 0;
+    if (run_input_binding(in, o, w, m, mp1, mp2)) return 0;
     if (!obj_same(o_id, o_serial)) return 0;
   }
   // Alt let go after a key that a binding took (Alt+Down on a combo box)
@@ -338,7 +337,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
         WinFindChildById(w, &id_word, &child);
         btn_click(in, child ? object_of(child) : nullptr, static_cast<int32_t>(mp2), set_check);
       } else {
-        run_menu_item(o, static_cast<int16_t>(mp1 & 0xFFFF));
+        run_menu_item(fs, o, static_cast<int16_t>(mp1 & 0xFFFF));
       }
       return 0;
     case ZWM_CLOSE:
@@ -544,8 +543,10 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (m == ZWM_MENUSELECT) {
     // An item of the form's bar or system menu is highlighted: its help.
     if (WindowObject* o = object_of(w)) {
-      const std::string help = menu_item_select_help(form_object(o).menu, static_cast<uint32_t>(mp1 & 0xFFFF));
-      if (!help.empty()) msgline_show(display_of(interp_current()), help);
+      Interp& in = interp_current();  // a window procedure's
+      const std::string help =
+          menu_item_select_help(forms_of(in), form_object(o).menu, static_cast<uint32_t>(mp1 & 0xFFFF));
+      if (!help.empty()) msgline_show(display_of(in), help);
       return 1;
     }
   }

@@ -71,45 +71,47 @@ namespace {
 
 using namespace macro_menu;
 
-MenuState& menus() { return *forms_state().menus; }
-
-MenuRec* rec(int32_t h) {
-  if (h <= 0 || h >= static_cast<int32_t>(menus().pool.size()) || !menus().pool[h].live) return nullptr;
-  return &menus().pool[h];
+MenuRec* rec(FormsState& fs, int32_t h) {
+  MenuState& ms = *fs.menus;
+  if (h <= 0 || h >= static_cast<int32_t>(ms.pool.size()) || !ms.pool[h].live) return nullptr;
+  return &ms.pool[h];
 }
 
-int32_t new_record() {
+int32_t new_record(FormsState& fs) {
+  MenuState& ms = *fs.menus;
   int32_t h;
-  if (!menus().free.empty()) {
-    h = menus().free.back();
-    menus().free.pop_back();
+  if (!ms.free.empty()) {
+    h = ms.free.back();
+    ms.free.pop_back();
   } else {
-    h = static_cast<int32_t>(menus().pool.size());
-    menus().pool.emplace_back();
+    h = static_cast<int32_t>(ms.pool.size());
+    ms.pool.emplace_back();
   }
-  menus().pool[h] = MenuRec{};
-  menus().pool[h].live = true;
-  menus().pool[h].root = h;
+  ms.pool[h] = MenuRec{};
+  ms.pool[h].live = true;
+  ms.pool[h].root = h;
   return h;
 }
 
-void free_record(int32_t h) {
-  menus().pool[h] = MenuRec{};
-  menus().free.push_back(h);
+void free_record(FormsState& fs, int32_t h) {
+  MenuState& ms = *fs.menus;
+  ms.pool[h] = MenuRec{};
+  ms.free.push_back(h);
 }
 
 // Ids 1..15997 in turn; afterwards the smallest id no live item carries.
 // One pass over the items marks the ids in use: with n live items the
 // answer is at most n + 1.
-uint32_t new_item_id() {
-  if (menus().next_id < kMenuLastCountedId) return ++menus().next_id;
+uint32_t new_item_id(FormsState& fs) {
+  MenuState& ms = *fs.menus;
+  if (ms.next_id < kMenuLastCountedId) return ++ms.next_id;
   size_t live = 0;
-  for (size_t h = 1; h < menus().pool.size(); ++h)
-    if (menus().pool[h].live) live += menus().pool[h].items.size();
+  for (size_t h = 1; h < ms.pool.size(); ++h)
+    if (ms.pool[h].live) live += ms.pool[h].items.size();
   std::vector<bool> used(live + 2);
-  for (size_t h = 1; h < menus().pool.size(); ++h) {
-    if (!menus().pool[h].live) continue;
-    for (const Item& it : menus().pool[h].items)
+  for (size_t h = 1; h < ms.pool.size(); ++h) {
+    if (!ms.pool[h].live) continue;
+    for (const Item& it : ms.pool[h].items)
       if (it.id < used.size()) used[it.id] = true;
   }
   uint32_t id = 1;
@@ -117,9 +119,10 @@ uint32_t new_item_id() {
   return id;
 }
 
-int32_t offset_of(XfMenu* native) {
-  if (menus().tracking || !native) return 0;
-  return menu_native().offset(native);
+int32_t offset_of(FormsState& fs, XfMenu* native) {
+  MenuState& ms = *fs.menus;
+  if (ms.tracking || !native) return 0;
+  return menu_ops(fs).offset(native);
 }
 
 std::string_view command_name(std::string_view command) { return command.substr(0, command.find('\t')); }
@@ -132,17 +135,17 @@ int32_t bucket_of(std::string_view key) {
   return static_cast<int32_t>(sum % kBuckets);
 }
 
-void mark_dirty(int32_t menu) {
-  if (MenuRec* m = rec(menu))
-    if (MenuRec* r = rec(m->root)) r->dirty = true;
+void mark_dirty(FormsState& fs, int32_t menu) {
+  if (MenuRec* m = rec(fs, menu))
+    if (MenuRec* r = rec(fs, m->root)) r->dirty = true;
 }
 
 // The bar a menu belongs to is laid out again.
-void redraw_bar(int32_t menu) {
-  MenuRec* m = rec(menu);
-  MenuRec* r = m ? rec(m->root) : nullptr;
+void redraw_bar(FormsState& fs, int32_t menu) {
+  MenuRec* m = rec(fs, menu);
+  MenuRec* r = m ? rec(fs, m->root) : nullptr;
   if (!r || !r->window) return;
-  if (WindowObject* o = obj_get(r->window); o && form_object(o).menu == m->root) menu_native().relayout(o);
+  if (WindowObject* o = obj_get(r->window); o && form_object(o).menu == m->root) menu_ops(fs).relayout(o);
 }
 
 void index_clear(MenuRec& m, bool keep) {
@@ -153,8 +156,9 @@ void index_clear(MenuRec& m, bool keep) {
     m.index.reset();
 }
 
-void index_add(Index& ix, int32_t menu) {
-  MenuRec& m = menus().pool[menu];
+void index_add(FormsState& fs, Index& ix, int32_t menu) {
+  MenuState& ms = *fs.menus;
+  MenuRec& m = ms.pool[menu];
   for (int32_t p = 0; p < static_cast<int32_t>(m.items.size()); ++p) {
     Item& it = m.items[p];
     it.position = p;
@@ -166,13 +170,13 @@ void index_add(Index& ix, int32_t menu) {
       cats = bar == std::string_view::npos ? std::string_view() : cats.substr(bar + 1);
     }
     if (!it.submenu) ix[bucket_of(command_name(it.s.command))].push_back({menu, p, m.native});
-    if (it.submenu && rec(it.sub)) index_add(ix, it.sub);
+    if (it.submenu && rec(fs, it.sub)) index_add(fs, ix, it.sub);
   }
 }
 
-void index_build(MenuRec& root, int32_t h) {
+void index_build(FormsState& fs, MenuRec& root, int32_t h) {
   if (!root.index) root.index = std::make_unique<Index>();
-  index_add(*root.index, h);
+  index_add(fs, *root.index, h);
   root.dirty = false;
 }
 
@@ -192,35 +196,38 @@ void replace_strings(Item& it, const MenuStrings& s) {
 
 // One item of a state change. Returns whether the named menu's bar must be
 // drawn again.
-bool apply_state(int32_t named, int32_t menu, int32_t pos, XfMenu* native, uint32_t flags, const MenuStrings* s) {
-  Item& it = menus().pool[menu].items[pos];
+bool apply_state(FormsState& fs, int32_t named, int32_t menu, int32_t pos, XfMenu* native, uint32_t flags,
+                 const MenuStrings* s) {
+  MenuState& ms = *fs.menus;
+  Item& it = ms.pool[menu].items[pos];
   if (it.flags == flags && !s) return false;  // the same state again
   bool redraw = false;
   const std::string& caption = s && !s->caption.empty() ? s->caption : it.s.caption;
   if (caption != "-") {  // a separator keeps its native state
-    XfMenu* sub = it.submenu && rec(it.sub) ? menus().pool[it.sub].native : nullptr;
-    menu_native().modify_item(native, pos + offset_of(native), it.id, sub, caption.c_str(), flags);
+    XfMenu* sub = it.submenu && rec(fs, it.sub) ? ms.pool[it.sub].native : nullptr;
+    menu_ops(fs).modify_item(native, pos + offset_of(fs, native), it.id, sub, caption.c_str(), flags);
     it.flags = flags;
     it.native_flags = flags;
-    redraw = menus().pool[named].window != 0 && menu == named;
+    redraw = ms.pool[named].window != 0 && menu == named;
   }
   if (s) {
     replace_strings(it, *s);
-    if (!s->command.empty() || !s->categories.empty()) mark_dirty(menu);
+    if (!s->command.empty() || !s->categories.empty()) mark_dirty(fs, menu);
   }
   return redraw;
 }
 
 // Depth-first over the items below menu, each cascade's submenu first.
-bool pattern_walk(int32_t named, int32_t menu, std::string_view pattern, uint32_t flags, const MenuStrings* s,
-                  bool* redraw) {
+bool pattern_walk(FormsState& fs, int32_t named, int32_t menu, std::string_view pattern, uint32_t flags,
+                  const MenuStrings* s, bool* redraw) {
+  MenuState& ms = *fs.menus;
   bool found = false;
-  for (int32_t p = 0; p < static_cast<int32_t>(menus().pool[menu].items.size()); ++p) {
-    const Item& it = menus().pool[menu].items[p];
-    if (it.submenu && rec(it.sub) && pattern_walk(named, it.sub, pattern, flags, s, redraw)) found = true;
-    if (category_pattern_match(menus().pool[menu].items[p].s.categories, pattern)) {
+  for (int32_t p = 0; p < static_cast<int32_t>(ms.pool[menu].items.size()); ++p) {
+    const Item& it = ms.pool[menu].items[p];
+    if (it.submenu && rec(fs, it.sub) && pattern_walk(fs, named, it.sub, pattern, flags, s, redraw)) found = true;
+    if (category_pattern_match(ms.pool[menu].items[p].s.categories, pattern)) {
       found = true;
-      if (apply_state(named, menu, p, menus().pool[menu].native, flags, s)) *redraw = true;
+      if (apply_state(fs, named, menu, p, ms.pool[menu].native, flags, s)) *redraw = true;
     }
   }
   return found;
@@ -228,83 +235,88 @@ bool pattern_walk(int32_t named, int32_t menu, std::string_view pattern, uint32_
 
 // Depth-first search in item order; a cascade's submenu is searched when
 // the cascade item does not match.
-bool find_in(int32_t menu, std::string_view key, char kind, int32_t* out_menu, int32_t* out_pos) {
-  const MenuRec& m = menus().pool[menu];
+bool find_in(FormsState& fs, int32_t menu, std::string_view key, char kind, int32_t* out_menu, int32_t* out_pos) {
+  MenuState& ms = *fs.menus;
+  const MenuRec& m = ms.pool[menu];
   for (int32_t p = 0; p < static_cast<int32_t>(m.items.size()); ++p) {
     const Item& it = m.items[p];
     if (item_matches(it, key, kind)) {
       *out_menu = menu, *out_pos = p;
       return true;
     }
-    if (it.submenu && rec(it.sub) && find_in(it.sub, key, kind, out_menu, out_pos)) return true;
+    if (it.submenu && rec(fs, it.sub) && find_in(fs, it.sub, key, kind, out_menu, out_pos)) return true;
   }
   return false;
 }
 
-bool info_in(int32_t menu, uint32_t id, int32_t* out_menu, int32_t* out_pos) {
-  const MenuRec& m = menus().pool[menu];
+bool info_in(FormsState& fs, int32_t menu, uint32_t id, int32_t* out_menu, int32_t* out_pos) {
+  MenuState& ms = *fs.menus;
+  const MenuRec& m = ms.pool[menu];
   for (int32_t p = 0; p < static_cast<int32_t>(m.items.size()); ++p) {
     const Item& it = m.items[p];
     if (it.id == id) {
       *out_menu = menu, *out_pos = p;
       return true;
     }
-    if (it.submenu && rec(it.sub) && info_in(it.sub, id, out_menu, out_pos)) return true;
+    if (it.submenu && rec(fs, it.sub) && info_in(fs, it.sub, id, out_menu, out_pos)) return true;
   }
   return false;
 }
 
-void destroy_tree(int32_t h, bool top, bool free_native) {
-  MenuRec& m = menus().pool[h];
+void destroy_tree(FormsState& fs, int32_t h, bool top, bool free_native) {
+  MenuState& ms = *fs.menus;
+  MenuRec& m = ms.pool[h];
   for (const Item& it : m.items)
-    if (it.submenu && rec(it.sub)) destroy_tree(it.sub, false, false);  // their native menus go with ours
+    if (it.submenu && rec(fs, it.sub)) destroy_tree(fs, it.sub, false, false);  // their native menus go with ours
   if (top && free_native) {
     index_clear(m, false);
-    if (m.native) menu_native().destroy(m.native);
+    if (m.native) menu_ops(fs).destroy(m.native);
   }
   if (m.window)
     if (WindowObject* o = obj_get(m.window); o && form_object(o).menu == h)
-      form_object(o).menu = 0;                          // no object names a freed menu
-  if (menus().track_menu == h) menus().track_menu = 0;  // a reused handle is not the popup shown last
-  free_record(h);
+      form_object(o).menu = 0;                // no object names a freed menu
+  if (ms.track_menu == h) ms.track_menu = 0;  // a reused handle is not the popup shown last
+  free_record(fs, h);
 }
 
-XfMenu* submenu_by_caption(int32_t menu, std::string_view caption) {
-  for (const Item& it : menus().pool[menu].items) {
-    if (!it.submenu || !rec(it.sub)) continue;
-    if (it.s.caption == caption) return menus().pool[it.sub].native;
-    if (XfMenu* m = submenu_by_caption(it.sub, caption)) return m;
+XfMenu* submenu_by_caption(FormsState& fs, int32_t menu, std::string_view caption) {
+  MenuState& ms = *fs.menus;
+  for (const Item& it : ms.pool[menu].items) {
+    if (!it.submenu || !rec(fs, it.sub)) continue;
+    if (it.s.caption == caption) return ms.pool[it.sub].native;
+    if (XfMenu* m = submenu_by_caption(fs, it.sub, caption)) return m;
   }
   return nullptr;
 }
 
-void key_texts(int32_t menu, std::string_view command, std::string_view key_text, char option) {
-  MenuRec& m = menus().pool[menu];
+void key_texts(FormsState& fs, int32_t menu, std::string_view command, std::string_view key_text, char option) {
+  MenuState& ms = *fs.menus;
+  MenuRec& m = ms.pool[menu];
   for (int32_t p = 0; p < static_cast<int32_t>(m.items.size()); ++p) {
     Item& it = m.items[p];
     if (it.submenu) {
-      if (rec(it.sub)) key_texts(it.sub, command, key_text, option);
+      if (rec(fs, it.sub)) key_texts(fs, it.sub, command, key_text, option);
       continue;
     }
     std::string caption;
     if (!key_text_caption(it.s.caption, it.s.command, command, key_text, option, &caption)) continue;
     // The native item keeps its checked and enabled state: it gets what it
     // shows, not the stored-strings mark.
-    menu_native().modify_item(m.native, p + offset_of(m.native), it.id, nullptr, caption.c_str(), it.native_flags);
+    menu_ops(fs).modify_item(m.native, p + offset_of(fs, m.native), it.id, nullptr, caption.c_str(), it.native_flags);
     it.s.caption = caption;
     it.flags = kMenuStored;
   }
 }
 
-int32_t insert_plain(int32_t menu, int32_t position, uint32_t flags, const MenuStrings& s) {
-  MenuRec* m = rec(menu);
+int32_t insert_plain(FormsState& fs, int32_t menu, int32_t position, uint32_t flags, const MenuStrings& s) {
+  MenuRec* m = rec(fs, menu);
   if (!m) return ERR_INVALID_MENU_HANDLE;
   const int32_t count = static_cast<int32_t>(m->items.size());
   if (position < 0) position = count;
   if (position > count) return ERR_INVALID_ARGUMENT;
-  const uint32_t id = new_item_id();
+  const uint32_t id = new_item_id(fs);
   const uint32_t native_flags = flags & (kMenuChecked | kMenuDisabled | kMenuNativeBit);
-  if (!menu_native().insert_item(m->native, position + offset_of(m->native), id, s.caption.c_str(), native_flags))
+  if (!menu_ops(fs).insert_item(m->native, position + offset_of(fs, m->native), id, s.caption.c_str(), native_flags))
     return ERR_INSUFFICIENT_MEMORY;
   Item it;
   it.s = s;
@@ -315,26 +327,27 @@ int32_t insert_plain(int32_t menu, int32_t position, uint32_t flags, const MenuS
   return 0;
 }
 
-int32_t insert_cascade(int32_t menu, int32_t position, uint32_t flags, const MenuStrings& s) {
-  const int32_t sub = menu_create(nullptr, 2);
+int32_t insert_cascade(FormsState& fs, int32_t menu, int32_t position, uint32_t flags, const MenuStrings& s) {
+  MenuState& ms = *fs.menus;
+  const int32_t sub = menu_create(fs, nullptr, 2);
   if (sub < 0) return ERR_INSUFFICIENT_MEMORY;
-  MenuRec* m = rec(menu);
+  MenuRec* m = rec(fs, menu);
   if (!m) {
-    free_record(sub);
+    free_record(fs, sub);
     return ERR_INVALID_MENU_HANDLE;
   }
   const int32_t count = static_cast<int32_t>(m->items.size());
   if (position < 0) position = count;
   if (position > count) {
-    free_record(sub);
+    free_record(fs, sub);
     return ERR_INVALID_ARGUMENT;
   }
-  const uint32_t id = new_item_id();
+  const uint32_t id = new_item_id(fs);
   const uint32_t native_flags = flags & kMenuDisabled;
   XfMenu* popup =
-      menu_native().insert_cascade(m->native, position + offset_of(m->native), id, s.caption.c_str(), native_flags);
+      menu_ops(fs).insert_cascade(m->native, position + offset_of(fs, m->native), id, s.caption.c_str(), native_flags);
   if (!popup) {
-    free_record(sub);
+    free_record(fs, sub);
     return ERR_INSUFFICIENT_MEMORY;
   }
   Item it;
@@ -346,8 +359,8 @@ int32_t insert_cascade(int32_t menu, int32_t position, uint32_t flags, const Men
   it.native_flags = native_flags;
   m->has_items = true;
   m->items.insert(m->items.begin() + position, std::move(it));
-  menus().pool[sub].native = popup;
-  menus().pool[sub].root = m->root;
+  ms.pool[sub].native = popup;
+  ms.pool[sub].root = m->root;
   return sub;
 }
 
@@ -401,112 +414,116 @@ bool key_text_caption(std::string_view caption, std::string_view commands, std::
 
 // ---- operations ----
 
-int32_t menu_create(WindowObject* owner, int32_t kind) {
-  const int32_t h = new_record();
+int32_t menu_create(FormsState& fs, WindowObject* owner, int32_t kind) {
+  MenuState& ms = *fs.menus;
+  const int32_t h = new_record(fs);
   if (kind == 2) return h;
-  XfMenu* native = menu_native().create(kind == 1 ? 1 : 0, owner);
+  XfMenu* native = menu_ops(fs).create(kind == 1 ? 1 : 0, owner);
   if (!native) {
-    free_record(h);
+    free_record(fs, h);
     return -1;
   }
-  menus().pool[h].native = native;
-  menus().pool[h].kind = kind == 1 ? kKindBar : kKindPopup;
+  ms.pool[h].native = native;
+  ms.pool[h].kind = kind == 1 ? kKindBar : kKindPopup;
   return h;
 }
 
-int32_t menu_insert(int32_t menu, int32_t position, uint32_t flags, const MenuStrings& s) {
-  const int32_t r =
-      (flags & kMenuCascade) ? insert_cascade(menu, position, flags, s) : insert_plain(menu, position, flags, s);
+int32_t menu_insert(FormsState& fs, int32_t menu, int32_t position, uint32_t flags, const MenuStrings& s) {
+  const int32_t r = (flags & kMenuCascade) ? insert_cascade(fs, menu, position, flags, s)
+                                           : insert_plain(fs, menu, position, flags, s);
   if (r >= 0) {
-    mark_dirty(menu);
-    redraw_bar(menu);
+    mark_dirty(fs, menu);
+    redraw_bar(fs, menu);
   }
   return r;
 }
 
-int32_t menu_delete_item(int32_t menu, int32_t position) {
-  MenuRec* m = rec(menu);
+int32_t menu_delete_item(FormsState& fs, int32_t menu, int32_t position) {
+  MenuRec* m = rec(fs, menu);
   if (!m) return ERR_INVALID_MENU_HANDLE;
   if (!m->has_items) return 0;
   if (position < 0 || position >= static_cast<int32_t>(m->items.size())) return ERR_INVALID_ARGUMENT;
-  menu_native().delete_item(m->native, position + offset_of(m->native));
+  menu_ops(fs).delete_item(m->native, position + offset_of(fs, m->native));
   const Item it = m->items[position];
   m->items.erase(m->items.begin() + position);
-  if (it.submenu && rec(it.sub)) destroy_tree(it.sub, false, false);  // its native menu went with the item
-  mark_dirty(menu);
-  redraw_bar(menu);
+  if (it.submenu && rec(fs, it.sub)) destroy_tree(fs, it.sub, false, false);  // its native menu went with the item
+  mark_dirty(fs, menu);
+  redraw_bar(fs, menu);
   return 0;
 }
 
-void menu_destroy(int32_t menu, bool free_native) {
-  if (rec(menu)) destroy_tree(menu, true, free_native);
+void menu_destroy(FormsState& fs, int32_t menu, bool free_native) {
+  if (rec(fs, menu)) destroy_tree(fs, menu, true, free_native);
 }
 
-int32_t menu_destroy_by_macro(int32_t menu) {
-  MenuRec* m = rec(menu);
+int32_t menu_destroy_by_macro(FormsState& fs, int32_t menu) {
+  MenuRec* m = rec(fs, menu);
   if (!m) return ERR_INVALID_MENU_HANDLE;
   if (m->window || !(m->kind & (kKindBar | kKindPopup))) return ERR_INVALID_ARGUMENT;
   if (m->kind == kKindPopup) {
-    menu_native().post_destroy(menu);  // it may still be on screen
+    menu_ops(fs).post_destroy(fs, menu);  // it may still be on screen
     return 0;
   }
-  menu_destroy(menu, true);
+  menu_destroy(fs, menu, true);
   return 0;
 }
 
-void menu_destroy_deferred(int32_t menu) {
-  if (MenuRec* m = rec(menu); m && !m->window) menu_destroy(menu, true);
+void menu_destroy_deferred(FormsState& fs, int32_t menu) {
+  if (MenuRec* m = rec(fs, menu); m && !m->window) menu_destroy(fs, menu, true);
 }
 
-void menu_destroy_unattached() {
-  for (int32_t h = 1; h < static_cast<int32_t>(menus().pool.size()); ++h)
-    if (MenuRec* m = rec(h); m && (m->kind & (kKindBar | kKindPopup)) && !m->window) menu_destroy(h, true);
+void menu_destroy_unattached(FormsState& fs) {
+  MenuState& ms = *fs.menus;
+  for (int32_t h = 1; h < static_cast<int32_t>(ms.pool.size()); ++h)
+    if (MenuRec* m = rec(fs, h); m && (m->kind & (kKindBar | kKindPopup)) && !m->window) menu_destroy(fs, h, true);
 }
 
-int32_t menu_attach(WindowObject* obj, int32_t menu) {
+int32_t menu_attach(FormsState& fs, WindowObject* obj, int32_t menu) {
   if (!obj) return ERR_NOT_ALLOWED_ON_OBJECT;
   MenuRec* m = nullptr;
   if (menu != 0) {
-    m = rec(menu);
+    m = rec(fs, menu);
     if (!m) return ERR_INVALID_MENU_HANDLE;
     if (m->kind != kKindBar) return ERR_MENU_CANNOT_BE_POPUP;
     if (form_object(obj).menu == menu) return 0;
     if (m->window && m->window != obj->handle) return ERR_MENU_ALREADY_ATTACHED;
   }
-  XfMenu* list = m && obj == obj_frame_object() ? submenu_by_caption(menu, "&Window") : nullptr;
-  menu_native().attach(obj, m ? m->native : nullptr, list);
-  menu_native().relayout(obj);
-  if (MenuRec* old = rec(form_object(obj).menu); old && form_object(obj).menu != menu) old->window = 0;
+  XfMenu* list = m && obj == obj_frame_object() ? submenu_by_caption(fs, menu, "&Window") : nullptr;
+  menu_ops(fs).attach(obj, m ? m->native : nullptr, list);
+  menu_ops(fs).relayout(obj);
+  if (MenuRec* old = rec(fs, form_object(obj).menu); old && form_object(obj).menu != menu) old->window = 0;
   if (m) m->window = obj->handle;
   form_object(obj).menu = menu;
   return 0;
 }
 
-int32_t menu_track_popup(WindowObject* obj, int32_t menu, uint32_t flags, int32_t x, int32_t y) {
-  MenuRec* m = rec(menu);
+int32_t menu_track_popup(FormsState& fs, WindowObject* obj, int32_t menu, uint32_t flags, int32_t x, int32_t y) {
+  MenuState& ms = *fs.menus;
+  MenuRec* m = rec(fs, menu);
   if (!m) return ERR_INVALID_MENU_HANDLE;
   if (m->kind != kKindPopup) return ERR_MENU_MUST_BE_POPUP;
-  menus().tracking = true;
-  menus().track_object = obj ? obj->handle : 0;
-  menus().track_menu = menu;
-  const int ok = menu_native().track(m->native, flags, x, y);
-  menus().tracking = false;
+  ms.tracking = true;
+  ms.track_object = obj ? obj->handle : 0;
+  ms.track_menu = menu;
+  const int ok = menu_ops(fs).track(m->native, flags, x, y);
+  ms.tracking = false;
   return ok ? 0 : ERR_UNABLE_TO_DISPLAY_POPUP;
 }
 
-bool menu_popup_tracking(int32_t* object, int32_t* menu) {
-  if (object) *object = menus().track_object;
-  if (menu) *menu = menus().track_menu;
-  return menus().tracking;
+bool menu_popup_tracking(FormsState& fs, int32_t* object, int32_t* menu) {
+  MenuState& ms = *fs.menus;
+  if (object) *object = ms.track_object;
+  if (menu) *menu = ms.track_menu;
+  return ms.tracking;
 }
 
-int32_t menu_item_count(int32_t menu) {
-  MenuRec* m = rec(menu);
+int32_t menu_item_count(FormsState& fs, int32_t menu) {
+  MenuRec* m = rec(fs, menu);
   if (!m) return ERR_INVALID_MENU_HANDLE;
   return static_cast<int32_t>(m->items.size());
 }
 
-std::string menu_item_select_help(int32_t menu, uint32_t id) {
+std::string menu_item_select_help(FormsState& fs, int32_t menu, uint32_t id) {
   // By command: minimise, maximise, restore, size, move, next, close, task list.
   static constexpr ErrorCode kSystemHelp[] = {-2065, -2066, -2068, -2062, -2063, -2067, -2064, -2069};
   constexpr uint32_t kFirstSystem = 16385;
@@ -515,16 +532,17 @@ std::string menu_item_select_help(int32_t menu, uint32_t id) {
     return std::string(msg_text(none, kSystemHelp[id - kFirstSystem]));
   }
   MenuStrings s;
-  if (!menu || menu_get_item_info(menu, id, &s) != 0) return std::string();
+  if (!menu || menu_get_item_info(fs, menu, id, &s) != 0) return std::string();
   return s.help_message;
 }
 
-int32_t menu_get_item_info(int32_t menu, uint32_t id, MenuStrings* out) {
+int32_t menu_get_item_info(FormsState& fs, int32_t menu, uint32_t id, MenuStrings* out) {
+  MenuState& ms = *fs.menus;
   *out = MenuStrings{};
-  if (!rec(menu)) return ERR_INVALID_MENU_HANDLE;
+  if (!rec(fs, menu)) return ERR_INVALID_MENU_HANDLE;
   int32_t in = 0, pos = 0;
-  if (!info_in(menu, id, &in, &pos)) return -1;
-  const Item& it = menus().pool[in].items[pos];
+  if (!info_in(fs, menu, id, &in, &pos)) return -1;
+  const Item& it = ms.pool[in].items[pos];
   if (!it.submenu) {
     out->command = cut(command_name(it.s.command));
     out->categories = cut(it.s.categories);
@@ -535,8 +553,8 @@ int32_t menu_get_item_info(int32_t menu, uint32_t id, MenuStrings* out) {
   return 0;
 }
 
-int32_t menu_get_item_at(int32_t menu, int32_t position, uint32_t* flags, MenuStrings* out) {
-  MenuRec* m = rec(menu);
+int32_t menu_get_item_at(FormsState& fs, int32_t menu, int32_t position, uint32_t* flags, MenuStrings* out) {
+  MenuRec* m = rec(fs, menu);
   if (!m) return ERR_INVALID_MENU_HANDLE;
   if (position < 0 || position >= static_cast<int32_t>(m->items.size())) return ERR_INVALID_ARGUMENT;
   const Item& it = m->items[position];
@@ -549,8 +567,9 @@ int32_t menu_get_item_at(int32_t menu, int32_t position, uint32_t* flags, MenuSt
   return 0;
 }
 
-int32_t menu_find_item(int32_t menu, std::string_view key, char option, int32_t* found_menu, int32_t* position) {
-  MenuRec* m = rec(menu);
+int32_t menu_find_item(FormsState& fs, int32_t menu, std::string_view key, char option, int32_t* found_menu,
+                       int32_t* position) {
+  MenuRec* m = rec(fs, menu);
   if (!m) return ERR_INVALID_MENU_HANDLE;
   if (option == 'P') {
     int32_t p = 0;
@@ -562,37 +581,40 @@ int32_t menu_find_item(int32_t menu, std::string_view key, char option, int32_t*
     *found_menu = menu, *position = p;
     return 0;
   }
-  if (!find_in(menu, key, option, found_menu, position)) return ERR_STRING_NOT_FOUND;
+  if (!find_in(fs, menu, key, option, found_menu, position)) return ERR_STRING_NOT_FOUND;
   return 0;
 }
 
-int32_t menu_get_item(int32_t menu, std::string_view key, char option, uint32_t* flags, MenuStrings* out) {
+int32_t menu_get_item(FormsState& fs, int32_t menu, std::string_view key, char option, uint32_t* flags,
+                      MenuStrings* out) {
   int32_t in = 0, pos = 0;
-  if (const int32_t r = menu_find_item(menu, key, option, &in, &pos); r < 0) return r;
-  return menu_get_item_at(in, pos, flags, out);
+  if (const int32_t r = menu_find_item(fs, menu, key, option, &in, &pos); r < 0) return r;
+  return menu_get_item_at(fs, in, pos, flags, out);
 }
 
-int32_t menu_set_state(int32_t menu, std::string_view key, uint32_t flags, char option, const MenuStrings* s) {
+int32_t menu_set_state(FormsState& fs, int32_t menu, std::string_view key, uint32_t flags, char option,
+                       const MenuStrings* s) {
+  MenuState& ms = *fs.menus;
   if (option == 'C' && key.find_first_of("!|") != std::string_view::npos) {
-    if (!rec(menu)) return ERR_INVALID_MENU_HANDLE;
+    if (!rec(fs, menu)) return ERR_INVALID_MENU_HANDLE;
     bool redraw = false;
-    const bool found = pattern_walk(menu, menu, key, flags, s, &redraw);
-    if (redraw) redraw_bar(menu);
+    const bool found = pattern_walk(fs, menu, menu, key, flags, s, &redraw);
+    if (redraw) redraw_bar(fs, menu);
     return found ? 0 : ERR_STRING_NOT_FOUND;
   }
-  MenuRec* m = rec(menu);
+  MenuRec* m = rec(fs, menu);
   if (!m) return ERR_INVALID_MENU_HANDLE;
   if (option == 'P') {
     int32_t in = 0, pos = 0;
-    if (const int32_t r = menu_find_item(menu, key, 'P', &in, &pos); r < 0) return r;
-    if (apply_state(menu, menu, pos, m->native, flags, s)) redraw_bar(menu);
+    if (const int32_t r = menu_find_item(fs, menu, key, 'P', &in, &pos); r < 0) return r;
+    if (apply_state(fs, menu, menu, pos, m->native, flags, s)) redraw_bar(fs, menu);
     return 0;
   }
   if (!m->index) {
-    index_build(*m, menu);
+    index_build(fs, *m, menu);
   } else if (m->dirty) {
     index_clear(*m, true);
-    index_build(*m, menu);
+    index_build(fs, *m, menu);
   }
   if (m->items.empty()) return ERR_STRING_NOT_FOUND;
   // The bucket is copied: a change of strings marks the index dirty but
@@ -600,46 +622,48 @@ int32_t menu_set_state(int32_t menu, std::string_view key, uint32_t flags, char 
   const std::vector<Node> chain = (*m->index)[bucket_of(key)];
   bool found = false, redraw = false;
   for (auto n = chain.rbegin(); n != chain.rend(); ++n) {  // newest first, as pushed at the head
-    if (!rec(n->menu) || n->position >= static_cast<int32_t>(menus().pool[n->menu].items.size())) continue;
-    if (!item_matches(menus().pool[n->menu].items[n->position], key, option)) continue;
+    if (!rec(fs, n->menu) || n->position >= static_cast<int32_t>(ms.pool[n->menu].items.size())) continue;
+    if (!item_matches(ms.pool[n->menu].items[n->position], key, option)) continue;
     found = true;
-    if (apply_state(menu, n->menu, n->position, n->native, flags, s)) redraw = true;
+    if (apply_state(fs, menu, n->menu, n->position, n->native, flags, s)) redraw = true;
   }
-  if (redraw) redraw_bar(menu);
+  if (redraw) redraw_bar(fs, menu);
   return found ? 0 : ERR_STRING_NOT_FOUND;
 }
 
-int32_t menu_set_key_text(int32_t menu, std::string_view command, std::string_view key_text, char option) {
-  if (!rec(menu)) return ERR_INVALID_MENU_HANDLE;
-  key_texts(menu, command, key_text, option);
-  redraw_bar(menu);
+int32_t menu_set_key_text(FormsState& fs, int32_t menu, std::string_view command, std::string_view key_text,
+                          char option) {
+  if (!rec(fs, menu)) return ERR_INVALID_MENU_HANDLE;
+  key_texts(fs, menu, command, key_text, option);
+  redraw_bar(fs, menu);
   return 0;
 }
 
-int32_t menu_get_font(int32_t menu, std::string* face, int32_t* tenths, uint32_t* style) {
+int32_t menu_get_font(FormsState& fs, int32_t menu, std::string* face, int32_t* tenths, uint32_t* style) {
   face->clear();
-  if (!rec(menu)) return ERR_INVALID_MENU_HANDLE;
-  menu_native().get_font(face, tenths, style);
+  if (!rec(fs, menu)) return ERR_INVALID_MENU_HANDLE;
+  menu_ops(fs).get_font(face, tenths, style);
   return 0;
 }
 
-int32_t menu_set_font(int32_t menu, std::string_view face, int32_t tenths, uint32_t style) {
-  if (!rec(menu)) return ERR_INVALID_MENU_HANDLE;
-  menu_native().set_font(std::string(face).c_str(), tenths, style & 7);
+int32_t menu_set_font(FormsState& fs, int32_t menu, std::string_view face, int32_t tenths, uint32_t style) {
+  if (!rec(fs, menu)) return ERR_INVALID_MENU_HANDLE;
+  menu_ops(fs).set_font(std::string(face).c_str(), tenths, style & 7);
   return 0;
 }
 
-XfMenu* menu_native(int32_t menu) {
-  MenuRec* m = rec(menu);
+XfMenu* menu_native(FormsState& fs, int32_t menu) {
+  MenuRec* m = rec(fs, menu);
   return m ? m->native : nullptr;
 }
 
-XfMenu* menu_find_submenu_by_caption(int32_t menu, std::string_view caption) {
-  return rec(menu) ? submenu_by_caption(menu, caption) : nullptr;
+XfMenu* menu_find_submenu_by_caption(FormsState& fs, int32_t menu, std::string_view caption) {
+  return rec(fs, menu) ? submenu_by_caption(fs, menu, caption) : nullptr;
 }
 
-int32_t menus_live() {
+int32_t menus_live(FormsState& fs) {
+  MenuState& ms = *fs.menus;
   int32_t n = 0;
-  for (int32_t h = 1; h < static_cast<int32_t>(menus().pool.size()); ++h) n += menus().pool[h].live;
+  for (int32_t h = 1; h < static_cast<int32_t>(ms.pool.size()); ++h) n += ms.pool[h].live;
   return n;
 }

@@ -54,7 +54,7 @@ struct MenuNativeOps {
   int (*track)(XfMenu* menu, uint32_t flags, int32_t x, int32_t y);
   // Destroys a popup later, when the application's queue comes to it: it
   // may be on screen now.
-  void (*post_destroy)(int32_t menu);
+  void (*post_destroy)(FormsState& fs, int32_t menu);
   // The one menu font of the window system.
   void (*get_font)(std::string* face, int32_t* tenths, uint32_t* style);
   void (*set_font)(const char* face, int32_t tenths, uint32_t style);
@@ -64,7 +64,7 @@ struct MenuNativeOps {
 extern const MenuNativeOps kMenuWindowSystem;
 // The functions in use: the window system's, or what a test put in their
 // place (null: the window system's again).
-const MenuNativeOps& menu_native();
+const MenuNativeOps& menu_ops(const FormsState& fs);
 void menu_native_substitute(FormsState& fs, const MenuNativeOps* ops);
 
 // Item flags: 1 checked, 4 disabled, 8 stored strings, 16 a cascade item,
@@ -79,63 +79,70 @@ struct MenuStrings {
 };
 
 // ---- internal operations (0 or a handle, or a negative code) ----
+// Each takes the forms record whose menus it works on; the window
+// procedures and the exit path, which are handed none, take the installed
+// interpreter's at their edge.
 
 // kind 0 a popup, 1 a menu bar for the owner, 2 a record without a native
 // menu. -1 when no record or native menu can be had.
-int32_t menu_create(WindowObject* owner, int32_t kind);
+int32_t menu_create(FormsState& fs, WindowObject* owner, int32_t kind);
 // flags & 16 makes a cascade item and returns the new submenu's handle; a
 // negative position appends.
-int32_t menu_insert(int32_t menu, int32_t position, uint32_t flags, const MenuStrings& s);
-int32_t menu_delete_item(int32_t menu, int32_t position);
+int32_t menu_insert(FormsState& fs, int32_t menu, int32_t position, uint32_t flags, const MenuStrings& s);
+int32_t menu_delete_item(FormsState& fs, int32_t menu, int32_t position);
 // Frees the menu, its items and its submenus; the native menu too when asked.
-void menu_destroy(int32_t menu, bool free_native);
+void menu_destroy(FormsState& fs, int32_t menu, bool free_native);
 // The macro's destroy: a popup waits for destroy_deferred (it may be on
 // screen); a bar goes at once. -2055, or -3015 for an attached menu or one
 // without a native menu.
-int32_t menu_destroy_by_macro(int32_t menu);
+int32_t menu_destroy_by_macro(FormsState& fs, int32_t menu);
 // What the application window does with a deferred destroy.
-void menu_destroy_deferred(int32_t menu);
+void menu_destroy_deferred(FormsState& fs, int32_t menu);
 // The frame's message that destroys a popup menu later (mp2 its handle): it
 // may have been on screen.
 inline constexpr uint32_t kMsgDestroyMenu = 4146;
-void menu_destroy_unattached();
-int32_t menu_attach(WindowObject* obj, int32_t menu);
-int32_t menu_track_popup(WindowObject* obj, int32_t menu, uint32_t flags, int32_t x, int32_t y);
-int32_t menu_item_count(int32_t menu);
+void menu_destroy_unattached(FormsState& fs);
+int32_t menu_attach(FormsState& fs, WindowObject* obj, int32_t menu);
+int32_t menu_track_popup(FormsState& fs, WindowObject* obj, int32_t menu, uint32_t flags, int32_t x, int32_t y);
+int32_t menu_item_count(FormsState& fs, int32_t menu);
 // The item with the native id below menu; -1 when none. The command is cut
 // at its first TAB.
-int32_t menu_get_item_info(int32_t menu, uint32_t id, MenuStrings* out);
+int32_t menu_get_item_info(FormsState& fs, int32_t menu, uint32_t id, MenuStrings* out);
 // What a highlighted item says on the message line: a system-menu command
 // (16385..16392) its fixed message, any other item the help message of the
 // menu's item. Empty when there is nothing to say. (The frame's own system
 // menu, whose close would quit, is the window manager's.)
-std::string menu_item_select_help(int32_t menu, uint32_t id);
+std::string menu_item_select_help(FormsState& fs, int32_t menu, uint32_t id);
 // flags gets 16 added for a cascade item, whose command is its submenu handle.
-int32_t menu_get_item_at(int32_t menu, int32_t position, uint32_t* flags, MenuStrings* out);
+int32_t menu_get_item_at(FormsState& fs, int32_t menu, int32_t position, uint32_t* flags, MenuStrings* out);
 // option 'P' (key a position), 'M' (command name) or 'C' (category word).
-int32_t menu_get_item(int32_t menu, std::string_view key, char option, uint32_t* flags, MenuStrings* out);
-int32_t menu_find_item(int32_t menu, std::string_view key, char option, int32_t* found_menu, int32_t* position);
+int32_t menu_get_item(FormsState& fs, int32_t menu, std::string_view key, char option, uint32_t* flags,
+                      MenuStrings* out);
+int32_t menu_find_item(FormsState& fs, int32_t menu, std::string_view key, char option, int32_t* found_menu,
+                       int32_t* position);
 // Strings are replaced only where `strings` is given and non-empty.
-int32_t menu_set_state(int32_t menu, std::string_view key, uint32_t flags, char option, const MenuStrings* strings);
+int32_t menu_set_state(FormsState& fs, int32_t menu, std::string_view key, uint32_t flags, char option,
+                       const MenuStrings* strings);
 // option 'B' bind, 'U' unbind, 'C' clear.
-int32_t menu_set_key_text(int32_t menu, std::string_view command, std::string_view key_text, char option);
-int32_t menu_get_font(int32_t menu, std::string* face, int32_t* tenths, uint32_t* style);
-int32_t menu_set_font(int32_t menu, std::string_view face, int32_t tenths, uint32_t style);
-XfMenu* menu_native(int32_t menu);
+int32_t menu_set_key_text(FormsState& fs, int32_t menu, std::string_view command, std::string_view key_text,
+                          char option);
+int32_t menu_get_font(FormsState& fs, int32_t menu, std::string* face, int32_t* tenths, uint32_t* style);
+int32_t menu_set_font(FormsState& fs, int32_t menu, std::string_view face, int32_t tenths, uint32_t style);
+XfMenu* menu_native(FormsState& fs, int32_t menu);
 // The native menu of the first cascade item captioned exactly `caption`.
-XfMenu* menu_find_submenu_by_caption(int32_t menu, std::string_view caption);
+XfMenu* menu_find_submenu_by_caption(FormsState& fs, int32_t menu, std::string_view caption);
 // Whether a popup is being tracked; the object and popup of the last
 // tracking (they stay after it ends, for the command it posted).
-bool menu_popup_tracking(int32_t* object, int32_t* menu);
+bool menu_popup_tracking(FormsState& fs, int32_t* object, int32_t* menu);
 
 // The exit path's release of the GUI: cached pictures freed, the frame's
 // menu bar replaced by an empty one, every unattached menu destroyed, the
 // frame hidden, and free forms (not in the frame, owned by no form) hidden
 // and their windows destroyed. The number of font-cache slots still used.
-int32_t app_release_gui();
+int32_t app_release_gui(FormsState& fs);
 
 // The number of live menu records.
-int32_t menus_live();
+int32_t menus_live(FormsState& fs);
 
 // The menu records and ids (in the forms state, forms/forms_state.h); a
 // fresh one starts ids again from 1.

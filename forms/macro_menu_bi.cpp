@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "display/colours.h"
 #include "display/display_state.h"
+#include "forms/forms_state.h"
 #include "forms/macro_menu.h"
 #include "forms/menu_res.h"
 #include "forms/objects.h"
@@ -65,7 +66,7 @@ void bi_set_object_menu(Interp& in) {
   WindowObject* o = menu_owner();
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (prop_get_field(form_object(o).props, kPropBorder) == kBorderNoMenu) return vm_set_rc(in, ERR_BORDER_NO_MENUS);
-  vm_set_rc_or_raise(in, menu_attach(o, handle32(menu)));
+  vm_set_rc_or_raise(in, menu_attach(forms_of(in), o, handle32(menu)));
 }
 
 // set_menu_item: menu key flags [option CMP [caption [command [categories [help
@@ -81,8 +82,8 @@ void bi_set_menu_item(Interp& in) {
   const std::string key(bi_strip_blanks(bi_arg(in, n, 1)));
   const MenuStrings s = strings_from(in, n, 4);
   core_drop(in, n);
-  vm_set_rc_or_raise(in,
-                     menu_set_state(handle32(menu), key, static_cast<uint32_t>(flags), option, n > 4 ? &s : nullptr));
+  vm_set_rc_or_raise(in, menu_set_state(forms_of(in), handle32(menu), key, static_cast<uint32_t>(flags), option,
+                                        n > 4 ? &s : nullptr));
 }
 
 // get_menu_item: menu key [option CMP], variables flags [caption command
@@ -101,7 +102,7 @@ void bi_get_menu_item(Interp& in) {
   core_drop(in, n);
   uint32_t flags = 0;
   MenuStrings s;
-  const int32_t r = menu_get_item(handle32(menu), key, option, &flags, &s);
+  const int32_t r = menu_get_item(forms_of(in), handle32(menu), key, option, &flags, &s);
   if (r < 0) return vm_set_rc_or_raise(in, r);
   var_store_int(in, vars[0], static_cast<int32_t>(flags));
   const std::string* fields[] = {&s.caption, &s.command, &s.categories, &s.help_command, &s.help_message};
@@ -121,11 +122,12 @@ void bi_load_menu(Interp& in) {
   core_drop(in, n);
   WindowObject* o = menu_owner();
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  const int32_t r = menu_load_resource(o, resource, option == 'M' ? 1 : 0);
+  FormsState& fs = forms_of(in);
+  const int32_t r = menu_load_resource(fs, o, resource, option == 'M' ? 1 : 0);
   if (r < 0) vm_set_rc(in, r);
   // A default menu font set by the macros goes to the new menu.
   if (const DefaultFont* f = default_font(display_of(in), kMenuFontId); r > 0 && f && f->face[0])
-    menu_set_font(r, f->face, f->size * 10, f->flags);
+    menu_set_font(fs, r, f->face, f->size * 10, f->flags);
   vm_push_int(in, r);
 }
 
@@ -139,8 +141,8 @@ void bi_show_popup_menu(Interp& in) {
   for (int32_t i = 1; i < n; ++i)
     if (!bi_arg_int(in, n, i, &v[i - 1])) return;
   core_drop(in, n);
-  vm_set_rc_or_raise(
-      in, menu_track_popup(object_current(), handle32(menu), static_cast<uint32_t>(v[0]) & 0x300E, v[1], v[2]));
+  vm_set_rc_or_raise(in, menu_track_popup(forms_of(in), object_current(), handle32(menu),
+                                          static_cast<uint32_t>(v[0]) & 0x300E, v[1], v[2]));
 }
 
 // menu_item_count: menu [option C] -> the number of items.
@@ -152,7 +154,7 @@ void bi_menu_item_count(Interp& in) {
   if (!arg_int64(in, n, 0, &menu)) return;
   if (n == 2 && !bi_arg_letter(in, n, 1, "C", &option)) return;
   core_drop(in, n);
-  const int32_t r = menu_item_count(handle32(menu));
+  const int32_t r = menu_item_count(forms_of(in), handle32(menu));
   if (r < 0) vm_set_rc(in, r);
   vm_push_int(in, r);
 }
@@ -162,7 +164,7 @@ void bi_destroy_menu(Interp& in) {
   int64_t menu = 0;
   if (!arg_int64(in, 1, 0, &menu)) return;
   core_drop(in, 1);
-  vm_set_rc_or_raise(in, menu_destroy_by_macro(handle32(menu)));
+  vm_set_rc_or_raise(in, menu_destroy_by_macro(forms_of(in), handle32(menu)));
 }
 
 // delete_menu_item: menu position [ignored].
@@ -174,7 +176,7 @@ void bi_delete_menu_item(Interp& in) {
   if (!arg_int64(in, n, 0, &menu) || !bi_arg_int(in, n, 1, &position)) return;
   core_drop(in, n);
   vm_set_rc_or_raise(in, menu >= kMenuResourceHandleMin ? menu_resource_delete(menu, position)
-                                                        : menu_delete_item(handle32(menu), position));
+                                                        : menu_delete_item(forms_of(in), handle32(menu), position));
 }
 
 // insert_menu_item: menu position flags caption [command [categories [help command
@@ -189,7 +191,7 @@ void bi_insert_menu_item(Interp& in) {
   core_drop(in, n);
   const uint32_t f = static_cast<uint32_t>(flags);
   vm_set_rc_or_raise(in, menu >= kMenuResourceHandleMin ? menu_resource_insert(menu, position, f, s)
-                                                        : menu_insert(handle32(menu), position, f, s));
+                                                        : menu_insert(forms_of(in), handle32(menu), position, f, s));
 }
 
 // find_menu_item: menu key [option MC], variables menu position -> 0 or -3022.
@@ -206,7 +208,7 @@ void bi_find_menu_item(Interp& in) {
   const std::string key(bi_strip_blanks(bi_arg(in, n, 1)));
   core_drop(in, n);
   int32_t found = 0, position = 0;
-  const int32_t r = menu_find_item(handle32(menu), key, option, &found, &position);
+  const int32_t r = menu_find_item(forms_of(in), handle32(menu), key, option, &found, &position);
   if (r == 0) {
     var_store_int(in, var_menu, found);
     var_store_int(in, var_pos, position);
@@ -227,7 +229,7 @@ void bi_set_menu_key_text(Interp& in) {
   int32_t r = 0;
   if (resource != 0) r = menu_resource_key_text(resource, command, key_text, option);
   int32_t m = 0;
-  if (menu != 0) m = menu_set_key_text(handle32(menu), command, key_text, option);
+  if (menu != 0) m = menu_set_key_text(forms_of(in), handle32(menu), command, key_text, option);
   vm_set_rc_or_raise(in, r != 0 ? r : m);
 }
 

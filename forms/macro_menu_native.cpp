@@ -78,11 +78,11 @@ int track(XfMenu* menu, uint32_t flags, int32_t x, int32_t y) {
   return menu ? WinTrackPopupMenu(menu, flags, x, y, owner) : 0;
 }
 
-void post_destroy(int32_t menu) {
+void post_destroy(FormsState& fs, int32_t menu) {
   if (XfWindow* w = app_frame_client())
     WinPostMsg(w, kMsgDestroyMenu, 0, menu);
   else
-    menu_destroy(menu, true);
+    menu_destroy(fs, menu, true);
 }
 
 // The menus' one font: the one a macro set (the window system's font
@@ -122,7 +122,5 @@ const MenuNativeOps kMenuWindowSystem = {
     .set_font = set_font,
 };
 
-const MenuNativeOps& menu_native() {
-  return forms_state().menu_native ? *forms_state().menu_native : kMenuWindowSystem;
-}
+const MenuNativeOps& menu_ops(const FormsState& fs) { return fs.menu_native ? *fs.menu_native : kMenuWindowSystem; }
 void menu_native_substitute(FormsState& fs, const MenuNativeOps* ops) { fs.menu_native = ops; }

@@ -2,6 +2,7 @@
 // frame's menu bar, then the windows of free forms.
 #include "display/window_object.h"
 #include "forms/app_port.h"
+#include "forms/forms_state.h"
 #include "forms/macro_menu.h"
 #include "forms/native.h"
 #include "forms/objects.h"
@@ -10,16 +11,16 @@
 #include "winsys/fonts.h"
 #include "winsys/winapi.h"
 
-int32_t app_release_gui() {
+int32_t app_release_gui(FormsState& fs) {
   ctl_picture_release_all();
   WindowObject* frame = obj_frame_object();
   if (frame && form_object(frame).menu) {
     // The frame keeps an empty bar of its own, so no menu is attached any
     // more and every menu can go.
-    const int32_t empty = menu_create(frame, 1);
-    if (empty > 0 && menu_attach(frame, empty) != 0) menu_destroy(empty, true);
+    const int32_t empty = menu_create(fs, frame, 1);
+    if (empty > 0 && menu_attach(fs, frame, empty) != 0) menu_destroy(fs, empty, true);
   }
-  menu_destroy_unattached();
+  menu_destroy_unattached(fs);
   if (XfWindow* client = app_frame_client())
     if (XfWindow* outer = WinFrameFromClient(client)) WinShowWindow(outer, 0);
   // Free forms: not the application's, not in the frame, owned by nobody.

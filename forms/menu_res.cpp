@@ -152,7 +152,7 @@ MenuStrings strings_of(const PropertyBlock& b) {
 
 // Fills the live menu with the children of a menu record; depth is bounded
 // by the record count, so a record that is its own ancestor ends the load.
-int32_t fill(uint32_t index, uint32_t record, int32_t menu, uint32_t depth) {
+int32_t fill(FormsState& fs, uint32_t index, uint32_t record, int32_t menu, uint32_t depth) {
   const uint32_t count = tpl_record_count(index);
   if (count == 0) return ERR_READING_FILE;
   if (depth > count) return ERR_INVALID_ARGUMENT;
@@ -167,10 +167,10 @@ int32_t fill(uint32_t index, uint32_t record, int32_t menu, uint32_t depth) {
     MenuStrings s = strings_of(c);
     if (c.type == kObjMenu) {
       s.command.clear();
-      const int32_t sub = menu_insert(menu, -1, kMenuStored | kMenuCascade, s);
+      const int32_t sub = menu_insert(fs, menu, -1, kMenuStored | kMenuCascade, s);
       if (sub < 0) return ERR_NOT_ENOUGH_MEMORY;
-      if (const int32_t r = fill(index, k, sub, depth + 1); r < 0) return r;
-    } else if (menu_insert(menu, -1, kMenuStored, s) < 0) {
+      if (const int32_t r = fill(fs, index, k, sub, depth + 1); r < 0) return r;
+    } else if (menu_insert(fs, menu, -1, kMenuStored, s) < 0) {
       return ERR_NOT_ENOUGH_MEMORY;
     }
   }
@@ -293,17 +293,17 @@ int32_t menu_resource_key_text(int64_t handle, std::string_view command, std::st
   return 0;
 }
 
-int32_t menu_load_resource(WindowObject* owner, int64_t handle, int32_t kind) {
-  const int32_t menu = menu_create(owner, kind == 1 ? 1 : 0);
+int32_t menu_load_resource(FormsState& fs, WindowObject* owner, int64_t handle, int32_t kind) {
+  const int32_t menu = menu_create(fs, owner, kind == 1 ? 1 : 0);
   if (menu < 0) return ERR_NOT_ENOUGH_MEMORY;
   Menu m;
   int32_t r = 0;
   if (index_of(handle) == 0 || !menu_of(handle, &m))
     r = ERR_INVALID_ARGUMENT;
   else
-    r = fill(m.index, m.record, menu, 0);
+    r = fill(fs, m.index, m.record, menu, 0);
   if (r < 0) {
-    menu_destroy(menu, true);
+    menu_destroy(fs, menu, true);
     return r;
   }
   return menu;

@@ -42,4 +42,4 @@ int32_t menu_resource_move(int64_t source, int32_t source_position, int64_t targ
 int32_t menu_resource_key_text(int64_t handle, std::string_view command, std::string_view key_text, char option);
 // A live menu (kind 1 bar, 0 popup) built from the resource: its handle,
 // or -2029, -3015, -33 (the new menu is destroyed again).
-int32_t menu_load_resource(WindowObject* owner, int64_t handle, int32_t kind);
+int32_t menu_load_resource(FormsState& fs, WindowObject* owner, int64_t handle, int32_t kind);

@@ -328,11 +328,6 @@ void bi_wait_var(Interp& in) {
   if (!var || st.wait_depth >= kWaitNesting) return;
   ++st.wait_depth;
   app_dispatch_pending(
-      fs,
-      [var] {
-        Interp& in = interp_current();
-        return lstr_view(var_value(in, var)) != "0" || vm_check_break(in) != ERR_OK ? 1 : 0;
-      },
-      0);
+      fs, [&in, var] { return lstr_view(var_value(in, var)) != "0" || vm_check_break(in) != ERR_OK ? 1 : 0; }, 0);
   --st.wait_depth;
 }

@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "forms/forms_state.h"
 #include "forms/macro_menu.h"
 #include "forms/menu_res.h"
 #include "forms/objects.h"
 #include "forms/templates.h"
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "winsys/menu.h"
 
@@ -57,24 +59,25 @@ int64_t stored_resource(std::span<const uint8_t> recs) {
 // Items of the live menu and its submenus; aborts past `most` items or
 // `depth` levels (a loop). Every item has an id of its own that the top
 // menu finds it by, on its native menu too.
-void walk(int32_t top, int32_t menu, uint32_t depth, uint32_t most, std::set<uint32_t>* ids) {
+void walk(FormsState& fs, int32_t top, int32_t menu, uint32_t depth, uint32_t most, std::set<uint32_t>* ids) {
   if (depth == 0) std::abort();
-  const int32_t n = menu_item_count(menu);
-  XfMenu* native = menu_native(menu);
+  const int32_t n = menu_item_count(fs, menu);
+  XfMenu* native = menu_native(fs, menu);
   if (n < 0 || !native || xfMenuItemCount(native) != n) std::abort();
   for (int32_t p = 0; p < n; ++p) {
     uint32_t flags = 0;
     MenuStrings s;
-    if (menu_get_item_at(menu, p, &flags, &s) != 0) std::abort();
+    if (menu_get_item_at(fs, menu, p, &flags, &s) != 0) std::abort();
     const XfMenuItem* item = xfMenuItemAt(native, p);
     if (!item || item->id == 0 || !ids->insert(item->id).second || ids->size() > most) std::abort();
-    if (xfMenuFindItem(menu_native(top), item->id) != item) std::abort();
+    if (xfMenuFindItem(menu_native(fs, top), item->id) != item) std::abort();
     if (flags & kMenuCascade) {
-      walk(top, std::atoi(s.command.c_str()), depth - 1, most, ids);
+      walk(fs, top, std::atoi(s.command.c_str()), depth - 1, most, ids);
     } else {
       MenuStrings by_id;
       // The command by id is cut at its first TAB.
-      if (menu_get_item_info(top, item->id, &by_id) != 0 || by_id.command != s.command.substr(0, s.command.find('\t')))
+      if (menu_get_item_info(fs, top, item->id, &by_id) != 0 ||
+          by_id.command != s.command.substr(0, s.command.find('\t')))
         std::abort();
     }
   }
@@ -84,6 +87,7 @@ void walk(int32_t top, int32_t menu, uint32_t depth, uint32_t most, std::set<uin
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
+  FormsState& fs = forms_of(interp_current());  // the fuzzer's entry point hands no interpreter
   name_pool_init();
   cache_set_limit(-1);
   const size_t n = data[0] % (kMaxRecords + 1);
@@ -137,24 +141,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const uint32_t count = tpl_record_count(index);
-  const int32_t before = menus_live();
+  const int32_t before = menus_live(fs);
   // Loaded as popups: a bar needs a frame to belong to.
   std::vector<int64_t> loads(menus.begin(), menus.begin() + std::min<size_t>(menus.size(), 8));
   const size_t in_tree = loads.size();
   loads.insert(loads.end(), strays.begin(), strays.begin() + std::min<size_t>(strays.size(), 4));
   for (size_t i = 0; i < loads.size(); ++i) {
     if (!menu_resource_is_menu(loads[i])) continue;
-    const int32_t live = menu_load_resource(nullptr, loads[i], 0);
+    const int32_t live = menu_load_resource(fs, nullptr, loads[i], 0);
     if (live <= 0) {
       if (sound && i < in_tree) std::abort();  // a sound tree always loads
-      if (menus_live() != before) std::abort();
+      if (menus_live(fs) != before) std::abort();
       continue;
     }
     std::set<uint32_t> ids;
-    walk(live, live, count + 1, count, &ids);
-    if (menu_item_count(live) != menu_resource_child_count(loads[i])) std::abort();
-    menu_destroy(live, true);
-    if (menus_live() != before) std::abort();
+    walk(fs, live, live, count + 1, count, &ids);
+    if (menu_item_count(fs, live) != menu_resource_child_count(loads[i])) std::abort();
+    menu_destroy(fs, live, true);
+    if (menus_live(fs) != before) std::abort();
   }
   name_pool_init();
   return 0;

@@ -30,10 +30,10 @@ void grid(Interp& in, uint32_t offset, bool vertical) {
   if (!optional_value(in, &v, &given)) return;
   if (given) {
     if (v < 2 * screen_twips_per_pixel(in, vertical)) v = 1;
-    le::put_u32(settings_live().data() + offset, static_cast<uint32_t>(v));
+    le::put_u32(in.settings.data() + offset, static_cast<uint32_t>(v));
     forms_repaint_design();
   }
-  vm_push_int(in, static_cast<int32_t>(le::get_u32(settings_live().data() + offset)));
+  vm_push_int(in, static_cast<int32_t>(le::get_u32(in.settings.data() + offset)));
 }
 
 void screen_extent(Interp& in, bool height) {

@@ -35,6 +35,7 @@
 // The window system's queue; it brings in Xlib, whose macros would spoil the
 // headers above.
 #include "macro/interpreter.h"
+#include "text/text_state.h"
 #include "winsys/fonts.h"
 #include "winsys/winapi.h"
 
@@ -410,7 +411,8 @@ void bi_printer_setup(Interp& in) {
   char letter = 'S';
   if (n >= 2 && !bi_arg_letter(in, n, 1, "RIS", &letter)) return;
   // The printer named: a file for the PostScript, or a spooler queue.
-  const std::string chosen = n >= 1 ? print_ps_choose(ss, bi_strip_blanks(bi_arg(in, n, 0))) : std::string();
+  const std::string chosen =
+      n >= 1 ? print_ps_choose(ss, in.text.base, bi_strip_blanks(bi_arg(in, n, 0))) : std::string();
   core_drop(in, n);
   print_poll(ss, false);
   if (nv == 1) var_assign_bytes(in, vars[0], chosen.data(), static_cast<int32_t>(chosen.size()));

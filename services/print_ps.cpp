@@ -196,7 +196,7 @@ PrintDevicePtr print_ps_device_new(ServicesState& owner) { return PrintDevicePtr
 
 PrintDevice& print_ps_device(ServicesState& ss) { return *ss.printer; }
 
-std::string print_ps_choose(ServicesState& ss, std::string_view name) {
+std::string print_ps_choose(ServicesState& ss, BaseState& base, std::string_view name) {
   auto& d = static_cast<PostScriptDevice&>(*ss.printer);
   d.file.clear();
   d.queue.clear();
@@ -209,7 +209,6 @@ std::string print_ps_choose(ServicesState& ss, std::string_view name) {
   }
   char abs[PATH_MAX];
   std::string copy = n;
-  // No record handed here: the installed interpreter's base record.
-  d.file = os_absolute(interp_current().text.base, abs, sizeof abs, copy.data()) == 0 ? std::string(abs) : n;
+  d.file = os_absolute(base, abs, sizeof abs, copy.data()) == 0 ? std::string(abs) : n;
   return d.file;
 }

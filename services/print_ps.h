@@ -16,6 +16,8 @@
 
 #include "services/print_page.h"
 
+struct BaseState;
+
 // The layer's own device.
 PrintDevice& print_ps_device(ServicesState& ss);
 
@@ -24,4 +26,4 @@ PrintDevice& print_ps_device(ServicesState& ss);
 // another non-empty name a spooler queue (lpr -P name); empty the default,
 // the spooler's default queue when lpr is on PATH. Returns the name the
 // setup reports as chosen.
-std::string print_ps_choose(ServicesState& ss, std::string_view name);
+std::string print_ps_choose(ServicesState& ss, BaseState& base, std::string_view name);

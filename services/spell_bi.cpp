@@ -399,7 +399,7 @@ void bi_spell_save_dict(Interp& in) {
   core_drop(in, n);
   if (!sp.opened || sp.saved) return vm_set_rc(in, 0);
   // The configuration directory may not exist yet on a first save.
-  const std::string config = config_dir(in.text.base, startup_paths().install);
+  const std::string config = config_dir(in.text.base, in.paths.install);
   for (int i = 0; i < 2; ++i) {
     const std::string& given = i == 0 ? n1 : n2;
     const std::string& target = given.empty() ? sp.checker.user[i].file_name : given;

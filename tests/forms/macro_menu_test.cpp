@@ -103,7 +103,7 @@ MenuNativeOps fake_ops() {
     ++fake->tracks;
     return fake->refuse_track ? 0 : 1;
   };
-  o.post_destroy = [](int32_t menu) { fake->posted.push_back(menu); };
+  o.post_destroy = [](FormsState&, int32_t menu) { fake->posted.push_back(menu); };
   o.get_font = [](std::string* face, int32_t*, uint32_t*) { face->clear(); };
   o.set_font = [](const char*, int32_t, uint32_t) {};
   return o;
@@ -116,31 +116,32 @@ class MacroMenus : public formstest::FormsTest {
     ASSERT_EQ(name_pool_init(), 0);
     fake = &fake_;
     ops_ = fake_ops();
-    menu_native_substitute(forms_of(interp_current()), &ops_);
+    menu_native_substitute(fs(), &ops_);
   }
   void TearDown() override {
-    menu_native_substitute(forms_of(interp_current()), nullptr);
+    menu_native_substitute(fs(), nullptr);
     fake = nullptr;
     FormsTest::TearDown();
   }
 
-  int32_t bar() { return menu_create(nullptr, 1); }
-  int32_t popup() { return menu_create(nullptr, 0); }
+  FormsState& fs() { return forms_of(interp_); }
+  int32_t bar() { return menu_create(fs(), nullptr, 1); }
+  int32_t popup() { return menu_create(fs(), nullptr, 0); }
   static MenuStrings item(const std::string& caption, const std::string& command = {},
                           const std::string& categories = {}) {
     MenuStrings s;
     s.caption = caption, s.command = command, s.categories = categories;
     return s;
   }
-  std::vector<std::string> captions(int32_t menu) { return fake_.captions(menu_native(menu)); }
+  std::vector<std::string> captions(int32_t menu) { return fake_.captions(menu_native(fs(), menu)); }
   // The caption and flags the macro side reports for every item.
   std::vector<std::string> described(int32_t menu) {
     std::vector<std::string> out;
-    const int32_t n = menu_item_count(menu);
+    const int32_t n = menu_item_count(fs(), menu);
     for (int32_t p = 0; p < n; ++p) {
       uint32_t flags = 0;
       MenuStrings s;
-      EXPECT_EQ(menu_get_item_at(menu, p, &flags, &s), 0);
+      EXPECT_EQ(menu_get_item_at(fs(), menu, p, &flags, &s), 0);
       std::string line =
           s.caption + "|" + std::to_string(flags) + "|" + s.categories + "|" + s.help_command + "|" + s.help_message;
       if (flags & kMenuCascade) {
@@ -162,52 +163,53 @@ class MacroMenus : public formstest::FormsTest {
 TEST_F(MacroMenus, InsertPositionsAndNativeMirror) {
   const int32_t m = bar();
   ASSERT_GE(m, 1) << "handle 0 is never given out";
-  EXPECT_EQ(menu_insert(m, 0, 0, item("&Open", "open-file")), 0);
-  EXPECT_EQ(menu_insert(m, 1, 0, item("E&xit", "quit")), 0) << "position == count appends";
-  EXPECT_EQ(menu_insert(m, 1, 0, item("&Save", "save-file")), 0);
-  EXPECT_EQ(menu_insert(m, -1, 0, item("-")), 0) << "negative appends";
-  EXPECT_EQ(menu_insert(m, 5, 0, item("Past")), ERR_INVALID_ARGUMENT) << "count + 1";
+  EXPECT_EQ(menu_insert(fs(), m, 0, 0, item("&Open", "open-file")), 0);
+  EXPECT_EQ(menu_insert(fs(), m, 1, 0, item("E&xit", "quit")), 0) << "position == count appends";
+  EXPECT_EQ(menu_insert(fs(), m, 1, 0, item("&Save", "save-file")), 0);
+  EXPECT_EQ(menu_insert(fs(), m, -1, 0, item("-")), 0) << "negative appends";
+  EXPECT_EQ(menu_insert(fs(), m, 5, 0, item("Past")), ERR_INVALID_ARGUMENT) << "count + 1";
   EXPECT_EQ(captions(m), (std::vector<std::string>{"&Open", "&Save", "E&xit", "-"}));
-  EXPECT_EQ(menu_item_count(m), 4);
-  EXPECT_EQ(menu_delete_item(m, 4), ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(menu_delete_item(m, -1), ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(menu_delete_item(m, 0), 0);
+  EXPECT_EQ(menu_item_count(fs(), m), 4);
+  EXPECT_EQ(menu_delete_item(fs(), m, 4), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(menu_delete_item(fs(), m, -1), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(menu_delete_item(fs(), m, 0), 0);
   EXPECT_EQ(captions(m), (std::vector<std::string>{"&Save", "E&xit", "-"}));
-  EXPECT_EQ(menu_delete_item(popup(), 0), 0) << "a menu without items";
+  EXPECT_EQ(menu_delete_item(fs(), popup(), 0), 0) << "a menu without items";
 
   fake_.fail_insert = true;
-  EXPECT_EQ(menu_insert(m, 0, 0, item("Lost")), ERR_INSUFFICIENT_MEMORY);
-  EXPECT_EQ(menu_insert(m, 0, kMenuCascade, item("Lost")), ERR_INSUFFICIENT_MEMORY);
+  EXPECT_EQ(menu_insert(fs(), m, 0, 0, item("Lost")), ERR_INSUFFICIENT_MEMORY);
+  EXPECT_EQ(menu_insert(fs(), m, 0, kMenuCascade, item("Lost")), ERR_INSUFFICIENT_MEMORY);
   fake_.fail_insert = false;
-  EXPECT_EQ(menu_item_count(m), 3) << "a failed insert leaves nothing behind";
-  EXPECT_EQ(menus_live(), 2) << "the cascade's record went back";
+  EXPECT_EQ(menu_item_count(fs(), m), 3) << "a failed insert leaves nothing behind";
+  EXPECT_EQ(menus_live(fs()), 2) << "the cascade's record went back";
 
   // The merged system menu takes native position 0.
   fake_.offset = 1;
-  fake_.of(menu_native(m)).items.insert(fake_.of(menu_native(m)).items.begin(), FakeItem{0, "sys", 0, nullptr});
-  EXPECT_EQ(menu_insert(m, 0, 0, item("&New", "new-file")), 0);
+  fake_.of(menu_native(fs(), m))
+      .items.insert(fake_.of(menu_native(fs(), m)).items.begin(), FakeItem{0, "sys", 0, nullptr});
+  EXPECT_EQ(menu_insert(fs(), m, 0, 0, item("&New", "new-file")), 0);
   EXPECT_EQ(captions(m), (std::vector<std::string>{"sys", "&New", "&Save", "E&xit", "-"}));
-  EXPECT_EQ(menu_delete_item(m, 0), 0);
+  EXPECT_EQ(menu_delete_item(fs(), m, 0), 0);
   EXPECT_EQ(captions(m), (std::vector<std::string>{"sys", "&Save", "E&xit", "-"}));
 }
 
 TEST_F(MacroMenus, IdsAreReusedAfterTheLastCountedOne) {
   const int32_t m = popup();
-  for (uint32_t i = 0; i < kMenuLastCountedId; ++i) ASSERT_EQ(menu_insert(m, -1, 0, item("x")), 0);
-  const auto& items = fake_.of(menu_native(m)).items;
+  for (uint32_t i = 0; i < kMenuLastCountedId; ++i) ASSERT_EQ(menu_insert(fs(), m, -1, 0, item("x")), 0);
+  const auto& items = fake_.of(menu_native(fs(), m)).items;
   EXPECT_EQ(items.front().id, 1u);
   EXPECT_EQ(items.back().id, kMenuLastCountedId);
   // Every id is in use: the next is the smallest free one above them.
-  ASSERT_EQ(menu_insert(m, -1, 0, item("y")), 0);
+  ASSERT_EQ(menu_insert(fs(), m, -1, 0, item("y")), 0);
   EXPECT_EQ(items.back().id, kMenuLastCountedId + 1);
   // Freed ids come back, smallest first, also from another menu.
-  ASSERT_EQ(menu_delete_item(m, 99), 0);  // id 100
-  ASSERT_EQ(menu_delete_item(m, 4), 0);   // id 5
+  ASSERT_EQ(menu_delete_item(fs(), m, 99), 0);  // id 100
+  ASSERT_EQ(menu_delete_item(fs(), m, 4), 0);   // id 5
   const int32_t other = popup();
-  ASSERT_EQ(menu_insert(other, -1, 0, item("a")), 0);
-  ASSERT_EQ(menu_insert(other, -1, kMenuCascade, item("b")), 1 + other);
-  ASSERT_EQ(menu_insert(other, -1, 0, item("c")), 0);
-  const auto& o = fake_.of(menu_native(other)).items;
+  ASSERT_EQ(menu_insert(fs(), other, -1, 0, item("a")), 0);
+  ASSERT_EQ(menu_insert(fs(), other, -1, kMenuCascade, item("b")), 1 + other);
+  ASSERT_EQ(menu_insert(fs(), other, -1, 0, item("c")), 0);
+  const auto& o = fake_.of(menu_native(fs(), other)).items;
   EXPECT_EQ(o[0].id, 5u);
   EXPECT_EQ(o[1].id, 100u) << "a cascade item takes an id too";
   EXPECT_EQ(o[2].id, kMenuLastCountedId + 2);
@@ -215,58 +217,58 @@ TEST_F(MacroMenus, IdsAreReusedAfterTheLastCountedOne) {
 
 TEST_F(MacroMenus, ItemInfoFindsNestedItemsByIdAndCutsTheCommand) {
   const int32_t m = bar();
-  ASSERT_EQ(menu_insert(m, -1, 0, item("Top", "top-cmd\tsecond")), 0);
-  const int32_t file = menu_insert(m, -1, kMenuCascade, item("&File", "ignored", "files"));
+  ASSERT_EQ(menu_insert(fs(), m, -1, 0, item("Top", "top-cmd\tsecond")), 0);
+  const int32_t file = menu_insert(fs(), m, -1, kMenuCascade, item("&File", "ignored", "files"));
   ASSERT_GT(file, m);
   MenuStrings deep = item("&Save", "save-file\tfile-save", "file|write");
   deep.help_command = "help save";
   deep.help_message = "Saves the buffer";
-  ASSERT_EQ(menu_insert(file, -1, 0, deep), 0);
-  const uint32_t id = fake_.of(menu_native(file)).items[0].id;
+  ASSERT_EQ(menu_insert(fs(), file, -1, 0, deep), 0);
+  const uint32_t id = fake_.of(menu_native(fs(), file)).items[0].id;
 
   MenuStrings s;
-  ASSERT_EQ(menu_get_item_info(m, id, &s), 0);
+  ASSERT_EQ(menu_get_item_info(fs(), m, id, &s), 0);
   EXPECT_EQ(s.command, "save-file") << "only the name before the TAB runs";
   EXPECT_EQ(s.categories, "file|write");
   EXPECT_EQ(s.help_command, "help save");
   EXPECT_EQ(s.help_message, "Saves the buffer");
-  EXPECT_EQ(menu_get_item_info(m, 999, &s), -1);
-  EXPECT_EQ(menu_get_item_info(0, id, &s), ERR_INVALID_MENU_HANDLE);
+  EXPECT_EQ(menu_get_item_info(fs(), m, 999, &s), -1);
+  EXPECT_EQ(menu_get_item_info(fs(), 0, id, &s), ERR_INVALID_MENU_HANDLE);
 
   uint32_t flags = 0;
-  ASSERT_EQ(menu_get_item_at(m, 1, &flags, &s), 0);
+  ASSERT_EQ(menu_get_item_at(fs(), m, 1, &flags, &s), 0);
   EXPECT_EQ(flags, kMenuStored | kMenuCascade);
   EXPECT_EQ(s.command, std::to_string(file)) << "a cascade's command is its submenu";
-  EXPECT_EQ(menu_get_item_at(m, 2, &flags, &s), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(menu_get_item_at(fs(), m, 2, &flags, &s), ERR_INVALID_ARGUMENT);
 
   int32_t in = 0, pos = -1;
-  EXPECT_EQ(menu_find_item(m, "save-file", 'M', &in, &pos), 0);
+  EXPECT_EQ(menu_find_item(fs(), m, "save-file", 'M', &in, &pos), 0);
   EXPECT_EQ(in, file);
   EXPECT_EQ(pos, 0);
-  EXPECT_EQ(menu_find_item(m, "top-cmd", 'M', &in, &pos), 0) << "a command with a TAB matches its name";
+  EXPECT_EQ(menu_find_item(fs(), m, "top-cmd", 'M', &in, &pos), 0) << "a command with a TAB matches its name";
   EXPECT_EQ(pos, 0);
-  EXPECT_EQ(menu_find_item(m, "write", 'C', &in, &pos), 0);
+  EXPECT_EQ(menu_find_item(fs(), m, "write", 'C', &in, &pos), 0);
   EXPECT_EQ(in, file);
-  EXPECT_EQ(menu_find_item(m, "files", 'C', &in, &pos), 0) << "a cascade item matches by its categories";
+  EXPECT_EQ(menu_find_item(fs(), m, "files", 'C', &in, &pos), 0) << "a cascade item matches by its categories";
   EXPECT_EQ(in, m);
   EXPECT_EQ(pos, 1);
-  EXPECT_EQ(menu_find_item(m, "wri", 'C', &in, &pos), ERR_STRING_NOT_FOUND);
-  EXPECT_EQ(menu_find_item(m, "second", 'M', &in, &pos), ERR_STRING_NOT_FOUND);
-  EXPECT_EQ(menu_find_item(popup(), "x", 'M', &in, &pos), ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(menu_find_item(fs(), m, "wri", 'C', &in, &pos), ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(menu_find_item(fs(), m, "second", 'M', &in, &pos), ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(menu_find_item(fs(), popup(), "x", 'M', &in, &pos), ERR_STRING_NOT_FOUND);
 }
 
 TEST_F(MacroMenus, SetStateByCategoryPatternsCommandsAndPositions) {
   const int32_t m = bar();
-  ASSERT_EQ(menu_insert(m, -1, 0, item("A", "a", "edit|file")), 0);
-  ASSERT_EQ(menu_insert(m, -1, 0, item("B", "b", "file")), 0);
-  ASSERT_EQ(menu_insert(m, -1, 0, item("C", "c", "editor")), 0);
-  const int32_t sub = menu_insert(m, -1, kMenuCascade, item("D", {}, "view"));
-  ASSERT_EQ(menu_insert(sub, -1, 0, item("E", "e\tmore", "edit")), 0);
-  ASSERT_EQ(menu_insert(sub, -1, 0, item("-", {}, "view")), 0);
+  ASSERT_EQ(menu_insert(fs(), m, -1, 0, item("A", "a", "edit|file")), 0);
+  ASSERT_EQ(menu_insert(fs(), m, -1, 0, item("B", "b", "file")), 0);
+  ASSERT_EQ(menu_insert(fs(), m, -1, 0, item("C", "c", "editor")), 0);
+  const int32_t sub = menu_insert(fs(), m, -1, kMenuCascade, item("D", {}, "view"));
+  ASSERT_EQ(menu_insert(fs(), sub, -1, 0, item("E", "e\tmore", "edit")), 0);
+  ASSERT_EQ(menu_insert(fs(), sub, -1, 0, item("-", {}, "view")), 0);
   auto flags_of = [&](int32_t menu, int32_t p) {
     uint32_t f = 0;
     MenuStrings s;
-    menu_get_item_at(menu, p, &f, &s);
+    menu_get_item_at(fs(), menu, p, &f, &s);
     return f & ~kMenuCascade;
   };
 
@@ -291,56 +293,56 @@ TEST_F(MacroMenus, SetStateByCategoryPatternsCommandsAndPositions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.option);
     // Back to the state after the inserts.
-    for (int32_t p = 0; p < 4; ++p) menu_set_state(m, std::to_string(p), kMenuStored, 'P', nullptr);
-    for (int32_t p = 0; p < 2; ++p) menu_set_state(sub, std::to_string(p), kMenuStored, 'P', nullptr);
-    EXPECT_EQ(menu_set_state(m, c.key, kMenuDisabled, c.option, nullptr), c.rc);
+    for (int32_t p = 0; p < 4; ++p) menu_set_state(fs(), m, std::to_string(p), kMenuStored, 'P', nullptr);
+    for (int32_t p = 0; p < 2; ++p) menu_set_state(fs(), sub, std::to_string(p), kMenuStored, 'P', nullptr);
+    EXPECT_EQ(menu_set_state(fs(), m, c.key, kMenuDisabled, c.option, nullptr), c.rc);
     std::vector<uint32_t> top, inner;
     for (int32_t p = 0; p < 4; ++p) top.push_back(flags_of(m, p));
     for (int32_t p = 0; p < 2; ++p) inner.push_back(flags_of(sub, p));
     EXPECT_EQ(top, c.top);
     EXPECT_EQ(inner, c.inner);
   }
-  EXPECT_EQ(fake_.of(menu_native(sub)).items[1].flags, 0u) << "the separator was never modified";
+  EXPECT_EQ(fake_.of(menu_native(fs(), sub)).items[1].flags, 0u) << "the separator was never modified";
 }
 
 TEST_F(MacroMenus, SameStateTwiceChangesNothingAndStringsReindex) {
   const int32_t m = popup();
-  ASSERT_EQ(menu_insert(m, -1, kMenuChecked, item("One", "one", "x")), 0);
-  EXPECT_EQ(fake_.of(menu_native(m)).items[0].flags, kMenuChecked) << "insert flags go to the native item";
+  ASSERT_EQ(menu_insert(fs(), m, -1, kMenuChecked, item("One", "one", "x")), 0);
+  EXPECT_EQ(fake_.of(menu_native(fs(), m)).items[0].flags, kMenuChecked) << "insert flags go to the native item";
   fake_.modifies = 0;
-  EXPECT_EQ(menu_set_state(m, "one", kMenuStored, 'M', nullptr), 0);
+  EXPECT_EQ(menu_set_state(fs(), m, "one", kMenuStored, 'M', nullptr), 0);
   EXPECT_EQ(fake_.modifies, 0) << "flags already 8 after the insert";
-  EXPECT_EQ(menu_set_state(m, "one", kMenuDisabled, 'M', nullptr), 0);
-  EXPECT_EQ(menu_set_state(m, "one", kMenuDisabled, 'M', nullptr), 0);
+  EXPECT_EQ(menu_set_state(fs(), m, "one", kMenuDisabled, 'M', nullptr), 0);
+  EXPECT_EQ(menu_set_state(fs(), m, "one", kMenuDisabled, 'M', nullptr), 0);
   EXPECT_EQ(fake_.modifies, 1);
-  EXPECT_EQ(fake_.of(menu_native(m)).items[0].flags, kMenuDisabled);
+  EXPECT_EQ(fake_.of(menu_native(fs(), m)).items[0].flags, kMenuDisabled);
 
   // New command and categories: the index follows them.
   MenuStrings s;
   s.command = "renamed";
   s.categories = "y";
-  EXPECT_EQ(menu_set_state(m, "one", 0, 'M', &s), 0);
-  EXPECT_EQ(menu_set_state(m, "one", 1, 'M', nullptr), ERR_STRING_NOT_FOUND);
-  EXPECT_EQ(menu_set_state(m, "x", 1, 'C', nullptr), ERR_STRING_NOT_FOUND);
-  EXPECT_EQ(menu_set_state(m, "renamed", 1, 'M', nullptr), 0);
-  EXPECT_EQ(menu_set_state(m, "y", 4, 'C', nullptr), 0);
+  EXPECT_EQ(menu_set_state(fs(), m, "one", 0, 'M', &s), 0);
+  EXPECT_EQ(menu_set_state(fs(), m, "one", 1, 'M', nullptr), ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(menu_set_state(fs(), m, "x", 1, 'C', nullptr), ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(menu_set_state(fs(), m, "renamed", 1, 'M', nullptr), 0);
+  EXPECT_EQ(menu_set_state(fs(), m, "y", 4, 'C', nullptr), 0);
   uint32_t flags = 0;
   MenuStrings back;
-  ASSERT_EQ(menu_get_item_at(m, 0, &flags, &back), 0);
+  ASSERT_EQ(menu_get_item_at(fs(), m, 0, &flags, &back), 0);
   EXPECT_EQ(back.caption, "One") << "an empty string leaves the field";
   // Items added after the first lookup are found too.
-  ASSERT_EQ(menu_insert(m, 0, 0, item("Two", "two")), 0);
-  EXPECT_EQ(menu_set_state(m, "two", 4, 'M', nullptr), 0);
-  EXPECT_EQ(menu_set_state(popup(), "two", 4, 'M', nullptr), ERR_STRING_NOT_FOUND);
+  ASSERT_EQ(menu_insert(fs(), m, 0, 0, item("Two", "two")), 0);
+  EXPECT_EQ(menu_set_state(fs(), m, "two", 4, 'M', nullptr), 0);
+  EXPECT_EQ(menu_set_state(fs(), popup(), "two", 4, 'M', nullptr), ERR_STRING_NOT_FOUND);
 }
 
 TEST_F(MacroMenus, KeyTextsMoveToTheItemThatRunsTheCommand) {
   const int32_t m = bar();
-  ASSERT_EQ(menu_insert(m, -1, kMenuChecked, item("&Save", "save-file")), 0);
-  const int32_t sub = menu_insert(m, -1, kMenuCascade, item("&More"));
-  ASSERT_EQ(menu_insert(sub, -1, 0, item("Save &As", "prompt save-as\tsave-as")), 0);
-  ASSERT_EQ(menu_insert(sub, -1, 0, item("Also save", "save-file")), 0);
-  ASSERT_EQ(menu_insert(sub, -1, 0, item("Saver", "save-file-as")), 0);
+  ASSERT_EQ(menu_insert(fs(), m, -1, kMenuChecked, item("&Save", "save-file")), 0);
+  const int32_t sub = menu_insert(fs(), m, -1, kMenuCascade, item("&More"));
+  ASSERT_EQ(menu_insert(fs(), sub, -1, 0, item("Save &As", "prompt save-as\tsave-as")), 0);
+  ASSERT_EQ(menu_insert(fs(), sub, -1, 0, item("Also save", "save-file")), 0);
+  ASSERT_EQ(menu_insert(fs(), sub, -1, 0, item("Saver", "save-file-as")), 0);
 
   struct Case {
     const char* command;
@@ -358,16 +360,16 @@ TEST_F(MacroMenus, KeyTextsMoveToTheItemThatRunsTheCommand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.key + " " + c.option);
-    EXPECT_EQ(menu_set_key_text(m, c.command, c.key, c.option), 0);
+    EXPECT_EQ(menu_set_key_text(fs(), m, c.command, c.key, c.option), 0);
     EXPECT_EQ(captions(m), c.top);
     EXPECT_EQ(captions(sub), c.inner);
     uint32_t flags = 0;
     MenuStrings s;
-    ASSERT_EQ(menu_get_item_at(sub, 1, &flags, &s), 0);
+    ASSERT_EQ(menu_get_item_at(fs(), sub, 1, &flags, &s), 0);
     EXPECT_EQ(s.caption, c.inner[1]) << "the stored caption follows the native one";
   }
-  EXPECT_EQ(fake_.of(menu_native(m)).items[0].flags, kMenuChecked) << "a new key text keeps the check mark";
-  EXPECT_EQ(menu_set_key_text(0, "x", "y", 'B'), ERR_INVALID_MENU_HANDLE);
+  EXPECT_EQ(fake_.of(menu_native(fs(), m)).items[0].flags, kMenuChecked) << "a new key text keeps the check mark";
+  EXPECT_EQ(menu_set_key_text(fs(), 0, "x", "y", 'B'), ERR_INVALID_MENU_HANDLE);
 }
 
 TEST_F(MacroMenus, AttachDestroyAndPopups) {
@@ -375,58 +377,58 @@ TEST_F(MacroMenus, AttachDestroyAndPopups) {
   WindowObject* w = form();
   const int32_t m = bar();
   const int32_t p = popup();
-  const int32_t list = menu_insert(m, -1, kMenuCascade, item("&Window"));
-  ASSERT_EQ(menu_insert(m, 0, kMenuCascade, item("&Windows")), list + 1);
+  const int32_t list = menu_insert(fs(), m, -1, kMenuCascade, item("&Window"));
+  ASSERT_EQ(menu_insert(fs(), m, 0, kMenuCascade, item("&Windows")), list + 1);
 
-  EXPECT_EQ(menu_attach(f, 77), ERR_INVALID_MENU_HANDLE);
-  EXPECT_EQ(menu_attach(f, p), ERR_MENU_CANNOT_BE_POPUP);
-  EXPECT_EQ(menu_attach(f, m), 0);
+  EXPECT_EQ(menu_attach(fs(), f, 77), ERR_INVALID_MENU_HANDLE);
+  EXPECT_EQ(menu_attach(fs(), f, p), ERR_MENU_CANNOT_BE_POPUP);
+  EXPECT_EQ(menu_attach(fs(), f, m), 0);
   EXPECT_EQ(form_object(f).menu, m);
-  EXPECT_EQ(fake_.attached[f->handle], menu_native(m));
-  EXPECT_EQ(fake_.window_list[f->handle], menu_native(list)) << "the submenu captioned exactly \"&Window\"";
-  EXPECT_EQ(menu_attach(f, m), 0) << "again: nothing to do";
-  EXPECT_EQ(menu_attach(w, m), ERR_MENU_ALREADY_ATTACHED);
-  EXPECT_EQ(menu_destroy_by_macro(m), ERR_INVALID_ARGUMENT) << "attached";
-  EXPECT_EQ(menu_destroy_by_macro(list), ERR_INVALID_ARGUMENT) << "no native menu of its own";
-  EXPECT_EQ(menu_attach(f, 0), 0);
+  EXPECT_EQ(fake_.attached[f->handle], menu_native(fs(), m));
+  EXPECT_EQ(fake_.window_list[f->handle], menu_native(fs(), list)) << "the submenu captioned exactly \"&Window\"";
+  EXPECT_EQ(menu_attach(fs(), f, m), 0) << "again: nothing to do";
+  EXPECT_EQ(menu_attach(fs(), w, m), ERR_MENU_ALREADY_ATTACHED);
+  EXPECT_EQ(menu_destroy_by_macro(fs(), m), ERR_INVALID_ARGUMENT) << "attached";
+  EXPECT_EQ(menu_destroy_by_macro(fs(), list), ERR_INVALID_ARGUMENT) << "no native menu of its own";
+  EXPECT_EQ(menu_attach(fs(), f, 0), 0);
   EXPECT_EQ(form_object(f).menu, 0);
   EXPECT_EQ(fake_.attached[f->handle], nullptr);
-  EXPECT_EQ(menu_attach(w, m), 0) << "free again after the detach";
+  EXPECT_EQ(menu_attach(fs(), w, m), 0) << "free again after the detach";
   const int32_t second = bar();
-  EXPECT_EQ(menu_attach(w, second), 0);
-  EXPECT_EQ(menu_destroy_by_macro(m), 0) << "the old bar was let go";
-  EXPECT_EQ(menu_item_count(m), ERR_INVALID_MENU_HANDLE);
-  EXPECT_EQ(menu_item_count(list), ERR_INVALID_MENU_HANDLE) << "submenus go with it";
+  EXPECT_EQ(menu_attach(fs(), w, second), 0);
+  EXPECT_EQ(menu_destroy_by_macro(fs(), m), 0) << "the old bar was let go";
+  EXPECT_EQ(menu_item_count(fs(), m), ERR_INVALID_MENU_HANDLE);
+  EXPECT_EQ(menu_item_count(fs(), list), ERR_INVALID_MENU_HANDLE) << "submenus go with it";
 
-  EXPECT_EQ(menu_track_popup(w, second, 0x2000, 1, 2), ERR_MENU_MUST_BE_POPUP);
-  EXPECT_EQ(menu_track_popup(w, p, 0x2000, 1, 2), 0);
+  EXPECT_EQ(menu_track_popup(fs(), w, second, 0x2000, 1, 2), ERR_MENU_MUST_BE_POPUP);
+  EXPECT_EQ(menu_track_popup(fs(), w, p, 0x2000, 1, 2), 0);
   fake_.refuse_track = true;
-  EXPECT_EQ(menu_track_popup(w, p, 0x2000, 1, 2), ERR_UNABLE_TO_DISPLAY_POPUP);
+  EXPECT_EQ(menu_track_popup(fs(), w, p, 0x2000, 1, 2), ERR_UNABLE_TO_DISPLAY_POPUP);
   int32_t shown_for = 0, shown = 0;
-  EXPECT_FALSE(menu_popup_tracking(&shown_for, &shown)) << "tracking ended";
+  EXPECT_FALSE(menu_popup_tracking(fs(), &shown_for, &shown)) << "tracking ended";
   EXPECT_EQ(shown_for, w->handle) << "the chosen item's command runs for it";
   EXPECT_EQ(shown, p);
 
   // A popup stays usable until the deferred destroy comes.
-  ASSERT_EQ(menu_insert(p, -1, 0, item("Cut", "cut")), 0);
-  EXPECT_EQ(menu_destroy_by_macro(p), 0);
+  ASSERT_EQ(menu_insert(fs(), p, -1, 0, item("Cut", "cut")), 0);
+  EXPECT_EQ(menu_destroy_by_macro(fs(), p), 0);
   EXPECT_EQ(fake_.posted, std::vector<int32_t>{p});
-  EXPECT_EQ(menu_item_count(p), 1);
-  XfMenu* native = menu_native(p);
-  menu_destroy_deferred(p);
-  EXPECT_EQ(menu_item_count(p), ERR_INVALID_MENU_HANDLE);
-  menu_popup_tracking(&shown_for, &shown);
+  EXPECT_EQ(menu_item_count(fs(), p), 1);
+  XfMenu* native = menu_native(fs(), p);
+  menu_destroy_deferred(fs(), p);
+  EXPECT_EQ(menu_item_count(fs(), p), ERR_INVALID_MENU_HANDLE);
+  menu_popup_tracking(fs(), &shown_for, &shown);
   EXPECT_EQ(shown, 0) << "a destroyed popup is not named any more";
   EXPECT_EQ(fake_.menus.count(native), 0u);
 
   // Closing: every menu without a window goes, attached ones stay.
   const int32_t loose = popup();
-  menu_destroy_unattached();
-  EXPECT_EQ(menu_item_count(loose), ERR_INVALID_MENU_HANDLE);
-  EXPECT_EQ(menu_item_count(second), 0);
+  menu_destroy_unattached(fs());
+  EXPECT_EQ(menu_item_count(fs(), loose), ERR_INVALID_MENU_HANDLE);
+  EXPECT_EQ(menu_item_count(fs(), second), 0);
 
   fake_.fail_create = true;
-  EXPECT_EQ(menu_create(nullptr, 1), -1);
+  EXPECT_EQ(menu_create(fs(), nullptr, 1), -1);
 }
 
 TEST_F(MacroMenus, CategoryWordsAndPatterns) {
@@ -500,7 +502,7 @@ TEST_F(MenuResources, LoadedMenuEqualsTheMenuBuiltItemByItem) {
     res_handles.push_back(rr);
     const int32_t lp = r.parent < 0 ? live : live_handles[r.parent];
     // Items loaded from a resource are enabled and unchecked.
-    const int32_t lr = menu_insert(lp, -1, r.flags & kMenuCascade, r.s);
+    const int32_t lr = menu_insert(fs(), lp, -1, r.flags & kMenuCascade, r.s);
     ASSERT_GE(lr, 0);
     live_handles.push_back(lr);
   }
@@ -508,24 +510,24 @@ TEST_F(MenuResources, LoadedMenuEqualsTheMenuBuiltItemByItem) {
   EXPECT_EQ(prop_field_value(read(res, 3), Prop::Checked), 1) << "the checked bit is kept in the record";
   EXPECT_EQ(prop_field_value(read(res, 3), Prop::Enabled), 0) << "disabled";
 
-  const int32_t loaded = menu_load_resource(nullptr, res, 1);
+  const int32_t loaded = menu_load_resource(fs(), nullptr, res, 1);
   ASSERT_GT(loaded, 0);
   EXPECT_EQ(described(loaded), described(live));
   EXPECT_EQ(captions(loaded), captions(live));
-  for (const FakeItem& it : fake_.of(menu_native(loaded)).items) EXPECT_EQ(it.flags, 0u) << it.caption;
-  const FakeItem& file = fake_.of(menu_native(loaded)).items[0];
+  for (const FakeItem& it : fake_.of(menu_native(fs(), loaded)).items) EXPECT_EQ(it.flags, 0u) << it.caption;
+  const FakeItem& file = fake_.of(menu_native(fs(), loaded)).items[0];
   ASSERT_NE(file.sub, nullptr);
   EXPECT_EQ(fake_.captions(file.sub), (std::vector<std::string>{"&Open", "&Save\tF2", "&Recent", "-"}));
   for (const FakeItem& it : fake_.of(file.sub).items) EXPECT_EQ(it.flags, 0u) << it.caption;
 
   // An empty resource gives an empty popup; a bad handle a clean failure.
-  const int32_t empty = menu_load_resource(nullptr, resource("empty"), 0);
+  const int32_t empty = menu_load_resource(fs(), nullptr, resource("empty"), 0);
   ASSERT_GT(empty, 0);
-  EXPECT_EQ(menu_item_count(empty), 0);
-  const int32_t live_before = menus_live();
-  EXPECT_EQ(menu_load_resource(nullptr, res | 2, 1), ERR_INVALID_ARGUMENT) << "an item record";
-  EXPECT_EQ(menu_load_resource(nullptr, 5, 1), ERR_INVALID_ARGUMENT) << "no template part";
-  EXPECT_EQ(menus_live(), live_before) << "the new menu is destroyed again";
+  EXPECT_EQ(menu_item_count(fs(), empty), 0);
+  const int32_t live_before = menus_live(fs());
+  EXPECT_EQ(menu_load_resource(fs(), nullptr, res | 2, 1), ERR_INVALID_ARGUMENT) << "an item record";
+  EXPECT_EQ(menu_load_resource(fs(), nullptr, 5, 1), ERR_INVALID_ARGUMENT) << "no template part";
+  EXPECT_EQ(menus_live(fs()), live_before) << "the new menu is destroyed again";
 }
 
 TEST_F(MenuResources, LinkUnlinkAndMove) {
@@ -668,15 +670,15 @@ TEST_F(MenuResources, DamagedRingsAreRefusedNotFollowed) {
     PropertyBlock b = saved;
     (d.field == 0 ? b.next : d.field == 1 ? b.child : b.type) = d.value;
     ASSERT_TRUE(tpl_write(index, d.record, b));
-    const int32_t live = menus_live();
-    EXPECT_LT(menu_load_resource(nullptr, res, 1), 0);
-    EXPECT_EQ(menus_live(), live);
+    const int32_t live = menus_live(fs());
+    EXPECT_LT(menu_load_resource(fs(), nullptr, res, 1), 0);
+    EXPECT_EQ(menus_live(fs()), live);
     if (d.ring_broken) {
       EXPECT_EQ(menu_resource_child_count(sub), ERR_INVALID_MENU_HANDLE);
     }
     ASSERT_TRUE(tpl_write(index, d.record, saved));
   }
-  EXPECT_GT(menu_load_resource(nullptr, res, 1), 0) << "mended again";
+  EXPECT_GT(menu_load_resource(fs(), nullptr, res, 1), 0) << "mended again";
 }
 
 // ---- the built-ins ----
@@ -836,7 +838,7 @@ TEST_F(MenuFont, TheFrameMenusFontIsSetAndReadBackThroughTheFontBuiltin) {
   window_set_current(fr, 0);
   const std::string m = load("M");
   ASSERT_GT(std::stoi(m), 0);
-  ASSERT_EQ(menu_attach(fr, std::stoi(m)), 0);
+  ASSERT_EQ(menu_attach(fs(), fr, std::stoi(m)), 0);
   font_state.sets = 0;
 
   EXPECT_EQ(call("default_font", {"250", "courier,14,3"}).value, "courier,14,3,");
@@ -855,20 +857,20 @@ TEST_F(MenuFont, TheFrameMenusFontIsSetAndReadBackThroughTheFontBuiltin) {
 TEST_F(MacroMenus, ReleaseAtExitLeavesTheFrameAnEmptyBarAndNoOtherMenu) {
   WindowObject* fr = frame();
   const int32_t old_bar = bar();
-  ASSERT_EQ(menu_insert(old_bar, -1, kMenuCascade, item("&File")), old_bar + 1);
-  ASSERT_EQ(menu_attach(fr, old_bar), 0);
-  XfMenu* old_native = menu_native(old_bar);
+  ASSERT_EQ(menu_insert(fs(), old_bar, -1, kMenuCascade, item("&File")), old_bar + 1);
+  ASSERT_EQ(menu_attach(fs(), fr, old_bar), 0);
+  XfMenu* old_native = menu_native(fs(), old_bar);
   const int32_t loose_popup = popup();
   const int32_t loose_bar = bar();
   ASSERT_GT(loose_popup, 0);
   ASSERT_GT(loose_bar, 0);
-  XfMenu* loose[] = {menu_native(loose_popup), menu_native(loose_bar)};
+  XfMenu* loose[] = {menu_native(fs(), loose_popup), menu_native(fs(), loose_bar)};
 
-  app_release_gui();
-  EXPECT_EQ(menus_live(), 1) << "only the frame's new, empty bar";
+  app_release_gui(fs());
+  EXPECT_EQ(menus_live(fs()), 1) << "only the frame's new, empty bar";
   ASSERT_NE(form_object(fr).menu, old_bar);
-  EXPECT_EQ(menu_item_count(form_object(fr).menu), 0);
-  EXPECT_EQ(fake_.attached[fr->handle], menu_native(form_object(fr).menu));
+  EXPECT_EQ(menu_item_count(fs(), form_object(fr).menu), 0);
+  EXPECT_EQ(fake_.attached[fr->handle], menu_native(fs(), form_object(fr).menu));
   EXPECT_EQ(fake_.window_list[fr->handle], nullptr) << "no window list";
   EXPECT_EQ(fake_.menus.count(old_native), 0u) << "the old bar's native menu went";
   for (XfMenu* n : loose) EXPECT_EQ(fake_.menus.count(n), 0u) << "a menu of no window went";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "macro/interpreter.h"
 #include "services/services_state.h"
 #include "tests/file_text.h"
 #include "tests/services/services_state_scope.h"
@@ -44,10 +45,10 @@ class PrintPsTest : public ::testing::Test {
     ::setenv("PATH", bin_.path().c_str(), 1);  // only the test's own spooler, when it writes one
     ::setenv("PAPERSIZE", "a4", 1);
     print_set_device(servicestest::installed(), nullptr);
-    print_ps_choose(servicestest::installed(), "");
+    print_ps_choose(servicestest::installed(), interp_current().text.base, "");
   }
   void TearDown() override {
-    print_ps_choose(servicestest::installed(), "");
+    print_ps_choose(servicestest::installed(), interp_current().text.base, "");
     ::setenv("PATH", saved_path_.c_str(), 1);
     ::unsetenv("PAPERSIZE");
   }
@@ -83,7 +84,7 @@ TEST_F(PrintPsTest, WithoutAFileOrASpoolerThereIsNoPrinter) { EXPECT_EQ(-2092, p
 // the lines in order.
 TEST_F(PrintPsTest, AChosenFileGetsTheDocumentPageByPage) {
   const std::string out = dir_ / "out.ps";
-  EXPECT_EQ(out, print_ps_choose(servicestest::installed(), out));
+  EXPECT_EQ(out, print_ps_choose(servicestest::installed(), interp_current().text.base, out));
   ASSERT_EQ(0, print(150));
   const std::string ps = slurp(out);
   ASSERT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u) << ps.substr(0, 200);
@@ -97,7 +98,7 @@ TEST_F(PrintPsTest, AChosenFileGetsTheDocumentPageByPage) {
 }
 
 TEST_F(PrintPsTest, AFileThatCannotBeWrittenFailsTheJob) {
-  print_ps_choose(servicestest::installed(), dir_ / "no-such-dir/out.ps");
+  print_ps_choose(servicestest::installed(), interp_current().text.base, dir_ / "no-such-dir/out.ps");
   EXPECT_EQ(-2093, print(3));
 }
 
@@ -105,11 +106,11 @@ TEST_F(PrintPsTest, AFileThatCannotBeWrittenFailsTheJob) {
 // refuses it fails the job.
 TEST_F(PrintPsTest, TheSpoolerTakesTheDocumentOrTheJobFails) {
   spooler(0);
-  EXPECT_EQ("office", print_ps_choose(servicestest::installed(), "office"));
+  EXPECT_EQ("office", print_ps_choose(servicestest::installed(), interp_current().text.base, "office"));
   ASSERT_EQ(0, print(5));
   EXPECT_EQ(slurp(dir_ / "kept").rfind("%!PS-Adobe-3.0\n", 0), 0u);
   EXPECT_EQ(slurp(dir_ / "args").rfind("-P office ", 0), 0u) << slurp(dir_ / "args");
-  print_ps_choose(servicestest::installed(), "");
+  print_ps_choose(servicestest::installed(), interp_current().text.base, "");
   ASSERT_EQ(0, print(5));
   // No "-P" argument; the spooled file's random name may hold those letters.
   const std::string args = " " + slurp(dir_ / "args");

@@ -7,6 +7,7 @@
 
 #include "display/colours.h"
 #include "display/default_font_port.h"
+#include "macro/interpreter.h"
 #include "tests/display/display_state_scope.h"
 
 namespace {
@@ -17,9 +18,9 @@ TEST(DefaultFontPort, NoOwnerHasNothingToTellAndTheRecordStays) {
     std::string face = "untouched";
     int32_t tenths = -1;
     uint32_t flags = 77;
-    EXPECT_FALSE(default_font_query(id, &face, &tenths, &flags) && !face.empty());
+    EXPECT_FALSE(default_font_query(interp_current(), id, &face, &tenths, &flags) && !face.empty());
     const DefaultFont before = *default_font(displaytest::installed(), id / 2);
-    default_font_changed(id);
+    default_font_changed(interp_current(), id);
     EXPECT_STREQ(before.face, default_font(displaytest::installed(), id / 2)->face);
     EXPECT_EQ(before.size, default_font(displaytest::installed(), id / 2)->size);
   }
