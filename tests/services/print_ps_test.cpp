@@ -17,6 +17,7 @@
 #include "tests/file_text.h"
 #include "tests/services/services_state_scope.h"
 #include "tests/temp_dir.h"
+#include "text/text_state.h"
 
 namespace {
 
