@@ -39,7 +39,7 @@ unsigned long* sys_pixel(XfSystem& xs, int32_t index) {
 }
 
 void compute_sys_colours(XfSystem& xs) {
-  XfColourCache& cc = xg().colours;
+  XfColourCache& cc = xg(xs).colours;
   if (cc.sys_done) return;
   cc.sys_done = true;
   Colormap cm = xfQueryColormap();
@@ -88,7 +88,7 @@ uint32_t WinQuerySysColor(int32_t index) {
   XfSystem& xs = xf();
   if (index < 0 || index > 16) return 0;
   compute_sys_colours(xs);
-  return WinRgbSwap(xg().colours.sys[index]);
+  return WinRgbSwap(xg(xs).colours.sys[index]);
 }
 
 void WinSetWindowColor(XfWindow* window, int32_t which, uint32_t bgr) {

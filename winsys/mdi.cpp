@@ -244,7 +244,7 @@ intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intpt
       return 0;
     case ZWM_PAINT:
       if (Display* d = xs.conn.display) {
-        GC gc = xf_scratch_gc();
+        GC gc = xf_scratch_gc(xs);
         XSetForeground(d, gc, xs.values.mdi_client);
         XFillRectangle(d, client->xwin, gc, 0, 0, static_cast<unsigned>(xf_mdi_extent(client->width)),
                        static_cast<unsigned>(xf_mdi_extent(client->height)));

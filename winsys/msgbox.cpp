@@ -255,7 +255,7 @@ void each_line(const std::string& text, Fn fn) {
 void paint_box(XfSystem& xs, XfWindow* client) {
   auto* box = reinterpret_cast<MsgBox*>(client->user);
   Display* d = xs.conn.display;
-  GC gc = xfControlGc();
+  GC gc = xfControlGc(xs);
   if (!d || !gc || !box) {
     xfValidateWindow(client);
     return;

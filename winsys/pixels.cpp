@@ -74,7 +74,7 @@ unsigned long xfRgbToPixel(Colormap colormap, uint32_t rgb) {
   XfSystem& xs = xf();
   Display* d = xs.conn.display;
   if (!d) return 1;
-  XfColourCache& cc = xg().colours;
+  XfColourCache& cc = xg(xs).colours;
   uint32_t key = WinRgbSwap(rgb);
   for (int32_t i = 0; i < cc.count; ++i)
     if (cc.entries[i].key == key) return cc.entries[i].pixel;
@@ -98,7 +98,7 @@ uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel) {
   const int kind = DefaultVisual(d, screen)->c_class;
   const bool fixed =
       colormap == DefaultColormap(d, screen) && (kind == TrueColor || kind == StaticColor || kind == StaticGray);
-  XfColourCache& cc = xg().colours;
+  XfColourCache& cc = xg(xs).colours;
   if (fixed)
     for (int32_t i = 0; i < cc.shown_count; ++i)
       if (cc.shown[i].pixel == pixel) return cc.shown[i].key;
@@ -159,7 +159,7 @@ XfShades xfQueryShades(unsigned long base) {
   }
   // The table starts with room for 38 and grows: callers may ask for any
   // number of base colours.
-  auto& table = xg().colours.shades;
+  auto& table = xg(xs).colours.shades;
   for (const XfShades& e : table)
     if (e.base == base) return e;
   Colormap cm = xs.conn.colormap;

@@ -279,7 +279,7 @@ TEST_F(Events, PeerListsMergeOnlyTheIdsPresentOnce) {
       {{-1, 0xD}, {0xA, 0xB, 0xC}},
   };
   for (const Case& c : cases) {
-    xf_peer_merge(c.items);
+    xf_peer_merge(xf(), c.items);
     auto list = xf_peer_list();
     EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.end()), c.list);
   }
