@@ -114,7 +114,7 @@ bool ensure_x(XfSystem& xs) {
 const XfShades& menu_shades(XfSystem& xs, unsigned long base) {
   DrawState& s = menu_draw_state();
   if (!s.shades_set || s.shades_of != base) {
-    s.shades = xs.conn.display ? xfQueryShades(base) : XfShades{base, 0, base, base, base};
+    s.shades = xs.conn.display ? xfQueryShades(xs, base) : XfShades{base, 0, base, base, base};
     s.shades_of = base;
     s.shades_set = true;
   }
@@ -280,8 +280,8 @@ void xf_menu_free_x(XfSystem& xs, XfMenu* menu, bool keep_window) {
   forget_old_display(xs);
   Display* d = menu_draw_state().display;
   if (d) {
-    if (menu->save_under) xfFreePixmap(menu->save_under);
-    if (menu->save_spare) xfFreePixmap(menu->save_spare);
+    if (menu->save_under) xfFreePixmap(xs, menu->save_under);
+    if (menu->save_spare) xfFreePixmap(xs, menu->save_spare);
     if (!menu->own_window && menu->xwin) XDestroyWindow(d, menu->xwin);
   }
   menu->save_under = menu->save_spare = 0;
@@ -495,8 +495,7 @@ void xfPaintPopupMenu(XfSystem& xs, XfMenu* menu) {
   }
 }
 
-void xfMenuDrawItem(XfMenu* menu, XfMenuItem* item, bool highlighted) {
-  XfSystem& xs = xf();
+void xfMenuDrawItem(XfSystem& xs, XfMenu* menu, XfMenuItem* item, bool highlighted) {
   if (!menu || !item || !ensure_x(xs)) return;
   set_line_colours(menu);
   if (menu->type == kMenuBar && menu->own_window) {

@@ -302,7 +302,7 @@ void button_mouse_loop(XfSystem& xs, XfWindow* w, intptr_t press_mp2) {
     } else {
       xfDispatchMsg(&m);
     }
-    if (!xf_is_live_window(w)) return;  // destroyed by what was dispatched
+    if (!xf_is_live_window(xs, w)) return;  // destroyed by what was dispatched
   }
   xfReleaseCapture(w);
   xfInvalidateRect(w, nullptr);
@@ -468,7 +468,7 @@ intptr_t xfFrameProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t 
       if (window->shown != 2) xfTakeInputFocus(window);
       break;
     case ZWM_SELECTIONLOST:
-      xf_sel_lost(mp1 ? static_cast<Atom>(mp1) : XA_PRIMARY);
+      xf_sel_lost(xf_of(window), mp1 ? static_cast<Atom>(mp1) : XA_PRIMARY);
       break;
     case ZWM_TCSELECTIONLOST:
       peer_selection_lost(xf_of(window));

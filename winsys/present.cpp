@@ -473,9 +473,9 @@ Region xfRegionFromRect(PresentSpace*, const XfRect4& r) {
 }
 
 void xfDestroyRegion(PresentSpace* ps, Region region) {
-  XfSystem& xs = xf();
   if (!region) return;
   if (ps && ps->clip == region) {
+    XfSystem& xs = *ps->sys;
     ps->clip = nullptr;
     if (xdisplay(xs) && ps->gc) XSetClipMask(xdisplay(xs), ps->gc, kXNone);
   }

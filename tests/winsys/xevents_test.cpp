@@ -21,7 +21,7 @@ class Events : public WinsysTest {
     XfMessage* r[2];
     int n = 0;
     XfWindow* w = nullptr;
-    xfTranslateEvent(&ev, &w, r, &n, false);
+    xfTranslateEvent(xf(), &ev, &w, r, &n, false);
     got.clear();
     std::vector<uint32_t> numbers;
     for (int i = 0; i < n; ++i) {
