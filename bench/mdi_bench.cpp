@@ -32,7 +32,7 @@ intptr_t area_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n == ZWM_PAINT) {
     ++g_paints;
     Display* d = xf_display();
-    GC gc = xf_scratch_gc();
+    GC gc = xf_scratch_gc(xf());
     XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
     XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
     xfValidateWindow(w);

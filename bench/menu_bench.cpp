@@ -58,8 +58,8 @@ void BM_OpenCloseMenu(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    xfShowMenuWindow(s.menu, 100, 50, nullptr);
-    xfHideMenuWindow(s.menu, nullptr);
+    xfShowMenuWindow(xf(), s.menu, 100, 50, nullptr);
+    xfHideMenuWindow(xf(), s.menu, nullptr);
     XSync(xf_display(), False);
   }
 }
@@ -71,7 +71,7 @@ void BM_HighlightSweep(benchmark::State& state) {
     state.SkipWithError("no Xvfb");
     return;
   }
-  xfShowMenuWindow(s.menu, 100, 50, nullptr);
+  xfShowMenuWindow(xf(), s.menu, 100, 50, nullptr);
   XfMenu* m = s.menu;
   for (auto _ : state) {
     XfMenuItem* lit = nullptr;
@@ -79,13 +79,13 @@ void BM_HighlightSweep(benchmark::State& state) {
       int32_t y = m->y + 2 + (m->height - 4) * i / kMotions;
       XfMenuItem* it = xfMenuItemFromPoint(m, m->x + 10, y);
       if (it == lit) continue;
-      if (lit) xfMenuDrawItem(m, lit, false);
-      if (it) xfMenuDrawItem(m, it, true);
+      if (lit) xfMenuDrawItem(xf(), m, lit, false);
+      if (it) xfMenuDrawItem(xf(), m, it, true);
       lit = it;
     }
     XSync(xf_display(), False);
   }
-  xfHideMenuWindow(m, nullptr);
+  xfHideMenuWindow(xf(), m, nullptr);
 }
 BENCHMARK(BM_HighlightSweep)->Unit(benchmark::kMicrosecond);
 

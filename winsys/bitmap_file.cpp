@@ -492,7 +492,7 @@ void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, in
       XSetClipOrigin(d, ps->gc, saved.clip_x_origin, saved.clip_y_origin);
       XSetFunction(d, ps->gc, saved.function);
     } else {
-      XfImages& im = xg().images;
+      XfImages& im = xg(xs).images;
       if (!im.picture_gc) {
         XGCValues v{};
         v.graphics_exposures = False;

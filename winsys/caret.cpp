@@ -29,8 +29,7 @@ GC caret_gc(XfSystem& xs) {
 // steps each way (each step 1..10 pixels). Counted by the full pixel value,
 // so colours that share their low byte are not confused.
 // The 2 by 2 stipple of a half-tone caret.
-Pixmap half_tone() {
-  XfSystem& xs = xf();
+Pixmap half_tone(XfSystem& xs) {
   XfSystem& s = xs;
   if (!s.caret.half_tone && s.conn.display) {
     static const char kBits[] = {0x01, 0x02};
@@ -40,11 +39,11 @@ Pixmap half_tone() {
 }
 
 // Fills the caret's rectangle, every other pixel of it for shape 2.
-void fill_caret(Display* d, XfWindow* window, GC gc) {
+void fill_caret(XfSystem& xs, Display* d, XfWindow* window, GC gc) {
   const XfCaret& c = window->caret;
-  const bool half = c.shape == 2 && half_tone();
+  const bool half = c.shape == 2 && half_tone(xs);
   if (half) {
-    XSetStipple(d, gc, half_tone());
+    XSetStipple(d, gc, half_tone(xs));
     XSetTSOrigin(d, gc, 0, 0);
     XSetFillStyle(d, gc, FillStippled);
   }
@@ -81,8 +80,8 @@ unsigned long dominant_pixel(Display* d, Pixmap p, int width, int height) {
 
 unsigned long contrast_mask(XfSystem& xs, unsigned long dominant) {
   Colormap cm = xs.conn.colormap;
-  uint32_t comp = xfComplementRgb(xfPixelToRgb(cm, dominant));
-  return xfRgbToPixel(cm, comp) ^ dominant;
+  uint32_t comp = xfComplementRgb(xfPixelToRgb(xs, cm, dominant));
+  return xfRgbToPixel(xs, cm, comp) ^ dominant;
 }
 
 intptr_t blink(XfWindow* window, void*, intptr_t) {
@@ -95,7 +94,7 @@ void ensure_save_pixmap(XfSystem& xs, XfWindow* w) {
   Display* d = xs.conn.display;
   if (!d) return;
   if (c.save && c.save_width >= c.width && c.save_height >= c.height) return;
-  if (c.save) xfFreePixmap(c.save);
+  if (c.save) xfFreePixmap(xs, c.save);
   c.save_width = c.width > 0 ? c.width : 1;
   c.save_height = c.height > 0 ? c.height : 1;
   c.save = XCreatePixmap(d, xs.conn.root, static_cast<unsigned>(c.save_width), static_cast<unsigned>(c.save_height),
@@ -182,7 +181,7 @@ void xfDrawCaret(XfWindow* window, int op) {
         c.saved = true;
         XSetForeground(d, gc, static_cast<unsigned long>(colour));
       }
-      fill_caret(d, window, gc);
+      fill_caret(xs, d, window, gc);
       XFlush(d);
     }
     c.drawn = true;
@@ -192,7 +191,7 @@ void xfDrawCaret(XfWindow* window, int op) {
     if (colour < 0) {
       XSetFunction(d, gc, GXxor);
       XSetForeground(d, gc, c.xor_mask);
-      fill_caret(d, window, gc);
+      fill_caret(xs, d, window, gc);
     } else if (c.saved) {
       XSetFunction(d, gc, GXcopy);
       XCopyArea(d, c.save, window->xwin, gc, 0, 0, w, h, c.x, c.y);

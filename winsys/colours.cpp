@@ -39,22 +39,23 @@ unsigned long* sys_pixel(XfSystem& xs, int32_t index) {
 }
 
 void compute_sys_colours(XfSystem& xs) {
-  XfColourCache& cc = xg().colours;
+  XfColourCache& cc = xg(xs).colours;
   if (cc.sys_done) return;
   cc.sys_done = true;
   Colormap cm = xfQueryColormap();
   const XfResourceValues& v = xs.values;
-  XfShades s = xfQueryShades(v.frame_bg);
-  uint32_t base = xfPixelToRgb(cm, s.base), dark = xfPixelToRgb(cm, s.dark), light = xfPixelToRgb(cm, s.light);
-  uint32_t text = xfPixelToRgb(cm, s.text);
+  XfShades s = xfQueryShades(xs, v.frame_bg);
+  uint32_t base = xfPixelToRgb(xs, cm, s.base), dark = xfPixelToRgb(xs, cm, s.dark),
+           light = xfPixelToRgb(xs, cm, s.light);
+  uint32_t text = xfPixelToRgb(xs, cm, s.text);
   for (uint32_t& c : cc.sys) c = 0;
   for (int i : {1, 7, 8, 11, 12}) cc.sys[i] = base;
   for (int i : {2, 10}) cc.sys[i] = dark;
   cc.sys[3] = light;
-  cc.sys[4] = xfPixelToRgb(cm, v.textbox);
+  cc.sys[4] = xfPixelToRgb(xs, cm, v.textbox);
   for (int i : {6, 13, 14}) cc.sys[i] = text;
   cc.sys[9] = 0xFFFFFF;
-  cc.sys[16] = xfPixelToRgb(cm, v.textbox2);
+  cc.sys[16] = xfPixelToRgb(xs, cm, v.textbox2);
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ uint32_t WinQuerySysColor(int32_t index) {
   XfSystem& xs = xf();
   if (index < 0 || index > 16) return 0;
   compute_sys_colours(xs);
-  return WinRgbSwap(xg().colours.sys[index]);
+  return WinRgbSwap(xg(xs).colours.sys[index]);
 }
 
 void WinSetWindowColor(XfWindow* window, int32_t which, uint32_t bgr) {
@@ -150,7 +151,7 @@ unsigned long xfSampleTitleColor(XfWindow* frame) {
   // A colour given in the resources wins; before they are read nothing is sampled.
   const char* given = xs.res.mdiChildFrameActiveColor;
   if (!given || std::strcmp(given, kResourceNone) != 0) return v.mdi_active;
-  if (!xf_is_live_window(frame) || frame->kind != XFTYPE_STDFRAME) return v.mdi_active;
+  if (!xf_is_live_window(xs, frame) || frame->kind != XFTYPE_STDFRAME) return v.mdi_active;
   const XfFrameWords& f = frame->k.frame;
   int32_t w = f.wm_width, h = f.deco_top;
   // The row 4 pixels above our window must lie inside the manager's
@@ -162,8 +163,8 @@ unsigned long xfSampleTitleColor(XfWindow* frame) {
   for (int32_t x = 0; x < w; ++x) row[static_cast<size_t>(x)] = XGetPixel(image, x, h - 4);
   XDestroyImage(image);
   unsigned long chosen = xf_dominant_of_samples(row.data(), w);
-  Colormap cm = xfQueryColormap();
-  uint32_t rgb = xfPixelToRgb(cm, chosen);
-  uint32_t moved = xf_title_colour_apart(rgb, xfPixelToRgb(cm, v.mdi_client));
-  return moved == rgb ? chosen : xfRgbToPixel(cm, moved);
+  Colormap cm = xs.conn.colormap;
+  uint32_t rgb = xfPixelToRgb(xs, cm, chosen);
+  uint32_t moved = xf_title_colour_apart(rgb, xfPixelToRgb(xs, cm, v.mdi_client));
+  return moved == rgb ? chosen : xfRgbToPixel(xs, cm, moved);
 }

@@ -41,12 +41,12 @@ void draw_passes(XfSystem& xs, Drawable drawable, GC gc, const XfBevelPasses& p,
   int32_t g1 = 100, g2 = 100;
   pass_colours(look, bg, light, dark, &c1, &c2, &g1, &g2);
   XSetForeground(d, gc, c1);
-  xfSetGreyStipple(gc, g1);
+  xfSetGreyStipple(xs, gc, g1);
   XDrawLines(d, drawable, gc, const_cast<XPoint*>(p.first.data()), static_cast<int>(p.first.size()), CoordModeOrigin);
   XSetForeground(d, gc, c2);
-  xfSetGreyStipple(gc, g2);
+  xfSetGreyStipple(xs, gc, g2);
   XDrawLines(d, drawable, gc, const_cast<XPoint*>(p.second.data()), static_cast<int>(p.second.size()), CoordModeOrigin);
-  xfSetGreyStipple(gc, 100);
+  xfSetGreyStipple(xs, gc, 100);
 }
 
 const XfFont* label_font(XfSystem& xs, XfWindow* w) {
@@ -68,8 +68,7 @@ int32_t width_of(const XfFont* f, const char* text, int32_t n) {
 }
 
 // The remembered pixel of a focus mark: 'e' sets it.
-unsigned long focus_pixel(unsigned long* slot, bool* set, unsigned long pixel, char look) {
-  XfSystem& xs = xf();
+unsigned long focus_pixel(XfSystem& xs, unsigned long* slot, bool* set, unsigned long pixel, char look) {
   if (look == 'e') {
     *slot = pixel;
     *set = true;
@@ -124,8 +123,7 @@ XfBevelPasses xf_radio_points(int32_t h, int32_t x, bool wide) {
   return p;
 }
 
-void xfSetGreyStipple(GC gc, int32_t level) {
-  XfSystem& xs = xf();
+void xfSetGreyStipple(XfSystem& xs, GC gc, int32_t level) {
   Display* d = D(xs);
   if (!d || !gc || !mono(xs)) return;
   int slot = -1;
@@ -141,9 +139,10 @@ void xfSetGreyStipple(GC gc, int32_t level) {
 }
 
 void xfGreyLine(PresentSpace* ps, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t bgr, int32_t level) {
-  XfSystem& xs = xf();
+  if (!ps) return;
+  XfSystem& xs = *ps->sys;
   Display* d = D(xs);
-  if (!d || !ps || !ps->gc) return;
+  if (!d || !ps->gc) return;
   GC gc = ps->gc;
   const bool grey = mono(xs) && level != 100;
   XGCValues saved{};
@@ -153,7 +152,7 @@ void xfGreyLine(PresentSpace* ps, int32_t x0, int32_t y0, int32_t x1, int32_t y1
   const int screen = xs.conn.screen;
   XSetForeground(d, gc, grey ? BlackPixel(d, screen) : xfColorToPixel(xs.conn.colormap, bgr));
   XSetBackground(d, gc, WhitePixel(d, screen));
-  if (grey) xfSetGreyStipple(gc, level);
+  if (grey) xfSetGreyStipple(xs, gc, level);
   XDrawLine(d, ps->drawable, gc, x0, y0, x1, y1);
   XChangeGC(d, gc, GCFunction | GCForeground | GCBackground | GCFillStyle, &saved);
   XSetLineAttributes(d, gc, static_cast<unsigned>(saved.line_width), saved.line_style, CapButt, JoinBevel);
@@ -161,7 +160,7 @@ void xfGreyLine(PresentSpace* ps, int32_t x0, int32_t y0, int32_t x1, int32_t y1
 
 void xfDraw3DBorder(PresentSpace* ps, int32_t x, int32_t y, int32_t w, int32_t h, int32_t t, unsigned long light,
                     unsigned long dark) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   Display* d = D(xs);
   if (!d || !ps->gc || t <= 0) return;
   if (mono(xs)) light = dark = BlackPixel(d, xs.conn.screen);
@@ -174,22 +173,22 @@ void xfDraw3DBorder(PresentSpace* ps, int32_t x, int32_t y, int32_t w, int32_t h
       XFillRectangle(d, ps->drawable, gc, fx, fy, static_cast<unsigned>(fw), static_cast<unsigned>(fh));
   };
   XSetForeground(d, gc, light);
-  xfSetGreyStipple(gc, 75);
+  xfSetGreyStipple(xs, gc, 75);
   fill(x, y, w, t);
   fill(x, y, t, h);
   XSetForeground(d, gc, dark);
-  xfSetGreyStipple(gc, 25);
+  xfSetGreyStipple(xs, gc, 25);
   fill(x, y + h - t, w, t);
   fill(x + w - t, y, t, h);
   XSetLineAttributes(d, gc, 0, LineSolid, CapButt, JoinMiter);
   XSetForeground(d, gc, light);
-  xfSetGreyStipple(gc, 75);
+  xfSetGreyStipple(xs, gc, 75);
   for (int32_t k = 0; k < t; ++k) {
     int32_t len = t - k;
     XDrawLine(d, ps->drawable, gc, x + k, y + h - t, x + k, y + h - t + len - 1);
     XDrawLine(d, ps->drawable, gc, x + w - t + k, y, x + w - t + k, y + len - 1);
   }
-  xfSetGreyStipple(gc, 100);
+  xfSetGreyStipple(xs, gc, 100);
   XSetFunction(d, gc, saved.function);
   XSetForeground(d, gc, saved.foreground);
   XSetLineAttributes(d, gc, static_cast<unsigned>(saved.line_width), LineSolid, CapButt, JoinMiter);
@@ -197,20 +196,19 @@ void xfDraw3DBorder(PresentSpace* ps, int32_t x, int32_t y, int32_t w, int32_t h
 
 void xfDraw3DBorderColor(PresentSpace* ps, int32_t x, int32_t y, int32_t w, int32_t h, int32_t t, uint32_t light,
                          uint32_t dark) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *ps->sys;
   Colormap cm = xs.conn.colormap;
   xfDraw3DBorder(ps, x, y, w, h, t, xfColorToPixel(cm, light), xfColorToPixel(cm, dark));
 }
 
-void xfBevel(Drawable drawable, GC gc, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long bg,
+void xfBevel(XfSystem& xs, Drawable drawable, GC gc, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long bg,
              unsigned long light, unsigned long dark, char look, char line_width, int32_t inset) {
-  XfSystem& xs = xf();
   draw_passes(xs, drawable, gc, xf_bevel_points(x, y, w, h, line_width == 'w', inset), bg, light, dark, look);
 }
 
-void xfBevelRect(Drawable drawable, GC gc, XfSize size, unsigned long bg, unsigned long light, unsigned long dark,
-                 char look, char line_width, int32_t inset) {
-  xfBevel(drawable, gc, 0, 0, size.width, size.height, bg, light, dark, look, line_width, inset);
+void xfBevelRect(XfSystem& xs, Drawable drawable, GC gc, XfSize size, unsigned long bg, unsigned long light,
+                 unsigned long dark, char look, char line_width, int32_t inset) {
+  xfBevel(xs, drawable, gc, 0, 0, size.width, size.height, bg, light, dark, look, line_width, inset);
 }
 
 void xfBevelCheckBox(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsigned long bg, unsigned long light,
@@ -224,18 +222,17 @@ void xfBevelRadio(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsig
 }
 
 void xfDrawFocusFrame(XfSystem& xs, Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, char look) {
-  XfImages& im = xg().images;
-  unsigned long p = focus_pixel(&im.focus_pixel, &im.focus_set, pixel, look);
+  XfImages& im = xg(xs).images;
+  unsigned long p = focus_pixel(xs, &im.focus_pixel, &im.focus_set, pixel, look);
   if (!D(xs) || !gc || rect.width < 1 || rect.height < 1) return;
   XSetForeground(D(xs), gc, p);
   XDrawRectangle(D(xs), drawable, gc, 0, 0, rect.width - 1u, rect.height - 1u);
 }
 
-void xfDrawLabelFocus(Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, const XfFont* font,
+void xfDrawLabelFocus(XfSystem& xs, Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, const XfFont* font,
                       const char* text, int32_t x, char look) {
-  XfSystem& xs = xf();
-  XfImages& im = xg().images;
-  unsigned long p = focus_pixel(&im.label_focus_pixel, &im.label_focus_set, pixel, look);
+  XfImages& im = xg(xs).images;
+  unsigned long p = focus_pixel(xs, &im.label_focus_pixel, &im.label_focus_set, pixel, look);
   int32_t n = text ? static_cast<int32_t>(std::strlen(text)) : 0;
   int32_t w = n ? width_of(font, text, n) + x + 3 : rect.width;
   if (w > rect.width) w = rect.width;
@@ -244,9 +241,8 @@ void xfDrawLabelFocus(Drawable drawable, XRectangle rect, GC gc, unsigned long p
   XDrawRectangle(D(xs), drawable, gc, 0, 0, static_cast<unsigned>(w - 1), rect.height - 1u);
 }
 
-void xfDrawLabel(Drawable drawable, GC gc, const XfFont* font, const char* text, char mnemonic, int32_t x, int32_t y,
-                 int32_t width, int32_t height, bool keep_end, int32_t dx, int32_t dy) {
-  XfSystem& xs = xf();
+void xfDrawLabel(XfSystem& xs, Drawable drawable, GC gc, const XfFont* font, const char* text, char mnemonic, int32_t x,
+                 int32_t y, int32_t width, int32_t height, bool keep_end, int32_t dx, int32_t dy) {
   Display* d = D(xs);
   if (!text || !*text || !font || !font->fs || !d || !gc) return;
   auto n = static_cast<int32_t>(std::strlen(text));
@@ -259,7 +255,7 @@ void xfDrawLabel(Drawable drawable, GC gc, const XfFont* font, const char* text,
   y += dy;
   XSetFont(d, gc, font->fid);
   if (xf_font_is_two_byte(font->fs)) {
-    auto& wide = xg().ps.wide;
+    auto& wide = xg(xs).ps.wide;
     if (wide.size() < static_cast<size_t>(n)) wide.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
       wide[static_cast<size_t>(i)] =
@@ -279,13 +275,13 @@ void xfDrawLabel(Drawable drawable, GC gc, const XfFont* font, const char* text,
 }
 
 void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
-  XfSystem& xs = xf();
   if (!xf_is_live_window(window)) return;
+  XfSystem& xs = xf_of(window);
   XfWindow* src = source ? source : window;
   uint32_t kind = src->kind;
   if (kind != XFTYPE_3STATEBUTTON && kind != XFTYPE_PUSHBUTTON && kind != XFTYPE_RADIOBUTTON) return;
   Display* d = D(xs);
-  GC gc = xfControlGc();
+  GC gc = xfControlGc(xs);
   if (!d || !gc) {
     xfValidateWindow(window);
     return;
@@ -311,16 +307,16 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
   XRectangle whole{0, 0, static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
   unsigned long box = pressed ? window->medium : window->bg;
   if (kind == XFTYPE_PUSHBUTTON) {
-    xfSetGreyStipple(gc, pressed ? 20 : 100);
+    xfSetGreyStipple(xs, gc, pressed ? 20 : 100);
     fill(box, 0, 0, w, h);
-    xfSetGreyStipple(gc, 100);
+    xfSetGreyStipple(xs, gc, 100);
     stipple_if_disabled();
-    xfBevelRect(dr, gc, XfSize{w, h}, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', 3);
+    xfBevelRect(xs, dr, gc, XfSize{w, h}, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', 3);
     if (enabled && focus) xfDrawFocusFrame(xs, dr, whole, gc, 0, 'd');
     if (!focus && enabled && (src->style & 8))
-      xfBevelRect(dr, gc, XfSize{w, h}, window->bg, window->light, window->dark, 'i', 'n', 0);
+      xfBevelRect(xs, dr, gc, XfSize{w, h}, window->bg, window->light, window->dark, 'i', 'n', 0);
     XSetForeground(d, gc, window->fg);
-    xfDrawLabel(dr, gc, font, text, mnemonic, 0x7FFFFFFF, 0x7FFFFFFF, w, h, false, 0, 0);
+    xfDrawLabel(xs, dr, gc, font, text, mnemonic, 0x7FFFFFFF, 0x7FFFFFFF, w, h, false, 0, 0);
   } else {
     bool radio = kind == XFTYPE_RADIOBUTTON;
     fill(window->bg, 0, 0, w, h);
@@ -333,14 +329,14 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
                            {s16(x + 8), s16(y0 + 16)},
                            {s16(x), s16(y0 + 8)}};
       XSetForeground(d, gc, box);
-      xfSetGreyStipple(gc, pressed ? 20 : 100);
+      xfSetGreyStipple(xs, gc, pressed ? 20 : 100);
       XFillPolygon(d, dr, gc, diamond, 5, Convex, CoordModeOrigin);
     } else {
       int32_t y0 = (h - 14) / 2;
-      xfSetGreyStipple(gc, pressed ? 20 : 100);
+      xfSetGreyStipple(xs, gc, pressed ? 20 : 100);
       fill(box, x, y0, 14, 14);
     }
-    xfSetGreyStipple(gc, 100);
+    xfSetGreyStipple(xs, gc, 100);
     stipple_if_disabled();
     if (radio) {
       xfBevelRadio(xs, dr, gc, whole, window->bg, window->light, window->dark, pressed ? 'i' : 'o', 'w', x);
@@ -358,7 +354,7 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
       int32_t y0 = (h - 14) / 2;
       fill(window->dark, x + 3, y0 + 3, 7, 7);
     } else if (!radio && check == 2) {
-      XfImages& im = xg().images;
+      XfImages& im = xg(xs).images;
       Pixmap image = enabled ? im.check : im.check_off;
       Pixmap mask = enabled ? im.check_mask : im.check_off_mask;
       if (image) {
@@ -370,9 +366,9 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
       }
     }
     int32_t lx = radio ? 25 : 22;
-    if (enabled && focus) xfDrawLabelFocus(dr, whole, gc, 0, font, text, lx, 'd');
+    if (enabled && focus) xfDrawLabelFocus(xs, dr, whole, gc, 0, font, text, lx, 'd');
     XSetForeground(d, gc, window->fg);
-    xfDrawLabel(dr, gc, font, text, mnemonic, lx, 0x7FFFFFFF, w, h, false, 0, 0);
+    xfDrawLabel(xs, dr, gc, font, text, mnemonic, lx, 0x7FFFFFFF, w, h, false, 0, 0);
   }
   XSetFillStyle(d, gc, FillSolid);
   xfEndGcPaint(window, gc);

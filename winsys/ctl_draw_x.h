@@ -22,9 +22,10 @@ XfBevelPasses xf_bevel_points(int32_t x, int32_t y, int32_t w, int32_t h, bool w
 XfBevelPasses xf_check_box_points(int32_t height, int32_t x, bool wide);
 XfBevelPasses xf_radio_points(int32_t height, int32_t x, bool wide);
 
-void xfBevel(Drawable drawable, GC gc, int32_t x, int32_t y, int32_t width, int32_t height, unsigned long background,
-             unsigned long light, unsigned long dark, char look, char line_width, int32_t inset);
-void xfBevelRect(Drawable drawable, GC gc, XfSize size, unsigned long background, unsigned long light,
+void xfBevel(XfSystem& xs, Drawable drawable, GC gc, int32_t x, int32_t y, int32_t width, int32_t height,
+             unsigned long background, unsigned long light, unsigned long dark, char look, char line_width,
+             int32_t inset);
+void xfBevelRect(XfSystem& xs, Drawable drawable, GC gc, XfSize size, unsigned long background, unsigned long light,
                  unsigned long dark, char look, char line_width, int32_t inset);
 // rect {x, y, width, height} of the control; the box at left x.
 void xfBevelCheckBox(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsigned long background,
@@ -32,12 +33,12 @@ void xfBevelCheckBox(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, un
 void xfBevelRadio(XfSystem& xs, Drawable drawable, GC gc, XRectangle rect, unsigned long background,
                   unsigned long light, unsigned long dark, char look, char line_width, int32_t x);
 void xfDrawFocusFrame(XfSystem& xs, Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, char look);
-void xfDrawLabelFocus(Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, const XfFont* font,
+void xfDrawLabelFocus(XfSystem& xs, Drawable drawable, XRectangle rect, GC gc, unsigned long pixel, const XfFont* font,
                       const char* text, int32_t x, char look);
 // x or y 0x7FFFFFFF centres; with keep_end a text wider than the area shows
 // its end. y is the base line otherwise.
-void xfDrawLabel(Drawable drawable, GC gc, const XfFont* font, const char* text, char mnemonic, int32_t x, int32_t y,
-                 int32_t width, int32_t height, bool keep_end, int32_t dx, int32_t dy);
+void xfDrawLabel(XfSystem& xs, Drawable drawable, GC gc, const XfFont* font, const char* text, char mnemonic, int32_t x,
+                 int32_t y, int32_t width, int32_t height, bool keep_end, int32_t dx, int32_t dy);
 // On a monochrome screen, grey levels stand in for colours (20, 25, 50,
 // 70, 75); 100 and any other level draw solid.
-void xfSetGreyStipple(GC gc, int32_t level);
+void xfSetGreyStipple(XfSystem& xs, GC gc, int32_t level);

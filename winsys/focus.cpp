@@ -92,8 +92,10 @@ void start_title_poll(XfSystem& xs) {
 
 }  // namespace
 
-XfWindow* xfQueryFocus() { return F(xf()).focus; }
-XfWindow* xfQueryActiveFrame() { return F(xf()).active_frame; }
+XfWindow* xfQueryFocus() { return xfQueryFocus(xf()); }
+XfWindow* xfQueryActiveFrame() { return xfQueryActiveFrame(xf()); }
+XfWindow* xfQueryFocus(XfSystem& xs) { return F(xs).focus; }
+XfWindow* xfQueryActiveFrame(XfSystem& xs) { return F(xs).active_frame; }
 
 void xfSetFocus(XfWindow* window) {
   XfSystem& xs = xf_of(window);
@@ -216,7 +218,7 @@ void xfPopFocus() {
   if (f.depth <= 0) return;
   XfWindow* w = f.stack[--f.depth];
   // Only a window that still lives gets the focus back.
-  if (w && xf_is_live_window(w) && !w->dying) xfSetFocus(w);
+  if (w && xf_is_live_window(xs, w) && !w->dying) xfSetFocus(w);
 }
 
 int32_t xf_focus_stack_depth() { return F(xf()).depth; }

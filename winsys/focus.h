@@ -18,6 +18,8 @@ inline constexpr int kFocusStackDepth = 256;
 
 XfWindow* xfQueryFocus();
 XfWindow* xfQueryActiveFrame();
+XfWindow* xfQueryFocus(XfSystem& xs);
+XfWindow* xfQueryActiveFrame(XfSystem& xs);
 void xfSetFocus(XfWindow* window);
 void xfKillFocus(XfSystem& xs);
 bool xfHasFocus(XfWindow* window);

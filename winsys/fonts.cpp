@@ -405,15 +405,15 @@ void apply_sys_font(XfSystem& xs, int32_t element, XfFont* font, uint32_t style)
       FontSwap swap{{v.mdi_title_font, v.mdi_title_font}, font, is_mdi_frame};
       v.mdi_title_font = font;
       xf_for_each_window(swap_window_font, &swap);
-      XfMdi& m = xf_mdi();
+      XfMdi& m = xf_mdi(xs);
       m.m.title = xf_mdi_title_height(xf_mdi_font_height(font));
-      for (XfWindow* child : xf_mdi_children())
+      for (XfWindow* child : xf_mdi_children(xs))
         if (child->k.mdi.state != kMdiMinimised) xf_mdi_layout(child);
       break;
     }
     case 4:
       v.mdi_icon_font = font;
-      for (XfWindow* child : xf_mdi_children())
+      for (XfWindow* child : xf_mdi_children(xs))
         if (child->k.mdi.state == kMdiMinimised) xfMdiSizeIconLabel(child, child->text);
       break;
     default:

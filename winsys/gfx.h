@@ -129,7 +129,8 @@ struct XfGfx {
 
 struct XfSystem;
 // The drawing layer's state of a system (made on first use); xg() is the
-// installed system's.
+// installed system's, for the font and image calls that come with no
+// window.
 XfGfx& xg();
 XfGfx& xg(XfSystem& xs);
 // Gives back every server resource of the drawing layer (the connection

@@ -142,9 +142,8 @@ void make_xpm(XfSystem& xs, const char* const* text, Pixmap* pixmap, Pixmap* mas
   if (*mask) xfRegisterPixmap(xs, *mask);
 }
 
-GC scratch_gc() {
-  XfSystem& xs = xf();
-  XfImages& im = I();
+GC scratch_gc(XfSystem& xs) {
+  XfImages& im = xg(xs).images;
   Display* d = xs.conn.display;
   if (!im.scratch_gc && d) {
     XGCValues v{};
@@ -159,8 +158,8 @@ GC scratch_gc() {
 
 unsigned long complement_xor(XfSystem& xs, unsigned long dominant) {
   Colormap cm = xs.conn.colormap;
-  uint32_t comp = xfComplementRgb(xfPixelToRgb(cm, dominant));
-  return xfRgbToPixel(cm, comp) ^ dominant;
+  uint32_t comp = xfComplementRgb(xfPixelToRgb(xs, cm, dominant));
+  return xfRgbToPixel(xs, cm, comp) ^ dominant;
 }
 
 }  // namespace
@@ -278,7 +277,7 @@ XImage* xfReadArea(XfSystem& xs, Drawable drawable, int32_t x, int32_t y, int32_
   }
   // Parts of the area off the screen come back as whatever the pixmap held
   // (black): a read through the pixmap never fails the way a window read can.
-  GC gc = scratch_gc();
+  GC gc = scratch_gc(xs);
   XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
   XFillRectangle(d, im.scratch, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XCopyArea(d, drawable, im.scratch, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
@@ -323,7 +322,7 @@ unsigned long xfContrastPixel(XfSystem& xs, Drawable drawable, int32_t x, int32_
 
 unsigned long xfBorderContrastPixel(XfSystem& xs, XfWindow* window, int32_t x, int32_t y, int32_t width,
                                     int32_t height) {
-  if (width <= 0 || height <= 0 || !xf_is_live_window(window) || !xfIsWindowShown(window)) return 0;
+  if (width <= 0 || height <= 0 || !xf_is_live_window(xs, window) || !xfIsWindowShown(window)) return 0;
   bool top = true, bottom = true, left = true, right = true;
   int32_t ww = window->width, wh = window->height;
   if (x < 0) {

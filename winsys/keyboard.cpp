@@ -244,8 +244,9 @@ uint32_t xf_alt_mask_from(uint32_t alt_meta, uint32_t mode_switch, uint32_t leve
   return mask ? mask : Mod1Mask;
 }
 
-uint32_t xfAltMask() {
-  XfSystem& xs = xf();
+uint32_t xfAltMask() { return xfAltMask(xf()); }
+
+uint32_t xfAltMask(XfSystem& xs) {
   XfKeyboard& k = K(xs);
   if (!k.alt_mask) {
     auto mask = [&xs](KeySym keysym) { return modifier_mask_of(xs, keysym); };
@@ -261,7 +262,7 @@ void xf_keyboard_mapping_changed(XfSystem& xs) {
   k.alt_mask = 0;
   if (k.modmap) XFreeModifiermap(k.modmap);
   k.modmap = nullptr;
-  evt_keyboard_changed();
+  evt_keyboard_changed(xs);
 }
 
 // ----- the spare-keycode rewrite -----
@@ -322,12 +323,12 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 // window still exists.
 bool other_editor_alive(XfSystem& xs, Display* d) {
   const Window owner = XGetSelectionOwner(d, xs.atoms.tc_selection);
-  if (owner != kXNone && !xfFindWindow(owner)) return true;
+  if (owner != kXNone && !xfFindWindow(xs, owner)) return true;
   bool alive = false;
   XSync(d, False);
   auto* previous = XSetErrorHandler(ignore_x_error);  // a peer that is gone answers BadWindow
-  for (uint32_t id : xf_peer_list()) {
-    if (xfFindWindow(id)) continue;  // our own
+  for (uint32_t id : xf_peer_list(xs)) {
+    if (xfFindWindow(xs, id)) continue;  // our own
     XWindowAttributes a;
     if (XGetWindowAttributes(d, id, &a)) {
       alive = true;
@@ -369,7 +370,7 @@ void xfRestoreSpareKeycodes() {
 
 void xfInitKeyboard(XfSystem& xs) {
   xf_keyboard_mapping_changed(xs);
-  xfAltMask();
+  xfAltMask(xs);
   xfRemapSpareKeycodes(xs);
   XfServer& s = xs.server;
   if (s.keypad_translation == -1) s.keypad_translation = s.family == 4 ? 0 : 1;
@@ -387,30 +388,40 @@ bool xfIsKeycodeDown(unsigned keycode) {
   return km.read() && km.down(static_cast<int>(keycode));
 }
 
-bool xfIsNumLockOn(uint32_t state) {
-  Keymap km{xf()};
+bool xfIsNumLockOn(uint32_t state) { return xfIsNumLockOn(xf(), state); }
+
+bool xfIsNumLockOn(XfSystem& xs, uint32_t state) {
+  Keymap km{xs};
   if (km.read() && km.down(kNumLock)) return true;
   uint32_t mask = modifier_mask_of(km.xs, XK_Num_Lock);
   return mask && (state & mask);
 }
 
-bool xfIsScrollOrModeDown() {
-  Keymap km{xf()};
+bool xfIsScrollOrModeDown() { return xfIsScrollOrModeDown(xf()); }
+
+bool xfIsScrollOrModeDown(XfSystem& xs) {
+  Keymap km{xs};
   return km.read() && (km.down(kScrollLock) || km.down(kModeSwitch));
 }
 
-bool xfIsAltDown() {
-  Keymap km{xf()};
+bool xfIsAltDown() { return xfIsAltDown(xf()); }
+
+bool xfIsAltDown(XfSystem& xs) {
+  Keymap km{xs};
   return km.read() && (km.down(kAltL) || km.down(kAltR));
 }
 
-bool xfIsCtrlDown() {
-  Keymap km{xf()};
+bool xfIsCtrlDown() { return xfIsCtrlDown(xf()); }
+
+bool xfIsCtrlDown(XfSystem& xs) {
+  Keymap km{xs};
   return km.read() && (km.down(kControlL) || km.down(kControlR));
 }
 
-bool xfIsShiftDown() {
-  Keymap km{xf()};
+bool xfIsShiftDown() { return xfIsShiftDown(xf()); }
+
+bool xfIsShiftDown(XfSystem& xs) {
+  Keymap km{xs};
   return km.read() && (km.down(kShiftL) || km.down(kShiftR));
 }
 
@@ -459,7 +470,7 @@ Bool gather_press(Display*, XEvent* e, XPointer arg) {
 bool press_breaks(XfSystem& xs, int keycode, uint32_t state) {
   if (keycode == keycode_of(xs, kBreak)) return true;
   if (keycode == keycode_of(xs, kPause) && (state & ControlMask)) return true;
-  const uint32_t alt = xfAltMask();
+  const uint32_t alt = xfAltMask(xs);
   uint32_t held = state;
   if (keycode == keycode_of(xs, kControlL) || keycode == keycode_of(xs, kControlR)) held |= ControlMask;
   if (keycode == keycode_of(xs, kShiftL) || keycode == keycode_of(xs, kShiftR)) held |= ShiftMask;

@@ -38,6 +38,7 @@ void xfReadKeymapFile(const char* name);
 const XfKeymapTable& xf_keymap_table();
 
 uint32_t xfAltMask();
+uint32_t xfAltMask(XfSystem& xs);
 // The Alt mask from the modifier bits of Alt_L/Alt_R/Meta_L/Meta_R, of
 // Mode_switch and of ISO_Level3_Shift: a bit that only AltGr and
 // Mode_switch carry is left out (it types characters); Mod1 when empty.
@@ -55,10 +56,15 @@ void xfRestoreSpareKeycodes();
 
 bool xfIsKeycodeDown(unsigned keycode);
 bool xfIsNumLockOn(uint32_t state);
+bool xfIsNumLockOn(XfSystem& xs, uint32_t state);
 bool xfIsScrollOrModeDown();
+bool xfIsScrollOrModeDown(XfSystem& xs);
 bool xfIsAltDown();
+bool xfIsAltDown(XfSystem& xs);
 bool xfIsCtrlDown();
+bool xfIsCtrlDown(XfSystem& xs);
 bool xfIsShiftDown();
+bool xfIsShiftDown(XfSystem& xs);
 bool xfIsBreakDown();
 bool xfIsCtrlAltShiftDown();
 uint32_t xfModifierMaskOf(XfKeysym keysym);

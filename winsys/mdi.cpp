@@ -24,7 +24,7 @@ constexpr long kTopFormMask = 0x8030;
 constexpr long kButtonPartMask = 0x803C;
 constexpr long kClientAreaMask = 0x807C;
 
-std::map<XfWindow*, void*>& sys_menus() { return xf_mdi().sys_menus; }
+std::map<XfWindow*, void*>& sys_menus(XfSystem& xs) { return xf_mdi(xs).sys_menus; }
 
 bool is_client(const XfWindow* w) { return w && xf_is_live_window(w) && w->kind == XFTYPE_MDICLIENT; }
 XfMdiChildWords& W(XfWindow* child) { return child->k.mdi; }
@@ -90,17 +90,18 @@ XfWindow* neighbour(XfWindow* child, bool above, bool normal_only) {
 }
 
 void release_child(XfWindow* w) {
-  auto& list = xf_mdi().children;
+  XfSystem& xs = xf_of(w);
+  auto& list = xf_mdi(xs).children;
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i] == w) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       break;
     }
   }
-  auto it = sys_menus().find(w);
-  if (it != sys_menus().end()) {
+  auto it = sys_menus(xs).find(w);
+  if (it != sys_menus(xs).end()) {
     xf_mdi_menu_destroy(it->second);
-    sys_menus().erase(it);
+    sys_menus(xs).erase(it);
   }
   if (XfWindow* client = w->parent; is_client(client)) {
     XfMdiClientWords& cw = client->k.mdiclient;
@@ -145,8 +146,7 @@ void free_mdi(XfMdi* m) {
 
 }  // namespace
 
-XfMdi& xf_mdi() {
-  XfSystem& xs = xf();
+XfMdi& xf_mdi(XfSystem& xs) {
   XfSystem& s = xs;
   if (!s.mdi) {
     s.mdi = new XfMdi;
@@ -155,14 +155,16 @@ XfMdi& xf_mdi() {
   return *s.mdi;
 }
 
-XfMdiMetrics xf_mdi_metrics() { return xf_mdi().m; }
+XfMdiMetrics xf_mdi_metrics() { return xf_mdi_metrics(xf()); }
+XfMdiMetrics xf_mdi_metrics(XfSystem& xs) { return xf_mdi(xs).m; }
 
 void xf_scroll_bar_activate_mdi(XfWindow* bar) {
   XfWindow* child = xf_mdi_frame_of(bar);
   if (child && xf_is_live_window(child->parent) && child->parent->k.mdiclient.active != child) xfMdiActivate(child);
 }
 
-const std::vector<XfWindow*>& xf_mdi_children() { return xf_mdi().children; }
+const std::vector<XfWindow*>& xf_mdi_children() { return xf_mdi_children(xf()); }
+const std::vector<XfWindow*>& xf_mdi_children(XfSystem& xs) { return xf_mdi(xs).children; }
 
 XfWindow* xf_mdi_frame_of(XfWindow* window) {
   for (XfWindow* w = window; w && w != kDesktop && xf_is_live_window(w); w = w->parent) {
@@ -187,10 +189,10 @@ XfWindow* xf_mdi_app_frame(XfWindow* client) {
 
 XfWindow* xfCreateMdiClient(XfWindow* frame_client, uint32_t id, uint32_t first_menu_id) {
   XfSystem& xs = xf();
-  if (!frame_client || frame_client == kDesktop || !xf_is_live_window(frame_client)) return nullptr;
+  if (!frame_client || frame_client == kDesktop || !xf_is_live_window(xs, frame_client)) return nullptr;
   if (frame_client->kind == XFTYPE_STDFRAME && frame_client->k.frame.client)
     frame_client = frame_client->k.frame.client;
-  XfMdi& s = xf_mdi();
+  XfMdi& s = xf_mdi(xs);
   const XfResourceValues& v = xs.values;
   s.m.title = xf_mdi_title_height(xf_mdi_font_height(v.mdi_title_font));
   s.m.border = static_cast<int32_t>(v.mdi_border);
@@ -218,7 +220,7 @@ intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intpt
   switch (message) {
     case ZWM_MOUSEACTIVATE: {
       // A child's procedure may ask its parent again; once is enough.
-      bool& passing = xf_mdi().passing_activate;
+      bool& passing = xf_mdi(xs).passing_activate;
       if (!passing && cw.active && W(cw.active).client) {
         passing = true;
         xfSendMsg(W(cw.active).client, message, mp1, mp2);
@@ -228,7 +230,7 @@ intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intpt
     }
     case ZWM_SIZE:
       if (XfWindow* a = cw.active; xf_mdi_is_child(a) && W(a).state == kMdiMaximised) {
-        const XfMdiMetrics& m = xf_mdi().m;
+        const XfMdiMetrics& m = xf_mdi(xs).m;
         xfMdiSetGeometry(a, -m.border, -m.zone(), client->width + 2 * m.border,
                          client->height + 2 * m.border + m.title);
         if (XfWindow* area = W(a).client) xfSendMsg(area, ZWM_SIZE, 1, xf_pack(area->width, area->height));
@@ -244,7 +246,7 @@ intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intpt
       return 0;
     case ZWM_PAINT:
       if (Display* d = xs.conn.display) {
-        GC gc = xf_scratch_gc();
+        GC gc = xf_scratch_gc(xs);
         XSetForeground(d, gc, xs.values.mdi_client);
         XFillRectangle(d, client->xwin, gc, 0, 0, static_cast<unsigned>(xf_mdi_extent(client->width)),
                        static_cast<unsigned>(xf_mdi_extent(client->height)));
@@ -264,7 +266,8 @@ void xfMdiSetWindowMenu(XfWindow* client, void* menu) {
   if (!menu) return;
   // Children made before the menu (the start-up windows) are listed now,
   // in the order they were made; entries of an earlier menu are gone.
-  XfMdi& s = xf_mdi();
+  XfSystem& xs = xf_of(client);
+  XfMdi& s = xf_mdi(xs);
   std::vector<XfWindow*> mine;
   for (XfWindow* c : s.children)
     if (xf_mdi_is_child(c) && c->parent == client && !c->dying) mine.push_back(c);
@@ -276,11 +279,12 @@ void xfMdiSetWindowMenu(XfWindow* client, void* menu) {
   }
 }
 void* xfMdiWindowMenu(XfWindow* client) { return is_client(client) ? client->k.mdiclient.window_menu : nullptr; }
-uint32_t xfMdiMoreWindowsId() { return xf_mdi().ids.more(); }
+uint32_t xfMdiMoreWindowsId(XfSystem& xs) { return xf_mdi(xs).ids.more(); }
 
 void* xfMdiSysMenu(XfWindow* child) {
-  auto it = sys_menus().find(child);
-  return it == sys_menus().end() ? nullptr : it->second;
+  XfSystem& xs = xf_of(child);
+  auto it = sys_menus(xs).find(child);
+  return it == sys_menus(xs).end() ? nullptr : it->second;
 }
 
 // ----- child frames -----
@@ -288,7 +292,8 @@ void* xfMdiSysMenu(XfWindow* child) {
 void xf_mdi_layout(XfWindow* frame) {
   XfMdiChildWords& c = W(frame);
   bool vs = c.vsb && c.vsb->shown == 1, hs = c.hsb && c.hsb->shown == 1;
-  XfMdiParts p = xf_mdi_parts(xf_mdi().m, frame->width, frame->height, vs, hs);
+  XfSystem& xs = xf_of(frame);
+  XfMdiParts p = xf_mdi_parts(xf_mdi(xs).m, frame->width, frame->height, vs, hs);
   auto place = [](XfWindow* w, const XfMdiRect& r, bool invalidate) {
     if (!w) return;
     xfSetWindowGeometry(w, r.x, r.y, r.width, r.height);
@@ -309,7 +314,7 @@ XfWindow* xfCreateMdiChild(const char* title, uint32_t style, uint32_t frame_fla
                            int32_t y, int32_t width, int32_t height, XfWindow* client, void* create_param) {
   XfSystem& xs = xf();
   if (!is_client(client)) return nullptr;
-  XfMdi& s = xf_mdi();
+  XfMdi& s = xf_mdi(xs);
   const XfMdiMetrics& m = s.m;
   const XfResourceValues& v = xs.values;
   XfClass* cls = nullptr;
@@ -340,7 +345,7 @@ XfWindow* xfCreateMdiChild(const char* title, uint32_t style, uint32_t frame_fla
   XfWindow* area =
       xfCreateChildWindow(top, p.client.x, p.client.y, p.client.width, p.client.height, kClientAreaMask, 'm');
   void* menu = xf_mdi_create_sys_menu();
-  sys_menus()[frame] = menu;
+  sys_menus(xs)[frame] = menu;
   sys->k.raw[0] = reinterpret_cast<intptr_t>(menu);
 
   frame->kind = XFTYPE_MDITOPFRAME;
@@ -388,7 +393,7 @@ XfWindow* xfCreateMdiChild(const char* title, uint32_t style, uint32_t frame_fla
   return xf_mdi_is_child(frame) ? frame : nullptr;
 }
 
-void* xf_mdi_create_param() { return xf_mdi().create_param; }
+void* xf_mdi_create_param(XfSystem& xs) { return xf_mdi(xs).create_param; }
 
 void xfMdiSetGeometry(XfWindow* child, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!xf_mdi_is_child(child)) return;
@@ -403,7 +408,8 @@ void xfMdiSetGeometry(XfWindow* child, int32_t x, int32_t y, int32_t width, int3
 void xfMdiSetScrollBars(XfWindow* child, bool vertical, bool horizontal) {
   if (!xf_mdi_is_child(child)) return;
   XfMdiChildWords& c = W(child);
-  XfMdiParts p = xf_mdi_parts(xf_mdi().m, child->width, child->height, vertical, horizontal);
+  XfSystem& xs = xf_of(child);
+  XfMdiParts p = xf_mdi_parts(xf_mdi(xs).m, child->width, child->height, vertical, horizontal);
   auto bar = [&](XfWindow*& slot, bool want, uint32_t style, uint32_t id, const XfMdiRect& r) {
     if (want) {
       if (!slot) {
@@ -451,7 +457,7 @@ void xfMdiComposeFrameTitle(XfWindow* frame, const char* child_title) {
 
 void xf_mdi_title_look(XfWindow* frame, char look) {
   XfSystem& xs = xf();
-  if (!frame || !xf_is_live_window(frame) || frame->kind != XFTYPE_STDFRAME) return;
+  if (!frame || !xf_is_live_window(xs, frame) || frame->kind != XFTYPE_STDFRAME) return;
   XfWindow* client = frame->k.frame.mdi_client;
   if (!is_client(client)) return;
   if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a)) set_look(xs, a, look == 'a');
@@ -461,7 +467,8 @@ void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check) {
   if (!xf_mdi_is_child(child)) return;
   void* menu = child->parent->k.mdiclient.window_menu;
   if (!menu) return;
-  XfMdi& s = xf_mdi();
+  XfSystem& xs = xf_of(child);
+  XfMdi& s = xf_mdi(xs);
   if (add && !W(child).menu_id) xfMdiMenuAdd(menu, s.ids, child);
   if (remove) xfMdiMenuRemove(menu, s.ids, child, s.children);
   if (check) {
@@ -478,7 +485,7 @@ void xfMdiDeactivate(XfWindow* child) {
   XfWindow* client = child->parent;
   if (client->k.mdiclient.active == child) client->k.mdiclient.active = nullptr;
   set_look(xs, child, false);
-  xfMdiMenuUncheckAll(client->k.mdiclient.window_menu, xf_mdi().ids);
+  xfMdiMenuUncheckAll(client->k.mdiclient.window_menu, xf_mdi(xs).ids);
 }
 
 void xfMdiActivate(XfWindow* child) {
@@ -497,7 +504,7 @@ void xfMdiActivate(XfWindow* child) {
   cw.active = child;
   set_look(xs, child, true);
   if (void* menu = cw.window_menu) {
-    if (!c.menu_id) xfMdiMenuAdd(menu, xf_mdi().ids, child);
+    if (!c.menu_id) xfMdiMenuAdd(menu, xf_mdi(xs).ids, child);
     xfMdiMenuCheck(menu, child);
   }
   if (c.client) {
@@ -528,7 +535,8 @@ void xfMdiMaximize(XfWindow* child) {
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
   XfMdiChildWords& c = W(child);
-  const XfMdiMetrics& m = xf_mdi().m;
+  XfSystem& xs = xf_of(child);
+  const XfMdiMetrics& m = xf_mdi(xs).m;
   if (c.state == kMdiNormal) {
     child->restore_x = child->x;
     child->restore_y = child->y;
@@ -578,12 +586,12 @@ void xfMdiMinimize(XfWindow* child) {
   xf_mdi_gray_sys_menu(xfMdiSysMenu(child), {kMdiCmdSize, kMdiCmdMinimise});
   if (c.first_minimise) {
     std::vector<XfMdiRect> icons;
-    for (XfWindow* w : xf_mdi().children) {
+    for (XfWindow* w : xf_mdi(xs).children) {
       if (w != child && xf_mdi_is_child(w) && W(w).state == kMdiMinimised && W(w).icon_holder)
         icons.push_back({W(w).icon_holder->x, W(w).icon_holder->y, 0, 0});
     }
     int32_t cell =
-        xf_mdi_free_icon_cell(client->width, client->height, static_cast<int32_t>(xf_mdi().children.size()), icons);
+        xf_mdi_free_icon_cell(client->width, client->height, static_cast<int32_t>(xf_mdi(xs).children.size()), icons);
     int32_t ix = 0, iy = 0;
     xf_mdi_icon_cell(client->width, client->height, cell, &ix, &iy);
     if (c.icon_holder) xfMoveWindowTo(c.icon_holder, ix, iy);
@@ -687,7 +695,8 @@ void xfMdiDestroy(XfWindow* child) {
   if (!xf_mdi_is_child(child)) return;
   XfWindow* client = child->parent;
   XfMdiClientWords& cw = client->k.mdiclient;
-  XfMdi& s = xf_mdi();
+  XfSystem& xs = xf_of(child);
+  XfMdi& s = xf_mdi(xs);
   xfPointerGone(child);
   bool others = neighbour(child, true, false) || neighbour(child, false, false);
   if (!others) {
@@ -803,7 +812,8 @@ void xfMdiSetTitle(XfWindow* child, const char* text) {
 int xfMdiClientCommand(XfWindow* client, uint32_t command) {
   if (!is_client(client)) return 1;
   XfMdiClientWords& cw = client->k.mdiclient;
-  XfMdi& s = xf_mdi();
+  XfSystem& xs = xf_of(client);
+  XfMdi& s = xf_mdi(xs);
   switch (command) {
     case kMdiCascade:
       xfMdiCascade(client);

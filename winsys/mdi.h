@@ -42,6 +42,7 @@ inline constexpr uint32_t kMdiRestoreItem = 0x4202;     // the menu bar's item o
 
 // The layer's metrics (set when an MDI client is made).
 XfMdiMetrics xf_mdi_metrics();
+XfMdiMetrics xf_mdi_metrics(XfSystem& xs);
 
 // Creates the MDI client (kind 44) in a frame's client area (or in the
 // client of the standard frame given) at (0, 0, 600, 600); `first_menu_id`
@@ -88,7 +89,7 @@ void xfMdiComposeFrameTitle(XfWindow* frame, const char* child_title);
 // 'c' shows the maximised child's system menu and item in the frame's menu
 // bar; 'd' hides and drops them.
 void xfMdiMergeSysMenu(XfWindow* child, char mode);
-uint32_t xfMdiMoreWindowsId();
+uint32_t xfMdiMoreWindowsId(XfSystem& xs);
 
 // The child frame of a part (client area, button, scroll bar, icon) or the
 // frame itself; none for other windows.
@@ -99,6 +100,7 @@ XfWindow* xf_mdi_client_of(XfWindow* child);
 XfWindow* xf_mdi_app_frame(XfWindow* client);
 // Children in creation order.
 const std::vector<XfWindow*>& xf_mdi_children();
+const std::vector<XfWindow*>& xf_mdi_children(XfSystem& xs);
 // Gives every child the active or inactive look anew (the application
 // gained or lost the focus).
 void xf_mdi_title_look(XfWindow* frame, char look);
@@ -112,7 +114,7 @@ void xfMdiArrangeIcons(XfWindow* client);
 std::vector<XfWindow*> xfMdiCollectChildren(XfWindow* client, int32_t* icons);
 
 // The creation data of the child whose client area is being made.
-void* xf_mdi_create_param();
+void* xf_mdi_create_param(XfSystem& xs);
 
 // A window record of an MDI child frame or MDI client is about to go.
 void xf_mdi_window_gone(XfWindow* window);

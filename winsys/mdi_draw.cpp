@@ -26,9 +26,8 @@ constexpr int kSysW = 14, kSysH = 4;
 constexpr unsigned char kSysActive[kSysH * 2] = {0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F};
 constexpr unsigned char kSysInactive[kSysH * 2] = {0xFF, 0x3F, 0x01, 0x20, 0x01, 0x20, 0xFF, 0x3F};
 
-GC fill_gc() {
-  XfSystem& xs = xf();
-  XfMdi& s = xf_mdi();
+GC fill_gc(XfSystem& xs) {
+  XfMdi& s = xf_mdi(xs);
   Display* d = xs.conn.display;
   if (!s.fill_gc && d) {
     XGCValues v{};
@@ -45,7 +44,7 @@ void line(Drawable w, GC gc, int x1, int y1, int x2, int y2) { XDrawLine(xf_disp
 
 void fill(XfSystem& xs, XfWindow* w, unsigned long pixel, bool stipple) {
   Display* d = xs.conn.display;
-  GC gc = fill_gc();
+  GC gc = fill_gc(xs);
   XSetForeground(d, gc, pixel);
   if (stipple && xf_stipple(kStippleLightGrey)) {
     XSetStipple(d, gc, xf_stipple(kStippleLightGrey));
@@ -68,7 +67,7 @@ void bevel(XfSystem& xs, XfWindow* w, char look) {
   } else {
     fill(xs, w, pressed ? w->medium : w->bg, false);
   }
-  GC gc = fill_gc();
+  GC gc = fill_gc(xs);
   const int wd = w->width, h = w->height;
   XSetForeground(d, gc, pressed ? w->dark : w->light);
   line(w->xwin, gc, 0, 0, wd, 0);
@@ -89,13 +88,13 @@ void draw_sysmenu(XfSystem& xs, XfWindow* w, char look) {
   Display* d = xs.conn.display;
   if (!d) return;
   bevel(xs, w, 'n');
-  XfMdi& s = xf_mdi();
+  XfMdi& s = xf_mdi(xs);
   if (!s.sys_active) {
     s.sys_active = XCreateBitmapFromData(d, xs.conn.root, reinterpret_cast<const char*>(kSysActive), kSysW, kSysH);
     s.sys_inactive = XCreateBitmapFromData(d, xs.conn.root, reinterpret_cast<const char*>(kSysInactive), kSysW, kSysH);
   }
   bool active = look == 'a' || (look == '-' && is_active(frame_of(w)));
-  GC gc = fill_gc();
+  GC gc = fill_gc(xs);
   XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
   XSetBackground(d, gc, xf_mdi_mono() ? WhitePixel(d, xs.conn.screen) : w->bg);
   XCopyPlane(d, active ? s.sys_active : s.sys_inactive, w->xwin, gc, 0, 0, kSysW, kSysH, (w->width - kSysW) / 2,
@@ -109,7 +108,7 @@ void draw_box_button(XfSystem& xs, XfWindow* w, char look, bool maximise) {
   int32_t side = xf_mdi_button_square(w->width, maximise);
   if (side < 2) return;
   int x = (w->width - side) / 2, y = (w->height - side) / 2;
-  GC gc = fill_gc();
+  GC gc = fill_gc(xs);
   XSetForeground(d, gc, w->light);
   line(w->xwin, gc, x, y, x + side - 1, y);
   line(w->xwin, gc, x, y, x, y + side - 1);
@@ -127,7 +126,7 @@ void draw_text_centred(XfSystem& xs, XfWindow* w, void* font_rec, const char* te
   int avail = w->width - width_less;
   int x = width_less / 2 + (avail - tw) / 2;
   int y = (w->height - (font->fs->ascent + font->fs->descent)) / 2 + font->fs->ascent;
-  GC gc = fill_gc();
+  GC gc = fill_gc(xs);
   XSetFont(d, gc, font->fid);
   XSetForeground(d, gc, w->fg);
   XRectangle clip{static_cast<short>(width_less / 2), 0, static_cast<unsigned short>(std::max(avail, 1)),
@@ -147,9 +146,9 @@ void draw_title(XfSystem& xs, XfWindow* w, char look) {
 void draw_border(XfSystem& xs, XfWindow* frame) {
   Display* d = xs.conn.display;
   if (!d) return;
-  const XfMdiMetrics m = xf_mdi_metrics();
+  const XfMdiMetrics m = xf_mdi_metrics(xs);
   const int b = m.border, z = m.zone(), w = frame->width, h = frame->height;
-  GC gc = fill_gc();
+  GC gc = fill_gc(xs);
   Drawable x = frame->xwin;
   bool active = is_active(frame);
   if (xf_mdi_mono()) {
@@ -192,10 +191,10 @@ Cursor zone_pointer(XfSystem& xs, XfWindow* w, int32_t zone) {
   static const unsigned kGlyphs[9] = {
       0,           XC_top_left_corner, XC_top_right_corner, XC_bottom_left_corner, XC_bottom_right_corner,
       XC_top_side, XC_bottom_side,     XC_left_side,        XC_right_side};
-  Cursor& c = xf_mdi().zone_pointers[zone];
+  Cursor& c = xf_mdi(xs).zone_pointers[zone];
   if (!c) {
     c = XCreateFontCursor(d, kGlyphs[zone]);
-    xfRegisterCursor(c);
+    xfRegisterCursor(xs, c);
   }
   return c;
 }
@@ -222,7 +221,7 @@ void paint_part(XfSystem& xs, XfWindow* w, char look) {
 }
 
 intptr_t button_proc(XfSystem& xs, XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  XfMdiButtons& b = xf_mdi().buttons;
+  XfMdiButtons& b = xf_mdi(xs).buttons;
   int i = button_index(w->kind);
   XfWindow* frame = frame_of(w);
   switch (message) {
@@ -290,7 +289,7 @@ int32_t xf_mdi_font_height(void* font_rec) {
 
 void xf_mdi_free_draw_state() {
   XfSystem& xs = xf();
-  XfMdi& s = xf_mdi();
+  XfMdi& s = xf_mdi(xs);
   Display* d = xs.conn.display;
   if (d) {
     if (s.fill_gc) XFreeGC(d, s.fill_gc);
@@ -345,19 +344,19 @@ intptr_t xfMdiFrameProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
       return 0;
     case ZWM_POINTERENTER:
     case ZWM_MOUSEMOVE:
-      if (!xfQueryCapture() && !xf_mdi().track.dragging) {
-        int32_t z = xf_mdi_metrics().zone();
+      if (!xfQueryCapture(xs) && !xf_mdi(xs).track.dragging) {
+        int32_t z = xf_mdi_metrics(xs).zone();
         int32_t zone = xf_mdi_hit_zone(xf_low(mp1), xf_high(mp1), w->width, w->height, xf_mdi_zone_size(w->width, z),
                                        xf_mdi_zone_size(w->height, z));
         if (message == ZWM_POINTERENTER) zone = 0;
         Display* d = xs.conn.display;
         if (message == ZWM_MOUSEMOVE && d) XDefineCursor(d, w->xwin, zone_pointer(xs, w, zone));
       }
-      if (xf_mdi().track.dragging) return xfMdiTrackFrame(w, message, mp1, mp2);
+      if (xf_mdi(xs).track.dragging) return xfMdiTrackFrame(w, message, mp1, mp2);
       return 0;
     case ZWM_POINTERLEAVE:
     case ZWM_MDIUNDEFPOINTER:
-      if (!xf_mdi().track.dragging)
+      if (!xf_mdi(xs).track.dragging)
         if (Display* d = xs.conn.display) XUndefineCursor(d, w->xwin);
       return 0;
     case ZWM_LBUTTONDOWN:
@@ -390,7 +389,7 @@ intptr_t xfMdiTopFormProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t 
 
 intptr_t xfMdiSysMenuButtonProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   XfSystem& xs = xf_of(w);
-  XfMdiButtons& b = xf_mdi().buttons;
+  XfMdiButtons& b = xf_mdi(xs).buttons;
   XfWindow* frame = frame_of(w);
   switch (message) {
     case ZWM_PAINT:
@@ -405,7 +404,7 @@ intptr_t xfMdiSysMenuButtonProc(XfWindow* w, uint32_t message, intptr_t mp1, int
       return 0;
     }
     case ZWM_LBUTTONUP: {
-      uint32_t now = xfQueryMilliseconds();
+      uint32_t now = xfQueryMilliseconds(xs);
       if (b.sys_release_window == w && now - b.sys_release_time < kMdiDoubleClickMs && frame) {
         b.sys_release_window = nullptr;
         if (frame->k.mdi.client) xfPostMsg(frame->k.mdi.client, ZWM_SYSCOMMAND, kMdiCmdClose, 0);
@@ -433,7 +432,7 @@ intptr_t xfMdiTitleProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
   XfSystem& xs = xf_of(w);
   switch (message) {
     case ZWM_PAINT:
-      draw_title(xs, w, xf_mdi().track.zone == -1 && xf_mdi().track.dragging ? 'p' : 'n');
+      draw_title(xs, w, xf_mdi(xs).track.zone == -1 && xf_mdi(xs).track.dragging ? 'p' : 'n');
       xfValidateWindow(w);
       return 0;
     case ZWM_LBUTTONDOWN:
@@ -451,13 +450,13 @@ intptr_t xfMdiTitleProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
 namespace {
 
 Pixmap default_icon(XfSystem& xs) {
-  XfMdi& s = xf_mdi();
+  XfMdi& s = xf_mdi(xs);
   Display* d = xs.conn.display;
   if (s.icon || !d) return s.icon;
   const int w = s.icon_w, h = s.icon_h;
   s.icon = XCreatePixmap(d, xs.conn.root, static_cast<unsigned>(w), static_cast<unsigned>(h),
                          static_cast<unsigned>(xs.conn.depth));
-  GC gc = fill_gc();
+  GC gc = fill_gc(xs);
   XSetForeground(d, gc, WhitePixel(d, xs.conn.screen));
   XFillRectangle(d, s.icon, gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
   XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
@@ -495,7 +494,7 @@ void xfMdiSizeIconLabel(XfWindow* frame, const char* title) {
   XfSystem& xs = xf_of(frame);
   XfMdiChildWords& c = frame->k.mdi;
   if (!c.icon_holder) return;
-  XfMdi& s = xf_mdi();
+  XfMdi& s = xf_mdi(xs);
   void* font = xs.values.mdi_icon_font;
   int32_t width = std::max(s.icon_w, xf_mdi_text_width(font, title)) + 4;
   int32_t label_h = xf_mdi_font_height(font) + 4;
@@ -511,7 +510,7 @@ void xfMdiPlaceIcon(XfWindow* frame, int32_t x, int32_t y) {
   XfSystem& xs = xf_of(frame);
   XfMdiChildWords& c = frame->k.mdi;
   if (!c.icon_holder) return;
-  XfMdi& s = xf_mdi();
+  XfMdi& s = xf_mdi(xs);
   void* font = xs.values.mdi_icon_font;
   // Measured with the child's own title: the label keeps the width it was
   // sized for.
@@ -554,8 +553,8 @@ intptr_t xfMdiIconLabelProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_
       if (!frame) return 0;
       // The second press of a double click restores the window, as a
       // double click on the picture does through the system menu.
-      XfMdiButtons& b = xf_mdi().buttons;
-      const uint32_t now = xfQueryMilliseconds();
+      XfMdiButtons& b = xf_mdi(xs).buttons;
+      const uint32_t now = xfQueryMilliseconds(xs);
       if (b.label_press_window == w && now - b.label_press_time < kMdiDoubleClickMs) {
         b.label_press_window = nullptr;
         if (frame->k.mdi.client) xfPostMsg(frame->k.mdi.client, ZWM_SYSCOMMAND, kMdiCmdRestore, 0);
@@ -580,9 +579,9 @@ intptr_t xfMdiIconImageProc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_
         bool active = frame && is_active(frame);
         fill(xs, w, active ? xs.values.mdi_active : xs.values.mdi_client, false);
         if (Pixmap icon = default_icon(xs)) {
-          XfMdi& s = xf_mdi();
-          XCopyArea(d, icon, w->xwin, fill_gc(), 0, 0, static_cast<unsigned>(s.icon_w), static_cast<unsigned>(s.icon_h),
-                    (w->width - s.icon_w) / 2, (w->height - s.icon_h) / 2);
+          XfMdi& s = xf_mdi(xs);
+          XCopyArea(d, icon, w->xwin, fill_gc(xs), 0, 0, static_cast<unsigned>(s.icon_w),
+                    static_cast<unsigned>(s.icon_h), (w->width - s.icon_w) / 2, (w->height - s.icon_h) / 2);
         }
       }
       xfValidateWindow(w);

@@ -65,7 +65,7 @@ struct XfMdi {
   bool passing_activate = false;         // a child's mouse activation goes to it once
 };
 
-XfMdi& xf_mdi();
+XfMdi& xf_mdi(XfSystem& xs);
 
 // A live MDI child frame that is not being destroyed.
 bool xf_mdi_is_child(const XfWindow* w);

@@ -107,7 +107,7 @@ void xfMdiSetMenuColors(XfWindow* child) {
     xfSetMenuColor(xs, M(xfMdiSysMenu(child)), xs.values.mdi_active);
     return;
   }
-  for (XfWindow* c : xf_mdi_children()) xfSetMenuColor(xs, M(xfMdiSysMenu(c)), xs.values.mdi_active);
+  for (XfWindow* c : xf_mdi_children(xs)) xfSetMenuColor(xs, M(xfMdiSysMenu(c)), xs.values.mdi_active);
 }
 void xf_mdi_menu_destroy(void* menu) {
   if (xfMenuIsLive(M(menu))) WinDestroyMenu(M(menu));

@@ -33,11 +33,10 @@ struct Loop {
   int32_t warp_back_x = 0, warp_back_y = 0;
 };
 
-XfMdiTrack& mdi_track() { return xf_mdi().track; }
+XfMdiTrack& mdi_track(XfSystem& xs) { return xf_mdi(xs).track; }
 
-GC outline_gc() {
-  XfSystem& xs = xf();
-  XfMdi& s = xf_mdi();
+GC outline_gc(XfSystem& xs) {
+  XfMdi& s = xf_mdi(xs);
   Display* d = xs.conn.display;
   if (!s.outline_gc && d) {
     XGCValues v{};
@@ -56,18 +55,18 @@ GC outline_gc() {
 void xor_rect(XfSystem& xs, XfWindow* in, const XfMdiRect& r) {
   Display* d = xs.conn.display;
   if (!d || !in) return;
-  XDrawRectangle(d, in->xwin, outline_gc(), r.x + 1, r.y + 1, static_cast<unsigned>(std::max(r.width - 3, 0)),
+  XDrawRectangle(d, in->xwin, outline_gc(xs), r.x + 1, r.y + 1, static_cast<unsigned>(std::max(r.width - 3, 0)),
                  static_cast<unsigned>(std::max(r.height - 3, 0)));
 }
 
 void erase_outline(XfSystem& xs) {
-  XfMdi& s = xf_mdi();
+  XfMdi& s = xf_mdi(xs);
   if (s.outline.x != kNoOutline) xor_rect(xs, s.outline_in, s.outline);
   s.outline.x = kNoOutline;
 }
 
 void draw_outline(XfSystem& xs, XfWindow* in, const XfMdiRect& r) {
-  XfMdi& s = xf_mdi();
+  XfMdi& s = xf_mdi(xs);
   if (s.outline.x != kNoOutline && s.outline == r && s.outline_in == in) return;
   erase_outline(xs);
   s.outline = r;
@@ -120,7 +119,7 @@ Cursor zone_cursor(XfSystem& xs, int32_t zone) {
   static const unsigned kGlyphs[9] = {
       XC_fleur,    XC_top_left_corner, XC_top_right_corner, XC_bottom_left_corner, XC_bottom_right_corner,
       XC_top_side, XC_bottom_side,     XC_left_side,        XC_right_side};
-  XfMdi& m = xf_mdi();
+  XfMdi& m = xf_mdi(xs);
   Cursor(&cache)[9] = m.track_cursors;
   Display*& made_on = m.track_cursors_on;
   Display* d = xs.conn.display;
@@ -132,15 +131,15 @@ Cursor zone_cursor(XfSystem& xs, int32_t zone) {
   if (zone < 0 || zone > 8) zone = 0;
   if (!cache[zone]) {
     cache[zone] = XCreateFontCursor(d, kGlyphs[zone]);
-    xfRegisterCursor(cache[zone]);
+    xfRegisterCursor(xs, cache[zone]);
   }
   return cache[zone];
 }
 
 // The rectangle of the frame (or icon) for the pointer at root (px, py).
-XfMdiRect follow(const Loop& l, int32_t px, int32_t py) {
-  XfMdiTrack& t = mdi_track();
-  const XfMdiMetrics m = xf_mdi_metrics();
+XfMdiRect follow(XfSystem& xs, const Loop& l, int32_t px, int32_t py) {
+  XfMdiTrack& t = mdi_track(xs);
+  const XfMdiMetrics m = xf_mdi_metrics(xs);
   if (l.mode == Mode::Size) {
     xf_mdi_clamp_pointer(t.client_root, t.zone, m.border, &px, &py);
     return xf_mdi_drag_rect(m, t.start, t.zone, t.press_x, t.press_y, px, py);
@@ -153,7 +152,7 @@ XfMdiRect follow(const Loop& l, int32_t px, int32_t py) {
 }
 
 void begin(XfSystem& xs, Loop& l, int32_t px, int32_t py, int32_t zone) {
-  XfMdiTrack& t = mdi_track();
+  XfMdiTrack& t = mdi_track(xs);
   t.zone = zone;
   t.dragging = true;
   t.moved = false;
@@ -166,7 +165,7 @@ void begin(XfSystem& xs, Loop& l, int32_t px, int32_t py, int32_t zone) {
 }
 
 void finish(XfSystem& xs, Loop& l) {
-  XfMdiTrack& t = mdi_track();
+  XfMdiTrack& t = mdi_track(xs);
   erase_outline(xs);
   l.done = true;
   if (!t.dragging || l.cancel) return;
@@ -186,9 +185,9 @@ void finish(XfSystem& xs, Loop& l) {
 }
 
 void on_motion(XfSystem& xs, Loop& l, int32_t px, int32_t py) {
-  XfMdiTrack& t = mdi_track();
+  XfMdiTrack& t = mdi_track(xs);
   if (!t.dragging) return;
-  XfMdiRect r = follow(l, px, py);
+  XfMdiRect r = follow(xs, l, px, py);
   if (!(r == t.now)) t.moved = true;
   t.now = r;
   draw_outline(xs, l.client, r);
@@ -240,7 +239,7 @@ void nudge(XfSystem& xs, int arrow, int32_t steps) {
 
 // Keys while sizing with the keyboard.
 void size_key(XfSystem& xs, Loop& l, intptr_t mp1) {
-  XfMdiTrack& t = mdi_track();
+  XfMdiTrack& t = mdi_track(xs);
   unsigned long sym = xf_key_keysym(mp1);
   if (sym == XK_Escape) {
     l.cancel = true;
@@ -306,7 +305,7 @@ void move_key(XfSystem& xs, Loop& l, intptr_t mp1) {
   if (sym == XK_Escape) {
     l.cancel = true;
     erase_outline(xs);
-    mdi_track().now = mdi_track().start;
+    mdi_track(xs).now = mdi_track(xs).start;
     return;
   }
   if (int a = arrow_of(mp1)) nudge(xs, a, xfTakeRepeatedKeys(mp1));
@@ -324,10 +323,10 @@ void run(XfSystem& xs, Loop& l) {
     if (!xfGetMsg(&m, nullptr, 0, 0)) break;
     if (!is_input(m.number)) {
       xfDispatchMsg(&m);
-      if (!xf_is_live_window(l.frame) || l.frame->kind != XFTYPE_MDITOPFRAME) {
+      if (!xf_is_live_window(xs, l.frame) || l.frame->kind != XFTYPE_MDITOPFRAME) {
         l.done = true;
         erase_outline(xs);
-        mdi_track().dragging = false;
+        mdi_track(xs).dragging = false;
       }
       continue;
     }
@@ -339,7 +338,7 @@ void run(XfSystem& xs, Loop& l) {
       case ZWM_LBUTTONUP:
         if (l.mode == Mode::Move && l.cancel) {
           erase_outline(xs);
-          mdi_track().dragging = false;
+          mdi_track(xs).dragging = false;
           l.done = true;
         } else {
           // The release says where the pointer ended: motion on the way may
@@ -368,12 +367,12 @@ struct Session {
   }
   ~Session() {
     ungrab(xs);
-    XfMdiTrack& t = mdi_track();
+    XfMdiTrack& t = mdi_track(xs);
     t.dragging = false;
     t.phase = t.side = t.corner = 0;
     t.zone = 0;
     xfPopFocus();
-    if (xf_is_live_window(loop.frame) && loop.frame->kind == XFTYPE_MDITOPFRAME) xfMdiActivate(loop.frame);
+    if (xf_is_live_window(xs, loop.frame) && loop.frame->kind == XFTYPE_MDITOPFRAME) xfMdiActivate(loop.frame);
   }
   XfSystem& xs;
   Loop& loop;
@@ -383,7 +382,7 @@ struct Session {
 
 intptr_t xfMdiTrackFrame(XfWindow* frame, uint32_t message, intptr_t mp1, intptr_t mp2) {
   XfSystem& xs = xf_of(frame);
-  XfMdiTrack& t = mdi_track();
+  XfMdiTrack& t = mdi_track(xs);
   if (t.dragging) return 0;  // a nested press while the loop runs
   if (frame->k.mdi.state != kMdiNormal) {
     if (message == ZWM_LBUTTONDOWN) xfMdiActivate(frame);
@@ -393,7 +392,7 @@ intptr_t xfMdiTrackFrame(XfWindow* frame, uint32_t message, intptr_t mp1, intptr
   l.frame = l.target = frame;
   l.client = frame->parent;
   if (message == ZWM_LBUTTONDOWN) {
-    const int32_t z = xf_mdi_metrics().zone();
+    const int32_t z = xf_mdi_metrics(xs).zone();
     int32_t zone = xf_mdi_hit_zone(xf_low(mp1), xf_high(mp1), frame->width, frame->height,
                                    xf_mdi_zone_size(frame->width, z), xf_mdi_zone_size(frame->height, z));
     if (zone == 0) {
@@ -436,8 +435,8 @@ intptr_t track_move(XfSystem& xs, XfWindow* part, XfWindow* frame, XfWindow* tar
   begin(xs, l, xf_low(mp2), xf_high(mp2), -1);
   if (mode == Mode::Move) xfInvalidateRect(part, nullptr);
   run(xs, l);
-  if (xf_is_live_window(part)) xfInvalidateRect(part, nullptr);
-  return mdi_track().moved ? 1 : 0;
+  if (xf_is_live_window(xs, part)) xfInvalidateRect(part, nullptr);
+  return mdi_track(xs).moved ? 1 : 0;
 }
 
 }  // namespace
@@ -447,7 +446,7 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
   (void)mp1;
   XfWindow* frame = xf_mdi_frame_of(title);
   if (!frame) return 0;
-  XfMdiButtons& b = xf_mdi().buttons;
+  XfMdiButtons& b = xf_mdi(xs).buttons;
   if (message == ZWM_SYSCOMMAND) {
     // Keyboard move: a press posted at the centre of the title (of the icon
     // when minimised) starts the loop.
@@ -461,7 +460,7 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
   }
   if (message == ZWM_LBUTTONUP) {
     // A release outside the loop: the second click of a double click.
-    uint32_t now = xfQueryMilliseconds();
+    uint32_t now = xfQueryMilliseconds(xs);
     if (b.title_release_window == title && now - b.title_release_time < kMdiDoubleClickMs) {
       b.title_release_window = nullptr;
       xfPostMsg(frame->k.mdi.max_button, ZWM_MDIMAXIMISE, 0, 0);
@@ -471,7 +470,7 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
     }
     return 0;
   }
-  if (message != ZWM_LBUTTONDOWN || mdi_track().dragging) return 0;
+  if (message != ZWM_LBUTTONDOWN || mdi_track(xs).dragging) return 0;
   if (frame->k.mdi.state == kMdiMaximised) {
     xfMdiActivate(frame);
     return 0;
@@ -480,8 +479,8 @@ intptr_t xfMdiTrackTitle(XfWindow* title, uint32_t message, intptr_t mp1, intptr
   uint32_t before = b.title_release_time;
   XfWindow* before_w = b.title_release_window;
   track_move(xs, title, frame, frame, Mode::Move, mp2);
-  uint32_t now = xfQueryMilliseconds();
-  if (before_w == title && now - before < kMdiDoubleClickMs && !mdi_track().moved) {
+  uint32_t now = xfQueryMilliseconds(xs);
+  if (before_w == title && now - before < kMdiDoubleClickMs && !mdi_track(xs).moved) {
     b.title_release_window = nullptr;
     xfPostMsg(frame->k.mdi.max_button, ZWM_MDIMAXIMISE, 0, 0);
   } else {
@@ -495,7 +494,7 @@ intptr_t xfMdiTrackIcon(XfWindow* image, uint32_t message, intptr_t mp1, intptr_
   XfSystem& xs = xf_of(image);
   (void)mp1;
   XfWindow* frame = xf_mdi_frame_of(image);
-  if (!frame || message != ZWM_LBUTTONDOWN || mdi_track().dragging) return 0;
+  if (!frame || message != ZWM_LBUTTONDOWN || mdi_track(xs).dragging) return 0;
   XfWindow* holder = frame->k.mdi.icon_holder;
   if (!holder) return 0;
   xfMdiActivate(frame);

@@ -21,7 +21,7 @@ bool live_client(XfWindow* w) { return w && xf_is_live_window(w) && w->kind == X
 }  // namespace
 
 XfWindow* WinCreateMDIClient(XfWindow* frame_client, uint32_t first_id, intptr_t) {
-  xf_mdi().cascade = XfMdiCascade{};
+  xf_mdi(xf_of(frame_client)).cascade = XfMdiCascade{};
   return xfCreateMdiClient(frame_client, kMdiClientId, first_id);
 }
 
@@ -34,7 +34,7 @@ XfWindow* WinCreateMDIChild(XfWindow* client, uint32_t style, uint32_t frame_fla
   if (x == kDefaultPlace) {
     cx = client->width * 27 / 40;
     cy = client->height * 27 / 40;
-    XfMdiCascade& p = xf_mdi().cascade;
+    XfMdiCascade& p = xf_mdi(xf_of(client)).cascade;
     if (client->width < cx + p.x || client->height < cy + p.y) p = XfMdiCascade{};
     x = p.x;
     y = p.y;
@@ -96,7 +96,7 @@ int WinMDIIconArrange(XfWindow* client) {
   return 1;
 }
 
-uint32_t WinMDIMoreWindowsId(XfWindow*) { return xfMdiMoreWindowsId(); }
+uint32_t WinMDIMoreWindowsId(XfWindow* window) { return xfMdiMoreWindowsId(xf_of(window)); }
 
 intptr_t WinMDIFrameCommand(XfWindow*, XfWindow* client, uint32_t number, intptr_t mp1, intptr_t) {
   if (number == ZWM_COMMAND) xfMdiClientCommand(client, static_cast<uint32_t>(mp1 & 0xFFFF));

@@ -177,7 +177,7 @@ void xfRelayoutSubmenus(XfMenu* menu);
 void xfPaintMenuBar(XfMenu* menu);
 void xfPaintPopupMenu(XfSystem& xs, XfMenu* menu);
 // Draws one item of a shown menu, highlighted or not.
-void xfMenuDrawItem(XfMenu* menu, XfMenuItem* item, bool highlighted);
+void xfMenuDrawItem(XfSystem& xs, XfMenu* menu, XfMenuItem* item, bool highlighted);
 XfMenuItem* xfMenuItemFromPoint(XfMenu* menu, int32_t x, int32_t y);
 int32_t xfMenuTextWidth(const char* text, int32_t n);
 void xfMenuOpenItem(XfMenu* menu, XfMenuItem* item, bool by_key);

@@ -104,8 +104,8 @@ bool ensure_x(XfSystem& xs) {
     v.subwindow_mode = IncludeInferiors;
     s.track = XCreateGC(d, root, mask | GCSubwindowMode, &v);
     if (DefaultDepth(d, DefaultScreen(d)) == 1) {
-      xfSetGreyStipple(s.light, 25);
-      xfSetGreyStipple(s.dark, 75);
+      xfSetGreyStipple(xs, s.light, 25);
+      xfSetGreyStipple(xs, s.dark, 75);
     }
   }
   return true;
@@ -114,7 +114,7 @@ bool ensure_x(XfSystem& xs) {
 const XfShades& menu_shades(XfSystem& xs, unsigned long base) {
   DrawState& s = menu_draw_state();
   if (!s.shades_set || s.shades_of != base) {
-    s.shades = xs.conn.display ? xfQueryShades(base) : XfShades{base, 0, base, base, base};
+    s.shades = xs.conn.display ? xfQueryShades(xs, base) : XfShades{base, 0, base, base, base};
     s.shades_of = base;
     s.shades_set = true;
   }
@@ -126,7 +126,7 @@ Pixmap make_image(XfSystem& xs, bool restore) {
   Window root = xs.conn.root;
   int depth = DefaultDepth(d, DefaultScreen(d));
   Pixmap p = XCreatePixmap(d, root, kImageWidth, kImageHeight, static_cast<unsigned>(depth));
-  GC gc = xf_scratch_gc();
+  GC gc = xf_scratch_gc(xs);
   const XfShades& sh = menu_shades(xs, xs.values.menu);
   XSetForeground(d, gc, sh.base);
   XFillRectangle(d, p, gc, 0, 0, kImageWidth, kImageHeight);
@@ -190,7 +190,7 @@ void draw_arrow(Drawable dst, XfMenu* m, XfMenuItem* it) {
   XDrawLine(d, dst, s.light, ax + 1, cy - 9, ax + 8, cy - 4);
 }
 
-void draw_popup_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
+void draw_popup_item(XfSystem& xs, Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
   DrawState& s = menu_draw_state();
   Display* d = s.display;
   unsigned long bg = highlighted ? m->text : m->background, fg = highlighted ? m->background : m->text;
@@ -204,7 +204,7 @@ void draw_popup_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) 
   XFillRectangle(d, dst, s.text, rx(m, it->left), ry(m, it->top), static_cast<unsigned>(it->width),
                  static_cast<unsigned>(it->height));
   if (it->checked) {
-    const XfImages& img = xg().images;
+    const XfImages& img = xg(xs).images;
     int32_t y = ry(m, it->top) + (xfMenuRowHeight() - img.check_h) / 2;
     if (img.check) {
       draw_image(dst, m, it, img.check, img.check_mask, img.check_w, img.check_h, rx(m, it->left) + 3, y);
@@ -280,8 +280,8 @@ void xf_menu_free_x(XfSystem& xs, XfMenu* menu, bool keep_window) {
   forget_old_display(xs);
   Display* d = menu_draw_state().display;
   if (d) {
-    if (menu->save_under) xfFreePixmap(menu->save_under);
-    if (menu->save_spare) xfFreePixmap(menu->save_spare);
+    if (menu->save_under) xfFreePixmap(xs, menu->save_under);
+    if (menu->save_spare) xfFreePixmap(xs, menu->save_spare);
     if (!menu->own_window && menu->xwin) XDestroyWindow(d, menu->xwin);
   }
   menu->save_under = menu->save_spare = 0;
@@ -491,18 +491,17 @@ void xfPaintPopupMenu(XfSystem& xs, XfMenu* menu) {
   XDrawLine(d, dst, s.dark, wr, 0, wr, wb);
   for (int32_t i = 0; i < menu->count; ++i) {
     XfMenuItem* it = menu->items[i];
-    if (it->shown == kMenuShown) draw_popup_item(dst, menu, it, false);
+    if (it->shown == kMenuShown) draw_popup_item(xs, dst, menu, it, false);
   }
 }
 
-void xfMenuDrawItem(XfMenu* menu, XfMenuItem* item, bool highlighted) {
-  XfSystem& xs = xf();
+void xfMenuDrawItem(XfSystem& xs, XfMenu* menu, XfMenuItem* item, bool highlighted) {
   if (!menu || !item || !ensure_x(xs)) return;
   set_line_colours(menu);
   if (menu->type == kMenuBar && menu->own_window) {
     if (menu->window) draw_bar_item(menu->window->xwin, menu, item, highlighted);
   } else if (menu->xwin) {
-    draw_popup_item(menu->xwin, menu, item, highlighted);
+    draw_popup_item(xs, menu->xwin, menu, item, highlighted);
   }
 }
 

@@ -40,6 +40,8 @@ struct XfMenuLevel {
 };
 
 struct XfMenuRun {
+  explicit XfMenuRun(XfSystem& s) : sys(s) {}
+  XfSystem& sys;  // the system whose menus it tracks
   XfMenu* root = nullptr;
   bool bar = false;
   XfWindow* owner = nullptr;  // hears ZWM_MENUSELECT and the command
@@ -73,7 +75,7 @@ void post_self(XfSystem& xs, XfWindow* window, uint32_t number, intptr_t mp1, in
 
 // A button down and up for an item, taken in that order.
 void post_click(XfSystem& xs, XfMenuItem* item) {
-  uint32_t now = xfQueryMilliseconds();
+  uint32_t now = xfQueryMilliseconds(xs);
   post_self(xs, nullptr, ZWM_LBUTTONUP, reinterpret_cast<intptr_t>(item), kItemInMp1, now);
   post_self(xs, nullptr, ZWM_LBUTTONDOWN, reinterpret_cast<intptr_t>(item), kItemInMp1, now);
 }
@@ -129,8 +131,8 @@ void close_below(XfMenuRun& r, int level) {
   while (static_cast<int>(r.levels.size()) > level + 1) {
     XfMenuLevel top = r.levels.back();
     r.levels.pop_back();
-    if (top.item) xfMenuDrawItem(top.menu, top.item, false);
-    xfHideMenuWindow(top.menu, r.levels.back().menu);
+    if (top.item) xfMenuDrawItem(r.sys, top.menu, top.item, false);
+    xfHideMenuWindow(r.sys, top.menu, r.levels.back().menu);
   }
   if (level >= 0 && level < static_cast<int>(r.levels.size())) r.levels[static_cast<size_t>(level)].open = false;
 }
@@ -141,10 +143,10 @@ void highlight(XfMenuRun& r, int level, XfMenuItem* item) {
   if (l.item == item && item) return;
   close_below(r, level);
   XfMenuLevel& at = r.levels[static_cast<size_t>(level)];
-  if (at.item) xfMenuDrawItem(at.menu, at.item, false);
+  if (at.item) xfMenuDrawItem(r.sys, at.menu, at.item, false);
   at.item = item;
   if (item) {
-    xfMenuDrawItem(at.menu, item, true);
+    xfMenuDrawItem(r.sys, at.menu, item, true);
     send_select(r, item);
   }
 }
@@ -155,7 +157,7 @@ void open_submenu(XfMenuRun& r, int level) {
   if (!item || !item->submenu || l.open) return;
   XfMenu* sub = item->submenu;
   // The owner heard of the menu once, when the run began.
-  xfShowMenuWindow(sub, 0, 0, item);
+  xfShowMenuWindow(r.sys, sub, 0, 0, item);
   r.levels[static_cast<size_t>(level)].open = true;
   r.levels.push_back(XfMenuLevel{sub, nullptr, false});
   highlight(r, level + 1, xf_menu_first_selectable(sub));
@@ -322,11 +324,11 @@ void key_right(XfMenuRun& r, int level, XfMenuItem* cur) {
 
 void key_letter(XfSystem& xs, XfMenuRun& r, int level, unsigned long keysym, uint32_t state) {
   XfMenu* menu = r.levels[static_cast<size_t>(level)].menu;
-  if (r.bar && (state & xfAltMask())) menu = r.root;
+  if (r.bar && (state & xfAltMask(xs))) menu = r.root;
   if (XfMenuItem* it = xf_menu_mnemonic_item(menu, static_cast<char>(keysym)))
     post_click(xs, it);
   else
-    xfBeep();
+    xfBeep(xs);
 }
 
 // Keys that only change another key: pressed on the way to a chord.
@@ -419,7 +421,7 @@ void on_key(XfSystem& xs, XfMenuRun& r, const XfMessage& m) {
       if (letter)
         key_letter(xs, r, level, keysym, state);
       else
-        xfBeep();
+        xfBeep(xs);
       break;
   }
 }
@@ -469,7 +471,7 @@ bool start(XfSystem& xs, XfMenuRun& r) {
   xfSuspendCaret('h');
   xfPaintAllNow();
   if (!grab_for_menu(xs, r.owner ? r.owner : xs.main_window)) {
-    xfBeep();
+    xfBeep(xs);
     return false;
   }
   return true;
@@ -480,9 +482,9 @@ void finish(XfSystem& xs, XfMenuRun& r) {
   if (!r.levels.empty()) {
     close_below(r, 0);
     XfMenuLevel& top = r.levels[0];
-    if (top.item) xfMenuDrawItem(top.menu, top.item, false);
+    if (top.item) xfMenuDrawItem(xs, top.menu, top.item, false);
     top.item = nullptr;
-    if (!r.bar) xfHideMenuWindow(r.root, nullptr);
+    if (!r.bar) xfHideMenuWindow(xs, r.root, nullptr);
   }
   release_menu_grab(xs);
   send_select(r, nullptr);
@@ -501,7 +503,7 @@ void finish(XfSystem& xs, XfMenuRun& r) {
 }
 
 void loop(XfMenuRun& r) {
-  XfSystem& xs = xf();
+  XfSystem& xs = r.sys;
   XfMessage m{};
   while (!r.done && next_message(xs, &m)) {
     switch (m.number) {
@@ -535,8 +537,7 @@ void screen_size(XfSystem& xs, int32_t* w, int32_t* h) {
   *h = d ? DisplayHeight(d, DefaultScreen(d)) : 768;
 }
 
-GC copy_gc() {
-  XfSystem& xs = xf();
+GC copy_gc(XfSystem& xs) {
   XfDisplayCaches& c = xs.caches;
   Display*& made_for = c.copy_gc_display;
   GC& gc = c.copy_gc;
@@ -554,7 +555,7 @@ GC copy_gc() {
 void save_screen(XfSystem& xs, XfMenu* menu) {
   Display* d = xs.conn.display;
   if (menu->save_under && (menu->save_width < menu->width || menu->save_height < menu->height)) {
-    xfFreePixmap(menu->save_under);
+    xfFreePixmap(xs, menu->save_under);
     menu->save_under = 0;
   }
   if (!menu->save_under) {
@@ -565,7 +566,7 @@ void save_screen(XfSystem& xs, XfMenu* menu) {
                                      static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d))));
     xfRegisterPixmap(xs, menu->save_under);
   }
-  XCopyArea(d, root_window(xs), menu->save_under, copy_gc(), menu->x, menu->y, static_cast<unsigned>(menu->width),
+  XCopyArea(d, root_window(xs), menu->save_under, copy_gc(xs), menu->x, menu->y, static_cast<unsigned>(menu->width),
             static_cast<unsigned>(menu->height), 0, 0);
 }
 
@@ -599,11 +600,10 @@ void place_window(XfSystem& xs, XfMenu* menu) {
 // turn in the queues, input included: the run takes posted input in order
 // before it reads X again, so a click that arrives while the menu opens is
 // neither lost nor taken out of turn.
-void xf_menu_wait_expose(Window window, uint32_t timeout_ms) {
-  XfSystem& xs = xf();
+void xf_menu_wait_expose(XfSystem& xs, Window window, uint32_t timeout_ms) {
   XfEventSource& src = xs.events;
-  uint32_t start_ms = xfQueryMilliseconds();
-  while (xfQueryMilliseconds() - start_ms < timeout_ms) {
+  uint32_t start_ms = xfQueryMilliseconds(xs);
+  while (xfQueryMilliseconds(xs) - start_ms < timeout_ms) {
     if (src.pending(src.ctx) <= 0) {
       src.wait(src.ctx, 20);
       continue;
@@ -633,8 +633,7 @@ XfMenuPlace xf_menu_place(int32_t x, int32_t y, int32_t width, int32_t height, i
   return {x, y};
 }
 
-void xfShowMenuWindow(XfMenu* menu, int32_t x, int32_t y, XfMenuItem* from) {
-  XfSystem& xs = xf();
+void xfShowMenuWindow(XfSystem& xs, XfMenu* menu, int32_t x, int32_t y, XfMenuItem* from) {
   if (!menu) return;
   bool from_bar = from && from->menu && from->menu->type == kMenuBar && from->menu->own_window;
   if (from) {
@@ -654,13 +653,12 @@ void xfShowMenuWindow(XfMenu* menu, int32_t x, int32_t y, XfMenuItem* from) {
   XRaiseWindow(d, menu->xwin);
   XMapWindow(d, menu->xwin);
   XFlush(d);
-  xf_menu_wait_expose(menu->xwin, kExposeWaitMs);
+  xf_menu_wait_expose(xs, menu->xwin, kExposeWaitMs);
   xfPaintPopupMenu(xs, menu);
   XFlush(d);
 }
 
-void xfHideMenuWindow(XfMenu* menu, XfMenu*) {
-  XfSystem& xs = xf();
+void xfHideMenuWindow(XfSystem& xs, XfMenu* menu, XfMenu*) {
   if (!menu) return;
   menu->state = kMenuHidden;
   Display* d = xs.conn.display;
@@ -669,7 +667,7 @@ void xfHideMenuWindow(XfMenu* menu, XfMenu*) {
   // The saved pixels hold whatever lay under the menu, a parent menu's
   // own pixels included, so they go back whole.
   if (menu->save_under)
-    XCopyArea(d, menu->save_under, root_window(xs), copy_gc(), 0, 0, static_cast<unsigned>(menu->width),
+    XCopyArea(d, menu->save_under, root_window(xs), copy_gc(xs), 0, 0, static_cast<unsigned>(menu->width),
               static_cast<unsigned>(menu->height), menu->x, menu->y);
   XFlush(d);
 }
@@ -719,7 +717,7 @@ void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_
                  int32_t click_time, uint32_t repeat_id, XfWindow* owner, uint32_t opened_by_release) {
   XfSystem& xs = xf_of(exclusion);
   if (!menu || T(xs).tracking) return;
-  XfMenuRun r;
+  XfMenuRun r(xs);
   r.root = menu;
   r.owner = command_target(owner ? owner : menu->owner);
   r.motion = mode == kTrackFollow;
@@ -742,7 +740,7 @@ void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_
     if (y + menu->height > sh) y = ey - menu->height;
   }
   if (start(xs, r)) {
-    xfShowMenuWindow(menu, x, y, nullptr);
+    xfShowMenuWindow(xs, menu, x, y, nullptr);
     r.levels.push_back(XfMenuLevel{menu, nullptr, false});
     if (mode == kTrackClick) highlight(r, 0, xf_menu_first_selectable(menu));
     loop(r);
@@ -753,7 +751,7 @@ void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_
 void xfTrackMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key) {
   XfSystem& xs = xf();
   if (!bar || T(xs).tracking) return;
-  XfMenuRun r;
+  XfMenuRun r(xs);
   r.root = bar;
   r.bar = true;
   r.owner = command_target(bar->owner);
@@ -803,7 +801,7 @@ intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up) {
   }
   // The key's own modifiers, not the keyboard's now: keys typed ahead are
   // read after Alt has gone up or down again.
-  if (xf_key_state(mp1) & xfAltMask()) {
+  if (xf_key_state(mp1) & xfAltMask(xs)) {
     t.other_key = true;
     if (keysym < 0x100 && std::isalnum(static_cast<int>(keysym))) {
       if (XfMenuItem* it = xf_menu_mnemonic_item(bar, static_cast<char>(keysym))) {

@@ -51,9 +51,9 @@ bool xfMenuTracking();
 
 // Shows a popup menu's window at (x, y), or under/beside `from` (the item
 // that opens it), clamped to the screen; saves what it covers.
-void xfShowMenuWindow(XfMenu* menu, int32_t x, int32_t y, XfMenuItem* from);
+void xfShowMenuWindow(XfSystem& xs, XfMenu* menu, int32_t x, int32_t y, XfMenuItem* from);
 // Unmaps it and puts the saved screen back.
-void xfHideMenuWindow(XfMenu* menu, XfMenu* parent);
+void xfHideMenuWindow(XfSystem& xs, XfMenu* menu, XfMenu* parent);
 
 // Where a menu of the given size goes on a screen of the given size: the
 // placement and clamping rule of xfShowMenuWindow.
@@ -70,7 +70,7 @@ intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up);
 // Reads X events until `window` is exposed (at most timeout_ms): every
 // other event keeps its turn in the layer's queues; the tracking run takes
 // the input among them in order.
-void xf_menu_wait_expose(XfWindowId window, uint32_t timeout_ms);
+void xf_menu_wait_expose(XfSystem& xs, XfWindowId window, uint32_t timeout_ms);
 // Takes the newest message the tracker posted to itself.
 bool xf_menu_take_posted(struct XfMessage* out);
 

@@ -160,7 +160,7 @@ Icon make_icon(XfSystem& xs, IconKind kind) {
   XSetForeground(d, mgc, 1);
   IconPainter p{d, icon.pixmap, icon.mask, gc, mgc};
   Colormap cm = xs.conn.colormap;
-  unsigned long black = xfRgbToPixel(cm, 0x000000), white = xfRgbToPixel(cm, 0xFFFFFF);
+  unsigned long black = xfRgbToPixel(xs, cm, 0x000000), white = xfRgbToPixel(xs, cm, 0xFFFFFF);
   auto octagon = [](int inset) {
     int a = 14 + inset / 2, lo = inset, hi = 47 - inset;
     return std::vector<XPoint>{{short(a), short(lo)},      {short(47 - a), short(lo)}, {short(hi), short(a)},
@@ -170,10 +170,10 @@ Icon make_icon(XfSystem& xs, IconKind kind) {
   switch (kind) {
     case IconKind::stop:
       p.fill_polygon(octagon(0), black);
-      p.fill_polygon(octagon(2), xfRgbToPixel(cm, 0xFF0000));
+      p.fill_polygon(octagon(2), xfRgbToPixel(xs, cm, 0xFF0000));
       break;
     case IconKind::question:
-      p.fill_circle(0, 0, 48, xfRgbToPixel(cm, 0x0000C0));
+      p.fill_circle(0, 0, 48, xfRgbToPixel(xs, cm, 0x0000C0));
       p.fill_rect(16, 10, 16, 5, white);
       p.fill_rect(29, 12, 5, 12, white);
       p.fill_rect(22, 23, 10, 5, white);
@@ -181,12 +181,12 @@ Icon make_icon(XfSystem& xs, IconKind kind) {
       p.fill_rect(22, 38, 5, 5, white);
       break;
     case IconKind::exclamation:
-      p.fill_polygon({{24, 0}, {47, 46}, {0, 46}}, xfRgbToPixel(cm, 0xFFD000));
+      p.fill_polygon({{24, 0}, {47, 46}, {0, 46}}, xfRgbToPixel(xs, cm, 0xFFD000));
       p.fill_rect(22, 14, 5, 20, black);
       p.fill_rect(22, 37, 5, 5, black);
       break;
     case IconKind::information:
-      p.fill_circle(0, 0, 48, xfRgbToPixel(cm, 0x0000C0));
+      p.fill_circle(0, 0, 48, xfRgbToPixel(xs, cm, 0x0000C0));
       p.fill_rect(22, 9, 5, 5, white);
       p.fill_rect(22, 18, 5, 20, white);
       break;
@@ -255,7 +255,7 @@ void each_line(const std::string& text, Fn fn) {
 void paint_box(XfSystem& xs, XfWindow* client) {
   auto* box = reinterpret_cast<MsgBox*>(client->user);
   Display* d = xs.conn.display;
-  GC gc = xfControlGc();
+  GC gc = xfControlGc(xs);
   if (!d || !gc || !box) {
     xfValidateWindow(client);
     return;
@@ -264,7 +264,7 @@ void paint_box(XfSystem& xs, XfWindow* client) {
   XSetFillStyle(d, gc, FillSolid);
   XSetForeground(d, gc, xs.values.mdi_client);
   XFillRectangle(d, client->xwin, gc, 0, 0, client->width, client->height);
-  XSetForeground(d, gc, xfRgbToPixel(xs.conn.colormap, 0x000000));
+  XSetForeground(d, gc, xfRgbToPixel(xs, xs.conn.colormap, 0x000000));
   if (box->font && box->font->fid) XSetFont(d, gc, box->font->fid);
   int32_t y = box->layout.text_y;
   each_line(box->text, [&](const char* s, int n) {
@@ -426,7 +426,7 @@ int run_loop(XfSystem& xs, MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed
         break;
       case ZWM_RBUTTONDOWN:
       case ZWM_MBUTTONDOWN:
-        xfBeep();
+        xfBeep(xs);
         break;
       case ZWM_COMMAND:
         return static_cast<int>(m.mp1);
@@ -531,7 +531,7 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   xfPopFocus();
   xfUnmapWindow(box.frame);
   for (XfWindow* w : {box.buttons[0], box.buttons[1], box.buttons[2], box.client, box.frame})
-    if (w) xfPurgeWindowMsgs(w, xf_posted_queue());
+    if (w) xfPurgeWindowMsgs(w, xf_posted_queue(xs));
   box.client->user = 0;
   xfDestroyWindow(box.frame);
   free_icon(xs, box.icon);
@@ -539,7 +539,7 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
     // The frame that was active takes the keys back at once: the input
     // kept for after the box goes to it, and it finds no frame active
     // until the server's focus change comes.
-    if (!xs.focus.active_frame && was_active && xf_is_live_window(was_active) && was_active->shown == 1) {
+    if (!xs.focus.active_frame && was_active && xf_is_live_window(xs, was_active) && was_active->shown == 1) {
       xfTakeInputFocus(was_active);
       xfActivateFrame(was_active);
     }

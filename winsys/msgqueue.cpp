@@ -39,7 +39,7 @@ void idle_wait(XfSystem& xs, uint32_t interval_us) {
   uint32_t due = xf_next_timer_due(xs);
   if (due < ms) ms = due;
   // A stalled selection transfer ends on time, not at the next request.
-  if (const uint32_t transfer = xf_sel_expire_transfers(); transfer < ms) ms = transfer;
+  if (const uint32_t transfer = xf_sel_expire_transfers(xs); transfer < ms) ms = transfer;
   XfIdleLog& log = Q(xs).idle;
   if (log.count < static_cast<int>(sizeof log.waits / sizeof log.waits[0])) log.waits[log.count++] = ms;
   XfEventSource& ev = xs.events;
@@ -110,7 +110,7 @@ int sort_records(XfSystem& xs, XfMessage* records[2], int count, XfMessage* kept
     if (r->number == ZWM_PAINT) {
       xfQueuePaintMsg(&Q(xs).paint, r);
     } else if (r->number == ZWM_NULL) {
-      xfFreeMsg(r);
+      xfFreeMsg(xs, r);
     } else {
       kept[n++] = r;
     }
@@ -122,7 +122,7 @@ int sort_records(XfSystem& xs, XfMessage* records[2], int count, XfMessage* kept
 void deliver(XfSystem& xs, XfMessage* out, XfMessage* r) {
   Q(xs).busy = true;
   *out = *r;
-  xfFreeMsg(r);
+  xfFreeMsg(xs, r);
 }
 
 bool take_timer_head(XfSystem& xs, XfMessage* out) {
@@ -261,8 +261,9 @@ intptr_t client_mouse_msg(XfSystem& xs, XfWindow* window, uint32_t number, intpt
 
 // ----- records -----
 
-XfMessage* xfAllocMsg() {
-  XfSystem& xs = xf();
+XfMessage* xfAllocMsg() { return xfAllocMsg(xf()); }
+
+XfMessage* xfAllocMsg(XfSystem& xs) {
   XfQueues& q = Q(xs);
   XfMessage* m;
   if (q.free_list) {
@@ -308,8 +309,9 @@ XfMessage* xfNewEventMsg(const XEvent* event, XfWindow* window) {
   return m;
 }
 
-void xfFreeMsg(XfMessage* m) {
-  XfSystem& xs = xf();
+void xfFreeMsg(XfMessage* m) { xfFreeMsg(xf(), m); }
+
+void xfFreeMsg(XfSystem& xs, XfMessage* m) {
   XfQueues& q = Q(xs);
   m->window = reinterpret_cast<XfWindow*>(q.free_list);
   q.free_list = m;
@@ -317,9 +319,12 @@ void xfFreeMsg(XfMessage* m) {
 
 // ----- queues -----
 
-XfMsgQueue* xf_posted_queue() { return &Q(xf()).posted; }
-XfMsgQueue* xf_paint_queue() { return &Q(xf()).paint; }
-XfMsgQueue* xf_timer_queue() { return &Q(xf()).timer; }
+XfMsgQueue* xf_posted_queue() { return xf_posted_queue(xf()); }
+XfMsgQueue* xf_paint_queue() { return xf_paint_queue(xf()); }
+XfMsgQueue* xf_timer_queue() { return xf_timer_queue(xf()); }
+XfMsgQueue* xf_posted_queue(XfSystem& xs) { return &Q(xs).posted; }
+XfMsgQueue* xf_paint_queue(XfSystem& xs) { return &Q(xs).paint; }
+XfMsgQueue* xf_timer_queue(XfSystem& xs) { return &Q(xs).timer; }
 
 void xf_queue_append(XfMsgQueue* q, XfMessage* m) {
   auto* node = static_cast<XfQueueNode*>(mem_alloc(sizeof(XfQueueNode)));
@@ -423,7 +428,7 @@ void xf_queue_event(XEvent* event) {
   XfMessage* records[2];
   int count = 0;
   XfWindow* w = nullptr;
-  xfTranslateEvent(&ev, &w, records, &count, false);
+  xfTranslateEvent(xs, &ev, &w, records, &count, false);
   XfMessage* kept[2];
   int n = sort_records(xs, records, count, kept);
   for (int i = 0; i < n; ++i) xf_queue_append(&Q(xs).posted, kept[i]);
@@ -448,7 +453,7 @@ int get_msg(XfSystem& xs, XfMessage* out, uint32_t first, uint32_t last, bool wa
       XfMessage* records[2];
       int count = 0;
       XfWindow* w = nullptr;
-      xfTranslateEvent(&ev, &w, records, &count, false);
+      xfTranslateEvent(xs, &ev, &w, records, &count, false);
       XfMessage* kept[2];
       int n = sort_records(xs, records, count, kept);
       if (n == 0) continue;
@@ -508,7 +513,7 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
     XfMessage* records[2];
     int count = 0;
     XfWindow* w = nullptr;
-    xfTranslateEvent(&ev, &w, records, &count, !remove);
+    xfTranslateEvent(xs, &ev, &w, records, &count, !remove);
     uint32_t number = records[0]->number;
     if (number == ZWM_PAINT || number == ZWM_NULL) {
       src.next(src.ctx, &ev);
@@ -518,16 +523,16 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
       continue;
     }
     if (!in_range(number, first, last)) {
-      for (int i = 0; i < count; ++i) xfFreeMsg(records[i]);
+      for (int i = 0; i < count; ++i) xfFreeMsg(xs, records[i]);
       return 0;
     }
     *out = *records[0];
-    xfFreeMsg(records[0]);
+    xfFreeMsg(xs, records[0]);
     if (remove) {
       src.next(src.ctx, &ev);
       if (count == 2) xf_queue_append(&q.posted, records[1]);
     } else if (count == 2) {
-      xfFreeMsg(records[1]);
+      xfFreeMsg(xs, records[1]);
     }
     return 1;
   }
@@ -622,7 +627,7 @@ intptr_t xfDispatchMsg(XfMessage* m) {
     bool caret_on = m->window->caret.hide == 0 && xfIsWindowEnabled(m->window);
     if (caret_on) xfHideCaret(m->window);
     intptr_t r = proc(m->window, m->number, m->mp1, m->mp2);
-    if (caret_on && xf_is_live_window(m->window)) xfShowCaret(m->window);
+    if (caret_on && xf_is_live_window(xs, m->window)) xfShowCaret(m->window);
     return r;
   }
   return proc(m->window, m->number, m->mp1, m->mp2);
@@ -643,7 +648,7 @@ int xfWaitInputMsg(XfMessage* out) {
     XfMessage* records[2];
     int count = 0;
     XfWindow* w = nullptr;
-    xfTranslateEvent(&ev, &w, records, &count, false);
+    xfTranslateEvent(xs, &ev, &w, records, &count, false);
     bool input = ev.type == KeyPress || ev.type == ButtonPress || ev.type == ButtonRelease || ev.type == MotionNotify;
     XfMessage* kept[2];
     int n = sort_records(xs, records, count, kept);
@@ -654,7 +659,7 @@ int xfWaitInputMsg(XfMessage* out) {
     }
     if (n == 0) continue;
     deliver(xs, out, kept[0]);
-    if (n == 2) xfFreeMsg(kept[1]);
+    if (n == 2) xfFreeMsg(xs, kept[1]);
     return 1;
   }
 }
@@ -708,7 +713,7 @@ void xf_take_input_so_far(XfSystem& xs, std::vector<XfMessage>* out) {
     if (in_range(number, kMouseFirst, kMouseLast) || number == ZWM_CHAR || number == ZWM_ALTUP || number == ZWM_WHEEL) {
       XfMessage* m = unlink_node(q, n);
       out->push_back(*m);
-      xfFreeMsg(m);
+      xfFreeMsg(xs, m);
     }
     n = next;
   }
@@ -717,7 +722,7 @@ void xf_take_input_so_far(XfSystem& xs, std::vector<XfMessage>* out) {
 void xf_requeue_first(XfSystem& xs, const XfMessage* messages, int count) {
   XfMsgQueue* q = &Q(xs).posted;
   for (int i = count - 1; i >= 0; --i) {
-    XfMessage* m = xfAllocMsg();
+    XfMessage* m = xfAllocMsg(xs);
     *m = messages[i];
     auto* node = static_cast<XfQueueNode*>(mem_alloc(sizeof(XfQueueNode)));
     if (!node) dynarray_out_of_memory();

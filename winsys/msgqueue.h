@@ -39,8 +39,10 @@ inline constexpr int kMessageBlock = 500;
 
 // ----- records -----
 XfMessage* xfAllocMsg();
+XfMessage* xfAllocMsg(XfSystem& xs);
 XfMessage* xfNewMsg(XfWindow* window);
 void xfFreeMsg(XfMessage* m);
+void xfFreeMsg(XfSystem& xs, XfMessage* m);
 
 // ----- queue maintenance -----
 void xf_queue_append(XfMsgQueue* q, XfMessage* m);
@@ -53,6 +55,9 @@ void xfPurgeWindowMsgs(XfWindow* window, XfMsgQueue* q);
 XfMsgQueue* xf_posted_queue();
 XfMsgQueue* xf_paint_queue();
 XfMsgQueue* xf_timer_queue();
+XfMsgQueue* xf_posted_queue(XfSystem& xs);
+XfMsgQueue* xf_paint_queue(XfSystem& xs);
+XfMsgQueue* xf_timer_queue(XfSystem& xs);
 
 // ----- the calls -----
 // The get call for any message, where it would wait false instead: work

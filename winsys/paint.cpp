@@ -214,8 +214,7 @@ int xfPaintAllNow() {
 
 // ----- drawing helpers -----
 
-GC xf_scratch_gc() {
-  XfSystem& xs = xf();
+GC xf_scratch_gc(XfSystem& xs) {
   XfSystem& s = xs;
   if (!s.scratch_gc && s.conn.display) s.scratch_gc = XCreateGC(s.conn.display, s.conn.root, 0, nullptr);
   return s.scratch_gc;
@@ -225,7 +224,7 @@ namespace {
 
 void fill_window(XfSystem& xs, XfWindow* w, unsigned long pixel) {
   Display* d = xs.conn.display;
-  GC gc = xf_scratch_gc();
+  GC gc = xf_scratch_gc(xs);
   if (!d || !gc) return;
   XSetForeground(d, gc, pixel);
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width > 0 ? w->width : 1),
@@ -303,7 +302,7 @@ void button_mouse_loop(XfSystem& xs, XfWindow* w, intptr_t press_mp2) {
     } else {
       xfDispatchMsg(&m);
     }
-    if (!xf_is_live_window(w)) return;  // destroyed by what was dispatched
+    if (!xf_is_live_window(xs, w)) return;  // destroyed by what was dispatched
   }
   xfReleaseCapture(w);
   xfInvalidateRect(w, nullptr);
@@ -460,18 +459,19 @@ intptr_t xfFrameProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t 
         relayout_menu(window);
       }
       break;
-    case ZWM_SELECTIONREQUEST:
-      xfServeSelection(window, xf_pending_selection(), static_cast<Window>(mp1), xf_pending_selection_target(),
-                       static_cast<Atom>(mp2));
+    case ZWM_SELECTIONREQUEST: {
+      const XfTranslate& t = xf_of(window).xlate;
+      xfServeSelection(window, t.pending_selection, static_cast<Window>(mp1), t.pending_target, static_cast<Atom>(mp2));
       break;
+    }
     case ZWM_TAKEFOCUS:
       if (window->shown != 2) xfTakeInputFocus(window);
       break;
     case ZWM_SELECTIONLOST:
-      xf_sel_lost(mp1 ? static_cast<Atom>(mp1) : XA_PRIMARY);
+      xf_sel_lost(xf_of(window), mp1 ? static_cast<Atom>(mp1) : XA_PRIMARY);
       break;
     case ZWM_TCSELECTIONLOST:
-      peer_selection_lost();
+      peer_selection_lost(xf_of(window));
       break;
     case ZWM_PEERLISTREQUEST:
       peer_send_list(window, static_cast<Window>(mp1), static_cast<Atom>(mp2));
@@ -496,7 +496,7 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source) {
   XfSystem& xs = xf_of(window);
   XfWindow* src = source ? source : window;
   Display* d = xs.conn.display;
-  GC gc = xf_scratch_gc();
+  GC gc = xf_scratch_gc(xs);
   if (d && gc) {
     const XfUpdateRegion& u = window->update;
     if (u.valid) {
@@ -511,7 +511,7 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source) {
     const char* caption = src->text && *src->text ? src->text : nullptr;
     const int a = font && font->fs ? font->fs->ascent : 0, de = font && font->fs ? font->fs->descent : 0;
     const int right = window->width - 1, bottom = window->height - 1, mid = (a + de) / 2;
-    if (!src->enabled) xfSetGreyStipple(gc, 50);
+    if (!src->enabled) xfSetGreyStipple(xs, gc, 50);
     XSetForeground(d, gc, window->light);
     xfDrawLine(xs, d, window->xwin, gc, 0, mid, right, mid);
     xfDrawLine(xs, d, window->xwin, gc, 0, mid, 0, bottom);
@@ -527,7 +527,7 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source) {
       XSetForeground(d, gc, window->bg);
       XFillRectangle(d, window->xwin, gc, 8, 0, static_cast<unsigned>(width + 4), static_cast<unsigned>(a + de));
       XSetForeground(d, gc, window->fg);
-      xfDrawLabel(window->xwin, gc, font, caption, src->k.button.mnemonic, 10, a, width + 4, a + de, false, 0, 0);
+      xfDrawLabel(xs, window->xwin, gc, font, caption, src->k.button.mnemonic, 10, a, width + 4, a + de, false, 0, 0);
     }
     XSetFillStyle(d, gc, FillSolid);
     XSetClipMask(d, gc, kXNone);

@@ -13,6 +13,8 @@
 #include "winsys/window_rec.h"
 #include "winsys/xids.h"
 
+struct XfSystem;
+
 // {left, top, right, bottom}, right and bottom exclusive.
 struct XfRectLTRB {
   int32_t left, top, right, bottom;
@@ -61,4 +63,4 @@ void xfPaintGroupBox(XfWindow* window, XfWindow* source);
 void xfRepaintCtlFrame(XfWindow* window);
 
 // The layer's scratch graphics context (made on first use).
-XfGc xf_scratch_gc();
+XfGc xf_scratch_gc(XfSystem& xs);

@@ -32,8 +32,8 @@ constexpr long kDataBufferItems = 1024;
 
 // The frame of ours an event names whose procedure answers peers (the
 // frames' own one, directly or under the window API's subclass), or none.
-XfWindow* peer_frame(Window xwin) {
-  XfWindow* w = xwin ? xfFindWindow(xwin) : nullptr;
+XfWindow* peer_frame(XfSystem& xs, Window xwin) {
+  XfWindow* w = xwin ? xfFindWindow(xs, xwin) : nullptr;
   if (!w || !w->live || w->kind != XFTYPE_STDFRAME) return nullptr;
   return w->proc == xfFrameProc || w->proc == WinFrameSubclassProc ? w : nullptr;
 }
@@ -45,17 +45,19 @@ bool is_list_request(XfSystem& xs, const XClientMessageEvent& e) {
          number == ZWM_PEERLISTREQUEST;
 }
 
+// The event source's predicate is handed no context: it asks the installed
+// record.
 bool is_peer_event(const XEvent* ev) {
   XfSystem& xs = xf();
   const XfAtoms& a = xs.atoms;
   switch (ev->type) {
     case SelectionClear:
       return a.tc_selection && ev->xselectionclear.selection == a.tc_selection &&
-             peer_frame(ev->xselectionclear.window);
+             peer_frame(xs, ev->xselectionclear.window);
     case PropertyNotify:
-      return a.tc_databuffer && ev->xproperty.atom == a.tc_databuffer && peer_frame(ev->xproperty.window);
+      return a.tc_databuffer && ev->xproperty.atom == a.tc_databuffer && peer_frame(xs, ev->xproperty.window);
     case ClientMessage:
-      return a.tc_command && is_list_request(xs, ev->xclient) && peer_frame(ev->xclient.window);
+      return a.tc_command && is_list_request(xs, ev->xclient) && peer_frame(xs, ev->xclient.window);
     default:
       return false;
   }
@@ -67,8 +69,7 @@ bool xf_peer_command_allowed(uint32_t number) {
   return std::find(std::begin(kPeerCommands), std::end(kPeerCommands), number) != std::end(kPeerCommands);
 }
 
-void peer_add(uint32_t id) {
-  XfSystem& xs = xf();
+void peer_add(XfSystem& xs, uint32_t id) {
   DynArray<uint32_t>& list = P(xs).list;
   for (int32_t i = 0; i < list.count; ++i) {
     if (list.data[i] == id) return;
@@ -82,10 +83,10 @@ void peer_register_frame(XfWindow* frame) {
   if (p.own_selection) return;
   if (Display* d = xs.conn.display) XSetSelectionOwner(d, xs.atoms.tc_selection, frame->xwin, CurrentTime);
   p.own_selection = true;
-  peer_add(static_cast<uint32_t>(frame->xwin));
+  peer_add(xs, static_cast<uint32_t>(frame->xwin));
 }
 
-void peer_selection_lost() { P(xf()).own_selection = false; }
+void peer_selection_lost(XfSystem& xs) { P(xs).own_selection = false; }
 
 void peer_send_list(XfWindow* window, Window requestor, Atom property) {
   XfSystem& xs = xf_of(window);
@@ -102,12 +103,12 @@ void peer_send_list(XfWindow* window, Window requestor, Atom property) {
   XFlush(d);
 }
 
-void xf_peer_merge(std::span<const long> items) {
+void xf_peer_merge(XfSystem& xs, std::span<const long> items) {
   if (items.empty()) return;
   long n = items[0];
   auto present = static_cast<long>(items.size()) - 1;
   if (n > present) n = present;
-  for (long i = 1; i <= n; ++i) peer_add(static_cast<uint32_t>(items[static_cast<size_t>(i)]));
+  for (long i = 1; i <= n; ++i) peer_add(xs, static_cast<uint32_t>(items[static_cast<size_t>(i)]));
 }
 
 void peer_read_list(XfWindow* frame) {
@@ -122,12 +123,13 @@ void peer_read_list(XfWindow* frame) {
                              &format, &nitems, &after, &data);
   // Only a list of 32-bit items is a window list; anything else is ignored.
   if (r == Success && data && format == 32)
-    xf_peer_merge(std::span<const long>(reinterpret_cast<const long*>(data), nitems));
+    xf_peer_merge(xs, std::span<const long>(reinterpret_cast<const long*>(data), nitems));
   if (data) XFree(data);
 }
 
-std::span<const uint32_t> xf_peer_list() {
-  XfSystem& xs = xf();
+std::span<const uint32_t> xf_peer_list() { return xf_peer_list(xf()); }
+
+std::span<const uint32_t> xf_peer_list(XfSystem& xs) {
   const DynArray<uint32_t>& list = P(xs).list;
   return {list.data, static_cast<size_t>(list.count)};
 }
@@ -169,12 +171,12 @@ int xf_serve_peer_events() {
   XEvent ev;
   while (src.take_if(src.ctx, is_peer_event, &ev)) {
     ++handled;
-    XfWindow* frame = peer_frame(ev.xany.window);
+    XfWindow* frame = peer_frame(xs, ev.xany.window);
     if (!frame) continue;
     // What the frame procedure does with the messages these become.
     switch (ev.type) {
       case SelectionClear:
-        peer_selection_lost();
+        peer_selection_lost(xs);
         break;
       case PropertyNotify:
         peer_read_list(frame);

@@ -19,14 +19,15 @@ struct XfSystem;
 bool xf_peer_command_allowed(uint32_t number);
 
 void peer_register_frame(XfWindow* frame);
-void peer_selection_lost();
+void peer_selection_lost(XfSystem& xs);
 void peer_send_list(XfWindow* frame, XfWindowId requestor, XfAtom property);
 void peer_read_list(XfWindow* frame);
-void peer_add(uint32_t id);
+void peer_add(XfSystem& xs, uint32_t id);
 // Appends every id of `items` (format-32 data: the count, then the ids)
 // that the list lacks; a count larger than the ids present is cut to them.
-void xf_peer_merge(std::span<const long> items);
+void xf_peer_merge(XfSystem& xs, std::span<const long> items);
 std::span<const uint32_t> xf_peer_list();
+std::span<const uint32_t> xf_peer_list(XfSystem& xs);
 bool xf_peer_owns_selection();
 // Answers the peer requests (a list request by TC_COMMAND, a changed
 // TC_DATABUFFER) and takes the loss of TC_SELECTION that wait in the X

@@ -70,11 +70,12 @@ static int xfAllocColorNearest(Display* display, Colormap colormap, XColor* cell
   return 1;
 }
 
-unsigned long xfRgbToPixel(Colormap colormap, uint32_t rgb) {
-  XfSystem& xs = xf();
+unsigned long xfRgbToPixel(Colormap colormap, uint32_t rgb) { return xfRgbToPixel(xf(), colormap, rgb); }
+
+unsigned long xfRgbToPixel(XfSystem& xs, Colormap colormap, uint32_t rgb) {
   Display* d = xs.conn.display;
   if (!d) return 1;
-  XfColourCache& cc = xg().colours;
+  XfColourCache& cc = xg(xs).colours;
   uint32_t key = WinRgbSwap(rgb);
   for (int32_t i = 0; i < cc.count; ++i)
     if (cc.entries[i].key == key) return cc.entries[i].pixel;
@@ -87,8 +88,9 @@ unsigned long xfRgbToPixel(Colormap colormap, uint32_t rgb) {
 
 unsigned long xfColorToPixel(Colormap colormap, uint32_t bgr) { return xfRgbToPixel(colormap, WinRgbSwap(bgr)); }
 
-uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel) {
-  XfSystem& xs = xf();
+uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel) { return xfPixelToRgb(xf(), colormap, pixel); }
+
+uint32_t xfPixelToRgb(XfSystem& xs, Colormap colormap, unsigned long pixel) {
   Display* d = xs.conn.display;
   if (!d) return 0;
   // On a screen of fixed colours a pixel always shows the same colour: the
@@ -98,7 +100,7 @@ uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel) {
   const int kind = DefaultVisual(d, screen)->c_class;
   const bool fixed =
       colormap == DefaultColormap(d, screen) && (kind == TrueColor || kind == StaticColor || kind == StaticGray);
-  XfColourCache& cc = xg().colours;
+  XfColourCache& cc = xg(xs).colours;
   if (fixed)
     for (int32_t i = 0; i < cc.shown_count; ++i)
       if (cc.shown[i].pixel == pixel) return cc.shown[i].key;
@@ -148,8 +150,9 @@ XfShadeRgb xf_shade_rgb(uint32_t base) {
   return s;
 }
 
-XfShades xfQueryShades(unsigned long base) {
-  XfSystem& xs = xf();
+XfShades xfQueryShades(unsigned long base) { return xfQueryShades(xf(), base); }
+
+XfShades xfQueryShades(XfSystem& xs, unsigned long base) {
   XfShades s{base, base, base, base, base};
   Display* d = xs.conn.display;
   if (!d) return s;
@@ -159,15 +162,15 @@ XfShades xfQueryShades(unsigned long base) {
   }
   // The table starts with room for 38 and grows: callers may ask for any
   // number of base colours.
-  auto& table = xg().colours.shades;
+  auto& table = xg(xs).colours.shades;
   for (const XfShades& e : table)
     if (e.base == base) return e;
   Colormap cm = xs.conn.colormap;
-  XfShadeRgb rgb = xf_shade_rgb(xfPixelToRgb(cm, base));
-  s.text = xfRgbToPixel(cm, rgb.text);
-  s.light = xfRgbToPixel(cm, rgb.light);
-  s.dark = xfRgbToPixel(cm, rgb.dark);
-  s.medium = xfRgbToPixel(cm, rgb.medium);
+  XfShadeRgb rgb = xf_shade_rgb(xfPixelToRgb(xs, cm, base));
+  s.text = xfRgbToPixel(xs, cm, rgb.text);
+  s.light = xfRgbToPixel(xs, cm, rgb.light);
+  s.dark = xfRgbToPixel(xs, cm, rgb.dark);
+  s.medium = xfRgbToPixel(xs, cm, rgb.medium);
   if (table.capacity() < 38) table.reserve(38);
   table.push_back(s);
   return s;

@@ -31,8 +31,8 @@ short narrow(int32_t v) { return static_cast<short>(v < -32768 ? -32768 : (v > 3
 
 unsigned short narrow_u(int32_t v) { return static_cast<unsigned short>(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
 
-XPoint* points_buffer(const XfPoint* points, int32_t count, int32_t extra = 0) {
-  auto& buf = xg().ps.points;
+XPoint* points_buffer(XfSystem& xs, const XfPoint* points, int32_t count, int32_t extra = 0) {
+  auto& buf = xg(xs).ps.points;
   size_t need = static_cast<size_t>(count + extra);
   if (buf.size() < need) buf.resize(need);  // only grown
   for (int32_t i = 0; i < count; ++i) buf[static_cast<size_t>(i)] = XPoint{narrow(points[i].x), narrow(points[i].y)};
@@ -60,12 +60,12 @@ void line_attributes(XfSystem& xs, PresentSpace* ps, int32_t width, uint32_t typ
   XSetLineAttributes(xdisplay(xs), ps->gc, xf_x_line_width(width), style, CapButt, JoinBevel);
 }
 
-Pixmap stipple_of(int32_t pattern) {
+Pixmap stipple_of(XfSystem& xs, int32_t pattern) {
   if (pattern < 2 || pattern > 6) return 0;
   xfInitImages();
   // pattern 2..5 the hatches, 6 the 50 percent stipple
   int index = pattern == 6 ? kStipple50 : kStippleHatchH + (pattern - 2);
-  return xg().images.stipples[index];
+  return xg(xs).images.stipples[index];
 }
 
 void draw_text_run(XfSystem& xs, PresentSpace* ps, int x, int baseline, const char* text, int32_t count) {
@@ -281,7 +281,7 @@ void xfPsSetUnderline(PresentSpace* ps, bool flag) { ps->underline = flag; }
 void xfPsSetStrikeOut(PresentSpace* ps, bool flag) { ps->strike_out = flag; }
 
 void xfPsApplyFillPattern(XfSystem& xs, PresentSpace* ps, int32_t pattern) {
-  Pixmap stipple = xdisplay(xs) ? stipple_of(pattern) : 0;
+  Pixmap stipple = xdisplay(xs) ? stipple_of(xs, pattern) : 0;
   if (!stipple) {
     xfPsSetFillStyle(ps, FillSolid);
     return;
@@ -387,7 +387,7 @@ void xfPsPolyline(PresentSpace* ps, const XfPoint* p, int32_t count) {
   xfPsSetForeground(ps, ps->line_pixel);
   xfPsSetFillStyle(ps, FillSolid);
   line_attributes(xs, ps, ps->line_width, ps->line_type);
-  XPoint* pts = points_buffer(p, count);
+  XPoint* pts = points_buffer(xs, p, count);
   if (xdisplay(xs) && ps->gc) XDrawLines(xdisplay(xs), ps->drawable, ps->gc, pts, count, CoordModeOrigin);
   xfPsSetFillStyle(ps, fill_style);
 }
@@ -396,7 +396,7 @@ void xfPsFillPolygon(PresentSpace* ps, const XfPoint* p, int32_t count) {
   XfSystem& xs = *ps->sys;
   if (count <= 0) return;
   FillScope scope(xs, ps);
-  XPoint* pts = points_buffer(p, count);
+  XPoint* pts = points_buffer(xs, p, count);
   if (xdisplay(xs) && ps->gc) XFillPolygon(xdisplay(xs), ps->drawable, ps->gc, pts, count, Complex, CoordModeOrigin);
 }
 
@@ -473,9 +473,9 @@ Region xfRegionFromRect(PresentSpace*, const XfRect4& r) {
 }
 
 void xfDestroyRegion(PresentSpace* ps, Region region) {
-  XfSystem& xs = xf();
   if (!region) return;
   if (ps && ps->clip == region) {
+    XfSystem& xs = *ps->sys;
     ps->clip = nullptr;
     if (xdisplay(xs) && ps->gc) XSetClipMask(xdisplay(xs), ps->gc, kXNone);
   }
@@ -560,10 +560,9 @@ void xfFreeAllGcs(XfSystem& xs) {
   }
 }
 
-int32_t xf_gc_count() { return static_cast<int32_t>(xg().gcs.list.size()); }
+int32_t xf_gc_count(XfSystem& xs) { return static_cast<int32_t>(xg(xs).gcs.list.size()); }
 
-GC xfControlGc() {
-  XfSystem& xs = xf();
+GC xfControlGc(XfSystem& xs) {
   GC& gc = xg(xs).gcs.control;
   if (!gc && xdisplay(xs)) {
     XGCValues v{};
@@ -582,7 +581,7 @@ void xfFreeControlGc(XfSystem& xs) {
   gc = nullptr;
 }
 
-uint32_t xf_ps_gc_changes() { return xg().gcs.changes; }
+uint32_t xf_ps_gc_changes(XfSystem& xs) { return xg(xs).gcs.changes; }
 
 void xfInvertRect(PresentSpace* ps, const XfRect4& r) {
   XfSystem& xs = *ps->sys;

@@ -98,7 +98,7 @@ void xfPsIntersectClipRegion(PresentSpace* ps, const XfRect4& rect);
 // which light both end points, as every coordinate here means.
 unsigned xf_x_line_width(int32_t width);
 // GC changes sent by presentation-space setters so far (tests).
-uint32_t xf_ps_gc_changes();
+uint32_t xf_ps_gc_changes(XfSystem& xs);
 
 // The font new presentation spaces start with: system font 2 when set,
 // else the first font of the start-up list that opens. None opening at all

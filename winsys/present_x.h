@@ -47,6 +47,6 @@ void xfEndGcPaint(XfWindow* window, GC gc);
 GC xfNewGc(XfSystem& xs);
 void xfFreeGc(XfSystem& xs, GC gc);
 void xfFreeAllGcs(XfSystem& xs);
-int32_t xf_gc_count();
-GC xfControlGc();
+int32_t xf_gc_count(XfSystem& xs);
+GC xfControlGc(XfSystem& xs);
 void xfFreeControlGc(XfSystem& xs);

@@ -50,14 +50,8 @@ std::string home_dir() {
   return "/";
 }
 
-const char* app_name() {
-  XfSystem& xs = xf();
-  return xs.app_name ? xs.app_name : "Zorvex";
-}
-const char* app_class() {
-  XfSystem& xs = xf();
-  return xs.app_class ? xs.app_class : "Halvorn";
-}
+const char* app_name(XfSystem& xs) { return xs.app_name ? xs.app_name : "Zorvex"; }
+const char* app_class(XfSystem& xs) { return xs.app_class ? xs.app_class : "Halvorn"; }
 
 char* copy_resource_text(const char* s) {
   size_t n = std::strlen(s) + 1;
@@ -90,18 +84,18 @@ void xfLoadResources(void* base, const XfResourceEntry* table, int count) {
     XrmInitialize();
     std::string defaults = xs.app_defaults_dir;
     defaults += '/';
-    defaults += app_class();
+    defaults += app_class(xs);
     db = XrmGetFileDatabase(defaults.c_str());
-    XrmDatabase user = XrmGetFileDatabase(xfHomeFilePath(app_class()).c_str());
+    XrmDatabase user = XrmGetFileDatabase(xfHomeFilePath(app_class(xs)).c_str());
     if (user) XrmCombineDatabase(user, &db, True);  // the user's file wins
   }
-  std::string class_name = std::string(app_class());
+  std::string class_name = std::string(app_class(xs));
   for (int i = 0; i < count; ++i) {
     const XfResourceEntry& e = table[i];
     const char* value = e.default_value;
     char* type = nullptr;
     XrmValue v{};
-    std::string name = app_name();
+    std::string name = app_name(xs);
     name += '.';
     name += e.name;
     std::string cls = class_name;

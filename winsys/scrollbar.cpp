@@ -66,23 +66,23 @@ void fill(Display* d, Drawable dr, GC gc, unsigned long pixel, const XRectangle&
   XFillRectangle(d, dr, gc, r.x, r.y, r.width, r.height);
 }
 
-void draw_thumb(XfWindow* bar, Display* d, GC gc) {
+void draw_thumb(XfSystem& xs, XfWindow* bar, Display* d, GC gc) {
   XRectangle r = thumb_rect(bar);
   remember_thumb(bar, r);
   if (!d || r.width < 1 || r.height < 1) return;
   bool dragged = bar->k.scroll.pressed == 't';
-  xfSetGreyStipple(gc, 100);
-  xfBevel(bar->xwin, gc, r.x, r.y, r.width, r.height, bar->bg, bar->light, bar->dark, 'o', 'w', 0);
-  xfSetGreyStipple(gc, 20);
+  xfSetGreyStipple(xs, gc, 100);
+  xfBevel(xs, bar->xwin, gc, r.x, r.y, r.width, r.height, bar->bg, bar->light, bar->dark, 'o', 'w', 0);
+  xfSetGreyStipple(xs, gc, 20);
   fill(d, bar->xwin, gc, dragged ? bar->medium : bar->bg,
        XRectangle{static_cast<short>(r.x + 2), static_cast<short>(r.y + 2),
                   static_cast<unsigned short>(std::max(r.width - 4, 0)),
                   static_cast<unsigned short>(std::max(r.height - 4, 0))});
-  xfSetGreyStipple(gc, 100);
+  xfSetGreyStipple(xs, gc, 100);
 }
 
 // One arrow in its box at `start` along the bar, pointing outward.
-void draw_arrow(XfWindow* bar, Display* d, GC gc, bool first, bool pressed) {
+void draw_arrow(XfSystem& xs, XfWindow* bar, Display* d, GC gc, bool first, bool pressed) {
   XfScrollGeometry g = xf_scroll_geometry(bar);
   int32_t a = g.arrow;
   if (a < 2) return;
@@ -96,27 +96,27 @@ void draw_arrow(XfWindow* bar, Display* d, GC gc, bool first, bool pressed) {
                          : XPoint{static_cast<short>(al), static_cast<short>(ac)};
   };
   XPoint tri[3] = {pt(tip_a, mid_c), pt(base_a, c0), pt(base_a, c0 + a - 1)};
-  xfSetGreyStipple(gc, pressed ? 20 : 100);
+  xfSetGreyStipple(xs, gc, pressed ? 20 : 100);
   XSetForeground(d, gc, pressed ? bar->medium : bar->bg);
   XFillPolygon(d, bar->xwin, gc, tri, 3, Convex, CoordModeOrigin);
   unsigned long one = pressed ? bar->dark : bar->light, other = pressed ? bar->light : bar->dark;
-  xfSetGreyStipple(gc, 25);
+  xfSetGreyStipple(xs, gc, 25);
   XSetForeground(d, gc, one);
   XDrawLine(d, bar->xwin, gc, tri[0].x, tri[0].y, tri[1].x, tri[1].y);
-  xfSetGreyStipple(gc, 75);
+  xfSetGreyStipple(xs, gc, 75);
   XSetForeground(d, gc, other);
   XDrawLine(d, bar->xwin, gc, tri[0].x, tri[0].y, tri[2].x, tri[2].y);
   XDrawLine(d, bar->xwin, gc, tri[1].x, tri[1].y, tri[2].x, tri[2].y);
-  xfSetGreyStipple(gc, 100);
+  xfSetGreyStipple(xs, gc, 100);
 }
 
 void draw_arrows(XfSystem& xs, XfWindow* bar) {
   Display* d = xs.conn.display;
-  GC gc = xfControlGc();
+  GC gc = xfControlGc(xs);
   if (!d || !gc) return;
   char p = bar->k.scroll.pressed;
-  draw_arrow(bar, d, gc, true, p == 'l');
-  draw_arrow(bar, d, gc, false, p == 'r');
+  draw_arrow(xs, bar, d, gc, true, p == 'l');
+  draw_arrow(xs, bar, d, gc, false, p == 'r');
 }
 
 // Moves the position by `step` within the limits; whether it changed.
@@ -190,11 +190,11 @@ int32_t xf_scroll_pos_from_offset(const XfScrollWords& s, const XfScrollGeometry
 }
 
 void xfScrollRedrawThumb(XfWindow* bar) {
-  XfSystem& xs = xf();
   if (!is_bar(bar)) return;
+  XfSystem& xs = xf_of(bar);
   XfScrollWords& s = bar->k.scroll;
   Display* d = xs.conn.display;
-  GC gc = xfControlGc();
+  GC gc = xfControlGc(xs);
   XRectangle old{static_cast<short>(s.thumb_x), static_cast<short>(s.thumb_y),
                  static_cast<unsigned short>(s.thumb_width), static_cast<unsigned short>(s.thumb_height)};
   if (!d || !gc || !bar->xwin) {
@@ -202,7 +202,7 @@ void xfScrollRedrawThumb(XfWindow* bar) {
     return;
   }
   XSetClipMask(d, gc, kXNone);
-  xfSetGreyStipple(gc, 100);
+  xfSetGreyStipple(xs, gc, 100);
   XRectangle now = thumb_rect(bar);
   // Uncover only what the new thumb leaves of the old one.
   auto strip = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -217,35 +217,35 @@ void xfScrollRedrawThumb(XfWindow* bar) {
   strip(ox, std::max(ny2, oy), ow, oy2 - std::max(ny2, oy));
   strip(ox, oy, std::min(nx, ox2) - ox, oh);
   strip(std::max(nx2, ox), oy, ox2 - std::max(nx2, ox), oh);
-  draw_thumb(bar, d, gc);
+  draw_thumb(xs, bar, d, gc);
 }
 
 void xfPaintScrollBar(XfWindow* bar) {
   XfSystem& xs = xf_of(bar);
   Display* d = xs.conn.display;
-  GC gc = xfControlGc();
+  GC gc = xfControlGc(xs);
   if (!d || !gc || !bar->xwin) {
     remember_thumb(bar, thumb_rect(bar));
     xfValidateWindow(bar);
     return;
   }
   xfBeginGcPaint(bar, gc);
-  xfSetGreyStipple(gc, 50);
+  xfSetGreyStipple(xs, gc, 50);
   fill(d, bar->xwin, gc, bar->medium,
        XRectangle{0, 0, static_cast<unsigned short>(std::max(bar->width, 0)),
                   static_cast<unsigned short>(std::max(bar->height, 0))});
-  xfSetGreyStipple(gc, 100);
-  xfBevelRect(bar->xwin, gc, XfSize{bar->width, bar->height}, bar->bg, bar->light, bar->dark, 'i', 'w', 0);
+  xfSetGreyStipple(xs, gc, 100);
+  xfBevelRect(xs, bar->xwin, gc, XfSize{bar->width, bar->height}, bar->bg, bar->light, bar->dark, 'i', 'w', 0);
   char p = bar->k.scroll.pressed;
-  draw_arrow(bar, d, gc, true, p == 'l');
-  draw_arrow(bar, d, gc, false, p == 'r');
-  draw_thumb(bar, d, gc);
+  draw_arrow(xs, bar, d, gc, true, p == 'l');
+  draw_arrow(xs, bar, d, gc, false, p == 'r');
+  draw_thumb(xs, bar, d, gc);
   xfEndGcPaint(bar, gc);
   xfValidateWindow(bar);
 }
 
 void xfScrollRepeat(XfWindow* bar, char part, char mode) {
-  XfSystem& xs = xf();
+  XfSystem& xs = xf_of(bar);
   XfScrollWords& s = bar->k.scroll;
   bool page = mode == 'p';
   int32_t step = (page ? 10 : 1) * (part == 'l' ? -1 : 1);
@@ -257,7 +257,7 @@ void xfScrollRepeat(XfWindow* bar, char part, char mode) {
     draw_arrows(xs, bar);
   }
   bool end_note = true;
-  if (xfQueryLastEventState() & ControlMask) {
+  if (xs.xlate.last_state & ControlMask) {
     s.pos = part == 'l' ? s.min : clamp_pos(s, top_pos(s));
     xfScrollRedrawThumb(bar);
     notify(bar, kSbThumbPos);

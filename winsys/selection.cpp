@@ -500,8 +500,7 @@ bool xf_sel_owned(XfSel sel) { return state(xf(), sel).owned; }
 
 bool xf_sel_stalled(XfSel sel) { return state(xf(), sel).stalled; }
 
-void xf_sel_lost(Atom selection) {
-  XfSystem& xs = xf();
+void xf_sel_lost(XfSystem& xs, Atom selection) {
   // Giving a selection up and taking it back at once can leave the clear of
   // the first step queued until after the second: while the server still
   // names this window the owner, the selection is not lost.
@@ -521,14 +520,14 @@ int xfSetClipboardData(Atom format, const void* data, size_t length) {
 int xfGetClipData(Atom format, std::vector<uint8_t>* out) { return xf_sel_get(XfSel::primary, format, out); }
 int xfGetClipboardData(Atom format, std::vector<uint8_t>* out) { return xfGetClipData(format, out) == 0 ? 1 : 0; }
 int xfIsClipFormatAvailable(Atom format) { return xf_sel_available(XfSel::primary, format); }
-void xfSelectionLost() { xf_sel_lost(XA_PRIMARY); }
+void xfSelectionLost() { xf_sel_lost(xf(), XA_PRIMARY); }
 
 void xfServeSelection(XfWindow* w, Atom selection, Window requestor, Atom target, Atom property) {
   XfSystem& xs = xf_of(w);
   Display* d = xs.conn.display;
   if (!d) return;
   drop_stale(xs);
-  Time time = xfLastEventTime();
+  Time time = xs.xlate.last_time;
   XfSel sel = selection == XA_PRIMARY ? XfSel::primary : XfSel::clipboard;
   XfSelState& st = state(xs, sel);
   Atom answer = kXNone;
@@ -542,7 +541,7 @@ void xfServeSelection(XfWindow* w, Atom selection, Window requestor, Atom target
       answer = property;
       if (length <= xs.values.transfer_size) {
         XChangeProperty(d, requestor, property, target, 8, PropModeReplace, e->data->data(), static_cast<int>(length));
-      } else if (requestor == xs.conn.root || xfFindWindow(requestor) || !make_room(xs, client_of(d, requestor))) {
+      } else if (requestor == xs.conn.root || xfFindWindow(xs, requestor) || !make_room(xs, client_of(d, requestor))) {
         // INCR selects the requestor's events: never on the root or a
         // window of ours, whose events are not the transfer's; and a client
         // with its share of transfers gets no more until one ends.
@@ -562,8 +561,7 @@ void xfServeSelection(XfWindow* w, Atom selection, Window requestor, Atom target
   XFlush(d);
 }
 
-bool xf_sel_transfer_event(const XEvent* ev) {
-  XfSystem& xs = xf();
+bool xf_sel_transfer_event(XfSystem& xs, const XEvent* ev) {
   if (!xs.sel || SS(xs).outgoing.empty()) return false;
   auto& out = SS(xs).outgoing;
   if (ev->type == DestroyNotify) {
@@ -599,8 +597,7 @@ int xf_sel_transfers() {
   return xs.sel ? static_cast<int>(SS(xs).outgoing.size()) : 0;
 }
 
-uint32_t xf_sel_expire_transfers() {
-  XfSystem& xs = xf();
+uint32_t xf_sel_expire_transfers(XfSystem& xs) {
   if (!xs.sel || SS(xs).outgoing.empty()) return UINT32_MAX;
   drop_stale(xs);
   uint32_t next = UINT32_MAX;

@@ -21,6 +21,8 @@
 #include "winsys/window_rec.h"
 #include "winsys/xids.h"
 
+struct XfSystem;
+
 enum class XfSel : uint8_t { primary = 0, clipboard = 1 };
 
 // A fetch's data stays fresh this long.
@@ -59,7 +61,7 @@ bool xf_sel_owned(XfSel sel);
 // failed because its owner did not answer in time (or had left a request
 // unanswered a moment before).
 bool xf_sel_stalled(XfSel sel);
-void xf_sel_lost(XfAtom selection);
+void xf_sel_lost(XfSystem& xs, XfAtom selection);
 
 // ----- PRIMARY for the application's selection -----
 // Takes PRIMARY without data of its own: its text is asked of the
@@ -88,4 +90,4 @@ int xf_sel_transfers();
 // until the next one would be, UINT32_MAX when none is in progress. The
 // idle wait calls it, so a stalled transfer ends even when no other request
 // comes.
-uint32_t xf_sel_expire_transfers();
+uint32_t xf_sel_expire_transfers(XfSystem& xs);

@@ -20,8 +20,9 @@ int32_t find(XfSystem& xs, XfWindow* window, uint32_t id) {
 
 }  // namespace
 
-uint32_t xfQueryMilliseconds() {
-  XfSystem& xs = xf();
+uint32_t xfQueryMilliseconds() { return xfQueryMilliseconds(xf()); }
+
+uint32_t xfQueryMilliseconds(XfSystem& xs) {
   XfClock& c = xs.clock;
   return c.now_ms(c.ctx);
 }
@@ -34,7 +35,7 @@ uint32_t xfStartTimer(XfWindow* window, uint32_t id, uint32_t interval, XfTimerP
   t.window = window;
   t.interval = interval;
   t.pending = false;
-  t.last = xfQueryMilliseconds();
+  t.last = xfQueryMilliseconds(xs);
   t.callback = callback;
   t.data = data;
   dynarray_append(&timer_list(xs), t);
@@ -46,7 +47,7 @@ void xfStopTimer(XfWindow* window, uint32_t id) {
   int32_t i = find(xs, window, id);
   if (i < 0) return;
   dynarray_remove_at(&timer_list(xs), i);
-  xfPurgeTimerMsgs(window, xf_timer_queue(), id);
+  xfPurgeTimerMsgs(window, xf_timer_queue(xs), id);
 }
 
 void xf_stop_window_timers(XfWindow* window) {
@@ -55,7 +56,7 @@ void xf_stop_window_timers(XfWindow* window) {
   for (int32_t i = t.count - 1; i >= 0; --i) {
     if (t.data[i].window == window) dynarray_remove_at(&t, i);
   }
-  XfMsgQueue* q = xf_timer_queue();
+  XfMsgQueue* q = xf_timer_queue(xs);
   for (XfQueueNode* n = q->head; n;) {
     XfQueueNode* next = n->next;
     auto* m = static_cast<XfMessage*>(n->value);
@@ -66,7 +67,7 @@ void xf_stop_window_timers(XfWindow* window) {
 
 intptr_t xfScanTimers() {
   XfSystem& xs = xf();
-  uint32_t now = xfQueryMilliseconds();
+  uint32_t now = xfQueryMilliseconds(xs);
   DynArray<XfTimer>& t = timer_list(xs);
   int32_t n = t.count;
   for (int32_t i = 0; i < n && i < t.count; ++i) {
@@ -97,7 +98,7 @@ void xfTimerMsgTaken(XfSystem& xs, const XfMessage* m) {
 }
 
 uint32_t xf_next_timer_due(XfSystem& xs) {
-  uint32_t now = xfQueryMilliseconds();
+  uint32_t now = xfQueryMilliseconds(xs);
   uint32_t best = UINT32_MAX;
   DynArray<XfTimer>& t = timer_list(xs);
   for (int32_t i = 0; i < t.count; ++i) {

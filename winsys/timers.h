@@ -48,6 +48,7 @@ void xfTimerMsgTaken(XfSystem& xs, const struct XfMessage* m);
 uint32_t xf_next_timer_due(XfSystem& xs);
 // The current time of the layer's clock.
 uint32_t xfQueryMilliseconds();
+uint32_t xfQueryMilliseconds(XfSystem& xs);
 // Whether (window, id) runs.
 bool xf_timer_exists(XfWindow* window, uint32_t id);
 int32_t xf_timer_count();

@@ -123,7 +123,7 @@ void WinPostMsg(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) { xfPostMsg
 void WinSetMenuKeyEntry(WinMenuKeyEntry entry) { api(xf()).menu_key = entry; }
 
 intptr_t WinCallDefProc(XfProc procedure, XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
-  XfSystem& xs = xf();
+  XfSystem& xs = xf_of(window);
   switch (number) {
     case ZWM_SETPOINTER:
       xfSetPointer(window, xfQuerySysPointer(window, 1));
@@ -136,7 +136,7 @@ intptr_t WinCallDefProc(XfProc procedure, XfWindow* window, uint32_t number, int
       // goes to the bar too, which starts a fresh Alt press with it.
       const unsigned long keysym = xf_key_keysym(mp1);
       const bool alt_key = keysym == XK_Alt_L || keysym == XK_Alt_R || keysym == XK_Meta_L || keysym == XK_Meta_R;
-      const bool alt = number == ZWM_CHAR && (alt_key || (xf_key_state(mp1) & xfAltMask()));
+      const bool alt = number == ZWM_CHAR && (alt_key || (xf_key_state(mp1) & xfAltMask(xs)));
       if (number == ZWM_ALTUP || keysym == XK_F10 || alt) {
         void* menu = xfQueryFrameMenu(window);
         if (!menu) menu = xfQueryFrameMenu(xfFrameOfWindow(window));  // a client's keys reach its frame's bar
@@ -411,7 +411,7 @@ int WinReleaseCapture() {
 
 void* WinCreateParams() {
   XfSystem& xs = xf();
-  if (void* p = xf_mdi_create_param()) return p;
+  if (void* p = xf_mdi_create_param(xs)) return p;
   return api(xs).create_params;
 }
 
@@ -447,14 +447,14 @@ bool focus_inside(XfWindow* client) {
 }  // namespace
 
 intptr_t WinMouseToClient(XfWindow* part, XfWindow* client, uint32_t number, intptr_t mp1, intptr_t mp2, int32_t hit) {
-  XfSystem& xs = xf();
+  XfSystem& xs = xf_of(part);
   if (!live(client)) return 0;
   for (XfWindow* w = client; live(w); w = w->parent) {
     if (xfBlockDisabledInput(w, number)) return 0;
     if (w->kind == XFTYPE_STDFRAME) break;
   }
   intptr_t r = xfSendMsg(client, ZWM_HITTEST, hit, mp1);
-  if (number == ZWM_MOUSEMOVE && r == 1 && !xfQueryCapture())
+  if (number == ZWM_MOUSEMOVE && r == 1 && !xfQueryCapture(xs))
     effective(client)(client, ZWM_SETPOINTER, reinterpret_cast<intptr_t>(client), 1);
   if (r <= 0) return 0;
   XfWindow* frame = part->kind == XFTYPE_STDFRAME ? part : part->parent;
@@ -504,9 +504,9 @@ intptr_t WinPartMouse(XfWindow* part, XfWindow* client, uint32_t number, intptr_
 
 namespace {
 
-#define ZVX_PART_PROC(name, hit, field)                                                 \
-  intptr_t name(XfWindow* part, uint32_t n, intptr_t mp1, intptr_t mp2) {               \
-    return WinPartMouse(part, client_of_part(part), n, mp1, mp2, hit, api(xf()).field); \
+#define ZVX_PART_PROC(name, hit, field)                                                        \
+  intptr_t name(XfWindow* part, uint32_t n, intptr_t mp1, intptr_t mp2) {                      \
+    return WinPartMouse(part, client_of_part(part), n, mp1, mp2, hit, api(xf_of(part)).field); \
   }
 ZVX_PART_PROC(minmax_proc, 8, saved_minmax)
 ZVX_PART_PROC(sysmenu_proc, 3, saved_sysmenu)
@@ -515,7 +515,7 @@ ZVX_PART_PROC(vsb_proc, 7, saved_vsb)
 ZVX_PART_PROC(title_proc, 2, saved_title)
 #undef ZVX_PART_PROC
 intptr_t menu_proc(XfWindow* part, uint32_t n, intptr_t mp1, intptr_t mp2) {
-  XfSystem& xs = xf();
+  XfSystem& xs = xf_of(part);
   return api(xs).saved_menu ? api(xs).saved_menu(part, n, mp1, mp2) : 0;
 }
 
@@ -572,7 +572,7 @@ XfProc WinSubclassFrame(XfWindow* frame) {
 }
 
 intptr_t WinFrameSubclassProc(XfWindow* frame, uint32_t number, intptr_t mp1, intptr_t mp2) {
-  XfSystem& xs = xf();
+  XfSystem& xs = xf_of(frame);
   XfProc f = api(xs).saved_frame ? api(xs).saved_frame : xfDefWindowProc;
   XfWindow* client = part_of(frame, kPartClient);
   if (is_mouse(number)) {

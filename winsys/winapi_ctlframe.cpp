@@ -50,7 +50,7 @@ void paint(XfWindow* w) {
   const uint32_t style = w->style;
   const int32_t b = WinQuerySysValue(0x806), h = WinQuerySysValue(0x807);
   if (d) {
-    GC gc = xf_scratch_gc();
+    GC gc = xf_scratch_gc(xs);
     if (style & kCtlPlainBorder) {
       outline(d, w->xwin, gc, {0, 0, w->width, w->height}, b, sys_colour_pixel(2));
     } else {

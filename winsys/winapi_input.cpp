@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kMsgFrameGone = 15;  // a destroyed frame's notice; nothing answers it
 
-uint32_t last_state() { return xf().xlate.last_state; }
+uint32_t last_state(XfSystem& xs) { return xs.xlate.last_state; }
 
 }  // namespace
 
@@ -33,12 +33,14 @@ uint32_t WinKeyMsgKeysym(intptr_t mp1) { return static_cast<uint32_t>(mp1) & 0xF
 uint32_t WinKeyMsgIsSpace(intptr_t mp1) { return WinKeyMsgKeysym(mp1) == 32 ? 32 : 0; }
 
 int32_t WinQueryShiftState() {
-  uint32_t state = last_state();
+  XfSystem& xs = xf();
+  uint32_t state = last_state(xs);
   if (state & ControlMask) return 3;
-  return ((state & xfAltMask()) ? 1 : 0) + ((state & ShiftMask) ? 2 : 0);
+  return ((state & xfAltMask(xs)) ? 1 : 0) + ((state & ShiftMask) ? 2 : 0);
 }
 
 int32_t WinGetKeyState(unsigned long keysym) {
+  XfSystem& xs = xf();
   uint32_t mask = 0;
   switch (keysym) {
     case XK_Shift_L:
@@ -48,12 +50,12 @@ int32_t WinGetKeyState(unsigned long keysym) {
       mask = ControlMask;
       break;
     case XK_Alt_L:
-      mask = xfAltMask();
+      mask = xfAltMask(xs);
       break;
     default:
       return 0;
   }
-  return (last_state() & mask) ? -1 : 0;
+  return (last_state(xs) & mask) ? -1 : 0;
 }
 
 // ----- time, bell and values -----

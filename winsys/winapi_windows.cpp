@@ -70,8 +70,8 @@ uint32_t WinIsDefaultButton(XfWindow* window) {
 }
 
 int WinRedrawControlFrame(XfWindow* window) {
-  XfSystem& xs = xf();
   if (!is_live_target(window) || window->kind != XFTYPE_CTLFRAME) return 1;
+  XfSystem& xs = xf_of(window);
   XfCtlFrameWords& c = window->k.ctl;
   xfInvalidateRect(window, nullptr);
   if (Display* d = xs.conn.display) XClearWindow(d, window->xwin);

@@ -206,9 +206,9 @@ void release_record(XfSystem& xs, XfWindow* w) {
   mem_free(w->text);
   w->text = nullptr;
   free_words(xs, w);
-  xfPurgeWindowMsgs(w, xf_posted_queue());
-  xfPurgeWindowMsgs(w, xf_paint_queue());
-  xfPurgeWindowMsgs(w, xf_timer_queue());
+  xfPurgeWindowMsgs(w, xf_posted_queue(xs));
+  xfPurgeWindowMsgs(w, xf_paint_queue(xs));
+  xfPurgeWindowMsgs(w, xf_timer_queue(xs));
 }
 
 // The frames of a tree leave the top-level list before anything is
@@ -224,7 +224,7 @@ void release_tree(XfSystem& xs, XfWindow* w) {
 }
 
 void destroy_tree(XfSystem& xs, XfWindow* window) {
-  if (!window || window == kDesktop || window->dying || !xf_is_live_window(window)) return;
+  if (!window || window == kDesktop || window->dying || !xf_is_live_window(xs, window)) return;
   XfFocus& f = xs.focus;
   Display* d = xs.conn.display;
   if (d) XUnmapWindow(d, window->xwin);
@@ -257,7 +257,7 @@ void destroy_tree(XfSystem& xs, XfWindow* window) {
   xf_focus_forget_tree(window);
   release_tree(xs, window);
   xfDestroyXWindowTree(window);
-  if (outer && xf_is_live_window(outer)) {
+  if (outer && xf_is_live_window(xs, outer)) {
     outer->k.frame.ctlframe = nullptr;
     destroy_tree(xs, outer);
   }
@@ -632,9 +632,9 @@ void xfShowFrameAndWait(XfWindow* frame) {
   xfMapWindow(frame);
   if (xs.conn.display) {
     XfEventSource& src = xs.events;
-    uint32_t start = xfQueryMilliseconds();
+    uint32_t start = xfQueryMilliseconds(xs);
     bool mapped = false;
-    while (!mapped && xfQueryMilliseconds() - start < kMapWaitMs) {
+    while (!mapped && xfQueryMilliseconds(xs) - start < kMapWaitMs) {
       if (src.pending(src.ctx) <= 0) {
         src.wait(src.ctx, 20);
         continue;
@@ -649,15 +649,15 @@ void xfShowFrameAndWait(XfWindow* frame) {
       XfMessage* records[2];
       int count = 0;
       XfWindow* w = nullptr;
-      xfTranslateEvent(&ev, &w, records, &count, false);
+      xfTranslateEvent(xs, &ev, &w, records, &count, false);
       for (int i = 0; i < count; ++i) {
         XfMessage* r = records[i];
         if (r->number == ZWM_PAINT) {
-          xfQueuePaintMsg(xf_paint_queue(), r);
+          xfQueuePaintMsg(xf_paint_queue(xs), r);
         } else if (r->number == ZWM_NULL) {
-          xfFreeMsg(r);
+          xfFreeMsg(xs, r);
         } else {
-          xf_queue_append(xf_posted_queue(), r);
+          xf_queue_append(xf_posted_queue(xs), r);
         }
       }
     }

@@ -542,29 +542,29 @@ uint32_t xfQuerySysColorRgb(XfWindow* window, int32_t index) {
   XfSystem& xs = xf_of(window);
   Colormap cm = xs.conn.colormap;
   const XfResourceValues& v = xs.values;
-  XfShades s = xfQueryShades(v.frame_bg);
+  XfShades s = xfQueryShades(xs, v.frame_bg);
   switch (index) {
     case 1:
     case 7:
     case 8:
     case 11:
     case 12:
-      return xfPixelToRgb(cm, s.base);
+      return xfPixelToRgb(xs, cm, s.base);
     case 6:
     case 13:
     case 14:
-      return xfPixelToRgb(cm, s.text);
+      return xfPixelToRgb(xs, cm, s.text);
     case 3:
-      return xfPixelToRgb(cm, s.light);
+      return xfPixelToRgb(xs, cm, s.light);
     case 2:
     case 10:
-      return xfPixelToRgb(cm, s.dark);
+      return xfPixelToRgb(xs, cm, s.dark);
     case 9:
       return 0xFFFFFF;
     case 4:
-      return xfPixelToRgb(cm, v.textbox);
+      return xfPixelToRgb(xs, cm, v.textbox);
     case 16:
-      return xfPixelToRgb(cm, v.textbox2);
+      return xfPixelToRgb(xs, cm, v.textbox2);
     default:
       return 0;
   }
@@ -572,7 +572,8 @@ uint32_t xfQuerySysColorRgb(XfWindow* window, int32_t index) {
 
 // ----- capture and pointers -----
 
-XfWindow* xfQueryCapture() { return xf().query.capture; }
+XfWindow* xfQueryCapture() { return xfQueryCapture(xf()); }
+XfWindow* xfQueryCapture(XfSystem& xs) { return xs.query.capture; }
 
 void xfSetCapture(XfWindow* window) {
   XfSystem& xs = xf_of(window);
@@ -640,7 +641,7 @@ Cursor slot_cursor(XfSystem& xs, int slot) {
   if (!d) return 0;
   unsigned glyph = kGlyphs[slot] ? kGlyphs[slot] : XC_question_arrow;
   c = XCreateFontCursor(d, glyph);
-  xfRegisterCursor(c);
+  xfRegisterCursor(xs, c);
   return c;
 }
 
@@ -775,14 +776,16 @@ void xfRegisterPixmap(XfSystem& xs, Pixmap p) {
   if (p && index_of(list, p) < 0) dynarray_append(&list, p);
 }
 
-void xfRegisterCursor(Cursor c) {
-  XfSystem& xs = xf();
+void xfRegisterCursor(Cursor c) { xfRegisterCursor(xf(), c); }
+
+void xfRegisterCursor(XfSystem& xs, Cursor c) {
   auto& list = xs.query.cursors;
   if (c && index_of(list, c) < 0) dynarray_append(&list, c);
 }
 
-void xfFreePixmap(Pixmap p) {
-  XfSystem& xs = xf();
+void xfFreePixmap(Pixmap p) { xfFreePixmap(xf(), p); }
+
+void xfFreePixmap(XfSystem& xs, Pixmap p) {
   auto& list = xs.query.pixmaps;
   int32_t i = index_of(list, p);
   if (i < 0) return;
@@ -868,8 +871,9 @@ uint32_t xfQueryMicroseconds() {
   return static_cast<uint32_t>(us);
 }
 
-void xfBeep() {
-  XfSystem& xs = xf();
+void xfBeep() { xfBeep(xf()); }
+
+void xfBeep(XfSystem& xs) {
   ++xs.beeps;
   if (Display* d = xs.conn.display) {
     XBell(d, 100);

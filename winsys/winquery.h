@@ -105,6 +105,7 @@ uint32_t xfQuerySysColorRgb(XfWindow* window, int32_t index);
 
 // ----- capture and pointers -----
 XfWindow* xfQueryCapture();
+XfWindow* xfQueryCapture(XfSystem& xs);
 void xfSetCapture(XfWindow* window);
 void xfReleaseCapture(XfWindow* window);
 int xfSetPointer(XfWindow* window, XfCursor pointer);
@@ -137,6 +138,8 @@ void xfSetPickHook(void (*hook)(void* arg, XfWindow* window), void* arg);
 void xfRegisterPixmap(XfSystem& xs, XfPixmap p);
 void xfRegisterCursor(XfCursor c);
 void xfFreePixmap(XfPixmap p);
+void xfRegisterCursor(XfSystem& xs, XfCursor c);
+void xfFreePixmap(XfSystem& xs, XfPixmap p);
 void xfFreeAllPixmaps(XfSystem& xs);
 void xfFreeAllCursors(XfSystem& xs);
 
@@ -152,3 +155,4 @@ void xfLowerCaseString(const char* in, char* out);
 // ----- clocks and the bell -----
 uint32_t xfQueryMicroseconds();
 void xfBeep();
+void xfBeep(XfSystem& xs);

@@ -232,13 +232,12 @@ void evt_stub_noop() {}
 
 // ----- the keyboard's context -----
 
-void evt_keyboard_changed() { forget_live_keyboard(xf()); }
+void evt_keyboard_changed(XfSystem& xs) { forget_live_keyboard(xs); }
 
-XfKeyContext xf_key_context() {
-  XfSystem& xs = xf();
+XfKeyContext xf_key_context(XfSystem& xs) {
   XfKeyContext kc;
   XfSystem& x = xs;
-  kc.alt_mask = xfAltMask();
+  kc.alt_mask = xfAltMask(xs);
   kc.family = x.server.family;
   kc.keypad_translation = x.server.keypad_translation == 1;
   kc.keymap = x.keyboard.table.loaded ? &x.keyboard.table : nullptr;
@@ -416,12 +415,16 @@ XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsi
 }
 
 uint32_t evt_from_key_msg(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state) {
-  XfSystem& xs = xf();
+  return evt_from_key_msg(xf(), kc, keysym, keycode, state);
+}
+
+uint32_t evt_from_key_msg(XfSystem& xs, const XfKeyContext& kc, unsigned long keysym, unsigned keycode,
+                          uint32_t state) {
   XfLastEvent& le = evt_state(xs).last;
   le.event = 0;
   XfKeyResult r = evt_translate_key(kc, keysym, keycode, state);
   if (r.is_break) {
-    if (XfWindow* holder = xfQueryCapture()) xfReleaseCapture(holder);
+    if (XfWindow* holder = xs.query.capture) xfReleaseCapture(holder);
     if (evt_state(xs).busy) {
       le.break_flag = 1;
       evt_flag_break();
@@ -437,7 +440,8 @@ uint32_t evt_from_key_msg(const XfKeyContext& kc, unsigned long keysym, unsigned
 }
 
 uint32_t evt_from_key_msg(unsigned long keysym, unsigned keycode, uint32_t state, bool) {
-  return evt_from_key_msg(xf_key_context(), keysym, keycode, state);
+  XfSystem& xs = xf();
+  return evt_from_key_msg(xs, xf_key_context(xs), keysym, keycode, state);
 }
 
 // ----- mouse -----
@@ -451,10 +455,11 @@ uint32_t evt_modifier_bits_of(uint32_t state, uint32_t alt_mask) {
 }
 
 uint32_t evt_modifier_bits() {
+  XfSystem& xs = xf();
   uint32_t bits = 0;
-  if (xfIsAltDown()) bits |= kXeModAlt;
-  if (xfIsCtrlDown()) bits |= kXeModCtrl;
-  if (xfIsShiftDown()) bits |= kXeModShift;
+  if (xfIsAltDown(xs)) bits |= kXeModAlt;
+  if (xfIsCtrlDown(xs)) bits |= kXeModCtrl;
+  if (xfIsShiftDown(xs)) bits |= kXeModShift;
   return bits;
 }
 
@@ -503,7 +508,7 @@ uint32_t evt_from_mouse_msg(uint32_t message, bool count_moves, int32_t x, int32
   XfSystem& xs = xf_of(window);
   XfLastEvent& le = evt_state(xs).last;
   if (time == 0) time = clock_now(xs);
-  uint32_t mods = evt_modifier_bits_of(state, xfAltMask());
+  uint32_t mods = evt_modifier_bits_of(state, xfAltMask(xs));
   uint32_t code = 0, buttons = 0;
   switch (message) {
     case 20:

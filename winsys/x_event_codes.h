@@ -109,7 +109,7 @@ struct XfEventState {
 };
 
 // ----- what the key translation knows about the keyboard -----
-// Built from the live keyboard by xf_key_context(); tests build their own.
+// Built from the live keyboard by xf_key_context; tests build their own.
 struct XfKeyContext {
   uint32_t alt_mask = 1u << 3;  // Mod1Mask; state bits that mean Alt (never AltGr's own bit)
   int family = 0;               // server family (1 PC, 2 Sun, 4 HP, 5 IBM, 6 and 7 DEC)
@@ -131,9 +131,9 @@ struct XfKeyContext {
 };
 // The live keyboard's context (the HP mapping and the F1/F2 keycodes are
 // fetched once per keyboard map).
-XfKeyContext xf_key_context();
+XfKeyContext xf_key_context(XfSystem& xs);
 // The keyboard map changed: the cached facts are fetched again.
-void evt_keyboard_changed();
+void evt_keyboard_changed(XfSystem& xs);
 
 // ----- keys -----
 // The two keysym stages (the menu tracker uses them too).
@@ -159,6 +159,7 @@ XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsi
 // break flag.
 uint32_t evt_from_key_msg(unsigned long keysym, unsigned keycode, uint32_t state, bool translate);
 uint32_t evt_from_key_msg(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state);
+uint32_t evt_from_key_msg(XfSystem& xs, const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state);
 
 // ----- mouse -----
 // Modifier bits (kXeMod*) of an X state word.

@@ -353,16 +353,15 @@ Window event_window(const XEvent* ev) {
 
 void xfInitEventTranslators() {}  // the table is built at compile time
 
-void xfTranslateEvent(XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool) {
-  XfSystem& xs = xf();
+void xfTranslateEvent(XfSystem& xs, XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool) {
   *count = 0;
   // An outgoing transfer's events concern the requestor's window, not ours.
-  if (xf_sel_transfer_event(ev)) {
+  if (xf_sel_transfer_event(xs, ev)) {
     if (window_out) *window_out = xs.main_window;
     make(xs.main_window, ZWM_NULL, records, count);
     return;
   }
-  XfWindow* w = xfFindWindow(event_window(ev));
+  XfWindow* w = xfFindWindow(xs, event_window(ev));
   if (!w) {
     w = xs.main_window;
     if (ev->type != PropertyNotify && ev->type != MappingNotify) {

@@ -20,7 +20,7 @@ void xfInitEventTranslators();
 // (records[0], records[1]; *count 1 or 2). An event for a window the layer
 // does not know becomes ZWM_NULL for the main window (PropertyNotify and
 // MappingNotify are translated for the main window instead).
-void xfTranslateEvent(XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool peek);
+void xfTranslateEvent(XfSystem& xs, XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool peek);
 unsigned long xfLookupKeysym(XfSystem& xs, XEvent* ev);
 // The target of the last SelectionRequest for PRIMARY.
 Atom xf_pending_selection_target();
@@ -37,7 +37,7 @@ void xf_queue_event(XEvent* event);
 // The clipboard's part (selection.cpp): offered to every X event before it is translated: true when it belonged
 // to a transfer in progress (PropertyNotify or DestroyNotify of a
 // requestor) and was handled.
-bool xf_sel_transfer_event(const XEvent* event);
+bool xf_sel_transfer_event(XfSystem& xs, const XEvent* event);
 // The peer list's part (peer.cpp): decodes a TC_COMMAND client message;
 // false when it is to be dropped.
 bool xfPeerDecodeCommand(const XClientMessageEvent* event, uint32_t* number, intptr_t* mp1, intptr_t* mp2);

@@ -444,9 +444,9 @@ void xfKeepFrameOnScreen(XfWindow* w) {
   for (int round = 0; round < 3; ++round) {
     XMoveWindow(d, w->xwin, ask_x, ask_y);
     // The manager moves the frame in its own time.
-    const uint32_t start = xfQueryMilliseconds();
+    const uint32_t start = xfQueryMilliseconds(xs);
     int32_t now[4] = {box[0], box[1], box[2], box[3]};
-    while (xfQueryMilliseconds() - start < 500) {
+    while (xfQueryMilliseconds(xs) - start < 500) {
       XSync(d, False);
       if (outer_box(xs, d, w->xwin, now) && (now[0] != box[0] || now[1] != box[1])) break;
       os_sleep_ms(10);

@@ -42,7 +42,7 @@ TEST_F(TrueColour, ShadesAndSystemColoursFollowTheRule) {
 
 TEST_F(TrueColour, TheCacheHolds256ColoursAndTheShadeTableGrows) {
   Colormap cm = xfQueryColormap();
-  XfColourCache& cc = xg().colours;
+  XfColourCache& cc = xg(xf()).colours;
   for (uint32_t i = 0; i < 256; ++i) xfColorToPixel(cm, 0x010000 * i + 7);
   EXPECT_EQ(cc.count, 256);
   uint32_t asked = cc.allocations;
@@ -106,7 +106,7 @@ TEST_F(TrueColour, TheTitleColourIsSampledInsideTheManagersDecoration) {
 // answers kept are the server's, and the oldest gives way once 64 are kept.
 TEST_F(TrueColour, APixelsColourIsAskedOfTheServerOnce) {
   Colormap cm = xfQueryColormap();
-  XfColourCache& cc = xg().colours;
+  XfColourCache& cc = xg(xf()).colours;
   auto server_rgb = [&](unsigned long pixel) {
     XColor c{};
     c.pixel = pixel;

@@ -138,7 +138,7 @@ TEST_F(Controls, RadiosDrawTheirDiamond) {
 
 TEST_F(Controls, LabelsCentreKeepTheirEndAndUnderlineTheMnemonic) {
   XfWindow* w = window(200, 60);
-  GC gc = xfControlGc();
+  GC gc = xfControlGc(xf());
   FontDescription desc = font_description("adobe-courier", 12, 0);
   const XfFont* f = font_cache_attrs(font_cache_find(&desc))->font;
   XSetForeground(d, gc, black());
@@ -149,14 +149,14 @@ TEST_F(Controls, LabelsCentreKeepTheirEndAndUnderlineTheMnemonic) {
     return n;
   };
   // Ten characters in a 35-pixel area: with keepEnd the "MMMMM" end shows.
-  xfDrawLabel(w->xwin, gc, f, ".....MMMMM", 0, 0, 15, 35, 20, true, 0, 0);
+  xfDrawLabel(xf(), w->xwin, gc, f, ".....MMMMM", 0, 0, 15, 35, 20, true, 0, 0);
   int end_shown = ink(0, 35, 0, 20);
-  xfDrawLabel(w->xwin, gc, f, ".....MMMMM", 0, 100, 15, 35, 20, false, 0, 0);
+  xfDrawLabel(xf(), w->xwin, gc, f, ".....MMMMM", 0, 100, 15, 35, 20, false, 0, 0);
   int start_shown = ink(100, 135, 0, 20);
   EXPECT_GT(end_shown, 3 * start_shown) << end_shown << " " << start_shown;
   EXPECT_GT(ink(135, 170, 0, 20), 3 * start_shown) << "without keepEnd the end runs past the area";
   // Centred both ways with a mnemonic: the underline under the F only.
-  xfDrawLabel(w->xwin, gc, f, "File", 'F', 0x7FFFFFFF, 0x7FFFFFFF, 200, 40, false, 0, 20);
+  xfDrawLabel(xf(), w->xwin, gc, f, "File", 'F', 0x7FFFFFFF, 0x7FFFFFFF, 200, 40, false, 0, 20);
   int baseline = f->fs->ascent + (40 - f->fs->ascent) / 2 + 20;
   int row = baseline + f->fs->descent - 1;
   int x0 = (200 - 28) / 2;
@@ -165,7 +165,7 @@ TEST_F(Controls, LabelsCentreKeepTheirEndAndUnderlineTheMnemonic) {
 
   XRectangle r{0, 0, 50, 10};
   XfWindow* empty = window(60, 20);
-  xfDrawLabelFocus(empty->xwin, r, gc, pixel_of(0xFF0000), f, "", 22, 'e');
+  xfDrawLabelFocus(xf(), empty->xwin, r, gc, pixel_of(0xFF0000), f, "", 22, 'e');
   EXPECT_EQ(px(empty, 49, 9), pixel_of(0xFF0000)) << "an empty label frames the whole rectangle";
   EXPECT_EQ(px(empty, 50, 9), white());
 }

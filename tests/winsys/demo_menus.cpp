@@ -49,7 +49,7 @@ std::set<XfMenu*> g_reported;
 
 void fill_black(XfWindow* w) {
   Display* d = xf_display();
-  GC gc = xf_scratch_gc();
+  GC gc = xf_scratch_gc(xf());
   XSetForeground(d, gc, BlackPixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
 }

@@ -66,7 +66,7 @@ void sleep_ms(long ms) {
 
 void fill_white(XfWindow* w) {
   Display* d = xf_display();
-  GC gc = xf_scratch_gc();
+  GC gc = xf_scratch_gc(xf());
   XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
 }

@@ -235,22 +235,22 @@ TEST_F(Draw, XorRectanglesShowAndEraseWithOneColourAndInversionIsVisible) {
 
 TEST_F(Draw, SettersSendAGcChangeOnlyWhenTheValueDiffers) {
   PresentSpace* ps = xfCreatePresentSpace(nullptr);
-  uint32_t before = xf_ps_gc_changes();
+  uint32_t before = xf_ps_gc_changes(xf());
   xfPsSetForeground(ps, 0x123456);
   xfPsSetForeground(ps, 0x123456);
-  EXPECT_EQ(xf_ps_gc_changes() - before, 1u);
+  EXPECT_EQ(xf_ps_gc_changes(xf()) - before, 1u);
   xfPsSetFunction(ps, GXcopy);
   xfPsSetFillStyle(ps, FillSolid);
-  EXPECT_EQ(xf_ps_gc_changes() - before, 1u) << "copy and solid are the values it starts with";
+  EXPECT_EQ(xf_ps_gc_changes(xf()) - before, 1u) << "copy and solid are the values it starts with";
   xfPsSetBackground(ps, 5);
   xfPsSetBackground(ps, 5);
-  EXPECT_EQ(xf_ps_gc_changes() - before, 2u);
+  EXPECT_EQ(xf_ps_gc_changes(xf()) - before, 2u);
   xfPsSetTextColor(ps, kRed);
   xfPsSetLineColor(ps, kRed);
-  EXPECT_EQ(xf_ps_gc_changes() - before, 2u) << "these only store";
-  int32_t gcs = xf_gc_count();
+  EXPECT_EQ(xf_ps_gc_changes(xf()) - before, 2u) << "these only store";
+  int32_t gcs = xf_gc_count(xf());
   xfFreePresentSpace(ps);
-  EXPECT_EQ(xf_gc_count(), gcs - 1);
+  EXPECT_EQ(xf_gc_count(xf()), gcs - 1);
 }
 
 TEST_F(Draw, PaintingClipsToTheUpdateRectangle) {

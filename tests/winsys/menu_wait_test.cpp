@@ -25,7 +25,7 @@ TEST_F(MenuWait, EventsBeforeTheExposureKeepTheirTurn) {
   push(mine);
   push(expose(other, 0, 0, 5, 5));  // after the menu's exposure: not read
 
-  xf_menu_wait_expose(kMenuWindow, 2000);
+  xf_menu_wait_expose(xf(), kMenuWindow, 2000);
 
   XfMessage posted_none{};
   EXPECT_EQ(input.queue.size(), 1u) << "the wait ends at the menu's exposure";
@@ -53,7 +53,7 @@ TEST_F(MenuWait, ClicksReadWhileWaitingKeepTheirOrder) {
   XEvent mine{};
   mine.xexpose = XExposeEvent{Expose, 0, False, nullptr, kMenuWindow, 0, 0, 10, 10, 0};
   push(mine);
-  xf_menu_wait_expose(kMenuWindow, 2000);
+  xf_menu_wait_expose(xf(), kMenuWindow, 2000);
   const uint32_t want[] = {ZWM_LBUTTONUP, ZWM_LBUTTONDOWN, ZWM_LBUTTONUP};
   for (uint32_t number : want) {
     XfMessage m{};
@@ -68,7 +68,7 @@ TEST_F(MenuWait, AWindowThatIsNeverExposedEndsTheWaitAtItsTimeOut) {
   XfWindow* other = window();
   push(expose(other, 1, 2, 30, 20));
   uint32_t start = input.now;
-  xf_menu_wait_expose(kMenuWindow, 2000);
+  xf_menu_wait_expose(xf(), kMenuWindow, 2000);
   EXPECT_GE(input.now - start, 2000u);
   EXPECT_LT(input.now - start, 2100u);
   XfMessage m{};

@@ -47,7 +47,7 @@ intptr_t filling_client(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n != ZWM_PAINT) return WinDefWindowProc(w, n, mp1, mp2);
   ++g_client_paints;
   Display* d = xf_display();
-  GC gc = xf_scratch_gc();
+  GC gc = xf_scratch_gc(xf());
   XSetForeground(d, gc, g_client_fill);
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
   xfValidateWindow(w);
@@ -267,7 +267,7 @@ TEST_F(WinApiX, ControlFrameRedrawPaintsItsPartsAtOnce) {
   ASSERT_TRUE(client && bar);
   drain();
   const unsigned long scribble = pixel_of(0xFF00FF);
-  GC gc = xf_scratch_gc();
+  GC gc = xf_scratch_gc(xf());
   XSetForeground(d, gc, scribble);
   for (XfWindow* w : {ctl, client, bar})
     XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));

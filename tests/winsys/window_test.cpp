@@ -380,7 +380,7 @@ TEST_F(Windows, OnlyTheFirstFrameTakesThePeerSelectionUntilItIsLost) {
   auto list = xf_peer_list();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0], a->xwin);
-  peer_selection_lost();
+  peer_selection_lost(xf());
   EXPECT_FALSE(xf_peer_owns_selection());
   XfWindow* c = frame(0, 50, 50);
   EXPECT_TRUE(xf_peer_owns_selection());

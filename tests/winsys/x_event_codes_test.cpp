@@ -526,7 +526,7 @@ TEST_F(Clicks, MouseMessagesCarryTheEventsStateAndTime) {
   ev.xbutton.time = 0xFEDCBA98u;
   XfMessage* r[2];
   int n = 0;
-  xfTranslateEvent(&ev, nullptr, r, &n, false);
+  xfTranslateEvent(xf(), &ev, nullptr, r, &n, false);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(r[0]->number, 20u);
   EXPECT_EQ(xf_low(r[0]->mp1), 30);
@@ -540,7 +540,7 @@ TEST_F(Clicks, MouseMessagesCarryTheEventsStateAndTime) {
   XEvent mv = motion(w, -3, 5);
   mv.xmotion.state = Mod1Mask | Button1Mask;
   n = 0;
-  xfTranslateEvent(&mv, nullptr, r, &n, false);
+  xfTranslateEvent(xf(), &mv, nullptr, r, &n, false);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(xf_low(r[0]->mp1), -3);
   EXPECT_EQ(xf_mouse_state(r[0]->mp1), static_cast<uint32_t>(Mod1Mask | Button1Mask));

@@ -21,7 +21,7 @@ class Events : public WinsysTest {
     XfMessage* r[2];
     int n = 0;
     XfWindow* w = nullptr;
-    xfTranslateEvent(&ev, &w, r, &n, false);
+    xfTranslateEvent(xf(), &ev, &w, r, &n, false);
     got.clear();
     std::vector<uint32_t> numbers;
     for (int i = 0; i < n; ++i) {
@@ -279,7 +279,7 @@ TEST_F(Events, PeerListsMergeOnlyTheIdsPresentOnce) {
       {{-1, 0xD}, {0xA, 0xB, 0xC}},
   };
   for (const Case& c : cases) {
-    xf_peer_merge(c.items);
+    xf_peer_merge(xf(), c.items);
     auto list = xf_peer_list();
     EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.end()), c.list);
   }
