@@ -127,7 +127,7 @@ void choose_lexer(EditorPane* p) {
   p->coloured = b;
   if (b->lexer) return;
   std::string name(b->name.view());
-  if (LexerDef* lexer = lex_for_file_name(name.c_str())) lex_set_buffer_lexer(b, lexer);
+  if (LexerDef* lexer = lex_for_file_name(display_of(interp_current()), name.c_str())) lex_set_buffer_lexer(b, lexer);
 }
 
 // The system menu names the key of each of its commands that the window's

@@ -150,7 +150,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // without colours.
   const std::string lexers = cfg->install_dir + "zorvex.zlx";
   RegularFileRefusal refused = RegularFileRefusal::NotRefused;
-  int32_t lexer_error = lex_load_file(lexers.c_str(), &refused);
+  int32_t lexer_error = lex_load_file(display_of(interp_current()), lexers.c_str(), &refused);
   if (lexer_error == ERR_FILE_NOT_FOUND) lexer_error = 0;
   // A refusal is said as what it is, not as the memory or access failure
   // the loader's code stands for.

@@ -47,8 +47,8 @@ std::string reference_text() {
 
 void BM_ColourLines(benchmark::State& state) {
   lex_reset_all(displaytest::installed());
-  lex_load_text(kCLexer, "c.zlx");
-  LexerDef* c = lex_find("C");
+  lex_load_text(displaytest::installed(), kCLexer, "c.zlx");
+  LexerDef* c = lex_find(displaytest::installed(), "C");
   lex_select(displaytest::installed(), c);
   const std::string text = reference_text();
   if (text.empty()) {
@@ -75,8 +75,8 @@ BENCHMARK(BM_ColourLines)->Unit(benchmark::kMillisecond);
 
 void BM_LineStates(benchmark::State& state) {
   lex_reset_all(displaytest::installed());
-  lex_load_text(kCLexer, "c.zlx");
-  LexerDef* c = lex_find("C");
+  lex_load_text(displaytest::installed(), kCLexer, "c.zlx");
+  LexerDef* c = lex_find(displaytest::installed(), "C");
   const std::string text = reference_text();
   if (text.empty()) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
@@ -113,14 +113,14 @@ struct Editor {
     text_engine_init(text_state());
     textwintest::start();
     lex_reset_all(displaytest::installed());
-    lex_load_text(kCLexer, "c.zlx");
+    lex_load_text(displaytest::installed(), kCLexer, "c.zlx");
     BufCreateArgs a;
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     if (buf_create_from_file(&b, a)) std::abort();
     view_show_buffer(b, 0);
-    lex_set_buffer_lexer(b, lex_find("C"));
+    lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
     ed.window = object_current();
     disp_layout(displaytest::installed(), &ed.disp, &surface, 0, 0, 0);
     PosRecord* v = view_current();

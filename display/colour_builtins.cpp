@@ -48,7 +48,7 @@ bool colour_line_at(DisplayState& ds, PosRecord* pos, BufferRec* buf, ColouredLi
     tab_expand_range(reinterpret_cast<LStr*>(&out->text), LSTR_CAP_LINE, raw, 1, -1, 'E', ts);
   else
     out->text.assign(raw);
-  lex_select(ds, lex_by_handle(buf->lexer));
+  lex_select(ds, lex_by_handle(ds, buf->lexer));
   out->end_state =
       lex_colour_line(ds, reinterpret_cast<const uint8_t*>(out->text.text), out->text.len, out->attrs.data(), start);
   return true;
@@ -242,7 +242,8 @@ void bi_load_lexer_file(Interp& in) {
   if (!core_have(in, 1)) return;
   const std::string path = bi_arg_str(in, 1, 0);
   core_drop(in, 1);
-  vm_set_rc(in, path.find('\0') == std::string::npos ? lex_load_file(path.c_str()) : ERR_INVALID_ARGUMENT);
+  vm_set_rc(in,
+            path.find('\0') == std::string::npos ? lex_load_file(display_of(in), path.c_str()) : ERR_INVALID_ARGUMENT);
   redraw_objects();
 }
 

@@ -13,6 +13,8 @@
 // pair, which lives as long as the record (colours.h).
 #pragma once
 
+#include <deque>
+
 #include "display/cmd_history.h"
 #include "display/colours.h"
 #include "display/display_settings.h"
@@ -30,6 +32,9 @@ struct DisplayState {
   CmdHistoryState history;
   MsglineBands bands;
   KeyFeedbackState key_feedback;
+  // The lexers loaded, by handle - 1. Records never move or go (but on
+  // lex_reset_all): buffers keep pointers to them.
+  std::deque<LexerDef> lexers;
   LexerDef* lexer = nullptr;  // the lexer lex_colour_line uses (lex_select)
   int64_t lines_lexed = 0;    // by the recolouring, for the tests of its cost
 };

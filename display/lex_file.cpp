@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <deque>
 #include <new>
 
 #include "base/ini.h"
@@ -22,12 +21,6 @@ namespace {
 // Lexer files are a few kilobytes of keyword lists; even the largest set of
 // languages stays far below this, and a larger file is no lexer file.
 constexpr int64_t kLexFileMax = 4 << 20;
-
-// Records are never freed: buffers keep pointers to them.
-std::deque<LexerDef>& registry() {
-  static std::deque<LexerDef> r;
-  return r;
-}
 
 // The class table (in the display state, display/display_state.h).
 
@@ -546,24 +539,24 @@ int32_t lex_add_keyword(LexerDef& lx, std::string_view word, int32_t kind, int32
   return 0;
 }
 
-LexerDef* lex_find(std::string_view name) {
-  for (auto& lx : registry())
+LexerDef* lex_find(DisplayState& ds, std::string_view name) {
+  for (auto& lx : ds.lexers)
     if (ieq(lx.name, name)) return &lx;
   return nullptr;
 }
 
-LexerDef* lex_by_handle(int32_t handle) {
-  auto& r = registry();
+LexerDef* lex_by_handle(DisplayState& ds, int32_t handle) {
+  auto& r = ds.lexers;
   if (handle < 1 || handle > static_cast<int32_t>(r.size())) return nullptr;
   return &r[static_cast<size_t>(handle - 1)];
 }
 
 void lex_reset_all(DisplayState& ds) {
-  registry().clear();
+  ds.lexers.clear();
   lex_select(ds, nullptr);
 }
 
-int32_t lex_load_text(std::string_view text, std::string_view name) {
+int32_t lex_load_text(DisplayState& ds, std::string_view text, std::string_view name) {
   auto file = std::make_shared<LexFileText>();
   file->text.assign(text);
   if (!file->text.empty() && file->text.back() == 26) file->text.pop_back();
@@ -575,9 +568,9 @@ int32_t lex_load_text(std::string_view text, std::string_view name) {
   while ((pos = ini_next_section(pos, base, length, sname.data())) != nullptr) {
     std::string_view nm = strip_blanks(std::string_view(sname.c_str()));
     if (nm.size() > kLexNameCap) nm = strip_blanks(nm.substr(0, kLexNameCap));
-    LexerDef* lx = lex_find(nm);
+    LexerDef* lx = lex_find(ds, nm);
     if (!lx) {
-      auto& r = registry();
+      auto& r = ds.lexers;
       r.emplace_back();
       lx = &r.back();
       lx->handle = static_cast<int32_t>(r.size());
@@ -591,13 +584,13 @@ int32_t lex_load_text(std::string_view text, std::string_view name) {
   return 0;
 }
 
-int32_t lex_load_file(const char* path, RegularFileRefusal* refused_out) {
+int32_t lex_load_file(DisplayState& ds, const char* path, RegularFileRefusal* refused_out) {
   std::string text;
   RegularFileRefusal refused = RegularFileRefusal::NotRefused;
   const ErrorCode e = regular_file_read(path, kLexFileMax, &text, &refused);
   if (refused_out) *refused_out = refused;
   if (e) return refused == RegularFileRefusal::TooLarge || e == ERR_INSUFFICIENT_MEMORY ? ERR_LEX_NOT_ENOUGH_MEMORY : e;
-  return lex_load_text(text, path);
+  return lex_load_text(ds, text, path);
 }
 
 void lex_parse(DisplayState& ds, LexerDef* lexer) {

@@ -159,12 +159,12 @@ struct LexerDef {
 // for a name that is no regular file: a directory, FIFO or device), or -3547
 // (also for a file over a few megabytes). *refused, when given, says which
 // of those two refusals it was.
-int32_t lex_load_file(const char* path, RegularFileRefusal* refused = nullptr);
+int32_t lex_load_file(DisplayState& ds, const char* path, RegularFileRefusal* refused = nullptr);
 // The same over text in memory; name is the file name shown in reports.
-int32_t lex_load_text(std::string_view text, std::string_view name);
+int32_t lex_load_text(DisplayState& ds, std::string_view text, std::string_view name);
 // The lexer of that name (without regard to case), or null.
-LexerDef* lex_find(std::string_view name);
-LexerDef* lex_by_handle(int32_t handle);
+LexerDef* lex_find(DisplayState& ds, std::string_view name);
+LexerDef* lex_by_handle(DisplayState& ds, int32_t handle);
 // Parses a pending section; nothing for a parsed one.
 void lex_parse(DisplayState& ds, LexerDef* lexer);
 // Forgets every lexer (tests).

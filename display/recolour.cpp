@@ -58,11 +58,11 @@ void lex_set_buffer_lexer(BufferRec* buf, LexerDef* lexer) {
 
 int64_t lex_recolour_lines_lexed(DisplayState& ds) { return ds.lines_lexed; }
 
-LexerDef* lex_for_file_name(const char* name) {
+LexerDef* lex_for_file_name(DisplayState& ds, const char* name) {
   std::string_view n(name ? name : "");
   const size_t slash = n.find_last_of('/');
   std::string_view leaf = slash == std::string_view::npos ? n : n.substr(slash + 1);
-  if (leaf == "Makefile" || leaf == "makefile" || leaf == "GNUmakefile") return lex_find("Makefile");
+  if (leaf == "Makefile" || leaf == "makefile" || leaf == "GNUmakefile") return lex_find(ds, "Makefile");
   const size_t dot = leaf.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0) return nullptr;
   const std::string_view ext = leaf.substr(dot + 1);
@@ -70,13 +70,13 @@ LexerDef* lex_for_file_name(const char* name) {
     if (ext.size() != std::strlen(r.ext)) continue;
     bool eq = true;
     for (size_t i = 0; i < ext.size() && eq; ++i) eq = (ext[i] | 0x20) == r.ext[i];
-    if (eq) return lex_find(r.lexer);
+    if (eq) return lex_find(ds, r.lexer);
   }
   return nullptr;
 }
 
 int lex_recolour(DisplayState& ds, BufferRec* buf) {
-  LexerDef* lexer = lex_by_handle(buf->lexer);
+  LexerDef* lexer = lex_by_handle(ds, buf->lexer);
   const bool cursor_loaded = current_line().dirty && current_line().buffer == buf && current_line().view;
   if (cursor_loaded) {
     int64_t point = 0;

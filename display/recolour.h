@@ -23,4 +23,4 @@ void lex_set_buffer_lexer(BufferRec* buf, LexerDef* lexer);
 // Lines lexed by the passes so far (benchmarks and tests).
 int64_t lex_recolour_lines_lexed(DisplayState& ds);
 // The lexer named for a file by its extension, or null.
-LexerDef* lex_for_file_name(const char* name);
+LexerDef* lex_for_file_name(DisplayState& ds, const char* name);

@@ -190,7 +190,7 @@ void build_row(DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos,
   int end_state = 0;
   if (coded) {
     lex_set_class_attr(ds, 0, text_attr);
-    lex_select(ds, lex_by_handle(buf->lexer));
+    lex_select(ds, lex_by_handle(ds, buf->lexer));
     end_state = lex_colour_line(ds, reinterpret_cast<const uint8_t*>(text.text), text.len, attrs, start_state);
     lex_set_class_attr(ds, 0, kTextSlot);
   } else {

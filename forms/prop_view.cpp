@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/handle_heap.h"
+#include "display/display_state.h"
 #include "display/lexer.h"
 #include "display/recolour.h"
 #include "forms/form_object.h"
@@ -326,14 +327,15 @@ void pv_get_word_chars(Interp& in) { push_string(in, buf(in)->word_chars.view())
 void pv_set_word_chars(Interp& in) { buf(in)->word_chars.assign(S(in).str.view()); }
 
 void pv_get_lexer(Interp& in) {
-  const LexerDef* lexer = lex_by_handle(buf(in)->lexer);
+  const LexerDef* lexer = lex_by_handle(display_of(in), buf(in)->lexer);
   push_string(in, lexer ? std::string_view(lexer->name) : std::string_view());
 }
 void pv_set_lexer(Interp& in) {
   const std::string_view name = S(in).str.view();
-  LexerDef* lexer = name.empty() ? nullptr : lex_find(name);
+  DisplayState& ds = display_of(in);
+  LexerDef* lexer = name.empty() ? nullptr : lex_find(ds, name);
   if (!name.empty() && !lexer) return;  // an unknown lexer changes nothing
-  if (lexer != lex_by_handle(buf(in)->lexer)) {
+  if (lexer != lex_by_handle(ds, buf(in)->lexer)) {
     lex_set_buffer_lexer(buf(in), lexer);  // recolours the whole buffer
     redraw_buffer(in, 0x8000);
   }

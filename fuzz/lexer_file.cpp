@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // Twice: the second load re-registers the same names over parsed records.
   for (int round = 0; round < 2; ++round) {
-    if (lex_load_text(text, "f.zlx") != 0) std::abort();
-    for (int h = 1; LexerDef* lx = lex_by_handle(h); ++h) {
+    if (lex_load_text(ds, text, "f.zlx") != 0) std::abort();
+    for (int h = 1; LexerDef* lx = lex_by_handle(ds, h); ++h) {
       lex_select(ds, lx);
       if (lx->ml_count > 2 || lx->checkfirst_count > kLexMaxCheckFirst) std::abort();
       for (const char* line : kLines) {

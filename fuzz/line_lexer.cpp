@@ -27,10 +27,10 @@ LexerDef* lexers[3];
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DisplayState ds;  // the lexer in use and the classes' slots, of this run alone
   static bool once = [] {
-    lex_load_text(kLexers, "fuzz.zlx");
-    lexers[0] = lex_find("C");
-    lexers[1] = lex_find("N");
-    lexers[2] = lex_find("M");
+    lex_load_text(ds, kLexers, "fuzz.zlx");
+    lexers[0] = lex_find(ds, "C");
+    lexers[1] = lex_find(ds, "N");
+    lexers[2] = lex_find(ds, "M");
     for (LexerDef* lx : lexers) lex_select(ds, lx);
     return true;
   }();

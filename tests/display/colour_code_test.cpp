@@ -29,7 +29,7 @@ class ColourCode : public textbi::TextBiTest {
     TextBiTest::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     lex_reset_all(displaytest::installed());
-    ASSERT_EQ(0, lex_load_text(kC, "c.zlx"));
+    ASSERT_EQ(0, lex_load_text(displaytest::installed(), kC, "c.zlx"));
   }
   void TearDown() override {
     lex_reset_all(displaytest::installed());
@@ -40,7 +40,7 @@ class ColourCode : public textbi::TextBiTest {
     std::string text = extra;
     for (int i = 1; i <= n; ++i) text += "int x" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     BufferRec* b = open(text, "big.c");
-    lex_set_buffer_lexer(b, lex_find("C"));
+    lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
     lex_recolour(displaytest::installed(), b);
     return b;
   }
@@ -138,8 +138,9 @@ TEST_F(ColourCode, ReloadedLexerRecoloursItsBuffers) {
   BufferRec* b = c_buffer(20, "/*\n");
   EXPECT_EQ(20, count_state(b, 21, 1));
   // The same lexer without its multi-line comment.
-  ASSERT_EQ(0, lex_load_text("[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\n", "c2.zlx"));
-  lex_select(displaytest::installed(), lex_find("C"));
+  ASSERT_EQ(
+      0, lex_load_text(displaytest::installed(), "[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\n", "c2.zlx"));
+  lex_select(displaytest::installed(), lex_find(displaytest::installed(), "C"));
   EXPECT_EQ(0, b->recolour_first);
   lex_recolour(displaytest::installed(), b);
   EXPECT_EQ(0, count_state(b, 21, 1));
@@ -148,14 +149,14 @@ TEST_F(ColourCode, ReloadedLexerRecoloursItsBuffers) {
 TEST_F(ColourCode, ChangingTheBuffersLexerMakesItWholeDirty) {
   BufferRec* b = c_buffer(5);
   EXPECT_GT(b->recolour_first, b->recolour_last);
-  ASSERT_EQ(0, lex_load_text("[Other]\nIDCHARS=a a\nCASE-SENSITIVE=Y\n", "o.zlx"));
-  lex_set_buffer_lexer(b, lex_find("Other"));
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(), "[Other]\nIDCHARS=a a\nCASE-SENSITIVE=Y\n", "o.zlx"));
+  lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "Other"));
   EXPECT_EQ(0, b->recolour_first);
   EXPECT_EQ(0x7fffffff, b->recolour_last);
 }
 
 TEST_F(ColourCode, FilesMatchLexersByExtension) {
-  ASSERT_EQ(0, lex_load_file(ZVX_TEST_DATA_DIR "/../display/zorvex.zlx"));
+  ASSERT_EQ(0, lex_load_file(displaytest::installed(), ZVX_TEST_DATA_DIR "/../display/zorvex.zlx"));
   const struct {
     const char* file;
     const char* lexer;
@@ -171,8 +172,8 @@ TEST_F(ColourCode, FilesMatchLexersByExtension) {
                {".c", nullptr},
                {"c", nullptr}};
   for (const auto& c : cases) {
-    LexerDef* lx = lex_for_file_name(c.file);
-    EXPECT_EQ(c.lexer ? lex_find(c.lexer) : nullptr, lx) << c.file;
+    LexerDef* lx = lex_for_file_name(displaytest::installed(), c.file);
+    EXPECT_EQ(c.lexer ? lex_find(displaytest::installed(), c.lexer) : nullptr, lx) << c.file;
   }
 }
 
@@ -213,7 +214,7 @@ TEST_F(ColourCode, BuiltinRows) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     BufferRec* b = open(r.text, "t.c");
-    lex_set_buffer_lexer(b, lex_find("C"));
+    lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
     lex_recolour(displaytest::installed(), b);
     at(r.line, r.col);
     const textbi::Outcome o = run(r.code);
@@ -277,7 +278,7 @@ TEST_F(ColourCode, LoadLexerFileSetsRc) {
   const std::string path = file("x.zlx");
   storetest::write_file(path, "[Late]\nIDCHARS=a a\nCASE-SENSITIVE=Y\nKEYWORDS=a\n");
   EXPECT_EQ("0", run("push_const \"" + path + "\"\nload_lexer_file").rc);
-  EXPECT_NE(nullptr, lex_find("late"));
+  EXPECT_NE(nullptr, lex_find(displaytest::installed(), "late"));
   EXPECT_NE("0", run("push_const \"" + file("none.zlx") + "\"\nload_lexer_file").rc);
 }
 

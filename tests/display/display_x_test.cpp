@@ -60,7 +60,7 @@ class DisplayX : public textbi::TextBiTest {
     started = true;
 
     lex_reset_all(displaytest::installed());
-    ASSERT_EQ(0, lex_load_file(ZVX_DEFAULT_LEXERS));
+    ASSERT_EQ(0, lex_load_file(displaytest::installed(), ZVX_DEFAULT_LEXERS));
   }
   void TearDown() override {
     disp_destroy(&ed.disp);
@@ -94,7 +94,7 @@ class DisplayX : public textbi::TextBiTest {
     surface = std::make_unique<WinsysSurface>(w, font_cache_attrs(slot));
 
     BufferRec* b = open(text, name);
-    LexerDef* lexer = lex_for_file_name(name);
+    LexerDef* lexer = lex_for_file_name(displaytest::installed(), name);
     ASSERT_NE(nullptr, lexer);
     lex_set_buffer_lexer(b, lexer);
     ed.window = object_current();

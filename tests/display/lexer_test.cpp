@@ -88,7 +88,7 @@ class LexerTest : public ::testing::Test {
     lex_reset_all(displaytest::installed());
     lextest::install_report_capture();
     lextest::identity_classes();
-    ASSERT_EQ(0, lex_load_text(kLexers, "t.zlx"));
+    ASSERT_EQ(0, lex_load_text(displaytest::installed(), kLexers, "t.zlx"));
   }
   void TearDown() override {
     lex_reset_all(displaytest::installed());
@@ -167,7 +167,7 @@ TEST_F(LexerTest, LinesColourAndEndInTheirStates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lexer) + ": \"" + c.line + "\" from " + std::to_string(c.start));
-    LexerDef* lx = lex_find(c.lexer);
+    LexerDef* lx = lex_find(displaytest::installed(), c.lexer);
     ASSERT_NE(nullptr, lx);
     int end = -1;
     EXPECT_EQ(c.classes, colour(lx, c.line, c.start, &end));
@@ -201,7 +201,7 @@ TEST_F(LexerTest, StateComputationAgreesWithColouring) {
       "a \"b\" \"c",
   };
   for (const char* name : {"T", "N", "I", "M", "K", "Y"}) {
-    LexerDef* lx = lex_find(name);
+    LexerDef* lx = lex_find(displaytest::installed(), name);
     for (const auto& line : lines)
       for (int s = 0; s < 16; ++s) {
         if (s == 8) continue;  // never stored
@@ -219,26 +219,29 @@ TEST_F(LexerTest, FullWidthLineStaysInsideItsCells) {
   std::string line(1024, 'x');
   line.replace(1000, 3, "/* ");
   int end = -1;
-  const std::string cls = colour(lex_find("T"), line, 0, &end);
+  const std::string cls = colour(lex_find(displaytest::installed(), "T"), line, 0, &end);
   EXPECT_EQ(std::string(1000, '0') + std::string(24, '5'), cls);
   EXPECT_EQ(1, end);
 }
 
 TEST_F(LexerTest, NamesMatchWithoutCaseAndAreCut) {
-  ASSERT_EQ(0, lex_load_text("[  A very long section name indeed ]\nIDCHARS=a a\nCASE-SENSITIVE=Y\n", "n.zlx"));
-  EXPECT_NE(nullptr, lex_find("a VERY long section"));
-  EXPECT_EQ(lex_find("t"), lex_find("T"));
-  EXPECT_EQ(nullptr, lex_find("Q"));
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(),
+                             "[  A very long section name indeed ]\nIDCHARS=a a\nCASE-SENSITIVE=Y\n", "n.zlx"));
+  EXPECT_NE(nullptr, lex_find(displaytest::installed(), "a VERY long section"));
+  EXPECT_EQ(lex_find(displaytest::installed(), "t"), lex_find(displaytest::installed(), "T"));
+  EXPECT_EQ(nullptr, lex_find(displaytest::installed(), "Q"));
 }
 
 TEST_F(LexerTest, CharacterSetsTakeRangesToTheLastCodeAndEscapes) {
-  ASSERT_EQ(0, lex_load_text("[S]\nIDCHARS=a-z a-z\\-\\\\\nCASE-SENSITIVE=Y\nKEYWORDS=a-b\n", "s.zlx"));
-  ASSERT_EQ(0, lex_load_text(std::string("[H]\nIDCHARS=\x80-\xff \x80-\xff\nCASE-SENSITIVE=Y\nKEYWORDS=\xe9\xff\n"),
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(), "[S]\nIDCHARS=a-z a-z\\-\\\\\nCASE-SENSITIVE=Y\nKEYWORDS=a-b\n",
+                             "s.zlx"));
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(),
+                             std::string("[H]\nIDCHARS=\x80-\xff \x80-\xff\nCASE-SENSITIVE=Y\nKEYWORDS=\xe9\xff\n"),
                              "h.zlx"));
   int end = 0;
-  EXPECT_EQ("22000", colour(lex_find("H"), "\xe9\xff \xe9\xfe", 0, &end));
-  lex_select(displaytest::installed(), lex_find("S"));
-  LexerDef* s = lex_find("S");
+  EXPECT_EQ("22000", colour(lex_find(displaytest::installed(), "H"), "\xe9\xff \xe9\xfe", 0, &end));
+  lex_select(displaytest::installed(), lex_find(displaytest::installed(), "S"));
+  LexerDef* s = lex_find(displaytest::installed(), "S");
   EXPECT_NE(0, s->idmap['-']);
   EXPECT_NE(0, s->idmap['\\']);
   EXPECT_EQ(0, s->idmap['A']);  // not in either set
@@ -276,23 +279,23 @@ TEST(LexerFileErrors, ReportCodeAndTextOnFirstUse) {
     SCOPED_TRACE(c.body);
     lex_reset_all(displaytest::installed());
     lextest::install_report_capture();
-    ASSERT_EQ(0, lex_load_text("[B]\n" + head + c.body + "\n[Next]\n" + head, "bad.zlx"));
+    ASSERT_EQ(0, lex_load_text(displaytest::installed(), "[B]\n" + head + c.body + "\n[Next]\n" + head, "bad.zlx"));
     EXPECT_TRUE(reports().empty()) << "reported at load";
-    lex_select(displaytest::installed(), lex_find("B"));
+    lex_select(displaytest::installed(), lex_find(displaytest::installed(), "B"));
     ASSERT_EQ(c.reports, reports().size());
     EXPECT_EQ(std::string("bad.zlx") + '\0' + std::to_string(c.code) + " B]" + c.entry, reports()[0]);
   }
   // Keys before both IDCHARS and CASE-SENSITIVE.
   lex_reset_all(displaytest::installed());
   lextest::install_report_capture();
-  ASSERT_EQ(0, lex_load_text("[B]\nIDCHARS=a a\nKEYWORDS=if\nCASE-SENSITIVE=Y\n", "bad.zlx"));
-  lex_select(displaytest::installed(), lex_find("B"));
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(), "[B]\nIDCHARS=a a\nKEYWORDS=if\nCASE-SENSITIVE=Y\n", "bad.zlx"));
+  lex_select(displaytest::installed(), lex_find(displaytest::installed(), "B"));
   ASSERT_EQ(1u, reports().size());
   EXPECT_EQ(std::string("bad.zlx\0-3551 B]KEYWORDS=if", 27), reports()[0]);
   // Without the procedure nothing is posted.
   lextest::drop_report_procedure();
-  ASSERT_EQ(0, lex_load_text("[B]\nKEYWORDS=if\n", "bad.zlx"));
-  lex_select(displaytest::installed(), lex_find("B"));
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(), "[B]\nKEYWORDS=if\n", "bad.zlx"));
+  lex_select(displaytest::installed(), lex_find(displaytest::installed(), "B"));
   EXPECT_TRUE(reports().empty());
   lex_reset_all(displaytest::installed());
   lextest::drop_report_procedure();
@@ -302,10 +305,11 @@ TEST(LexerFileErrors, WhatWasParsedBeforeAnErrorStays) {
   lex_reset_all(displaytest::installed());
   lextest::install_report_capture();
   lextest::identity_classes();
-  ASSERT_EQ(0, lex_load_text("[B]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nSTYLES=DQUOTE BOGUS SQUOTE\nKEYWORDS=if\n"
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(),
+                             "[B]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nSTYLES=DQUOTE BOGUS SQUOTE\nKEYWORDS=if\n"
                              "LINECOMMENT=-- junk\nBAD=1\nKEYWORDS=else\n",
                              "b.zlx"));
-  LexerDef* b = lex_find("B");
+  LexerDef* b = lex_find(displaytest::installed(), "B");
   int end = 0;
   EXPECT_EQ("220000004440000", colour(b, "if else \"x\" 'y'", 0, &end));
   EXPECT_EQ(kStDquote, b->styles1);
@@ -323,11 +327,12 @@ TEST(LexerReload, IncompleteReparseClearsOldDefinitions) {
   lex_reset_all(displaytest::installed());
   lextest::install_report_capture();
   lextest::identity_classes();
-  ASSERT_EQ(0, lex_load_text("[R]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=if\nMLCOMMENT=/* */\n", "1.zlx"));
-  LexerDef* r = lex_find("R");
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(),
+                             "[R]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=if\nMLCOMMENT=/* */\n", "1.zlx"));
+  LexerDef* r = lex_find(displaytest::installed(), "R");
   EXPECT_EQ(1, state(r, "if /*", 0));
-  ASSERT_EQ(0, lex_load_text("[R]\nKEYWORDS=if\nMLCOMMENT=/* */\n", "2.zlx"));
-  EXPECT_EQ(r, lex_find("R"));
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(), "[R]\nKEYWORDS=if\nMLCOMMENT=/* */\n", "2.zlx"));
+  EXPECT_EQ(r, lex_find(displaytest::installed(), "R"));
   EXPECT_EQ(0, state(r, "if /*", 0));
   int end = 0;
   EXPECT_EQ("00000", colour(r, "if /*", 0, &end));
@@ -346,23 +351,24 @@ TEST(LexerReload, PendingSectionSurvivesReloadOfAnother) {
     std::string first =
         "[S1]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=one\n[S2]\nIDCHARS=a-z a-z\n"
         "CASE-SENSITIVE=Y\nKEYWORDS=two\n";
-    ASSERT_EQ(0, lex_load_text(first, "1.zlx"));
+    ASSERT_EQ(0, lex_load_text(displaytest::installed(), first, "1.zlx"));
     first.assign(first.size(), '#');  // the caller's copy is gone
   }
   int end = 0;
-  EXPECT_EQ("222", colour(lex_find("S1"), "one", 0, &end));
-  ASSERT_EQ(0, lex_load_text("[S1]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=uno\n", "2.zlx"));
-  EXPECT_EQ("000", colour(lex_find("S1"), "one", 0, &end));
-  EXPECT_EQ("222", colour(lex_find("S1"), "uno", 0, &end));
-  EXPECT_EQ("222", colour(lex_find("S2"), "two", 0, &end));
+  EXPECT_EQ("222", colour(lex_find(displaytest::installed(), "S1"), "one", 0, &end));
+  ASSERT_EQ(
+      0, lex_load_text(displaytest::installed(), "[S1]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=uno\n", "2.zlx"));
+  EXPECT_EQ("000", colour(lex_find(displaytest::installed(), "S1"), "one", 0, &end));
+  EXPECT_EQ("222", colour(lex_find(displaytest::installed(), "S1"), "uno", 0, &end));
+  EXPECT_EQ("222", colour(lex_find(displaytest::installed(), "S2"), "two", 0, &end));
   lex_reset_all(displaytest::installed());
   lex_default_class_attrs(displaytest::installed());
 }
 
 TEST(LexerFiles, MissingFileGivesTheOpenCode) {
   lex_reset_all(displaytest::installed());
-  EXPECT_LT(lex_load_file("/nonexistent/dir/x.zlx"), 0);
-  EXPECT_EQ(nullptr, lex_find("C"));
+  EXPECT_LT(lex_load_file(displaytest::installed(), "/nonexistent/dir/x.zlx"), 0);
+  EXPECT_EQ(nullptr, lex_find(displaytest::installed(), "C"));
 }
 
 // Whatever else stands under a lexer file's name gives an error at once
@@ -390,8 +396,8 @@ TEST(LexerFiles, SpecialFilesInPlaceOfTheLexerFileAreRefusedAtOnce) {
     lex_reset_all(displaytest::installed());
     zvxtest::make_special(path, s.kind);
     zvxtest::Watchdog watch(std::string("lex_load_file of ") + s.name);
-    EXPECT_EQ(want, lex_load_file(path.c_str()));
-    EXPECT_EQ(nullptr, lex_find("C"));
+    EXPECT_EQ(want, lex_load_file(displaytest::installed(), path.c_str()));
+    EXPECT_EQ(nullptr, lex_find(displaytest::installed(), "C"));
   }
   lex_reset_all(displaytest::installed());
 }
@@ -402,7 +408,7 @@ TEST(LexerFiles, DefaultLexersColourTheirLanguages) {
   lex_reset_all(displaytest::installed());
   lextest::install_report_capture();
   lextest::identity_classes();
-  ASSERT_EQ(0, lex_load_file(ZVX_TEST_DATA_DIR "/../display/zorvex.zlx"));
+  ASSERT_EQ(0, lex_load_file(displaytest::installed(), ZVX_TEST_DATA_DIR "/../display/zorvex.zlx"));
   struct Sample {
     const char* lexer;
     const char* line;
@@ -424,7 +430,7 @@ TEST(LexerFiles, DefaultLexersColourTheirLanguages) {
   };
   for (const auto& s : samples) {
     SCOPED_TRACE(std::string(s.lexer) + ": " + s.line);
-    LexerDef* lx = lex_find(s.lexer);
+    LexerDef* lx = lex_find(displaytest::installed(), s.lexer);
     ASSERT_NE(nullptr, lx);
     int end = -1;
     EXPECT_EQ(s.classes, colour(lx, s.line, s.start, &end));

@@ -32,7 +32,8 @@ class Refresh : public textbi::TextBiTest {
   void SetUp() override {
     TextBiTest::SetUp();
     lex_reset_all(displaytest::installed());
-    ASSERT_EQ(0, lex_load_text("[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nKEYWORDS=int\n",
+    ASSERT_EQ(0, lex_load_text(displaytest::installed(),
+                               "[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nKEYWORDS=int\n",
                                "c.zlx"));
   }
   void TearDown() override {
@@ -44,7 +45,7 @@ class Refresh : public textbi::TextBiTest {
     std::string text;
     for (int i = 1; i <= lines; ++i) text += "int v" + std::to_string(i) + ";\n";
     BufferRec* b = open(text, "r.c");
-    if (coded) lex_set_buffer_lexer(b, lex_find("C"));
+    if (coded) lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
     ed.window = object_current();
     ASSERT_NE(nullptr, ed.window);
     ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
@@ -57,7 +58,7 @@ class Refresh : public textbi::TextBiTest {
 
 TEST_F(Refresh, FirstDrawShowsEveryRowColoured) {
   BufferRec* b = open("int a;\n/* c\nstill */ x\n", "f.c");
-  lex_set_buffer_lexer(b, lex_find("C"));
+  lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
   ed.window = object_current();
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   disp_draw_window(displaytest::installed(), &ed, false);
@@ -76,11 +77,12 @@ TEST_F(Refresh, FirstDrawShowsEveryRowColoured) {
 // The empty rest of a row keeps the colour its line ends in: a comment
 // (also a line comment) in slot 20, plain text in slot 1.
 TEST_F(Refresh, TheRestOfARowTakesTheColourItsLineEndsIn) {
-  ASSERT_EQ(0, lex_load_text("[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nLINECOMMENT=//\n"
+  ASSERT_EQ(0, lex_load_text(displaytest::installed(),
+                             "[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nLINECOMMENT=//\n"
                              "KEYWORDS=int\n",
                              "c.zlx"));
   BufferRec* b = open("int a; // why\n/* open\nclosed */\nint b;\n", "f.c");
-  lex_set_buffer_lexer(b, lex_find("C"));
+  lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
   ed.window = object_current();
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   disp_draw_window(displaytest::installed(), &ed, false);

@@ -1,9 +1,11 @@
 // View and buffer properties on an editor window showing a text-engine
 // buffer.
 #include <gtest/gtest.h>
+#include "display/display_state.h"
 #include "display/lexer.h"
 #include "display/refresh.h"
 
+#include "macro/interpreter.h"
 #include "tests/forms/forms_fixture.h"
 #include "text/undo.h"
 
@@ -205,7 +207,8 @@ TEST_F(ViewProps, CursorPixelsAndRows) {
 
 TEST_F(ViewProps, Lexer) {
   WindowObject* w = editor("x\n");
-  ASSERT_EQ(0, lex_load_text("[c]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\n", "view-props.zlx"));
+  ASSERT_EQ(0, lex_load_text(display_of(interp_current()), "[c]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\n",
+                             "view-props.zlx"));
   EXPECT_EQ(set(w->handle, 167, "c").raised, 0);
   EXPECT_EQ(read(w, 167), "c");
   EXPECT_EQ(set(w->handle, 167, "pascal").raised, 0);
