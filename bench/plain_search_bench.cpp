@@ -27,7 +27,7 @@ PosRecord* open_in_window(const std::string& path, BufferRec** out) {
   BufCreateArgs a;
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (a.fd < 0 || buf_create_from_file(out, a) != 0) return nullptr;
+  if (a.fd < 0 || buf_create_from_file(text_state(), out, a) != 0) return nullptr;
   WindowObject* w = object_alloc();
   if (!w) return nullptr;
   w->rows = 40;

@@ -40,7 +40,7 @@ void BM_ProcessOutput(benchmark::State& state) {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    if (buf_create_from_file(&b, a)) std::abort();
+    if (buf_create_from_file(text_state(), &b, a)) std::abort();
     WindowObject* w = object_alloc();
     w->rows = 60;
     w->columns = 100;

@@ -119,7 +119,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    ErrorCode rc = a.fd < 0 ? -1 : buf_create_from_file(&b, a);
+    ErrorCode rc = a.fd < 0 ? -1 : buf_create_from_file(text_state(), &b, a);
     WindowObject* w = rc ? nullptr : object_alloc();
     PosRecord* view = nullptr;
     if (w) {

@@ -28,6 +28,7 @@
 #include "text/cursor.h"
 #include "text/load.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool open_buffer(const std::string& path, BufferRec* b) {
   buf_store_defaults(b);
   b->source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   PosRecord pos{};
-  return b->source_fd >= 0 && store_load_file(&pos, b, {}) == 0;
+  return b->source_fd >= 0 && store_load_file(text_state(), &pos, b, {}) == 0;
 }
 
 // This process's own peak: VmHWM belongs to its address space, made new by
@@ -157,7 +158,7 @@ void BM_GoToLine(benchmark::State& state) {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    bool ok = a.fd >= 0 && buf_create_from_file(&b, a) == 0;
+    bool ok = a.fd >= 0 && buf_create_from_file(text_state(), &b, a) == 0;
     WindowObject* w = ok ? object_alloc() : nullptr;
     PosRecord* v = nullptr;
     if (w) {

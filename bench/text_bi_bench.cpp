@@ -44,7 +44,7 @@ BufferRec* load(const std::string& path) {
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   BufferRec* b = nullptr;
-  if (buf_create_from_file(&b, a)) std::abort();
+  if (buf_create_from_file(text_state(), &b, a)) std::abort();
   return b;
 }
 

@@ -29,8 +29,9 @@ int32_t list_create_buffer(WindowObject* list) {
   a.name = "";
   a.window = list;
   a.undo_steps = kListUndoSteps;
+  TextState& ts = interp_current().text;  // a window's creation: no interpreter handed
   BufferRec* b = nullptr;
-  if (const int32_t rc = buf_create_from_file(&b, a); rc != 0) return rc;
+  if (const int32_t rc = buf_create_from_file(ts, &b, a); rc != 0) return rc;
   b->flags |= kBufHidden | kBufDeleteWithWindow;
   int32_t rc = 0;
   with_current(list, [&] {
@@ -48,7 +49,7 @@ int32_t list_create_buffer(WindowObject* list) {
     buf_close(b);
     return rc;
   }
-  undo_enable(interp_current().text.undo, b, kListUndoSteps);  // a window's creation: no interpreter handed
+  undo_enable(ts.undo, b, kListUndoSteps);
   b->undo_limit = kListUndoSteps;
   return 0;
 }

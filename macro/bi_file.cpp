@@ -171,7 +171,7 @@ ErrorCode file_copy(BaseState& bs, const LStr* source, const LStr* destination, 
   }
 
   std::string tmp = dir_of(target);
-  const int out_fd = file_make_temp_in(tmp, "$zvxc.", 0600);
+  const int out_fd = file_make_temp_in(bs.io, tmp, "$zvxc.", 0600);
   if (out_fd < 0) return out_fd == ERR_READING_FILE ? ERR_WRITING_FILE : out_fd;
   UniqueFd out(out_fd);
   ErrorCode rc = copy_bytes(bs.io, in.get(), out.get());

@@ -621,7 +621,7 @@ int32_t buf_close(BufferRec* buf) {
 
 // ---- creating and naming -----------------------------------------------------------
 
-int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
+int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs& a) {
   if (out) *out = nullptr;
   BufferRec* b = buf_new();
   if (!b) {
@@ -655,7 +655,7 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
   opt.ctrlz_stop = a.ctrlz_stop;
   opt.mode = a.load_mode;
   opt.eol_given = a.eol_given;
-  int32_t rc = store_load_file(o, b, opt);
+  int32_t rc = store_load_file(ts, o, b, opt);
   if (rc == 0 && a.count_lines && !a.expand_tabs && edit_settings().line_count_display >= 0) {
     int32_t total = 0;
     rc = pos_count_lines(o, b, total);

@@ -214,8 +214,9 @@ struct BufCreateArgs {
 };
 // Creates and loads a buffer. The file is owned by the buffer from the call
 // on: on any failure it is closed. -2009 "Too many files" when no record is
-// free; the load's error (-33, -2029) with the buffer freed.
-int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& args);
+// free; the load's error (-33, -2029) with the buffer freed. The file is
+// read through the record's file operations.
+int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs& args);
 // The mode name, at most 20 bytes (cut); status redraw bit 0x80.
 void buf_set_mode_name(BufferRec* buf, std::string_view name);
 // Renames the current buffer (at most 256 bytes) unless the name is the same

@@ -250,7 +250,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
     }
   }
   BufferRec* b = nullptr;
-  if (ErrorCode rc = buf_create_from_file(&b, a)) return rc;
+  if (ErrorCode rc = buf_create_from_file(run.ts, &b, a)) return rc;
   if (exists) b->file_time = ft;
   if (whole && b->source_fd >= 0) {
     if (ErrorCode rc = store_read_all(b, run.load_mode == 1)) {
@@ -423,7 +423,7 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
         a.eol_given = true;
         a.undo_steps = (run.flags & kEditUndo) ? run.undo_steps : 0;  // as a named buffer gets it
         BufferRec* b = nullptr;
-        if (ErrorCode rc = buf_create_from_file(&b, a)) return rc;
+        if (ErrorCode rc = buf_create_from_file(run.ts, &b, a)) return rc;
         return show(b, run, true);
       }
       return 0;

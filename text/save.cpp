@@ -143,6 +143,7 @@ class Out {
   // The last byte written, or -1 when it came from another file.
   int last() const { return last_; }
   FileIo& io() { return ts_.io; }
+  TextState& ts() { return ts_; }
 
   // A save that ends in fsync starts the disk writes as the file grows, so
   // that the fsync waits for the last stretch only. Only a hint: errors
@@ -304,7 +305,7 @@ class Writer {
       // 64 bytes to spare past the end for the scan's wide loads.
       scan_ = store_save_area(SaveArea::Read, static_cast<size_t>(run.bytes + 64));
       if (!scan_) return ERR_INSUFFICIENT_MEMORY;
-      if (ErrorCode rc = store_read_source_bytes(buf_, scan_, run.bytes, run.file_off)) return rc;
+      if (ErrorCode rc = store_read_source_bytes(out_.ts(), buf_, scan_, run.bytes, run.file_off)) return rc;
       std::memset(scan_ + run.bytes, 0, 64);
       LineScan sc;
       // Two-byte ends of line are checked apart (two_byte_clean).
@@ -533,7 +534,7 @@ class Writer {
         if (r <= 0) return ERR_READING_FILE;
         got += r;
       }
-      if (store_source_verify(buf_, checked, want, off) != 0) return ERR_READING_FILE;
+      if (store_source_verify(out_.ts(), buf_, checked, want, off) != 0) return ERR_READING_FILE;
       if (ErrorCode rc = out_.put(checked, static_cast<size_t>(want))) return rc;
       off += want;
       n -= want;
@@ -1022,10 +1023,10 @@ struct TargetWatch {
 // (-33). A save that may leave lost text out goes on when what it wrote was
 // whole then. A source touched (its change time alone moved) may have given
 // text other than the loaded one: the user is asked (MSG_SOURCE_TOUCHED).
-ErrorCode source_still_whole(BufferRec* buf, const SaveCommand& sc) {
+ErrorCode source_still_whole(TextState& ts, BufferRec* buf, const SaveCommand& sc) {
   if (buf->source_fd >= 0) store_source_check(buf);
   // Text it read already speaks for itself: changed there, it is changed.
-  if (buf->source_touched && buf->source_fd >= 0) store_source_verify_summed(buf);
+  if (buf->source_touched && buf->source_fd >= 0) store_source_verify_summed(ts, buf);
   if (!sc.partial_ok && store_text_lost(buf)) return ERR_READING_FILE;
   return buf->source_touched ? MSG_SOURCE_TOUCHED : 0;
 }
@@ -1118,7 +1119,7 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
   const std::string done = leftover_new_name(target, tmp);
   if (!rc && ts.io.rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
   if (!rc) tmp = done;
-  if (!rc) rc = source_still_whole(buf, sc);
+  if (!rc) rc = source_still_whole(ts, buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
   // The old file stays where it is until the rename; the backup is another
   // name for it, made ready beside the previous backup, which stays until
@@ -1128,10 +1129,10 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
     // Made before the last look, to keep the look and the link close; without
     // it prepare_backup fails and gives the code.
     (void)file_make_dirs(dir_of(backup));
-    rc = source_still_whole(buf, sc);
+    rc = source_still_whole(ts, buf, sc);
     if (!rc) rc = own_step(buf, [&] { return prepare_backup(ts, target, backup, true, &pending); });
   }
-  if (!rc) rc = source_still_whole(buf, sc);
+  if (!rc) rc = source_still_whole(ts, buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
   if (!rc && own_step(buf, [&] { return ts.io.rename(tmp.c_str(), target.c_str()); }) != 0) rc = write_errno(errno);
   if (rc) {
@@ -1175,7 +1176,7 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
                         const std::string& backup, std::vector<StripEdit>& strips, bool* backup_made) {
   const std::string& target = watch.name;
   if (ErrorCode rc = buffers_detach_from(target.c_str())) return rc;
-  if (ErrorCode rc = source_still_whole(buf, sc)) return rc;
+  if (ErrorCode rc = source_still_whole(ts, buf, sc)) return rc;
   if (!watch.confirmed()) return ERR_COMMAND_CANCELLED;
   // The old text is secured first, as a copy named after the file: a copy
   // named after the backup would not tell whose old text it is.
@@ -1466,7 +1467,7 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
   sc.left_out = &left_out;
   // The file the buffer reads unread text from, when the question is of it.
   touched.assign(buf->source_name.view().empty() ? buf->name.view() : buf->source_name.view());
-  if (ErrorCode rc = source_still_whole(buf, sc)) return rc;
+  if (ErrorCode rc = source_still_whole(ts, buf, sc)) return rc;
   if (same && t.exists && !t.special && !replace_confirmed(buf, target, t)) return ERR_COMMAND_CANCELLED;
   {
     ErrorCode rc = 0;

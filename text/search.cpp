@@ -174,7 +174,7 @@ ErrorCode skip_unread(TextState& ts, const LStr* pat, bool regex, BufferRec* buf
     if (run.file_off != file_end) keep = 0;
     // 64 bytes to spare past the end for the count's wide loads.
     chunk.resize(static_cast<size_t>(keep + run.bytes + 64));
-    if (store_read_source_bytes(buf, chunk.data() + keep, run.bytes, run.file_off) != 0) break;
+    if (store_read_source_bytes(ts, buf, chunk.data() + keep, run.bytes, run.file_off) != 0) break;
     // The bytes are here: their blocks are counted too, so that the line
     // found has its number and no later count reads them again. Counting
     // may move the start of a line that ends in the next run into that run.
@@ -267,7 +267,7 @@ ErrorCode skip_unread_back(TextState& ts, const LStr* pat, bool regex, BufferRec
     if (in_memory) {
       std::memcpy(chunk.data(), np->text, static_cast<size_t>(bytes));
       in_memory = false;
-    } else if (store_read_source_bytes(buf, chunk.data(), bytes, off) != 0) {
+    } else if (store_read_source_bytes(ts, buf, chunk.data(), bytes, off) != 0) {
       break;
     }
     low -= bytes;

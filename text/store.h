@@ -242,14 +242,15 @@ const std::string& store_spill_dir();
 int64_t store_spill_end();
 int64_t store_spill_free_head();
 
-// Raw spill-file I/O at a 64-bit offset, asking the user to retry while it
-// fails; 0 or -2031 when declined. Used by undo blocks as well.
-ErrorResult spill_read_at(void* dst, size_t n, int64_t off);
-ErrorResult spill_write_at(const void* src, size_t n, int64_t off);
+struct FileIo;
+struct TextState;
+struct TextStoreBase;
 
-// Seeks a descriptor to an absolute offset, asking to retry while it fails;
-// 0 or -33 when the user declines.
-ErrorResult file_seek_retry(int fd, int64_t off);
+// Raw I/O on the record's spill file at a 64-bit offset, through its file
+// operations, asking the user to retry while it fails; 0 or -2031 when
+// declined.
+ErrorResult spill_read_at(TextStoreBase& ts, void* dst, size_t n, int64_t off);
+ErrorResult spill_write_at(TextStoreBase& ts, const void* src, size_t n, int64_t off);
 
 // Creates a new file with a unique name dir + prefix + number (numbers start
 // at the process id), exclusively and with the given permissions. On success
@@ -258,9 +259,10 @@ ErrorResult file_seek_retry(int fd, int64_t off);
 // dir first (unless fallback is 2 and dir is empty; fallback 0 stops there),
 // then TMP (when absolute) or "/tmp", there at last under random numbers
 // when the names after the process id are all taken. Never the current
-// directory: the caller tells the user when no file could be made.
-int file_make_temp_in(std::string& dir, std::string_view prefix, int perms);
-int file_make_temp(std::string& dir, std::string_view prefix, int perms, int fallback);
+// directory: the caller tells the user when no file could be made. The
+// files are opened through io.
+int file_make_temp_in(FileIo& io, std::string& dir, std::string_view prefix, int perms);
+int file_make_temp(FileIo& io, std::string& dir, std::string_view prefix, int perms, int fallback);
 
 // ---- raw bytes --------------------------------------------------------------
 
@@ -300,12 +302,13 @@ StoreLoadState& store_load_state();
 
 // Builds a page's line table (loading defines it).
 int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf);
-// Reads a block's text from the buffer's source file into a new page (loading defines it).
-ErrorResult store_read_source_page(int32_t block, BufferRec* buf);
+// Reads a block's text from the buffer's source file, through the record's
+// file operations, into a new page (loading defines it).
+ErrorResult store_read_source_page(TextState& ts, int32_t block, BufferRec* buf);
 // True when a walk in file order has read the block's range already, with
 // the stamp checked after that read: reading its page needs no look at the
 // file first (loading defines it).
-bool store_source_read_ahead(int32_t block, const BufferRec* buf);
+bool store_source_read_ahead(TextState& ts, int32_t block, const BufferRec* buf);
 
 // ---- checks ---------------------------------------------------------------------
 
@@ -384,7 +387,6 @@ struct StoreState {
 };
 
 struct BaseState;
-struct FileIo;
 
 // The part of the text record (TextState, text/text_state.h) the store's
 // inline accessors read: the store is the record's, so a fresh record is a
@@ -401,7 +403,6 @@ struct TextStoreBase {
 // Transitional (text_state.h): the installed text record.
 extern TextStoreBase* text_installed;
 inline StoreState& text_store() { return text_installed->store; }
-inline FileIo& text_file_io() { return text_installed->io; }
 
 inline int store_image_size() { return text_store().image; }
 inline BlockEntry& store_block(int32_t b) {

@@ -9,6 +9,7 @@
 #include "text/buffer_rec.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(ListBuffer, TheBufferGoesWithItsList) {
   BufCreateArgs a;
   a.name = "keep.txt";
   BufferRec* keep = nullptr;
-  ASSERT_EQ(buf_create_from_file(&keep, a), 0);
+  ASSERT_EQ(buf_create_from_file(text_state(), &keep, a), 0);
   const int base = buf_live_count();
 
   WindowObject* f = form();
@@ -129,7 +130,7 @@ TEST_F(ListBuffer, ABufferShownByChoiceStaysWhenItsObjectGoes) {
   BufCreateArgs a;
   a.name = "shown.txt";
   BufferRec* shown = nullptr;
-  ASSERT_EQ(buf_create_from_file(&shown, a), 0);
+  ASSERT_EQ(buf_create_from_file(text_state(), &shown, a), 0);
   WindowObject* f = form();
   WindowObject* list = control(f, kObjList);
   window_set_current(list, 0);

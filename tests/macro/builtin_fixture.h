@@ -198,7 +198,7 @@ class BufferBuiltinTest : public BuiltinTest {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    EXPECT_EQ(0, buf_create_from_file(&b, a));
+    EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
     TextWindow* w = window_alloc_record();
     w->rows = 20;
     w->columns = 80;

@@ -275,7 +275,7 @@ class KeyTest : public buftest::BufferTest {
     BufCreateArgs a;
     a.name = name;
     BufferRec* b = nullptr;
-    EXPECT_EQ(buf_create_from_file(&b, a), 0);
+    EXPECT_EQ(buf_create_from_file(text_state(), &b, a), 0);
     TextWindow* w = window();
     window_link_edit_list(w);  // an edit window, as the window layer makes them
     show(w, b);

@@ -23,7 +23,7 @@ inline BufferRec* load_buffer(const std::string& path) {
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   BufferRec* b = nullptr;
-  EXPECT_EQ(0, buf_create_from_file(&b, a));
+  EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
   return b;
 }
 

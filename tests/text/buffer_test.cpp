@@ -45,7 +45,7 @@ TEST_F(BufferTest, ReadOnlyBufferGetsItsModeName) {
   a.fd = ::open(path.c_str(), O_RDONLY);
   a.read_only = true;
   BufferRec* b = nullptr;
-  ASSERT_EQ(0, buf_create_from_file(&b, a));
+  ASSERT_EQ(0, buf_create_from_file(text_state(), &b, a));
   EXPECT_EQ("Read only", b->locals.mode_name.view());
   EXPECT_EQ(1, b->load_state);
 }
@@ -375,7 +375,7 @@ TEST_F(BufferTest, LoadFailureFreesTheBufferAndClosesTheFile) {
   a.fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(a.fd, 0);
   BufferRec* b = reinterpret_cast<BufferRec*>(1);
-  EXPECT_EQ(ERR_READING_FILE, buf_create_from_file(&b, a));
+  EXPECT_EQ(ERR_READING_FILE, buf_create_from_file(text_state(), &b, a));
   base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(nullptr, b);
   EXPECT_EQ(0, buf_live_count());

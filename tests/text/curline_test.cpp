@@ -487,7 +487,7 @@ TEST_F(CurlineTest, ANewBufferTakesTypingAtOnce) {
   BufCreateArgs a;
   a.name = name;
   BufferRec* b = nullptr;
-  ASSERT_EQ(0, buf_create_from_file(&b, a));
+  ASSERT_EQ(0, buf_create_from_file(text_state(), &b, a));
   b_ = b;
   PosRecord* v = show(window(), b);
   type("hi");
