@@ -134,7 +134,7 @@ struct Editor {
     if (!ok) return;
     line_flush_current();
     disp_destroy(&ed.disp);
-    buf_shutdown();
+    buf_shutdown(text_state());
     textwintest::install();
     store_shutdown();
     lex_reset_all(displaytest::installed());

@@ -103,7 +103,7 @@ void BM_SpellCheckBuffer(benchmark::State& state) {
       std::string word;
       while (spell_next_word(s, line, &pos, &word, nullptr) != ERR_NO_MORE_WORDS) ++misspelt;
     }
-    buf_shutdown();
+    buf_shutdown(text_state());
   }
   store_shutdown();
   state.counters["words"] = static_cast<double>(f.words);

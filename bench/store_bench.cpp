@@ -165,7 +165,7 @@ void BM_GoToLine(benchmark::State& state) {
       w->rows = 40;
       w->columns = 100;
       window_set_current(w, 0);
-      ok = view_attach_buffer(pos_record(b->own_pos), b, &v, 0, false) == 0 && v;
+      ok = view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v, 0, false) == 0 && v;
     }
     // What the command does: the top, then down.
     ok = ok && view_top_of_buffer() == 0 && view_cursor_lines(pos_next_line, target - 1) == 0;
@@ -177,7 +177,7 @@ void BM_GoToLine(benchmark::State& state) {
     const int32_t len = ok ? line_get_ptr(text, v, b) : -1;
     ok = ok && len == static_cast<int32_t>(sizeof bench::kMarker - 1) && std::memcmp(text, bench::kMarker, len) == 0;
     if (ok) reached = v->line;
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
     state.ResumeTiming();
     if (!ok) {

@@ -37,7 +37,7 @@ int32_t list_create_buffer(WindowObject* list) {
   with_current(list, [&] {
     // The list keeps its type and window: it is no editor window.
     line_flush_current();
-    rc = view_attach_buffer(pos_record(b->own_pos), b, nullptr, 0, true);
+    rc = view_attach_buffer(ts, pos_record(ts, b->own_pos), b, nullptr, 0, true);
     if (rc != 0) return;
     // A new buffer holds one empty line under its top line: a list
     // starts without items.
@@ -46,7 +46,7 @@ int32_t list_create_buffer(WindowObject* list) {
     line_flush_current();
   });
   if (rc != 0) {
-    buf_close(b);
+    buf_close(ts, b);
     return rc;
   }
   undo_enable(ts.undo, b, kListUndoSteps);
@@ -58,7 +58,7 @@ void obj_close_own_buffer(WindowObject* obj) {
   if (!obj || !obj->view || obj_is_frame_child(obj)) return;
   BufferRec* b = obj->view->buffer;
   if (!b || !(b->flags & kBufDeleteWithWindow)) return;
-  with_current(obj, [&] { buf_close(b); });
+  with_current(obj, [&] { buf_close(interp_current().text, b); });  // a window's end: no interpreter handed
 }
 
 void list_clear(WindowObject* list) {

@@ -303,7 +303,7 @@ void bi_buf_page_loaded_flag(Interp& in) {
   int32_t v = 0;
   if (n == 1 && !bi_arg_to_int(in, n, 0, &v)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   core_drop(in, n);
-  BufferRec* b = buf_current();
+  BufferRec* b = buf_current(in.text);
   if (!b) {
     vm_raise_error(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return;

@@ -46,7 +46,7 @@ struct ListInsert {
 // -2073 (fatal) when there is none.
 bool insert_begin(Interp& in, ListInsert* c) {
   line_flush_current();
-  c->window = window_current();
+  c->window = window_current(in.text);
   if (!view_select(c->window)) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return false;

@@ -69,7 +69,7 @@ void bi_print_text(Interp& in) {
   line_flush_current();
   PosRecord* source = bi_need_view(in);
   if (!source) return;
-  PosRecord* view = window_id_is_valid(target) ? window_id_view(target) : nullptr;
+  PosRecord* view = window_id_is_valid(in.text, target) ? window_id_view(in.text, target) : nullptr;
   // A target on the source buffer would read its own output back forever.
   if (!view || !view->buffer || view->buffer == source->buffer) {
     vm_raise_fatal(in, ERR_INVALID_ARGUMENT);

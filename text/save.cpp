@@ -1530,9 +1530,9 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
 }  // namespace
 
 ErrorResult buf_save(TextState& ts, std::string_view cmd) {
-  BufferRec* buf = buf_current();
+  BufferRec* buf = buf_current(ts);
   // The command line's history is no file of the user's.
-  if (!buf || buf == buf_cmdline()) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (!buf || buf == buf_cmdline(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
   return buf_save_buffer(ts, buf, cmd);
 }

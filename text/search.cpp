@@ -371,8 +371,8 @@ ErrorCode search_parse_options(TextState& ts, std::string_view options) {
 
 ErrorCode search_start(TextState& ts, int32_t start_column) {
   SearchState& s = ts.search;
-  PosRecord* view = view_current();
-  BufferRec* buf = buf_current();
+  PosRecord* view = view_current(ts);
+  BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_if(buf);
   s.col_low = 1;
@@ -421,7 +421,7 @@ ErrorCode search_start(TextState& ts, int32_t start_column) {
 ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_column) {
   SearchState& s = ts.search;
   BufferRec* buf = s.work.buffer;
-  PosRecord* view = view_current();
+  PosRecord* view = view_current(ts);
   if (buf == nullptr || view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   ScrollStyleScope style;
   const bool regex = is_regex(ts);
@@ -595,7 +595,7 @@ SearchOutcome search_find(TextState& ts, std::string_view pattern, std::string_v
   SearchState& s = ts.search;
   if (count != nullptr) *count = 0;
   if (ErrorCode rc = built_in_break(ts)) return {rc, true};
-  PosRecord* view = view_current();
+  PosRecord* view = view_current(ts);
   if (view == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   s.flags = 0;
   s.direction = 1;
@@ -624,7 +624,7 @@ SearchOutcome search_find(TextState& ts, std::string_view pattern, std::string_v
 SearchOutcome search_repeat(TextState& ts, std::string_view options, int32_t start_column) {
   SearchState& s = ts.search;
   if (ErrorCode rc = built_in_break(ts)) return {rc, true};
-  PosRecord* view = view_current();
+  PosRecord* view = view_current(ts);
   if (view == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   if (ErrorCode rc = search_parse_options(ts, options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
   const int32_t saved[4] = {s.match_length, s.cursor_offset, s.match_column, s.cursor_column};
@@ -653,8 +653,8 @@ SearchOutcome search_repeat(TextState& ts, std::string_view options, int32_t sta
 SearchOutcome search_replace_last(TextState& ts, std::string_view replacement, bool search_on) {
   SearchState& s = ts.search;
   if (ErrorCode rc = built_in_break(ts)) return {rc, true};
-  PosRecord* view = view_current();
-  BufferRec* buf = buf_current();
+  PosRecord* view = view_current(ts);
+  BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   if (on_top_line(*view, buf)) return {0, false};
   line_flush_if(buf);
@@ -734,7 +734,7 @@ ErrorCode search_match_info(TextState& ts, std::string_view option, int64_t* val
     return 0;
   }
   if (o == 'S' && (option.size() == 1 || (option.size() == 2 && is_digit(option[1])))) {
-    PosRecord* view = view_current();
+    PosRecord* view = view_current(ts);
     if (view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
     int64_t point = 0;
     int32_t zero = 0;

@@ -184,7 +184,7 @@ class BufferBuiltinTest : public BuiltinTest {
   }
   void TearDown() override {
     EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
     BuiltinTest::TearDown();
   }
@@ -204,7 +204,7 @@ class BufferBuiltinTest : public BuiltinTest {
     w->columns = 80;
     winobjtest::display_mode(w) = winobjtest::full_editor_mode();
     window_set_current(w, 0);
-    EXPECT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &view_, 0, false));
+    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &view_, 0, false));
     EXPECT_EQ(0, pos_goto_line(line, view_, b));
     view_->row = row;
     buf_ = b;

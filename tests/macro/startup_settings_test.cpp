@@ -44,7 +44,7 @@ class StartupSettings : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     TextWindow* first = editor("");
-    window_link_edit_list(first);
+    window_link_edit_list(text_state(), first);
   }
   void TearDown() override {
     settings_live() = settings_defaults();

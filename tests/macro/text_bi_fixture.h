@@ -60,7 +60,7 @@ class TextBiTest : public vmtest::VmTest {
     sel_shutdown();
     line_flush_current();
     EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
     textwintest::install();
     name_pool_init();

@@ -191,7 +191,7 @@ class PrintTextBiTest : public textbi::TextBiTest {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(0, buf_create_from_file(text_state(), &source_, a));
     PosRecord* v = nullptr;
-    EXPECT_EQ(0, view_attach_buffer(pos_record(source_->own_pos), source_, &v, 32, false));
+    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(source_->own_pos), source_, &v, 32, false));
     return id;
   }
   static std::string call(int32_t target, const std::vector<std::string>& more) {

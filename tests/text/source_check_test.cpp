@@ -180,7 +180,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       text_state().save.in_place = false;
       g_asked = 0;
       store_close_buffer(b);
-      buf_free(b);
+      buf_free(text_state(), b);
     }
   }
 }
@@ -288,7 +288,7 @@ TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
     EXPECT_EQ(ERR_READING_FILE, store_source_verify(text_state(), b, bytes(changed, c.at), static_cast<int64_t>(len),
                                                     static_cast<int64_t>(c.at), false));
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 
