@@ -13,6 +13,7 @@
 #include "macro/window_port.h"
 #include "text/buffer.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void bi_buf_match(Interp& in) {
   if (m & 4) {
     // Typing changes the current line's copy first: the buffer counts as
     // modified from the first key, as its caption shows, not from the flush.
-    const bool typed = current_line().dirty && current_line().buffer == b;
+    const bool typed = in.text.curline.line.dirty && in.text.curline.line.buffer == b;
     out = std::to_string(b->handle) + " " + std::to_string(b->modified | (typed ? 1 : 0)) + " " +
           std::to_string(b->flags) + " ";
   }

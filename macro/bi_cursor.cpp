@@ -80,7 +80,7 @@ void bi_get_line(Interp& in) {
   const uint32_t var = vm_fetch_var_operand(in);
   if (var == 0 || !bi_need_view(in)) return;
   LStrLine text;
-  if (line_load_current() == 0) text.assign(current_line().text.view());
+  if (line_load_current() == 0) text.assign(in.text.curline.line.text.view());
   var_store_bytes(in, var, text.text, text.len);
 }
 
@@ -173,7 +173,7 @@ void bi_set_line_col(Interp& in) {
   v->display[0] = std::max(offset, 0);
   view_fix_rows(v, v->buffer);
   v->buffer->redraw = 1;
-  redraw_bits() |= 0x2002;
+  in.text.curline.redraw |= 0x2002;
 }
 
 // ---- points ----------------------------------------------------------------------------
@@ -251,7 +251,7 @@ void bi_goto_point(Interp& in) {
   else
     view_set_cursor_row(-1, -1);
   b->redraw = 1;
-  redraw_bits() |= 0x201a;
+  in.text.curline.redraw |= 0x201a;
   if (rc == 0) {
     const std::string line = on_top_line(v) ? std::string() : line_get_string(v, b);
     const int64_t byte = point - (v->base + v->offset);  // the point's byte within its line

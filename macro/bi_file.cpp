@@ -248,7 +248,7 @@ void bi_spill_dir(Interp& in) {
     if (dir.size() > static_cast<size_t>(kSpillDirCap) || dir.find('\0') != std::string::npos)
       return bi_fail(in, n, ERR_INVALID_ARGUMENT);
     in.file_bi.settings.spill_dir.assign(dir);
-    store_set_spill_dir(dir);
+    store_set_spill_dir(in.text.store, dir);
   }
   core_drop(in, n);
   push_lstr(in, in.file_bi.settings.spill_dir);
@@ -276,7 +276,7 @@ void bi_cache_size(Interp& in) {
   if (given >= 1) {
     int32_t kb = values[0] >= kCacheNoLimitFrom || values[0] < 0 ? -1 : values[0];
     int32_t limit = 0;
-    if (ErrorCode e = store_set_page_limit(kb, limit)) {
+    if (ErrorCode e = store_set_page_limit(in.text.store, kb, limit)) {
       // -2029 does not stop the macro: it goes on with the sizes unchanged.
       if (!core_raise_stops(in, e)) push_cache_sizes(in);
       return;

@@ -20,6 +20,7 @@
 #include "macro/window_port.h"
 #include "text/curline.h"
 #include "text/selection.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void finish(Interp& in, SelectionMarks* sel, BufferRec* buf, int32_t rc) {
     view_fix_rows(nullptr, buf);
     buf->redraw = 1;
   }
-  redraw_bits() |= kRedrawOthers | kRedrawWindow | kRedrawCaption;
+  in.text.curline.redraw |= kRedrawOthers | kRedrawWindow | kRedrawCaption;
   (void)sel;
   vm_set_rc_or_raise(in, rc);
 }

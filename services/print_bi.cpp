@@ -21,6 +21,7 @@
 #include "text/store_edit.h"
 #include "text/tab_columns.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -94,6 +95,6 @@ void bi_print_text(Interp& in) {
   job.sink_user = &sink;
   line_flush_if(view->buffer);
   view->buffer->redraw = 1;
-  redraw_bits() |= kRedrawLines;
+  in.text.curline.redraw |= kRedrawLines;
   vm_set_rc(in, print_text_run(job));
 }

@@ -93,7 +93,7 @@ class Out {
  public:
   Out(TextState& ts, int fd) : ts_(ts), fd_(fd) {
     // The large one is the store's, kept from save to save.
-    if ((buf_ = reinterpret_cast<char*>(store_save_area(SaveArea::Out, kOutSizes[0])))) {
+    if ((buf_ = reinterpret_cast<char*>(store_save_area(ts.store, SaveArea::Out, kOutSizes[0])))) {
       cap_ = kOutSizes[0];
       own_ = false;
       return;
@@ -303,7 +303,7 @@ class Writer {
       if (ErrorCode rc = copy_marked(b)) return rc;
       if (!store_source_run(b, buf_, window_, run)) break;
       // 64 bytes to spare past the end for the scan's wide loads.
-      scan_ = store_save_area(SaveArea::Read, static_cast<size_t>(run.bytes + 64));
+      scan_ = store_save_area(out_.ts().store, SaveArea::Read, static_cast<size_t>(run.bytes + 64));
       if (!scan_) return ERR_INSUFFICIENT_MEMORY;
       if (ErrorCode rc = store_read_source_bytes(out_.ts(), buf_, scan_, run.bytes, run.file_off)) return rc;
       std::memset(scan_ + run.bytes, 0, 64);
@@ -524,7 +524,7 @@ class Writer {
   // Source text with sums, through memory: what goes out is what was checked.
   ErrorCode copy_checked(int64_t off, int64_t n) {
     constexpr int64_t kPiece = 64 * kSourceSumChunk;
-    uint8_t* checked = store_save_area(SaveArea::Read, static_cast<size_t>(std::min(n, kPiece)));
+    uint8_t* checked = store_save_area(out_.ts().store, SaveArea::Read, static_cast<size_t>(std::min(n, kPiece)));
     if (!checked) return ERR_INSUFFICIENT_MEMORY;
     while (n > 0) {
       const int64_t want = std::min(n, kPiece - off % kSourceSumChunk);
@@ -737,10 +737,11 @@ int make_temp(FileIo& io, const std::string& dir, std::string& name) {
 mode_t current_umask() { return fd_umask(); }
 
 // Copies src into the open descriptor (from its start); the number of bytes or an error.
-ErrorCode copy_into(FileIo& io, int dst, const char* src, int64_t* copied) {
+ErrorCode copy_into(TextState& ts, int dst, const char* src, int64_t* copied) {
+  FileIo& io = ts.io;
   Fd in(io.open(src, O_RDONLY | O_CLOEXEC, 0));
   if (in.fd < 0) return os_errno_code(errno, ERR_OPENING_FILE);
-  uint8_t* chunk = store_save_area(SaveArea::Read, kCopyChunk);
+  uint8_t* chunk = store_save_area(ts.store, SaveArea::Read, kCopyChunk);
   if (!chunk) return ERR_INSUFFICIENT_MEMORY;
   int64_t total = 0;
   for (;;) {
@@ -763,7 +764,7 @@ ErrorCode copy_into(FileIo& io, int dst, const char* src, int64_t* copied) {
 ErrorCode copy_whole(TextState& ts, Fd& out, const std::string& file, ErrorCode fallback) {
   struct stat st;
   ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, fallback);
-  if (!rc) rc = copy_into(ts.io, out.fd, file.c_str(), nullptr);
+  if (!rc) rc = copy_into(ts, out.fd, file.c_str(), nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());  // no more open than the file
   if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
@@ -778,7 +779,7 @@ ErrorCode copy_file_safely(TextState& ts, const std::string& dest, const char* s
   int fd = make_temp(ts.io, dir_of(dest), tmp);
   if (fd < 0) return fd;
   Fd out(fd);
-  ErrorCode rc = copy_into(ts.io, out.fd, src, nullptr);
+  ErrorCode rc = copy_into(ts, out.fd, src, nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());
   if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
@@ -1151,14 +1152,14 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
 // with the modification time it had before (st): the file must not look
 // changed by another program, or every later save would ask about it. True
 // when the old text is back on disk.
-bool restore_in_place(FileIo& io, const std::string& target, const std::string& copy, const struct stat& st) {
-  Fd fd(io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
+bool restore_in_place(TextState& ts, const std::string& target, const std::string& copy, const struct stat& st) {
+  Fd fd(ts.io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
   if (fd.fd < 0) return false;
   int64_t n = 0;
-  if (copy_into(io, fd.fd, copy.c_str(), &n) != 0 || ::ftruncate(fd.fd, n) != 0) return false;
+  if (copy_into(ts, fd.fd, copy.c_str(), &n) != 0 || ::ftruncate(fd.fd, n) != 0) return false;
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   ::futimens(fd.fd, times);  // only the owner may; the caller takes the new stamp otherwise
-  if (io.fsync(fd.fd) != 0) return false;
+  if (ts.io.fsync(fd.fd) != 0) return false;
   return fd.close_checked() == 0;
 }
 
@@ -1216,7 +1217,7 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   }
   if (writing) {
     out.reset();
-    if (!restore_in_place(ts.io, target, copy, before)) return rc;  // the copy holds the only old text: it stays
+    if (!restore_in_place(ts, target, copy, before)) return rc;  // the copy holds the only old text: it stays
     // The old text is back: where its time could not be, the buffer takes
     // the file as it is now as the one it last saw.
     if (file_stamp_same(buf->disk_stamp, file_stamp_of_stat(before)))

@@ -27,9 +27,14 @@ uint8_t upper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(
 
 // The edit style is 'C' (centre the found line) while the walk runs.
 struct ScrollStyleScope {
-  char saved = edit_settings().scroll_style;
-  ScrollStyleScope() { edit_settings().scroll_style = 'C'; }
-  ~ScrollStyleScope() { edit_settings().scroll_style = saved; }
+  explicit ScrollStyleScope(TextState& ts) : settings(ts.curline.settings), saved(settings.scroll_style) {
+    settings.scroll_style = 'C';
+  }
+  ~ScrollStyleScope() { settings.scroll_style = saved; }
+  ScrollStyleScope(const ScrollStyleScope&) = delete;
+  ScrollStyleScope& operator=(const ScrollStyleScope&) = delete;
+  EditSettings& settings;
+  char saved;
 };
 
 // Byte offsets and display columns of a line, with the stops that apply now.
@@ -423,7 +428,7 @@ ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_col
   BufferRec* buf = s.work.buffer;
   PosRecord* view = view_current(ts);
   if (buf == nullptr || view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
-  ScrollStyleScope style;
+  ScrollStyleScope style(ts);
   const bool regex = is_regex(ts);
   const LStr* pat = regex ? static_cast<const LStr*>(s.pattern) : static_cast<const LStr*>(s.plain_pattern);
   const int dir = direction(ts);
@@ -549,7 +554,7 @@ ErrorCode search_replace_match(TextState& ts, std::string_view replacement) {
   BufferRec* buf = s.work.buffer;
   if (buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   buf->redraw = 1;
-  redraw_bits() |= 0xa020;
+  ts.curline.redraw |= 0xa020;
   LStrBuf<kSearchLineCap> line;
   int32_t full = line_get_text_n(line.text, kSearchLineCap, &s.work, buf);
   if (full < 0) return full;

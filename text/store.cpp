@@ -448,7 +448,7 @@ int store_alloc_size() { return text_store().A; }
 int store_page_limit() { return text_store().page_limit; }
 int store_pages_allocated() { return text_store().pages; }
 int store_pages_in_lru() { return text_store().lru_n; }
-int32_t store_block_capacity() { return text_store().cap; }
+int32_t store_block_capacity(const StoreState& s) { return s.cap; }
 int32_t store_block_high_water() { return text_store().high; }
 int32_t store_lazy_runs() { return static_cast<int32_t>(text_store().lazy_runs.size()); }
 int64_t store_lazy_entries() { return text_store().lazy_total; }
@@ -467,13 +467,13 @@ void store_set_close_hook(StoreState& s, StoreCloseHook hook, UndoLogState& log)
 }
 const std::string& store_spill_path() { return text_store().spill_path; }
 
-bool store_set_spill_dir(std::string_view dir) {
-  if (text_store().spill_fd >= 0) return false;
-  text_store().spill_dir.assign(dir.substr(0, 255));
+bool store_set_spill_dir(StoreState& s, std::string_view dir) {
+  if (s.spill_fd >= 0) return false;
+  s.spill_dir.assign(dir.substr(0, 255));
   return true;
 }
 
-const std::string& store_spill_dir() { return text_store().spill_dir; }
+const std::string& store_spill_dir(const StoreState& s) { return s.spill_dir; }
 int64_t store_spill_end() { return text_store().spill_end; }
 int64_t store_spill_free_head() { return text_store().spill_free; }
 
@@ -501,7 +501,7 @@ ErrorResult store_init(int32_t memory_kb, std::string_view spill_dir, int32_t ma
   text_store().spill_dir.assign(spill_dir.substr(0, 255));
   text_store().work_sel = work_selection;
   int32_t kb = memory_kb, limit = 0;
-  if (store_set_page_limit(kb, limit)) text_store().page_limit = -1;
+  if (store_set_page_limit(text_store(), kb, limit)) text_store().page_limit = -1;
   text_store().high = -1;
   text_store().free_head = -1;
   text_store().free_count = 0;
@@ -533,28 +533,28 @@ void store_shutdown() {
   }
 }
 
-uint8_t* store_save_area(SaveArea which, size_t n) {
+uint8_t* store_save_area(StoreState& s, SaveArea which, size_t n) {
   const auto i = static_cast<size_t>(which);
-  if (n <= text_store().save_area_size[i]) return text_store().save_area[i];
+  if (n <= s.save_area_size[i]) return s.save_area[i];
   // Replaced, not grown: the old contents are of no use.
-  mem_free(text_store().save_area[i]);
-  text_store().save_area[i] = static_cast<uint8_t*>(mem_alloc(n));
-  text_store().save_area_size[i] = text_store().save_area[i] ? n : 0;
-  return text_store().save_area[i];
+  mem_free(s.save_area[i]);
+  s.save_area[i] = static_cast<uint8_t*>(mem_alloc(n));
+  s.save_area_size[i] = s.save_area[i] ? n : 0;
+  return s.save_area[i];
 }
 
-ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit) {
+ErrorResult store_set_page_limit(StoreState& s, int32_t& kb, int32_t& limit) {
   if (kb < 0) {
     kb = -1;
     limit = -1;
-    text_store().page_limit = -1;
+    s.page_limit = -1;
     return 0;
   }
-  int64_t pages = kb == 0 ? 0 : static_cast<int64_t>(kb) * 1024 / text_store().A + 1;
+  int64_t pages = kb == 0 ? 0 : static_cast<int64_t>(kb) * 1024 / s.A + 1;
   if (pages < kMinPages) return ERR_NOT_ENOUGH_MEMORY;
   limit = static_cast<int32_t>(pages);
-  kb = static_cast<int32_t>(pages * text_store().A / 1024);
-  text_store().page_limit = limit;
+  kb = static_cast<int32_t>(pages * s.A / 1024);
+  s.page_limit = limit;
   return 0;
 }
 

@@ -136,7 +136,7 @@ int32_t store_reserve_blocks(int32_t n);
 // first of them; they are lazy entries, made when first visited, so the
 // work does not grow with n. 0 or -2029.
 int32_t store_new_chain(int32_t n, int32_t* first, int64_t size, int64_t lead, int64_t per);
-int32_t store_block_capacity();
+int32_t store_block_capacity(const StoreState& s);
 int32_t store_block_high_water();
 // Lazy entries: runs held, entries of those runs, and of them the entries
 // made so far (tests and benchmarks look at these).
@@ -173,11 +173,11 @@ void* store_work_selection();
 // text a save reads. At least n bytes, not cleared (an area only grows), or
 // null when memory is short.
 enum class SaveArea : uint8_t { Out, Read };
-uint8_t* store_save_area(SaveArea which, size_t n);
+uint8_t* store_save_area(StoreState& s, SaveArea which, size_t n);
 
 // Converts a memory size in KB (16-bit) into a page limit; kb gets the size
 // actually used. -2029 when fewer than 3 pages would result (nothing changes).
-ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit);
+ErrorResult store_set_page_limit(StoreState& s, int32_t& kb, int32_t& limit);
 
 // ---- blocks and pages -----------------------------------------------------
 
@@ -237,8 +237,8 @@ void store_close_spill();
 const std::string& store_spill_path();  // empty before the spill file exists
 // The directory the spill file will be made in (at most 255 bytes are kept).
 // Only while no spill file exists: false, and nothing changes, once it does.
-bool store_set_spill_dir(std::string_view dir);
-const std::string& store_spill_dir();
+bool store_set_spill_dir(StoreState& s, std::string_view dir);
+const std::string& store_spill_dir(const StoreState& s);
 int64_t store_spill_end();
 int64_t store_spill_free_head();
 
