@@ -34,10 +34,10 @@ void startup_apply_settings(const SettingsBlock& settings) { app_apply_settings(
 int startup_screen_start() {
   WindowObject* cl = obj_command_line();
   if (!cl) return 0;
-  window_set_current(cl, 0);
+  TextState& ts = interp_current().text;  // a port's edge: the installed interpreter's
+  window_set_current(ts, cl, 0);
   // A buffer without file or name, then a second view of it: the
   // command line works in the view made last.
-  TextState& ts = interp_current().text;  // a port's edge: the installed interpreter's
   ErrorCode rc = buf_edit_command(ts, "+t");
   if (rc == 0) rc = buf_edit_command(ts, "+c +v");
   // The view made it look like an editor window: it stays the text box the
@@ -45,11 +45,11 @@ int startup_screen_start() {
   cl->type = kObjText;
   form_object(cl).props.type = kObjText;
   if (rc == 0) {
-    if (PosRecord* v = view_current(); v && v->buffer) {
+    if (PosRecord* v = view_current(ts); v && v->buffer) {
       v->buffer->name.assign(".command");
       v->buffer->flags = 7;  // hidden (bit 0), and the command line's own
       v->buffer->backup_state = 1;
-      buf_cmdline() = v->buffer;                                    // never closed, switched to or saved as a file
+      buf_cmdline(ts) = v->buffer;                                  // never closed, switched to or saved as a file
       cmd_history_attach(display_of(interp_current()), v->buffer);  // the commands typed on the command line
     }
   }

@@ -118,7 +118,7 @@ struct Editor {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    if (buf_create_from_file(&b, a)) std::abort();
+    if (buf_create_from_file(text_state(), &b, a)) std::abort();
     view_show_buffer(b, 0);
     lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
     ed.window = object_current();
@@ -134,7 +134,7 @@ struct Editor {
     if (!ok) return;
     line_flush_current();
     disp_destroy(&ed.disp);
-    buf_shutdown();
+    buf_shutdown(text_state());
     textwintest::install();
     store_shutdown();
     lex_reset_all(displaytest::installed());

@@ -84,7 +84,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
     std::abort();
   state.SetItemsProcessed(state.iterations() * kAccesses);
   objects_shutdown();
-  buf_shutdown();
+  buf_shutdown(text_state());
   name_pool_init();
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());

@@ -27,14 +27,14 @@ PosRecord* open_in_window(const std::string& path, BufferRec** out) {
   BufCreateArgs a;
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (a.fd < 0 || buf_create_from_file(out, a) != 0) return nullptr;
+  if (a.fd < 0 || buf_create_from_file(text_state(), out, a) != 0) return nullptr;
   WindowObject* w = object_alloc();
   if (!w) return nullptr;
   w->rows = 40;
   w->columns = 100;
   window_set_current(w, 0);
   PosRecord* v = nullptr;
-  if (view_attach_buffer(pos_record((*out)->own_pos), *out, &v, 0, false) != 0) return nullptr;
+  if (view_attach_buffer(text_state(), pos_record((*out)->own_pos), *out, &v, 0, false) != 0) return nullptr;
   return v;
 }
 
@@ -59,7 +59,7 @@ void editor_search(benchmark::State& state, bool backward) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    buf_shutdown();  // the last search's buffer and window go: the search reads the file afresh
+    buf_shutdown(text_state());  // the last search's buffer and window go: the search reads the file afresh
     state.ResumeTiming();
     BufferRec* b = nullptr;
     PosRecord* view = open_in_window(path, &b);
@@ -77,7 +77,7 @@ void editor_search(benchmark::State& state, bool backward) {
     if (pos_line_number(view, b, 1) == 0) line = view->line;
     state.ResumeTiming();
   }
-  buf_shutdown();
+  buf_shutdown(text_state());
   store_shutdown();
   state.counters["found_line"] = line;
   if (!backward)

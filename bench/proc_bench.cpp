@@ -40,14 +40,14 @@ void BM_ProcessOutput(benchmark::State& state) {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    if (buf_create_from_file(&b, a)) std::abort();
+    if (buf_create_from_file(text_state(), &b, a)) std::abort();
     WindowObject* w = object_alloc();
     w->rows = 60;
     w->columns = 100;
     w->display_mode = 3;
     window_set_current(w, 0);
     PosRecord* view = nullptr;
-    if (view_attach_buffer(pos_record(b->own_pos), b, &view, 0, false)) std::abort();
+    if (view_attach_buffer(text_state(), pos_record(b->own_pos), b, &view, 0, false)) std::abort();
     // 64 MiB of 64-byte lines.
     const std::string command =
         "sh -c \"yes 123456789012345678901234567890123456789012345678901234567890123 | head -c " +
@@ -68,7 +68,7 @@ void BM_ProcessOutput(benchmark::State& state) {
     if (pos_first_line(&p, b) == 0) do
         ++lines;
       while (pos_next_line(&p, b) == 0);
-    buf_shutdown();
+    buf_shutdown(text_state());
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kOutputBytes);

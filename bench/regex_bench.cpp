@@ -20,6 +20,7 @@
 #include "text/load.h"
 #include "text/regex.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ void BM_RegexLineCount(benchmark::State& state) {
     b.source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord p{};
     PageIter it{};
-    if (store_load_file(&p, &b, {}) != 0 || pos_first_line(&p, &b) != 0 || page_iter_init(it, 1, &p, &b) != 0) {
+    if (store_load_file(text_state(), &p, &b, {}) != 0 || pos_first_line(&p, &b) != 0 ||
+        page_iter_init(it, 1, &p, &b) != 0) {
       state.SkipWithError("cannot open the buffer");
       break;
     }

@@ -119,14 +119,14 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    ErrorCode rc = a.fd < 0 ? -1 : buf_create_from_file(&b, a);
+    ErrorCode rc = a.fd < 0 ? -1 : buf_create_from_file(text_state(), &b, a);
     WindowObject* w = rc ? nullptr : object_alloc();
     PosRecord* view = nullptr;
     if (w) {
       w->rows = 40;
       w->columns = 100;
       window_set_current(w, 0);
-      rc = view_attach_buffer(pos_record(b->own_pos), b, &view, 0, false);
+      rc = view_attach_buffer(text_state(), pos_record(b->own_pos), b, &view, 0, false);
     }
     if (!rc && view) rc = search_find(text->state(), bench::kMarker, "", nullptr, nullptr).rc;
     if (!rc && view) rc = line_replace_text(kEdited, sizeof kEdited - 1, view, b);
@@ -139,7 +139,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
         static_cast<off_t>(bench::ref_files().bytes(mib)) - static_cast<off_t>(sizeof bench::kMarker - sizeof kEdited);
     if (!rc && (::stat(path.c_str(), &st) != 0 || st.st_size != want)) rc = -2;
     if (!rc && !saved_as_expected(ref, path)) rc = -3;
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
     state.ResumeTiming();
     if (rc || !view) {

@@ -23,6 +23,7 @@
 #include "text/buffer.h"
 #include "text/cursor.h"
 #include "text/store.h"
+#include "text/text_state.h"
 #include "tools/spelldict/spelldict.h"
 
 namespace {
@@ -89,7 +90,7 @@ void BM_SpellCheckBuffer(benchmark::State& state) {
     a.name = f.text_path;
     a.fd = ::open(f.text_path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    if (buf_create_from_file(&b, a) != 0) {
+    if (buf_create_from_file(text_state(), &b, a) != 0) {
       state.SkipWithError("the text does not load");
       break;
     }
@@ -102,7 +103,7 @@ void BM_SpellCheckBuffer(benchmark::State& state) {
       std::string word;
       while (spell_next_word(s, line, &pos, &word, nullptr) != ERR_NO_MORE_WORDS) ++misspelt;
     }
-    buf_shutdown();
+    buf_shutdown(text_state());
   }
   store_shutdown();
   state.counters["words"] = static_cast<double>(f.words);

@@ -28,6 +28,7 @@
 #include "text/cursor.h"
 #include "text/load.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool open_buffer(const std::string& path, BufferRec* b) {
   buf_store_defaults(b);
   b->source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   PosRecord pos{};
-  return b->source_fd >= 0 && store_load_file(&pos, b, {}) == 0;
+  return b->source_fd >= 0 && store_load_file(text_state(), &pos, b, {}) == 0;
 }
 
 // This process's own peak: VmHWM belongs to its address space, made new by
@@ -157,14 +158,14 @@ void BM_GoToLine(benchmark::State& state) {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    bool ok = a.fd >= 0 && buf_create_from_file(&b, a) == 0;
+    bool ok = a.fd >= 0 && buf_create_from_file(text_state(), &b, a) == 0;
     WindowObject* w = ok ? object_alloc() : nullptr;
     PosRecord* v = nullptr;
     if (w) {
       w->rows = 40;
       w->columns = 100;
       window_set_current(w, 0);
-      ok = view_attach_buffer(pos_record(b->own_pos), b, &v, 0, false) == 0 && v;
+      ok = view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v, 0, false) == 0 && v;
     }
     // What the command does: the top, then down.
     ok = ok && view_top_of_buffer() == 0 && view_cursor_lines(pos_next_line, target - 1) == 0;
@@ -176,7 +177,7 @@ void BM_GoToLine(benchmark::State& state) {
     const int32_t len = ok ? line_get_ptr(text, v, b) : -1;
     ok = ok && len == static_cast<int32_t>(sizeof bench::kMarker - 1) && std::memcmp(text, bench::kMarker, len) == 0;
     if (ok) reached = v->line;
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
     state.ResumeTiming();
     if (!ok) {

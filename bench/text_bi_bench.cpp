@@ -44,7 +44,7 @@ BufferRec* load(const std::string& path) {
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   BufferRec* b = nullptr;
-  if (buf_create_from_file(&b, a)) std::abort();
+  if (buf_create_from_file(text_state(), &b, a)) std::abort();
   return b;
 }
 
@@ -80,7 +80,7 @@ void BM_CopyLines(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCopyLines);
   undo_free_blocks(text_state().undo, b);
-  buf_shutdown();
+  buf_shutdown(text_state());
   store_shutdown();
 }
 BENCHMARK(BM_CopyLines)->Arg(-1)->Arg(4096)->Unit(benchmark::kMillisecond);
@@ -154,7 +154,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   if (line_get_string(&last, b) != want) state.SkipWithError("the last line was not replaced");
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-  buf_shutdown();
+  buf_shutdown(text_state());
   textwintest::install();
   store_shutdown();
   name_pool_init();

@@ -35,7 +35,7 @@ struct Fixture {
     buf_store_defaults(&buf);
     buf.source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord p{};
-    ok = buf.source_fd >= 0 && store_load_file(&p, &buf, StoreLoadOptions{}) == 0;
+    ok = buf.source_fd >= 0 && store_load_file(text_state(), &p, &buf, StoreLoadOptions{}) == 0;
   }
   ~Fixture() {
     undo_free_blocks(text_state().undo, &buf);

@@ -23,6 +23,7 @@
 #include "text/cursor.h"
 #include "text/tab_columns.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 namespace {
@@ -132,7 +133,7 @@ void bi_color_coding(Interp& in) {
   }
   colour_slots_unmark_all(display_of(in));
   buf->redraw = 1;
-  redraw_bits() |= kRedrawLines | kRedrawCaption;
+  in.text.curline.redraw |= kRedrawLines | kRedrawCaption;
   if (walked) view_cursor_lines(back ? pos_prev_line : pos_next_line, walked);
   view_set_cursor_col(c);
   vm_push_int(in, 0);
@@ -160,7 +161,7 @@ void bi_line_flags(Interp& in) {
   }
   if (mask & 0x30) {
     view->buffer->redraw = 1;
-    redraw_bits() |= kRedrawCursorLine;
+    in.text.curline.redraw |= kRedrawCursorLine;
   }
   const int32_t word = (old & ~(mask | 15)) | (value & 0x330) | (old & 15);
   line_set_flags(static_cast<uint16_t>(word), view, view->buffer);

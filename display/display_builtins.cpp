@@ -91,7 +91,7 @@ void bi_cursor_shape(Interp& in) {
       if (slot < 8) next.shape[slot++] = static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
     }
     shapes = next;
-    redraw_bits() |= 0x2000 | 0x0002 | 0x0001;
+    in.text.curline.redraw |= 0x2000 | 0x0002 | 0x0001;
   }
   core_drop(in, n);
   vm_push_view(in, fmt_shapes(shapes));
@@ -109,15 +109,16 @@ void bi_scroll_style(Interp& in) {
       if (c == 'C' || c == 'S') {
         int32_t margin = 0;
         if (w.size() > 1 && !parse_int(in, w[1], &margin)) return bi_fail(in, 1, ERR_INVALID_NUMBER_ARGUMENT);
-        edit_settings().scroll_style = c;
-        edit_settings().scroll_margin = static_cast<int16_t>(std::clamp(margin, 0, 0x7FFF));
+        in.text.curline.settings.scroll_style = c;
+        in.text.curline.settings.scroll_margin = static_cast<int16_t>(std::clamp(margin, 0, 0x7FFF));
       } else {
         bad = true;
       }
     }
   }
   core_drop(in, n);
-  vm_push_view(in, std::string(1, edit_settings().scroll_style) + " " + std::to_string(edit_settings().scroll_margin));
+  vm_push_view(in, std::string(1, in.text.curline.settings.scroll_style) + " " +
+                       std::to_string(in.text.curline.settings.scroll_margin));
   if (bad) vm_raise_error(in, ERR_INVALID_OPTION);
 }
 
@@ -136,7 +137,7 @@ void bi_color_mode(Interp& in) {
       modes.screen_mode = c;
     else
       bad = true;
-    if (!bad) redraw_bits() |= kRedrawAllButMessage;
+    if (!bad) in.text.curline.redraw |= kRedrawAllButMessage;
   }
   core_drop(in, n);
   vm_push_view(in, std::string(1, modes.screen_mode));
@@ -298,6 +299,6 @@ void bi_scroll_pos(Interp& in) {
     v->row = line - new_top;
   }
   b->redraw = 1;
-  redraw_bits() |= 0x2000 | 0x0002;
+  in.text.curline.redraw |= 0x2000 | 0x0002;
   vm_push_view(in, "");
 }

@@ -51,8 +51,10 @@ int32_t disp_raise_init_menu(DisplayState& ds) {
 
 void disp_raise_menu_activation(Interp& in) {
   KeyFeedbackState& feedback = display_of(in).key_feedback;
-  if (!(redraw_bits() & kRedrawMenuActivation) || feedback.activating || in.vm.frame_depth > in.vm.target_depth) return;
-  redraw_bits() &= ~kRedrawMenuActivation;
+  if (!(in.text.curline.redraw & kRedrawMenuActivation) || feedback.activating ||
+      in.vm.frame_depth > in.vm.target_depth)
+    return;
+  in.text.curline.redraw &= ~kRedrawMenuActivation;
   call_activate_menu(feedback);
 }
 

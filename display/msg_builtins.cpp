@@ -15,6 +15,7 @@
 #include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 
 namespace {
 // The command line is object 3 of the window table.
@@ -60,7 +61,7 @@ void bi_get_message(Interp& in) {
 
 // clear_message.
 void bi_clear_message(Interp& in) {
-  redraw_bits() &= ~kRedrawMessage;
+  in.text.curline.redraw &= ~kRedrawMessage;
   msgline_set_text(display_of(in), {});
   MessageState& m = message_state(display_of(in));
   m.pending_code = 0;

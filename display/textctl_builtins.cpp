@@ -15,6 +15,7 @@
 #include "macro/stack.h"
 #include "text/buffer_rec.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -238,14 +239,14 @@ void bi_insert_state(Interp& in) {
     if (startup) {
       startup_mode = m;
     } else if (cmd_in_frame(w)) {
-      edit_settings().insert_mode = m;
+      in.text.curline.settings.insert_mode = m;
       mark_editor_redraw(w);
-      redraw_bits() |= 0x2080;
+      in.text.curline.redraw |= 0x2080;
     } else if (w->type == kTypeText) {
       textctl_set_insert(w, m);
     }
   }
-  vm_push_int(in, startup ? startup_mode : edit_settings().insert_mode);
+  vm_push_int(in, startup ? startup_mode : in.text.curline.settings.insert_mode);
 }
 
 // insert_toggle.
@@ -256,7 +257,7 @@ void bi_insert_toggle(Interp& in) {
     textctl_set_insert(w, textctl_get_insert(w) ? 0 : 1);
     return;
   }
-  edit_settings().insert_mode = edit_settings().insert_mode ? 0 : 1;
+  in.text.curline.settings.insert_mode = in.text.curline.settings.insert_mode ? 0 : 1;
   mark_editor_redraw(w);
-  redraw_bits() |= 0x2080;
+  in.text.curline.redraw |= 0x2080;
 }

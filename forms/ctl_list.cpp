@@ -29,14 +29,15 @@ int32_t list_create_buffer(WindowObject* list) {
   a.name = "";
   a.window = list;
   a.undo_steps = kListUndoSteps;
+  TextState& ts = interp_current().text;  // a window's creation: no interpreter handed
   BufferRec* b = nullptr;
-  if (const int32_t rc = buf_create_from_file(&b, a); rc != 0) return rc;
+  if (const int32_t rc = buf_create_from_file(ts, &b, a); rc != 0) return rc;
   b->flags |= kBufHidden | kBufDeleteWithWindow;
   int32_t rc = 0;
   with_current(list, [&] {
     // The list keeps its type and window: it is no editor window.
     line_flush_current();
-    rc = view_attach_buffer(pos_record(b->own_pos), b, nullptr, 0, true);
+    rc = view_attach_buffer(ts, pos_record(ts, b->own_pos), b, nullptr, 0, true);
     if (rc != 0) return;
     // A new buffer holds one empty line under its top line: a list
     // starts without items.
@@ -45,10 +46,10 @@ int32_t list_create_buffer(WindowObject* list) {
     line_flush_current();
   });
   if (rc != 0) {
-    buf_close(b);
+    buf_close(ts, b);
     return rc;
   }
-  undo_enable(interp_current().text.undo, b, kListUndoSteps);  // a window's creation: no interpreter handed
+  undo_enable(ts.undo, b, kListUndoSteps);
   b->undo_limit = kListUndoSteps;
   return 0;
 }
@@ -57,7 +58,7 @@ void obj_close_own_buffer(WindowObject* obj) {
   if (!obj || !obj->view || obj_is_frame_child(obj)) return;
   BufferRec* b = obj->view->buffer;
   if (!b || !(b->flags & kBufDeleteWithWindow)) return;
-  with_current(obj, [&] { buf_close(b); });
+  with_current(obj, [&] { buf_close(interp_current().text, b); });  // a window's end: no interpreter handed
 }
 
 void list_clear(WindowObject* list) {

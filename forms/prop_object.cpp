@@ -595,7 +595,7 @@ void pa_set_byte_option(Interp& in) { form_object(live(in)).byte_option = static
 
 void pa_get_window_id(Interp& in) { vm_push_int(in, window_id_of(live(in))); }
 void pa_set_window_id(Interp& in) {
-  if (window_id_activate(S(in).num) != 0) prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (window_id_activate(in.text, S(in).num) != 0) prop_refuse(ERR_INVALID_ARGUMENT, false);
 }
 
 void pa_get_container_scale(Interp& in) { vm_push_int(in, obj_container_unit(live(in), kContainerScale)); }

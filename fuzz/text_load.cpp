@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b.eol[0] = '\r';
   }
   PosRecord pos{};
-  check(store_load_file(&pos, &b, o) == 0);
+  check(store_load_file(text_state(), &pos, &b, o) == 0);
   check(store_check(&b).empty());
   check(b.modified == 0);
   check(b.eol[0] == want.eol[0] && b.eol[1] == want.eol[1]);

@@ -90,7 +90,7 @@ void bi_fail(Interp& in, int32_t n, ErrorCode code, bool fatal) {
 }
 
 PosRecord* bi_need_view(Interp& in) {
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(in.text);
   if (v && v->buffer) return v;
   vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   return nullptr;

@@ -13,6 +13,7 @@
 #include "macro/window_port.h"
 #include "text/buffer.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void switch_buffer(Interp& in, int dir) {
   int32_t m = 0;
   if (!options(in, "HNR", &m)) return;  // H hidden too, N re-point (flag 2), R keep the redraw byte
   if (!bi_need_view(in)) return;
-  raise_result(in, buf_switch(dir, m & 1, (m & 2) ? 2 : 0, m & 4));
+  raise_result(in, buf_switch(in.text, dir, m & 1, (m & 2) ? 2 : 0, m & 4));
 }
 
 // The next or previous window of the current window's siblings (the
@@ -49,14 +50,14 @@ void switch_window(Interp& in, int dir) {
   int32_t m = 0;
   if (!options(in, "HROF", &m)) return;  // O is accepted and changes nothing
   const bool hidden = m & 1, keep = m & 2, no_focus = m & 8;
-  TextWindow* cur = window_current();
+  TextWindow* cur = window_current(in.text);
   if (!cur) return;
   TextWindow* w = cur;
   do {
     w = window_sibling(w, dir);
     if (!w || w == cur) return;
   } while (!hidden && (w->flags & kWinHidden));
-  window_set_current(w, keep ? 2 : 0);
+  window_set_current(in.text, w, keep ? 2 : 0);
   if (!keep && !no_focus) window_focus(w);
 }
 
@@ -80,15 +81,15 @@ void bi_prev_window(Interp& in) { switch_window(in, -1); }
 
 // next_view and prev_view.
 void bi_next_view(Interp& in) {
-  if (bi_need_view(in)) raise_result(in, view_switch(1));
+  if (bi_need_view(in)) raise_result(in, view_switch(in.text, 1));
 }
 void bi_prev_view(Interp& in) {
-  if (bi_need_view(in)) raise_result(in, view_switch(-1));
+  if (bi_need_view(in)) raise_result(in, view_switch(in.text, -1));
 }
 
 // quit_view.
 void bi_quit_view(Interp& in) {
-  if (bi_need_view(in)) raise_result(in, view_quit());
+  if (bi_need_view(in)) raise_result(in, view_quit(in.text));
 }
 
 // delete_buffer.
@@ -102,18 +103,18 @@ void bi_activate_window(Interp& in) {
   int32_t id = 0;
   if (!bi_arg_int(in, 1, 0, &id)) return;
   core_drop(in, 1);
-  raise_result(in, window_id_activate(id));
+  raise_result(in, window_id_activate(in.text, id));
 }
 
 // window_id_to_var: variable = the current window's id.
 void bi_window_id_to_var(Interp& in) {
   const uint32_t var = vm_fetch_var_operand(in);
   if (var == 0) return;
-  var_store_int(in, var, window_id_of(window_current()));
+  var_store_int(in, var, window_id_of(window_current(in.text)));
 }
 
 // next_window_number: the smallest arrangement number no window of the ring uses.
-void bi_next_window_number(Interp& in) { vm_push_int(in, window_next_group()); }
+void bi_next_window_number(Interp& in) { vm_push_int(in, window_next_group(in.text)); }
 
 // buf_match: name, restart [, options "HEVX"] -> the next matching buffer's
 // name (V: handle, modified byte, flags byte and name); rc 0 or -3022.
@@ -140,7 +141,7 @@ void bi_buf_match(Interp& in) {
   if (m & 4) {
     // Typing changes the current line's copy first: the buffer counts as
     // modified from the first key, as its caption shows, not from the flush.
-    const bool typed = current_line().dirty && current_line().buffer == b;
+    const bool typed = in.text.curline.line.dirty && in.text.curline.line.buffer == b;
     out = std::to_string(b->handle) + " " + std::to_string(b->modified | (typed ? 1 : 0)) + " " +
           std::to_string(b->flags) + " ";
   }

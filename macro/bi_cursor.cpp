@@ -27,7 +27,7 @@ namespace {
 // through the window layer; any other object gives the fatal -2073. True
 // when the editor path is to run.
 bool editor_or_text_box(Interp& in, TextBoxKey key) {
-  TextWindow* w = window_current();
+  TextWindow* w = window_current(in.text);
   if (w && w->view && w->view->buffer) return true;
   if (w && window_is_text_box(w)) {
     const int32_t rc = window_textbox_key(w, key);
@@ -42,7 +42,7 @@ bool editor_or_text_box(Interp& in, TextBoxKey key) {
 // store and the open undo step closes.
 void prepare_command(TextState& ts) {
   line_flush_current();
-  if (PosRecord* v = view_current()) undo_checkpoint(ts.undo, v, v->buffer);
+  if (PosRecord* v = view_current(ts)) undo_checkpoint(ts.undo, v, v->buffer);
 }
 
 bool on_top_line(const PosRecord* v) { return v->block == v->buffer->first_block && v->index == 0; }
@@ -80,7 +80,7 @@ void bi_get_line(Interp& in) {
   const uint32_t var = vm_fetch_var_operand(in);
   if (var == 0 || !bi_need_view(in)) return;
   LStrLine text;
-  if (line_load_current() == 0) text.assign(current_line().text.view());
+  if (line_load_current() == 0) text.assign(in.text.curline.line.text.view());
   var_store_bytes(in, var, text.text, text.len);
 }
 
@@ -166,14 +166,14 @@ void bi_set_line_col(Interp& in) {
   core_drop(in, 2);
   PosRecord* v = bi_need_view(in);
   if (!v) return;
-  TextWindow* w = window_current();
+  TextWindow* w = window_current(in.text);
   const int32_t height = std::max(w->rows, 1);
   const int32_t lh = std::max(window_line_height(w), 1);
   v->row = y < 0 ? 0 : std::clamp(y / lh, 0, height - 1);
   v->display[0] = std::max(offset, 0);
   view_fix_rows(v, v->buffer);
   v->buffer->redraw = 1;
-  redraw_bits() |= 0x2002;
+  in.text.curline.redraw |= 0x2002;
 }
 
 // ---- points ----------------------------------------------------------------------------
@@ -251,7 +251,7 @@ void bi_goto_point(Interp& in) {
   else
     view_set_cursor_row(-1, -1);
   b->redraw = 1;
-  redraw_bits() |= 0x201a;
+  in.text.curline.redraw |= 0x201a;
   if (rc == 0) {
     const std::string line = on_top_line(v) ? std::string() : line_get_string(v, b);
     const int64_t byte = point - (v->base + v->offset);  // the point's byte within its line
@@ -309,7 +309,7 @@ void bi_undo(Interp& in) {
     return;
   }
   prepare_command(in.text);
-  v = view_current();
+  v = view_current(in.text);
   const int32_t rc = undo_step(in.text, mode, v, v->buffer);
   if (rc >= 0 || rc == ERR_NOTHING_TO_UNDO || rc == ERR_NOTHING_TO_REDO)
     vm_set_rc(in, rc);  // the result mask, or nothing to undo (redo)
@@ -332,5 +332,5 @@ void bi_undo_query(Interp& in) {
     return;
   }
   prepare_command(in.text);
-  vm_push_int(in, undo_can_step(in.text.undo, mode, view_current()->buffer));
+  vm_push_int(in, undo_can_step(in.text.undo, mode, view_current(in.text)->buffer));
 }

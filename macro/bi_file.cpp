@@ -171,7 +171,7 @@ ErrorCode file_copy(BaseState& bs, const LStr* source, const LStr* destination, 
   }
 
   std::string tmp = dir_of(target);
-  const int out_fd = file_make_temp_in(tmp, "$zvxc.", 0600);
+  const int out_fd = file_make_temp_in(bs.io, tmp, "$zvxc.", 0600);
   if (out_fd < 0) return out_fd == ERR_READING_FILE ? ERR_WRITING_FILE : out_fd;
   UniqueFd out(out_fd);
   ErrorCode rc = copy_bytes(bs.io, in.get(), out.get());
@@ -248,7 +248,7 @@ void bi_spill_dir(Interp& in) {
     if (dir.size() > static_cast<size_t>(kSpillDirCap) || dir.find('\0') != std::string::npos)
       return bi_fail(in, n, ERR_INVALID_ARGUMENT);
     in.file_bi.settings.spill_dir.assign(dir);
-    store_set_spill_dir(dir);
+    store_set_spill_dir(in.text.store, dir);
   }
   core_drop(in, n);
   push_lstr(in, in.file_bi.settings.spill_dir);
@@ -276,7 +276,7 @@ void bi_cache_size(Interp& in) {
   if (given >= 1) {
     int32_t kb = values[0] >= kCacheNoLimitFrom || values[0] < 0 ? -1 : values[0];
     int32_t limit = 0;
-    if (ErrorCode e = store_set_page_limit(kb, limit)) {
+    if (ErrorCode e = store_set_page_limit(in.text.store, kb, limit)) {
       // -2029 does not stop the macro: it goes on with the sizes unchanged.
       if (!core_raise_stops(in, e)) push_cache_sizes(in);
       return;
@@ -303,7 +303,7 @@ void bi_buf_page_loaded_flag(Interp& in) {
   int32_t v = 0;
   if (n == 1 && !bi_arg_to_int(in, n, 0, &v)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   core_drop(in, n);
-  BufferRec* b = buf_current();
+  BufferRec* b = buf_current(in.text);
   if (!b) {
     vm_raise_error(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return;

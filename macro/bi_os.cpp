@@ -46,13 +46,13 @@ struct ListInsert {
 // -2073 (fatal) when there is none.
 bool insert_begin(Interp& in, ListInsert* c) {
   line_flush_current();
-  c->window = window_current();
+  c->window = window_current(in.text);
   if (!view_select(c->window)) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return false;
   }
-  c->view = view_snap().view;
-  c->buf = view_snap().buffer;
+  c->view = in.text.curline.snap.view;
+  c->buf = in.text.curline.snap.buffer;
   c->row = c->view->row;
   c->buf->redraw = 1;
   return true;

@@ -20,6 +20,7 @@
 #include "macro/window_port.h"
 #include "text/curline.h"
 #include "text/selection.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ SelectionMarks* only_sel_push(Interp& in, bool single_ok) {
 // cursor and, unless kept, stops following it; then the kind is checked
 // (raised, not fatal).
 bool prepare(Interp& in, SelectionMarks* sel, uint8_t allowed, bool keep_following = false) {
-  sel_update_active(view_current());
+  sel_update_active(view_current(in.text));
   if (sel == sel_active_peek() && !keep_following) sel_stop_following(sel);
   const int32_t rc = sel_check_kind(sel, allowed);
   if (rc == 0) return true;
@@ -80,7 +81,7 @@ void finish(Interp& in, SelectionMarks* sel, BufferRec* buf, int32_t rc) {
     view_fix_rows(nullptr, buf);
     buf->redraw = 1;
   }
-  redraw_bits() |= kRedrawOthers | kRedrawWindow | kRedrawCaption;
+  in.text.curline.redraw |= kRedrawOthers | kRedrawWindow | kRedrawCaption;
   (void)sel;
   vm_set_rc_or_raise(in, rc);
 }
@@ -90,7 +91,7 @@ template <typename Op>
 void operate(Interp& in, uint8_t allowed, bool needs_view, Op op) {
   SelectionMarks* s = only_sel(in, false);
   if (!s) return;
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(in.text);
   if (needs_view && !(v = bi_need_view(in))) return;
   if (!prepare(in, s, allowed)) return;
   BufferRec* b = sel_buffer(s);
@@ -141,8 +142,8 @@ const char* kind_name(uint8_t k) {
 void compare_with(Interp& in, bool end_mark) {
   SelectionMarks* s = only_sel_push(in, true);
   if (!s) return;
-  sel_update_active(view_current());
-  const PosRecord* v = view_current();
+  sel_update_active(view_current(in.text));
+  const PosRecord* v = view_current(in.text);
   int order = end_mark ? 1 : -1;
   if (v && sel_kind(s) != kSelNone && sel_buffer(s) == v->buffer) {
     const int c = pos_compare(v, end_mark ? s->end : s->begin);
@@ -211,7 +212,7 @@ void bi_select_type(Interp& in) {
     vm_push_view(in, {});
     return;
   }
-  sel_update_active(view_current());
+  sel_update_active(view_current(in.text));
   const uint8_t kind = sel_kind(s);
   if (letter == 'T' && n >= 3) {
     std::string v(value.view());
@@ -256,13 +257,13 @@ void bi_select_type(Interp& in) {
 void bi_begin_select(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s || !bi_need_view(in)) return;
-  sel_update_active(view_current());
+  sel_update_active(view_current(in.text));
   vm_set_rc_or_raise(in, sel_goto_mark(s, false));
 }
 void bi_end_select(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s || !bi_need_view(in)) return;
-  sel_update_active(view_current());
+  sel_update_active(view_current(in.text));
   vm_set_rc_or_raise(in, sel_goto_mark(s, true));
 }
 
@@ -276,7 +277,7 @@ void bi_get_selinfo(Interp& in) {
   SelectionMarks* s = sel_arg(in, n, 0, true);
   if (!s) return;
   core_drop(in, n);
-  sel_update_active(view_current());
+  sel_update_active(view_current(in.text));
   if (sel_kind(s) == kSelNone) {
     vm_raise_error(in, ERR_TEXT_NOT_SELECTED);
     return;

@@ -12,6 +12,7 @@
 #include "text/reflow.h"
 #include "text/selection.h"
 #include "text/sort.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -52,9 +53,9 @@ void bi_sort(Interp& in) {
   sel_update_active(v);
   if (s == sel_active_peek()) sel_stop_following(s);
   if (BufferRec* b = sel_buffer(s)) b->redraw = 1;
-  redraw_bits() |= kRedrawWindow | kRedrawCaption;
+  in.text.curline.redraw |= kRedrawWindow | kRedrawCaption;
   line_flush_current();
-  vm_set_rc_or_raise(in, sort_selection(options.view(), s, view_current(), &kDecimal));
+  vm_set_rc_or_raise(in, sort_selection(options.view(), s, view_current(in.text), &kDecimal));
 }
 
 // reflow_selection: [sel]; the active selection keeps its mark flags; rc.
@@ -68,7 +69,7 @@ void bi_reflow_selection(Interp& in) {
   if (!v) return;
   sel_update_active(v);
   line_flush_current();
-  vm_set_rc_or_raise(in, reflow_selection(in.text, s, view_current()));
+  vm_set_rc_or_raise(in, reflow_selection(in.text, s, view_current(in.text)));
 }
 
 // reflow_result: two variables: the line offset and the column of the last reflow.

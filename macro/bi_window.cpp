@@ -6,11 +6,11 @@
 #include "text/curline.h"
 #include "text/edit_window_port.h"
 
-int32_t bi_close_editor_window() {
-  TextWindow* w = window_current();
+int32_t bi_close_editor_window(TextState& ts) {
+  TextWindow* w = window_current(ts);
   if (!w) return 0;
   if (w->owner > 0 && !edit_window_is_combo(w)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  while (w->view && window_current() == w)
-    if (view_quit() != 0) break;
+  while (w->view && window_current(ts) == w)
+    if (view_quit(ts) != 0) break;
   return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+struct TextState;
+
 // Closes the current window as an editor window: its views are quit, as the
 // last view's quit closes a window. 0, or -2073 for a part of another object
 // (a combo box's part is closed with it).
-int32_t bi_close_editor_window();
+int32_t bi_close_editor_window(TextState& ts);

@@ -346,7 +346,7 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
       evtab_command_called(in, static_cast<int32_t>(index));
       TextWindow* as = nullptr;  // the edit window a command from the command line runs as
       if (flags & CMD_TYPED) {
-        TextWindow* cur = window_current();
+        TextWindow* cur = window_current(in.text);
         const bool on_cmdline = cur && cur == cmd_command_line();
         if (on_cmdline || cmd_in_frame(cur)) {
           const uint32_t f = name_command_flags(index);
@@ -364,9 +364,9 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
       // is no failure of this one.
       vm_set_rc(in, 0);
       WindowSave save{};
-      if (as) window_push_current(as, save);
+      if (as) window_push_current(in.text, as, save);
       const ErrorCode r = vm_call_index(in, static_cast<int32_t>(index), args);
-      if (as) window_pop_current(save);
+      if (as) window_pop_current(in.text, save);
       if (r != 0) {
         vm_set_rc(in, r);
         return r;

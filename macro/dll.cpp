@@ -453,6 +453,7 @@ int api_arg(int n) {
 }
 void* api_alloc(long n) { return store_alloc(static_cast<size_t>(n)); }
 void api_free(void* p) { store_free(p); }
+int32_t api_activate_window(int32_t id) { return window_id_activate(interp_current().text, id); }
 void api_replace_line(const char* t, int n) { line_replace_current(t, n); }
 int api_delete_line() { return line_delete_current(); }
 
@@ -460,7 +461,7 @@ int api_delete_line() { return line_delete_current(); }
 // and command-line entries are the layers above's (dll_port.h).
 constexpr ApiVector kApi = {
     .declare = api_declare,
-    .activate_window = window_id_activate,
+    .activate_window = api_activate_window,
     .get_property_int = dll_property_get_int,
     .get_property_cstr = dll_property_get_cstr,
     .set_property_int = dll_property_set_int,

@@ -281,7 +281,7 @@ void bi_macro_record(Interp& in) {
   KeyDispatchState& cur = vm_keys().tables.current;
   switch (letter) {
     case 'B': {
-      BufferRec* b = buf_current();
+      BufferRec* b = buf_current(in.text);
       if (b == nullptr) {
         vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
         return;
@@ -300,7 +300,7 @@ void bi_macro_record(Interp& in) {
       return;
     case 'R':
       if (has_value) {
-        if (view_current() != nullptr && mac().r_flag == 0) key_prepare_command(in.text);
+        if (view_current(in.text) != nullptr && mac().r_flag == 0) key_prepare_command(in.text);
         mac().r_flag = value;
       }
       vm_set_rc(in, mac().r_flag);

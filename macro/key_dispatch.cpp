@@ -85,13 +85,13 @@ bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int3
   // unless it works on the command line itself.
   TextWindow* active = evt_active_editor();
   WindowSave save{};
-  const bool switched = editor && window_current() != nullptr && window_current() == cmd_command_line() &&
+  const bool switched = editor && window_current(in.text) != nullptr && window_current(in.text) == cmd_command_line() &&
                         active != nullptr && !iconized(active) && (flags & kCmdRunsInCommandLine) == 0;
-  if (switched) window_push_current(active, save);
+  if (switched) window_push_current(in.text, active, save);
   const int32_t depth = in.vm.frame_depth;
   const ErrorCode rc = vm_start_call(in, binding, d.key_arg_count, true);
   if (rc == ERR_OK && in.vm.frame_depth > depth) vm_run(in);
-  if (switched) window_pop_current(save);
+  if (switched) window_pop_current(in.text, save);
   while (in.catches.depth > own) vm_pop_catch(in);  // contexts the command left open
   if (in.catches.depth == own) vm_pop_catch(in);
   return rc == ERR_OK;
@@ -188,8 +188,8 @@ void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t bind
 }
 
 void key_prepare_command(TextState& ts) {
-  PosRecord* view = view_current();
-  BufferRec* buf = buf_current();
+  PosRecord* view = view_current(ts);
+  BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return;
   if (buf->undo_limit != 0) line_flush_current();
   evt_scroll_to_cursor();
@@ -370,7 +370,7 @@ void bi_call_key(Interp& in) {
   if (!bi_count(in, 1, 3, &n)) return;
   if (vm_check_break(in) != ERR_OK) return;  // raised: the stack was unwound
   KeyInput& keys = vm_keys();
-  TextWindow* cur_obj = window_current();
+  TextWindow* cur_obj = window_current(in.text);
   const bool editor = cur_obj != nullptr && (cur_obj == cmd_command_line() || cur_obj == evt_active_editor());
   int32_t level = 1;
   if (n == 3) {
@@ -427,7 +427,7 @@ void bi_call_event(Interp& in) {
   const int32_t lead = n >= 3 ? n - 3 : 0;
   int32_t id = 0;
   if (!bi_arg_to_int(in, n, lead, &id)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
-  TextWindow* obj = id > 0 ? window_record(id) : nullptr;
+  TextWindow* obj = id > 0 ? window_record(in.text, id) : nullptr;
   if (opt == 'E' ? !evtab_is_table(id) : obj == nullptr) return bi_fail(in, n);
   const EventCode event = keyrec_to_event(bi_arg(in, n, lead + 1));
   vm_keys().dispatch.last_event = event;

@@ -43,8 +43,8 @@ void finish(Interp& in, const SearchOutcome& r, uint32_t unwinds_before) {
 
 // The match just found, on the current view's line, becomes the one shown.
 void note_found_match(Interp& in) {
-  PosRecord* v = view_current();
-  BufferRec* b = buf_current();
+  PosRecord* v = view_current(in.text);
+  BufferRec* b = buf_current(in.text);
   const SearchState& s = in.text.search;
   const uint8_t* t = nullptr;
   const int32_t len = v && b ? line_get_ptr(t, v, b) : -1;

@@ -491,17 +491,18 @@ int32_t startup_text_store(Interp& in, const SettingsBlock& s, int32_t max_file_
   const char* d = reinterpret_cast<const char*>(s.data() + SET_SPILL_DIR);
   const std::string dir(d, strnlen(d, kSettingsSpillDir));
   int32_t used = kb, limit = 0;
-  if (store_block_capacity() == 0) {
+  StoreState& store = in.text.store;
+  if (store_block_capacity(store) == 0) {
     if (const int32_t rc = store_init(kb, dir, max_file_mb); rc != 0) return rc;
     // The limit in force, in whole pages, is what the cache-size built-in
     // reports until a macro sets another.
-    if (kb >= 0 && store_set_page_limit(used, limit) == 0) in.file_bi.settings.page_cache_kb = used;
+    if (kb >= 0 && store_set_page_limit(store, used, limit) == 0) in.file_bi.settings.page_cache_kb = used;
     return 0;
   }
   // Already holding text (a host that set the store up first): its pages
   // stay, the limit and the directory follow the settings.
-  if (!dir.empty()) store_set_spill_dir(dir);
-  const int32_t rc = store_set_page_limit(used, limit);
+  if (!dir.empty()) store_set_spill_dir(store, dir);
+  const int32_t rc = store_set_page_limit(store, used, limit);
   if (rc == 0) in.file_bi.settings.page_cache_kb = used;
   return rc;
 }

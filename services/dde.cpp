@@ -78,7 +78,7 @@ void bi_dde_request(Interp& in) {
   const int32_t rc = dde_request(service, topic, item, timeout, option, &answer);
   if (nv == 1) {
     var_assign_bytes(in, vars[0], answer.data(), static_cast<int32_t>(answer.size()));
-  } else if (BufferRec* b = buf_current()) {
+  } else if (BufferRec* b = buf_current(in.text)) {
     b->redraw = 1;  // a request without a variable would show its answer in the buffer
   }
   vm_set_rc(in, rc);

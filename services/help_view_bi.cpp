@@ -149,9 +149,9 @@ void list_into(Interp& in, int32_t n, HelpView* v, List list) {
   const std::string extra = n == 2 ? std::string(bi_arg(in, n, 1).substr(0, 1023)) : std::string();
   core_drop(in, n);
   WindowObject* before = object_current();
-  window_set_current(target, 0);
+  window_set_current(in.text, target, 0);
   if (target->type != kObjList) {
-    window_set_current(before, 0);
+    window_set_current(in.text, before, 0);
     vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
     return;
   }
@@ -175,7 +175,7 @@ void list_into(Interp& in, int32_t n, HelpView* v, List list) {
     if (target->view && target->view->buffer) target->view->buffer->redraw = 1;
     obj_repaint_client(target);
   }
-  window_set_current(before, 0);
+  window_set_current(in.text, before, 0);
   vm_set_rc(in, rc);
 }
 

@@ -21,6 +21,7 @@
 #include "text/store_edit.h"
 #include "text/tab_columns.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void bi_print_text(Interp& in) {
   line_flush_current();
   PosRecord* source = bi_need_view(in);
   if (!source) return;
-  PosRecord* view = window_id_is_valid(target) ? window_id_view(target) : nullptr;
+  PosRecord* view = window_id_is_valid(in.text, target) ? window_id_view(in.text, target) : nullptr;
   // A target on the source buffer would read its own output back forever.
   if (!view || !view->buffer || view->buffer == source->buffer) {
     vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
@@ -94,6 +95,6 @@ void bi_print_text(Interp& in) {
   job.sink_user = &sink;
   line_flush_if(view->buffer);
   view->buffer->redraw = 1;
-  redraw_bits() |= kRedrawLines;
+  in.text.curline.redraw |= kRedrawLines;
   vm_set_rc(in, print_text_run(job));
 }

@@ -29,11 +29,11 @@ void bi_attach_process_buffer(Interp& in) {
   PosRecord* view = bi_need_view(in);
   if (!view) return;
   line_flush_if(view->buffer);
-  PosRecord* mark = pos_alloc();
+  PosRecord* mark = pos_alloc(in.text);
   if (!mark) return vm_raise_error(in, ERR_TOO_MANY_SELECTIONS);
   const int32_t rc = proc_start_shell(services_of(in), command);
   if (rc != 0) {
-    pos_free(mark);
+    pos_free(in.text, mark);
     return bi_rc_or_raise(in, rc);
   }
   proc_set_mark(services_of(in), mark, view);
@@ -54,7 +54,7 @@ void bi_process_info(Interp& in) {
   char letter = 0;
   if (n == 1 && !bi_arg_letter(in, n, 0, "CBRP", &letter)) return;
   core_drop(in, n);
-  const PosRecord* view = view_current();
+  const PosRecord* view = view_current(in.text);
   const PosRecord* mark = proc_mark(services_of(in));
   switch (n == 0 ? 0 : letter ? letter : 'C') {
     case 0:

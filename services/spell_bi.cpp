@@ -144,7 +144,7 @@ void check_buffer(Interp& in, const uint32_t* vars) {
       view->row += passed;
       view_check_row(view);
       view->column = tab_convert_column(text, start + 1, 'I', ts) - 1;
-      redraw_bits() |= kRedrawCaret | kRedrawLineField | kRedrawColField | kRedrawWindow;
+      in.text.curline.redraw |= kRedrawCaret | kRedrawLineField | kRedrawColField | kRedrawWindow;
       store(in, vars[0], word);
       store(in, vars[1], repl);
       var_store_int(in, vars[2], view->column + 1);
@@ -247,7 +247,7 @@ void bi_spell_check_word(Interp& in) {
   if (!view_select_current() || line_load_current() != 0) return;
   const TabStops ts = tab_stops_current();
   LStrBuf<LSTR_CAP_LINE> part;
-  tab_expand_range(part, LSTR_CAP_LINE, current_line().text.view(), start, end, 'E', ts);
+  tab_expand_range(part, LSTR_CAP_LINE, in.text.curline.line.text.view(), start, end, 'E', ts);
   const std::string text(part.view());
   int32_t pos = 0, at = 0;
   std::string word, repl;
@@ -256,7 +256,7 @@ void bi_spell_check_word(Interp& in) {
     store(in, vars[0], word);
     store(in, vars[1], repl);
     view->column = start + at - 1;
-    redraw_bits() |= kRedrawCaret | kRedrawColField;
+    in.text.curline.redraw |= kRedrawCaret | kRedrawColField;
     var_store_int(in, vars[2], start + at);
     sp.last_word = word;
   }
@@ -285,7 +285,7 @@ void bi_spell_suggest(Interp& in) {
     ++inserted;
   }
   buf->redraw = 1;
-  redraw_bits() |= kRedrawLines | kRedrawCaption;
+  in.text.curline.redraw |= kRedrawLines | kRedrawCaption;
   view->row += inserted;
   view_check_row(view);
 }

@@ -22,8 +22,8 @@
 #include "text/store.h"
 #include "text/text_state.h"
 
-BufferRec*& buf_cmdline() { return text_state().buffers.cmdline; }
-uint8_t& buf_nested_edit() { return text_state().buffers.nested_edit; }
+BufferRec*& buf_cmdline(TextState& ts) { return ts.buffers.cmdline; }
+uint8_t& buf_nested_edit(TextState& ts) { return ts.buffers.nested_edit; }
 
 namespace {
 
@@ -78,23 +78,23 @@ void buf_ring_unlink(BufferListState& bl, BufferRec* b) {
 // own position.
 void pos_copy_state(PosRecord* dst, const PosRecord* src) { pos_copy(dst, src); }
 
-PosRecord* own_pos(const BufferRec* b) { return pos_record(b->own_pos); }
+PosRecord* own_pos(TextState& ts, const BufferRec* b) { return pos_record(ts, b->own_pos); }
 
 // Re-points a shown view at another buffer (steps 4 of showing a buffer).
-void view_repoint(PosRecord* v, BufferRec* to, bool save_place) {
+void view_repoint(TextState& ts, PosRecord* v, BufferRec* to, bool save_place) {
   BufferRec* from = v->buffer;
   pos_unlink_from_buffer(v);
   if (save_place && from) {
-    if (PosRecord* o = own_pos(from)) pos_copy_state(o, v);
+    if (PosRecord* o = own_pos(ts, from)) pos_copy_state(o, v);
   }
-  if (PosRecord* o = own_pos(to)) pos_copy_state(v, o);
+  if (PosRecord* o = own_pos(ts, to)) pos_copy_state(v, o);
   v->buffer = to;
   pos_link_to_buffer(v, to);
 }
 
 // Saves a buffer's own position's display words (while no window shows it).
-void save_display_words(BufferRec* b) {
-  PosRecord* o = own_pos(b);
+void save_display_words(TextState& ts, BufferRec* b) {
+  PosRecord* o = own_pos(ts, b);
   if (!o) return;
   b->saved_display[0] = o->column;
   b->saved_display[1] = o->row;
@@ -115,32 +115,32 @@ TextWindow* window_alloc_record() {
 }
 
 void window_free_record(TextWindow* w) {
-  BufferListState& bl = text_state().buffers;
+  TextState& ts = text_state();
+  BufferListState& bl = ts.buffers;
   if (!w) return;
   while (PosRecord* v = w->view) {
     PosRecord* next = v->win_next != v ? v->win_next : nullptr;
-    pos_free(v);
+    pos_free(ts, v);
     w->view = next;
   }
-  window_unlink_edit_list(w);
+  window_unlink_edit_list(ts, w);
   if (bl.current == w) bl.current = nullptr;
   htab_free(&bl.windows, w);
 }
 
-TextWindow* window_record(int32_t handle) {
-  BufferListState& bl = text_state().buffers;
-  return handle > 0 ? static_cast<TextWindow*>(htab_record(&bl.windows, handle)) : nullptr;
+TextWindow* window_record(TextState& ts, int32_t handle) {
+  return handle > 0 ? static_cast<TextWindow*>(htab_record(&ts.buffers.windows, handle)) : nullptr;
 }
 int32_t window_table_count() { return text_state().buffers.windows.count; }
-PosRecord* pos_record(int32_t handle) {
-  return static_cast<PosRecord*>(htab_record(&text_state().buffers.positions, handle));
+PosRecord* pos_record(TextState& ts, int32_t handle) {
+  return static_cast<PosRecord*>(htab_record(&ts.buffers.positions, handle));
 }
-BufferRec* buf_record(int32_t handle) {
-  return static_cast<BufferRec*>(htab_record(&text_state().buffers.buffers, handle));
+BufferRec* buf_record(TextState& ts, int32_t handle) {
+  return static_cast<BufferRec*>(htab_record(&ts.buffers.buffers, handle));
 }
 
-PosRecord* pos_alloc() {
-  BufferListState& bl = text_state().buffers;
+PosRecord* pos_alloc(TextState& ts) {
+  BufferListState& bl = ts.buffers;
   PosRecord* p = fresh<PosRecord>(&bl.positions);
   if (!p) return nullptr;
   p->kind[0] = 1;
@@ -151,11 +151,11 @@ PosRecord* pos_alloc() {
   return p;
 }
 
-void pos_free(PosRecord* pos) {
-  BufferListState& bl = text_state().buffers;
+void pos_free(TextState& ts, PosRecord* pos) {
+  BufferListState& bl = ts.buffers;
   if (!pos) return;
   if (pos->buf_next) pos_unlink_from_buffer(pos);
-  view_unlink_from_window(pos);
+  view_unlink_from_window(ts, pos);
   htab_free(&bl.positions, pos);
 }
 
@@ -197,19 +197,19 @@ void view_link_after(PosRecord* view, PosRecord* after) {
   after->win_next = view;
 }
 
-void view_unlink_from_window(PosRecord* view) {
+void view_unlink_from_window(TextState& ts, PosRecord* view) {
   if (view->win_next && view->win_next != view) {
     view->win_prev->win_next = view->win_next;
     view->win_next->win_prev = view->win_prev;
-    if (TextWindow* w = window_record(view->owner); w && w->view == view) w->view = view->win_next;
+    if (TextWindow* w = window_record(ts, view->owner); w && w->view == view) w->view = view->win_next;
   } else if (view->owner > 0) {
-    if (TextWindow* w = window_record(view->owner); w && w->view == view) w->view = nullptr;
+    if (TextWindow* w = window_record(ts, view->owner); w && w->view == view) w->view = nullptr;
   }
   view->win_next = view->win_prev = nullptr;
 }
 
-void window_link_edit_list(TextWindow* w) {
-  BufferListState& bl = text_state().buffers;
+void window_link_edit_list(TextState& ts, TextWindow* w) {
+  BufferListState& bl = ts.buffers;
   if (w->edit_next) return;  // already in the ring
   if (!bl.edit_head) {
     w->edit_next = w->edit_prev = w;
@@ -222,8 +222,8 @@ void window_link_edit_list(TextWindow* w) {
   bl.edit_head->edit_prev = w;
 }
 
-void window_unlink_edit_list(TextWindow* w) {
-  BufferListState& bl = text_state().buffers;
+void window_unlink_edit_list(TextState& ts, TextWindow* w) {
+  BufferListState& bl = ts.buffers;
   if (!w->edit_next) return;
   if (w->edit_next == w) {
     bl.edit_head = nullptr;
@@ -235,10 +235,8 @@ void window_unlink_edit_list(TextWindow* w) {
   w->edit_next = w->edit_prev = nullptr;
 }
 
-TextWindow* window_edit_list_head() { return text_state().buffers.edit_head; }
-
-int32_t window_next_group() {
-  BufferListState& bl = text_state().buffers;
+int32_t window_next_group(TextState& ts) {
+  BufferListState& bl = ts.buffers;
   for (int32_t n = 1;; ++n) {
     bool used = false;
     TextWindow* w = bl.edit_head;
@@ -252,11 +250,11 @@ int32_t window_next_group() {
 
 // ---- buffers -------------------------------------------------------------------
 
-BufferRec* buf_new() {
-  BufferListState& bl = text_state().buffers;
+BufferRec* buf_new(TextState& ts) {
+  BufferListState& bl = ts.buffers;
   BufferRec* b = fresh<BufferRec>(&bl.buffers);
   if (!b) return nullptr;
-  PosRecord* o = pos_alloc();
+  PosRecord* o = pos_alloc(ts);
   if (!o) {
     htab_free(&bl.buffers, b);
     return nullptr;
@@ -266,143 +264,146 @@ BufferRec* buf_new() {
   b->locals.mode_name.assign("Fundamental");
   b->wrap_flags = 3;
   b->edit_state = 3;
-  for (int i = 0; i < kTabStopCount; ++i) b->tab_stops[i] = edit_settings().tab_stops[i];
-  for (int i = 0; i < 3; ++i) b->margins[i] = edit_settings().margins[i];
+  const EditSettings& settings = ts.curline.settings;
+  for (int i = 0; i < kTabStopCount; ++i) b->tab_stops[i] = settings.tab_stops[i];
+  for (int i = 0; i < 3; ++i) b->margins[i] = settings.margins[i];
   b->word_chars.assign("A-Za-z0-9_$");
   pos_link_new(o, b);
   o->owner = -1;
   buflocal_init(b);
 
   // After the buffer the current window shows, else the first one any window shows.
-  BufferRec* after = buf_current();
+  BufferRec* after = buf_current(ts);
   if (!after) {
     for (int32_t h = 0; h < bl.windows.count && !after; ++h)
-      if (TextWindow* w = window_record(h); w && w->view && w->view->buffer) after = w->view->buffer;
+      if (TextWindow* w = window_record(ts, h); w && w->view && w->view->buffer) after = w->view->buffer;
   }
   if (!after) after = bl.ring;
   buf_ring_link_after(bl, b, after);
   b->redraw = 1;
-  redraw_bits() |= 0x880;
+  ts.curline.redraw |= 0x880;
   return b;
 }
 
-void buf_free(BufferRec* buf) {
-  BufferListState& bl = text_state().buffers;
+void buf_free(TextState& ts, BufferRec* buf) {
+  BufferListState& bl = ts.buffers;
   if (!buf) return;
   for (int32_t* h : {&buf->char_table, &buf->second_string}) {
     if (*h) hheap_free(static_cast<HeapHandle>(*h));
     *h = 0;
   }
   buflocal_free(buf);
-  if (current_line().buffer == buf) {
-    current_line().dirty = 0;
-    current_line().buffer = nullptr;
-    current_line().view = nullptr;
+  if (CurrentLine& line = ts.curline.line; line.buffer == buf) {
+    line.dirty = 0;
+    line.buffer = nullptr;
+    line.view = nullptr;
   }
-  pos_free(own_pos(buf));
+  pos_free(ts, own_pos(ts, buf));
   buf->own_pos = -1;
   buf_ring_unlink(bl, buf);
   if (bl.match_cursor == buf->handle) bl.match_cursor = -1;
   htab_free(&bl.buffers, buf);
 }
 
-BufferRec* buf_ring_head() { return text_state().buffers.ring; }
-int buf_live_count() { return text_state().buffers.buffers.live; }
+BufferRec* buf_ring_head(TextState& ts) { return ts.buffers.ring; }
+int buf_live_count(TextState& ts) { return ts.buffers.buffers.live; }
 
 // ---- the current window ---------------------------------------------------------
 
-TextWindow* window_current() { return text_state().buffers.current; }
-PosRecord* view_current() {
-  TextWindow* w = text_state().buffers.current;
+TextWindow* window_current(TextState& ts) { return ts.buffers.current; }
+PosRecord* view_current(TextState& ts) {
+  TextWindow* w = ts.buffers.current;
   return w ? w->view : nullptr;
 }
-BufferRec* buf_current() {
-  PosRecord* v = view_current();
+BufferRec* buf_current(TextState& ts) {
+  PosRecord* v = view_current(ts);
   return v ? v->buffer : nullptr;
 }
 
-void buf_swap_locals(BufferRec* previous) {
-  if (buf_nested_edit()) return;
-  BufferRec* cur = buf_current();
+void buf_swap_locals(TextState& ts, BufferRec* previous) {
+  if (ts.buffers.nested_edit) return;
+  BufferRec* cur = buf_current(ts);
   if (cur == previous) return;
   if (previous) buflocal_save(previous);
   if (cur) buflocal_load(cur);
-  redraw_bits() |= 0x880;
+  ts.curline.redraw |= 0x880;
 }
 
-void view_activate(PosRecord* view) {
-  BufferListState& bl = text_state().buffers;
-  BufferRec* prev = buf_current();
-  TextWindow* w = window_record(view->owner);
+void view_activate(TextState& ts, PosRecord* view) {
+  BufferListState& bl = ts.buffers;
+  BufferRec* prev = buf_current(ts);
+  TextWindow* w = window_record(ts, view->owner);
   if (!w) w = bl.current;  // a buffer's own position: the current window takes it
   if (!w) return;
   bl.current = w;
   if (view->owner < 0) view->owner = w->handle;
   w->view = view;
   if (view->buffer) view->buffer->redraw = 1;
-  redraw_bits() |= 0xffffu & ~0x4100u;
-  buf_swap_locals(prev);
+  ts.curline.redraw |= 0xffffu & ~0x4100u;
+  buf_swap_locals(ts, prev);
 }
 
-void window_set_current(TextWindow* obj, int flags) {
-  BufferListState& bl = text_state().buffers;
+void window_set_current(TextState& ts, TextWindow* obj, int flags) {
+  BufferListState& bl = ts.buffers;
   line_flush_current();
   TextWindow* old = bl.current;
-  BufferRec* prev = buf_current();
+  BufferRec* prev = buf_current(ts);
   if (obj && obj->view) {
     BufferRec* b = obj->view->buffer;
     uint8_t keep = b ? b->redraw : 0;
-    view_activate(obj->view);
+    view_activate(ts, obj->view);
     if ((flags & 2) && b) b->redraw = keep;
     return;
   }
-  if (prev && !buf_nested_edit()) buflocal_save(prev);
+  if (prev && !bl.nested_edit) buflocal_save(prev);
   bl.current = obj;
   if (flags & 2) return;
-  if (old && old->view && (redraw_bits() & 0xa042)) {
-    redraw_bits() &= ~0xa042u;
-    redraw_bits() |= 3;
+  uint32_t& redraw = ts.curline.redraw;
+  if (old && old->view && (redraw & 0xa042)) {
+    redraw &= ~0xa042u;
+    redraw |= 3;
   }
-  redraw_bits() |= 4;
+  redraw |= 4;
 }
 
-void window_make_current_redraw(TextWindow* obj) {
-  window_set_current(obj, 0);
-  if (BufferRec* b = buf_current()) b->redraw = 1;
-  redraw_bits() |= 0x20be;
-  if (obj && !obj->view) redraw_bits() |= 4;
-  redraw_bits() |= 0x800;
+void window_make_current_redraw(TextState& ts, TextWindow* obj) {
+  window_set_current(ts, obj, 0);
+  if (BufferRec* b = buf_current(ts)) b->redraw = 1;
+  uint32_t& redraw = ts.curline.redraw;
+  redraw |= 0x20be;
+  if (obj && !obj->view) redraw |= 4;
+  redraw |= 0x800;
 }
 
-void window_push_current(TextWindow* obj, WindowSave& save) {
-  BufferListState& bl = text_state().buffers;
+void window_push_current(TextState& ts, TextWindow* obj, WindowSave& save) {
+  BufferListState& bl = ts.buffers;
   ++bl.nesting;
   save.current = bl.current ? bl.current->handle : 0;
   save.generation = bl.current ? htab_generation(&bl.windows, bl.current->handle) : 0;
   save.object = obj ? obj->handle : 0;
-  save.bits = redraw_bits();
-  window_set_current(obj, 2);
+  save.bits = ts.curline.redraw;
+  window_set_current(ts, obj, 2);
 }
 
-void window_pop_current(const WindowSave& save) {
-  BufferListState& bl = text_state().buffers;
+void window_pop_current(TextState& ts, const WindowSave& save) {
+  BufferListState& bl = ts.buffers;
   if (bl.nesting > 0) --bl.nesting;
-  TextWindow* w = window_record(save.current);
-  if (w && htab_generation(&bl.windows, save.current) == save.generation) window_set_current(w, 2);
-  redraw_bits() |= save.bits & ~0x100u;
+  TextWindow* w = window_record(ts, save.current);
+  if (w && htab_generation(&bl.windows, save.current) == save.generation) window_set_current(ts, w, 2);
+  ts.curline.redraw |= save.bits & ~0x100u;
 }
 
 // ---- showing buffers --------------------------------------------------------------
 
-int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** view_out, int flags, bool keep_window) {
-  BufferListState& bl = text_state().buffers;
-  TextWindow* w = bl.current;
+int32_t view_attach_buffer(TextState& ts, const PosRecord* tmpl, BufferRec* buf, PosRecord** view_out, int flags,
+                           bool keep_window) {
+  TextWindow* w = ts.buffers.current;
   if (!w || !buf) return ERR_NOT_ALLOWED_ON_OBJECT;
   const bool had_view = w->view != nullptr;
   PosRecord* v;
   bool made = false;
   if ((flags != 0 && flags != 2) || !had_view) {
-    v = pos_alloc();
+    v = pos_alloc(ts);
     if (!v) return ERR_TOO_MANY_SELECTIONS;
     made = true;
     pos_copy(v, tmpl);
@@ -414,17 +415,17 @@ int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** vi
     v->owner = w->handle;
   } else {
     v = w->view;
-    view_repoint(v, buf, flags != 2);
+    view_repoint(ts, v, buf, flags != 2);
   }
   buf->redraw = 1;
-  redraw_bits() |= 0x203a;
-  window_link_edit_list(w);
+  ts.curline.redraw |= 0x203a;
+  window_link_edit_list(ts, w);
   if (!had_view && !keep_window) {
     const bool first = (w->flags & kWinHidden) != 0;
     if (edit_window_create(w, first) != 0) {
       if (made) {
-        pos_free(v);
-        if (!w->view) window_unlink_edit_list(w);
+        pos_free(ts, v);
+        if (!w->view) window_unlink_edit_list(ts, w);
       }
       return ERR_TOO_MANY_WINDOWS;
     }
@@ -438,13 +439,13 @@ int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** vi
   return 0;
 }
 
-int32_t view_show_buffer(BufferRec* buf, int flags) {
+int32_t view_show_buffer(TextState& ts, BufferRec* buf, int flags) {
   line_flush_current();
-  BufferRec* prev = buf_current();
-  PosRecord* o = own_pos(buf);
+  BufferRec* prev = buf_current(ts);
+  PosRecord* o = own_pos(ts, buf);
   if (!o) return ERR_INVALID_ARGUMENT;
-  int32_t rc = view_attach_buffer(o, buf, nullptr, flags, false);
-  if (rc == 0) buf_swap_locals(prev);
+  int32_t rc = view_attach_buffer(ts, o, buf, nullptr, flags, false);
+  if (rc == 0) buf_swap_locals(ts, prev);
   return rc;
 }
 
@@ -452,28 +453,28 @@ int32_t view_show_buffer(BufferRec* buf, int flags) {
 
 int32_t window_id_of(const TextWindow* obj) { return obj ? obj->handle : 0; }
 
-PosRecord* window_id_view(int32_t id) {
+PosRecord* window_id_view(TextState& ts, int32_t id) {
   if (id > 0) {
-    TextWindow* w = window_record(id);
+    TextWindow* w = window_record(ts, id);
     return w ? w->view : nullptr;
   }
   if (id == 0) return nullptr;
-  PosRecord* p = pos_record(~id);
-  return p && p->win_next && p->owner >= 0 && window_record(p->owner) ? p : nullptr;
+  PosRecord* p = pos_record(ts, ~id);
+  return p && p->win_next && p->owner >= 0 && window_record(ts, p->owner) ? p : nullptr;
 }
 
-bool window_id_is_valid(int32_t id) {
-  if (id > 0) return window_record(id) != nullptr;
-  return window_id_view(id) != nullptr;
+bool window_id_is_valid(TextState& ts, int32_t id) {
+  if (id > 0) return window_record(ts, id) != nullptr;
+  return window_id_view(ts, id) != nullptr;
 }
 
-int32_t window_id_activate(int32_t id) {
-  if (!window_id_is_valid(id)) return ERR_INVALID_ARGUMENT;
+int32_t window_id_activate(TextState& ts, int32_t id) {
+  if (!window_id_is_valid(ts, id)) return ERR_INVALID_ARGUMENT;
   if (id > 0) {
-    window_set_current(window_record(id), 0);
+    window_set_current(ts, window_record(ts, id), 0);
   } else {
     line_flush_current();
-    view_activate(window_id_view(id));
+    view_activate(ts, window_id_view(ts, id));
   }
   return 0;
 }
@@ -494,8 +495,8 @@ BufferRec* buf_match_next(TextState& ts, std::string_view name, bool restart, in
   if (restart) bl.match_cursor = -1;
   std::string_view want = strip_blanks(name);
   for (int32_t h = bl.match_cursor + 1; h < bl.buffers.count; ++h) {
-    BufferRec* b = buf_record(h);
-    if (!b || b == buf_cmdline()) continue;
+    BufferRec* b = buf_record(ts, h);
+    if (!b || b == bl.cmdline) continue;
     if (name_matches(b, want, flags)) {
       bl.match_cursor = h;
       return b;
@@ -508,8 +509,8 @@ BufferRec* buf_match_next(TextState& ts, std::string_view name, bool restart, in
 PosRecord* buf_find(TextState& ts, std::string_view name) {
   BufferListState& bl = ts.buffers;
   for (int32_t h = 0; h < bl.buffers.count; ++h) {
-    BufferRec* b = buf_record(h);
-    if (b && same_file_name(b->name.view(), name)) return own_pos(b);
+    BufferRec* b = buf_record(ts, h);
+    if (b && same_file_name(b->name.view(), name)) return own_pos(ts, b);
   }
   return nullptr;
 }
@@ -532,7 +533,7 @@ TextWindow* window_match_next(TextState& ts, std::string_view name, bool restart
   if (restart) bl.win_cursor = 0;
   std::string_view want = strip_blanks(name);
   for (int32_t h = bl.win_cursor + 1; h < bl.windows.count; ++h) {
-    TextWindow* w = window_record(h);
+    TextWindow* w = window_record(ts, h);
     if (w && window_matches(w, want, flags)) {
       bl.win_cursor = h;
       return w;
@@ -546,26 +547,26 @@ TextWindow* window_find(TextState& ts, std::string_view name, int flags) {
   BufferListState& bl = ts.buffers;
   std::string_view want = strip_blanks(name);
   for (int32_t h = 1; h < bl.windows.count; ++h)
-    if (TextWindow* w = window_record(h); w && window_matches(w, want, flags)) return w;
+    if (TextWindow* w = window_record(ts, h); w && window_matches(w, want, flags)) return w;
   return nullptr;
 }
 
 // ---- closing ----------------------------------------------------------------------
 
-int32_t buf_close(BufferRec* buf) {
-  BufferListState& bl = text_state().buffers;
-  if (!buf || buf == buf_cmdline()) return 1;
+int32_t buf_close(TextState& ts, BufferRec* buf) {
+  BufferListState& bl = ts.buffers;
+  if (!buf || buf == bl.cmdline) return 1;
   if (proc_is_process_buffer(buf) || kbdmac_is_target_buffer(buf)) return 1;
   line_flush_current();
-  buf_nested_edit() = 1;
-  BufferRec* prev_current = buf_current();
+  bl.nested_edit = 1;
+  BufferRec* prev_current = buf_current(ts);
 
   bool other_visible = false;
   for (BufferRec* b = buf->ring_next; b && b != buf; b = b->ring_next)
-    if (!(b->flags & kBufHidden) && b != buf_cmdline()) other_visible = true;
+    if (!(b->flags & kBufHidden) && b != bl.cmdline) other_visible = true;
   BufferRec* target = nullptr;
   for (BufferRec* b = buf->ring_prev; b && b != buf; b = b->ring_prev) {
-    if (b == buf_cmdline()) continue;
+    if (b == bl.cmdline) continue;
     if (other_visible && (b->flags & kBufHidden)) continue;
     target = b;
     break;
@@ -573,7 +574,7 @@ int32_t buf_close(BufferRec* buf) {
 
   // Every view of the buffer, in every window.
   for (int32_t h = 0; h < bl.windows.count; ++h) {
-    TextWindow* w = window_record(h);
+    TextWindow* w = window_record(ts, h);
     if (!w || !w->view) continue;
     PosRecord* v = w->view;
     int n = 0;
@@ -586,20 +587,20 @@ int32_t buf_close(BufferRec* buf) {
       PosRecord* next = p->win_next;
       if (p->buffer == buf) {
         if (target) {
-          view_repoint(p, target, false);
+          view_repoint(ts, p, target, false);
           target->redraw = 1;
         } else {
-          pos_free(p);
+          pos_free(ts, p);
         }
       }
       p = next;
     }
-    if (!w->view) window_unlink_edit_list(w);
+    if (!w->view) window_unlink_edit_list(ts, w);
   }
 
   if (bl.hooks.deselect_buffer) bl.hooks.deselect_buffer(buf);
   // Positions still in the ring (marks of others) no longer name a buffer.
-  PosRecord* o = own_pos(buf);
+  PosRecord* o = own_pos(ts, buf);
   while (buf->pos_ring && buf->pos_ring != o) {
     PosRecord* p = buf->pos_ring;
     pos_unlink_from_buffer(p);
@@ -611,19 +612,19 @@ int32_t buf_close(BufferRec* buf) {
     p->buffer = nullptr;
   }
   store_close_buffer(buf);
-  buf_free(buf);
-  buf_nested_edit() = 0;
-  buf_swap_locals(prev_current == buf ? nullptr : prev_current);
-  if (BufferRec* c = buf_current()) c->redraw = 1;
-  redraw_bits() |= 0x20ba;
+  buf_free(ts, buf);
+  bl.nested_edit = 0;
+  buf_swap_locals(ts, prev_current == buf ? nullptr : prev_current);
+  if (BufferRec* c = buf_current(ts)) c->redraw = 1;
+  ts.curline.redraw |= 0x20ba;
   return 0;
 }
 
 // ---- creating and naming -----------------------------------------------------------
 
-int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
+int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs& a) {
   if (out) *out = nullptr;
-  BufferRec* b = buf_new();
+  BufferRec* b = buf_new(ts);
   if (!b) {
     if (a.fd >= 0) ::close(a.fd);
     return ERR_TOO_MANY_FILES;
@@ -649,14 +650,15 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
   b->recolour_first = 0;
   b->recolour_last = 0x7fffffff;
 
-  PosRecord* o = own_pos(b);
+  PosRecord* o = own_pos(ts, b);
   StoreLoadOptions opt;
   opt.whole = a.load_mode == 1;
   opt.ctrlz_stop = a.ctrlz_stop;
   opt.mode = a.load_mode;
   opt.eol_given = a.eol_given;
-  int32_t rc = store_load_file(o, b, opt);
-  if (rc == 0 && a.count_lines && !a.expand_tabs && edit_settings().line_count_display >= 0) {
+  int32_t rc = store_load_file(ts, o, b, opt);
+  const EditSettings& settings = ts.curline.settings;
+  if (rc == 0 && a.count_lines && !a.expand_tabs && settings.line_count_display >= 0) {
     int32_t total = 0;
     rc = pos_count_lines(o, b, total);
   }
@@ -664,16 +666,16 @@ int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& a) {
     store_close_buffer(b);
     if (b->source_fd >= 0) ::close(b->source_fd);
     b->source_fd = -1;
-    buf_free(b);
+    buf_free(ts, b);
     return rc;
   }
   if (a.no_reread) b->no_reread = 1;
   // The row of the own position: its line, with the top-of-file line as row 0 when shown.
-  bool shown = edit_settings().show_top_line && (!a.window || edit_window_full_editor(a.window));
+  bool shown = settings.show_top_line && (!a.window || edit_window_full_editor(a.window));
   o->row = o->line < 0 ? 0 : (shown ? o->line : o->line - 1);
   if (o->row < 0) o->row = 0;
   o->display[0] = (o->block == b->first_block && o->index == 0) ? 1 : 0;
-  save_display_words(b);
+  save_display_words(ts, b);
   b->word_chars.assign("A-Za-z0-9_$");
   if (out) *out = b;
   return 0;
@@ -699,15 +701,15 @@ int32_t buf_set_name_current(std::string_view name) {
 int32_t buf_add_local_var_all(TextState& ts, int32_t names_index, const void* value, int32_t length) {
   BufferListState& bl = ts.buffers;
   for (int32_t h = 0; h < bl.buffers.count; ++h)
-    if (BufferRec* b = buf_record(h))
+    if (BufferRec* b = buf_record(ts, h))
       if (int32_t rc = buflocal_add(b, names_index, value, length); rc) return ERR_NOT_ENOUGH_MEMORY;
   return 0;
 }
 
-void view_sync_idle(TextWindow* obj) {
-  BufferListState& bl = text_state().buffers;
+void view_sync_idle(TextState& ts, TextWindow* obj) {
+  BufferListState& bl = ts.buffers;
   if (!obj || !obj->view) return;
-  if (obj != bl.current) window_set_current(obj, 0);
+  if (obj != bl.current) window_set_current(ts, obj, 0);
   line_flush_current();
   if (BufferRec* b = obj->view->buffer) view_fix_rows(nullptr, b);
   if (bl.hooks.reextend_selection) bl.hooks.reextend_selection();
@@ -724,43 +726,42 @@ void window_close_if_no_view(TextState& ts) {
 
 // ---- switching ---------------------------------------------------------------------------
 
-int32_t buf_switch(int dir, bool hidden, int show_flags, bool keep_redraw) {
-  BufferRec* cur = buf_current();
+int32_t buf_switch(TextState& ts, int dir, bool hidden, int show_flags, bool keep_redraw) {
+  BufferRec* cur = buf_current(ts);
   if (!cur) return ERR_NOT_ALLOWED_ON_OBJECT;
   BufferRec* b = cur;
   do {
     b = dir > 0 ? b->ring_next : b->ring_prev;
-  } while (b != cur && (b == buf_cmdline() || ((b->flags & kBufHidden) && !hidden)));
+  } while (b != cur && (b == ts.buffers.cmdline || ((b->flags & kBufHidden) && !hidden)));
   if (b == cur) return 0;
   uint8_t keep = b->redraw;
-  int32_t rc = view_show_buffer(b, show_flags);
+  int32_t rc = view_show_buffer(ts, b, show_flags);
   if (keep_redraw) b->redraw = keep;
   return rc;
 }
 
-int32_t view_switch(int dir) {
-  PosRecord* v = view_current();
+int32_t view_switch(TextState& ts, int dir) {
+  PosRecord* v = view_current(ts);
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
   PosRecord* n = dir > 0 ? v->win_next : v->win_prev;
-  if (n && n != v) view_activate(n);
+  if (n && n != v) view_activate(ts, n);
   return 0;
 }
 
-int32_t view_quit() {
-  BufferListState& bl = text_state().buffers;
-  TextWindow* w = bl.current;
-  PosRecord* v = view_current();
+int32_t view_quit(TextState& ts) {
+  TextWindow* w = ts.buffers.current;
+  PosRecord* v = view_current(ts);
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
-  if (v->buffer == buf_cmdline()) return 0;
+  if (v->buffer == ts.buffers.cmdline) return 0;
   line_flush_current();
   if (v->win_next && v->win_next != v) {
     PosRecord* next = v->win_next;
-    pos_free(v);
+    pos_free(ts, v);
     w->view = next;
-    view_activate(next);
+    view_activate(ts, next);
     if (next->buffer) next->buffer->redraw = 1;
-    redraw_bits() |= 0xa038;
+    ts.curline.redraw |= 0xa038;
     return 0;
   }
   if (w->owner != 0 && !edit_window_is_combo(w)) return ERR_NOT_ALLOWED_ON_OBJECT;
@@ -783,29 +784,29 @@ bool window_shows(const TextWindow* w, const BufferRec* b) {
 
 int32_t buf_delete_current(TextState& ts) {
   BufferListState& bl = ts.buffers;
-  BufferRec* b = buf_current();
+  BufferRec* b = buf_current(ts);
   if (!b) return ERR_NOT_ALLOWED_ON_OBJECT;
   // The windows that show it: one left without any view would be dead, so
   // it closes (the buffer was the only one to show).
   std::vector<std::pair<TextWindow*, uint32_t>> showing;
   for (int32_t h = 1; h < bl.windows.count; ++h)
-    if (TextWindow* w = window_record(h); w && w->view && window_shows(w, b))
+    if (TextWindow* w = window_record(ts, h); w && w->view && window_shows(w, b))
       showing.emplace_back(w, htab_generation(&bl.windows, h));
-  buf_close(b);
+  buf_close(ts, b);
   for (auto [w, generation] : showing)
-    if (window_record(w->handle) == w && htab_generation(&bl.windows, w->handle) == generation && !w->view)
+    if (window_record(ts, w->handle) == w && htab_generation(&bl.windows, w->handle) == generation && !w->view)
       edit_window_close(w);
   return 0;
 }
 
-BufHooks& buf_hooks() { return text_state().buffers.hooks; }
+BufHooks& buf_hooks(TextState& ts) { return ts.buffers.hooks; }
 
-void buf_shutdown() {
-  BufferListState& bl = text_state().buffers;
-  current_line() = CurrentLine{};
-  view_snap() = ViewSnapshot{};
+void buf_shutdown(TextState& ts) {
+  BufferListState& bl = ts.buffers;
+  ts.curline.line = CurrentLine{};
+  ts.curline.snap = ViewSnapshot{};
   for (int32_t h = 0; h < bl.buffers.count; ++h) {
-    if (BufferRec* b = buf_record(h)) {
+    if (BufferRec* b = buf_record(ts, h)) {
       store_close_buffer(b);
       buflocal_free(b);
     }
@@ -819,8 +820,8 @@ void buf_shutdown() {
   bl.match_cursor = -1;
   bl.win_cursor = 0;
   bl.nesting = 0;
-  buf_cmdline() = nullptr;
-  buf_nested_edit() = 0;
+  bl.cmdline = nullptr;
+  bl.nested_edit = 0;
   bl.hooks = BufHooks{};
 }
 
@@ -831,8 +832,8 @@ std::string buf_check(TextState& ts) {
     BufferRec* b = bl.ring;
     do {
       if (b->ring_next->ring_prev != b) return "buffer ring links disagree";
-      if (!buf_record(b->handle)) return "dead buffer in the ring";
-      PosRecord* o = own_pos(b);
+      if (!buf_record(ts, b->handle)) return "dead buffer in the ring";
+      PosRecord* o = own_pos(ts, b);
       if (!o || !pos_in_ring(o, b)) return "own position not in its buffer's ring";
       for (PosRecord* p = b->pos_ring;;) {
         if (p->buffer != b) return "position names another buffer";
@@ -846,7 +847,7 @@ std::string buf_check(TextState& ts) {
   }
   if (n != bl.buffers.live) return "ring and table disagree on the buffer count";
   for (int32_t h = 1; h < bl.windows.count; ++h) {
-    TextWindow* w = window_record(h);
+    TextWindow* w = window_record(ts, h);
     if (!w || !w->view) continue;
     PosRecord* v = w->view;
     for (PosRecord* p = v;;) {
@@ -859,3 +860,25 @@ std::string buf_check(TextState& ts) {
   }
   return "";
 }
+
+// ---- the installed record ----------------------------------------------------------
+//
+// Transitional: the forms of the calls above for callers not handed a text
+// record yet (see buffer.h).
+
+TextWindow* window_record(int32_t handle) { return window_record(text_state(), handle); }
+PosRecord* pos_record(int32_t handle) { return pos_record(text_state(), handle); }
+BufferRec* buf_record(int32_t handle) { return buf_record(text_state(), handle); }
+PosRecord* pos_alloc() { return pos_alloc(text_state()); }
+void pos_free(PosRecord* pos) { pos_free(text_state(), pos); }
+void window_unlink_edit_list(TextWindow* w) { window_unlink_edit_list(text_state(), w); }
+TextWindow* window_edit_list_head() { return text_state().buffers.edit_head; }
+BufferRec* buf_ring_head() { return text_state().buffers.ring; }
+TextWindow* window_current() { return text_state().buffers.current; }
+PosRecord* view_current() { return view_current(text_state()); }
+BufferRec* buf_current() { return buf_current(text_state()); }
+void window_set_current(TextWindow* obj, int flags) { window_set_current(text_state(), obj, flags); }
+void window_make_current_redraw(TextWindow* obj) { window_make_current_redraw(text_state(), obj); }
+void window_push_current(TextWindow* obj, WindowSave& save) { window_push_current(text_state(), obj, save); }
+void window_pop_current(const WindowSave& save) { window_pop_current(text_state(), save); }
+int32_t view_show_buffer(BufferRec* buf, int flags) { return view_show_buffer(text_state(), buf, flags); }

@@ -60,21 +60,21 @@ inline constexpr int32_t kPosGrow = 64;
 
 // A zeroed record with a new creation serial, or null when the table is full.
 TextWindow* window_alloc_record();
-void window_free_record(TextWindow* w);     // frees its views too
-TextWindow* window_record(int32_t handle);  // null for a handle that is not live
+void window_free_record(TextWindow* w);                    // frees its views too
+TextWindow* window_record(TextState& ts, int32_t handle);  // null for a handle that is not live
 // Slots of the window table ever handed out (never decreases): walks over all
 // objects run over handles 0 to count - 1.
 int32_t window_table_count();
-PosRecord* pos_record(int32_t handle);
-BufferRec* buf_record(int32_t handle);
+PosRecord* pos_record(TextState& ts, int32_t handle);
+BufferRec* buf_record(TextState& ts, int32_t handle);
 
 // ---- records -----------------------------------------------------------------
 
 // A zeroed PosRecord (column-tracking byte 1, display word 3 = -1, owner -1,
 // line unknown) or null when the table is full.
-PosRecord* pos_alloc();
+PosRecord* pos_alloc(TextState& ts);
 // Unlinks the record from its rings and frees it.
-void pos_free(PosRecord* pos);
+void pos_free(TextState& ts, PosRecord* pos);
 // Copies place, cursor and display state; the destination keeps its handle,
 // its ring links and its owner, so a linked record stays correctly linked.
 void pos_copy(PosRecord* dst, const PosRecord* src);
@@ -84,44 +84,43 @@ void buf_copy_record(BufferRec* dst, const BufferRec* src);
 void pos_link_new(PosRecord* pos, BufferRec* buf);
 // Window rings of views.
 void view_link_after(PosRecord* view, PosRecord* after);
-void view_unlink_from_window(PosRecord* view);
+void view_unlink_from_window(TextState& ts, PosRecord* view);
 // The ring of windows that show buffers.
-void window_link_edit_list(TextWindow* w);
-void window_unlink_edit_list(TextWindow* w);
-TextWindow* window_edit_list_head();
+void window_link_edit_list(TextState& ts, TextWindow* w);
+void window_unlink_edit_list(TextState& ts, TextWindow* w);
 // The smallest arrangement group number no window of that ring uses.
-int32_t window_next_group();
+int32_t window_next_group(TextState& ts);
 
 // A new buffer (no text yet, store defaults, editing defaults) with its own
 // position, linked into the ring after the buffer the current window shows
 // (else after the first buffer shown by any window, else alone). Null when a
 // table is full.
-BufferRec* buf_new();
+BufferRec* buf_new(TextState& ts);
 // Frees the buffer-local block, the own position and the record and unlinks
 // it from the ring. The store must have released the text first.
-void buf_free(BufferRec* buf);
-BufferRec* buf_ring_head();
-int buf_live_count();
+void buf_free(TextState& ts, BufferRec* buf);
+BufferRec* buf_ring_head(TextState& ts);
+int buf_live_count(TextState& ts);
 
 // ---- the current window ---------------------------------------------------------
 
-TextWindow* window_current();
+TextWindow* window_current(TextState& ts);
 // The current view's buffer, or null.
-BufferRec* buf_current();
-PosRecord* view_current();
+BufferRec* buf_current(TextState& ts);
+PosRecord* view_current(TextState& ts);
 
 // The view's window becomes current with the view shown; a buffer's own
 // position takes the current window as owner. Swaps buffer-local variables.
-void view_activate(PosRecord* view);
+void view_activate(TextState& ts, PosRecord* view);
 // Flushes the current line and makes the object current: an object with a
 // view activates it (flag 2 keeps the buffer's redraw byte), one without
 // saves the old buffer's locals. Null makes no window current.
-void window_set_current(TextWindow* obj, int flags);
+void window_set_current(TextState& ts, TextWindow* obj, int flags);
 // window_set_current with a full redraw requested.
-void window_make_current_redraw(TextWindow* obj);
+void window_make_current_redraw(TextState& ts, TextWindow* obj);
 // Saves the previous buffer's locals and loads the current one's when they
 // differ; nothing while an edit command or a close runs (nested-edit byte).
-void buf_swap_locals(BufferRec* previous);
+void buf_swap_locals(TextState& ts, BufferRec* previous);
 
 // A nested switch for a macro that acts on another window.
 struct WindowSave {
@@ -130,10 +129,10 @@ struct WindowSave {
   int32_t object;
   uint32_t bits;  // update bits at the push
 };
-void window_push_current(TextWindow* obj, WindowSave& save);
+void window_push_current(TextState& ts, TextWindow* obj, WindowSave& save);
 // Restores the saved window if it is still live and merges the saved update
 // bits back (all but 0x100).
-void window_pop_current(const WindowSave& save);
+void window_pop_current(TextState& ts, const WindowSave& save);
 
 // ---- showing buffers --------------------------------------------------------------
 
@@ -144,20 +143,21 @@ void window_pop_current(const WindowSave& save);
 // left alone. Returns 0; -2073 without a current window; -2010 "Too many
 // selections" when no position is free; -2028 "Too many windows" when the
 // window cannot be created (the new view is taken back).
-int32_t view_attach_buffer(const PosRecord* tmpl, BufferRec* buf, PosRecord** view_out, int flags, bool keep_window);
+int32_t view_attach_buffer(TextState& ts, const PosRecord* tmpl, BufferRec* buf, PosRecord** view_out, int flags,
+                           bool keep_window);
 // view_attach_buffer with the buffer's own position as template; the current
 // line is flushed first and locals are swapped after.
-int32_t view_show_buffer(BufferRec* buf, int flags);
+int32_t view_show_buffer(TextState& ts, BufferRec* buf, int flags);
 
 // ---- window ids ------------------------------------------------------------------
 
 // A window object's handle (> 0) or the complement of a view's handle (< 0).
 int32_t window_id_of(const TextWindow* obj);
-bool window_id_is_valid(int32_t id);
+bool window_id_is_valid(TextState& ts, int32_t id);
 // The view a window id names (a window's shown view), or null.
-PosRecord* window_id_view(int32_t id);
+PosRecord* window_id_view(TextState& ts, int32_t id);
 // Makes the window or view current; -3015 for a bad id.
-int32_t window_id_activate(int32_t id);
+int32_t window_id_activate(TextState& ts, int32_t id);
 
 // ---- lookup by name -----------------------------------------------------------------
 
@@ -193,7 +193,7 @@ TextWindow* window_find(TextState& ts, std::string_view name, int flags);
 // command-line buffer, the process buffer or the keyboard-macro buffer.
 // When it is the only buffer, its views are freed and their windows show
 // nothing. Returns 0, or 1 when the buffer was left open.
-int32_t buf_close(BufferRec* buf);
+int32_t buf_close(TextState& ts, BufferRec* buf);
 
 struct BufCreateArgs {
   std::string_view name;  // at most 256 bytes are kept
@@ -214,8 +214,9 @@ struct BufCreateArgs {
 };
 // Creates and loads a buffer. The file is owned by the buffer from the call
 // on: on any failure it is closed. -2009 "Too many files" when no record is
-// free; the load's error (-33, -2029) with the buffer freed.
-int32_t buf_create_from_file(BufferRec** out, const BufCreateArgs& args);
+// free; the load's error (-33, -2029) with the buffer freed. The file is
+// read through the record's file operations.
+int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs& args);
 // The mode name, at most 20 bytes (cut); status redraw bit 0x80.
 void buf_set_mode_name(BufferRec* buf, std::string_view name);
 // Renames the current buffer (at most 256 bytes) unless the name is the same
@@ -228,7 +229,7 @@ int32_t buf_add_local_var_all(TextState& ts, int32_t names_index, const void* va
 
 // After a key or mouse event on an editor window while no macro runs: makes
 // it current and brings the other views of its buffer up to date.
-void view_sync_idle(TextWindow* obj);
+void view_sync_idle(TextState& ts, TextWindow* obj);
 // Closes the current window when it shows no buffer and never became a
 // form, control or editor window: one made for a file that did not show.
 void window_close_if_no_view(TextState& ts);
@@ -238,13 +239,13 @@ void window_close_if_no_view(TextState& ts);
 // Shows the next (dir > 0) or previous buffer of the ring in the current view,
 // skipping hidden ones unless `hidden`; show_flags as view_show_buffer;
 // keep_redraw keeps the new buffer's redraw byte. -2073 without a view.
-int32_t buf_switch(int dir, bool hidden, int show_flags, bool keep_redraw);
+int32_t buf_switch(TextState& ts, int dir, bool hidden, int show_flags, bool keep_redraw);
 // Activates the next or previous view of the current window's ring; -2073 without a view.
-int32_t view_switch(int dir);
+int32_t view_switch(TextState& ts, int dir);
 // Closes the current view: with more views in the window the next is shown,
 // otherwise the window is closed. -2073 without a view, or when the window
 // has an owner and is not a combo box.
-int32_t view_quit();
+int32_t view_quit(TextState& ts);
 // buf_close on the current buffer; -2073 without a view.
 int32_t buf_delete_current(TextState& ts);
 
@@ -258,7 +259,7 @@ struct BufHooks {
   void (*deselect_buffer)(BufferRec* buf);  // selections of a closing buffer
   void (*reextend_selection)();             // the active selection follows the cursor
 };
-BufHooks& buf_hooks();
+BufHooks& buf_hooks(TextState& ts);
 
 // The buffer list's own state, held in the text state (text_state.h): the
 // records, the rings, the current window, the name matchers' cursors and the
@@ -286,10 +287,33 @@ struct BufferListState {
   uint8_t nested_edit = 0;       // no locals swapping while set
   uint32_t window_serial = 0;    // the last window record's creation serial
 };
-BufferRec*& buf_cmdline();
-uint8_t& buf_nested_edit();
+BufferRec*& buf_cmdline(TextState& ts);
+uint8_t& buf_nested_edit(TextState& ts);
 
-// Frees every window, buffer and position and resets the globals (tests and exit).
-void buf_shutdown();
+// Frees every window, buffer and position and resets the list (tests and exit).
+void buf_shutdown(TextState& ts);
 // Checks the rings and tables; an empty string or the first fault found.
 std::string buf_check(TextState& ts);
+
+// ---- the installed record ------------------------------------------------------------
+//
+// Transitional: the same calls on the record the program installed, for the
+// callers not handed one yet (the window objects of the display and forms
+// layers, the selections' and processes' own positions, the line editing).
+// They go once those callers are handed the record.
+TextWindow* window_record(int32_t handle);
+PosRecord* pos_record(int32_t handle);
+BufferRec* buf_record(int32_t handle);
+PosRecord* pos_alloc();
+void pos_free(PosRecord* pos);
+void window_unlink_edit_list(TextWindow* w);
+TextWindow* window_edit_list_head();
+BufferRec* buf_ring_head();
+TextWindow* window_current();
+PosRecord* view_current();
+BufferRec* buf_current();
+void window_set_current(TextWindow* obj, int flags);
+void window_make_current_redraw(TextWindow* obj);
+void window_push_current(TextWindow* obj, WindowSave& save);
+void window_pop_current(const WindowSave& save);
+int32_t view_show_buffer(BufferRec* buf, int flags);

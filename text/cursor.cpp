@@ -24,8 +24,8 @@ int32_t counted(Page*& p, int32_t b, BufferRec* buf) { return store_get_page_cou
 // Makes block b's line count known: from the file's bytes while it is
 // unread, without a page; otherwise by reading and counting its page. A
 // walk over many blocks passes its stream, which reads the file ahead.
-int32_t count_block(int32_t b, BufferRec* buf, SourceStream* stream = nullptr) {
-  int32_t rc = store_count_unread(b, buf, stream);
+int32_t count_block(TextState& ts, int32_t b, BufferRec* buf, SourceStream* stream = nullptr) {
+  int32_t rc = store_count_unread(ts, b, buf, stream);
   if (rc > 0) return 0;
   if (rc < 0) return rc;
   Page* p = nullptr;
@@ -232,10 +232,11 @@ int32_t pos_goto_line(int32_t n, PosRecord* pos, BufferRec* buf) {
   pos->buffer = buf;
   int64_t sum = 0, base = -tof_len(buf);
   int32_t b = buf->first_block;
-  SourceStream stream;
+  TextState& ts = text_state();
+  SourceStream stream(ts);
   for (;;) {
     if ((store_block(b).count & kCountLinesMask) == kCountUnknown) {
-      int32_t rc = count_block(b, buf, &stream);
+      int32_t rc = count_block(ts, b, buf, &stream);
       if (rc) return rc;
     }
     int64_t cnt = store_block(b).count & kCountLinesMask;
@@ -394,7 +395,8 @@ int pos_compare(const PosRecord* a, const PosRecord* b) {
 int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode) {
   if (pos->line >= 0 && mode == 0) return 0;
   int64_t sum = 0;
-  SourceStream stream;
+  TextState& ts = text_state();
+  SourceStream stream(ts);
   for (int32_t b = buf->first_block; b >= 0 && b != pos->block; b = store_block(b).next) {
     uint32_t c = store_block(b).count;
     if ((c & kCountLinesMask) == kCountUnknown) {
@@ -402,7 +404,7 @@ int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode) {
         pos->line = -1;
         return 0;
       }
-      int32_t rc = count_block(b, buf, &stream);
+      int32_t rc = count_block(ts, b, buf, &stream);
       if (rc) return rc;
     }
     sum += store_block(b).count & kCountLinesMask;
@@ -442,7 +444,7 @@ int32_t pos_count_above(const PosRecord* pos, BufferRec* buf, int64_t budget) {
   for (int32_t b = buf->first_block; b >= 0 && b != pos->block; b = store_block(b).next) {
     if ((store_block(b).count & kCountLinesMask) != kCountUnknown) continue;
     if (done >= budget) return 1;
-    const int32_t rc = count_block(b, buf);
+    const int32_t rc = count_block(text_state(), b, buf);
     if (rc) return rc;
     // b and the unread blocks the same count made known after it.
     done += store_block(b).bytes;
@@ -458,10 +460,11 @@ int32_t pos_count_above(const PosRecord* pos, BufferRec* buf, int64_t budget) {
 
 int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total) {
   int64_t sum = 0;
-  SourceStream stream;
+  TextState& ts = text_state();
+  SourceStream stream(ts);
   for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
     if ((store_block(b).count & kCountLinesMask) == kCountUnknown) {
-      int32_t rc = count_block(b, buf, &stream);
+      int32_t rc = count_block(ts, b, buf, &stream);
       if (rc) return rc;
     }
     sum += store_block(b).count & kCountLinesMask;

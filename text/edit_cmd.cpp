@@ -85,9 +85,9 @@ bool shows_name(const TextWindow* w, std::string_view name) {
 }
 
 // The current window when it shows the file, else the first window that does.
-TextWindow* window_find(std::string_view name) {
-  if (shows_name(window_current(), name)) return window_current();
-  TextWindow* head = window_edit_list_head();
+TextWindow* window_find(TextState& ts, std::string_view name) {
+  if (shows_name(window_current(ts), name)) return window_current(ts);
+  TextWindow* head = ts.buffers.edit_head;
   if (!head) return nullptr;
   TextWindow* w = head;
   do {
@@ -97,18 +97,18 @@ TextWindow* window_find(std::string_view name) {
   return nullptr;
 }
 
-void save_view_place() {
-  PosRecord* v = view_current();
+void save_view_place(TextState& ts) {
+  PosRecord* v = view_current(ts);
   if (!v || !v->buffer) return;
-  if (PosRecord* own = pos_record(v->buffer->own_pos)) pos_copy(own, v);
+  if (PosRecord* own = pos_record(ts, v->buffer->own_pos)) pos_copy(own, v);
 }
 
 // The current buffer takes over nb's text, file and name; nb is freed.
-void replace_current(BufferRec* cb, BufferRec* nb) {
+void replace_current(TextState& ts, BufferRec* cb, BufferRec* nb) {
   nb->word_chars = cb->word_chars;
   if (!nb->inherit[0]) nb->inherit[0] = cb->inherit[0];
   nb->inherit[1] = cb->inherit[1];
-  if (buf_hooks().deselect_buffer) buf_hooks().deselect_buffer(cb);
+  if (BufHooks& hooks = buf_hooks(ts); hooks.deselect_buffer) hooks.deselect_buffer(cb);
   store_close_buffer(cb);
   BufferRec keep = *cb;
   buf_copy_record(cb, nb);
@@ -134,7 +134,7 @@ void replace_current(BufferRec* cb, BufferRec* nb) {
   nb->first_block = -1;
   nb->source_fd = -1;
   nb->keep_open = 0;
-  buf_free(nb);
+  buf_free(ts, nb);
   PosRecord* p = cb->pos_ring;
   if (p) {
     do {
@@ -147,38 +147,40 @@ void replace_current(BufferRec* cb, BufferRec* nb) {
     } while (p && p != cb->pos_ring);
   }
   cb->redraw = 1;
-  redraw_bits() |= kRedrawWindow;
+  ts.curline.redraw |= kRedrawWindow;
 }
 
 // Shows buf in the current window (a new window when one was requested).
 ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   // The command line's history is never replaced by a file: without an
   // edit window to show it in, the file gets a window of its own.
-  const PosRecord* current = view_current();
-  const bool in_command_line = buf_cmdline() && current && current->buffer == buf_cmdline();
+  TextState& ts = run.ts;
+  const PosRecord* current = view_current(ts);
+  const BufferRec* cmdline = buf_cmdline(ts);
+  const bool in_command_line = cmdline && current && current->buffer == cmdline;
   TextWindow* made = nullptr;
-  if (edit_placement(run.ts).requested || !window_current() || in_command_line) {
-    if (!(run.flags & kEditNoSave)) save_view_place();
+  if (edit_placement(ts).requested || !window_current(ts) || in_command_line) {
+    if (!(run.flags & kEditNoSave)) save_view_place(ts);
     window_close_if_no_view(run.ts);
     const ErrorCode rc = edit_window_new(edit_placement(run.ts), &made);
     edit_placement(run.ts).requested = false;
     if (rc) {
-      if (created) buf_close(buf);
+      if (created) buf_close(ts, buf);
       return rc;
     }
   }
-  uint8_t nested = buf_nested_edit();
-  uint32_t flags = edit_flags(run.ts);
-  buf_nested_edit() = 1;
-  ErrorCode rc = view_attach_buffer(pos_record(buf->own_pos), buf, nullptr,
+  uint8_t nested = buf_nested_edit(ts);
+  uint32_t flags = edit_flags(ts);
+  buf_nested_edit(ts) = 1;
+  ErrorCode rc = view_attach_buffer(ts, pos_record(ts, buf->own_pos), buf, nullptr,
                                     static_cast<int>(run.flags & (kEditNewView | kEditNoSave)), false);
-  buf_nested_edit() = nested;
-  edit_flags(run.ts) = flags;
+  buf_nested_edit(ts) = nested;
+  edit_flags(ts) = flags;
   if (rc) {
-    if (created) buf_close(buf);
+    if (created) buf_close(ts, buf);
     // The window made for the file shows nothing: it goes again, and the
     // work goes back to where it was.
-    if (made && !made->view && made == window_current()) edit_window_close(made);
+    if (made && !made->view && made == window_current(ts)) edit_window_close(made);
   }
   return rc;
 }
@@ -193,10 +195,10 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
   run.result = 0;
   if ((f & kEditSwitch) && !edit_placement(run.ts).requested) {
     if (!(f & (kEditTemp | kEditNewView | kEditNewBuffer))) {
-      if (TextWindow* w = window_find(name)) {
-        if (w != window_current()) {
-          if (!(f & kEditNoSave)) save_view_place();
-          window_set_current(w, 0);
+      if (TextWindow* w = window_find(run.ts, name)) {
+        if (w != window_current(run.ts)) {
+          if (!(f & kEditNoSave)) save_view_place(run.ts);
+          window_set_current(run.ts, w, 0);
         }
         return 0;
       }
@@ -250,18 +252,18 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
     }
   }
   BufferRec* b = nullptr;
-  if (ErrorCode rc = buf_create_from_file(&b, a)) return rc;
+  if (ErrorCode rc = buf_create_from_file(run.ts, &b, a)) return rc;
   if (exists) b->file_time = ft;
   if (whole && b->source_fd >= 0) {
     if (ErrorCode rc = store_read_all(b, run.load_mode == 1)) {
-      buf_close(b);
+      buf_close(run.ts, b);
       return rc;
     }
   }
-  BufferRec* cb = buf_current();
-  if ((f & kEditReplace) && cb && cb != buf_cmdline() && !proc_is_process_buffer(cb)) {
+  BufferRec* cb = buf_current(run.ts);
+  if ((f & kEditReplace) && cb && cb != buf_cmdline(run.ts) && !proc_is_process_buffer(cb)) {
     line_flush_current();
-    replace_current(cb, b);
+    replace_current(run.ts, cb, b);
     return result;
   }
   if (ErrorCode rc = show(b, run, true)) return rc;
@@ -423,7 +425,7 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
         a.eol_given = true;
         a.undo_steps = (run.flags & kEditUndo) ? run.undo_steps : 0;  // as a named buffer gets it
         BufferRec* b = nullptr;
-        if (ErrorCode rc = buf_create_from_file(&b, a)) return rc;
+        if (ErrorCode rc = buf_create_from_file(run.ts, &b, a)) return rc;
         return show(b, run, true);
       }
       return 0;
@@ -443,13 +445,13 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
       std::string id = take_word(rest);
       PosRecord* view = nullptr;
       if (id.empty()) {
-        TextWindow* cur = window_current();
+        TextWindow* cur = window_current(run.ts);
         view = cur ? cur->view : nullptr;
         if (!view && cur && cur->edit_prev) view = cur->edit_prev->view;
       } else {
         int32_t v = 0;
-        if (!parse_int(id, v) || !window_id_is_valid(v)) return ERR_INVALID_ARGUMENT;
-        view = window_id_view(v);
+        if (!parse_int(id, v) || !window_id_is_valid(run.ts, v)) return ERR_INVALID_ARGUMENT;
+        view = window_id_view(run.ts, v);
       }
       if (!view || !view->buffer) return ERR_INVALID_ARGUMENT;
       run.flags |= kEditView;
@@ -464,7 +466,7 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
         }
         if (l == 'I' && w.size() == 3 && set) {
           int32_t h = 0;
-          BufferRec* b = parse_int(take_word(rest), h) ? buf_record(h) : nullptr;
+          BufferRec* b = parse_int(take_word(rest), h) ? buf_record(run.ts, h) : nullptr;
           if (!b) return ERR_INVALID_ARGUMENT;
           return edit_buffer(b, run);
         }
@@ -476,13 +478,14 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
       run.done = true;
       if (name.empty()) return ERR_INVALID_OPTION;
       BufferRec* found = nullptr;
-      for (BufferRec* b = buf_ring_head(); b;) {
+      BufferRec* const head = buf_ring_head(run.ts);
+      for (BufferRec* b = head; b;) {
         if (b->name.view() == name) {
           found = b;
           break;
         }
         b = b->ring_next;
-        if (b == buf_ring_head()) break;
+        if (b == head) break;
       }
       if (!found) return ERR_FILE_NOT_FOUND;
       return edit_buffer(found, run);
@@ -496,9 +499,9 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
 
 ErrorCode buf_edit_command(TextState& ts, std::string_view cmd) {
   line_flush_current();
-  uint8_t nested = buf_nested_edit();
-  buf_nested_edit() = 1;
-  BufferRec* before = buf_current();
+  uint8_t nested = buf_nested_edit(ts);
+  buf_nested_edit(ts) = 1;
+  BufferRec* before = buf_current(ts);
   EditRun run(ts);
   edit_flags(run.ts) = 0;
   std::string rest(cmd);
@@ -524,7 +527,7 @@ ErrorCode buf_edit_command(TextState& ts, std::string_view cmd) {
   }
   edit_flags(run.ts) = run.flags;
   window_close_if_no_view(run.ts);
-  buf_nested_edit() = nested;
-  buf_swap_locals(before);
+  buf_nested_edit(ts) = nested;
+  buf_swap_locals(ts, before);
   return rc;
 }

@@ -45,10 +45,10 @@ bool unread_source(int32_t b) {
   return !(e.count & kCountInMemory) && store_loc_is_source(e.loc) && (e.count & kCountLinesMask) == kCountUnknown;
 }
 
-int64_t read_fully(int fd, uint8_t* dst, int64_t n, int64_t off) {
+int64_t read_fully(FileIo& io, int fd, uint8_t* dst, int64_t n, int64_t off) {
   int64_t got = 0;
   while (got < n) {
-    long r = text_file_io().pread(fd, dst + got, static_cast<size_t>(n - got), off + got);
+    long r = io.pread(fd, dst + got, static_cast<size_t>(n - got), off + got);
     if (r <= 0) break;
     got += r;
   }
@@ -58,8 +58,6 @@ int64_t read_fully(int fd, uint8_t* dst, int64_t n, int64_t off) {
 constexpr int64_t kReadAheadBytes = 256 << 10;
 
 using ReadAhead = SourceReadAhead;
-
-ReadAhead& read_ahead() { return text_state().load.read_ahead; }
 
 bool same_stamp(const FileStamp& a, const FileStamp& b) {
   return a.known && b.known && a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime_ns == b.mtime_ns;
@@ -76,8 +74,8 @@ int64_t chunk_end(int64_t at, int64_t size) {
 // file changed (and, read or not, nothing of it may be used). A writer
 // stamps the file before it puts bytes in, so a stamp still unchanged after
 // the read proves that the bytes are the loaded file's.
-int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
-  ReadAhead& ra = read_ahead();
+int64_t read_source(TextState& ts, BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
+  ReadAhead& ra = ts.load.read_ahead;
   if (!same_stamp(ra.stamp, buf->source_stamp)) {
     ra = ReadAhead{};
     ra.stamp = buf->source_stamp;
@@ -91,8 +89,8 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
       const int64_t want = kReadAheadBytes + 2 * kSourceSumChunk;
       ra.data.resize(static_cast<size_t>(want));
       ra.off = off - off % kSourceSumChunk;
-      ra.len = read_fully(buf->source_fd, ra.data.data(), want, ra.off);
-      if (store_source_check(buf) != 0 || store_source_verify(buf, ra.data.data(), ra.len, ra.off, false) != 0) {
+      ra.len = read_fully(ts.io, buf->source_fd, ra.data.data(), want, ra.off);
+      if (store_source_check(buf) != 0 || store_source_verify(ts, buf, ra.data.data(), ra.len, ra.off, false) != 0) {
         ra = ReadAhead{};
         return -1;
       }
@@ -106,7 +104,7 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
       int64_t hi = chunk_end(off + n, size);
       if (hi > ra.off + ra.len) hi = (off + n) - (off + n) % kSourceSumChunk;
       if (hi > lo) {
-        if (store_source_verify(buf, ra.data.data() + (lo - ra.off), hi - lo, lo) != 0) {
+        if (store_source_verify(ts, buf, ra.data.data() + (lo - ra.off), hi - lo, lo) != 0) {
           ra = ReadAhead{};
           return -1;
         }
@@ -116,7 +114,7 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
     }
   }
   if (!ra.stamp.known) {
-    const int64_t got = read_fully(buf->source_fd, dst, n, off);
+    const int64_t got = read_fully(ts.io, buf->source_fd, dst, n, off);
     if (store_source_check(buf) != 0) return -1;
     ra.expect = -1;
     return got;
@@ -126,8 +124,8 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
   const int64_t lo = off - off % kSourceSumChunk;
   const int64_t hi = std::max(chunk_end(off + n, size), off + n);
   ra.alone.resize(static_cast<size_t>(hi - lo));
-  const int64_t all = read_fully(buf->source_fd, ra.alone.data(), hi - lo, lo);
-  if (store_source_check(buf) != 0 || store_source_verify(buf, ra.alone.data(), all, lo) != 0) return -1;
+  const int64_t all = read_fully(ts.io, buf->source_fd, ra.alone.data(), hi - lo, lo);
+  if (store_source_check(buf) != 0 || store_source_verify(ts, buf, ra.alone.data(), all, lo) != 0) return -1;
   const int64_t got = std::clamp<int64_t>(all - (off - lo), 0, n);
   std::memcpy(dst, ra.alone.data() + (off - lo), static_cast<size_t>(got));
   ra.expect = off + got;
@@ -137,8 +135,8 @@ int64_t read_source(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
 
 }  // namespace
 
-bool store_source_read_ahead(int32_t block, const BufferRec* buf) {
-  const ReadAhead& ra = read_ahead();
+bool store_source_read_ahead(TextState& ts, int32_t block, const BufferRec* buf) {
+  const ReadAhead& ra = ts.load.read_ahead;
   const BlockEntry& e = store_block(block);
   if (buf->source_changed || !store_loc_is_source(e.loc) || !same_stamp(ra.stamp, buf->source_stamp)) return false;
   const int64_t off = store_loc_source_offset(e.loc);
@@ -493,7 +491,7 @@ void shift_range(int32_t p, int32_t b, int64_t r) {
 // Bytes at the end of unread block p that belong to a line piece going on in
 // the next block: after the last end of line, modulo the line limit; -1 when
 // p's range holds no end of line at all.
-int64_t open_piece(int32_t p, BufferRec* buf, std::string& scratch) {
+int64_t open_piece(TextState& ts, int32_t p, BufferRec* buf, std::string& scratch) {
   int64_t lead = p == buf->first_block ? tof_fill_len(buf) : 0;
   int64_t len = store_block(p).bytes - lead;
   int64_t off = store_loc_source_offset(store_block(p).loc);
@@ -501,8 +499,8 @@ int64_t open_piece(int32_t p, BufferRec* buf, std::string& scratch) {
   for (;;) {
     scratch.resize(static_cast<size_t>(want));
     auto* t = reinterpret_cast<uint8_t*>(scratch.data());
-    if (read_fully(buf->source_fd, t, want, off + len - want) != want ||
-        store_source_verify(buf, t, want, off + len - want, false) != 0)
+    if (read_fully(ts.io, buf->source_fd, t, want, off + len - want) != want ||
+        store_source_verify(ts, buf, t, want, off + len - want, false) != 0)
       return 0;
     const void* e = ::memrchr(t, buf->eol[1], static_cast<size_t>(want));
     if (e)
@@ -522,7 +520,7 @@ int64_t open_piece(int32_t p, BufferRec* buf, std::string& scratch) {
 // longer run (a binary file) pieces simply restart at that block's start.
 constexpr int kAlignWalk = 4;
 
-int32_t align_block_start(int32_t b, BufferRec* buf) {
+int32_t align_block_start(TextState& ts, int32_t b, BufferRec* buf) {
   std::vector<int32_t> run;  // blocks whose start is not known yet, newest first
   std::string scratch;
   int32_t cur = b;
@@ -537,7 +535,7 @@ int32_t align_block_start(int32_t b, BufferRec* buf) {
       }
       break;
     }
-    int64_t r = open_piece(p, buf, scratch);
+    int64_t r = open_piece(ts, p, buf, scratch);
     if (r >= 0) {
       shift_range(p, cur, r);
       break;
@@ -559,12 +557,12 @@ int32_t align_block_start(int32_t b, BufferRec* buf) {
 
 }  // namespace
 
-ErrorResult store_read_source_page(int32_t block, BufferRec* buf) {
+ErrorResult store_read_source_page(TextState& ts, int32_t block, BufferRec* buf) {
   StoreLoadState& ls0 = store_load_state();
   const uint32_t counted_before = store_block(block).count & kCountLinesMask;
   if (counted_before == kCountUnknown && block != buf->first_block && buf->record_len == 0 && !ls0.raw &&
       ls0.ctrlz_mode != 2) {
-    int32_t rc = align_block_start(block, buf);
+    int32_t rc = align_block_start(ts, block, buf);
     if (rc) return rc;
   }
   int64_t off = store_loc_source_offset(store_block(block).loc);
@@ -573,7 +571,7 @@ ErrorResult store_read_source_page(int32_t block, BufferRec* buf) {
   Page* p = store_new_page(&err);
   if (!p) return err;
   int64_t lead = block == buf->first_block ? tof_fill_len(buf) : 0;
-  int64_t got = buf->source_fd >= 0 ? read_source(buf, p->text + lead, n - lead, off) : 0;
+  int64_t got = buf->source_fd >= 0 ? read_source(ts, buf, p->text + lead, n - lead, off) : 0;
   if (got < 0 || (got < 1 && n - lead > 0)) {
     store_release_page(p);
     return ERR_READING_FILE;
@@ -655,7 +653,7 @@ int32_t append_raw(PosRecord* pos, BufferRec* buf, const uint8_t* t, int64_t n) 
   return line_insert_raw(t, static_cast<int32_t>(n), pos, buf);
 }
 
-int32_t load_expanding(BufferRec* buf, int64_t size, bool detect) {
+int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect) {
   int32_t rc = make_new_text(buf, false);
   if (rc) return rc;
   PosRecord at{};
@@ -669,8 +667,8 @@ int32_t load_expanding(BufferRec* buf, int64_t size, bool detect) {
   while (off < size) {
     int64_t n = chunk < size - off ? chunk : size - off;
     auto* s = reinterpret_cast<uint8_t*>(scratch.data());
-    int64_t got = read_fully(buf->source_fd, s, n, off);
-    if (got < 1 || store_source_verify(buf, s, got, off) != 0) return ERR_READING_FILE;
+    int64_t got = read_fully(ts.io, buf->source_fd, s, n, off);
+    if (got < 1 || store_source_verify(ts, buf, s, got, off) != 0) return ERR_READING_FILE;
     if (first) {
       if (detect) detect_eol(buf, s, got);
       first = false;
@@ -836,7 +834,7 @@ ErrorResult store_detach_source(BufferRec* buf) {
   return 0;
 }
 
-ErrorResult store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt) {
+ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt) {
   store_source_opened(buf);
   StoreLoadState& ls = store_load_state();
   const bool raw = opt.mode == 2;
@@ -861,18 +859,18 @@ ErrorResult store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptio
   } else {
     buf->load_state = 1;
     if (!opt.eol_given) buf->eol[0] = buf->eol[1] = '\n';
-    off_t size = text_file_io().seek(buf->source_fd, 0, SEEK_END);
+    off_t size = ts.io.seek(buf->source_fd, 0, SEEK_END);
     if (size < 0) rc = ERR_READING_FILE;
     uint8_t tail[3] = {0, 0, 0};
     int64_t tn = size < 3 ? size : 3;
-    if (!rc && tn > 0 && read_fully(buf->source_fd, tail, tn, size - tn) != tn) rc = ERR_READING_FILE;
+    if (!rc && tn > 0 && read_fully(ts.io, buf->source_fd, tail, tn, size - tn) != tn) rc = ERR_READING_FILE;
     if (!rc && tn > 0 && buf->record_len == 0 && tail[tn - 1] == kCtrlZ && !raw) {
       --size;
       --tn;
     }
     if (!rc) {
       if (expand) {
-        rc = load_expanding(buf, size, !opt.eol_given);
+        rc = load_expanding(ts, buf, size, !opt.eol_given);
       } else {
         rc = build_lazy_chain(buf, size);
         // Raw text must never be counted again as records: read it all now.
@@ -934,8 +932,6 @@ bool only_in_source(int32_t b, const BufferRec* buf) {
 }
 
 constexpr int64_t kCountChunk = 1 << 20;
-
-std::vector<uint8_t>& scan_buffer() { return text_state().load.count_scan; }
 
 }  // namespace
 
@@ -1096,13 +1092,13 @@ bool store_source_run(int32_t b, const BufferRec* buf, int64_t max_bytes, Source
   return true;
 }
 
-int32_t store_read_source_bytes(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
+int32_t store_read_source_bytes(TextState& ts, BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
   buf->load_state = 1;
   if (int32_t rc = store_source_check(buf)) return rc;
-  const bool whole = read_fully(buf->source_fd, dst, n, off) == n;
+  const bool whole = read_fully(ts.io, buf->source_fd, dst, n, off) == n;
   // Checked again: the file may have changed while it was read.
   if (int32_t rc = store_source_check(buf)) return rc;
-  if (int32_t rc = whole ? store_source_verify(buf, dst, n, off, false) : 0) return rc;
+  if (int32_t rc = whole ? store_source_verify(ts, buf, dst, n, off, false) : 0) return rc;
   return whole ? 0 : ERR_READING_FILE;
 }
 
@@ -1157,7 +1153,7 @@ int32_t count_from_bytes(int32_t b, BufferRec* buf, const SourceRun& run, const 
 
 }  // namespace
 
-int32_t store_count_unread(int32_t b, BufferRec* buf, SourceStream* stream) {
+int32_t store_count_unread(TextState& ts, int32_t b, BufferRec* buf, SourceStream* stream) {
   const StoreLoadState& ls = store_load_state();
   if (buf->record_len || ls.raw || ls.ctrlz_mode == 2 || ls.detect_eol || !unread_source(b)) return 0;
   const int32_t p = store_block(b).prev;
@@ -1170,9 +1166,9 @@ int32_t store_count_unread(int32_t b, BufferRec* buf, SourceStream* stream) {
     const uint8_t* s = stream->get(buf, run.file_off, store_block(b).bytes, avail);
     if (s && store_source_run(b, buf, avail, run)) return count_from_bytes(b, buf, run, s);
   }
-  std::vector<uint8_t>& s = scan_buffer();
+  std::vector<uint8_t>& s = ts.load.count_scan;
   if (s.size() < static_cast<size_t>(run.bytes + 64)) s.resize(static_cast<size_t>(run.bytes + 64));
-  if (store_read_source_bytes(buf, s.data(), run.bytes, run.file_off) != 0) return 0;  // a read reports it
+  if (store_read_source_bytes(ts, buf, s.data(), run.bytes, run.file_off) != 0) return 0;  // a read reports it
   return count_from_bytes(b, buf, run, s.data());
 }
 

@@ -15,6 +15,7 @@
 #include "text/cursor.h"
 
 class SourceStream;
+struct TextState;
 
 struct StoreLoadOptions {
   bool whole = false;       // read every block now
@@ -23,10 +24,10 @@ struct StoreLoadOptions {
   bool eol_given = false;   // the buffer's end-of-line bytes are already set
 };
 
-// Loads the file open on buf->source_fd (-1: a new buffer without a file) and
-// puts pos on the first line. Returns 0 or a negative code (-33 "Error reading
-// file", -2029); on failure the buffer's storage is released.
-ErrorResult store_load_file(PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt);
+// Loads the file open on buf->source_fd (-1: a new buffer without a file),
+// through the record's file operations, and puts pos on the first line. Returns 0 or a negative code (-33 "Error
+// reading file", -2029); on failure the buffer's storage is released.
+ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt);
 // Reads every block of the buffer into pages (counting them when asked) and
 // lets the source file go; pages then spill instead of being read again.
 ErrorResult store_read_all(BufferRec* buf, bool count);
@@ -55,9 +56,9 @@ bool store_unread_source(int32_t b);
 // block's; both unread. Reading the next block does the same when b's range
 // ends inside a line.
 void store_shift_to_next(int32_t b, int64_t r);
-// Reads n bytes of the source file at off into dst after checking that the
-// file is the one loaded; 0 or -33 (a short read is an error too).
-int32_t store_read_source_bytes(BufferRec* buf, uint8_t* dst, int64_t n, int64_t off);
+// Reads n bytes of the source file at off into dst, through the record's
+// file operations, after checking that the file is the one loaded; 0 or -33 (a short read is an error too).
+int32_t store_read_source_bytes(TextState& ts, BufferRec* buf, uint8_t* dst, int64_t n, int64_t off);
 // Scans raw text for ends of line (their second byte eol) 64 bytes at a
 // time, going on from the state of an earlier part: how many, where the
 // line after the last one starts, whether a line from line_start on passes
@@ -88,7 +89,7 @@ void page_table_in_steps(Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, i
 // the ordinary way (a line over the limit, fixed-length records, a page
 // whose table would fill); or a negative code.
 // With a stream, the bytes come from the windows it reads ahead.
-int32_t store_count_unread(int32_t b, BufferRec* buf, SourceStream* stream = nullptr);
+int32_t store_count_unread(TextState& ts, int32_t b, BufferRec* buf, SourceStream* stream = nullptr);
 // The same count from bytes already read: run as store_source_run gave it,
 // its bytes at `bytes`, readable 64 bytes past the run's end. Blocks from
 // run.first on are counted while they are unread and follow a counted one.

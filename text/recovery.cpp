@@ -250,7 +250,7 @@ LeftoverSweep recovery_sweep(TextState& ts, const std::vector<std::string>& file
   std::string backups = buf_backup_name("", 'S', kSaveDir);
   while (backups.size() > 1 && backups.back() == '/') backups.pop_back();
   if (!backups.empty()) places.emplace_back(backups, true);
-  if (!store_spill_dir().empty()) places.emplace_back(store_spill_dir(), false);
+  if (const std::string& spill = store_spill_dir(ts.store); !spill.empty()) places.emplace_back(spill, false);
   const char* tmp = std::getenv("TMP");
   places.emplace_back((tmp && *tmp) ? tmp : "/tmp", false);
   // Each directory once, by what it is.

@@ -235,7 +235,7 @@ ErrorCode reflow_lines(TextState& ts, PosRecord* begin, PosRecord* end, uint8_t 
   pos_unlink_from_buffer(&dst);
   pos_copy_place(dest, &dst);
   dbuf->redraw = 1;
-  redraw_bits() |= 0x203a;
+  ts.curline.redraw |= 0x203a;
   return rc;
 }
 

@@ -93,7 +93,7 @@ class Out {
  public:
   Out(TextState& ts, int fd) : ts_(ts), fd_(fd) {
     // The large one is the store's, kept from save to save.
-    if ((buf_ = reinterpret_cast<char*>(store_save_area(SaveArea::Out, kOutSizes[0])))) {
+    if ((buf_ = reinterpret_cast<char*>(store_save_area(ts.store, SaveArea::Out, kOutSizes[0])))) {
       cap_ = kOutSizes[0];
       own_ = false;
       return;
@@ -143,6 +143,7 @@ class Out {
   // The last byte written, or -1 when it came from another file.
   int last() const { return last_; }
   FileIo& io() { return ts_.io; }
+  TextState& ts() { return ts_; }
 
   // A save that ends in fsync starts the disk writes as the file grows, so
   // that the fsync waits for the last stretch only. Only a hint: errors
@@ -302,9 +303,9 @@ class Writer {
       if (ErrorCode rc = copy_marked(b)) return rc;
       if (!store_source_run(b, buf_, window_, run)) break;
       // 64 bytes to spare past the end for the scan's wide loads.
-      scan_ = store_save_area(SaveArea::Read, static_cast<size_t>(run.bytes + 64));
+      scan_ = store_save_area(out_.ts().store, SaveArea::Read, static_cast<size_t>(run.bytes + 64));
       if (!scan_) return ERR_INSUFFICIENT_MEMORY;
-      if (ErrorCode rc = store_read_source_bytes(buf_, scan_, run.bytes, run.file_off)) return rc;
+      if (ErrorCode rc = store_read_source_bytes(out_.ts(), buf_, scan_, run.bytes, run.file_off)) return rc;
       std::memset(scan_ + run.bytes, 0, 64);
       LineScan sc;
       // Two-byte ends of line are checked apart (two_byte_clean).
@@ -523,7 +524,7 @@ class Writer {
   // Source text with sums, through memory: what goes out is what was checked.
   ErrorCode copy_checked(int64_t off, int64_t n) {
     constexpr int64_t kPiece = 64 * kSourceSumChunk;
-    uint8_t* checked = store_save_area(SaveArea::Read, static_cast<size_t>(std::min(n, kPiece)));
+    uint8_t* checked = store_save_area(out_.ts().store, SaveArea::Read, static_cast<size_t>(std::min(n, kPiece)));
     if (!checked) return ERR_INSUFFICIENT_MEMORY;
     while (n > 0) {
       const int64_t want = std::min(n, kPiece - off % kSourceSumChunk);
@@ -533,7 +534,7 @@ class Writer {
         if (r <= 0) return ERR_READING_FILE;
         got += r;
       }
-      if (store_source_verify(buf_, checked, want, off) != 0) return ERR_READING_FILE;
+      if (store_source_verify(out_.ts(), buf_, checked, want, off) != 0) return ERR_READING_FILE;
       if (ErrorCode rc = out_.put(checked, static_cast<size_t>(want))) return rc;
       off += want;
       n -= want;
@@ -736,10 +737,11 @@ int make_temp(FileIo& io, const std::string& dir, std::string& name) {
 mode_t current_umask() { return fd_umask(); }
 
 // Copies src into the open descriptor (from its start); the number of bytes or an error.
-ErrorCode copy_into(FileIo& io, int dst, const char* src, int64_t* copied) {
+ErrorCode copy_into(TextState& ts, int dst, const char* src, int64_t* copied) {
+  FileIo& io = ts.io;
   Fd in(io.open(src, O_RDONLY | O_CLOEXEC, 0));
   if (in.fd < 0) return os_errno_code(errno, ERR_OPENING_FILE);
-  uint8_t* chunk = store_save_area(SaveArea::Read, kCopyChunk);
+  uint8_t* chunk = store_save_area(ts.store, SaveArea::Read, kCopyChunk);
   if (!chunk) return ERR_INSUFFICIENT_MEMORY;
   int64_t total = 0;
   for (;;) {
@@ -762,7 +764,7 @@ ErrorCode copy_into(FileIo& io, int dst, const char* src, int64_t* copied) {
 ErrorCode copy_whole(TextState& ts, Fd& out, const std::string& file, ErrorCode fallback) {
   struct stat st;
   ErrorCode rc = ::stat(file.c_str(), &st) == 0 ? 0 : os_errno_code(errno, fallback);
-  if (!rc) rc = copy_into(ts.io, out.fd, file.c_str(), nullptr);
+  if (!rc) rc = copy_into(ts, out.fd, file.c_str(), nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());  // no more open than the file
   if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
@@ -777,7 +779,7 @@ ErrorCode copy_file_safely(TextState& ts, const std::string& dest, const char* s
   int fd = make_temp(ts.io, dir_of(dest), tmp);
   if (fd < 0) return fd;
   Fd out(fd);
-  ErrorCode rc = copy_into(ts.io, out.fd, src, nullptr);
+  ErrorCode rc = copy_into(ts, out.fd, src, nullptr);
   if (!rc) ::fchmod(out.fd, st.st_mode & 07777 & ~current_umask());
   if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();
@@ -1022,10 +1024,10 @@ struct TargetWatch {
 // (-33). A save that may leave lost text out goes on when what it wrote was
 // whole then. A source touched (its change time alone moved) may have given
 // text other than the loaded one: the user is asked (MSG_SOURCE_TOUCHED).
-ErrorCode source_still_whole(BufferRec* buf, const SaveCommand& sc) {
+ErrorCode source_still_whole(TextState& ts, BufferRec* buf, const SaveCommand& sc) {
   if (buf->source_fd >= 0) store_source_check(buf);
   // Text it read already speaks for itself: changed there, it is changed.
-  if (buf->source_touched && buf->source_fd >= 0) store_source_verify_summed(buf);
+  if (buf->source_touched && buf->source_fd >= 0) store_source_verify_summed(ts, buf);
   if (!sc.partial_ok && store_text_lost(buf)) return ERR_READING_FILE;
   return buf->source_touched ? MSG_SOURCE_TOUCHED : 0;
 }
@@ -1118,7 +1120,7 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
   const std::string done = leftover_new_name(target, tmp);
   if (!rc && ts.io.rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
   if (!rc) tmp = done;
-  if (!rc) rc = source_still_whole(buf, sc);
+  if (!rc) rc = source_still_whole(ts, buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
   // The old file stays where it is until the rename; the backup is another
   // name for it, made ready beside the previous backup, which stays until
@@ -1128,10 +1130,10 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
     // Made before the last look, to keep the look and the link close; without
     // it prepare_backup fails and gives the code.
     (void)file_make_dirs(dir_of(backup));
-    rc = source_still_whole(buf, sc);
+    rc = source_still_whole(ts, buf, sc);
     if (!rc) rc = own_step(buf, [&] { return prepare_backup(ts, target, backup, true, &pending); });
   }
-  if (!rc) rc = source_still_whole(buf, sc);
+  if (!rc) rc = source_still_whole(ts, buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
   if (!rc && own_step(buf, [&] { return ts.io.rename(tmp.c_str(), target.c_str()); }) != 0) rc = write_errno(errno);
   if (rc) {
@@ -1150,14 +1152,14 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
 // with the modification time it had before (st): the file must not look
 // changed by another program, or every later save would ask about it. True
 // when the old text is back on disk.
-bool restore_in_place(FileIo& io, const std::string& target, const std::string& copy, const struct stat& st) {
-  Fd fd(io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
+bool restore_in_place(TextState& ts, const std::string& target, const std::string& copy, const struct stat& st) {
+  Fd fd(ts.io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
   if (fd.fd < 0) return false;
   int64_t n = 0;
-  if (copy_into(io, fd.fd, copy.c_str(), &n) != 0 || ::ftruncate(fd.fd, n) != 0) return false;
+  if (copy_into(ts, fd.fd, copy.c_str(), &n) != 0 || ::ftruncate(fd.fd, n) != 0) return false;
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   ::futimens(fd.fd, times);  // only the owner may; the caller takes the new stamp otherwise
-  if (io.fsync(fd.fd) != 0) return false;
+  if (ts.io.fsync(fd.fd) != 0) return false;
   return fd.close_checked() == 0;
 }
 
@@ -1175,7 +1177,7 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
                         const std::string& backup, std::vector<StripEdit>& strips, bool* backup_made) {
   const std::string& target = watch.name;
   if (ErrorCode rc = buffers_detach_from(target.c_str())) return rc;
-  if (ErrorCode rc = source_still_whole(buf, sc)) return rc;
+  if (ErrorCode rc = source_still_whole(ts, buf, sc)) return rc;
   if (!watch.confirmed()) return ERR_COMMAND_CANCELLED;
   // The old text is secured first, as a copy named after the file: a copy
   // named after the backup would not tell whose old text it is.
@@ -1215,7 +1217,7 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   }
   if (writing) {
     out.reset();
-    if (!restore_in_place(ts.io, target, copy, before)) return rc;  // the copy holds the only old text: it stays
+    if (!restore_in_place(ts, target, copy, before)) return rc;  // the copy holds the only old text: it stays
     // The old text is back: where its time could not be, the buffer takes
     // the file as it is now as the one it last saw.
     if (file_stamp_same(buf->disk_stamp, file_stamp_of_stat(before)))
@@ -1466,7 +1468,7 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
   sc.left_out = &left_out;
   // The file the buffer reads unread text from, when the question is of it.
   touched.assign(buf->source_name.view().empty() ? buf->name.view() : buf->source_name.view());
-  if (ErrorCode rc = source_still_whole(buf, sc)) return rc;
+  if (ErrorCode rc = source_still_whole(ts, buf, sc)) return rc;
   if (same && t.exists && !t.special && !replace_confirmed(buf, target, t)) return ERR_COMMAND_CANCELLED;
   {
     ErrorCode rc = 0;
@@ -1529,9 +1531,9 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
 }  // namespace
 
 ErrorResult buf_save(TextState& ts, std::string_view cmd) {
-  BufferRec* buf = buf_current();
+  BufferRec* buf = buf_current(ts);
   // The command line's history is no file of the user's.
-  if (!buf || buf == buf_cmdline()) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (!buf || buf == buf_cmdline(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
   return buf_save_buffer(ts, buf, cmd);
 }

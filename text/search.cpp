@@ -27,9 +27,14 @@ uint8_t upper(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(
 
 // The edit style is 'C' (centre the found line) while the walk runs.
 struct ScrollStyleScope {
-  char saved = edit_settings().scroll_style;
-  ScrollStyleScope() { edit_settings().scroll_style = 'C'; }
-  ~ScrollStyleScope() { edit_settings().scroll_style = saved; }
+  explicit ScrollStyleScope(TextState& ts) : settings(ts.curline.settings), saved(settings.scroll_style) {
+    settings.scroll_style = 'C';
+  }
+  ~ScrollStyleScope() { settings.scroll_style = saved; }
+  ScrollStyleScope(const ScrollStyleScope&) = delete;
+  ScrollStyleScope& operator=(const ScrollStyleScope&) = delete;
+  EditSettings& settings;
+  char saved;
 };
 
 // Byte offsets and display columns of a line, with the stops that apply now.
@@ -174,7 +179,7 @@ ErrorCode skip_unread(TextState& ts, const LStr* pat, bool regex, BufferRec* buf
     if (run.file_off != file_end) keep = 0;
     // 64 bytes to spare past the end for the count's wide loads.
     chunk.resize(static_cast<size_t>(keep + run.bytes + 64));
-    if (store_read_source_bytes(buf, chunk.data() + keep, run.bytes, run.file_off) != 0) break;
+    if (store_read_source_bytes(ts, buf, chunk.data() + keep, run.bytes, run.file_off) != 0) break;
     // The bytes are here: their blocks are counted too, so that the line
     // found has its number and no later count reads them again. Counting
     // may move the start of a line that ends in the next run into that run.
@@ -267,7 +272,7 @@ ErrorCode skip_unread_back(TextState& ts, const LStr* pat, bool regex, BufferRec
     if (in_memory) {
       std::memcpy(chunk.data(), np->text, static_cast<size_t>(bytes));
       in_memory = false;
-    } else if (store_read_source_bytes(buf, chunk.data(), bytes, off) != 0) {
+    } else if (store_read_source_bytes(ts, buf, chunk.data(), bytes, off) != 0) {
       break;
     }
     low -= bytes;
@@ -371,8 +376,8 @@ ErrorCode search_parse_options(TextState& ts, std::string_view options) {
 
 ErrorCode search_start(TextState& ts, int32_t start_column) {
   SearchState& s = ts.search;
-  PosRecord* view = view_current();
-  BufferRec* buf = buf_current();
+  PosRecord* view = view_current(ts);
+  BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_if(buf);
   s.col_low = 1;
@@ -421,9 +426,9 @@ ErrorCode search_start(TextState& ts, int32_t start_column) {
 ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_column) {
   SearchState& s = ts.search;
   BufferRec* buf = s.work.buffer;
-  PosRecord* view = view_current();
+  PosRecord* view = view_current(ts);
   if (buf == nullptr || view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
-  ScrollStyleScope style;
+  ScrollStyleScope style(ts);
   const bool regex = is_regex(ts);
   const LStr* pat = regex ? static_cast<const LStr*>(s.pattern) : static_cast<const LStr*>(s.plain_pattern);
   const int dir = direction(ts);
@@ -549,7 +554,7 @@ ErrorCode search_replace_match(TextState& ts, std::string_view replacement) {
   BufferRec* buf = s.work.buffer;
   if (buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   buf->redraw = 1;
-  redraw_bits() |= 0xa020;
+  ts.curline.redraw |= 0xa020;
   LStrBuf<kSearchLineCap> line;
   int32_t full = line_get_text_n(line.text, kSearchLineCap, &s.work, buf);
   if (full < 0) return full;
@@ -595,7 +600,7 @@ SearchOutcome search_find(TextState& ts, std::string_view pattern, std::string_v
   SearchState& s = ts.search;
   if (count != nullptr) *count = 0;
   if (ErrorCode rc = built_in_break(ts)) return {rc, true};
-  PosRecord* view = view_current();
+  PosRecord* view = view_current(ts);
   if (view == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   s.flags = 0;
   s.direction = 1;
@@ -624,7 +629,7 @@ SearchOutcome search_find(TextState& ts, std::string_view pattern, std::string_v
 SearchOutcome search_repeat(TextState& ts, std::string_view options, int32_t start_column) {
   SearchState& s = ts.search;
   if (ErrorCode rc = built_in_break(ts)) return {rc, true};
-  PosRecord* view = view_current();
+  PosRecord* view = view_current(ts);
   if (view == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   if (ErrorCode rc = search_parse_options(ts, options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
   const int32_t saved[4] = {s.match_length, s.cursor_offset, s.match_column, s.cursor_column};
@@ -653,8 +658,8 @@ SearchOutcome search_repeat(TextState& ts, std::string_view options, int32_t sta
 SearchOutcome search_replace_last(TextState& ts, std::string_view replacement, bool search_on) {
   SearchState& s = ts.search;
   if (ErrorCode rc = built_in_break(ts)) return {rc, true};
-  PosRecord* view = view_current();
-  BufferRec* buf = buf_current();
+  PosRecord* view = view_current(ts);
+  BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   if (on_top_line(*view, buf)) return {0, false};
   line_flush_if(buf);
@@ -734,7 +739,7 @@ ErrorCode search_match_info(TextState& ts, std::string_view option, int64_t* val
     return 0;
   }
   if (o == 'S' && (option.size() == 1 || (option.size() == 2 && is_digit(option[1])))) {
-    PosRecord* view = view_current();
+    PosRecord* view = view_current(ts);
     if (view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
     int64_t point = 0;
     int32_t zero = 0;

@@ -17,11 +17,12 @@ namespace {
 
 std::vector<SourceSums>& all_sums() { return text_state().source_sums; }
 
-SourceSums* sums_of(const BufferRec* buf) {
-  for (SourceSums& s : all_sums())
+SourceSums* sums_of(std::vector<SourceSums>& sums, const BufferRec* buf) {
+  for (SourceSums& s : sums)
     if (s.buf == buf) return &s;
   return nullptr;
 }
+SourceSums* sums_of(const BufferRec* buf) { return sums_of(all_sums(), buf); }
 
 uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
@@ -148,9 +149,9 @@ int32_t store_source_check(BufferRec* buf) {
   return 0;
 }
 
-int32_t store_source_verify_summed(BufferRec* buf) {
+int32_t store_source_verify_summed(TextState& ts, BufferRec* buf) {
   if (int32_t rc = store_source_check(buf)) return rc;
-  const SourceSums* s = sums_of(buf);
+  const SourceSums* s = sums_of(ts.source_sums, buf);
   if (!s || buf->source_fd < 0) return 0;
   const int64_t size = static_cast<int64_t>(buf->source_stamp.size);
   std::vector<uint8_t> chunk(static_cast<size_t>(kSourceSumChunk));
@@ -160,8 +161,7 @@ int32_t store_source_verify_summed(BufferRec* buf) {
     const int64_t n = std::min<int64_t>(kSourceSumChunk, size - cs);
     int64_t got = 0;
     while (got < n) {
-      const ssize_t r =
-          text_file_io().pread(buf->source_fd, chunk.data() + got, static_cast<size_t>(n - got), cs + got);
+      const ssize_t r = ts.io.pread(buf->source_fd, chunk.data() + got, static_cast<size_t>(n - got), cs + got);
       if (r <= 0) break;
       got += r;
     }
@@ -190,15 +190,15 @@ void store_source_own_change(BufferRec* buf) {
   }
 }
 
-int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int64_t off, bool record) {
+int32_t store_source_verify(TextState& ts, BufferRec* buf, const uint8_t* data, int64_t n, int64_t off, bool record) {
   if (buf->source_changed) return ERR_READING_FILE;
   if (n <= 0 || buf->source_fd < 0 || !buf->source_stamp.known) return 0;
   const int64_t size = static_cast<int64_t>(buf->source_stamp.size);
-  SourceSums* s = sums_of(buf);
+  SourceSums* s = sums_of(ts.source_sums, buf);
   if (!s) {
-    all_sums().push_back(
+    ts.source_sums.push_back(
         SourceSums{buf, std::vector<uint64_t>(static_cast<size_t>((size + kSourceSumChunk - 1) / kSourceSumChunk))});
-    s = &all_sums().back();
+    s = &ts.source_sums.back();
   }
   const int64_t end = off + n < size ? off + n : size;  // past the stamped size the stamp check speaks
   std::vector<uint8_t> whole;
@@ -214,8 +214,7 @@ int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int6
       whole.resize(static_cast<size_t>(ce - cs));
       int64_t got = 0;
       while (got < ce - cs) {
-        const ssize_t r =
-            text_file_io().pread(buf->source_fd, whole.data() + got, static_cast<size_t>(ce - cs - got), cs + got);
+        const ssize_t r = ts.io.pread(buf->source_fd, whole.data() + got, static_cast<size_t>(ce - cs - got), cs + got);
         if (r <= 0) break;
         got += r;
       }

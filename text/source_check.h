@@ -32,6 +32,8 @@
 
 #include "text/buffer_rec.h"
 
+struct TextState;
+
 // Loading starts: stamps the file open on buf->source_fd (or, without one,
 // whatever is at the buffer's name) and forgets any earlier change.
 void store_source_opened(BufferRec* buf);
@@ -45,8 +47,9 @@ int32_t store_source_check(BufferRec* buf);
 
 // Reads every chunk that has a sum and checks it: a touched source may have
 // changed where the buffer read already, and then it is changed, not just
-// touched (-33, as store_source_check gives).
-int32_t store_source_verify_summed(BufferRec* buf);
+// touched (-33, as store_source_check gives). The chunks are read through
+// the record's file operations and checked against its sums.
+int32_t store_source_verify_summed(TextState& ts, BufferRec* buf);
 
 // The user agreed to save what the touched source holds now: its change
 // time as it is now is the one seen.
@@ -66,8 +69,9 @@ inline constexpr int64_t kSourceSumChunk = 16 << 10;
 // record, each chunk they cover whole gets its sum when it has none. Text
 // becomes the buffer's (a page) with a sum; text only counted, searched or
 // copied by a save is checked, never given one. 0, or -33 with the source
-// marked changed.
-int32_t store_source_verify(BufferRec* buf, const uint8_t* data, int64_t n, int64_t off, bool record = true);
+// marked changed. The record keeps the sums and reads the chunks.
+int32_t store_source_verify(TextState& ts, BufferRec* buf, const uint8_t* data, int64_t n, int64_t off,
+                            bool record = true);
 
 // How many bytes from off (at most n, at chunk ends) lie in chunks that all
 // have a sum, when known, or all have none: a copy of the ones with sums

@@ -15,6 +15,7 @@
 #include "base/file_io.h"
 #include "text/source_check.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ bool SourceStream::issue(int64_t w) {
   s.off = win_off(w);
   s.len = std::min(kWindow, size_ - s.off);
   s.fd = fd_;
-  s.pread = text_file_io().ops.pread;
+  s.pread = ts_.io.ops.pread;
   s.state = State::Queued;
   s.checked = false;
   queue_.push_back(static_cast<int>(w % kSlots));
@@ -169,13 +170,14 @@ bool SourceStream::ready(int64_t w) {
     s.window = w;
     s.off = win_off(w);
     s.len = std::min(kWindow, size_ - s.off);
-    s.got = read_all(text_file_io().ops.pread, buf_->source_fd, s.data, s.len, s.off);
+    s.got = read_all(ts_.io.ops.pread, buf_->source_fd, s.data, s.len, s.off);
     s.state = State::Done;
     s.checked = false;
   }
   if (!s.checked) {
     // Checked again after the read: the file may have changed while it ran.
-    if (s.got != s.len || store_source_check(buf_) != 0 || store_source_verify(buf_, s.data, s.len, s.off, false) != 0)
+    if (s.got != s.len || store_source_check(buf_) != 0 ||
+        store_source_verify(ts_, buf_, s.data, s.len, s.off, false) != 0)
       return false;
     s.checked = true;
   }

@@ -19,9 +19,13 @@
 
 #include "text/buffer_rec.h"
 
+struct TextState;
+
 class SourceStream {
  public:
-  SourceStream() = default;
+  // The windows are read through the record's file operations and checked
+  // against its sums.
+  explicit SourceStream(TextState& ts) : ts_(ts) {}
   ~SourceStream();
   SourceStream(const SourceStream&) = delete;
   SourceStream& operator=(const SourceStream&) = delete;
@@ -67,6 +71,7 @@ class SourceStream {
   int64_t win_off(int64_t w) const { return base_ + w * kWindow; }
   Slot& slot(int64_t w) { return slots_[w % kSlots]; }
 
+  TextState& ts_;
   BufferRec* buf_ = nullptr;
   int src_fd_ = -1;  // the buffer's descriptor when the windows were placed
   int fd_ = -1;      // the workers' own

@@ -25,6 +25,7 @@
 #include "base/os.h"
 #include "text/recovery.h"
 #include "text/source_check.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 namespace {
@@ -197,92 +198,95 @@ void init_page(Page* p) {
 
 // ---- spill file ----
 
-int32_t ensure_spill() {
-  if (text_store().spill_fd >= 0) return 0;
-  std::string dir = text_store().spill_dir;
-  int fd = file_make_temp(dir, "$zvx.", 0600, 2);
+int32_t ensure_spill(TextStoreBase& ts) {
+  StoreState& s = ts.store;
+  if (s.spill_fd >= 0) return 0;
+  std::string dir = s.spill_dir;
+  int fd = file_make_temp(ts.io, dir, "$zvx.", 0600, 2);
   if (fd < 0) {  // the spill directory setting is unusable: forget it and try once more
-    text_store().spill_dir.clear();
+    s.spill_dir.clear();
     dir.clear();
-    fd = file_make_temp(dir, "$zvx.", 0600, 2);
+    fd = file_make_temp(ts.io, dir, "$zvx.", 0600, 2);
   }
   if (fd < 0) {
     ui_show_error(fd);
     return fd;
   }
-  ZVX_ASSERT(text_store().spill_end == 0 && text_store().spill_free == -1, "spill file: slots before it was made");
-  text_store().spill_fd = fd;
-  text_store().spill_path = dir;
+  ZVX_ASSERT(s.spill_end == 0 && s.spill_free == -1, "spill file: slots before it was made");
+  s.spill_fd = fd;
+  s.spill_path = dir;
   return 0;
 }
 
 // Gives a slot back: its first 8 bytes link to the old head. A failed write
 // leaks the slot; nothing else depends on it.
-void spill_free_slot(int64_t slot) {
-  if (text_store().spill_fd < 0 || slot < 0) return;
-  ZVX_ASSERT(slot < text_store().spill_end && slot % text_store().image == 0, "spill file: freeing no slot");
-  ZVX_ASSERT(slot != text_store().spill_free, "spill file: a slot freed twice");
-  int64_t head = text_store().spill_free;
-  if (text_file_io().pwrite(text_store().spill_fd, &head, sizeof head, slot) == static_cast<long>(sizeof head))
-    text_store().spill_free = slot;
+void spill_free_slot(TextStoreBase& ts, int64_t slot) {
+  StoreState& s = ts.store;
+  if (s.spill_fd < 0 || slot < 0) return;
+  ZVX_ASSERT(slot < s.spill_end && slot % s.image == 0, "spill file: freeing no slot");
+  ZVX_ASSERT(slot != s.spill_free, "spill file: a slot freed twice");
+  int64_t head = s.spill_free;
+  if (ts.io.pwrite(s.spill_fd, &head, sizeof head, slot) == static_cast<long>(sizeof head)) s.spill_free = slot;
 }
 
-int32_t spill_take_slot(int64_t& slot) {
-  if (text_store().spill_free >= 0) {
+int32_t spill_take_slot(TextStoreBase& ts, int64_t& slot) {
+  StoreState& s = ts.store;
+  if (s.spill_free >= 0) {
     int64_t next = -1;
-    int32_t rc = spill_read_at(&next, sizeof next, text_store().spill_free);
+    int32_t rc = spill_read_at(ts, &next, sizeof next, s.spill_free);
     if (rc) return rc;
-    slot = text_store().spill_free;
-    text_store().spill_free = next;
-    ZVX_ASSERT(next == -1 || (next >= 0 && next < text_store().spill_end && next % text_store().image == 0),
+    slot = s.spill_free;
+    s.spill_free = next;
+    ZVX_ASSERT(next == -1 || (next >= 0 && next < s.spill_end && next % s.image == 0),
                "spill file: the free list links outside the file");
     return 0;
   }
-  slot = text_store().spill_end;
-  if (slot > text_store().spill_limit) {  // warned once; offsets are 64-bit, so going on is safe
+  slot = s.spill_end;
+  if (slot > s.spill_limit) {  // warned once; offsets are 64-bit, so going on is safe
     ui_show_error(ERR_SPILL_TOO_LARGE);
-    text_store().spill_limit = INT64_MAX;
+    s.spill_limit = INT64_MAX;
   }
   return 0;
 }
 
 // ---- pages ----
 
-Page* evict_page(int32_t* err) {
-  if (!text_store().lru) {
+Page* evict_page(TextStoreBase& ts, int32_t* err) {
+  StoreState& s = ts.store;
+  if (!s.lru) {
     *err = ERR_NOT_ENOUGH_MEMORY;
     return nullptr;
   }
-  Page* v = text_store().lru->lru_prev;
+  Page* v = s.lru->lru_prev;
   if (v->loc == kLocNone || v->dirty) {
-    int32_t rc = ensure_spill();
+    int32_t rc = ensure_spill(ts);
     if (rc) {
       *err = rc;
       return nullptr;
     }
     int64_t slot = v->loc;
     if (slot < 0) {
-      rc = spill_take_slot(slot);
+      rc = spill_take_slot(ts, slot);
       if (rc) {
         *err = rc;
         return nullptr;
       }
     }
-    rc = spill_write_at(&v->cont, static_cast<size_t>(text_store().image), slot);
+    rc = spill_write_at(ts, &v->cont, static_cast<size_t>(s.image), slot);
     if (rc) {
       // A slot at the file's end was never written: there is nothing to give back.
-      if (v->loc < 0 && slot < text_store().spill_end) spill_free_slot(slot);
+      if (v->loc < 0 && slot < s.spill_end) spill_free_slot(ts, slot);
       ui_show_error(rc);
       *err = rc;
       return nullptr;
     }
-    if (slot + text_store().image > text_store().spill_end) text_store().spill_end = slot + text_store().image;
-    ZVX_ASSERT(slot >= 0 && slot % text_store().image == 0, "spill file: a page written between slots");
+    if (slot + s.image > s.spill_end) s.spill_end = slot + s.image;
+    ZVX_ASSERT(slot >= 0 && slot % s.image == 0, "spill file: a page written between slots");
     v->loc = slot;
     v->dirty = 0;
   }
-  if (v->owner < 0 && text_store().undo_hook) {
-    int32_t rc = text_store().undo_hook(v, v->loc);
+  if (v->owner < 0 && s.undo_hook) {
+    int32_t rc = s.undo_hook(v, v->loc);
     if (rc) {
       ui_show_error(rc);
       *err = rc;
@@ -371,15 +375,15 @@ void sys_free_page(Page* p, bool release = false) {
   s.free = p;
 }
 
-void drop_block_page(int32_t b) {
+void drop_block_page(TextStoreBase& ts, int32_t b) {
   BlockEntry& e = store_block(b);
   if (e.count & kCountInMemory) {
     Page* p = e.page;
-    if (p->loc >= 0) spill_free_slot(p->loc);
+    if (p->loc >= 0) spill_free_slot(ts, p->loc);
     lru_remove(p);
     store_release_page(p);
   } else if (e.loc >= 0) {
-    spill_free_slot(e.loc);
+    spill_free_slot(ts, e.loc);
   }
   e.count = 0;
   e.loc = kLocNone;
@@ -444,7 +448,7 @@ int store_alloc_size() { return text_store().A; }
 int store_page_limit() { return text_store().page_limit; }
 int store_pages_allocated() { return text_store().pages; }
 int store_pages_in_lru() { return text_store().lru_n; }
-int32_t store_block_capacity() { return text_store().cap; }
+int32_t store_block_capacity(const StoreState& s) { return s.cap; }
 int32_t store_block_high_water() { return text_store().high; }
 int32_t store_lazy_runs() { return static_cast<int32_t>(text_store().lazy_runs.size()); }
 int64_t store_lazy_entries() { return text_store().lazy_total; }
@@ -463,13 +467,13 @@ void store_set_close_hook(StoreState& s, StoreCloseHook hook, UndoLogState& log)
 }
 const std::string& store_spill_path() { return text_store().spill_path; }
 
-bool store_set_spill_dir(std::string_view dir) {
-  if (text_store().spill_fd >= 0) return false;
-  text_store().spill_dir.assign(dir.substr(0, 255));
+bool store_set_spill_dir(StoreState& s, std::string_view dir) {
+  if (s.spill_fd >= 0) return false;
+  s.spill_dir.assign(dir.substr(0, 255));
   return true;
 }
 
-const std::string& store_spill_dir() { return text_store().spill_dir; }
+const std::string& store_spill_dir(const StoreState& s) { return s.spill_dir; }
 int64_t store_spill_end() { return text_store().spill_end; }
 int64_t store_spill_free_head() { return text_store().spill_free; }
 
@@ -497,7 +501,7 @@ ErrorResult store_init(int32_t memory_kb, std::string_view spill_dir, int32_t ma
   text_store().spill_dir.assign(spill_dir.substr(0, 255));
   text_store().work_sel = work_selection;
   int32_t kb = memory_kb, limit = 0;
-  if (store_set_page_limit(kb, limit)) text_store().page_limit = -1;
+  if (store_set_page_limit(text_store(), kb, limit)) text_store().page_limit = -1;
   text_store().high = -1;
   text_store().free_head = -1;
   text_store().free_count = 0;
@@ -529,28 +533,28 @@ void store_shutdown() {
   }
 }
 
-uint8_t* store_save_area(SaveArea which, size_t n) {
+uint8_t* store_save_area(StoreState& s, SaveArea which, size_t n) {
   const auto i = static_cast<size_t>(which);
-  if (n <= text_store().save_area_size[i]) return text_store().save_area[i];
+  if (n <= s.save_area_size[i]) return s.save_area[i];
   // Replaced, not grown: the old contents are of no use.
-  mem_free(text_store().save_area[i]);
-  text_store().save_area[i] = static_cast<uint8_t*>(mem_alloc(n));
-  text_store().save_area_size[i] = text_store().save_area[i] ? n : 0;
-  return text_store().save_area[i];
+  mem_free(s.save_area[i]);
+  s.save_area[i] = static_cast<uint8_t*>(mem_alloc(n));
+  s.save_area_size[i] = s.save_area[i] ? n : 0;
+  return s.save_area[i];
 }
 
-ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit) {
+ErrorResult store_set_page_limit(StoreState& s, int32_t& kb, int32_t& limit) {
   if (kb < 0) {
     kb = -1;
     limit = -1;
-    text_store().page_limit = -1;
+    s.page_limit = -1;
     return 0;
   }
-  int64_t pages = kb == 0 ? 0 : static_cast<int64_t>(kb) * 1024 / text_store().A + 1;
+  int64_t pages = kb == 0 ? 0 : static_cast<int64_t>(kb) * 1024 / s.A + 1;
   if (pages < kMinPages) return ERR_NOT_ENOUGH_MEMORY;
   limit = static_cast<int32_t>(pages);
-  kb = static_cast<int32_t>(pages * text_store().A / 1024);
-  text_store().page_limit = limit;
+  kb = static_cast<int32_t>(pages * s.A / 1024);
+  s.page_limit = limit;
   return 0;
 }
 
@@ -567,7 +571,7 @@ Page* store_new_page(int32_t* err) {
     p = sys_new_page();
     if (p) ++text_store().pages;
   }
-  if (!p) p = evict_page(err);
+  if (!p) p = evict_page(*text_installed, err);
   if (p) init_page(p);
   return p;
 }
@@ -620,12 +624,12 @@ int32_t grow_table(int64_t need) {
 
 // Takes the head of the free list (which must not be empty), giving back the
 // spill slot a swapped-out block still held.
-int32_t pop_free_block() {
-  int32_t b = text_store().free_head;
-  text_store().free_head = text_store().table[b].next;
-  --text_store().free_count;
-  if (!(text_store().table[b].count & kCountInMemory) && text_store().table[b].loc >= 0)
-    spill_free_slot(text_store().table[b].loc);
+int32_t pop_free_block(TextStoreBase& ts) {
+  StoreState& s = ts.store;
+  int32_t b = s.free_head;
+  s.free_head = s.table[b].next;
+  --s.free_count;
+  if (!(s.table[b].count & kCountInMemory) && s.table[b].loc >= 0) spill_free_slot(ts, s.table[b].loc);
   return b;
 }
 }  // namespace
@@ -657,7 +661,7 @@ int32_t store_new_chain(int32_t n, int32_t* first, int64_t size, int64_t lead, i
 int32_t block_alloc(int32_t next, int32_t prev) {
   int32_t b;
   if (text_store().free_head >= 0) {
-    b = pop_free_block();
+    b = pop_free_block(*text_installed);
   } else {
     int32_t rc = grow_table(static_cast<int64_t>(text_store().high) + 2);
     if (rc) return rc;
@@ -700,7 +704,7 @@ int32_t store_new_block(int32_t block, int32_t next, int32_t prev) {
 }
 
 void store_free_block(int32_t b) {
-  drop_block_page(b);
+  drop_block_page(*text_installed, b);
   if (b >= kLazyBlockBase) {
     // Its number stays with its run until the whole run is given back.
     BlockEntry& e = store_block(b);
@@ -762,17 +766,18 @@ ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
     return 0;
   }
   buf->load_state = 1;
+  TextState& ts = text_state();
   int32_t rc = 0;
   if (store_loc_is_source(e->loc)) {
     // Never splice in text of a file changed since loading.
-    rc = store_source_read_ahead(block, buf) ? 0 : store_source_check(buf);
-    if (!rc) rc = store_read_source_page(block, buf);
+    rc = store_source_read_ahead(ts, block, buf) ? 0 : store_source_check(buf);
+    if (!rc) rc = store_read_source_page(ts, block, buf);
   } else {
     Page* p = store_new_page(&rc);
     if (p) {
       e = &store_block(block);
       if (e->loc >= 0) {
-        rc = spill_read_at(&p->cont, static_cast<size_t>(text_store().image), e->loc);
+        rc = spill_read_at(ts, &p->cont, static_cast<size_t>(ts.store.image), e->loc);
         if (rc) {
           store_release_page(p);
           p = nullptr;
@@ -837,7 +842,7 @@ bool store_release_memory(size_t n) {
   while (freed < n) {
     if (text_store().pages < kReservePages) return false;
     int32_t err = 0;
-    Page* p = evict_page(&err);
+    Page* p = evict_page(*text_installed, &err);
     if (!p) return false;
     sys_free_page(p, true);
     --text_store().pages;
@@ -873,34 +878,27 @@ void store_close_spill() {
   }
 }
 
-ErrorResult spill_read_at(void* dst, size_t n, int64_t off) {
+ErrorResult spill_read_at(TextStoreBase& ts, void* dst, size_t n, int64_t off) {
   for (;;) {
-    if (text_file_io().pread(text_store().spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
+    if (ts.io.pread(ts.store.spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
-ErrorResult spill_write_at(const void* src, size_t n, int64_t off) {
+ErrorResult spill_write_at(TextStoreBase& ts, const void* src, size_t n, int64_t off) {
   for (;;) {
-    if (text_file_io().pwrite(text_store().spill_fd, src, n, off) == static_cast<long>(n)) return 0;
+    if (ts.io.pwrite(ts.store.spill_fd, src, n, off) == static_cast<long>(n)) return 0;
     if (!ui_ask_spill_retry()) return ERR_SPILL_IO;
   }
 }
 
-ErrorResult file_seek_retry(int fd, int64_t off) {
-  for (;;) {
-    if (text_file_io().seek(fd, static_cast<off_t>(off), SEEK_SET) == static_cast<off_t>(off)) return 0;
-    if (!ui_ask_spill_retry()) return ERR_READING_FILE;
-  }
-}
-
-int file_make_temp_in(std::string& dir, std::string_view prefix, int perms) {
+int file_make_temp_in(FileIo& io, std::string& dir, std::string_view prefix, int perms) {
   std::string base = dir;
   if (!base.empty() && base.back() != '/') base += '/';
   long pid = static_cast<long>(::getpid());
   for (int i = 0; i < kTempNameTries; ++i) {
     std::string name = base + std::string(prefix) + std::to_string(pid + i);
-    int fd = text_file_io().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
+    int fd = io.open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
     if (fd >= 0) {
       leftover_lock(fd);  // this process's while open, never a dead one's leftover
       dir = name;
@@ -911,11 +909,11 @@ int file_make_temp_in(std::string& dir, std::string_view prefix, int perms) {
   return ERR_READING_FILE;
 }
 
-int file_make_temp(std::string& dir, std::string_view prefix, int perms, int fallback) {
+int file_make_temp(FileIo& io, std::string& dir, std::string_view prefix, int perms, int fallback) {
   int fd = -1;
   if (!(fallback == 2 && dir.empty())) {
     std::string d = dir;
-    fd = file_make_temp_in(d, prefix, perms);
+    fd = file_make_temp_in(io, d, prefix, perms);
     if (fd >= 0) {
       dir = d;
       return fd;
@@ -926,7 +924,7 @@ int file_make_temp(std::string& dir, std::string_view prefix, int perms, int fal
   const char* tmp = std::getenv("TMP");
   std::string d = (tmp && *tmp == '/') ? tmp : "/tmp";
   std::string named = d;
-  fd = file_make_temp_in(named, prefix, perms);
+  fd = file_make_temp_in(io, named, prefix, perms);
   if (fd >= 0) {
     dir = named;
     return fd;
@@ -939,7 +937,7 @@ int file_make_temp(std::string& dir, std::string_view prefix, int perms, int fal
     uint32_t n = 0;
     if (::getrandom(&n, sizeof n, 0) != static_cast<ssize_t>(sizeof n)) break;
     std::string name = d + std::string(prefix) + std::to_string(n);
-    fd = text_file_io().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
+    fd = io.open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(perms));
     if (fd >= 0) {
       leftover_lock(fd);
       dir = name;

@@ -136,7 +136,7 @@ int32_t store_reserve_blocks(int32_t n);
 // first of them; they are lazy entries, made when first visited, so the
 // work does not grow with n. 0 or -2029.
 int32_t store_new_chain(int32_t n, int32_t* first, int64_t size, int64_t lead, int64_t per);
-int32_t store_block_capacity();
+int32_t store_block_capacity(const StoreState& s);
 int32_t store_block_high_water();
 // Lazy entries: runs held, entries of those runs, and of them the entries
 // made so far (tests and benchmarks look at these).
@@ -173,11 +173,11 @@ void* store_work_selection();
 // text a save reads. At least n bytes, not cleared (an area only grows), or
 // null when memory is short.
 enum class SaveArea : uint8_t { Out, Read };
-uint8_t* store_save_area(SaveArea which, size_t n);
+uint8_t* store_save_area(StoreState& s, SaveArea which, size_t n);
 
 // Converts a memory size in KB (16-bit) into a page limit; kb gets the size
 // actually used. -2029 when fewer than 3 pages would result (nothing changes).
-ErrorResult store_set_page_limit(int32_t& kb, int32_t& limit);
+ErrorResult store_set_page_limit(StoreState& s, int32_t& kb, int32_t& limit);
 
 // ---- blocks and pages -----------------------------------------------------
 
@@ -237,19 +237,20 @@ void store_close_spill();
 const std::string& store_spill_path();  // empty before the spill file exists
 // The directory the spill file will be made in (at most 255 bytes are kept).
 // Only while no spill file exists: false, and nothing changes, once it does.
-bool store_set_spill_dir(std::string_view dir);
-const std::string& store_spill_dir();
+bool store_set_spill_dir(StoreState& s, std::string_view dir);
+const std::string& store_spill_dir(const StoreState& s);
 int64_t store_spill_end();
 int64_t store_spill_free_head();
 
-// Raw spill-file I/O at a 64-bit offset, asking the user to retry while it
-// fails; 0 or -2031 when declined. Used by undo blocks as well.
-ErrorResult spill_read_at(void* dst, size_t n, int64_t off);
-ErrorResult spill_write_at(const void* src, size_t n, int64_t off);
+struct FileIo;
+struct TextState;
+struct TextStoreBase;
 
-// Seeks a descriptor to an absolute offset, asking to retry while it fails;
-// 0 or -33 when the user declines.
-ErrorResult file_seek_retry(int fd, int64_t off);
+// Raw I/O on the record's spill file at a 64-bit offset, through its file
+// operations, asking the user to retry while it fails; 0 or -2031 when
+// declined.
+ErrorResult spill_read_at(TextStoreBase& ts, void* dst, size_t n, int64_t off);
+ErrorResult spill_write_at(TextStoreBase& ts, const void* src, size_t n, int64_t off);
 
 // Creates a new file with a unique name dir + prefix + number (numbers start
 // at the process id), exclusively and with the given permissions. On success
@@ -258,9 +259,10 @@ ErrorResult file_seek_retry(int fd, int64_t off);
 // dir first (unless fallback is 2 and dir is empty; fallback 0 stops there),
 // then TMP (when absolute) or "/tmp", there at last under random numbers
 // when the names after the process id are all taken. Never the current
-// directory: the caller tells the user when no file could be made.
-int file_make_temp_in(std::string& dir, std::string_view prefix, int perms);
-int file_make_temp(std::string& dir, std::string_view prefix, int perms, int fallback);
+// directory: the caller tells the user when no file could be made. The
+// files are opened through io.
+int file_make_temp_in(FileIo& io, std::string& dir, std::string_view prefix, int perms);
+int file_make_temp(FileIo& io, std::string& dir, std::string_view prefix, int perms, int fallback);
 
 // ---- raw bytes --------------------------------------------------------------
 
@@ -300,12 +302,13 @@ StoreLoadState& store_load_state();
 
 // Builds a page's line table (loading defines it).
 int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf);
-// Reads a block's text from the buffer's source file into a new page (loading defines it).
-ErrorResult store_read_source_page(int32_t block, BufferRec* buf);
+// Reads a block's text from the buffer's source file, through the record's
+// file operations, into a new page (loading defines it).
+ErrorResult store_read_source_page(TextState& ts, int32_t block, BufferRec* buf);
 // True when a walk in file order has read the block's range already, with
 // the stamp checked after that read: reading its page needs no look at the
 // file first (loading defines it).
-bool store_source_read_ahead(int32_t block, const BufferRec* buf);
+bool store_source_read_ahead(TextState& ts, int32_t block, const BufferRec* buf);
 
 // ---- checks ---------------------------------------------------------------------
 
@@ -384,7 +387,6 @@ struct StoreState {
 };
 
 struct BaseState;
-struct FileIo;
 
 // The part of the text record (TextState, text/text_state.h) the store's
 // inline accessors read: the store is the record's, so a fresh record is a
@@ -401,7 +403,6 @@ struct TextStoreBase {
 // Transitional (text_state.h): the installed text record.
 extern TextStoreBase* text_installed;
 inline StoreState& text_store() { return text_installed->store; }
-inline FileIo& text_file_io() { return text_installed->io; }
 
 inline int store_image_size() { return text_store().image; }
 inline BlockEntry& store_block(int32_t b) {

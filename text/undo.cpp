@@ -1017,7 +1017,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
       if (pos_goto_point(&q, ulog.replay.point, ulog.replay.zero) == 0) {
         pos_copy_place(view, &q);
         // The recorded row, when it lies in the window; a full redraw then.
-        const TextWindow* w = window_record(view->owner);
+        const TextWindow* w = window_record(ts, view->owner);
         const int32_t height = w ? std::max(w->rows, 1) : window_height_current();
         if (ulog.replay.row != view->row && ulog.replay.row >= 0 && ulog.replay.row < height) {
           view->row = ulog.replay.row;

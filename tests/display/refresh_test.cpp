@@ -463,7 +463,7 @@ class RefreshWindows : public Refresh {
     w->rows = like->rows;
     w->columns = like->columns;
     w->display_mode = 3;
-    window_link_edit_list(w);
+    window_link_edit_list(text_state(), w);
     window_set_current(w, 0);
     return w;
   }

@@ -620,7 +620,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     ASSERT_EQ(objects_init(1024, 768), 0);
     const std::vector<uint8_t> state = slurp_bytes(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu");
     ASSERT_FALSE(state.empty()) << "the build makes app/zorvex.stu";
-    window_link_edit_list(editor(""));
+    window_link_edit_list(text_state(), editor(""));
     boot(state, "zorvex.stu");
   }
   void TearDown() override {

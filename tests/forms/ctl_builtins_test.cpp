@@ -159,11 +159,11 @@ TEST_F(CtlBuiltins, ScrollPosition) {
     EXPECT_EQ(c.code, o.raised);
     EXPECT_EQ(c.row_after, view_->row);
     EXPECT_EQ(c.line, view_->line) << "the cursor stays on its line";
-    buf_shutdown();
+    buf_shutdown(text_state());
   }
   open(text, 3, 0);
   EXPECT_EQ("14 0", call("scroll_pos", {}).value) << "the top line's byte point";
-  buf_shutdown();
+  buf_shutdown(text_state());
   text_box();
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("scroll_pos", {}).stop);
 }
@@ -367,7 +367,7 @@ TEST_F(CtlBuiltins, FocusMovesBetweenCommandLineAndEditor) {
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("focus_cmdline", {}).stop);
   window_set_current(form(), 0);
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("toggle_cmdline_focus", {}).stop);
-  buf_shutdown();
+  buf_shutdown(text_state());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "text/buffer_rec.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -48,13 +49,13 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   text_list->display_mode = 3;
   WindowObject* label = control(f, kObjLabel);
   window_set_current(f, 0);
-  const int before = buf_live_count();
+  const int before = buf_live_count(text_state());
 
   ASSERT_EQ(list_create_buffer(list), 0);
   ASSERT_EQ(list_create_buffer(text_list), 0);
   ASSERT_EQ(list_create_buffer(label), 0);
   EXPECT_EQ(object_current(), f) << "the current object stays";
-  EXPECT_EQ(buf_live_count(), before + 2);
+  EXPECT_EQ(buf_live_count(text_state()), before + 2);
   EXPECT_EQ(label->view, nullptr) << "only lists get one";
   ASSERT_NE(list->view, nullptr);
   EXPECT_EQ(list->type, kObjList) << "the list stays a list, not an editor window";
@@ -71,7 +72,7 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
 
   ASSERT_EQ(list_create_buffer(list), 0);
   EXPECT_EQ(list->view->buffer, b) << "a list that has one keeps it";
-  EXPECT_EQ(buf_live_count(), before + 2);
+  EXPECT_EQ(buf_live_count(text_state()), before + 2);
 }
 
 TEST_F(ListBuffer, MacrosAddRemoveAndChooseItems) {
@@ -104,8 +105,8 @@ TEST_F(ListBuffer, TheBufferGoesWithItsList) {
   BufCreateArgs a;
   a.name = "keep.txt";
   BufferRec* keep = nullptr;
-  ASSERT_EQ(buf_create_from_file(&keep, a), 0);
-  const int base = buf_live_count();
+  ASSERT_EQ(buf_create_from_file(text_state(), &keep, a), 0);
+  const int base = buf_live_count(text_state());
 
   WindowObject* f = form();
   WindowObject* first = control(f, kObjList);
@@ -113,13 +114,13 @@ TEST_F(ListBuffer, TheBufferGoesWithItsList) {
   ASSERT_EQ(list_create_buffer(first), 0);
   ASSERT_EQ(list_create_buffer(second), 0);
   const int32_t second_buffer = second->view->buffer->handle;
-  ASSERT_EQ(buf_live_count(), base + 2);
+  ASSERT_EQ(buf_live_count(text_state()), base + 2);
 
   ASSERT_EQ(obj_destroy(first), 0);
-  EXPECT_EQ(buf_live_count(), base + 1) << "the list's buffer is closed";
+  EXPECT_EQ(buf_live_count(text_state()), base + 1) << "the list's buffer is closed";
   EXPECT_EQ(buf_record(second_buffer), second->view->buffer) << "the other list keeps its own";
   ASSERT_EQ(obj_destroy(f), 0);
-  EXPECT_EQ(buf_live_count(), base) << "a form takes its lists' buffers along";
+  EXPECT_EQ(buf_live_count(text_state()), base) << "a form takes its lists' buffers along";
   EXPECT_EQ(buf_record(keep->handle), keep);
 }
 
@@ -129,14 +130,14 @@ TEST_F(ListBuffer, ABufferShownByChoiceStaysWhenItsObjectGoes) {
   BufCreateArgs a;
   a.name = "shown.txt";
   BufferRec* shown = nullptr;
-  ASSERT_EQ(buf_create_from_file(&shown, a), 0);
+  ASSERT_EQ(buf_create_from_file(text_state(), &shown, a), 0);
   WindowObject* f = form();
   WindowObject* list = control(f, kObjList);
   window_set_current(list, 0);
   ASSERT_EQ(view_show_buffer(shown, 0), 0);
-  const int before = buf_live_count();
+  const int before = buf_live_count(text_state());
   ASSERT_EQ(obj_destroy(list), 0);
-  EXPECT_EQ(buf_live_count(), before);
+  EXPECT_EQ(buf_live_count(text_state()), before);
   EXPECT_EQ(buf_record(shown->handle), shown);
 }
 

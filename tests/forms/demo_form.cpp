@@ -84,7 +84,8 @@ bool fill_items(WindowObject* list) {
   a.name = "items";
   BufferRec* b = nullptr;
   // The list keeps its type and window: it is no editor window.
-  bool ok = buf_create_from_file(&b, a) == 0 && view_attach_buffer(pos_record(b->own_pos), b, nullptr, 0, true) == 0;
+  bool ok = buf_create_from_file(text_state(), &b, a) == 0 &&
+            view_attach_buffer(text_state(), pos_record(b->own_pos), b, nullptr, 0, true) == 0;
   if (ok) line_replace_current(" alpha", 6);  // the empty line a new buffer starts with
   for (const std::string item : {" beta", " gamma"})
     ok = ok && line_insert_after_cursor(item.data(), static_cast<int32_t>(item.size())) >= 0;

@@ -255,21 +255,21 @@ TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   EXPECT_EQ(form_object(w).props.type, kObjForm);
   EXPECT_EQ(form_object(w).parent, obj_frame_object());
   const int32_t id = w->handle;
-  EXPECT_EQ(view_quit(), 0);
+  EXPECT_EQ(view_quit(text_state()), 0);
   EXPECT_EQ(obj_get(id), nullptr) << "the window went with its last view";
   EXPECT_EQ(object_edit_head(), nullptr);
 
   WindowObject* cl = obj_command_line();
   window_set_current(cl, 0);
-  ASSERT_EQ(view_attach_buffer(pos_record(buf_->own_pos), buf_, nullptr, 0, false), 0);
+  ASSERT_EQ(view_attach_buffer(text_state(), pos_record(buf_->own_pos), buf_, nullptr, 0, false), 0);
   EXPECT_EQ(form_object(cl).props.type, kObjText);
   EXPECT_EQ(form_object(cl).parent, nullptr);
 
   WindowObject* hidden = window_new_child(nullptr);
   hidden->flags |= kWinHidden;
   window_set_current(hidden, 0);
-  ASSERT_EQ(view_attach_buffer(pos_record(buf_->own_pos), buf_, nullptr, 0, false), 0);
-  EXPECT_EQ(view_quit(), 0);
+  ASSERT_EQ(view_attach_buffer(text_state(), pos_record(buf_->own_pos), buf_, nullptr, 0, false), 0);
+  EXPECT_EQ(view_quit(text_state()), 0);
   EXPECT_EQ(obj_get(hidden->handle), hidden) << "the hidden window stays";
   EXPECT_EQ(hidden->view, nullptr);
 }

@@ -320,9 +320,9 @@ TEST_F(DefaultMacros, OpenAndNextWindow) {
   EXPECT_EQ(text_of(window_current()), std::vector<std::string>{"from disk"});
 
   TextWindow* a = editor("one\n");
-  window_link_edit_list(a);
+  window_link_edit_list(text_state(), a);
   TextWindow* b = editor("two\n");
-  window_link_edit_list(b);
+  window_link_edit_list(text_state(), b);
   // Both are the frame's windows: siblings of one ring.
   textwintest::windows.siblings[a->serial] = {b, b};
   textwintest::windows.siblings[b->serial] = {a, a};

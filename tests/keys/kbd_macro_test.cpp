@@ -256,7 +256,7 @@ TEST_F(KbdMacro, KeyinLinesJoinWhileShorterThan75) {
   EXPECT_EQ(lines[1].size(), 75u);
   EXPECT_EQ(lines[2], "keyin 'aaa'");
   // The buffer receiving the recording is not closed under the recorder.
-  EXPECT_EQ(buf_close(target), 1);
+  EXPECT_EQ(buf_close(text_state(), target), 1);
 }
 
 TEST_F(KbdMacro, RecorderBuiltin) {

@@ -21,8 +21,8 @@ class FirstInit : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     first_ = editor("");
-    window_link_edit_list(first_);
-    start_buffers_ = buf_live_count();
+    window_link_edit_list(text_state(), first_);
+    start_buffers_ = buf_live_count(text_state());
   }
   int start(const std::string& state, const std::string& args) {
     StartupConfig cfg;
@@ -52,14 +52,14 @@ TEST_F(FirstInit, OpensTheFilesOfTheStartUpLineOnce) {
   BufferRec* b = buffer_named(f);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(storetest::lines_forward(b), std::vector<std::string>{"first line"});
-  EXPECT_EQ(buf_live_count(), start_buffers_ + 1);  // the entry did not open it again
+  EXPECT_EQ(buf_live_count(text_state()), start_buffers_ + 1);  // the entry did not open it again
   EXPECT_EQ(global("startup_args"), f);
 }
 
 TEST_F(FirstInit, WithoutFilesAnEmptyBufferToTypeInto) {
   ASSERT_EQ(start(kDefaultState, ""), 0);
   EXPECT_TRUE(vmtest::shown.empty()) << (vmtest::shown.empty() ? 0 : vmtest::shown[0].code);
-  EXPECT_EQ(buf_live_count(), start_buffers_ + 1);
+  EXPECT_EQ(buf_live_count(text_state()), start_buffers_ + 1);
   type(window_current(), "hi");
   EXPECT_EQ(text_of(window_current()), std::vector<std::string>{"hi"});
 }
@@ -72,7 +72,7 @@ TEST_F(FirstInit, AStateWithoutItStartsWithTheEntryAlone) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   ASSERT_EQ(start(path, ""), 0);
   EXPECT_TRUE(vmtest::shown.empty()) << (vmtest::shown.empty() ? 0 : vmtest::shown[0].code);
-  EXPECT_EQ(buf_live_count(), start_buffers_);
+  EXPECT_EQ(buf_live_count(text_state()), start_buffers_);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(BufferBi, WindowIdsViewsAndQuittingAView) {
   // A second view of the buffer in the same window.
   PosRecord* first = view_current();
   PosRecord* second = nullptr;
-  ASSERT_EQ(0, view_attach_buffer(pos_record(buf_current()->own_pos), buf_current(), &second, 32, false));
+  ASSERT_EQ(0, view_attach_buffer(text_state(), pos_record(buf_current()->own_pos), buf_current(), &second, 32, false));
   ASSERT_EQ(second, view_current());
   run("next_view");
   EXPECT_EQ(first, view_current());
@@ -124,7 +124,7 @@ TEST_F(BufferBi, DeleteBufferShowsThePreviousOneAndObjectShowClosesTheWindow) {
   open("b\n", "b.txt");
   run("delete_buffer");
   EXPECT_EQ("a.txt", name_of(buf_current()));
-  EXPECT_EQ(1, buf_live_count());
+  EXPECT_EQ(1, buf_live_count(text_state()));
   run("push_const \"done\"\nobject_show 1");
   EXPECT_EQ(nullptr, view_current());
   EXPECT_EQ(-2073, run("delete_buffer").stop);

@@ -298,10 +298,10 @@ TEST_F(FileBi, SpillDirectoryFollowsTheSettingUntilTheSpillFileExists) {
       {"spill_dir", {"a", "b"}, ERR_INVALID_ARGUMENT, "-3015", ""},
   };
   for (const Step& s : steps) check(s, call(s.mnemonic, s.args));
-  EXPECT_EQ(store_spill_dir(), d_ + "spill/");
+  EXPECT_EQ(store_spill_dir(text_store()), d_ + "spill/");
   // With room for three pages, new text pushes pages out into the spill file.
   int32_t kb = 20, limit = 0;
-  ASSERT_EQ(store_set_page_limit(kb, limit), 0);
+  ASSERT_EQ(store_set_page_limit(text_store(), kb, limit), 0);
   open("one\n");
   const std::string line(200, 'x');
   for (int i = 0; i < 400; ++i) ASSERT_EQ(line_insert_text(line.data(), 200, view_, buf_), 0);
@@ -309,7 +309,7 @@ TEST_F(FileBi, SpillDirectoryFollowsTheSettingUntilTheSpillFileExists) {
   EXPECT_EQ(store_spill_path().rfind(d_ + "spill/$zvx.", 0), 0u) << store_spill_path();
   // The setting still changes; the store keeps its file where it is.
   EXPECT_EQ(call("spill_dir", {"/var/tmp"}).value, "/var/tmp/");
-  EXPECT_EQ(store_spill_dir(), d_ + "spill/");
+  EXPECT_EQ(store_spill_dir(text_store()), d_ + "spill/");
   EXPECT_EQ(call("spill_dir", {""}).value, "");
 }
 

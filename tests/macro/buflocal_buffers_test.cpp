@@ -42,7 +42,7 @@ TEST_F(BufLocalBuffers, EachBufferKeepsItsOwnValues) {
 
   // Closing b frees its copies; a keeps its own.
   store_close_buffer(b);
-  buf_free(b);
+  buf_free(text_state(), b);
   set("tab-width", "3");
   ASSERT_EQ(0, view_show_buffer(open("c\n", "c.txt"), 0));
   EXPECT_EQ(value("tab-width"), "8");

@@ -184,7 +184,7 @@ class BufferBuiltinTest : public BuiltinTest {
   }
   void TearDown() override {
     EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
     BuiltinTest::TearDown();
   }
@@ -198,13 +198,13 @@ class BufferBuiltinTest : public BuiltinTest {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    EXPECT_EQ(0, buf_create_from_file(&b, a));
+    EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
     TextWindow* w = window_alloc_record();
     w->rows = 20;
     w->columns = 80;
     winobjtest::display_mode(w) = winobjtest::full_editor_mode();
     window_set_current(w, 0);
-    EXPECT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &view_, 0, false));
+    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &view_, 0, false));
     EXPECT_EQ(0, pos_goto_line(line, view_, b));
     view_->row = row;
     buf_ = b;

@@ -38,7 +38,7 @@ class CommandExec : public keytest::KeyTest {
                                      {opcode_slot("scroll_style"), displaystandins::scroll_style_builtin}};
     ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
     first_ = editor("");
-    window_link_edit_list(first_);
+    window_link_edit_list(text_state(), first_);
     boot(default_state(), "zorvex.stu");
     cmd_command_prefix(interp_).clear();
   }

@@ -152,7 +152,7 @@ class DefaultMacros : public KeyTest {
     // The start-up entry edits in the current window, as the editor's first
     // edit window is when the macros start.
     first_ = editor("");
-    window_link_edit_list(first_);
+    window_link_edit_list(text_state(), first_);
     boot(state, "zorvex.stu");
   }
   TextWindow* first_ = nullptr;

@@ -275,9 +275,9 @@ class KeyTest : public buftest::BufferTest {
     BufCreateArgs a;
     a.name = name;
     BufferRec* b = nullptr;
-    EXPECT_EQ(buf_create_from_file(&b, a), 0);
+    EXPECT_EQ(buf_create_from_file(text_state(), &b, a), 0);
     TextWindow* w = window();
-    window_link_edit_list(w);  // an edit window, as the window layer makes them
+    window_link_edit_list(text_state(), w);  // an edit window, as the window layer makes them
     show(w, b);
     key_input_.dispatch.views_need_fixing = true;  // as the edit built-in leaves it
     return b;

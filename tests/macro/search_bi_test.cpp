@@ -42,7 +42,7 @@ class SearchBi : public vmtest::VmTest {
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);
     sel_uninstall(text_state());
     EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
     VmTest::TearDown();
   }
@@ -55,13 +55,13 @@ class SearchBi : public vmtest::VmTest {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    EXPECT_EQ(0, buf_create_from_file(&b, a));
+    EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
     TextWindow* w = window_alloc_record();
     w->rows = 20;
     w->columns = 80;
     winobjtest::display_mode(w) = winobjtest::full_editor_mode();
     window_set_current(w, 0);
-    EXPECT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &view_, 0, false));
+    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &view_, 0, false));
     buf_ = b;
     return b;
   }
@@ -212,7 +212,7 @@ TEST_F(SearchBi, ReplacesAllWithGroupReferencesAndEmptyMatches) {
     EXPECT_EQ(o.vars[0], c.count);
     EXPECT_EQ(all(), c.want);
     fresh_search();
-    buf_shutdown();
+    buf_shutdown(text_state());
   }
 }
 

@@ -44,7 +44,7 @@ class StartupSettings : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     TextWindow* first = editor("");
-    window_link_edit_list(first);
+    window_link_edit_list(text_state(), first);
   }
   void TearDown() override {
     settings_live() = settings_defaults();
@@ -123,10 +123,10 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
        },
        [](const SettingsBlock&) {
          EXPECT_EQ(store_page_limit(), 4096 * 1024 / store_alloc_size() + 1);
-         EXPECT_EQ(store_spill_dir(), "/var/tmp/zvx-spill");
+         EXPECT_EQ(store_spill_dir(text_store()), "/var/tmp/zvx-spill");
        }},
   };
-  const std::string spill_before = store_spill_dir();
+  const std::string spill_before = store_spill_dir(text_store());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBlock b = settings_defaults();
@@ -142,7 +142,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     settings_live() = settings_defaults();
     edit_settings().insert_mode = 1;
     text_state().undo.cursor_steps = 0;
-    store_set_spill_dir(spill_before);
+    store_set_spill_dir(text_store(), spill_before);
     ASSERT_EQ(interp_init(interp_), ERR_OK);
   }
 }

@@ -60,7 +60,7 @@ class TextBiTest : public vmtest::VmTest {
     sel_shutdown();
     line_flush_current();
     EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
     textwintest::install();
     name_pool_init();
@@ -127,7 +127,7 @@ class TextBiTest : public vmtest::VmTest {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    EXPECT_EQ(0, buf_create_from_file(&b, a));
+    EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
     EXPECT_EQ(0, view_show_buffer(b, 0));
     at(1, 0);
     return b;

@@ -11,6 +11,7 @@
 #include "macro/interpreter.h"
 #include "services/opcode_bind.h"
 #include "tests/macro/text_bi_fixture.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -188,9 +189,9 @@ class PrintTextBiTest : public textbi::TextBiTest {
     BufCreateArgs a;
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_EQ(0, buf_create_from_file(&source_, a));
+    EXPECT_EQ(0, buf_create_from_file(text_state(), &source_, a));
     PosRecord* v = nullptr;
-    EXPECT_EQ(0, view_attach_buffer(pos_record(source_->own_pos), source_, &v, 32, false));
+    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(source_->own_pos), source_, &v, 32, false));
     return id;
   }
   static std::string call(int32_t target, const std::vector<std::string>& more) {

@@ -107,7 +107,7 @@ TEST_F(ProcTest, OutputAtTheMark) {
     EXPECT_EQ(proc_mark(servicestest::installed())->column, c.mark_column);
     EXPECT_EQ(static_cast<int>(xf().beeps - beeps), std::string(c.name).find("bell") != std::string::npos ? 1 : 0);
     proc_free_mark(servicestest::installed());
-    buf_shutdown();
+    buf_shutdown(text_state());
   }
 }
 

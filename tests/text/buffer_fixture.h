@@ -23,7 +23,7 @@ inline BufferRec* load_buffer(const std::string& path) {
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   BufferRec* b = nullptr;
-  EXPECT_EQ(0, buf_create_from_file(&b, a));
+  EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
   return b;
 }
 
@@ -35,7 +35,7 @@ class BufferTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
   }
   TextWindow* window(int rows = 20, int cols = 80) {
@@ -56,7 +56,7 @@ class BufferTest : public ::testing::Test {
   PosRecord* show(TextWindow* w, BufferRec* b, int flags = 0) {
     window_set_current(w, 0);
     PosRecord* v = nullptr;
-    EXPECT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &v, flags, false));
+    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v, flags, false));
     return v;
   }
   std::string text_at(PosRecord* p) { return line_get_string(p, p->buffer); }

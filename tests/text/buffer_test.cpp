@@ -45,7 +45,7 @@ TEST_F(BufferTest, ReadOnlyBufferGetsItsModeName) {
   a.fd = ::open(path.c_str(), O_RDONLY);
   a.read_only = true;
   BufferRec* b = nullptr;
-  ASSERT_EQ(0, buf_create_from_file(&b, a));
+  ASSERT_EQ(0, buf_create_from_file(text_state(), &b, a));
   EXPECT_EQ("Read only", b->locals.mode_name.view());
   EXPECT_EQ(1, b->load_state);
 }
@@ -59,7 +59,7 @@ TEST_F(BufferTest, NewBufferJoinsTheRingAfterTheShownOne) {
   EXPECT_EQ(b, a->ring_next);
   EXPECT_EQ(c, b->ring_next);
   EXPECT_EQ(a, c->ring_next);
-  EXPECT_EQ(3, buf_live_count());
+  EXPECT_EQ(3, buf_live_count(text_state()));
 }
 
 TEST_F(BufferTest, ShowingABufferMakesAViewInBothRings) {
@@ -107,15 +107,15 @@ TEST_F(BufferTest, OtherFlagsMakeASecondViewInTheWindow) {
   BufferRec* b = make("b", lines(3, "b"));
   PosRecord* v1 = show(w, a);
   PosRecord* v2 = nullptr;
-  ASSERT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &v2, 1, false));
+  ASSERT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v2, 1, false));
   EXPECT_NE(v1, v2);
   EXPECT_EQ(w->view, v2);
   EXPECT_EQ(v2, v1->win_next);
   EXPECT_EQ(v1, v2->win_next);
-  ASSERT_EQ(0, view_switch(1));
+  ASSERT_EQ(0, view_switch(text_state(), 1));
   EXPECT_EQ(v1, w->view);
   EXPECT_EQ(a, buf_current());
-  ASSERT_EQ(0, view_quit());
+  ASSERT_EQ(0, view_quit(text_state()));
   EXPECT_EQ(v2, w->view);
   EXPECT_EQ(v2, v2->win_next);
 }
@@ -152,27 +152,27 @@ TEST_F(BufferTest, SwitchingSkipsHiddenBuffersUnlessAsked) {
   b->flags |= kBufHidden;
   std::vector<BufferRec*> seen;
   for (int i = 0; i < 4; ++i) {
-    ASSERT_EQ(0, buf_switch(1, false, 0, false));
+    ASSERT_EQ(0, buf_switch(text_state(), 1, false, 0, false));
     seen.push_back(buf_current());
   }
   EXPECT_EQ((std::vector<BufferRec*>{c, a, c, a}), seen);
   seen.clear();
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(0, buf_switch(-1, true, 0, false));
+    ASSERT_EQ(0, buf_switch(text_state(), -1, true, 0, false));
     seen.push_back(buf_current());
   }
   EXPECT_EQ((std::vector<BufferRec*>{b, c, a}), seen);
   // With only hidden buffers besides the current one, switching stays put.
   c->flags |= kBufHidden;
-  ASSERT_EQ(0, buf_switch(1, false, 0, false));
+  ASSERT_EQ(0, buf_switch(text_state(), 1, false, 0, false));
   EXPECT_EQ(a, buf_current());
 }
 
 TEST_F(BufferTest, SwitchingWithoutAViewIsRefused) {
   window_set_current(window(), 0);
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_switch(1, false, 0, false));
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_switch(1));
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_quit());
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_switch(text_state(), 1, false, 0, false));
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_switch(text_state(), 1));
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_quit(text_state()));
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_delete_current(text_state()));
 }
 
@@ -184,11 +184,11 @@ TEST_F(BufferTest, ClosingSwitchesEveryViewToThePreviousBuffer) {
   BufferRec* b = make("b", lines(3, "b"));  // after a
   PosRecord* v2 = show(w2, b);
   PosRecord* v3 = nullptr;
-  ASSERT_EQ(0, view_attach_buffer(pos_record(b->own_pos), b, &v3, 1, false));  // w2 shows b twice
+  ASSERT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v3, 1, false));  // w2 shows b twice
   window_set_current(w1, 0);
   ASSERT_EQ(0, view_show_buffer(b, 0));
-  ASSERT_EQ(0, buf_close(b));
-  EXPECT_EQ(1, buf_live_count());
+  ASSERT_EQ(0, buf_close(text_state(), b));
+  EXPECT_EQ(1, buf_live_count(text_state()));
   for (PosRecord* v : {v1, v2, v3}) {
     EXPECT_EQ(a, v->buffer);
     EXPECT_TRUE(pos_in_ring(v, a));
@@ -204,7 +204,7 @@ TEST_F(BufferTest, ClosingTheLastVisibleBufferFallsBackToAHiddenOne) {
   h->flags |= kBufHidden;
   BufferRec* a = make("a", "a\n");
   PosRecord* v = show(w, a);
-  ASSERT_EQ(0, buf_close(a));
+  ASSERT_EQ(0, buf_close(text_state(), a));
   EXPECT_EQ(h, v->buffer);
   EXPECT_EQ("hidden", text_at(v));
 }
@@ -226,7 +226,7 @@ TEST_F(BufferTest, DeletingTheCurrentBufferClosesTheWindowsItLeavesEmpty) {
   EXPECT_EQ(a, w2->view->buffer);
   ASSERT_EQ(0, buf_delete_current(text_state()));
   EXPECT_EQ(closed + 2, editwintest::windows.closed) << "both windows showed only a";
-  EXPECT_EQ(0, buf_live_count());
+  EXPECT_EQ(0, buf_live_count(text_state()));
 }
 
 // The command line's history is no file of the user's: saving it is refused
@@ -236,7 +236,7 @@ TEST_F(BufferTest, TheCommandLinesBufferIsNeverSaved) {
   BufferRec* history = make(".command", "go-to-line 3\n");
   PosRecord* v = show(w, history);
   ASSERT_EQ(0, line_replace_text("search-for x", 12, v, history));
-  buf_cmdline() = history;
+  buf_cmdline(text_state()) = history;
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_save(text_state(), ""));
   EXPECT_EQ("go-to-line 3\n", fstest::read_file(dir_.file(".command")));
 }
@@ -245,10 +245,10 @@ TEST_F(BufferTest, ClosingTheOnlyBufferLeavesItsWindowsEmpty) {
   TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   show(w, a);
-  ASSERT_EQ(0, buf_close(a));
+  ASSERT_EQ(0, buf_close(text_state(), a));
   EXPECT_EQ(nullptr, w->view);
   EXPECT_EQ(nullptr, buf_current());
-  EXPECT_EQ(0, buf_live_count());
+  EXPECT_EQ(0, buf_live_count(text_state()));
   EXPECT_EQ(nullptr, window_edit_list_head());
 }
 
@@ -259,15 +259,15 @@ bool is_process_buffer(const BufferRec* b) { return b && b == process_buffer; }
 TEST_F(BufferTest, CommandLineAndProcessBuffersAreNotClosed) {
   BufferRec* a = make("a", "a\n");
   BufferRec* c = make("cmd", "c\n");
-  buf_cmdline() = c;
+  buf_cmdline(text_state()) = c;
   processtest::process.is_process_buffer = is_process_buffer;
   process_buffer = a;
-  EXPECT_EQ(1, buf_close(a));
-  EXPECT_EQ(1, buf_close(c));
-  EXPECT_EQ(2, buf_live_count());
+  EXPECT_EQ(1, buf_close(text_state(), a));
+  EXPECT_EQ(1, buf_close(text_state(), c));
+  EXPECT_EQ(2, buf_live_count(text_state()));
   process_buffer = nullptr;
-  EXPECT_EQ(0, buf_close(a));
-  EXPECT_EQ(1, buf_live_count());
+  EXPECT_EQ(0, buf_close(text_state(), a));
+  EXPECT_EQ(1, buf_live_count(text_state()));
   processtest::install();
 }
 
@@ -322,17 +322,17 @@ TEST_F(BufferTest, WindowIdsNameWindowsAndViews) {
   TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   PosRecord* v = show(w, a);
-  EXPECT_TRUE(window_id_is_valid(w->handle));
-  EXPECT_EQ(v, window_id_view(w->handle));
-  EXPECT_TRUE(window_id_is_valid(-(v->handle + 1)));
-  EXPECT_EQ(v, window_id_view(-(v->handle + 1)));
+  EXPECT_TRUE(window_id_is_valid(text_state(), w->handle));
+  EXPECT_EQ(v, window_id_view(text_state(), w->handle));
+  EXPECT_TRUE(window_id_is_valid(text_state(), -(v->handle + 1)));
+  EXPECT_EQ(v, window_id_view(text_state(), -(v->handle + 1)));
   // The own position is not a view.
-  EXPECT_FALSE(window_id_is_valid(-(a->own_pos + 1)));
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(-(a->own_pos + 1)));
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(999));
+  EXPECT_FALSE(window_id_is_valid(text_state(), -(a->own_pos + 1)));
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(text_state(), -(a->own_pos + 1)));
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(text_state(), 999));
   TextWindow* w2 = window();
   window_set_current(w2, 0);
-  EXPECT_EQ(0, window_id_activate(-(v->handle + 1)));
+  EXPECT_EQ(0, window_id_activate(text_state(), -(v->handle + 1)));
   EXPECT_EQ(w, window_current());
 }
 
@@ -360,7 +360,7 @@ TEST_F(BufferTest, WindowCreationFailureTakesTheViewBack) {
   BufferRec* a = make("a", "a\n");
   window_set_current(w, 0);
   PosRecord* v = nullptr;
-  EXPECT_EQ(ERR_TOO_MANY_WINDOWS, view_attach_buffer(pos_record(a->own_pos), a, &v, 0, false));
+  EXPECT_EQ(ERR_TOO_MANY_WINDOWS, view_attach_buffer(text_state(), pos_record(a->own_pos), a, &v, 0, false));
   EXPECT_EQ(nullptr, w->view);
   EXPECT_EQ(nullptr, window_edit_list_head());
   editwintest::install();
@@ -375,10 +375,10 @@ TEST_F(BufferTest, LoadFailureFreesTheBufferAndClosesTheFile) {
   a.fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(a.fd, 0);
   BufferRec* b = reinterpret_cast<BufferRec*>(1);
-  EXPECT_EQ(ERR_READING_FILE, buf_create_from_file(&b, a));
+  EXPECT_EQ(ERR_READING_FILE, buf_create_from_file(text_state(), &b, a));
   base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(nullptr, b);
-  EXPECT_EQ(0, buf_live_count());
+  EXPECT_EQ(0, buf_live_count(text_state()));
   EXPECT_EQ(-1, ::fcntl(a.fd, F_GETFD));  // closed
 }
 
@@ -427,7 +427,7 @@ TEST_F(BufferTest, IdleSyncMakesTheWindowCurrentAndFixesRows) {
   PosRecord* v2 = show(w2, a, 1);
   ASSERT_EQ(0, pos_goto_line(3, v2, a));
   v2->row = 8;  // more rows than lines above it
-  view_sync_idle(w1);
+  view_sync_idle(text_state(), w1);
   EXPECT_EQ(w1, window_current());
   EXPECT_EQ(v1, view_current());
   EXPECT_EQ(2, v2->row);

@@ -147,7 +147,7 @@ TEST_F(CurlineSelectionTest, MarksFollowEditsOfTheCursorLine) {
       if (undo) undo_free_blocks(text_state().undo, b_);
       for (SelectionMarks* s : sels_) sel_free(s);
       sels_.clear();
-      buf_close(b_);
+      buf_close(text_state(), b_);
     }
   }
 }
@@ -178,7 +178,7 @@ TEST_F(CurlineSelectionTest, TextAfterATabMovesOnlyAsTheTabLetsIt) {
     EXPECT_EQ(r.other, other_->column);
     for (SelectionMarks* s : sels_) sel_free(s);
     sels_.clear();
-    buf_close(b_);
+    buf_close(text_state(), b_);
   }
 }
 

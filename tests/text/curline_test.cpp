@@ -110,7 +110,7 @@ TEST_F(CurlineTest, WrapJoinsTheNextLineInInsertModeOnly) {
     EXPECT_EQ(2, v->line);
     EXPECT_EQ(6, v->column);
     line_flush_current();
-    buf_close(b_);
+    buf_close(text_state(), b_);
   }
 }
 
@@ -236,7 +236,7 @@ TEST_F(CurlineTest, TheLineIsFlushedBeforeSwitchingOrClosing) {
   EXPECT_EQ("2zzz", storetest::lines_forward(other)[0]);
   window_set_current(w_, 0);
   type("3");
-  ASSERT_EQ(0, buf_close(other));  // its views go back to a
+  ASSERT_EQ(0, buf_close(text_state(), other));  // its views go back to a
   EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ(a, v->buffer);
 }
@@ -487,7 +487,7 @@ TEST_F(CurlineTest, ANewBufferTakesTypingAtOnce) {
   BufCreateArgs a;
   a.name = name;
   BufferRec* b = nullptr;
-  ASSERT_EQ(0, buf_create_from_file(&b, a));
+  ASSERT_EQ(0, buf_create_from_file(text_state(), &b, a));
   b_ = b;
   PosRecord* v = show(window(), b);
   type("hi");

@@ -61,7 +61,7 @@ TEST_F(EditCmdTest, LoadsIntoTheCurrentWindowAndReusesBuffers) {
   ASSERT_EQ(0, edit(path("b.txt")));
   ASSERT_EQ(0, edit(path("a.txt")));
   EXPECT_EQ(a, buf_current()) << "the buffer of that name is reused";
-  EXPECT_EQ(2, buf_live_count());
+  EXPECT_EQ(2, buf_live_count(text_state()));
   EXPECT_EQ(1, g_windows_made);
 }
 
@@ -71,7 +71,7 @@ TEST_F(EditCmdTest, AFileNeverReplacesTheCommandLinesBuffer) {
   ASSERT_EQ(0, edit("+t"));
   TextWindow* command_line = window_current();
   BufferRec* history = buf_current();
-  buf_cmdline() = history;
+  buf_cmdline(text_state()) = history;
   g_windows_made = 0;
   ASSERT_EQ(0, edit(path("a.txt")));
   EXPECT_EQ(1, g_windows_made);
@@ -99,17 +99,17 @@ TEST_F(EditCmdTest, SwitchToAWindowShowingTheFile) {
   ASSERT_EQ(0, edit("+i " + path("b.txt")));
   EXPECT_EQ(2, g_windows_made);
   EXPECT_NE(wa, window_current());
-  int buffers = buf_live_count();
+  int buffers = buf_live_count(text_state());
   ASSERT_EQ(0, edit("+w " + path("a.txt")));
   EXPECT_EQ(wa, window_current());
   EXPECT_EQ(2, g_windows_made);
-  EXPECT_EQ(buffers, buf_live_count());
+  EXPECT_EQ(buffers, buf_live_count(text_state()));
 }
 
 TEST_F(EditCmdTest, NewBufferEveryTimeWithD) {
   ASSERT_EQ(0, edit("+d " + path("a.txt")));
   ASSERT_EQ(0, edit("+d " + path("a.txt")));
-  EXPECT_EQ(2, buf_live_count());
+  EXPECT_EQ(2, buf_live_count(text_state()));
 }
 
 TEST_F(EditCmdTest, TemporaryBufferAlone) {
@@ -126,9 +126,9 @@ TEST_F(EditCmdTest, Placement) {
   EXPECT_EQ(10, g_last_place.x);
   EXPECT_EQ(300, g_last_place.height);
   EXPECT_EQ('N', g_last_place.show);
-  int buffers = buf_live_count();
+  int buffers = buf_live_count(text_state());
   EXPECT_EQ(ERR_INVALID_OPTION, edit("+i:10 20 400 N " + path("b.txt")));
-  EXPECT_EQ(buffers, buf_live_count());
+  EXPECT_EQ(buffers, buf_live_count(text_state()));
 }
 
 TEST_F(EditCmdTest, RefusalsStopBeforeLoading) {
@@ -149,7 +149,7 @@ TEST_F(EditCmdTest, RefusalsStopBeforeLoading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cmd);
     EXPECT_EQ(c.want, edit(c.cmd));
-    EXPECT_EQ(0, buf_live_count());
+    EXPECT_EQ(0, buf_live_count(text_state()));
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(EditCmdTest, ReplaceKeepsTheBufferButTakesTheText) {
   EXPECT_EQ(path("b.txt"), std::string(a->name.view()));
   EXPECT_EQ("bee", first_line(a));
   EXPECT_EQ(40, a->margins[1]);
-  EXPECT_EQ(1, buf_live_count());
+  EXPECT_EQ(1, buf_live_count(text_state()));
   EXPECT_EQ("", store_check(a));
 }
 

@@ -89,7 +89,7 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   EXPECT_EQ(2, s->end->line);
 
   // Closing the buffer deselects what was selected in it.
-  ASSERT_EQ(0, buf_close(b));
+  ASSERT_EQ(0, buf_close(text_state(), b));
   EXPECT_EQ(kSelNone, sel_kind(s));
 }
 

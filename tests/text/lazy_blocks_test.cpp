@@ -7,6 +7,7 @@
 
 #include "base/mem.h"
 #include "store_fixture.h"
+#include "text/text_state.h"
 
 using namespace storetest;
 
@@ -206,7 +207,7 @@ TEST_F(StoreTest, OpeningAndClosingDoNotGrowWithTheFile) {
     BufferRec* b = new_buffer();
     b->source_fd = ::open(path.c_str(), O_RDONLY);
     PosRecord pos{};
-    ASSERT_EQ(0, store_load_file(&pos, b, {}));
+    ASSERT_EQ(0, store_load_file(text_state(), &pos, b, {}));
     EXPECT_EQ(entries_for(size), store_lazy_entries());
     PosRecord p{};
     ASSERT_EQ(0, pos_top(&p, b));

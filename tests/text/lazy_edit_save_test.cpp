@@ -125,7 +125,7 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
   EXPECT_TRUE(want == buffer_text(b)) << "the buffer differs after the save";
   EXPECT_EQ("", store_check(b));
   store_close_buffer(b);
-  buf_free(b);
+  buf_free(text_state(), b);
 }
 
 std::string case_name(const ::testing::TestParamInfo<LazyEdit>& i) {

@@ -340,7 +340,7 @@ TEST_F(StoreTest, LazyLoadReadsOnlyWhatIsTouched) {
   BufferRec* b = new_buffer();
   b->source_fd = ::open(path.c_str(), O_RDONLY);
   PosRecord pos{};
-  ASSERT_EQ(0, store_load_file(&pos, b, {}));
+  ASSERT_EQ(0, store_load_file(text_state(), &pos, b, {}));
   int blocks = 0;
   for (int32_t k = b->first_block; k >= 0; k = store_block(k).next) ++blocks;
   EXPECT_EQ(2561, blocks);  // (20 MiB + 1) / 8192 rounded up: the first block covers S - 1 bytes
@@ -376,7 +376,7 @@ TEST_F(StoreTest, FileOverFourGibOpensLazilyAndEditsNearTheEnd) {
   BufferRec* b = new_buffer();
   b->source_fd = ::open(path.c_str(), O_RDONLY);
   PosRecord pos{};
-  ASSERT_EQ(0, store_load_file(&pos, b, {}));
+  ASSERT_EQ(0, store_load_file(text_state(), &pos, b, {}));
   EXPECT_EQ(hole + static_cast<int64_t>(tail.size()), b->bytes);
   PosRecord p{};
   ASSERT_EQ(0, pos_last_line(&p, b));

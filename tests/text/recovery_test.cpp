@@ -183,7 +183,7 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
     recovery_sweep_dir(text_state_.state(), d.path(), false, again);
     EXPECT_EQ(std::vector<std::string>{live}, again.removed) << "the file let go is left over now";
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) 
                                                  of_g[0].path + "."),
             std::string::npos);
   store_close_buffer(b);
-  buf_free(b);
+  buf_free(text_state(), b);
 }
 
 // What lies beside a file is found as it is: recovery copies, and what an

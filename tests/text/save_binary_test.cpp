@@ -78,7 +78,7 @@ TEST_F(SaveBinaryTest, ASaveThatChangesACutFileAsksFirst) {
       EXPECT_EQ(0, buf_save_buffer(text_state(), b, path)) << "once saved, the file is what the buffer writes";
       EXPECT_EQ(2, uitest::ui.changing_asked);
     }
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 

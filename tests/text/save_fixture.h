@@ -34,7 +34,7 @@ class SaveTest : public ::testing::Test {
   }
   void TearDown() override {
     uitest::install();
-    buf_shutdown();
+    buf_shutdown(text_state());
     store_shutdown();
     unsetenv("ZORVEXBACKUP");
   }

@@ -297,7 +297,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
           }
           text_state().save.in_place = false;
           store_close_buffer(b);
-          buf_free(b);
+          buf_free(text_state(), b);
         }
         EXPECT_TRUE(done);
       }
@@ -384,7 +384,7 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
               EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind";
             }
             store_close_buffer(b);
-            buf_free(b);
+            buf_free(text_state(), b);
           }
           EXPECT_TRUE(done);
         }
@@ -488,7 +488,7 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
               EXPECT_EQ(0, asked);
             }
             store_close_buffer(b);
-            buf_free(b);
+            buf_free(text_state(), b);
             if (done) break;
           }
         }
@@ -540,7 +540,7 @@ TEST_F(SaveRaceTest, APermissionChangeAsksOnlyWhileTextIsUnread) {
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 0777) << "the new file keeps the permissions it found";
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 

@@ -66,7 +66,7 @@ TEST_F(SaveTest, RoundTripsKeepEachEndOfLineForm) {
     EXPECT_EQ(0, b->modified);
     EXPECT_EQ("", store_check(b));
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 
@@ -118,7 +118,7 @@ TEST_F(SaveTest, LongLinesAcrossPagesRoundTripWhole) {
       EXPECT_TRUE(want == got);
     }
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(SaveTest, BackupStylesOnFirstSaveOnly) {
     EXPECT_EQ("newer\n", read_file(dir_ / "a.c"));
     EXPECT_EQ("old\n", read_file(c.backup)) << "a second save makes no backup";
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 
@@ -278,7 +278,7 @@ TEST_F(SaveTest, SymbolicLinksAreSavedAsTheFilesTheyName) {
     }
     EXPECT_EQ(files, fstest::listing(d.path()));
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
   ASSERT_EQ(0, ::symlink("loop2", (dir_ / "loop1").c_str()));
   ASSERT_EQ(0, ::symlink("loop1", (dir_ / "loop2").c_str()));
@@ -325,7 +325,7 @@ TEST_F(SaveTest, LazyBufferSavedOverItsOwnFileStaysComplete) {
       EXPECT_TRUE(want == read_file(dir_ / "lazy"));
       EXPECT_TRUE(want == buffer_text(b));
       store_close_buffer(b);
-      buf_free(b);
+      buf_free(text_state(), b);
     }
   }
 }
@@ -489,7 +489,7 @@ TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
       EXPECT_TRUE(lines == buffer_text(b)) << "the buffer's lines were stripped elsewhere";
       EXPECT_EQ(0, b->modified);
       EXPECT_EQ("", store_check(b));
-      buf_shutdown();
+      buf_shutdown(text_state());
     }
 }
 
@@ -610,7 +610,7 @@ TEST_F(SaveTest, WritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
     for (const std::string& left : fstest::listing(dir_ / "bk"))
       EXPECT_EQ(std::string::npos, left.find("$s")) << "left behind: " << left;
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 
@@ -721,7 +721,7 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         }
         file_fault_disarm(base_.io);
         store_close_buffer(b);
-        buf_free(b);
+        buf_free(text_state(), b);
       }
       EXPECT_TRUE(succeeded) << m.what;
     }
@@ -791,7 +791,7 @@ TEST_F(SaveTest, FileSizeLimitLeavesTheFileIntact) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "in place " << in_place;
     EXPECT_TRUE(original == read_file(dir_ / "lim")) << "in place " << in_place;
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 
@@ -841,7 +841,7 @@ TEST_F(SaveTest, FailedDetachFailsAnInPlaceSaveAndKeepsTheFile) {
     EXPECT_TRUE(want == buffer_text(b)) << "the buffer changed";
     EXPECT_EQ("", store_check(b));
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
   EXPECT_TRUE(succeeded);
 }
@@ -890,7 +890,7 @@ TEST_F(SaveTest, KilledInPlaceSaveLeavesACopyNamedAfterTheFile) {
     const std::string copy = d / ("f.$s" + std::to_string(pid));
     EXPECT_TRUE(original == read_file(copy)) << "no copy of the old text at " << copy;
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 
@@ -975,7 +975,7 @@ TEST_F(SaveTest, OnlyASaveThatSucceedsReplacesTheBackup) {
         EXPECT_EQ("new\n", read_file(d / "a.c").substr(0, 4));
       }
       store_close_buffer(b);
-      buf_free(b);
+      buf_free(text_state(), b);
     }
     EXPECT_TRUE(succeeded) << c.what;
     EXPECT_GT(failures, 0) << c.what;

@@ -343,7 +343,7 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
       if (back) std::reverse(got.begin(), got.end());
       EXPECT_EQ(want, got);
       EXPECT_EQ("", store_check(b));
-      buf_shutdown();
+      buf_shutdown(text_state());
     }
   }
 }
@@ -414,7 +414,7 @@ TEST_F(SearchTest, SteppingThroughEveryMatchOfALazyFileMissesNone) {
     }
     EXPECT_EQ(want, got);
     EXPECT_EQ("", store_check(b));
-    buf_shutdown();
+    buf_shutdown(text_state());
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "save_fixture.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       text_state().save.in_place = false;
       g_asked = 0;
       store_close_buffer(b);
-      buf_free(b);
+      buf_free(text_state(), b);
     }
   }
 }
@@ -282,12 +283,12 @@ TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
     EXPECT_EQ(0, rc);
     const size_t len = std::min(chunk, original.size() - c.at);
     const auto bytes = [](const std::string& s, size_t at) { return reinterpret_cast<const uint8_t*>(s.data() + at); };
-    EXPECT_EQ(
-        0, store_source_verify(b, bytes(original, c.at), static_cast<int64_t>(len), static_cast<int64_t>(c.at), false));
-    EXPECT_EQ(ERR_READING_FILE, store_source_verify(b, bytes(changed, c.at), static_cast<int64_t>(len),
+    EXPECT_EQ(0, store_source_verify(text_state(), b, bytes(original, c.at), static_cast<int64_t>(len),
+                                     static_cast<int64_t>(c.at), false));
+    EXPECT_EQ(ERR_READING_FILE, store_source_verify(text_state(), b, bytes(changed, c.at), static_cast<int64_t>(len),
                                                     static_cast<int64_t>(c.at), false));
     store_close_buffer(b);
-    buf_free(b);
+    buf_free(text_state(), b);
   }
 }
 

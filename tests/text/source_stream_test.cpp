@@ -11,6 +11,7 @@
 
 #include "store_fixture.h"
 #include "text/source_check.h"
+#include "text/text_state.h"
 
 using namespace storetest;
 
@@ -60,7 +61,7 @@ std::vector<BlockState> chain(BufferRec* b) {
 void count_all(BufferRec* b, SourceStream* stream) {
   for (int32_t k = b->first_block; k >= 0; k = store_block(k).next) {
     if ((store_block(k).count & kCountLinesMask) != kCountUnknown) continue;
-    const int32_t rc = store_count_unread(k, b, stream);
+    const int32_t rc = store_count_unread(text_state(), k, b, stream);
     ASSERT_GE(rc, 0);
     if (rc == 0) {
       Page* p = nullptr;
@@ -75,7 +76,7 @@ class SourceStreamTest : public StoreTest {
     BufferRec* b = new_buffer();
     b->source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord pos{};
-    EXPECT_EQ(0, store_load_file(&pos, b, {}));
+    EXPECT_EQ(0, store_load_file(text_state(), &pos, b, {}));
     return b;
   }
 };
@@ -90,7 +91,7 @@ TEST_F(SourceStreamTest, CountsEveryBlockAsAPlainCountDoes) {
     BufferRec* plain = open(path);
     BufferRec* streamed = open(path);
     count_all(plain, nullptr);
-    SourceStream stream;
+    SourceStream stream(text_state());
     count_all(streamed, &stream);
     EXPECT_TRUE(chain(plain) == chain(streamed));
     EXPECT_EQ("", store_check(streamed));

@@ -9,6 +9,7 @@
 #include "base/fs_fixture.h"
 #include "base/mem.h"
 #include "store_fixture.h"
+#include "text/text_state.h"
 
 using namespace storetest;
 
@@ -40,16 +41,16 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreSizingTest,
 
 TEST_F(StoreTest, PageLimitFromKilobytes) {
   int32_t kb = 20, limit = 0;
-  ASSERT_EQ(0, store_set_page_limit(kb, limit));
+  ASSERT_EQ(0, store_set_page_limit(text_store(), kb, limit));
   EXPECT_EQ(3, limit);  // 20 * 1024 / 10060 + 1
   EXPECT_EQ(29, kb);    // what three pages hold, rounded down
   kb = 10;              // 2 pages: refused, the limit stays
-  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, store_set_page_limit(kb, limit));
+  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, store_set_page_limit(text_store(), kb, limit));
   EXPECT_EQ(3, store_page_limit());
   kb = 0;
-  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, store_set_page_limit(kb, limit));
+  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, store_set_page_limit(text_store(), kb, limit));
   kb = -5;
-  ASSERT_EQ(0, store_set_page_limit(kb, limit));
+  ASSERT_EQ(0, store_set_page_limit(text_store(), kb, limit));
   EXPECT_EQ(-1, limit);
   EXPECT_EQ(-1, kb);
   EXPECT_EQ(-1, store_page_limit());
@@ -109,14 +110,14 @@ TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
   {
     texttest::FreshTextState inner;
     EXPECT_EQ(0, store_pages_allocated());
-    EXPECT_EQ(0, store_block_capacity());
+    EXPECT_EQ(0, store_block_capacity(text_store()));
     EXPECT_EQ(-1, store_block_high_water());
     EXPECT_TRUE(store_spill_path().empty());
     ASSERT_EQ(0, store_init(kThreePagesKb, dir_.path, 20));
     BufferRec c{};
     buf_store_defaults(&c);
     PosRecord q{};
-    ASSERT_EQ(0, store_load_file(&q, &c, StoreLoadOptions{false, false, 0, true}));
+    ASSERT_EQ(0, store_load_file(text_state(), &q, &c, StoreLoadOptions{false, false, 0, true}));
     std::vector<std::string> lines;
     fill(&c, lines);
     EXPECT_TRUE(same_lines(lines, lines_forward(&c)));
@@ -293,7 +294,7 @@ TEST_F(StoreTest, FreedSlotsAreReusedBeforeTheFileGrows) {
 
 TEST_F(StoreTest, BlockTableGrowsByFourHundredAndKeepsNumbers) {
   init(-1, 2);
-  int32_t cap = store_block_capacity();
+  int32_t cap = store_block_capacity(text_store());
   EXPECT_EQ(256, cap);  // 2 MB of 8,192-byte pages
   std::vector<int32_t> blocks;
   int32_t prev = -1;
@@ -304,7 +305,7 @@ TEST_F(StoreTest, BlockTableGrowsByFourHundredAndKeepsNumbers) {
     blocks.push_back(blk);
     prev = blk;
   }
-  EXPECT_EQ(cap + kBlockGrowStep, store_block_capacity());
+  EXPECT_EQ(cap + kBlockGrowStep, store_block_capacity(text_store()));
   for (size_t i = 0; i < blocks.size(); ++i) {
     EXPECT_EQ(static_cast<int32_t>(i), blocks[i]);
     EXPECT_EQ(i ? blocks[i - 1] : -1, store_block(blocks[i]).prev);

@@ -41,7 +41,7 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
   window_set_current(w, 0);
-  BufferRec* b = buf_new();
+  BufferRec* b = buf_new(text_state());
   ASSERT_NE(b, nullptr);
   ASSERT_EQ(view_show_buffer(b, 0), 0);
   ASSERT_NE(w->view, nullptr);
@@ -50,7 +50,7 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   const WindowObject* after = object_record(id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr) << "no view is left";
   EXPECT_EQ(buf_check(text_state()), "");
-  buf_shutdown();
+  buf_shutdown(text_state());
 }
 
 TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {

@@ -42,16 +42,16 @@ TEST(TextBufferPorts, AWindowComesWithItsFirstViewAndGoesWithItsLast) {
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
   window_set_current(w, 0);
-  BufferRec* b = buf_new();
+  BufferRec* b = buf_new(text_state());
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(view_show_buffer(b, 0), 0);
   EXPECT_EQ(window_edit_list_head(), w);
-  EXPECT_EQ(view_quit(), 0);
+  EXPECT_EQ(view_quit(text_state()), 0);
   const TextWindow* after = window_record(id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr);
   EXPECT_EQ(window_edit_list_head(), nullptr);
   EXPECT_EQ(buf_check(text_state()), "");
-  buf_shutdown();
+  buf_shutdown(text_state());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "macro/bi_window.h"
+#include "macro/interpreter.h"
 #include "macro/window_port.h"
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/text_window_fakes.h"
@@ -14,7 +15,7 @@ bool window_is_text_box(const TextWindow*) { return false; }
 
 int32_t window_textbox_key(TextWindow*, TextBoxKey) { return ERR_NOT_ALLOWED_ON_OBJECT; }
 
-int32_t window_close_result(Interp&, const std::string*, int32_t) { return bi_close_editor_window(); }
+int32_t window_close_result(Interp& in, const std::string*, int32_t) { return bi_close_editor_window(in.text); }
 
 TextWindow* window_sibling(const TextWindow* w, int dir) {
   const auto it = textwintest::windows.siblings.find(w->serial);
