@@ -79,7 +79,7 @@ proc probe-check()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F11") + R"(
 command probe-req()
   push_const "req"
   push_const "1"
@@ -99,7 +99,6 @@ proc probe-ask()
 end
 
 bind "default-keys" F12 probe-check
-bind "default-keys" F11 probe-quit
 bind "default-keys" F9 probe-ask
 
 private probe()
@@ -395,12 +394,11 @@ proc -on-activate-app(state)
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
 )" + probe::note_ready() + R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )"});
   ASSERT_TRUE(p);
   ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
@@ -476,13 +474,12 @@ proc probe-load()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
 )" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F11 probe-load
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"b.c", text},
                             {"comments.zlx", "[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nLINECOMMENT=zz\n"}},
@@ -558,7 +555,7 @@ proc probe-owner-border()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   push_const "2"
   push_const "2"
@@ -602,7 +599,6 @@ end
 
 bind "default-keys" F9 probe-owner-border
 bind "default-keys" F11 probe-border
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "x\n"}},
                   .args = {"a.txt"}});

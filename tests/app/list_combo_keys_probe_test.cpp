@@ -181,9 +181,8 @@ proc probe-look()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F9 probe-look
-bind "default-keys" F12 probe-quit
 )";
 
 // A free-standing form in pixels: list "items" (10,10 151x100) with eight

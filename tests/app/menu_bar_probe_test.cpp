@@ -197,7 +197,7 @@ proc probe-init-menu()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 global probe-inits = "0"
 
 private probe()
@@ -205,7 +205,6 @@ private probe()
                             probe::note_ready() + R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\nb\nc\n"}},
                   .args = {"a.txt"}});
@@ -259,7 +258,7 @@ TEST(ProbeDisplay, TheWindowMenuShowsEachWindowsPathShortenedByOptionW) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
-    std::string source = "\n" + probe::quit_proc() + R"(
+    std::string source = "\n" + probe::quit_on("F12") + R"(
 private probe()
   push_const "W"
   push_const ")" + std::to_string(c.limit) +
@@ -271,7 +270,6 @@ private probe()
     source += probe::note_ready() + R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )";
     auto p =
         start({.source = source, .files = {{"a.txt", "a\n"}, {files[0], "1\n"}, {files[1], "2\n"}}, .args = {"a.txt"}});
@@ -315,13 +313,12 @@ proc probe-font()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
 )" + probe::note_ready() + R"(  return
 end
 
 bind "default-keys" F5 probe-font
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});

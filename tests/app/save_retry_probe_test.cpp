@@ -50,11 +50,8 @@ peek_same:
 end
 
 private probe()
-  push_const "50"
-  push_const "probe-peek"
-  find_index 1
-  set_timer 2
-)" + probe::note_ready() + R"(  return
+)" + probe::start_timer("50", "probe-peek") +
+                             probe::note_ready() + R"(  return
 end
 )";
 

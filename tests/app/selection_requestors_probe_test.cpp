@@ -138,9 +138,8 @@ proc probe-check()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F11") + R"(
 bind "default-keys" F12 probe-check
-bind "default-keys" F11 probe-quit
 
 private probe()
 )" + probe::note_ready() + R"(  return

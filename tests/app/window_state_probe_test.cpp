@@ -376,21 +376,17 @@ namespace {
 // An editor window's system menu: the item highlighted says what it does on
 // the message line.
 TEST(ProbeWindowState, TheSystemMenusItemsShowTheirHelp) {
-  auto p = start({.source = probe::peek_message_proc() + "\n" + probe::quit_proc() + R"(
+  auto p = start({.source = probe::peek_message_proc() + "\n" + probe::quit_on("F12") + R"(
 private probe()
   push_const "+I:40 30 300 200 N b.txt"
   edit
   push_const "opened"
   push_var $rc
   call_link 2, note
-  push_const "100"
-  push_const "probe-peek"
-  find_index 1
-  set_timer 2
-  return
+)" + probe::start_timer("100", "probe-peek") +
+                            R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
                   .args = {"a.txt"}});
@@ -499,7 +495,7 @@ Window shown_popup_window(Display* d) {
 // close-window and Ctrl+F6 to next-window, and nothing to restore, move,
 // size, minimise or maximise.
 TEST(ProbeWindowState, TheSystemMenuShowsTheKeysBoundToItsCommands) {
-  auto p = start({.source = "\n" + probe::quit_proc() + R"(
+  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
 private probe()
   push_const "+I:40 30 300 200 N b.txt"
   edit
@@ -509,7 +505,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
                   .args = {"a.txt"}});
@@ -575,7 +570,7 @@ bind "default-keys" F12 probe-quit
 const std::string kBandProbe = R"(
 global band = "0"
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 proc probe-insets()
   push_const "insets"
   push_const "2"
@@ -607,7 +602,6 @@ proc probe-insets()
 end
 
 bind "default-keys" F7 probe-insets
-bind "default-keys" F12 probe-quit
 
 ; The form takes the keys once it is made: its own table binds them too.
 table "bandform"
@@ -719,7 +713,7 @@ TEST(ProbeWindowState, TheLastMdiFormLiesAcrossTheTopOfTheClient) {
 const std::string kBandLaterProbe = R"(
 global band = "0"
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 proc probe-make()
   push_const "2"
   push_object form2:"bandform"
@@ -754,7 +748,6 @@ end
 
 bind "default-keys" F7 probe-make
 bind "default-keys" F9 probe-taller
-bind "default-keys" F12 probe-quit
 
 table "bandform"
   F9 probe-taller
@@ -856,26 +849,18 @@ later:
   return
 end
 
-proc probe-quit()
-  save 0
-  exit 0
-  return
-end
-
+)" + probe::quit_on("F12", probe::Quit::SaveFirst) +
+                            R"(
 private probe()
   push_const "I"
   property_set_current "window-state"
   push_const "state"
   property_get_current "window-state"
   call_link 2, note
-  push_const "100"
-  push_const "probe-look"
-  find_index 1
-  set_timer 2
-  return
+)" + probe::start_timer("100", "probe-look") +
+                            R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "abc\n"}},
                   .args = {"a.txt"}});
@@ -939,9 +924,9 @@ private note-icon(key, opt)
 end
 )";
 
-// F12's probe-quit, and probe-restore: the window back to normal, its
+// F12 to leave, and probe-restore: the window back to normal, its
 // rectangle then noted (option C) as "restored".
-const std::string kQuitAndRestore = "\n" + probe::quit_proc() + R"(
+const std::string kQuitAndRestore = "\n" + probe::quit_on("F12") + R"(
 proc probe-restore()
   push_const "N"
   property_set_current "window-state"
@@ -987,7 +972,6 @@ private probe()
 end
 
 bind "default-keys" F5 probe-restore
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
                   .args = {"a.txt"}});
@@ -1054,7 +1038,6 @@ end
 
 bind "default-keys" F5 probe-widen
 bind "default-keys" F6 probe-restore
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}, {"a-rather-long-file-name.txt", "b\n"}},
                   .args = {"a.txt"}});
