@@ -101,10 +101,7 @@ end
 bind "default-keys" F12 probe-check
 bind "default-keys" F9 probe-ask
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-)";
+)" + probe::ready_probe();
 
 constexpr const char* kNineLines = "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\n";
 const std::string kRefusedLine = "zorvex: a command from another client was refused: ";
@@ -349,14 +346,11 @@ TEST(ProbeAppWindow, AnIconicRestoreStartsTheFrameAsAnIcon) {
   };
   for (const Case& c : {Case{"I", true}, Case{"N", false}}) {
     SCOPED_TRACE(c.state);
-    auto p = start({.source = R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
-)" + probe::quit_on("F12"),
-                    .files = {{".zorvex/zrestore.zvx",
-                               std::string("SCREEN: 1024 768 50 40 500 400 30 20 ") + c.state + "\n"}}});
+    auto p = start(
+        {.source = R"(
+)" + probe::ready_probe() +
+                   "\n" + probe::quit_on("F12"),
+         .files = {{".zorvex/zrestore.zvx", std::string("SCREEN: 1024 768 50 40 500 400 30 20 ") + c.state + "\n"}}});
     ASSERT_TRUE(p);
     ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
     const Window frame = p->frame();
@@ -394,12 +388,8 @@ proc -on-activate-app(state)
   return
 end
 
-)" + probe::quit_on("F12") + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
-)"});
+)" + probe::quit_on("F12") + "\n" +
+                            probe::ready_probe()});
   ASSERT_TRUE(p);
   ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
   Display* d = p->display();
@@ -474,11 +464,8 @@ proc probe-load()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::quit_on("F12") + "\n" +
+                            probe::ready_probe() + R"(
 bind "default-keys" F11 probe-load
 )",
                   .files = {{"b.c", text},

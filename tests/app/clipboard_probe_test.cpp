@@ -357,10 +357,7 @@ end
 
 bind "default-keys" F5 probe-paste
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-)",
+)" + probe::ready_probe(),
                   .files = {{"a.txt", "\n"}, {"big.txt", big}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);

@@ -691,12 +691,7 @@ Window window_under_pointer(Display* d) {
 // The editor window with the focus shows the I-beam over its text and the
 // plain pointer over its left margin.
 TEST(ProbeEditorPointer, TheLeftMarginOfTheFocusedEditorWindowKeepsThePlainPointer) {
-  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
-)",
+  auto p = start({.source = "\n" + probe::quit_on("F12") + "\n" + probe::ready_probe(),
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);

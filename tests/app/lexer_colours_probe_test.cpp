@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/display_probe.h"
+#include "tests/support/probe_display.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"

@@ -328,10 +328,7 @@ form "lkmdi"
   end
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 proc probe-open()
   var form
   var c

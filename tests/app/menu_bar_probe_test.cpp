@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/display_probe.h"
 #include "tests/support/image.h"
+#include "tests/support/probe_display.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
@@ -313,11 +313,8 @@ proc probe-font()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::quit_on("F12") + "\n" +
+                            probe::ready_probe() + R"(
 bind "default-keys" F5 probe-font
 )",
                   .files = {{"a.txt", "a\n"}},

@@ -56,10 +56,7 @@ proc probe-switch-twice()
   return
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 bind "default-keys" F11 probe-base
 bind "default-keys" F7 probe-switch-twice
 bind "default-keys" F12 probe-quit

@@ -361,10 +361,7 @@ private caption_of(command)
   return_value
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 ; Run by a key once the frame has its menus.
 proc probe-check()
   push_const "frame-menu"

@@ -56,11 +56,8 @@ proc probe-busy()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::quit_on("F12") + "\n" +
+                            probe::ready_probe() + R"(
 bind "default-keys" F11 probe-busy
 )",
                   .files = {{"a.txt", "a\n"}},
@@ -116,12 +113,7 @@ std::vector<unsigned long> glyph_image(Display* d, unsigned glyph) {
 }
 
 // A probe that notes "ready" and leaves on F12: the test does the rest.
-const std::string kReadyThenF12Leaves = "\n" + probe::quit_on("F12") + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
-)";
+const std::string kReadyThenF12Leaves = "\n" + probe::quit_on("F12") + "\n" + probe::ready_probe();
 
 // Over the text of the editor window that has the focus the pointer is the
 // I-beam.

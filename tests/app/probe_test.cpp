@@ -1149,10 +1149,7 @@ command probe-report()
   return
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 bind "default-keys" F12 probe-report
 )",
                   .files = {{"f.txt", "one\ntwo\nthree\nfour\n"}},

@@ -141,10 +141,7 @@ end
 )" + probe::quit_on("F11") + R"(
 bind "default-keys" F12 probe-check
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-)";
+)" + probe::ready_probe();
 
 // A 1.5 MB file is selected and copied (Ctrl+A, Ctrl+C), so the clipboard
 // goes by INCR. Then: a request names the editor's own frame as the

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/app/display_probe.h"
 #include "tests/support/image.h"
+#include "tests/support/probe_display.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -222,10 +222,7 @@ end
 )" + probe::quit_on("F12") + R"(
 global probe-looks = "0"
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 bind "default-keys" F5 probe-plain
 bind "default-keys" F6 probe-sticky
 bind "default-keys" F7 probe-look

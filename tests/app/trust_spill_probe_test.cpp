@@ -66,10 +66,7 @@ end
 bind "default-keys" F12 probe-spill
 bind "default-keys" F11 probe-quit
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-)",
+)" + probe::ready_probe(),
                   .files = {{"big.txt", "first\n"}, {"tmp/victim", "another user's file\n"}},
                   .args = {"big.txt"},
                   .env = {"TMP={dir}/tmp"}});

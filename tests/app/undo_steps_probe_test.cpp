@@ -59,10 +59,7 @@ proc probe-undo()
   return
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 bind "default-keys" F12 probe-undo
 )",
                   .files = {{"a.txt", "\n"}},

@@ -31,53 +31,45 @@ using probe::start;
 // Notes the current window's state under `key`, its rectangle with option C
 // under key-C and with option N under key-N (x,y,width,height).
 constexpr const char* kNoteWindow = R"(
-private note-window(key)
+private note-rect(key, opt)
   var x
   var y
   var w
   var h
-  var opt
+  push_var $opt
+  get_window_rect 1, [ $x $y $w $h ]
+  push_var $key
+  push_const "-"
+  concat
+  push_var $opt
+  concat
+  push_var $x
+  push_const ","
+  concat
+  push_var $y
+  concat
+  push_const ","
+  concat
+  push_var $w
+  concat
+  push_const ","
+  concat
+  push_var $h
+  concat
+  call_link 2, note
+  return
+end
+
+private note-window(key)
   push_var $key
   property_get_current "window-state"
   call_link 2, note
+  push_var $key
   push_const "C"
-  get_window_rect 1, [ $x $y $w $h ]
+  call_link 2, note-rect
   push_var $key
-  push_const "-C"
-  concat
-  push_var $x
-  push_const ","
-  concat
-  push_var $y
-  concat
-  push_const ","
-  concat
-  push_var $w
-  concat
-  push_const ","
-  concat
-  push_var $h
-  concat
-  call_link 2, note
   push_const "N"
-  get_window_rect 1, [ $x $y $w $h ]
-  push_var $key
-  push_const "-N"
-  concat
-  push_var $x
-  push_const ","
-  concat
-  push_var $y
-  concat
-  push_const ","
-  concat
-  push_var $w
-  concat
-  push_const ","
-  concat
-  push_var $h
-  concat
-  call_link 2, note
+  call_link 2, note-rect
   return
 end
 )";
@@ -742,10 +734,7 @@ proc probe-taller()
   return
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 bind "default-keys" F7 probe-make
 bind "default-keys" F9 probe-taller
 

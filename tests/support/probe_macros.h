@@ -27,6 +27,10 @@ inline std::string note(const std::string& key, const std::string& value) {
 // test may act.
 inline std::string note_ready() { return note("ready", "1"); }
 
+// A probe() that only says it is ready: the test's keys and the procedures
+// they run do the rest.
+inline std::string ready_probe() { return "private probe()\n" + note_ready() + "  return\nend\n"; }
+
 // Notes `key` = the value the code pushes, a "|" and rc afterwards (rc
 // cleared before it).
 inline std::string noted(const std::string& key, const std::string& code) {
