@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "tests/support/image.h"
+#include "tests/support/probe.h"
 #include "tests/support/probe_display.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"

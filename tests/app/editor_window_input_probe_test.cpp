@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_display.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"

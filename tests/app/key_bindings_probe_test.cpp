@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "macro/state_settings.h"
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 

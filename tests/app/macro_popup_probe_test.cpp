@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/image.h"
+#include "tests/support/probe.h"
 #include "tests/support/probe_display.h"
 #include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"

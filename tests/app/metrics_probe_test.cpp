@@ -15,6 +15,7 @@
 
 #include <X11/keysym.h>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 

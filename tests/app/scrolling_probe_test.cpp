@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_display.h"
 #include "tests/support/probe_start.h"
 

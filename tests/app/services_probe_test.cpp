@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 

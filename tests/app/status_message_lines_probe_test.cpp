@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/image.h"
+#include "tests/support/probe.h"
 #include "tests/support/probe_display.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
