@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -79,7 +80,7 @@ proc probe-check()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F11") + R"(
 command probe-req()
   push_const "req"
   push_const "1"
@@ -99,13 +100,9 @@ proc probe-ask()
 end
 
 bind "default-keys" F12 probe-check
-bind "default-keys" F11 probe-quit
 bind "default-keys" F9 probe-ask
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-)";
+)" + probe::ready_probe();
 
 constexpr const char* kNineLines = "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\n";
 const std::string kRefusedLine = "zorvex: a command from another client was refused: ";
@@ -350,14 +347,11 @@ TEST(ProbeAppWindow, AnIconicRestoreStartsTheFrameAsAnIcon) {
   };
   for (const Case& c : {Case{"I", true}, Case{"N", false}}) {
     SCOPED_TRACE(c.state);
-    auto p = start({.source = R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
-)" + probe::quit_on("F12"),
-                    .files = {{".zorvex/zrestore.zvx",
-                               std::string("SCREEN: 1024 768 50 40 500 400 30 20 ") + c.state + "\n"}}});
+    auto p = start(
+        {.source = R"(
+)" + probe::ready_probe() +
+                   "\n" + probe::quit_on("F12"),
+         .files = {{".zorvex/zrestore.zvx", std::string("SCREEN: 1024 768 50 40 500 400 30 20 ") + c.state + "\n"}}});
     ASSERT_TRUE(p);
     ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
     const Window frame = p->frame();
@@ -395,13 +389,8 @@ proc -on-activate-app(state)
   return
 end
 
-)" + probe::quit_proc() + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
-bind "default-keys" F12 probe-quit
-)"});
+)" + probe::quit_on("F12") + "\n" +
+                            probe::ready_probe()});
   ASSERT_TRUE(p);
   ASSERT_EQ(p->wait_note("ready"), "1") << p->notes();
   Display* d = p->display();
@@ -476,13 +465,9 @@ proc probe-load()
   return
 end
 
-)" + probe::quit_proc() + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::quit_on("F12") + "\n" +
+                            probe::ready_probe() + R"(
 bind "default-keys" F11 probe-load
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"b.c", text},
                             {"comments.zlx", "[C]\nIDCHARS=a-zA-Z_ a-zA-Z0-9_\nCASE-SENSITIVE=Y\nLINECOMMENT=zz\n"}},
@@ -558,7 +543,7 @@ proc probe-owner-border()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   push_const "2"
   push_const "2"
@@ -602,7 +587,6 @@ end
 
 bind "default-keys" F9 probe-owner-border
 bind "default-keys" F11 probe-border
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "x\n"}},
                   .args = {"a.txt"}});

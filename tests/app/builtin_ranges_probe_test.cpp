@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -463,17 +465,11 @@ private setup()
   push_const "gonem-destroyed"
   push_var $rc
   call_link 2, note
-  push_const "100000"
-  push_const "probe-tick"
-  find_index 1
-  set_timer 2
-  push_var $rc
+)" + probe::start_timer("100000", "probe-tick") +
+                  R"(  push_var $rc
   assign $t
-  push_const "100000"
-  push_const "probe-tick"
-  find_index 1
-  set_timer 2
-  push_var $rc
+)" + probe::start_timer("100000", "probe-tick") +
+                  R"(  push_var $rc
   assign $gonet
   push_var $gonet
   kill_timer 1

@@ -49,15 +49,7 @@ std::string file_text(const std::string& path) {
 // Lines 2 and 3 of "one two three" are selected as lines and copied; the
 // probe notes what the clipboard built-ins say, then pastes at column 2 of
 // line 1, so "o" + the two lines + "ne". F12 saves the file and ends.
-constexpr const char* kTextProbe = R"(
-proc probe-quit()
-  save 0
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
-
+const std::string kTextProbe = "\n" + probe::quit_on("F12", probe::Quit::SaveFirst) + R"(
 private probe()
   push_const "2"
   property_set_current "line"
@@ -365,10 +357,7 @@ end
 
 bind "default-keys" F5 probe-paste
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-)",
+)" + probe::ready_probe(),
                   .files = {{"a.txt", "\n"}, {"big.txt", big}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);

@@ -45,11 +45,8 @@ private probe()
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "100"
-  push_const "probe-peek"
-  find_index 1
-  set_timer 2
-)" + probe::note_ready() + R"(  return
+)" + probe::start_timer("100", "probe-peek") +
+                            probe::note_ready() + R"(  return
 end
 )"});
   ASSERT_TRUE(p);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 
 namespace {

@@ -12,8 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "tests/app/display_probe.h"
 #include "tests/support/image.h"
+#include "tests/support/probe.h"
+#include "tests/support/probe_display.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 

@@ -97,50 +97,18 @@ proc probe-show()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F9 probe-select
 bind "default-keys" F8 probe-unselect
 bind "default-keys" F7 probe-hide
 bind "default-keys" F6 probe-show
-bind "default-keys" F12 probe-quit
 
 private probe()
   var form
   var saved
   var design
-  push_const "2"
-  push_const "2"
-  push_const "Probe design visible"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
-  push_const "visform"
-  property_set_handle "name", 0
-  push_var $form
-  push_const "1"
-  property_set_handle "visible", 0
-  push_var $form
-  activate_window
-  save_form
-  assign $saved
-  push_var $form
-  push_const "0"
-  property_set_handle "visible", 0
-  push_var $saved
-  push_const ""
-  push_const "E"
-  show_form 3
-  assign $design
-  push_const "5"
+)" + probe::make_form({.caption = "Probe design visible", .maker = ""}) +
+                                        probe::show_in_designer("visform") + R"(  push_const "5"
   push_var $design
   push_const ""
   push_const "10"

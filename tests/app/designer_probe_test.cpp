@@ -310,10 +310,9 @@ proc probe-both()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "-ainh-dlg-edit" LBUTTON-DOWN design-down
 bind "default-keys" F9 probe-both
-bind "default-keys" F12 probe-quit
 
 private button(x, name)
   var b

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 
 namespace {

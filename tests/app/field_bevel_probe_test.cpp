@@ -41,7 +41,7 @@ proc make(type, parent, x, y, w, h)
   return_value
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   var form
   var box
@@ -90,7 +90,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )";
 
 std::vector<Window> child_windows(Display* d, Window w) {

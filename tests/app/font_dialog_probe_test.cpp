@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -64,7 +65,7 @@ proc geo-resize()
   return
 end
 
-)probe" + probe::quit_proc() + R"probe(
+)probe" + probe::quit_on("F12") + R"probe(
 private probe()
 )probe" + probe::bind_event("geoform", "ON-RESIZE", "geo-resize") +
                                    R"probe(  push_object form2:"geoform"
@@ -76,7 +77,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )probe";
 
 TEST(ProbeFormGeometry, MovingOrSizingAFormsWindowUpdatesItsPropertiesAndRaisesOnResize) {

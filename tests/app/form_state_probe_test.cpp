@@ -355,9 +355,8 @@ proc probe-font()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F9 probe-font
-bind "default-keys" F12 probe-quit
 )";
 
 // A font change lays a one-line control that sizes itself out again: it
@@ -416,9 +415,8 @@ private probe()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F7 probe-state
-bind "default-keys" F12 probe-quit
 )";
 
 // The largest child of w.

@@ -185,20 +185,8 @@ private probe()
   var cb
   var tpl
   var back
-  push_const "2"
-  push_const "2"
-  push_const "Probe reapply form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe reapply form", .maker = ""}) +
+                                  R"(  push_var $form
   push_const "reform"
   call_link 2, named
   push_const "3"

@@ -160,7 +160,7 @@ proc probe-arm()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   var form
   var img
@@ -216,7 +216,6 @@ end
 
 bind "default-keys" F9 probe-keep
 bind "default-keys" F11 probe-arm
-bind "default-keys" F12 probe-quit
 
 table "mouseform"
   F12 probe-quit
@@ -481,14 +480,14 @@ end
 
 private on-up(table, procedure)
   push_var $table
-  push_const "476"
-  push_var $procedure
+)" + probe::push(probe::event_index("LBUTTON-UP")) +
+                                R"(  push_var $procedure
   find_index 1
   set_eventtab_index
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   var form
   var frame
@@ -603,7 +602,6 @@ private probe()
 )" + probe::note_ready() + R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )";
 
 // Clicks on check boxes, radio buttons and a command button in the shipped
@@ -693,13 +691,7 @@ Window window_under_pointer(Display* d) {
 // The editor window with the focus shows the I-beam over its text and the
 // plain pointer over its left margin.
 TEST(ProbeEditorPointer, TheLeftMarginOfTheFocusedEditorWindowKeepsThePlainPointer) {
-  auto p = start({.source = "\n" + probe::quit_proc() + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
-bind "default-keys" F12 probe-quit
-)",
+  auto p = start({.source = "\n" + probe::quit_on("F12") + "\n" + probe::ready_probe(),
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);
@@ -792,7 +784,7 @@ done:
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   var form
   var sb
@@ -823,7 +815,6 @@ private probe()
 )" + probe::note_ready() + R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )";
 
 // Columns of w that hold a black pixel (-1 when w cannot be read): the

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
@@ -71,7 +72,7 @@ proc probe-told(kind, in, out, pid)
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   var in
   var out
@@ -94,7 +95,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"long.txt", std::string(5000, 'x') + "\n"}}});
   ASSERT_TRUE(p);
@@ -216,7 +216,7 @@ proc probe-later(text)
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   push_const "probe-later"
   find_index 1
@@ -233,7 +233,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )"});
   ASSERT_TRUE(p);
   EXPECT_EQ(p->wait_note("waited"), "") << "nothing ran inside the macro: " << p->notes();

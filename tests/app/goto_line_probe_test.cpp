@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 
 namespace {

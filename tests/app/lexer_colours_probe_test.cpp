@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/display_probe.h"
+#include "tests/support/probe.h"
+#include "tests/support/probe_display.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -94,11 +95,8 @@ private probe()
   load_lexer_file
   push_const "b.c"
   edit
-  push_const "100"
-  push_const "probe-look"
-  find_index 1
-  set_timer 2
-  return
+)" + probe::start_timer("100", "probe-look") +
+                            R"(  return
 end
 )",
                   .files = {{"a.txt", "a\n"},
@@ -176,11 +174,8 @@ private probe()
   call_link 2, note
   push_const "b.c"
   edit
-  push_const "100"
-  push_const "probe-look"
-  find_index 1
-  set_timer 2
-  return
+)" + probe::start_timer("100", "probe-look") +
+                            R"(  return
 end
 
 bind "default-keys" F12 probe-quit
@@ -223,15 +218,9 @@ bind "default-keys" F12 probe-quit
 // blanks after its "#" colours whole as the directive, and its word,
 // also a keyword, not as one.
 TEST(ProbeDisplay, TheLexerColoursEachClassOnTheScreen) {
-  auto p = start({.source = std::string(R"(
-proc probe-quit()
-  save 0
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_on("F12", probe::Quit::SaveFirst) + R"(
 private probe()
-)") + set_pair(16, kRed) + set_pair(18, kGreen) +
+)" + set_pair(16, kRed) + set_pair(18, kGreen) +
                             set_pair(19, kBlue) + set_pair(20, kMagenta, &kPale) + set_pair(21, kYellow) +
                             set_pair(22, kCyan) + R"(
   push_const "t.zlx"
@@ -244,7 +233,6 @@ private probe()
 )" + probe::note_ready() + R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"},
                             {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#   else\n== == ==\n"},
@@ -293,19 +281,12 @@ bind "default-keys" F12 probe-quit
 // comment on the screen; deleting it again gives them their plain colour
 // back. Real keys, colours read back.
 TEST(ProbeDisplay, TypingACommentStartRecoloursTheLinesBelow) {
-  auto p = start({.source = std::string(R"(
-proc probe-quit()
-  save 0
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_on("F12", probe::Quit::SaveFirst) + R"(
 private probe()
-)") + set_pair(20, kMagenta) +
+)" + set_pair(20, kMagenta) +
                             "\n" + probe::note_ready() + R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.c", "alpha\nbeta\ngamma\ndelta\nepsilon\n"}},
                   .args = {"a.c"}});

@@ -34,7 +34,7 @@ private add(list, line)
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   var form
   var l
@@ -77,7 +77,6 @@ again:
   return
 end
 
-bind "default-keys" F12 probe-quit
 )";
 
 // The lines of w: single rows whose pixels are black across at least 9/10

@@ -181,9 +181,8 @@ proc probe-look()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F9 probe-look
-bind "default-keys" F12 probe-quit
 )";
 
 // A free-standing form in pixels: list "items" (10,10 151x100) with eight
@@ -329,10 +328,7 @@ form "lkmdi"
   end
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 proc probe-open()
   var form
   var c

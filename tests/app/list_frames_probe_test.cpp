@@ -199,10 +199,9 @@ proc probe-glyphs()
   return
 end
 
-)" + probe::quit_proc() +
+)" + probe::quit_on("F12") +
          R"(
 bind "default-keys" F7 probe-glyphs
-bind "default-keys" F12 probe-quit
 )";
 }
 

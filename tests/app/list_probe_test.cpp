@@ -119,9 +119,8 @@ proc probe-pair()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F9 probe-pair
-bind "default-keys" F12 probe-quit
 )";
 
 // Per row of w, left of where a scroll bar may be: how many pixels have
@@ -336,10 +335,9 @@ proc probe-pair()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F8 probe-columns
 bind "default-keys" F9 probe-pair
-bind "default-keys" F12 probe-quit
 )";
 
 // Black pixels in each column of a window, from x0 to x1.

@@ -28,6 +28,7 @@
 #include "macro/names_vm.h"
 #include "macro/opcodes.h"
 #include "tests/macro/own_interp.h"
+#include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/sanitized.h"
 #include "tests/temp_dir.h"

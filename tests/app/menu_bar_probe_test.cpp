@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/display_probe.h"
 #include "tests/support/image.h"
+#include "tests/support/probe.h"
+#include "tests/support/probe_display.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
@@ -197,7 +198,7 @@ proc probe-init-menu()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 global probe-inits = "0"
 
 private probe()
@@ -205,7 +206,6 @@ private probe()
                             probe::note_ready() + R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\nb\nc\n"}},
                   .args = {"a.txt"}});
@@ -259,7 +259,7 @@ TEST(ProbeDisplay, TheWindowMenuShowsEachWindowsPathShortenedByOptionW) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
-    std::string source = "\n" + probe::quit_proc() + R"(
+    std::string source = "\n" + probe::quit_on("F12") + R"(
 private probe()
   push_const "W"
   push_const ")" + std::to_string(c.limit) +
@@ -271,7 +271,6 @@ private probe()
     source += probe::note_ready() + R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )";
     auto p =
         start({.source = source, .files = {{"a.txt", "a\n"}, {files[0], "1\n"}, {files[1], "2\n"}}, .args = {"a.txt"}});
@@ -315,13 +314,9 @@ proc probe-font()
   return
 end
 
-)" + probe::quit_proc() + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::quit_on("F12") + "\n" +
+                            probe::ready_probe() + R"(
 bind "default-keys" F5 probe-font
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
@@ -56,10 +57,7 @@ proc probe-switch-twice()
   return
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 bind "default-keys" F11 probe-base
 bind "default-keys" F7 probe-switch-twice
 bind "default-keys" F12 probe-quit

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
@@ -361,10 +362,7 @@ private caption_of(command)
   return_value
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 ; Run by a key once the frame has its menus.
 proc probe-check()
   push_const "frame-menu"

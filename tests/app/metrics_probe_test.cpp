@@ -15,6 +15,7 @@
 
 #include <X11/keysym.h>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
@@ -110,10 +111,8 @@ TEST(ProbeMetrics, TheScreenIsMeasuredOnceAtStartUpForFontsAndForms) {
 
 // A probe that says which of three keys came and leaves.
 const std::string kKeys = R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() +
+                          R"(
 proc probe-esc()
   push_const "key"
   push_const "ESC"

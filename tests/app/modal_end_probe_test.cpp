@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 
 namespace {

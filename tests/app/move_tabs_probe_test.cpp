@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 
 namespace {

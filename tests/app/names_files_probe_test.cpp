@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
@@ -39,20 +40,8 @@ private value-of(id)
 end
 
 private probe()
-  push_const "2"
-  push_const "2"
-  push_const "Probe native form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_const "6"
+)" + probe::make_form({.caption = "Probe native form", .maker = ""}) +
+                                 R"(  push_const "6"
   push_var $form
   push_const "One"
   push_const "10"

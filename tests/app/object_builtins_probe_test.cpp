@@ -148,7 +148,8 @@ private label-height(key, form)
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") +
+                           R"(
 global b = "0"
 global p = "0"
 
@@ -230,7 +231,6 @@ private probe()
 end
 
 bind "default-keys" F9 probe-focus
-bind "default-keys" F12 probe-quit
 )";
 
 // The first column of w from `from` to `limit` that holds a black pixel

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
@@ -76,7 +77,7 @@ int ink(Display* d, Window w, int x0, int y0, int x1, int y1) {
 TEST(ProbeOptions, TheFillCharacterAndTheGuideLineShowBelowTheText) {
   auto p = start({.source = std::string(probe::kSpinUntil) + R"(
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   push_const "before"
   push_const "1"
@@ -102,7 +103,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});
@@ -178,7 +178,7 @@ proc probe-t-on()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   push_const "before"
   editor_option 0
@@ -188,7 +188,6 @@ end
 
 bind "default-keys" F9 probe-t-off
 bind "default-keys" F8 probe-t-on
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\nb\n"}},
                   .args = {"a.txt"}});
@@ -258,7 +257,7 @@ Window command_field(Probe& p) {
 // of the editor window in front while it lacks the focus (grey paper,
 // colour pair 7).
 TEST(ProbeOptions, TheLeftMarginTheCaretAndTheCursorCellFollowTheirOptions) {
-  auto p = start({.source = "\n" + probe::quit_proc() + R"(
+  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
 private set-option(letter, value)
   push_var $letter
   push_var $value
@@ -302,7 +301,6 @@ end
 bind "default-keys" F5 probe-margin
 bind "default-keys" F6 probe-caret
 bind "default-keys" F7 probe-cell
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "\nb\n"}},
                   .args = {"a.txt"}});
@@ -387,7 +385,7 @@ proc probe-bar()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   push_const "before"
   cursor_shape 0
@@ -398,7 +396,6 @@ end
 bind "default-keys" F5 probe-block
 bind "default-keys" F6 probe-lower
 bind "default-keys" F7 probe-bar
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "\nb\n"}},
                   .args = {"a.txt"}});
@@ -472,7 +469,7 @@ end
 TEST(ProbeOptions, OptionsHAndVTakeTheScrollBarsAwayAndBringThemBack) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += std::string(150, 'x') + "\n";
-  auto p = start({.source = "\n" + probe::quit_proc() + R"(
+  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
 private set-option(letter, value)
   push_var $letter
   push_var $value
@@ -512,7 +509,6 @@ end
 bind "default-keys" F9 probe-h-off
 bind "default-keys" F8 probe-v-off
 bind "default-keys" F7 probe-both-on
-bind "default-keys" F12 probe-quit
 
 private probe()
   push_const "start"

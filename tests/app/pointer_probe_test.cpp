@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
@@ -56,13 +57,9 @@ proc probe-busy()
   return
 end
 
-)" + probe::quit_proc() + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::quit_on("F12") + "\n" +
+                            probe::ready_probe() + R"(
 bind "default-keys" F11 probe-busy
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});
@@ -117,13 +114,7 @@ std::vector<unsigned long> glyph_image(Display* d, unsigned glyph) {
 }
 
 // A probe that notes "ready" and leaves on F12: the test does the rest.
-const std::string kReadyThenF12Leaves = "\n" + probe::quit_proc() + R"(
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
-bind "default-keys" F12 probe-quit
-)";
+const std::string kReadyThenF12Leaves = "\n" + probe::quit_on("F12") + "\n" + probe::ready_probe();
 
 // Over the text of the editor window that has the focus the pointer is the
 // I-beam.
@@ -184,7 +175,7 @@ TEST(ProbePointer, AFormsCustomPointerIsThePenAndTheOthersSystemPointers) {
   auto p = start({.source = R"(
 global form = "0"
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 proc probe-pen()
   push_var $form
   push_const "255"
@@ -219,7 +210,6 @@ end
 bind "default-keys" F5 probe-pen
 bind "default-keys" F6 probe-sync
 bind "default-keys" F8 probe-ibeam
-bind "default-keys" F12 probe-quit
 
 private probe()
   push_const "2"
@@ -378,7 +368,7 @@ std::string arrow_direction(Display* d) {
 // A form saved and shown again in the designer ("Probe designer pointer",
 // in pixels) with a selected command button at 100,100, 120 x 60. F9 sets
 // the designer's pointer setting; F12 ends.
-const std::string kDesignerPointerProbe = "\n" + probe::quit_proc() + R"(
+const std::string kDesignerPointerProbe = "\n" + probe::quit_on("F12") + R"(
 proc probe-cross()
   push_const "1"
   int_setting_ext175 1
@@ -390,46 +380,14 @@ proc probe-cross()
 end
 
 bind "default-keys" F9 probe-cross
-bind "default-keys" F12 probe-quit
 
 private probe()
   var form
   var saved
   var design
   var button
-  push_const "2"
-  push_const "2"
-  push_const "Probe designer pointer"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "3"
-  property_set_handle "scale-mode", 0
-  push_var $form
-  push_const "dpform"
-  property_set_handle "name", 0
-  push_var $form
-  push_const "1"
-  property_set_handle "visible", 0
-  push_var $form
-  activate_window
-  save_form
-  assign $saved
-  push_var $form
-  push_const "0"
-  property_set_handle "visible", 0
-  push_var $saved
-  push_const ""
-  push_const "E"
-  show_form 3
-  assign $design
-  push_const "5"
+)" + probe::make_form({.caption = "Probe designer pointer", .maker = ""}) +
+                                          probe::show_in_designer("dpform") + R"(  push_const "5"
   push_var $design
   push_const ""
   push_const "100"
@@ -520,7 +478,7 @@ TEST(ProbePointer, TheDesignersHandlesShowSizingPointersAndItsSettingTheCross) {
 // lies over its text puts the plain arrow back; with P off the I-beam
 // stays. F9 sets P.
 TEST(ProbePointer, TypingWithOptionPPutsThePlainArrowBack) {
-  auto p = start({.source = "\n" + probe::quit_proc() + R"(
+  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
 proc probe-p()
   push_const "P"
   push_const "1"
@@ -534,7 +492,6 @@ proc probe-p()
 end
 
 bind "default-keys" F9 probe-p
-bind "default-keys" F12 probe-quit
 
 private probe()
   push_const "p-before"

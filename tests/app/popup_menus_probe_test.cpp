@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
@@ -45,7 +46,7 @@ bool popup_gone(Probe& p) {
 }
 
 // Shared by the probes: a resource of two items, the commands they run,
-// and a procedure that shows $popup at 300,200.
+// a procedure that shows $popup at 300,200, and F12 to leave.
 const std::string kPopupCommon = R"(
 global popup = ""
 
@@ -127,7 +128,7 @@ private load()
   return
 end
 
-)" + probe::quit_proc();
+)" + probe::quit_on("F12");
 
 // A pop-up destroyed by the macro that showed it, before the editor has
 // run the item picked from it: the pick still runs its command and the
@@ -172,7 +173,6 @@ end
 
 bind "default-keys" F5 probe-show
 bind "default-keys" F6 probe-look
-bind "default-keys" F12 probe-quit
 )"});
   ASSERT_TRUE(p);
   const std::optional<std::string> handle = p->wait_note("ready");
@@ -260,7 +260,6 @@ fill:
 end
 
 bind "default-keys" F5 probe-show
-bind "default-keys" F12 probe-quit
 )"});
   ASSERT_TRUE(p);
   ASSERT_EQ(p->wait_note("ready", 60s), "0|4") << p->notes();
@@ -318,7 +317,6 @@ end
 
 bind "default-keys" F5 probe-show
 bind "default-keys" F6 probe-font
-bind "default-keys" F12 probe-quit
 )"});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("ready")) << p->notes();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
@@ -302,11 +303,8 @@ proc probe-check()
   push_const "fails-then"
   push_var $fails
   call_link 2, note
-  push_const "60000"
-  push_const "probe-fail"
-  find_index 1
-  set_timer 2
-  push_const "next-index"
+)" + probe::start_timer("60000", "probe-fail") +
+                            R"(  push_const "next-index"
   push_var $rc
   call_link 2, note
   exit 0
@@ -314,11 +312,8 @@ proc probe-check()
 end
 
 private probe()
-  push_const "50"
-  push_const "probe-fail"
-  find_index 1
-  set_timer 2
-  push_const "timer"
+)" + probe::start_timer("50", "probe-fail") +
+                            R"(  push_const "timer"
   push_var $rc
   call_link 2, note
   return
@@ -413,11 +408,8 @@ end
 private probe()
   elapsed_ms
   assign $probe-t0
-  push_const "300"
-  push_const "probe-tick"
-  find_index 1
-  set_timer 2
-  push_const "timer"
+)" + probe::start_timer("300", "probe-tick") +
+                            R"(  push_const "timer"
   push_var $rc
   call_link 2, note
   return
@@ -1116,15 +1108,8 @@ proc probe-second()
 end
 
 private probe()
-  push_event_table table:"default-keys"
-)" + probe::push(probe::event_index("F11")) +
-                            R"(  push_event_table table:"probe:keys"
-  set_eventtab_index
-  push_const "100"
-  push_const "probe-peek"
-  find_index 1
-  set_timer 2
-)" + probe::note_ready() + R"(  return
+)" + probe::bind_prefix("F11", "probe:keys") +
+                            probe::start_timer("100", "probe-peek") + probe::note_ready() + R"(  return
 end
 )"});
   ASSERT_TRUE(p);
@@ -1165,10 +1150,7 @@ command probe-report()
   return
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 bind "default-keys" F12 probe-report
 )",
                   .files = {{"f.txt", "one\ntwo\nthree\nfour\n"}},
@@ -1264,11 +1246,8 @@ peek_done:
 end
 
 private probe()
-  push_const "100"
-  push_const "probe-peek"
-  find_index 1
-  set_timer 2
-  return
+)" + probe::start_timer("100", "probe-peek") +
+                            R"(  return
 end
 )",
                   .files = {{"f", "the file\n"}, {"f.$n424242", "the new text of f\n"}},

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
@@ -50,11 +51,8 @@ peek_same:
 end
 
 private probe()
-  push_const "50"
-  push_const "probe-peek"
-  find_index 1
-  set_timer 2
-)" + probe::note_ready() + R"(  return
+)" + probe::start_timer("50", "probe-peek") +
+                             probe::note_ready() + R"(  return
 end
 )";
 

@@ -3,7 +3,7 @@
 // server's, an editor window passes the type check, the click count reset
 // answers the empty text and a grid spacing of at least two pixels is kept;
 // symbolic file modes, the double-click time and the MOUSE-MOVE flag.
-// (The pointer: core_probe_test.cpp.)
+// (The pointer: macro_runtime_probe_test.cpp.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -204,7 +204,7 @@ proc probe-none()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private probe()
   push_const "120"
   call_link 1, grid
@@ -225,7 +225,6 @@ end
 
 bind "default-keys" F9 probe-wide
 bind "default-keys" F11 probe-none
-bind "default-keys" F12 probe-quit
 )",
                          .files = {{"a.txt", "text\n"}},
                          .args = {"a.txt"}});

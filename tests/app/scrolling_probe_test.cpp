@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/display_probe.h"
+#include "tests/support/probe.h"
+#include "tests/support/probe_display.h"
 #include "tests/support/probe_start.h"
 
 namespace scrolling_probes {

@@ -138,14 +138,10 @@ proc probe-check()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F11") + R"(
 bind "default-keys" F12 probe-check
-bind "default-keys" F11 probe-quit
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-)";
+)" + probe::ready_probe();
 
 // A 1.5 MB file is selected and copied (Ctrl+A, Ctrl+C), so the clipboard
 // goes by INCR. Then: a request names the editor's own frame as the

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
@@ -920,11 +921,8 @@ private probe()
   push_const "before"
   push_var $probe-before
   call_link 2, note
-  push_const "20"
-  push_const "probe-watch"
-  find_index 1
-  set_timer 2
-  return
+)" + probe::start_timer("20", "probe-watch") +
+                            R"(  return
 end
 )"});
   ASSERT_TRUE(p);
@@ -1119,11 +1117,8 @@ private probe()
   push_const "S"
   printer_setup 2, [ $chosen ]
   pop
-  push_const "1"
-  push_const "probe-tick"
-  find_index 1
-  set_timer 2
-  push_var $rc
+)" + probe::start_timer("1", "probe-tick") +
+                            R"(  push_var $rc
   assign $timer
   push_const ""
   push_const ""

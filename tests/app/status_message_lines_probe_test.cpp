@@ -18,8 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/app/display_probe.h"
 #include "tests/support/image.h"
+#include "tests/support/probe.h"
+#include "tests/support/probe_display.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -149,7 +150,7 @@ end
 // four, keeps its whole bevel inside the band: each text ends two columns of
 // paper before its box's right edge.
 TEST(ProbeDisplay, TheStatusBoxesHoldAnEightDigitLineAndEndInsideTheBand) {
-  auto p = start({.source = "\n" + probe::quit_proc() + R"(
+  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
 private probe()
   push_const "go-to-line 12345678"
   execute
@@ -159,7 +160,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"many.txt", std::string(12345680, '\n')}},
                   .args = {"many.txt"}});
@@ -220,17 +220,13 @@ proc probe-look()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 global probe-looks = "0"
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 bind "default-keys" F5 probe-plain
 bind "default-keys" F6 probe-sticky
 bind "default-keys" F7 probe-look
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "abcdef\n"}},
                   .args = {"a.txt"}});
@@ -451,13 +447,7 @@ end
 // editor window it started from: the object in between is the command
 // line (a text control), and keys typed afterwards land in the buffer.
 TEST(ProbeDisplay, TheCommandLineFocusTogglesBackToTheEditorWindow) {
-  auto p = start({.source = R"(
-proc probe-quit()
-  save 0
-  exit 0
-  return
-end
-
+  auto p = start({.source = "\n" + probe::quit_on("F12", probe::Quit::SaveFirst) + R"(
 private probe()
   push_const "editor"
   current_window_id
@@ -479,7 +469,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "abc\n"}},
                   .args = {"a.txt"}});

@@ -124,10 +124,9 @@ proc probe-free()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F9 probe-set
 bind "default-keys" F11 probe-free
-bind "default-keys" F12 probe-quit
 )";
 
 TEST(TabStopsShipped, AMacroSetsReadsAndFreesTheEditorWindowsTabStops) {

@@ -47,7 +47,7 @@ proc make(type, parent, x, y, w, h, flags)
   return_value
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 proc probe-move()
   push_var $plain
   with_object 0
@@ -110,7 +110,6 @@ private probe()
 end
 
 bind "default-keys" F11 probe-move
-bind "default-keys" F12 probe-quit
 )";
 
 constexpr unsigned long kWhite = 0xFFFFFF;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
@@ -66,10 +67,7 @@ end
 bind "default-keys" F12 probe-spill
 bind "default-keys" F11 probe-quit
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-)",
+)" + probe::ready_probe(),
                   .files = {{"big.txt", "first\n"}, {"tmp/victim", "another user's file\n"}},
                   .args = {"big.txt"},
                   .env = {"TMP={dir}/tmp"}});

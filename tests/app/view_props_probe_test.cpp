@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_start.h"
 
 namespace {

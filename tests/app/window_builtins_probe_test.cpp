@@ -53,7 +53,7 @@ made:
   return_value
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 private noted(key)
   push_var $key
   push_var $rc
@@ -196,7 +196,6 @@ bind "default-keys" F5 probe-edit
 bind "default-keys" F6 probe-file
 bind "default-keys" F7 probe-help
 bind "default-keys" F8 probe-refused
-bind "default-keys" F12 probe-quit
 )";
 
 // Alt+E, Alt+F and Alt+H as the macros give them (261 + the character)
@@ -316,7 +315,6 @@ end
 
 bind "default-keys" F5 probe-text
 bind "default-keys" F6 probe-refused
-bind "default-keys" F12 probe-quit
 )";
 
 TEST(ProbeWindowBuiltins, ASystemMenuItemShowsTheTextAMacroGaveIt) {
@@ -479,7 +477,6 @@ end
 
 bind "default-keys" F5 probe-activate
 bind "default-keys" F6 probe-others
-bind "default-keys" F12 probe-quit
 )";
 
 // The top-level window that holds the keyboard focus, 0 when none.

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
@@ -31,53 +32,45 @@ using probe::start;
 // Notes the current window's state under `key`, its rectangle with option C
 // under key-C and with option N under key-N (x,y,width,height).
 constexpr const char* kNoteWindow = R"(
-private note-window(key)
+private note-rect(key, opt)
   var x
   var y
   var w
   var h
-  var opt
+  push_var $opt
+  get_window_rect 1, [ $x $y $w $h ]
+  push_var $key
+  push_const "-"
+  concat
+  push_var $opt
+  concat
+  push_var $x
+  push_const ","
+  concat
+  push_var $y
+  concat
+  push_const ","
+  concat
+  push_var $w
+  concat
+  push_const ","
+  concat
+  push_var $h
+  concat
+  call_link 2, note
+  return
+end
+
+private note-window(key)
   push_var $key
   property_get_current "window-state"
   call_link 2, note
+  push_var $key
   push_const "C"
-  get_window_rect 1, [ $x $y $w $h ]
+  call_link 2, note-rect
   push_var $key
-  push_const "-C"
-  concat
-  push_var $x
-  push_const ","
-  concat
-  push_var $y
-  concat
-  push_const ","
-  concat
-  push_var $w
-  concat
-  push_const ","
-  concat
-  push_var $h
-  concat
-  call_link 2, note
   push_const "N"
-  get_window_rect 1, [ $x $y $w $h ]
-  push_var $key
-  push_const "-N"
-  concat
-  push_var $x
-  push_const ","
-  concat
-  push_var $y
-  concat
-  push_const ","
-  concat
-  push_var $w
-  concat
-  push_const ","
-  concat
-  push_var $h
-  concat
-  call_link 2, note
+  call_link 2, note-rect
   return
 end
 )";
@@ -376,21 +369,17 @@ namespace {
 // An editor window's system menu: the item highlighted says what it does on
 // the message line.
 TEST(ProbeWindowState, TheSystemMenusItemsShowTheirHelp) {
-  auto p = start({.source = probe::peek_message_proc() + "\n" + probe::quit_proc() + R"(
+  auto p = start({.source = probe::peek_message_proc() + "\n" + probe::quit_on("F12") + R"(
 private probe()
   push_const "+I:40 30 300 200 N b.txt"
   edit
   push_const "opened"
   push_var $rc
   call_link 2, note
-  push_const "100"
-  push_const "probe-peek"
-  find_index 1
-  set_timer 2
-  return
+)" + probe::start_timer("100", "probe-peek") +
+                            R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
                   .args = {"a.txt"}});
@@ -499,7 +488,7 @@ Window shown_popup_window(Display* d) {
 // close-window and Ctrl+F6 to next-window, and nothing to restore, move,
 // size, minimise or maximise.
 TEST(ProbeWindowState, TheSystemMenuShowsTheKeysBoundToItsCommands) {
-  auto p = start({.source = "\n" + probe::quit_proc() + R"(
+  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
 private probe()
   push_const "+I:40 30 300 200 N b.txt"
   edit
@@ -509,7 +498,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
                   .args = {"a.txt"}});
@@ -575,7 +563,7 @@ bind "default-keys" F12 probe-quit
 const std::string kBandProbe = R"(
 global band = "0"
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 proc probe-insets()
   push_const "insets"
   push_const "2"
@@ -607,7 +595,6 @@ proc probe-insets()
 end
 
 bind "default-keys" F7 probe-insets
-bind "default-keys" F12 probe-quit
 
 ; The form takes the keys once it is made: its own table binds them too.
 table "bandform"
@@ -719,7 +706,7 @@ TEST(ProbeWindowState, TheLastMdiFormLiesAcrossTheTopOfTheClient) {
 const std::string kBandLaterProbe = R"(
 global band = "0"
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 proc probe-make()
   push_const "2"
   push_object form2:"bandform"
@@ -748,13 +735,9 @@ proc probe-taller()
   return
 end
 
-private probe()
-)" + probe::note_ready() + R"(  return
-end
-
+)" + probe::ready_probe() + R"(
 bind "default-keys" F7 probe-make
 bind "default-keys" F9 probe-taller
-bind "default-keys" F12 probe-quit
 
 table "bandform"
   F9 probe-taller
@@ -856,26 +839,18 @@ later:
   return
 end
 
-proc probe-quit()
-  save 0
-  exit 0
-  return
-end
-
+)" + probe::quit_on("F12", probe::Quit::SaveFirst) +
+                            R"(
 private probe()
   push_const "I"
   property_set_current "window-state"
   push_const "state"
   property_get_current "window-state"
   call_link 2, note
-  push_const "100"
-  push_const "probe-look"
-  find_index 1
-  set_timer 2
-  return
+)" + probe::start_timer("100", "probe-look") +
+                            R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "abc\n"}},
                   .args = {"a.txt"}});
@@ -939,9 +914,9 @@ private note-icon(key, opt)
 end
 )";
 
-// F12's probe-quit, and probe-restore: the window back to normal, its
+// F12 to leave, and probe-restore: the window back to normal, its
 // rectangle then noted (option C) as "restored".
-const std::string kQuitAndRestore = "\n" + probe::quit_proc() + R"(
+const std::string kQuitAndRestore = "\n" + probe::quit_on("F12") + R"(
 proc probe-restore()
   push_const "N"
   property_set_current "window-state"
@@ -987,7 +962,6 @@ private probe()
 end
 
 bind "default-keys" F5 probe-restore
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
                   .args = {"a.txt"}});
@@ -1054,7 +1028,6 @@ end
 
 bind "default-keys" F5 probe-widen
 bind "default-keys" F6 probe-restore
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}, {"a-rather-long-file-name.txt", "b\n"}},
                   .args = {"a.txt"}});

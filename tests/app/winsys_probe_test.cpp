@@ -102,12 +102,11 @@ private probe()
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F5 bars-none
 bind "default-keys" F6 bars-horizontal
 bind "default-keys" F7 bars-vertical
 bind "default-keys" F8 bars-both
-bind "default-keys" F12 probe-quit
 )";
 
 struct FrameBox {
@@ -561,10 +560,9 @@ fill:
   return
 end
 
-)" + probe::quit_proc() + R"(
+)" + probe::quit_on("F12") + R"(
 bind "default-keys" F9 probe-state
 bind "default-keys" F10 probe-more
-bind "default-keys" F12 probe-quit
 )";
 
 // The rows of a bar's middle column, top to bottom (empty when unread).

@@ -23,6 +23,11 @@
 //   the init entry that runs `probe`
 // The notes go to a file the harness opens as the editor's descriptor 3,
 // written there by the file_write built-in.
+//
+// The rest of the probe library: probe_start.h (what a test starts with),
+// probe_macros.h (the macro text probes share: the quit key, forms, event
+// bindings, timers), probe_screen.h (windows, dialogs and pointers as the
+// server shows them) and probe_display.h (the editor's bands and inks).
 #pragma once
 
 #include "winsys/xlib.h"

@@ -27,6 +27,10 @@ inline std::string note(const std::string& key, const std::string& value) {
 // test may act.
 inline std::string note_ready() { return note("ready", "1"); }
 
+// A probe() that only says it is ready: the test's keys and the procedures
+// they run do the rest.
+inline std::string ready_probe() { return "private probe()\n" + note_ready() + "  return\nend\n"; }
+
 // Notes `key` = the value the code pushes, a "|" and rc afterwards (rc
 // cleared before it).
 inline std::string noted(const std::string& key, const std::string& code) {
@@ -34,12 +38,19 @@ inline std::string noted(const std::string& key, const std::string& code) {
          "  push_const \"|\"\n  concat\n  push_var $rc\n  concat\n  call_link 2, note\n";
 }
 
+// How probe-quit leaves: at once, or after saving the buffer in front
+// (save 0), for a test that reads back what its keys made of the file.
+enum class Quit { Exit, SaveFirst };
+
 // proc probe-quit(): leaves the editor (what the test's last key runs).
-inline std::string quit_proc() { return "proc probe-quit()\n  exit 0\n  return\nend\n"; }
+inline std::string quit_proc(Quit how = Quit::Exit) {
+  return std::string("proc probe-quit()\n") + (how == Quit::SaveFirst ? "  save 0\n" : "") +
+         "  exit 0\n  return\nend\n";
+}
 
 // probe-quit, bound to `key` in "default-keys": the key that ends a probe.
-inline std::string quit_on(const std::string& key) {
-  return quit_proc() + "\nbind \"default-keys\" " + key + " probe-quit\n";
+inline std::string quit_on(const std::string& key, Quit how = Quit::Exit) {
+  return quit_proc(how) + "\nbind \"default-keys\" " + key + " probe-quit\n";
 }
 
 // The event-table index of the event named `name` as macro source names
@@ -57,6 +68,19 @@ inline std::string bind_event(const std::string& table, std::string_view event, 
          "  find_index 1\n  set_eventtab_index\n";
 }
 
+// Macro lines that make `key` (named as for event_index) a prefix in
+// "default-keys": the key after it is looked up in the event table `table`.
+inline std::string bind_prefix(std::string_view key, const std::string& table) {
+  return "  push_event_table table:\"default-keys\"\n" + push(event_index(key)) + "  push_event_table table:\"" +
+         table + "\"\n  set_eventtab_index\n";
+}
+
+// Macro lines that start a timer running `proc` every `ms` milliseconds
+// (its id in rc).
+inline std::string start_timer(const std::string& ms, const std::string& proc) {
+  return push(ms) + push(proc) + "  find_index 1\n  set_timer 2\n";
+}
+
 // One value of a macro call: "$name" pushes that variable, anything else
 // is a constant.
 inline std::string push_value(const std::string& value) {
@@ -71,11 +95,26 @@ struct FormSpec {
   std::string x = "1500", y = "1500", width = "6000", height = "4500";
   std::string var = "form";
   std::string flags = "136";
+  // The procedure that makes it; empty: create_object itself, for a module
+  // whose own make takes other values.
+  std::string maker = "make";
 };
 inline std::string make_form(const FormSpec& f) {
+  const std::string create = f.maker.empty() ? "  create_object 8\n" : "  call_link 8, " + f.maker + "\n";
   return push("2") + push("2") + push_value(f.caption) + push_value(f.x) + push_value(f.y) + push_value(f.width) +
-         push_value(f.height) + push_value(f.flags) + "  call_link 8, make\n  push_var $rc\n  assign $" + f.var +
-         "\n  push_var $" + f.var + "\n  push_const \"3\"\n  property_set_handle \"scale-mode\", 0\n";
+         push_value(f.height) + push_value(f.flags) + create + "  push_var $rc\n  assign $" + f.var + "\n  push_var $" +
+         f.var + "\n  push_const \"3\"\n  property_set_handle \"scale-mode\", 0\n";
+}
+
+// Macro lines that name the form in $form `name`, save it while shown, hide
+// it and show the saved copy in the designer (option E), the copy's id in
+// $design: the module declares saved and design.
+inline std::string show_in_designer(const std::string& name) {
+  return "  push_var $form\n" + push(name) + "  property_set_handle \"name\", 0\n  push_var $form\n" + push("1") +
+         "  property_set_handle \"visible\", 0\n  push_var $form\n  activate_window\n  save_form\n  assign $saved\n"
+         "  push_var $form\n" +
+         push("0") + "  property_set_handle \"visible\", 0\n  push_var $saved\n" + push("") + push("E") +
+         "  show_form 3\n  assign $design\n";
 }
 
 // A buffer's glyph table as a macro constant ("\\xNN" for each of the 256

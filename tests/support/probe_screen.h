@@ -1,5 +1,6 @@
 // What several probe tests share of the screen: the editor's windows as the
-// server shows them (the macro text they share is in probe_macros.h).
+// server shows them (the macro text they share is in probe_macros.h, the
+// editor's own bands and inks in probe_display.h).
 #pragma once
 
 #include <gtest/gtest.h>
