@@ -214,7 +214,7 @@ TEST_F(Options, PositionsOfNonStoppingErrorsAreRecordedUnderOptionE) {
     interp_current().catches.error_offset = 0;
     // The break poll of the jump raises the error, in the middle of the run:
     // a poll that runs code, which the run loop must know of.
-    uitest::ui.break_source = vmtest::poll_break;
+    uitest::poll_every_time(vmtest::poll_break);
     uitest::source_runs_code = true;
     vmtest::break_polls = 0;
     vmtest::on_break_poll = [](int n) {

@@ -91,7 +91,7 @@ TEST_F(WaitBi, WaitsForKeysAndEvents) {
   // Nothing comes: the wait ends as a break would, with the empty key.
   o = call("get_key", {"R"});
   EXPECT_EQ(o.value, "");
-  uitest::ui.break_flagged = true;
+  uitest::ui.flagged = true;
   fakes.events = {'z'};
   EXPECT_EQ(call("get_event", {"R"}).value, "");
   EXPECT_EQ(fakes.events.size(), 1u);  // the pending break keeps the key unread
@@ -100,7 +100,7 @@ TEST_F(WaitBi, WaitsForKeysAndEvents) {
 TEST_F(WaitBi, HeadlessWaitsEndWithoutHanging) {
   evtest::install();
   EXPECT_EQ(call("get_key", {"R"}).value, "");
-  EXPECT_TRUE(uitest::ui.break_flagged) << "the wait that nothing could end flagged a break";
+  EXPECT_TRUE(uitest::ui.flagged) << "the wait that nothing could end flagged a break";
   EXPECT_EQ(call("get_event", {"R"}).value, "");
   ui_clear_break();
 }

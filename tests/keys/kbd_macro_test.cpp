@@ -182,10 +182,10 @@ TEST_F(KbdMacro, PlaybackPausesWithoutTheFocusAndStopsOnBreak) {
   EXPECT_EQ(key_input_.dispatch.last_event, 0xE02Fu);  // a key above 0x7FFF comes back as it was stored
   EXPECT_EQ(event_to_key_index(key_input_.dispatch.last_event), 280);
   kbdmac_control('P', nullptr);
-  uitest::ui.break_flagged = true;
+  uitest::ui.flagged = true;
   EXPECT_FALSE(kbdmac_play_next(key_input_));
   EXPECT_EQ(key_input_.macro.block.playing, 0);
-  EXPECT_FALSE(uitest::ui.break_flagged);
+  EXPECT_FALSE(uitest::ui.flagged);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_EQ(vmtest::shown.back().code, ERR_BREAK_KEY);
 }

@@ -50,7 +50,7 @@ class FileBi : public bitest::BufferBuiltinTest {
   void TearDown() override {
     proctest::install();
     cache_set_limit(saved_cache_limit_);
-    uitest::ui.break_flagged = false;
+    uitest::ui.flagged = false;
     BufferBuiltinTest::TearDown();
   }
   // Leaves of the scratch directory (temporary copies would show here).

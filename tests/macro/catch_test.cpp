@@ -346,9 +346,9 @@ TEST_F(BreakKey, AFlaggedBreakStopsTheMacroThroughTheTextEnginesBreakKey) {
   bc::Label l = b.new_label();
   b.bind(l);
   b.op("jump", {bc::jmp(l)});
-  uitest::ui.break_flagged = true;
+  uitest::ui.flagged = true;
   EXPECT_EQ(run(b, p), ERR_BREAK_KEY);
-  EXPECT_FALSE(uitest::ui.break_flagged);  // handled: the flag is gone
+  EXPECT_FALSE(uitest::ui.flagged);  // handled: the flag is gone
   uitest::install();
 }
 

@@ -34,7 +34,7 @@ class SearchBi : public vmtest::VmTest {
   void SetUp() override {
     VmTest::SetUp();
     uitest::install();
-    uitest::ui.break_source = vmtest::poll_break;  // every poll counted and scripted
+    uitest::poll_every_time(vmtest::poll_break);  // every poll counted and scripted
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
     sel_install(text_state());
   }
@@ -285,8 +285,8 @@ TEST_F(SearchBi, EveryFifthSearchPollsTheInterpretersBreakCheck) {
   // The key is held down all along, and only a poll told to look at once
   // sees it (the search's check of the interpreter's break key is one): the
   // other polls, the runs' own and the line walks', look too seldom.
-  uitest::ui.break_source = nullptr;
-  uitest::ui.countdown = 1 << 30;
+  uitest::poll_every_time(nullptr);
+  uitest::counting().countdown = 1 << 30;
   uitest::ui.key_down = true;
   // One search: the countdown from 4 has not passed below 0, no check.
   const Out first = call("search", {"x"});

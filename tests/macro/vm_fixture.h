@@ -72,7 +72,7 @@ class VmTest : public ::testing::Test {
     break_polls = 0;
     on_break_poll = nullptr;
     uitest::install();
-    uitest::ui.break_source = poll_break;
+    uitest::poll_every_time(poll_break);
     // The scripts only answer; a test whose script changes macro state
     // says so (source_runs_code).
     uitest::source_runs_code = false;

@@ -574,9 +574,9 @@ TEST_F(BreakKeyFixture, FlaggedBreakStopsAndClears) {
   RegexState st;
   ASSERT_EQ(re_compile(st, "(a|aa)+c", 1, 0, 1), 0);
   std::string text = std::string(198, 'a') + "bc";
-  uitest::ui.break_flagged = true;
+  uitest::ui.flagged = true;
   EXPECT_EQ(re_search(st, 1, bytes(text), 200), ERR_COMMAND_CANCELLED);
-  uitest::ui.break_flagged = false;
+  uitest::ui.flagged = false;
   text = "aac";
   EXPECT_EQ(re_search(st, 1, bytes(text), 3), 1);
 }

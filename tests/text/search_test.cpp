@@ -426,11 +426,11 @@ TEST_F(SearchTest, TopOfFileLineIsNeverAMatch) {
 
 TEST_F(SearchTest, BreakKeyCancelsTheWalk) {
   open(lines(200));
-  uitest::ui.break_flagged = true;
+  uitest::ui.flagged = true;
   SearchOutcome r = find("nothing");
   EXPECT_EQ(r.rc, ERR_COMMAND_CANCELLED);
   EXPECT_TRUE(r.raise);
-  uitest::ui.break_flagged = false;
+  uitest::ui.flagged = false;
   EXPECT_EQ(find("line150").rc, 0);
 }
 

@@ -35,7 +35,7 @@ TEST(MacroProcPort, TheBreakKeyEndsAnEndlessWait) {
 #ifdef ZVX_CONTRACT_real
   evt_flag_break();
 #else
-  uitest::ui.break_flagged = true;
+  uitest::ui.flagged = true;
 #endif
   const auto t0 = Clock::now();
   proc_delay(-1, false);

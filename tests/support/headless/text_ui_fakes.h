@@ -8,12 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "base/break_countdown.h"
+
 namespace uitest {
 
 // Polls between two looks at the keyboard.
-inline constexpr int kPollInterval = 400;
+inline constexpr int kPollInterval = kBreakPollInterval;
 
-struct FakeUi {
+// The flag (seen by the next poll, until cleared) and the countdown to the
+// next look are the record the polls count down, as a window system's are.
+struct FakeUi : BreakCountdown {
   int32_t last_error = 0;                               // the last code reported
   int error_count = 0;                                  // codes reported since install or reset_errors
   bool (*spill_answer)() = nullptr;                     // true: retry; null: cancel
@@ -28,10 +32,8 @@ struct FakeUi {
   int notes = 0;                                        // codes put there
   int notices = 0;                                      // notices told
   std::string last_notice;                              // the last one's text
-  bool break_flagged = false;                           // seen by the next poll, until cleared
   bool key_down = false;                                // seen when a poll looks at the keyboard
-  int countdown = kPollInterval;                        // polls until the next look
-  bool (*break_source)() = nullptr;                     // when set, the keyboard's answer at every poll
+  bool (*break_source)() = nullptr;  // when set, the keyboard's answer at every poll (poll_every_time)
 };
 inline FakeUi ui;
 
@@ -42,5 +44,15 @@ inline void reset_errors() {
 
 // Nothing reported or asked yet, no break, no scripted answers.
 inline void install() { ui = FakeUi{}; }
+
+// The record the polls count down: the fake's own, or a window system's
+// where the program installed one.
+inline BreakCountdown& counting() { return break_countdown ? *break_countdown : ui; }
+
+// Every poll from now on asks source (null: the key, at the usual interval).
+inline void poll_every_time(bool (*source)()) {
+  ui.break_source = source;
+  counting().countdown = source ? 1 : kPollInterval;
+}
 
 }  // namespace uitest

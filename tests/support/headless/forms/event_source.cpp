@@ -14,7 +14,7 @@
 EventCode evt_get() {
   evtest::FakeEvents& f = evtest::events;
   if (f.events.empty()) {
-    if (++f.starved >= f.starved_limit) uitest::ui.break_flagged = true;
+    if (++f.starved >= f.starved_limit) uitest::ui.flagged = true;
     return 0;
   }
   f.starved = 0;
