@@ -15,6 +15,7 @@
 #include "macro/key_input.h"
 #include "text/buffer.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 
 namespace {
 
