@@ -47,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = std::min<size_t>((data + size - p) / 4, 1024);
   std::unique_ptr<long[]> items(new long[n ? n : 1]);
   for (size_t i = 0; i < n; ++i) items[i] = static_cast<long>(static_cast<int32_t>(word(p + 4 * i)));
-  xf().peer.list.count = 0;
-  xf_peer_merge(std::span<const long>(items.get(), n));
-  const std::span<const uint32_t> list = xf_peer_list();
+  XfSystem& xs = xf();
+  xs.peer.list.count = 0;
+  xf_peer_merge(xs, std::span<const long>(items.get(), n));
+  const std::span<const uint32_t> list = xf_peer_list(xs);
   if (list.size() > n) std::abort();
   // Each window once.
   for (size_t i = 0; i < list.size(); ++i)
