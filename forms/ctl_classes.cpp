@@ -1293,6 +1293,9 @@ void combo_relayout(WindowObject* c) {
 }
 
 int32_t ctl_register_classes() {
+  // The classes live in the window system's record: a fresh one needs them,
+  // one that has them must not get them twice.
+  if (WinQueryClassInfo(kFormClass, nullptr)) return 0;  // registered there already?
   WinRegisterSubclass(kScrollBarClass, kScrollClass, ctl_scroll_proc, 0, 0);
   WinRegisterClass(kPictureClass, ctl_picture_proc, 0, 0);
   WinRegisterClass(kListClass, ctl_list_proc, 0, 0);

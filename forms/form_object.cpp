@@ -2,26 +2,27 @@
 #include "forms/form_object.h"
 
 #include <cassert>
-#include <memory>
-#include <vector>
 
-#include "forms/forms_state.h"
+#include "text/edit_window_port.h"
 
 namespace {
 
-FormObject& slot(int32_t handle) {
-  auto& blocks = forms_state().form_blocks;
-  const auto block = static_cast<size_t>(handle / kWindowGrow);
-  while (blocks.size() <= block) blocks.push_back(std::make_unique<FormObject[]>(kWindowGrow));
-  return blocks[block][handle % kWindowGrow];
-}
+// A record of the window table as the forms layer has it made: the window
+// object, then the object's forms record.
+struct FormWindow : WindowObject {
+  FormObject forms;
+};
+
+FormObject& slot(const WindowObject* w) { return static_cast<FormWindow*>(const_cast<WindowObject*>(w))->forms; }
 
 }  // namespace
 
+int32_t edit_window_record_size() { return static_cast<int32_t>(sizeof(FormWindow)); }
+
 FormObject& form_object(const WindowObject* w) {
   assert(w && w->handle >= 0);
-  FormObject& f = slot(w->handle);
-  if (f.serial != w->serial) {  // the handle names another object now?
+  FormObject& f = slot(w);
+  if (f.serial != w->serial) {  // a new object's, or a former holder's of the handle?
     f = FormObject{};
     f.serial = w->serial;
   }
@@ -29,7 +30,7 @@ FormObject& form_object(const WindowObject* w) {
 }
 
 void form_object_clear(const WindowObject* w) {
-  FormObject& f = slot(w->handle);
+  FormObject& f = slot(w);
   f = FormObject{};
   f.serial = w->serial;
 }

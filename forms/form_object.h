@@ -5,31 +5,26 @@
 // everything a form or control adds
 // lives here: its native windows, its place in the object tree, its property
 // block, the parts of a combo box, its menu, and its modal and design state.
-// The records sit in a table of their own, indexed by the window object's
-// handle and grown in the same blocks, so that a record never moves.
+// The record sits right after the window object in the text engine's window
+// table (the forms layer sizes that table's records, edit_window_record_size),
+// so the object leads to it with no lookup and it never moves.
 //
 // Invariant: a window object's record is the zeroed record of a new object
 // until the forms layer fills it in. It is cleared when the object goes, and
 // a handle that is handed out again never shows a former object's record: the
-// record remembers the creation serial of the object it belongs to and starts
-// afresh when it meets another.
+// table zeroes a record it hands out, and the record remembers the creation
+// serial of the object it belongs to and starts afresh when it meets another.
+// Only the table's records have one: a window object made elsewhere (a copy,
+// a local) must not be handed to form_object.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "display/window_object.h"
 #include "forms/prop_block.h"
 #include "text/buffer.h"
 
 struct XfWindow;
-struct FormObject;
-// The records of every object (in the forms state, forms/forms_state.h):
-// blocks of kWindowGrow records, as the window table grows, so that a
-// record keeps its address for as long as the state lives.
-using FormObjectBlocks = std::vector<std::unique_ptr<FormObject[]>>;
-
 struct FormObject {
   uint32_t serial;  // the creation serial of the window object it belongs to
 
@@ -72,8 +67,8 @@ struct FormObject {
   uint8_t geometry_set;  // 1 once a macro gave the object a place or size
 };
 
-// The forms record of a live window object (never null). The first call
-// for a new object gives a zeroed record.
+// The forms record of a window object of the window table (never null). The
+// first call for a new object gives a zeroed record.
 FormObject& form_object(const WindowObject* w);
 // Clears the record of an object that goes.
 void form_object_clear(const WindowObject* w);

@@ -48,7 +48,6 @@ struct FormsState {
   NativeWindowTable native = kNativeHeadlessTable;  // the program sets its own once X is open
   const MenuNativeOps* menu_native = nullptr;       // null: the window system's menus
   std::array<WindowObject*, 4> fixed{};             // the fixed objects by id (objects.h)
-  FormObjectBlocks form_blocks;
   ObjWindowState windows;
   GeometryState geometry;
   SysColours sys_colours;

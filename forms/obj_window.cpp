@@ -1030,13 +1030,7 @@ const NativeWindowOps kControlWindowOps = {
     .set_pointer = op_set_pointer,
 };
 
-void obj_window_setup() {
-  static bool registered = false;
-  if (!registered) {
-    ctl_register_classes();
-    registered = true;
-  }
-}
+void obj_window_setup() { ctl_register_classes(); }
 
 // ---- the small built-ins' objects, designer and input (macro/screen_port.h)
 

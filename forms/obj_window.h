@@ -147,6 +147,6 @@ extern const NativeWindowOps kControlWindowOps;
 // guarded against running inside itself or inside ON-LOST-FOCUS; the
 // refresh calls it at its end.
 void app_flush_focus_events(FormsState& fs);
-// The window classes of forms and controls, registered once per process,
-// and the key lookups of controls above.
+// The window classes of forms and controls, registered once in each window
+// system's record, and the key lookups of controls above.
 void obj_window_setup();

@@ -185,9 +185,6 @@ void objects_shutdown() {
     form_object(w).name_index = 0;
   }
   for (auto& f : fixed()) f = nullptr;
-  // A later window table counts its serials from the start again: records
-  // kept from this one would pass for its objects' own.
-  forms_state().form_blocks.clear();
 }
 
 WindowObject* obj_get(int32_t id) { return id > 0 ? object_record(id) : nullptr; }
@@ -349,8 +346,6 @@ int32_t edit_window_create(TextWindow* text_window, bool) {
   obj_type_editor_window(w);
   return native_ops(w).create(w);
 }
-
-int32_t edit_window_record_size() { return static_cast<int32_t>(sizeof(WindowObject)); }
 
 bool edit_window_full_editor(const TextWindow* w) { return w && window_object(w)->display_mode == kDisplayFullEditor; }
 

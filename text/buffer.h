@@ -32,8 +32,8 @@ struct TextState;
 // scroll by, and the scroll those moves leave for the refresh. The display
 // extends it into the window object (display/window_object.h); the table
 // holds records of the size edit_window_record_size() gives. The forms layer
-// keeps its own record of each object (forms/form_object.h), found by the
-// handle.
+// keeps its own record of each object (forms/form_object.h) in the same
+// table record, after the window object.
 struct TextWindow {
   int32_t handle;
   uint32_t serial;        // creation serial: tells a reused handle from the object it named

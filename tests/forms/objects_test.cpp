@@ -4,6 +4,7 @@
 
 #include "macro/form_port.h"
 #include "tests/forms/forms_fixture.h"
+#include "tests/text/text_state_scope.h"
 #include "text/text_state.h"
 
 namespace {
@@ -204,11 +205,18 @@ TEST_F(Objects, NoFormsRecordOutlivesTheShutdown) {
   WindowObject* a = control(f, kObjLabel);
   form_object(a).menu = 7;
   form_object(a).first_child = f;
-  WindowObject later = *a;
+  const int32_t handle = a->handle;
+  const uint32_t serial = a->serial;
   objects_shutdown();
-  EXPECT_EQ(form_object(&later).menu, 0);
-  EXPECT_EQ(form_object(&later).first_child, nullptr);
-  EXPECT_EQ(form_object(&later).serial, a->serial);
+  texttest::FreshTextState text;
+  WindowObject* later = object_alloc();
+  while (later && later->handle < handle) later = object_alloc();
+  ASSERT_NE(later, nullptr);
+  ASSERT_EQ(later->handle, handle);
+  EXPECT_EQ(later->serial, serial) << "the same handle and serial as the former object";
+  EXPECT_EQ(form_object(later).menu, 0);
+  EXPECT_EQ(form_object(later).first_child, nullptr);
+  EXPECT_EQ(form_object(later).serial, serial);
 }
 
 TEST_F(Objects, DestroyFreesTheSubtreeAndRelinks) {

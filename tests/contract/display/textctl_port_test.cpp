@@ -10,18 +10,20 @@
 namespace {
 
 TEST(TextCtlPort, AnObjectWithoutAFieldReadsEmptyAndIgnoresChanges) {
-  WindowObject plain{};
-  plain.type = 2;  // a form, not a text box
-  textctl_set_text(&plain, "typed");
-  textctl_set_sel(&plain, 1, 3);
-  textctl_set_insert(&plain, 0);
-  EXPECT_EQ("", textctl_get_text(&plain));
+  WindowObject* plain = object_alloc();
+  ASSERT_NE(plain, nullptr);
+  plain->type = 2;  // a form, not a text box
+  textctl_set_text(plain, "typed");
+  textctl_set_sel(plain, 1, 3);
+  textctl_set_insert(plain, 0);
+  EXPECT_EQ("", textctl_get_text(plain));
   int32_t anchor = -7, caret = -7;
-  textctl_get_sel(&plain, &anchor, &caret);
+  textctl_get_sel(plain, &anchor, &caret);
   EXPECT_EQ(-7, anchor) << "the ends are left as the caller had them";
   EXPECT_EQ(-7, caret);
-  EXPECT_EQ(1, textctl_get_insert(&plain)) << "insert mode unless a field says otherwise";
-  EXPECT_EQ(nullptr, textctl_edit_part(&plain)) << "no combo box, no edit part";
+  EXPECT_EQ(1, textctl_get_insert(plain)) << "insert mode unless a field says otherwise";
+  EXPECT_EQ(nullptr, textctl_edit_part(plain)) << "no combo box, no edit part";
+  window_free_record(plain);
 }
 
 TEST(TextCtlPort, NoEditorWindowMeansNoneIsFoundAndFocusingReturns) {

@@ -67,9 +67,11 @@ TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
 }
 
 TEST(WindowPort, AWindowInNoRingHasNoSiblings) {
-  WindowObject w{};
-  EXPECT_EQ(window_sibling(&w, 1), nullptr);
-  EXPECT_EQ(window_sibling(&w, -1), nullptr);
+  WindowObject* w = object_alloc();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(window_sibling(w, 1), nullptr);
+  EXPECT_EQ(window_sibling(w, -1), nullptr);
+  window_free_record(w);
 }
 
 TEST(WindowPort, FocusAndClipboardTakeWhatTheyAreGiven) {
