@@ -90,11 +90,11 @@ void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
 
 }  // namespace
 
-void bi_twips_per_pixel_x(Interp& in) { vm_push_int(in, screen_metrics().twips_x); }
-void bi_twips_per_pixel_y(Interp& in) { vm_push_int(in, screen_metrics().twips_y); }
-void bi_display_width(Interp& in) { vm_push_int(in, screen_metrics().width); }
-void bi_display_height(Interp& in) { vm_push_int(in, screen_metrics().height); }
-void bi_pixels_per_inch(Interp& in) { vm_push_int(in, screen_metrics().ppi); }
+void bi_twips_per_pixel_x(Interp& in) { vm_push_int(in, forms_of(in).geometry.screen.twips_x); }
+void bi_twips_per_pixel_y(Interp& in) { vm_push_int(in, forms_of(in).geometry.screen.twips_y); }
+void bi_display_width(Interp& in) { vm_push_int(in, forms_of(in).geometry.screen.width); }
+void bi_display_height(Interp& in) { vm_push_int(in, forms_of(in).geometry.screen.height); }
+void bi_pixels_per_inch(Interp& in) { vm_push_int(in, forms_of(in).geometry.screen.ppi); }
 void bi_elapsed_ms(Interp& in) {
   FormsState& fs = forms_of(in);
   bi_push_int64(in, static_cast<uint32_t>(obj_timers_now(fs) - fs.geometry.screen.start_ms));

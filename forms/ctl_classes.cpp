@@ -521,7 +521,7 @@ int32_t paint_handles(WindowObject* o, void* arg) {
 }
 void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, const WinRect& update) {
   // The grid first: the images stand on it, the handles over everything.
-  const ScreenMetrics& sm = screen_metrics();
+  const ScreenMetrics& sm = fs.geometry.screen;
   const int32_t gx = designer_grid_x(), gy = designer_grid_y();
   if (form_object(form).design_mode && gx >= 2 * sm.twips_x && gy >= 2 * sm.twips_y)
     xfDrawDotGrid(dc->state->ps, gx, gy, sm.twips_x, sm.twips_y);

@@ -52,21 +52,21 @@ bool designer_refuses(const WindowObject* o) {
 }
 
 // Stored position in twips whatever the object's unit.
-int32_t to_twips_x(const WindowObject* o, int32_t v) {
+int32_t to_twips_x(const ScreenMetrics& sm, const WindowObject* o, int32_t v) {
   const int32_t unit = obj_container_unit(o, kContainerScale);
-  return unit == kScaleTwips ? v : v * screen_metrics().twips_x;
+  return unit == kScaleTwips ? v : v * sm.twips_x;
 }
-int32_t to_twips_y(const WindowObject* o, int32_t v) {
+int32_t to_twips_y(const ScreenMetrics& sm, const WindowObject* o, int32_t v) {
   const int32_t unit = obj_container_unit(o, kContainerScale);
-  return unit == kScaleTwips ? v : v * screen_metrics().twips_y;
+  return unit == kScaleTwips ? v : v * sm.twips_y;
 }
-int32_t from_twips_x(const WindowObject* o, int32_t v) {
+int32_t from_twips_x(const ScreenMetrics& sm, const WindowObject* o, int32_t v) {
   const int32_t unit = obj_container_unit(o, kContainerScale);
-  return unit == kScaleTwips ? v : twips_to_pixels(v, screen_metrics().twips_x);
+  return unit == kScaleTwips ? v : twips_to_pixels(v, sm.twips_x);
 }
-int32_t from_twips_y(const WindowObject* o, int32_t v) {
+int32_t from_twips_y(const ScreenMetrics& sm, const WindowObject* o, int32_t v) {
   const int32_t unit = obj_container_unit(o, kContainerScale);
-  return unit == kScaleTwips ? v : twips_to_pixels(v, screen_metrics().twips_y);
+  return unit == kScaleTwips ? v : twips_to_pixels(v, sm.twips_y);
 }
 
 // The stored rectangle of o in its parent's client, pixels.
@@ -76,9 +76,9 @@ WinRect stored_rect(const WindowObject* o) {
 }
 
 // Moves the object to (x, y) twips: the block in its unit, then its window.
-void move_object(WindowObject* o, int32_t x, int32_t y) {
-  ctl_prop_set(o, Prop::Left, from_twips_x(o, x));
-  ctl_prop_set(o, Prop::Top, from_twips_y(o, y));
+void move_object(const ScreenMetrics& sm, WindowObject* o, int32_t x, int32_t y) {
+  ctl_prop_set(o, Prop::Left, from_twips_x(sm, o, x));
+  ctl_prop_set(o, Prop::Top, from_twips_y(sm, o, y));
   form_object(o).design_changed = 1;
   const WinRect r = stored_rect(o);
   const int32_t px[4] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
@@ -125,23 +125,23 @@ WindowObject* tracked(FormsState& fs) {
 }
 
 // One object: the outline at (x, y) twips in its parent's client.
-WinRect single_outline(const WindowObject* o, int32_t x, int32_t y) {
+WinRect single_outline(const ScreenMetrics& sm, const WindowObject* o, int32_t x, int32_t y) {
   const WinRect s = stored_rect(o);
-  const int32_t px = twips_to_pixels(x, screen_metrics().twips_x), py = twips_to_pixels(y, screen_metrics().twips_y);
+  const int32_t px = twips_to_pixels(x, sm.twips_x), py = twips_to_pixels(y, sm.twips_y);
   return {px, py, px + s.right - s.left, py + s.bottom - s.top};
 }
 
 void draw_single(FormsState& fs, WindowObject* o, int32_t x, int32_t y) {
   XfWindow* w = form_object(o).parent ? form_object(form_object(o).parent).client_window : nullptr;
   OverlayContext c(w);
-  if (c.open) xor_frame(&c.dc, single_outline(o, x, y), fs.designer.track.colour);
+  if (c.open) xor_frame(&c.dc, single_outline(fs.geometry.screen, o, x, y), fs.designer.track.colour);
 }
 
 void draw_several(FormsState& fs, WindowObject* top, int32_t dx_twips, int32_t dy_twips) {
   OverlayContext c(top ? form_object(top).client_window : nullptr);
   if (!c.open) return;
-  const int32_t dx = twips_to_pixels(dx_twips, screen_metrics().twips_x);
-  const int32_t dy = twips_to_pixels(dy_twips, screen_metrics().twips_y);
+  const int32_t dx = twips_to_pixels(dx_twips, fs.geometry.screen.twips_x);
+  const int32_t dy = twips_to_pixels(dy_twips, fs.geometry.screen.twips_y);
   for (const WinRect& r : fs.designer.track.outlines)
     xor_frame(&c.dc, WinRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}, fs.designer.track.colour);
 }
@@ -242,8 +242,8 @@ int32_t designer_grid_x() { return le::get_i32(settings_live().data() + SET_GRID
 int32_t designer_grid_y() { return le::get_i32(settings_live().data() + SET_GRID_Y); }
 
 void designer_init_metrics(FormsState& fs) {
-  fs.designer.settings.handle_w = design_handle_size(screen_metrics().twips_x);
-  fs.designer.settings.handle_h = design_handle_size(screen_metrics().twips_y);
+  fs.designer.settings.handle_w = design_handle_size(fs.geometry.screen.twips_x);
+  fs.designer.settings.handle_h = design_handle_size(fs.geometry.screen.twips_y);
 }
 
 WinRect design_object_rect(const WindowObject* o) {
@@ -431,8 +431,8 @@ int32_t track_start(FormsState& fs, WindowObject* cur, uint32_t colour, int32_t 
   fs.designer.track.pointer_y = py;
   fs.designer.track.id = o->handle;
   fs.designer.track.serial = o->serial;
-  fs.designer.track.start_x = to_twips_x(o, ctl_prop(o, Prop::Left));
-  fs.designer.track.start_y = to_twips_y(o, ctl_prop(o, Prop::Top));
+  fs.designer.track.start_x = to_twips_x(fs.geometry.screen, o, ctl_prop(o, Prop::Left));
+  fs.designer.track.start_y = to_twips_y(fs.geometry.screen, o, ctl_prop(o, Prop::Top));
   fs.designer.track.colour = colour;
   fs.designer.track.hit = out->hit;
   // One object's outline position starts where the object is; several
@@ -452,8 +452,8 @@ int32_t track_move(FormsState& fs, int32_t px, int32_t py) {
   WindowObject* o = tracked(fs);
   if (o && o->type == kObjImage) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (!o || !form_object(o).parent) return ERR_INVALID_ARGUMENT;
-  const int32_t dx = (px - fs.designer.track.pointer_x) * screen_metrics().twips_x;
-  const int32_t dy = (py - fs.designer.track.pointer_y) * screen_metrics().twips_y;
+  const int32_t dx = (px - fs.designer.track.pointer_x) * fs.geometry.screen.twips_x;
+  const int32_t dy = (py - fs.designer.track.pointer_y) * fs.geometry.screen.twips_y;
   if (fs.designer.track.selected < 2) {
     const int32_t x = obj_grid_snap(fs.designer.track.start_x + dx, fs.designer.track.start_x, designer_grid_x());
     const int32_t y = obj_grid_snap(fs.designer.track.start_y + dy, fs.designer.track.start_y, designer_grid_y());
@@ -494,7 +494,7 @@ int32_t track_end(FormsState& fs, char letter) {
     if (letter == 'T') {
       // A drag that never moved leaves the object where it was.
       const int32_t x = fs.designer.track.shown_x, y = fs.designer.track.shown_y;
-      if (x != fs.designer.track.start_x || y != fs.designer.track.start_y) move_object(o, x, y);
+      if (x != fs.designer.track.start_x || y != fs.designer.track.start_y) move_object(fs.geometry.screen, o, x, y);
     }
   } else {
     fs.designer.track.erasing = true;
@@ -502,8 +502,9 @@ int32_t track_end(FormsState& fs, char letter) {
     fs.designer.track.erasing = false;
     if (letter == 'T' && fs.designer.track.shown && (fs.designer.track.shown_x || fs.designer.track.shown_y))
       for (WindowObject* s : sel)
-        move_object(s, to_twips_x(s, ctl_prop(s, Prop::Left)) + fs.designer.track.shown_x,
-                    to_twips_y(s, ctl_prop(s, Prop::Top)) + fs.designer.track.shown_y);
+        move_object(fs.geometry.screen, s,
+                    to_twips_x(fs.geometry.screen, s, ctl_prop(s, Prop::Left)) + fs.designer.track.shown_x,
+                    to_twips_y(fs.geometry.screen, s, ctl_prop(s, Prop::Top)) + fs.designer.track.shown_y);
     fs.designer.track.shown = false;
   }
   if (fs.designer.track.selected < 2)
