@@ -399,7 +399,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   }
   FormsState& fs = forms_of(in);
   WindowObject* f = obj_frame_object();
-  WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current();
+  WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current(in.text);
   MenuStrings s;
   int32_t popup_object = 0, popup = 0;
   menu_popup_tracking(fs, &popup_object, &popup);
@@ -422,7 +422,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   app_refresh(app);
   // A command that asks for more in the command line gives it the keys.
   const bool asks = !ds.textctl.prompt.empty() || !cmdline_get_text().empty();
-  if (XfWindow* field = msgline_command_window(ds); field && object_current() == obj_command_line() && asks)
+  if (XfWindow* field = msgline_command_window(ds); field && object_current(in.text) == obj_command_line() && asks)
     xfSetFocus(field);
 }
 
@@ -438,7 +438,7 @@ void peer_menu_command(AppState& app, Interp& in, intptr_t mp1) {
     cmd_remote_refused("menu item " + std::to_string(id));
     return;
   }
-  WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current();
+  WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current(in.text);
   app_clear_message();
   if (const int32_t rc = cmd_execute_text(target, s.command, 0x20 | CMD_COMMANDS_ONLY, false); rc < 0)
     app_show_error(rc);

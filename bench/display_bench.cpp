@@ -119,7 +119,7 @@ struct Editor {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     if (buf_create_from_file(text_state(), &b, a)) std::abort();
-    view_show_buffer(b, 0);
+    view_show_buffer(text_state(), b, 0);
     lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
     ed.window = object_current();
     disp_layout(displaytest::installed(), &ed.disp, &surface, 0, 0, 0);

@@ -135,7 +135,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   want.pop_back();
   for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   BufferRec* b = load(path);
-  view_show_buffer(b, 0);
+  view_show_buffer(text_state(), b, 0);
   std::vector<uint8_t> module;
   std::vector<ZozuDiag> diags;
   if (!zozu_assemble("walk.e", kWalk, module, diags)) std::abort();

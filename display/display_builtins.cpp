@@ -163,10 +163,10 @@ void bi_refresh(Interp& in) {
 // current_window_id: -> id of the current window object (its topmost editor window
 // when it has no view).
 void bi_current_window_id(Interp& in) {
-  WindowObject* w = object_current();
+  WindowObject* w = object_current(in.text);
   if (w && !w->view)
-    for (WindowObject* e = object_edit_head(); e;
-         e = e->edit_next == object_edit_head() ? nullptr : window_object(e->edit_next))
+    for (WindowObject* e = object_edit_head(in.text); e;
+         e = e->edit_next == object_edit_head(in.text) ? nullptr : window_object(e->edit_next))
       if (e->view) {
         w = e;
         break;
@@ -189,7 +189,7 @@ void op_dup_under(Interp& in) {
 
 // scroll_to_cursor: the current object follows its cursor.
 void bi_scroll_to_cursor(Interp& in) {
-  WindowObject* w = object_current();
+  WindowObject* w = object_current(in.text);
   if (!w || (!w->view && w->type != 3)) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return;
@@ -204,7 +204,7 @@ void bi_scroll_to_cursor(Interp& in) {
 void bi_scroll_pos(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 2, &n)) return;
-  WindowObject* w = object_current();
+  WindowObject* w = object_current(in.text);
   PosRecord* v = w ? w->view : nullptr;
   if (!v) {
     core_drop(in, n);

@@ -17,7 +17,7 @@ namespace {
 // -2073 stops the macro.
 bool on_frame(Interp& in, int32_t n) {
   WindowObject* f = app_mdi_frame_object();
-  if (f && object_current() == f) return true;
+  if (f && object_current(in.text) == f) return true;
   bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   return false;
 }

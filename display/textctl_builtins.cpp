@@ -26,7 +26,7 @@ constexpr size_t kPromptCap = 80;
 // The text control of the current object (a combo box gives its edit part);
 // null after raising the fatal -2073.
 WindowObject* current_text_control(Interp& in) {
-  WindowObject* w = object_current();
+  WindowObject* w = object_current(in.text);
   if (w && w->type == kTypeCombo) w = textctl_edit_part(w);
   if (!w || w->type != kTypeText) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
@@ -62,7 +62,7 @@ void mark_editor_redraw(WindowObject* e) {
 // The focus built-ins' check: editor windows and the command line pass; a
 // form outside the frame or another text box stops the macro.
 bool focus_allowed(Interp& in) {
-  const WindowObject* w = object_current();
+  const WindowObject* w = object_current(in.text);
   if (w && ((w->type == kTypeForm && !cmd_in_frame(w)) || (w->type == kTypeText && w->handle != kCommandLineHandle))) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return false;
@@ -70,27 +70,27 @@ bool focus_allowed(Interp& in) {
   return true;
 }
 
-void focus_cmdline() {
-  WindowObject* c = object_record(kCommandLineHandle);
-  if (c && object_current() != c) window_set_current(c, 0);
+void focus_cmdline(TextState& ts) {
+  WindowObject* c = object_record(ts, kCommandLineHandle);
+  if (c && object_current(ts) != c) window_set_current(ts, c, 0);
   mark_editor_redraw(active_editor());
-  redraw_bits() |= 0x2014;
+  ts.curline.redraw |= 0x2014;
   textctl_focus_current();
 }
 
-void focus_edit_window() {
+void focus_edit_window(TextState& ts) {
   WindowObject* e = active_editor();
   if (!e) return;
-  if (object_current() != e) window_set_current(e, 0);
+  if (object_current(ts) != e) window_set_current(ts, e, 0);
   mark_editor_redraw(e);
-  redraw_bits() |= 0x2004;
+  ts.curline.redraw |= 0x2004;
   if (!(e->flags & kWinHidden)) textctl_focus_current();
 }
 
 // The insert built-ins' object: forms with a buffer, text boxes, lists and
 // combo boxes (the edit part); null after raising the fatal -2073.
 WindowObject* insert_target(Interp& in) {
-  WindowObject* w = object_current();
+  WindowObject* w = object_current(in.text);
   if (w && w->type == kTypeCombo) w = textctl_edit_part(w);
   const bool ok = w && ((w->type == kTypeForm && w->view) || w->type == kTypeText || w->type == kTypeList);
   if (!ok) {
@@ -197,7 +197,7 @@ void bi_set_ctl_sel(Interp& in) {
 
 // is_text_control: -> 1 for a text or combo box.
 void bi_is_text_control(Interp& in) {
-  const WindowObject* w = object_current();
+  const WindowObject* w = object_current(in.text);
   vm_push_int(in, w && (w->type == kTypeText || w->type == kTypeCombo) ? 1 : 0);
 }
 
@@ -209,17 +209,17 @@ void bi_reserved_196(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
 // toggle_cmdline_focus, focus_cmdline, focus_edit_window.
 void bi_toggle_cmdline_focus(Interp& in) {
   if (!focus_allowed(in)) return;
-  const WindowObject* w = object_current();
+  const WindowObject* w = object_current(in.text);
   if (w && w->handle == kCommandLineHandle)
-    focus_edit_window();
+    focus_edit_window(in.text);
   else
-    focus_cmdline();
+    focus_cmdline(in.text);
 }
 void bi_focus_cmdline(Interp& in) {
-  if (focus_allowed(in)) focus_cmdline();
+  if (focus_allowed(in)) focus_cmdline(in.text);
 }
 void bi_focus_edit_window(Interp& in) {
-  if (focus_allowed(in)) focus_edit_window();
+  if (focus_allowed(in)) focus_edit_window(in.text);
 }
 
 // insert_state: [mode [any]] -> the insert mode.

@@ -25,6 +25,10 @@ inline WindowObject* window_object(TextWindow* w) { return static_cast<WindowObj
 inline const WindowObject* window_object(const TextWindow* w) { return static_cast<const WindowObject*>(w); }
 
 // The text engine's window calls (text/buffer.h) as window objects.
+inline WindowObject* object_current(TextState& ts) { return window_object(window_current(ts)); }
+inline WindowObject* object_record(TextState& ts, int32_t handle) { return window_object(window_record(ts, handle)); }
+inline WindowObject* object_edit_head(TextState& ts) { return window_object(window_edit_list_head(ts)); }
+// The same on the installed record, for the callers not handed one.
 inline WindowObject* object_current() { return window_object(window_current()); }
 inline WindowObject* object_record(int32_t handle) { return window_object(window_record(handle)); }
 inline WindowObject* object_alloc() { return window_object(window_alloc_record()); }

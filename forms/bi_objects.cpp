@@ -112,7 +112,7 @@ void bi_get_window_rect(Interp& in) {
   char option = 'C';
   if (n == 1 && !bi_arg_letter(in, n, 0, "CNR", &option)) return;
   core_drop(in, n);
-  WindowObject* o = object_current();
+  WindowObject* o = object_current(in.text);
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   int32_t r[4];
   const bool frame_like = o == obj_frame_object() || obj_is_frame_child(o);
@@ -141,7 +141,7 @@ void bi_move_window(Interp& in) {
   int32_t icon[2] = {-1, -1};
   for (int32_t i = 5; i < n; ++i)
     if (!bi_arg_int(in, n, i, &icon[i - 5])) return;
-  WindowObject* o = object_current();
+  WindowObject* o = object_current(in.text);
   if (!o || o == obj_command_line()) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   if (obj_is_frame_child(o) && option != 'N') {
     const char state = native_ops(o).get_state(o);
@@ -197,7 +197,7 @@ WindowObject* text_box_of(WindowObject* o) {
 void bi_col_to_x(Interp& in) {
   int32_t col = 0;
   if (vm_pop_int(in, &col) != 0) return;
-  WindowObject* o = object_current();
+  WindowObject* o = object_current(in.text);
   if (WindowObject* t = text_box_of(o)) return (void)vm_push_int(in, ctl_text_col_to_x(t, col - 1, kColToX) - 1);
   if (!o || o->line_height <= 0) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(in, std::max(col - 1, 0) * view_char_width(o) - view_h_offset(o));
@@ -205,7 +205,7 @@ void bi_col_to_x(Interp& in) {
 void bi_x_to_col(Interp& in) {
   int32_t x = 0;
   if (vm_pop_int(in, &x) != 0) return;
-  WindowObject* o = object_current();
+  WindowObject* o = object_current(in.text);
   if (WindowObject* t = text_box_of(o)) return (void)vm_push_int(in, ctl_text_col_to_x(t, x, kXToCol));
   if (!o || o->line_height <= 0) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(in, view_column_at_x(o, x + view_h_offset(o)) + 1);
@@ -359,7 +359,7 @@ void bi_focus_current(Interp& in) {
   if (vm_check_break(in) != ERR_OK) return;
   if (fs.focus_depth >= kFocusDepthLimit) return;
   ++fs.focus_depth;
-  WindowObject* o = object_current();
+  WindowObject* o = object_current(in.text);
   FocusEvents& f = fs.focus;
   const bool deferred = f.deferred;
   const int32_t quiet = f.quiet;
@@ -367,7 +367,7 @@ void bi_focus_current(Interp& in) {
   if (o) obj_set_native_focus(o);
   ctl_deliver_focus_events(fs);
   f.deferred = deferred, f.quiet = quiet;
-  if (o && object_current() != o && obj_get(o->handle) == o) window_set_current(o, 0);
+  if (o && object_current(in.text) != o && obj_get(o->handle) == o) window_set_current(in.text, o, 0);
   --fs.focus_depth;
 }
 
@@ -397,7 +397,7 @@ void bi_set_mouse_pointer(Interp& in) {
 void bi_set_capture(Interp& in) {
   // An image holds the capture itself; the mouse is taken for its form's
   // window, as it has none of its own.
-  if (WindowObject* o = object_current()) obj_capture(forms_of(in), o);
+  if (WindowObject* o = object_current(in.text)) obj_capture(forms_of(in), o);
 }
 void bi_release_capture(Interp& in) { obj_capture(forms_of(in), nullptr); }
 
@@ -483,7 +483,7 @@ void bi_ctl_tab_stops(Interp& in) {
   int32_t index = 0, value = 0;
   if (!bi_arg_int(in, n, 0, &index)) return;
   if (n == 2 && !bi_arg_int(in, n, 1, &value)) return;
-  WindowObject* o = object_current();
+  WindowObject* o = object_current(in.text);
   EditorDisplay* ed = o && o->view ? view_editor_display(o) : nullptr;
   TextDisplay* d = ed ? &ed->disp : ctl_list_text_display(o);
   if (!d) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);

@@ -370,7 +370,8 @@ void bi_copy_controls(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   core_drop(in, n);
-  if (!clip_controls_allowed(obj_owner_or_self(object_current()))) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!clip_controls_allowed(obj_owner_or_self(object_current(in.text))))
+    return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_set_rc(in, clip_copy_controls(forms_of(in)));
 }
 
@@ -381,7 +382,7 @@ void bi_unique_control_name(Interp& in) {
   std::optional<std::string> base;
   if (n == 1) base = std::string(bi_strip_blanks(bi_arg(in, n, 0)));
   core_drop(in, n);
-  WindowObject* o = obj_owner_or_self(object_current());
+  WindowObject* o = obj_owner_or_self(object_current(in.text));
   if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (base) {
     ctl_unique_name(o, std::string_view(*base));
@@ -392,7 +393,7 @@ void bi_unique_control_name(Interp& in) {
 
 // renumber_tab_index.
 void bi_renumber_tab_index(Interp& in) {
-  WindowObject* o = obj_owner_or_self(object_current());
+  WindowObject* o = obj_owner_or_self(object_current(in.text));
   if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   ctl_next_tab_index(o);
 }

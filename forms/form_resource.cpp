@@ -375,7 +375,7 @@ void obj_apply_record(FormsState& fs, WindowObject* obj, const PropertyBlock* re
 
 // save_form: -> the template handle of the current object's tree, or the error.
 void bi_save_form(Interp& in) {
-  WindowObject* obj = object_current();
+  WindowObject* obj = object_current(in.text);
   if (!obj) {
     vm_push_int(in, ERR_INVALID_ARGUMENT);
     return;

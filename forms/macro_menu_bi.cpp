@@ -141,7 +141,7 @@ void bi_show_popup_menu(Interp& in) {
   for (int32_t i = 1; i < n; ++i)
     if (!bi_arg_int(in, n, i, &v[i - 1])) return;
   core_drop(in, n);
-  vm_set_rc_or_raise(in, menu_track_popup(forms_of(in), object_current(), handle32(menu),
+  vm_set_rc_or_raise(in, menu_track_popup(forms_of(in), object_current(in.text), handle32(menu),
                                           static_cast<uint32_t>(v[0]) & 0x300E, v[1], v[2]));
 }
 

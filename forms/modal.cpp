@@ -128,7 +128,7 @@ void modal_hold_windows(bool hold) {
 
 // The text built-ins' close (macro/window_port.h).
 int32_t window_close_result(Interp& in, const std::string* result, int32_t close_flag) {
-  WindowObject* o = object_current();
+  WindowObject* o = object_current(in.text);
   if (!o) return 0;
   if (o->owner > 0 && o->type != kObjCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (fixed_or_editor(o) || (o->view && o->type != kObjList && o->type != kObjText))
@@ -163,7 +163,7 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
   } else {
     obj_destroy(o);
   }
-  if (back && obj_same(back, back_serial)) window_set_current(obj_get(back), 0);
+  if (back && obj_same(back, back_serial)) window_set_current(in.text, obj_get(back), 0);
   return 0;
 }
 
@@ -197,7 +197,7 @@ void bi_show_modal(Interp& in) {
   bool done = false;
   form_object(o).modal_done = &done;
   set_shown(o, true);
-  window_set_current(o, 0);
+  window_set_current(in.text, o, 0);
   auto stopped = [&] { return in.catches.depth < catch_depth || in.catches.contexts[catch_depth].stops != 0; };
   while (!done && !stopped()) {
     if (fs.modal.pump.dispatch_one(true) == 0) break;
@@ -244,7 +244,7 @@ void bi_end_modal(Interp& in) {
   if (!bi_count(in, 0, 1, &n)) return;
   const std::string text = n ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
-  WindowObject* o = object_current();
+  WindowObject* o = object_current(in.text);
   if (!o || !form_object(o).modal_level || fixed_or_editor(o)) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
   WindowObject *top = nullptr, *next = nullptr;
   forms_find_modal(nullptr, &top, &next);
@@ -265,7 +265,7 @@ void bi_end_all_modal(Interp& in) {
   if (!bi_count(in, 0, 1, &n)) return;
   fs.modal.result = n ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
-  WindowObject* start = object_current();
+  WindowObject* start = object_current(in.text);
   const int32_t start_id = start ? start->handle : 0;
   const uint32_t start_serial = start ? start->serial : 0;
   windows_enable_all(true, nullptr);
@@ -282,7 +282,7 @@ void bi_end_all_modal(Interp& in) {
       obj_destroy(obj_get(next_id));
     }
   }
-  if (start_id && obj_same(start_id, start_serial)) window_set_current(obj_get(start_id), 0);
+  if (start_id && obj_same(start_id, start_serial)) window_set_current(in.text, obj_get(start_id), 0);
 }
 
 namespace {

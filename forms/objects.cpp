@@ -23,6 +23,7 @@
 #include "macro/window_port.h"
 #include "text/curline.h"
 #include "text/edit_window_port.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -423,7 +424,7 @@ void bi_create_object(Interp& in) {
   if (!(flags & 0xC0) || !parent) return bi_fail(in, n);
   core_drop(in, n);
   line_flush_current();
-  window_set_current(parent, 0);
+  window_set_current(in.text, parent, 0);
   WindowObject* frame = obj_frame_object();
   if ((!form && parent == frame) || (frame && form_object(parent).parent == frame) || parent == obj_command_line())
     return vm_raise_error(in, ERR_INVALID_PARENT_WINDOW);
@@ -460,7 +461,7 @@ void bi_create_object(Interp& in) {
     obj_destroy(obj);
     return vm_set_rc(in, r);
   }
-  window_make_current_redraw(obj);
+  window_make_current_redraw(in.text, obj);
   vm_set_rc(in, obj->handle);
 }
 

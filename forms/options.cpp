@@ -214,9 +214,9 @@ void bi_message_box(Interp& in) {
   if (n >= 3 && !bi_arg_int(in, n, 2, &style)) return;
   core_drop(in, n);
   WindowSave save;
-  window_push_current(object_current(), save);
+  window_push_current(in.text, window_current(in.text), save);
   const int32_t button = app_message_box_styled(forms_of(in), text, title, style);
-  window_pop_current(save);
+  window_pop_current(in.text, save);
   vm_set_rc(in, button);
 }
 

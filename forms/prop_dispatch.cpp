@@ -19,6 +19,8 @@
 #include "macro/opcodes.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
+#include "text/buffer.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -403,7 +405,7 @@ void prop_refuse(ErrorCode code, bool fatal) {
 void op_property_get_current(Interp& in) {
   uint8_t id = 0;
   if (!vm_fetch_u8(in, &id)) return;
-  if (!object_current()) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
+  if (!object_current(in.text)) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   prop_get_by_handle(0, id, true);
 }
 
@@ -428,7 +430,7 @@ void op_property_set_current(Interp& in) {
   const std::string value(lstr_view(vm_top(in)));
   vm_pop(in);
   Target t;
-  if (!(t.obj = object_current())) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
+  if (!(t.obj = object_current(in.text))) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   SetValue v;
   v.text = value;
   set_dispatch(in, t, id, v, true);
@@ -469,11 +471,11 @@ void op_with_object(Interp& in) {
   if (!o) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   const int32_t handle_pos = in.stack.top - d;
   WindowSave save;
-  window_push_current(o, save);
+  window_push_current(in.text, o, save);
   const int32_t depth0 = in.vm.frame_depth, target0 = in.vm.target_depth;
   step(in);
   while (in.vm.frame_depth > depth0 && in.vm.frame_depth > in.vm.target_depth) step(in);
-  window_pop_current(save);
+  window_pop_current(in.text, save);
   if (in.vm.frame_depth <= target0 || in.vm.frame_depth < depth0) return;  // the macro was stopped
   if (in.stack.top > handle_pos) {
     const std::string result(lstr_view(vm_top(in)));

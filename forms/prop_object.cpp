@@ -29,6 +29,7 @@
 #include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void pa_set_enabled(Interp& in) {
   store(in, S(in).num != 0);
   if (!o || form_object(o).design_mode) return;
   native_ops(o).enable(o, S(in).num != 0);
-  if (S(in).num == 0) redraw_bits() |= 4;
+  if (S(in).num == 0) in.text.curline.redraw |= 4;
 }
 
 void pa_set_font_flag(Interp& in) {
@@ -538,7 +539,7 @@ void pa_get_handle(Interp& in) { push_id(in, live(in)); }
 void pa_set_handle(Interp& in) {
   WindowObject* o = obj_get(S(in).num);
   if (!o) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  if (o != object_current()) window_set_current(o, 0);
+  if (o != object_current(in.text)) window_set_current(in.text, o, 0);
 }
 
 void pa_get_client_height(Interp& in) {
@@ -610,7 +611,7 @@ void pa_set_last_mdi_form(Interp& in) {
   const int32_t id = form_load_mdi(in, static_cast<uint32_t>(S(in).num));
   if (id < 0) return prop_refuse(static_cast<ErrorCode>(id), false);
   // The new form becomes current when the macro goes on normally.
-  if (WindowObject* f = obj_get(id); f && in.catches.unwinds == unwinds) window_make_current_redraw(f);
+  if (WindowObject* f = obj_get(id); f && in.catches.unwinds == unwinds) window_make_current_redraw(in.text, f);
 }
 
 void pa_get_mdi_form(Interp& in) { vm_push_int(in, form_object(live(in)).mdi_form); }

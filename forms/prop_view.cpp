@@ -48,7 +48,7 @@ void push_unsigned(Interp& in, uint64_t v) { bi_push_int64(in, static_cast<int64
 
 void redraw_buffer(Interp& in, uint32_t bits) {
   buf(in)->redraw = 1;
-  redraw_bits() |= bits;
+  in.text.curline.redraw |= bits;
 }
 
 int32_t cursor_line(Interp& in) {
@@ -63,16 +63,16 @@ void move_to_row(Interp& in, int32_t row) {
   const int32_t rows = std::max(win(in)->rows, 1);
   row = std::clamp(row, 0, rows - 1);
   if (!view_select(win(in))) return;
-  const uint32_t before = redraw_bits();
+  const uint32_t before = in.text.curline.redraw;
   const int32_t d = row - view(in)->row;
-  const int16_t margin = edit_settings().scroll_margin;
-  edit_settings().scroll_margin = 0;
+  const int16_t margin = in.text.curline.settings.scroll_margin;
+  in.text.curline.settings.scroll_margin = 0;
   if (d >= 0)
     view_move_lines(pos_next_line, d);
   else
     view_move_lines(pos_prev_line, -d);
-  edit_settings().scroll_margin = margin;
-  if (view(in)->row == row - d) redraw_bits() = before;
+  in.text.curline.settings.scroll_margin = margin;
+  if (view(in)->row == row - d) in.text.curline.redraw = before;
 }
 
 std::string int_list(const int32_t* a, int n, bool stop_at_end) {
@@ -106,7 +106,7 @@ void pv_set_cursor_x(Interp& in) {
   const int32_t col = std::min(view_column_at_x(win(in), x + view_h_offset(win(in))), kMaxCursorColumn);
   if (col != view(in)->column) {
     view(in)->column = col;
-    redraw_bits() |= 0x2010;
+    in.text.curline.redraw |= 0x2010;
   }
 }
 
@@ -114,7 +114,7 @@ void pv_get_cursor_y(Interp& in) { vm_push_int(in, view(in)->row * std::max(win(
 void pv_set_cursor_y(Interp& in) { move_to_row(in, std::max(S(in).num, 0) / std::max(win(in)->line_height, 1)); }
 
 void pv_get_line(Interp& in) {
-  redraw_bits() |= 8;
+  in.text.curline.redraw |= 8;
   push_unsigned(in, static_cast<uint32_t>(cursor_line(in)));
 }
 
@@ -155,7 +155,7 @@ void pv_set_line(Interp& in) {
 void pv_get_line_count(Interp& in) {
   int32_t total = 0;
   pos_count_lines(view(in), buf(in), total);
-  redraw_bits() |= 8;
+  in.text.curline.redraw |= 8;
   push_unsigned(in, static_cast<uint32_t>(total));
 }
 
@@ -163,7 +163,7 @@ void pv_get_column(Interp& in) { vm_push_int(in, view(in)->column + 1); }
 void pv_set_column(Interp& in) {
   // In 64 bits: the least int, less one, would wrap to the largest column.
   view(in)->column = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S(in).num} - 1, 0, kMaxCursorColumn));
-  redraw_bits() |= 0x2010;
+  in.text.curline.redraw |= 0x2010;
 }
 
 void pv_get_buf_name(Interp& in) { push_string(in, buf(in)->name.view()); }
@@ -172,7 +172,7 @@ void pv_set_buf_name(Interp& in) {
 }
 
 void pv_get_modified(Interp& in) {
-  const bool loaded = current_line().buffer == buf(in) && current_line().dirty;
+  const bool loaded = in.text.curline.line.buffer == buf(in) && in.text.curline.line.dirty;
   vm_push_int(in, buf(in)->modified | (loaded ? 1 : 0));
 }
 void pv_set_modified(Interp& in) {
@@ -187,9 +187,9 @@ void pv_set_modified(Interp& in) {
 void pv_get_buf_handle(Interp& in) { vm_push_int(in, buf(in)->handle); }
 void pv_set_buf_handle(Interp& in) {
   // Handles start at 0: the first buffer, the command line's, is live.
-  BufferRec* b = buf_record(S(in).num);
+  BufferRec* b = buf_record(in.text, S(in).num);
   if (!b) return prop_refuse(ERR_INVALID_ARGUMENT, false);
-  view_show_buffer(b, 0);
+  view_show_buffer(in.text, b, 0);
 }
 
 void pv_get_margins(Interp& in) { push_string(in, int_list(buf(in)->margins, kMarginCount, false)); }

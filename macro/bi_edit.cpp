@@ -54,7 +54,7 @@ void bi_edit(Interp& in) {
   const ErrorCode rc = buf_edit_command(in.text, cmd.view());
   // A new or empty buffer's view starts on the top-of-file line; the next
   // command moves it to the first line, where typing works.
-  vm_keys().dispatch.views_need_fixing = true;
+  in.keys->dispatch.views_need_fixing = true;
   if (rc < 0 && !(edit_flags(in.text) & kEditQuiet))
     vm_raise_error(in, rc);
   else
@@ -65,7 +65,7 @@ void bi_edit(Interp& in) {
 // file and is not closed to make room for one.
 int32_t api_edit(const char* command_line) {
   Interp& in = interp_current();
-  if (!view_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (!view_current(in.text)) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current();
   const ErrorCode rc = buf_edit_command(in.text, std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));
   vm_keys().dispatch.views_need_fixing = true;

@@ -81,16 +81,16 @@ void index_registers(Interp& in, bool previous) {
   if (n >= 1 && val_option_letter(&letter, "CPKW", bi_arg(in, n, 0)) != 0) return bi_fail(in, n, ERR_INVALID_ARGUMENT);
   if (letter == 'P') {
     core_drop(in, n);
-    vm_push_view(in, vm_keys().tables.prefix.view());
+    vm_push_view(in, in.keys->tables.prefix.view());
     return;
   }
   const bool set = n == 2 && !bi_arg(in, n, 1).empty();
   int32_t v = 0;
   if (set && !bi_arg_to_int(in, n, 1, &v)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
-  if (set && letter == 'K' && v != 0 && !(name_is_valid(static_cast<uint32_t>(v)) & NF_EVENT_TABLE))
+  if (set && letter == 'K' && v != 0 && !(name_is_valid(in, static_cast<uint32_t>(v)) & NF_EVENT_TABLE))
     return bi_fail(in, n, ERR_INVALID_NAME_INDEX, true);
   core_drop(in, n);
-  KeyDispatchState& r = vm_keys().tables.current;
+  KeyDispatchState& r = in.keys->tables.current;
   int64_t out = 0;
   switch (letter) {
     case 'C': {
@@ -190,7 +190,7 @@ void bi_name_match(Interp& in) {
   if (restart) position = 0;
   const uint32_t found = name_next_any(prefix, position, mask);
   if (found) position = found;
-  const uint32_t pushed = (name_is_valid(found) & NF_TEMPLATE) ? found << 16 : found;
+  const uint32_t pushed = (name_is_valid(in, found) & NF_TEMPLATE) ? found << 16 : found;
   vm_push_uint(in, static_cast<int32_t>(pushed));
   vm_set_rc(in, found ? ERR_OK : ERR_STRING_NOT_FOUND);
 }

@@ -58,8 +58,8 @@ void bi_mouse_move_events(Interp& in) {
   int32_t v = 0;
   bool given = false;
   if (!optional_value(in, &v, &given)) return;
-  if (given) vm_keys().macro.mouse_move_events = v != 0;
-  vm_push_int(in, vm_keys().macro.mouse_move_events ? 1 : 0);
+  if (given) in.keys->macro.mouse_move_events = v != 0;
+  vm_push_int(in, in.keys->macro.mouse_move_events ? 1 : 0);
 }
 
 // set_pointer_pos: x y.

@@ -258,13 +258,13 @@ void bi_begin_select(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s || !bi_need_view(in)) return;
   sel_update_active(view_current(in.text));
-  vm_set_rc_or_raise(in, sel_goto_mark(s, false));
+  vm_set_rc_or_raise(in, sel_goto_mark(in.text, s, false));
 }
 void bi_end_select(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s || !bi_need_view(in)) return;
   sel_update_active(view_current(in.text));
-  vm_set_rc_or_raise(in, sel_goto_mark(s, true));
+  vm_set_rc_or_raise(in, sel_goto_mark(in.text, s, true));
 }
 
 // get_selinfo: [sel], then a group of three or four variables: begin column,
@@ -310,9 +310,9 @@ void bi_fill_selection(Interp& in) {
 
 // delete_selection: [sel].
 void bi_delete_selection(Interp& in) {
-  operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord* v) {
+  operate(in, kAnyKind, false, [&in](SelectionMarks* s, PosRecord* v) {
     const int32_t rc = sel_delete(s, v);
-    redraw_bits() |= kRedrawLineField;
+    in.text.curline.redraw |= kRedrawLineField;
     return rc;
   });
 }

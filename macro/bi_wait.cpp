@@ -19,6 +19,7 @@
 #include "macro/stack.h"
 #include "macro/state_settings.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 
 void wait_refresh_default() { evt_refresh(); }
@@ -53,17 +54,19 @@ bool parse_int(std::string_view s, int32_t* out) {
 // The last event as a key string; nothing while the macro is being stopped.
 void push_last_event_key(Interp& in, uint32_t unwinds_before) {
   if (in.catches.unwinds != unwinds_before) return;
-  vm_push_view(in, event_key_text(vm_keys().dispatch.last_event));
+  vm_push_view(in, event_key_text(in.keys->dispatch.last_event));
 }
 
 // The current window before a wait, made current again when the wait moved
 // the focus and the window still lives.
 struct KeepWindow {
-  TextWindow* window = window_current();
+  explicit KeepWindow(TextState& text) : ts(text) {}
+  TextState& ts;
+  TextWindow* window = window_current(ts);
   int32_t handle = window ? window->handle : 0;
   ~KeepWindow() {
-    TextWindow* now = window_current();
-    if (window && now != window && window_record(handle) == window) window_set_current(window, 0);
+    TextWindow* now = window_current(ts);
+    if (window && now != window && window_record(ts, handle) == window) window_set_current(ts, window, 0);
   }
 };
 
@@ -76,7 +79,7 @@ void bi_last_event(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   const uint32_t unwinds = in.catches.unwinds;
-  if (n == 1) vm_keys().dispatch.last_event = keyrec_to_event(bi_arg(in, n, 0));
+  if (n == 1) in.keys->dispatch.last_event = keyrec_to_event(bi_arg(in, n, 0));
   core_drop(in, n);
   push_last_event_key(in, unwinds);
 }
@@ -97,11 +100,11 @@ void bi_get_key(Interp& in) {
   }
   EventCode e = 0;
   {
-    KeepWindow keep_window;
+    KeepWindow keep_window(in.text);
     if (opts & 8) input_dispatch_waiting();
     if (!(opts & (1 | 4))) screen_refresh_before_wait();
     e = kbdmac_read_event((opts & 2) ? 2 : 0);
-    if (e != 0) vm_keys().dispatch.last_event = e;
+    if (e != 0) in.keys->dispatch.last_event = e;
   }
   if (e == 0) {
     vm_push_view(in, {});
@@ -155,12 +158,12 @@ void bi_get_event(Interp& in) {
   if (n == 1 && !bi_arg_options(in, n, 0, "RKCNM", &opts)) return;
   core_drop(in, n);
   const uint32_t unwinds = in.catches.unwinds;
-  KeyInput& keys = vm_keys();
+  KeyInput& keys = *in.keys;
   const bool saved_moves = keys.macro.mouse_move_events;
   if (opts & 16) keys.macro.mouse_move_events = true;
   bool broke = false;
   {
-    KeepWindow keep_window;
+    KeepWindow keep_window(in.text);
     if (!(opts & (1 | 4))) screen_refresh_before_wait();
     const int32_t mode = ((opts & 2) ? 2 : 0) | ((opts & 8) ? 8 : 0);
     keys.dispatch.last_event = 0;

@@ -162,9 +162,9 @@ uint32_t name_command_flags(uint32_t index) {
   return static_cast<uint32_t>(std::strtoul(std::string(info.substr(comma + 1)).c_str(), nullptr, 10));
 }
 
-bool cmd_needs_edit_window(uint32_t f) {
+bool cmd_needs_edit_window(Interp& in, uint32_t f) {
   const TextWindow* cl = cmd_command_line();
-  return !(cl && window_current() == cl && (f & (4 | 0x800)));
+  return !(cl && window_current(in.text) == cl && (f & (4 | 0x800)));
 }
 
 bool cmd_buffer_read_only(const TextWindow* object) {
@@ -175,7 +175,7 @@ bool cmd_buffer_read_only(const TextWindow* object) {
 void cmd_error_cleanup() { kbdmac_clear_r_flag(); }
 
 int32_t cmd_check_allowed(Interp& in, uint32_t f) {
-  if (!cmd_needs_edit_window(f)) return 0;
+  if (!cmd_needs_edit_window(in, f)) return 0;
   const TextWindow* child = cmd_edit_window();
   const bool edit_window = child && !(child->flags & kWinHidden);
   int32_t rc = 0;
@@ -355,7 +355,7 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
             return a;
           }
           TextWindow* child = cmd_edit_window();
-          if (on_cmdline && child && !(child->flags & kWinHidden) && cmd_needs_edit_window(f)) as = child;
+          if (on_cmdline && child && !(child->flags & kWinHidden) && cmd_needs_edit_window(in, f)) as = child;
         }
       }
       set_wflags(flags);
@@ -420,10 +420,11 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
 }
 
 int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t flags, bool refresh) {
-  vm_keys().dispatch.last_event = 0;
-  if (object && window_current() != object) window_set_current(object, 0);
   // Another layer's entry point: the installed interpreter's text record.
-  if (TextWindow* w = window_current(); w && w->view) key_prepare_command(interp_current().text);
+  TextState& ts = interp_current().text;
+  vm_keys().dispatch.last_event = 0;
+  if (object && window_current(ts) != object) window_set_current(ts, object, 0);
+  if (TextWindow* w = window_current(ts); w && w->view) key_prepare_command(ts);
   const bool recording = kbdmac_is_recording();
   if (recording) {
     // A text holding a single quote goes between double quotes, so the
@@ -442,9 +443,9 @@ int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh
                                  std::span<const std::string_view> args) {
   Interp& in = interp_current();
   WindowSave save{};
-  if (object) window_push_current(object, save);
+  if (object) window_push_current(in.text, object, save);
   vm_call_index(in, index, args);
-  if (object) window_pop_current(save);
+  if (object) window_pop_current(in.text, save);
   if (refresh) refresh_screen();
   return 0;
 }
@@ -468,7 +469,7 @@ int32_t cmd_call_event_handler(TextWindow* object, int32_t event, bool refresh, 
   d.last_event = event;
   if (argc >= 0) d.key_arg_count = 0;
   WindowSave save{};
-  if (object) window_push_current(object, save);
+  if (object) window_push_current(in.text, object, save);
   if (vm_push_catch(in) == ERR_OK) {
     vm_set_catch_status(in, kCatchKeyCommand);
     const int32_t own = in.catches.depth;
@@ -487,7 +488,7 @@ int32_t cmd_call_event_handler(TextWindow* object, int32_t event, bool refresh, 
     while (in.catches.depth > own) vm_pop_catch(in);
     if (in.catches.depth == own) vm_pop_catch(in);
   }
-  if (object) window_pop_current(save);
+  if (object) window_pop_current(in.text, save);
   if (refresh && in.vm.target_depth >= in.vm.frame_depth) refresh_screen();
   return 0;
 }

@@ -108,7 +108,7 @@ uint32_t name_command_flags(uint32_t index);
 // Whether a command with attribute flags f needs the edit window: not when
 // the command line is current and the command works on the command line
 // itself (bit 4 or 0x800).
-bool cmd_needs_edit_window(uint32_t f);
+bool cmd_needs_edit_window(Interp& in, uint32_t f);
 // Whether the object's buffer is in "Read only" mode (its mode name, any
 // case).
 bool cmd_buffer_read_only(const TextWindow* object);

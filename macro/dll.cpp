@@ -215,7 +215,7 @@ int32_t dll_declare(Interp& in, const char* declaration, const char* info, int32
   } else {
     name_set_info(static_cast<uint32_t>(index), info_text);
   }
-  NameEntry* e = name_entry(static_cast<uint32_t>(index));
+  NameEntry* e = name_entry(in, static_cast<uint32_t>(index));
   if ((e->flags & NF_DLL_FUNC) && e->stored) namepool::drop(static_cast<uint16_t>(e->stored));
   e->flags = kind | (info_text ? static_cast<uint32_t>(NF_INFO) : 0u);
   e->data = module << 16 | rec_id;
@@ -252,7 +252,7 @@ ErrorResult dll_load(Interp& in, const char* file_name, char op) {
 
 ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
   DllTable& dl = in.dlls;
-  NameEntry* e = name_entry(static_cast<uint32_t>(index));
+  NameEntry* e = name_entry(in, static_cast<uint32_t>(index));
   if (!e || !(e->flags & NF_DLL_FUNC)) return fatal(in, ERR_INVALID_ARGUMENT, "");
   const uint32_t module = e->data >> 16;
   const bool as_command = (e->flags & NF_COMMAND) != 0;
@@ -272,8 +272,8 @@ ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
       fn = dlsym(dl.libraries[module], sym.c_str());
     if (!fn) return fatal(in, -3058, sym);  // the call ends here: there is nothing to call
     dl.functions[static_cast<uint32_t>(index)] = fn;
-    name_entry(static_cast<uint32_t>(index))->state = 1;
-    e = name_entry(static_cast<uint32_t>(index));
+    name_entry(in, static_cast<uint32_t>(index))->state = 1;
+    e = name_entry(in, static_cast<uint32_t>(index));
   }
   const std::string_view rec = namepool::get(static_cast<uint16_t>(e->data & 0xffff));
   if (rec.size() < 2) return fatal(in, ERR_INVALID_ARGUMENT, "");

@@ -121,7 +121,7 @@ namespace {
 
 int32_t lookup_key(Interp& in, EventCode event, uint32_t* out, bool prefix_mode, int32_t base_table,
                    int32_t first_table) {
-  KeyTables& tables = vm_keys().tables;
+  KeyTables& tables = in.keys->tables;
   *out = 0;
   int32_t err = 0;
   uint32_t b = 0;
@@ -268,13 +268,13 @@ ErrorCode vm_start_call(Interp& in, uint32_t binding, int32_t argc, bool split_a
   std::span<const uint8_t> image;
   uint16_t offset = 0;
   if (const uint32_t module = binding >> 16; module != 0) {
-    if (!(name_is_valid(module) & NF_MODULE)) return 1;
+    if (!(name_is_valid(in, module) & NF_MODULE)) return 1;
     const int e = name_load_data(module);
     if (e != 0) {
       vm_raise_fatal(in, e);
       return e;
     }
-    image = {name_block(module), name_entry(module)->size};
+    image = {name_block(module), name_entry(in, module)->size};
     offset = static_cast<uint16_t>(binding & 0xFFFF);
   } else {
     VmCallable c;
@@ -375,7 +375,7 @@ void bi_set_eventtab_index(Interp& in) {
     return bi_fail(in, 3, ERR_INVALID_NUMBER_ARGUMENT);
   const bool bindable =
       binding == 0 ||
-      (binding > 0 && (name_is_valid(static_cast<uint32_t>(binding)) & (NF_CALLABLE | NF_EVENT_TABLE)) != 0);
+      (binding > 0 && (name_is_valid(in, static_cast<uint32_t>(binding)) & (NF_CALLABLE | NF_EVENT_TABLE)) != 0);
   if (!evtab_is_table(table) || k < 0 || k >= kKeyIndexCount || !bindable) return bi_fail(in, 3);
   core_drop(in, 3);
   if (!store_word(table, k, static_cast<uint32_t>(binding))) vm_raise_error(in, ERR_INVALID_ARGUMENT);

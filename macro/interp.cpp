@@ -390,7 +390,7 @@ bool schedule_entry(Interp& in, uint32_t module, int32_t field) {
 
 ErrorCode mod_run_entries(Interp& in, int32_t field, bool first_only) {
   for (int32_t i = 1; i < name_count(); ++i) {
-    if (!(name_is_valid(static_cast<uint32_t>(i)) & NF_MODULE)) continue;
+    if (!(name_is_valid(in, static_cast<uint32_t>(i)) & NF_MODULE)) continue;
     const std::span<const uint8_t> img = resident_image(static_cast<uint32_t>(i));
     if (img.size() < kModuleHeaderSize || le::get_u16(img.data() + field) == 0) continue;
     if (!schedule_entry(in, static_cast<uint32_t>(i), field)) return ERR_RECURSION_TOO_DEEP;

@@ -278,7 +278,7 @@ void bi_macro_record(Interp& in) {
   if (has_value && (letter == 'M' || letter == 'R') && !bi_arg_to_int(in, n, 1, &value))
     return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   core_drop(in, n);
-  KeyDispatchState& cur = vm_keys().tables.current;
+  KeyDispatchState& cur = in.keys->tables.current;
   switch (letter) {
     case 'B': {
       BufferRec* b = buf_current(in.text);

@@ -105,7 +105,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
   const bool sel = d.selection_binding;
   TextWindow* cmdline = cmd_command_line();
   if (editor) {
-    TextWindow* cur = window_current();
+    TextWindow* cur = window_current(in.text);
     if (cur == nullptr || (cur != cmdline && cur != evt_active_editor())) return;
   }
   if (d.clear_message_on_key && d.last_event != kEvMouseMove) {
@@ -118,12 +118,12 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
   KeyDispatchState& cur = keys.tables.current;
   d.dispatch_event = d.last_event;
   for (d.repeat_left = d.repeat_count; d.repeat_left >= 1; --d.repeat_left) {
-    if (window_current() != window) break;
+    if (window_current(in.text) != window) break;
     const EventCode ev = d.last_event = d.dispatch_event;
     const bool recording = kbdmac_is_recording();
     cur.record = editor && sel && recording ? 1 : 0;
     cur.prev_record = recording ? 1 : 0;
-    TextWindow* obj = window_current();
+    TextWindow* obj = window_current(in.text);
     const bool view = obj->view != nullptr;
     if (view && ev < kEvObject && edit_window_full_editor(obj) && (flags & kCmdKeepScrollPoint) == 0)
       evt_restore_scroll_point(obj);
@@ -193,7 +193,7 @@ void key_prepare_command(TextState& ts) {
   if (view == nullptr || buf == nullptr) return;
   if (buf->undo_limit != 0) line_flush_current();
   evt_scroll_to_cursor();
-  if (vm_keys().dispatch.views_need_fixing) views_leave_top_of_file();
+  if (vm_keys().dispatch.views_need_fixing) views_leave_top_of_file(ts);
   undo_checkpoint(ts.undo, view, buf);
 }
 
@@ -264,11 +264,11 @@ bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint
   return true;
 }
 
-void views_leave_top_of_file() {
+void views_leave_top_of_file(TextState& ts) {
   KeyDispatch& d = vm_keys().dispatch;
   if (!d.views_need_fixing) return;
   const bool may_rest = (evt_window_options() & kOptViewsOnTopLine) != 0;
-  TextWindow* head = window_edit_list_head();
+  TextWindow* head = ts.buffers.edit_head;
   for (TextWindow* w = head; w != nullptr && !may_rest; w = w->edit_next == head ? nullptr : w->edit_next) {
     PosRecord* v = w->view;
     if (v == nullptr || v->buffer == nullptr || iconized(w) || !edit_window_full_editor(w)) continue;
@@ -276,7 +276,7 @@ void views_leave_top_of_file() {
     if (v->block != b->first_block || v->index != 0) continue;  // not on the top-of-file line
     line_flush_if(b);
     b->redraw = 1;
-    redraw_bits() |= kTopLineRedraw;
+    ts.curline.redraw |= kTopLineRedraw;
     int32_t failed = 0;
     if (pos_next_line(v, b) != 0) {  // no line below: make one, the buffer stays unmodified
       const uint8_t modified = b->modified;
@@ -369,7 +369,7 @@ void bi_call_key(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 1, 3, &n)) return;
   if (vm_check_break(in) != ERR_OK) return;  // raised: the stack was unwound
-  KeyInput& keys = vm_keys();
+  KeyInput& keys = *in.keys;
   TextWindow* cur_obj = window_current(in.text);
   const bool editor = cur_obj != nullptr && (cur_obj == cmd_command_line() || cur_obj == evt_active_editor());
   int32_t level = 1;
@@ -430,7 +430,7 @@ void bi_call_event(Interp& in) {
   TextWindow* obj = id > 0 ? window_record(in.text, id) : nullptr;
   if (opt == 'E' ? !evtab_is_table(id) : obj == nullptr) return bi_fail(in, n);
   const EventCode event = keyrec_to_event(bi_arg(in, n, lead + 1));
-  vm_keys().dispatch.last_event = event;
+  in.keys->dispatch.last_event = event;
   core_drop(in, n - lead);  // the leading arguments stay for the call
   uint32_t binding = 0;
   if (opt == 'E') {

@@ -64,8 +64,8 @@ void key_record_command(bool record, EventCode event);
 // A command that takes a typed key instead of its normal binding (the ON-
 // SELECT binding while a selection lies in the object's buffer).
 bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint32_t* out);
-// Moves views of full editor windows off the top-of-file line.
-void views_leave_top_of_file();
+// Moves views of ts's full editor windows off the top-of-file line.
+void views_leave_top_of_file(TextState& ts);
 
 // The key path of an editor window for one event: the key is recorded,
 // looked up (an unbound non-character key runs "key-not-defined"), the

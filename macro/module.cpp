@@ -403,12 +403,12 @@ int link_one(LinkContext& cx, uint32_t i) {
 void undo_link(Interp& in, uint32_t module, const LinkJournal& j) {
   mod_unlink(in, module);
   for (auto w = j.words.rbegin(); w != j.words.rend(); ++w) {
-    if (!(name_is_valid(w->table) & NF_EVENT_TABLE) || name_load_data(w->table) != 0) continue;
+    if (!(name_is_valid(in, w->table) & NF_EVENT_TABLE) || name_load_data(w->table) != 0) continue;
     le::put_u32(name_block(w->table) + 4 + 4 * w->binding, w->old);
     name_pin_data(w->table);
   }
   for (auto s = j.saved.rbegin(); s != j.saved.rend(); ++s) {
-    NameEntry* e = name_entry(s->index);
+    NameEntry* e = name_entry(in, s->index);
     if (!e) continue;
     name_set_info(s->index, s->info);
     uint32_t info_bit = e->flags & NF_INFO;
@@ -462,7 +462,7 @@ void mod_unlink(Interp& in, uint32_t index) {
   NameEntry* me = name_entry(index);
   if (!me || !(me->flags & NF_MODULE)) return;
   for (int i = 1; i < name_count(); ++i) {
-    NameEntry* e = name_entry(uint32_t(i));
+    NameEntry* e = name_entry(in, uint32_t(i));
     if (e && (e->flags & NF_CALLABLE) && !(e->flags & NF_DLL_FUNC) && (e->data >> 16) == index) e->data = 0;
   }
   if (name_load_data(index) != 0) return;
@@ -472,7 +472,7 @@ void mod_unlink(Interp& in, uint32_t index) {
     uint32_t k = base_kind(l.kind);
     if (l.kind > LK_TEMPLATE_LAST && k == LK_PRIVATE_VAR) {
       var_free_slot(in, l.c);
-    } else if (l.kind == LK_BINDING && name_is_valid(l.a) & NF_EVENT_TABLE) {
+    } else if (l.kind == LK_BINDING && name_is_valid(in, l.a) & NF_EVENT_TABLE) {
       if (name_load_data(l.a) != 0) continue;
       uint8_t* w = name_block(l.a) + 4 + 4 * l.b;
       image = name_block(index);  // loading may have moved nothing, but refetch

@@ -93,7 +93,7 @@ void op_push_event_table(Interp& in) {
   LinkEntry link;
   std::string_view name;
   if (!link_operand(in, &link, &name)) return;
-  uint32_t index = (name_is_valid(link.c) & NF_EVENT_TABLE) && name_equal(name_text(link.c), name, 0)
+  uint32_t index = (name_is_valid(in, link.c) & NF_EVENT_TABLE) && name_equal(name_text(link.c), name, 0)
                        ? link.c
                        : name_find(name, NF_EVENT_TABLE);
   if (!index) {

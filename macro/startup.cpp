@@ -472,7 +472,7 @@ void startup_macro_variables(Interp& in, const StartupConfig& cfg) {
 // module that only declares one leaves it empty, which would name no
 // dictionary at all, so it gets the usual name too.
 static void startup_spell_variables(Interp& in) {
-  uint8_t* words = settings_live().data() + SET_SPELL_VARS;
+  uint8_t* words = in.settings.data() + SET_SPELL_VARS;
   for (int i = 0; i < 4; ++i) {
     if (le::get_u32(words + 4 * i) != 0) continue;
     int32_t index = static_cast<int32_t>(name_find(kSpellDictVariables[i], NF_GLOBAL));
@@ -549,7 +549,9 @@ std::string config_dir(BaseState& bs, const std::string& install_dir) {
   // is not used at all, and the editor runs on its built-in defaults.
   const char* home = env_get("HOME");
   if (const std::string why = os_config_dir_distrust(d, home ? home : ""); !why.empty()) {
-    static std::string told;  // one line per directory, however often asked
+    // Process-wide, like the stderr it guards: one line per directory for the
+    // run, however often and by however many interpreters it is asked.
+    static std::string told;
     if (told != d) {
       told = d;
       std::fprintf(stderr, "zorvex: %s is not used (%s): built-in defaults instead\n", d.c_str(), why.c_str());

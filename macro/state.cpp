@@ -379,7 +379,7 @@ ErrorResult state_read(Interp& in, const std::string& name, uint32_t* index, boo
     in.state_file.state_read = true;
     // DLL modules and functions are resolved again on use.
     for (int i = 1; i < name_count(); ++i) {
-      NameEntry* n = name_entry(uint32_t(i));
+      NameEntry* n = name_entry(in, uint32_t(i));
       if (n && (n->flags & NF_DLL_MODULE)) n->data = 0;
       if (n && (n->flags & NF_DLL_FUNC)) n->state = 0;
     }
@@ -484,7 +484,7 @@ ErrorResult state_write(Interp& in, const std::string& name) {
   if (kept.settings) state_append_record(out, SR_SETTINGS, {kept.settings, kept.settings_size});
   std::vector<uint32_t> offsets(order.size());
   for (size_t k = 0; k < order.size(); ++k) {
-    NameEntry* e = name_entry(order[k]);
+    NameEntry* e = name_entry(in, order[k]);
     offsets[k] = uint32_t(out.size() + kStateHeaderSize);
     state_append_record(out, data_record_type(*e), data[k]);
   }
@@ -521,7 +521,7 @@ ErrorResult state_write(Interp& in, const std::string& name) {
       if (!abs.empty() && abs[0] != '/' && getcwd(buf, sizeof buf)) abs = std::string(buf) + "/" + abs;
       cache_set_state_file(nfd, abs);
       for (size_t k = 0; k < order.size(); ++k) {
-        NameEntry* e = name_entry(order[k]);
+        NameEntry* e = name_entry(in, order[k]);
         if (e->state & NS_RESIDENT) {
           cache_set_file_offset(order[k], offsets[k]);
           cache_unlock(order[k]);

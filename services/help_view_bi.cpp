@@ -62,7 +62,7 @@ namespace {
 // The current object's viewer; else the n arguments go and -2073 is raised
 // as fatal.
 HelpView* need_view(Interp& in, int32_t n) {
-  HelpView* v = help_view_of_object(services_of(in), object_current());
+  HelpView* v = help_view_of_object(services_of(in), object_current(in.text));
   if (!v) bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   return v;
 }
@@ -148,7 +148,7 @@ void list_into(Interp& in, int32_t n, HelpView* v, List list) {
   }
   const std::string extra = n == 2 ? std::string(bi_arg(in, n, 1).substr(0, 1023)) : std::string();
   core_drop(in, n);
-  WindowObject* before = object_current();
+  WindowObject* before = object_current(in.text);
   window_set_current(in.text, target, 0);
   if (target->type != kObjList) {
     window_set_current(in.text, before, 0);

@@ -306,7 +306,7 @@ namespace {
 void callback(Interp& in, int32_t index, int32_t code, const std::string& buffer_name) {
   if (index <= 0) return;
   ServicesState& ss = services_of(in);
-  const NameEntry* e = name_entry(static_cast<uint32_t>(index));
+  const NameEntry* e = name_entry(in, static_cast<uint32_t>(index));
   if (!e || !(e->flags & NF_CALLABLE)) return;
   const std::string c = std::to_string(code);
   const std::string_view args[] = {c, buffer_name};

@@ -306,6 +306,7 @@ void buf_free(TextState& ts, BufferRec* buf) {
 }
 
 BufferRec* buf_ring_head(TextState& ts) { return ts.buffers.ring; }
+TextWindow* window_edit_list_head(TextState& ts) { return ts.buffers.edit_head; }
 int buf_live_count(TextState& ts) { return ts.buffers.buffers.live; }
 
 // ---- the current window ---------------------------------------------------------
@@ -868,12 +869,11 @@ std::string buf_check(TextState& ts) {
 
 TextWindow* window_record(int32_t handle) { return window_record(text_state(), handle); }
 PosRecord* pos_record(int32_t handle) { return pos_record(text_state(), handle); }
-BufferRec* buf_record(int32_t handle) { return buf_record(text_state(), handle); }
 PosRecord* pos_alloc() { return pos_alloc(text_state()); }
 void pos_free(PosRecord* pos) { pos_free(text_state(), pos); }
 void window_unlink_edit_list(TextWindow* w) { window_unlink_edit_list(text_state(), w); }
-TextWindow* window_edit_list_head() { return text_state().buffers.edit_head; }
-BufferRec* buf_ring_head() { return text_state().buffers.ring; }
+TextWindow* window_edit_list_head() { return window_edit_list_head(text_state()); }
+BufferRec* buf_ring_head() { return buf_ring_head(text_state()); }
 TextWindow* window_current() { return text_state().buffers.current; }
 PosRecord* view_current() { return view_current(text_state()); }
 BufferRec* buf_current() { return buf_current(text_state()); }
@@ -881,4 +881,3 @@ void window_set_current(TextWindow* obj, int flags) { window_set_current(text_st
 void window_make_current_redraw(TextWindow* obj) { window_make_current_redraw(text_state(), obj); }
 void window_push_current(TextWindow* obj, WindowSave& save) { window_push_current(text_state(), obj, save); }
 void window_pop_current(const WindowSave& save) { window_pop_current(text_state(), save); }
-int32_t view_show_buffer(BufferRec* buf, int flags) { return view_show_buffer(text_state(), buf, flags); }

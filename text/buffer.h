@@ -88,6 +88,7 @@ void view_unlink_from_window(TextState& ts, PosRecord* view);
 // The ring of windows that show buffers.
 void window_link_edit_list(TextState& ts, TextWindow* w);
 void window_unlink_edit_list(TextState& ts, TextWindow* w);
+TextWindow* window_edit_list_head(TextState& ts);  // one window of the ring, null when empty
 // The smallest arrangement group number no window of that ring uses.
 int32_t window_next_group(TextState& ts);
 
@@ -303,7 +304,6 @@ std::string buf_check(TextState& ts);
 // They go once those callers are handed the record.
 TextWindow* window_record(int32_t handle);
 PosRecord* pos_record(int32_t handle);
-BufferRec* buf_record(int32_t handle);
 PosRecord* pos_alloc();
 void pos_free(PosRecord* pos);
 void window_unlink_edit_list(TextWindow* w);
@@ -316,4 +316,3 @@ void window_set_current(TextWindow* obj, int flags);
 void window_make_current_redraw(TextWindow* obj);
 void window_push_current(TextWindow* obj, WindowSave& save);
 void window_pop_current(const WindowSave& save);
-int32_t view_show_buffer(BufferRec* buf, int flags);

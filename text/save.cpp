@@ -105,7 +105,7 @@ class Out {
         return;
       }
     }
-    buf_ = static_buf_;
+    buf_ = fallback_;
     cap_ = kOutStatic;
     own_ = false;
   }
@@ -204,9 +204,8 @@ class Out {
   int64_t total_ = 0;
   int last_ = -1;
   ErrorCode err_ = 0;
-  static char static_buf_[kOutStatic];
+  char fallback_[kOutStatic];  // the last resort when no heap block can be had
 };
-char Out::static_buf_[kOutStatic];
 
 // A line whose trailing blanks the save removed, to be removed in the buffer too.
 struct StripEdit {
@@ -1176,7 +1175,7 @@ bool restore_in_place(TextState& ts, const std::string& target, const std::strin
 ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, TargetWatch& watch,
                         const std::string& backup, std::vector<StripEdit>& strips, bool* backup_made) {
   const std::string& target = watch.name;
-  if (ErrorCode rc = buffers_detach_from(target.c_str())) return rc;
+  if (ErrorCode rc = buffers_detach_from(ts, target.c_str())) return rc;
   if (ErrorCode rc = source_still_whole(ts, buf, sc)) return rc;
   if (!watch.confirmed()) return ERR_COMMAND_CANCELLED;
   // The old text is secured first, as a copy named after the file: a copy
@@ -1379,10 +1378,10 @@ ErrorResult buf_copy_or_move(TextState& ts, const char* dest, const char* src, b
   return 0;
 }
 
-ErrorResult buffers_detach_from(const char* name) {
+ErrorResult buffers_detach_from(TextState& ts, const char* name) {
   struct stat st;
   if (::stat(name, &st) != 0) return 0;
-  BufferRec* head = buf_ring_head();
+  BufferRec* head = buf_ring_head(ts);
   if (!head) return 0;
   BufferRec* b = head;
   do {

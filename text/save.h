@@ -97,7 +97,7 @@ ErrorResult buf_copy_or_move(TextState& ts, const char* dest, const char* src, b
 // unread blocks and lets the file go; one whose source changed since loading
 // has nothing more to read. 0, or the first error (a failed read or spill
 // write), with that buffer still reading from the file.
-ErrorResult buffers_detach_from(const char* name);
+ErrorResult buffers_detach_from(TextState& ts, const char* name);
 
 // Saves buf. cmd holds option words ("+ST", "-S", "+DK", ...) and at most one
 // file name (the last word counts); no name: the buffer's name. Returns 0 or:

@@ -984,7 +984,7 @@ std::string mark_fault(const PosRecord* p, const BufferRec* buf) {
 }
 }  // namespace
 
-std::string sel_check_rings() {
+std::string sel_check_rings(TextState& ts) {
   bool active_found = active() == nullptr;
   for (const SelectionMarks* s : live()) {
     if (!s || !s->begin || !s->end) return "a selection without marks";
@@ -993,7 +993,7 @@ std::string sel_check_rings() {
     if (kind != kSelNone && kind != kSelLine && kind != kSelChar && kind != kSelBlock) return "an unknown kind";
     if (kind == kSelNone) continue;
     const BufferRec* buf = s->begin->buffer;
-    if (!buf || buf_record(buf->handle) != buf) return "a selection in a dead buffer";
+    if (!buf || buf_record(ts, buf->handle) != buf) return "a selection in a dead buffer";
     if (std::string f = mark_fault(s->begin, buf); !f.empty()) return f;
     if (std::string f = mark_fault(s->end, buf); !f.empty()) return f;
   }

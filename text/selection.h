@@ -104,7 +104,7 @@ BufferRec* sel_buffer(const SelectionMarks* sel);
 void sel_check_after_adjust(SelectionMarks* sel);
 // The check mode's selection check over every live selection (the
 // invariant above). Empty, or what broke.
-std::string sel_check_rings();
+std::string sel_check_rings(TextState& ts);
 
 // ---- following edits ----
 
@@ -168,7 +168,7 @@ int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow);
 // The current window's view goes to the begin (or end) mark, showing the
 // selection's buffer first when it is another; LINE selections keep the
 // view's column. 0, -2013, or the error of showing the buffer.
-int32_t sel_goto_mark(SelectionMarks* sel, bool end_mark);
+int32_t sel_goto_mark(TextState& ts, SelectionMarks* sel, bool end_mark);
 // Deselects, then selects ts's last search match (CHAR, on the view's line)
 // when there is one. On a line wider than the last column a match that the
 // marks cannot hold exactly (it starts past that column, or ends at or past

@@ -95,16 +95,16 @@ int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow) {
 
 // ---- going to a mark, the search match ---------------------------------------------------
 
-int32_t sel_goto_mark(SelectionMarks* sel, bool end_mark) {
+int32_t sel_goto_mark(TextState& ts, SelectionMarks* sel, bool end_mark) {
   if (sel_kind(sel) == kSelNone) return ERR_TEXT_NOT_SELECTED;
   line_flush_current();
   const PosRecord* mark = end_mark ? sel->end : sel->begin;
   BufferRec* b = mark->buffer;
-  if (buf_current() != b) {
-    int32_t rc = view_show_buffer(b, 0);
+  if (buf_current(ts) != b) {
+    int32_t rc = view_show_buffer(ts, b, 0);
     if (rc) return rc;
   }
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(ts);
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
   pos_copy_place(v, mark);
   v->row = mark->row;
@@ -113,7 +113,7 @@ int32_t sel_goto_mark(SelectionMarks* sel, bool end_mark) {
   view_fix_rows(v, b);
   view_check_row(v);
   b->redraw = 1;
-  redraw_bits() |= 0x201a;
+  ts.curline.redraw |= 0x201a;
   return 0;
 }
 

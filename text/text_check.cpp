@@ -22,5 +22,5 @@ std::string text_check(TextState& ts) {
       b = b->ring_next;
     } while (b != head);
   }
-  return named("selections", sel_check_rings());
+  return named("selections", sel_check_rings(ts));
 }

@@ -496,7 +496,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   ed.chrome = &kLogChrome;
   BufferRec* b = buf_current();
   WindowObject* w2 = new_window();
-  ASSERT_EQ(0, view_show_buffer(b, 1));
+  ASSERT_EQ(0, view_show_buffer(text_state(), b, 1));
   // Window 2 looks at line 10 from its top.
   pos_goto_line(10, w2->view, b);
   w2->view->row = 0;

@@ -118,10 +118,10 @@ TEST_F(ListBuffer, TheBufferGoesWithItsList) {
 
   ASSERT_EQ(obj_destroy(first), 0);
   EXPECT_EQ(buf_live_count(text_state()), base + 1) << "the list's buffer is closed";
-  EXPECT_EQ(buf_record(second_buffer), second->view->buffer) << "the other list keeps its own";
+  EXPECT_EQ(buf_record(text_state(), second_buffer), second->view->buffer) << "the other list keeps its own";
   ASSERT_EQ(obj_destroy(f), 0);
   EXPECT_EQ(buf_live_count(text_state()), base) << "a form takes its lists' buffers along";
-  EXPECT_EQ(buf_record(keep->handle), keep);
+  EXPECT_EQ(buf_record(text_state(), keep->handle), keep);
 }
 
 TEST_F(ListBuffer, ABufferShownByChoiceStaysWhenItsObjectGoes) {
@@ -134,11 +134,11 @@ TEST_F(ListBuffer, ABufferShownByChoiceStaysWhenItsObjectGoes) {
   WindowObject* f = form();
   WindowObject* list = control(f, kObjList);
   window_set_current(list, 0);
-  ASSERT_EQ(view_show_buffer(shown, 0), 0);
+  ASSERT_EQ(view_show_buffer(text_state(), shown, 0), 0);
   const int before = buf_live_count(text_state());
   ASSERT_EQ(obj_destroy(list), 0);
   EXPECT_EQ(buf_live_count(text_state()), before);
-  EXPECT_EQ(buf_record(shown->handle), shown);
+  EXPECT_EQ(buf_record(text_state(), shown->handle), shown);
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
   ASSERT_EQ(pos_top(e->view, empty), 0);
   redraw_bits() = 0;
   key_input_.dispatch.views_need_fixing = true;
-  views_leave_top_of_file();
+  views_leave_top_of_file(interp_current().text);
   EXPECT_EQ(v->line, 1);
   EXPECT_EQ(v->row, 0);
   EXPECT_EQ(line_get_string(v, v->buffer), "one");

@@ -128,7 +128,7 @@ class TextBiTest : public vmtest::VmTest {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
-    EXPECT_EQ(0, view_show_buffer(b, 0));
+    EXPECT_EQ(0, view_show_buffer(text_state(), b, 0));
     at(1, 0);
     return b;
   }

@@ -86,18 +86,18 @@ TEST_F(BufferTest, RepointedViewRemembersEachBuffersPlace) {
   PosRecord* v = show(w, a);
   ASSERT_EQ(0, pos_goto_line(12, v, a));
   v->column = 4;
-  ASSERT_EQ(0, view_show_buffer(b, 0));
+  ASSERT_EQ(0, view_show_buffer(text_state(), b, 0));
   EXPECT_EQ(v, w->view);  // the same view, re-pointed
   EXPECT_EQ(b, v->buffer);
   EXPECT_EQ("b1", text_at(v));
   EXPECT_FALSE(pos_in_ring(v, a));
-  ASSERT_EQ(0, view_show_buffer(a, 0));
+  ASSERT_EQ(0, view_show_buffer(text_state(), a, 0));
   EXPECT_EQ("a12", text_at(v));
   EXPECT_EQ(4, v->column);
   // Flag 2 does not save the place.
   ASSERT_EQ(0, pos_goto_line(20, v, a));
-  ASSERT_EQ(0, view_show_buffer(b, 2));
-  ASSERT_EQ(0, view_show_buffer(a, 0));
+  ASSERT_EQ(0, view_show_buffer(text_state(), b, 2));
+  ASSERT_EQ(0, view_show_buffer(text_state(), a, 0));
   EXPECT_EQ("a12", text_at(v));
 }
 
@@ -186,7 +186,7 @@ TEST_F(BufferTest, ClosingSwitchesEveryViewToThePreviousBuffer) {
   PosRecord* v3 = nullptr;
   ASSERT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v3, 1, false));  // w2 shows b twice
   window_set_current(w1, 0);
-  ASSERT_EQ(0, view_show_buffer(b, 0));
+  ASSERT_EQ(0, view_show_buffer(text_state(), b, 0));
   ASSERT_EQ(0, buf_close(text_state(), b));
   EXPECT_EQ(1, buf_live_count(text_state()));
   for (PosRecord* v : {v1, v2, v3}) {

@@ -227,7 +227,7 @@ TEST_F(CurlineTest, TheLineIsFlushedBeforeSwitchingOrClosing) {
   BufferRec* a = b_;
   BufferRec* other = make("other", "zzz\n");
   type("1");
-  ASSERT_EQ(0, view_show_buffer(other, 0));
+  ASSERT_EQ(0, view_show_buffer(text_state(), other, 0));
   EXPECT_EQ(0, current_line().dirty);
   EXPECT_EQ("1abc", storetest::lines_forward(a)[0]);
   type("2");

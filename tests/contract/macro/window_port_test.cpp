@@ -43,7 +43,7 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   window_set_current(w, 0);
   BufferRec* b = buf_new(text_state());
   ASSERT_NE(b, nullptr);
-  ASSERT_EQ(view_show_buffer(b, 0), 0);
+  ASSERT_EQ(view_show_buffer(text_state(), b, 0), 0);
   ASSERT_NE(w->view, nullptr);
   const std::string result = "done";
   EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);

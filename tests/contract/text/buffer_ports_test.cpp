@@ -44,7 +44,7 @@ TEST(TextBufferPorts, AWindowComesWithItsFirstViewAndGoesWithItsLast) {
   window_set_current(w, 0);
   BufferRec* b = buf_new(text_state());
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(view_show_buffer(b, 0), 0);
+  EXPECT_EQ(view_show_buffer(text_state(), b, 0), 0);
   EXPECT_EQ(window_edit_list_head(), w);
   EXPECT_EQ(view_quit(text_state()), 0);
   const TextWindow* after = window_record(id);
