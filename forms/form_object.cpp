@@ -2,6 +2,7 @@
 #include "forms/form_object.h"
 
 #include <cassert>
+#include <type_traits>
 
 #include "text/edit_window_port.h"
 
@@ -12,6 +13,9 @@ namespace {
 struct FormWindow : WindowObject {
   FormObject forms;
 };
+// The table hands out zeroed bytes and never runs a constructor.
+static_assert(std::is_trivially_copyable_v<FormWindow> && std::is_standard_layout_v<FormObject>,
+              "window records are plain data");
 
 FormObject& slot(const WindowObject* w) { return static_cast<FormWindow*>(const_cast<WindowObject*>(w))->forms; }
 
