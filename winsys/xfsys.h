@@ -304,25 +304,6 @@ struct XfSystem {
   XfSystem& operator=(const XfSystem&) = delete;
 };
 
-// The installed record: the one way in for code that is handed neither a
-// record nor a window. A window reaches its system through its own `sys`
-// (xf_of below), a presentation space through its own and a menu run
-// through its own; the layer's helpers take `XfSystem& xs` from their
-// caller. xf() is asked once, at the top, only at the edges:
-//  - the calls the layers above make with no window at hand: the
-//    connection and server facts, the screen, system colours and fonts,
-//    the clipboard, timers and the message queues, the key-down tests,
-//    focus and capture queries, the break key, the menus (a menu record
-//    does not know its system) and the no-argument forms of the helpers
-//    that have an `XfSystem&` overload;
-//  - the calls handed a window handle not yet known to be live (its
-//    liveness is asked of the installed record before `sys` is read);
-//  - callbacks that carry no context: Xlib's error and I/O error handlers,
-//    the event source's predicates, the key context's live-keyboard tests,
-//    and the keymap restore a fatal signal runs.
-// It answers the record the program (or a test) installed last, made on
-// first use when none was.
-XfSystem& xf();
 Display* xf_display();  // none without a connection
 
 // The system a window handle belongs to, the way an Xlib call reaches its
