@@ -60,9 +60,9 @@ constexpr uint32_t kAppIconId = 33;
 
 // The editor's text font: the window system's fixed face at its size.
 const FontAttrs* editor_font() {
-  const XfDefaultFonts& f = xf_defaults();
+  const XfDefaultFonts& f = xf_defaults(winsys_of(interp_current()));
   FontDescription d = font_description(f.fixed_name.c_str(), static_cast<int32_t>(f.size / 10), 0);
-  const int32_t slot = font_cache_find(&d);
+  const int32_t slot = font_cache_find(winsys_of(interp_current()), &d);
   // The cache's shared record, which the next lookup overwrites: the editor
   // keeps a copy (app_set_editor_font).
   return slot >= 0 ? font_cache_attrs(slot) : nullptr;
@@ -72,16 +72,16 @@ const FontAttrs* editor_font() {
 // (they override what it detected). The diagnostics come before the key
 // map, so that a map read with them on is listed.
 void apply_window_options(const StartOptions& o) {
-  if (o.platform >= 0) xfSetPlatform(o.platform);
-  if (o.window_positioning >= 0) xfSetWindowPositioningMode(o.window_positioning);
-  if (o.keypad_translation >= 0) xfSetKeypadTranslation(o.keypad_translation);
-  if (o.raw_alt_keysyms) xfSetRawAltKeysyms();
+  if (o.platform >= 0) xfSetPlatform(winsys_of(interp_current()), o.platform);
+  if (o.window_positioning >= 0) xfSetWindowPositioningMode(winsys_of(interp_current()), o.window_positioning);
+  if (o.keypad_translation >= 0) xfSetKeypadTranslation(winsys_of(interp_current()), o.keypad_translation);
+  if (o.raw_alt_keysyms) xfSetRawAltKeysyms(winsys_of(interp_current()));
   if (o.show_diagnostics) {
-    xfPrintDiagnostics();
+    xfPrintDiagnostics(winsys_of(interp_current()));
     std::fflush(stdout);
   }
   if (!o.keymap_file.empty()) {
-    xfLoadKeymapFile(o.keymap_file.c_str());
+    xfLoadKeymapFile(winsys_of(interp_current()), o.keymap_file.c_str());
     std::fflush(stdout);
   }
 }
@@ -98,12 +98,12 @@ void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
 }  // namespace
 
 void app_release_for_exit(AppState& app) {
-  app_window_suppress_deactivation(app);        // the focus goes with the windows: no event for it
-  dll_unload_all();                             // extension libraries first: they may hold the rest
-  FormsState& fs = forms_of(interp_current());  // the way out is handed no interpreter
-  obj_timer_free_all(fs);                       // no macro timer fires while the editor goes
-  app_release_gui(fs);                          // pictures, menus and the frame's bar
-  xfRestoreSpareKeycodes();                     // the desktop's keymap as it was, when no other editor needs it
+  app_window_suppress_deactivation(app);                // the focus goes with the windows: no event for it
+  dll_unload_all();                                     // extension libraries first: they may hold the rest
+  FormsState& fs = forms_of(interp_current());          // the way out is handed no interpreter
+  obj_timer_free_all(fs);                               // no macro timer fires while the editor goes
+  app_release_gui(fs);                                  // pictures, menus and the frame's bar
+  xfRestoreSpareKeycodes(winsys_of(interp_current()));  // the desktop's keymap as it was, when no other editor needs it
 }
 
 void app_apply_settings(const SettingsBlock& s) {
@@ -126,7 +126,8 @@ void app_apply_settings(const SettingsBlock& s) {
   for (int i = 0; i < kSettingsColourPairs; ++i)
     colour_pair_set(ds, i, ColourPair{settings_colour(s, i, false), settings_colour(s, i, true)});
   lex_default_class_attrs(ds);  // the twelve colour classes on their slots
-  evt_last_event().double_click_time = static_cast<uint16_t>(std::min<uint32_t>(settings_double_click_ms(s), 0xFFFF));
+  evt_last_event(winsys_of(interp_current())).double_click_time =
+      static_cast<uint16_t>(std::min<uint32_t>(settings_double_click_ms(s), 0xFFFF));
   ds.textctl.startup_insert_mode = settings_insert_mode(s) ? 1 : 0;
 }
 
@@ -140,7 +141,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // editor goes to that terminal's job, not to the editor and its files.
   ::setpgid(0, 0);
   app_catch_signals();
-  xfInitX();
+  xfInitX(winsys_of(interp_current()));
   apply_window_options(cfg->opt);
   app_install_signal_recovery(app);
   app_install_glue(fs);
@@ -161,8 +162,8 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     std::fprintf(stderr, "zorvex: %s: %.*s\n", lexers.c_str(), static_cast<int>(why.size()), why.data());
   }
 
-  WinRegisterClass(kFrameClass, app_mdiframe_proc, 0, 0x10000);
-  WinRegisterClass(kEditorClass, app_mdichild_proc, 0, static_cast<int32_t>(0x80010000u));
+  WinRegisterClass(winsys_of(interp_current()), kFrameClass, app_mdiframe_proc, 0, 0x10000);
+  WinRegisterClass(winsys_of(interp_current()), kEditorClass, app_mdichild_proc, 0, static_cast<int32_t>(0x80010000u));
   const FontAttrs* font = editor_font();
   app_set_editor_font(app, font);
   app_frame_set_startup(app, cfg);
@@ -171,7 +172,8 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // left it (the default place and size when it says nothing for this
   // screen).
   const RestoreScreen rs =
-      startup_restore_screen(interp_current().text.base, *cfg, xf_screen_width(), xf_screen_height());
+      startup_restore_screen(interp_current().text.base, *cfg, xf_screen_width(winsys_of(interp_current())),
+                             xf_screen_height(winsys_of(interp_current())));
   // The screen and the dialog font measured once, for fonts and forms alike
   // (and again when the dialog font is set).
   screen_metrics_measure(fs);
@@ -213,7 +215,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     if (keys.macro.block.playing) {
       if (app_focus_editor_proc(app) && kbdmac_play_next(keys)) {
         keys.dispatch.played_key = true;
-        WinSendMsg(xfQueryFocus(), ZWM_CHAR, 0, 0);
+        WinSendMsg(xfQueryFocus(winsys_of(interp_current())), ZWM_CHAR, 0, 0);
         keys.dispatch.played_key = false;
         continue;
       }
@@ -222,7 +224,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     // While nothing waits, slices of a line count the status line needs;
     // what comes meanwhile is taken between them.
     bool got = false;
-    while (!(got = xf_get_msg_now(&m)) && app_count_line_field(app, line_count)) {
+    while (!(got = xf_get_msg_now(winsys_of(interp_current()), &m)) && app_count_line_field(app, line_count)) {
     }
     if (!got && !WinGetMsg(&m, nullptr, 0, 0)) {
       // The system asks the program to end: the editor's own exit path.
@@ -238,7 +240,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
 }
 
 XfProc app_focus_editor_proc(const AppState& app) {
-  XfWindow* focus = xfQueryFocus();
+  XfWindow* focus = xfQueryFocus(winsys_of(interp_current()));
   if (!focus) return nullptr;
   const auto proc = reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 0));
   if (proc == app_mdichild_proc) return proc;

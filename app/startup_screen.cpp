@@ -23,7 +23,8 @@ void startup_message_box(std::string_view text) {
   const std::string t(text);
   std::fprintf(stderr, "zorvex: %s\n", t.c_str());
   std::fflush(stderr);
-  if (xf_msgbox_can_show()) WinMessageBox(nullptr, t.c_str(), "Zorvex", 0x10);
+  if (xf_msgbox_can_show(winsys_of(interp_current())))
+    WinMessageBox(winsys_of(interp_current()), nullptr, t.c_str(), "Zorvex", 0x10);
 }
 
 void startup_apply_settings(const SettingsBlock& settings) { app_apply_settings(settings); }

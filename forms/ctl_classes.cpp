@@ -267,7 +267,7 @@ void ctl_focus_on_click(WindowObject* o) {
   if (!o || form_object(o).design_mode || (o->type != kObjForm && ctl_prop(o, Prop::TabStop))) return;
   WindowObject* top = obj_top_level(o);
   if (!top || !form_object(top).client_window) return;
-  for (XfWindow* f = xfQueryFocus(); f; f = f->parent)
+  for (XfWindow* f = xfQueryFocus(winsys_of(interp_current())); f; f = f->parent)
     if (f == form_object(top).client_window) return;  // the focus is inside already
   switch (top->type) {
     case kObjForm:
@@ -499,8 +499,9 @@ intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // The groove and caption in the frame's own colours (background 31,
     // caption 35).
     if (const WindowObject* o = object_of(w)) {
-      const XfColormap cm = xfQueryColormap();
-      xfSetWindowColors(w, xfColorToPixel(cm, bg_of(o)), static_cast<long>(xfColorToPixel(cm, fg_of(o))));
+      const XfColormap cm = xfQueryColormap(winsys_of(interp_current()));
+      xfSetWindowColors(w, xfColorToPixel(winsys_of(interp_current()), cm, bg_of(o)),
+                        static_cast<long>(xfColorToPixel(winsys_of(interp_current()), cm, fg_of(o))));
     }
   }
   return ctl_button_base_proc(ctl_static_default, w, m, mp1, mp2);
@@ -735,7 +736,8 @@ void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect&
     // along the top and left (lines, which end on their last pixel).
     const int32_t l = face.left, t = face.top, r = face.right - 1, b = face.bottom - 1;
     const XfPoint light[3] = {{l, b}, {r, b}, {r, t}}, dark[3] = {{l, b}, {l, t}, {r, t}};
-    for (const auto& [points, colour] : {std::pair{light, WinQuerySysColor(3)}, std::pair{dark, WinQuerySysColor(2)}}) {
+    for (const auto& [points, colour] : {std::pair{light, WinQuerySysColor(winsys_of(interp_current()), 3)},
+                                         std::pair{dark, WinQuerySysColor(winsys_of(interp_current()), 2)}}) {
       Pen pen{}, old{};
       WinMakePen(&pen, 0, 1, colour);
       WinSelectPen(&old, dc, &pen);
@@ -1185,7 +1187,7 @@ void combo_show_dropdown(WindowObject* list, bool show) {
   WindowObject* c = combo_of(list);
   const bool grab = !c || ctl_prop(c, Prop::Style) != 1;
   if (!show) {
-    if (grab) WinReleaseCapture();
+    if (grab) WinReleaseCapture(winsys_of(interp_current()));
     ctl_prop_set(list, Prop::Visible, 0);
     WinShowWindow(form_object(list).client_window, 0);
     return;
@@ -1293,18 +1295,18 @@ void combo_relayout(WindowObject* c) {
 }
 
 int32_t ctl_register_classes() {
-  WinRegisterSubclass(kScrollBarClass, kScrollClass, ctl_scroll_proc, 0, 0);
-  WinRegisterClass(kPictureClass, ctl_picture_proc, 0, 0);
-  WinRegisterClass(kListClass, ctl_list_proc, 0, 0);
-  WinRegisterClass(kComboClass, ctl_combo_proc, 0, 0);
-  WinRegisterClass(kCbListClass, ctl_cblist_proc, 0, 0);
-  WinRegisterClass(kFormClass, form_proc, 0, 0);
-  WinRegisterSubclass(kButtonClass, kControlClass, ctl_control_proc, 0, 0);
-  WinRegisterClass(kTextClass, ctl_text_proc, 0, static_cast<int32_t>(0x80010000u));
-  WinRegisterClass(kLabelClass, ctl_label_proc, 0, 0);
-  WinRegisterSubclass(kStaticClass, kFrameClass, ctl_frame_proc, 0, 0);
-  WinRegisterClass(kGaugeClass, ctl_gauge_proc, 0, 0);
-  WinRegisterClass(kSpinClass, ctl_spin_proc, 0, 0);
+  WinRegisterSubclass(winsys_of(interp_current()), kScrollBarClass, kScrollClass, ctl_scroll_proc, 0, 0);
+  WinRegisterClass(winsys_of(interp_current()), kPictureClass, ctl_picture_proc, 0, 0);
+  WinRegisterClass(winsys_of(interp_current()), kListClass, ctl_list_proc, 0, 0);
+  WinRegisterClass(winsys_of(interp_current()), kComboClass, ctl_combo_proc, 0, 0);
+  WinRegisterClass(winsys_of(interp_current()), kCbListClass, ctl_cblist_proc, 0, 0);
+  WinRegisterClass(winsys_of(interp_current()), kFormClass, form_proc, 0, 0);
+  WinRegisterSubclass(winsys_of(interp_current()), kButtonClass, kControlClass, ctl_control_proc, 0, 0);
+  WinRegisterClass(winsys_of(interp_current()), kTextClass, ctl_text_proc, 0, static_cast<int32_t>(0x80010000u));
+  WinRegisterClass(winsys_of(interp_current()), kLabelClass, ctl_label_proc, 0, 0);
+  WinRegisterSubclass(winsys_of(interp_current()), kStaticClass, kFrameClass, ctl_frame_proc, 0, 0);
+  WinRegisterClass(winsys_of(interp_current()), kGaugeClass, ctl_gauge_proc, 0, 0);
+  WinRegisterClass(winsys_of(interp_current()), kSpinClass, ctl_spin_proc, 0, 0);
   return 0;
 }
 

@@ -45,8 +45,8 @@ void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t sty
     rec->size = tenths >= 0 ? tenths / 10 : tenths;  // a pixel cell as it is
     rec->flags = style;
   }
-  if (!xf_connected()) return;  // fonts need the server
-  WinSetSysFont(e, face, tenths, style);
+  if (!xf_connected(winsys_of(interp_current()))) return;  // fonts need the server
+  WinSetSysFont(winsys_of(interp_current()), e, face, tenths, style);
   // The dialog units follow the dialog font.
   screen_metrics_measure(forms_of(in));
 }

@@ -58,7 +58,7 @@ void forget_old_display(XfSystem& xs) {
   Display* d = xs.conn.display;
   DrawState& s = menu_draw_state();
   if (s.display == d) return;
-  xf_menu_release_x(false);
+  xf_menu_release_x(xs, false);
   s.display = d;
 }
 
@@ -94,7 +94,7 @@ bool ensure_x(XfSystem& xs) {
     v.function = GXcopy;
     v.line_width = 1;
     v.font = s.font->fid;
-    v.stipple = xf_stipple(kStipple50);
+    v.stipple = xf_stipple(xs, kStipple50);
     // The server's default font is the contexts' own already; its queried
     // record carries a context's id, not a font's.
     unsigned long mask = GCFunction | GCLineWidth | (s.font_queried ? 0 : GCFont) | (v.stipple ? GCStipple : 0);
@@ -181,7 +181,7 @@ void draw_text_item(Drawable dst, XfMenu* m, XfMenuItem* it, unsigned long fg) {
 void draw_arrow(Drawable dst, XfMenu* m, XfMenuItem* it) {
   DrawState& s = menu_draw_state();
   Display* d = s.display;
-  int32_t ax = rx(m, it->accel_x), cy = ry(m, it->top) + xfMenuRowHeight() / 2 + 5;
+  int32_t ax = rx(m, it->accel_x), cy = ry(m, it->top) + xfMenuRowHeight(*m->sys) / 2 + 5;
   XDrawLine(d, dst, s.dark, ax + 10, cy - 5, ax, cy);
   XDrawLine(d, dst, s.dark, ax + 9, cy - 5, ax + 1, cy - 1);
   XDrawLine(d, dst, s.light, ax, cy, ax, cy - 10);
@@ -205,12 +205,12 @@ void draw_popup_item(XfSystem& xs, Drawable dst, XfMenu* m, XfMenuItem* it, bool
                  static_cast<unsigned>(it->height));
   if (it->checked) {
     const XfImages& img = xg(xs).images;
-    int32_t y = ry(m, it->top) + (xfMenuRowHeight() - img.check_h) / 2;
+    int32_t y = ry(m, it->top) + (xfMenuRowHeight(xs) - img.check_h) / 2;
     if (img.check) {
       draw_image(dst, m, it, img.check, img.check_mask, img.check_w, img.check_h, rx(m, it->left) + 3, y);
     } else {
       XSetForeground(d, s.text, fg);
-      int32_t x0 = rx(m, it->left) + 5, y0 = ry(m, it->top) + xfMenuRowHeight() / 2;
+      int32_t x0 = rx(m, it->left) + 5, y0 = ry(m, it->top) + xfMenuRowHeight(xs) / 2;
       XDrawLine(d, dst, s.text, x0, y0, x0 + 3, y0 + 3);
       XDrawLine(d, dst, s.text, x0 + 3, y0 + 3, x0 + 9, y0 - 4);
     }
@@ -231,7 +231,7 @@ void draw_bar_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
   DrawState& s = menu_draw_state();
   Display* d = s.display;
   if (it->kind == kItemSysMenu || it->kind == kItemRestore) {
-    xf_menu_item_image(it);
+    xf_menu_item_image(*m->sys, it);
     if (it->image)
       draw_image(dst, m, it, it->image, it->mask, it->image_width, it->image_height, rx(m, it->image_x),
                  ry(m, it->image_y));
@@ -296,8 +296,7 @@ void xf_menu_free_x(XfSystem& xs, XfMenu* menu, bool keep_window) {
   menu->xwin = 0;
 }
 
-void xf_menu_item_image(XfMenuItem* item) {
-  XfSystem& xs = xf();
+void xf_menu_item_image(XfSystem& xs, XfMenuItem* item) {
   if (item->kind != kItemSysMenu && item->kind != kItemRestore) return;
   item->image_width = kImageWidth;
   item->image_height = kImageHeight;
@@ -308,8 +307,7 @@ void xf_menu_item_image(XfMenuItem* item) {
   item->image = p;
 }
 
-void xf_menu_release_x(bool connection_open) {
-  XfSystem& xs = xf();
+void xf_menu_release_x(XfSystem& xs, bool connection_open) {
   DrawState& s = menu_draw_state();
   Display* d = connection_open && s.display == xs.conn.display ? s.display : nullptr;
   for (GC* gc : {&s.text, &s.light, &s.dark, &s.track}) {
@@ -341,24 +339,22 @@ XfWindow* xf_menu_frame_of(XfMenu* bar) {
 
 // ----- font and colours -----
 
-void xfMenuSetMetrics(const int32_t widths[256], int32_t ascent) {
+void xfMenuSetMetrics(XfSystem& xs, const int32_t widths[256], int32_t ascent) {
   DrawState& s = menu_draw_state();
   std::copy(widths, widths + 256, s.widths);
   s.ascent = ascent;
   s.metrics = true;
-  for (XfMenu* m : xf_menu_registry()) m->needs_measuring = m->needs_layout = true;
+  for (XfMenu* m : xf_menu_registry(xs)) m->needs_measuring = m->needs_layout = true;
 }
 
-int32_t xfMenuAscent() {
-  XfSystem& xs = xf();
+int32_t xfMenuAscent(XfSystem& xs) {
   if (!menu_draw_state().metrics && xs.conn.display) ensure_x(xs);
   return menu_draw_state().ascent;
 }
 
-int32_t xfMenuRowHeight() { return xfMenuAscent() + 12; }
+int32_t xfMenuRowHeight(XfSystem& xs) { return xfMenuAscent(xs) + 12; }
 
-int32_t xfMenuTextWidth(const char* text, int32_t n) {
-  XfSystem& xs = xf();
+int32_t xfMenuTextWidth(XfSystem& xs, const char* text, int32_t n) {
   if (!text) return 0;
   if (!menu_draw_state().metrics && xs.conn.display) ensure_x(xs);
   int32_t w = 0;
@@ -367,8 +363,7 @@ int32_t xfMenuTextWidth(const char* text, int32_t n) {
   return w;
 }
 
-void xfSetMenuFont(XfFont* record, uint32_t style) {
-  XfSystem& xs = xf();
+void xfSetMenuFont(XfSystem& xs, XfFont* record, uint32_t style) {
   XFontStruct* font = record ? record->fs : nullptr;
   if (!font) return;
   ensure_x(xs);
@@ -378,8 +373,8 @@ void xfSetMenuFont(XfFont* record, uint32_t style) {
   apply_font(font, false);
   if (s.text) XSetFont(s.display, s.text, font->fid);
   if (s.track) XSetFont(s.display, s.track, font->fid);
-  for (XfMenu* m : xf_menu_registry()) m->needs_measuring = m->needs_layout = true;
-  for (XfMenu* m : xf_menu_registry()) {
+  for (XfMenu* m : xf_menu_registry(xs)) m->needs_measuring = m->needs_layout = true;
+  for (XfMenu* m : xf_menu_registry(xs)) {
     if (m->type != kMenuBar || !m->own_window) continue;
     xfLayoutMenuBar(m, m->origin_x, m->origin_y, m->width, true);
     xfRelayoutSubmenus(m);
@@ -388,8 +383,7 @@ void xfSetMenuFont(XfFont* record, uint32_t style) {
   }
 }
 
-void xfQueryMenuFont(std::string* name, int32_t* size, uint32_t* style) {
-  XfSystem& xs = xf();
+void xfQueryMenuFont(XfSystem& xs, std::string* name, int32_t* size, uint32_t* style) {
   ensure_x(xs);
   DrawState& s = menu_draw_state();
   auto* f = static_cast<XfFont*>(xs.values.menu_font);
@@ -442,8 +436,8 @@ void xfShowMenuBar(XfMenu* menu, char state) {
 }
 
 void xfUpdateMenuBar(XfMenu* menu) {
-  XfSystem& xs = xf();
   if (!menu || !menu->window) return;
+  XfSystem& xs = *menu->sys;
   int32_t ox = 0, oy = 0;
   if (xs.conn.display) xfWindowRootOrigin(menu->window, &ox, &oy);
   menu->origin_x = ox;
@@ -453,8 +447,8 @@ void xfUpdateMenuBar(XfMenu* menu) {
 }
 
 void xfPaintMenuBar(XfMenu* menu) {
-  XfSystem& xs = xf();
-  if (!menu || !menu->window || !ensure_x(xs)) return;
+  if (!menu || !menu->window || !ensure_x(*menu->sys)) return;
+  XfSystem& xs = *menu->sys;
   XfWindow* w = menu->window;
   xfLayoutMenuBar(menu, menu->origin_x, menu->origin_y, w->width, false);
   DrawState& s = menu_draw_state();
@@ -543,7 +537,7 @@ void xfSetMenuKeyHook(XfMenuKeyHook hook) { menu_draw_state().key_hook = hook; }
 
 XfWindow* xfCreateFrameMenuBar(XfWindow* frame, XfWindow* inner, int32_t width, int32_t* height) {
   XfWindow* bar = nullptr;
-  XfMenu* menu = xfCreateMenuBarMenu(frame, inner, frame, &bar, 0, 0, width, xfMenuRowHeight() + 4);
+  XfMenu* menu = xfCreateMenuBarMenu(frame, inner, frame, &bar, 0, 0, width, xfMenuRowHeight(xf_of(frame)) + 4);
   xfLayoutMenuBar(menu, 0, 0, width, true);
   *height = menu->height;
   xfShowMenuBar(menu, kMenuShown);
@@ -572,4 +566,4 @@ XfMenu* xfCreatePopupMenu(XfWindow* owner) {
   return xfNewMenu(nullptr, owner == kDesktop ? nullptr : owner, kMenuPopup, xs.main_window);
 }
 
-void xfInstallMenus() { WinSetMenuKeyEntry(menu_key_entry); }
+void xfInstallMenus(XfSystem& xs) { WinSetMenuKeyEntry(xs, menu_key_entry); }

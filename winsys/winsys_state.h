@@ -45,21 +45,21 @@ XfSystem& xf();
 struct XfFont;
 
 // A server connection is open (without one the layer runs its logic alone).
-bool xf_connected();
+bool xf_connected(XfSystem& xs);
 // The screen's size in pixels (1024 x 768 without a server).
-int32_t xf_screen_width();
-int32_t xf_screen_height();
+int32_t xf_screen_width(XfSystem& xs);
+int32_t xf_screen_height(XfSystem& xs);
 // The first top-level window made: the program's main window (none yet).
-XfWindow* xf_main_window();
+XfWindow* xf_main_window(XfSystem& xs);
 // Events can arrive: a server's or a test's event source is installed.
-bool xf_events_can_arrive();
+bool xf_events_can_arrive(XfSystem& xs);
 // The idle wait of the event source: `wait` takes its place and the one it
 // replaced is answered, for `wait` to call.
 using XfIdleWait = void (*)(void* ctx, uint32_t ms);
-XfIdleWait xf_replace_idle_wait(XfIdleWait wait);
+XfIdleWait xf_replace_idle_wait(XfSystem& xs, XfIdleWait wait);
 // The font of labels from the resources, else the default font.
-const XfFont* xf_label_font();
+const XfFont* xf_label_font(XfSystem& xs);
 // The dialog background pixel of the resources.
-unsigned long xf_dialog_pixel();
+unsigned long xf_dialog_pixel(XfSystem& xs);
 // The ascent and descent of a font on the server; false when it has none.
 bool xf_font_extent(const XfFont* font, int32_t* ascent, int32_t* descent);

@@ -276,7 +276,7 @@ struct XfSystem {
   void (*free_sel)(struct XfSelections*) = nullptr;
   // The MDI layer's state (metrics, child list, tracking), made on first use.
   struct XfMdi* mdi = nullptr;
-  void (*free_mdi)(struct XfMdi*) = nullptr;
+  void (*free_mdi)(XfSystem& xs, struct XfMdi*) = nullptr;
   // The menus and their items, made on first use.
   struct XfMenuRecords* menus = nullptr;
   void (*free_menus)(struct XfMenuRecords*) = nullptr;
@@ -304,7 +304,7 @@ struct XfSystem {
   XfSystem& operator=(const XfSystem&) = delete;
 };
 
-Display* xf_display();  // none without a connection
+Display* xf_display(XfSystem& xs);  // none without a connection
 
 // The system a window handle belongs to, the way an Xlib call reaches its
 // display: a record the system made points at it. Null and the handles
