@@ -518,6 +518,7 @@ void app_frame_set_normal_place(AppState& app, int32_t x, int32_t y, int32_t wid
 }
 
 void app_save_frame_place(const AppState& app) {
+  XfSystem& xs = winsys_of(interp_current());
   const FrameState& f = *app.frame;
   XfWindow* frame = f.client ? WinFrameFromClient(f.client) : nullptr;
   if (!frame || !f.cfg) return;
@@ -535,8 +536,7 @@ void app_save_frame_place(const AppState& app) {
   if (icon_x != 0xFFFF && icon_y >= 0) r.icon_x = icon_x, r.icon_y = icon_y;  // else never placed
   const std::string path = startup_restore_file(interp_current().text.base, f.cfg->install_dir);
   if (path.empty()) return;  // no configuration directory to trust, as start-up said
-  const std::string line = startup_format_restore(r, xf_screen_width(winsys_of(interp_current())),
-                                                  xf_screen_height(winsys_of(interp_current())));
+  const std::string line = startup_format_restore(r, xf_screen_width(xs), xf_screen_height(xs));
   // Nothing else hangs on it: the editor leaves all the same.
   if (const int err = startup_write_restore(path, line); err != 0)
     std::fprintf(stderr, "zorvex: %s: not written: %s\n", path.c_str(), std::strerror(err));
@@ -633,6 +633,7 @@ void app_menu_select(Interp& in, intptr_t mp1) {
 }
 
 intptr_t app_menubar_key_hook(intptr_t id) {
+  XfSystem& xs = winsys_of(interp_current());
   const AppState& app = app_at_edge();  // the menu bar's hook hands no record
   if (id & 0x8000) return 0;
   const WindowObject* f = obj_frame_object();
@@ -645,8 +646,8 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   // The menu's end gives the keys back to the frame; that comes first, so
   // that a window the command opens keeps them. Keys typed after the F1 wait
   // for the command, in their order.
-  xfRoundTrip(winsys_of(interp_current()));
-  xf_dispatch_posted_but_input(winsys_of(interp_current()));
+  xfRoundTrip(xs);
+  xf_dispatch_posted_but_input(xs);
   WindowObject* on = app_active_editor(app);
   cmd_execute_text(on ? on : object_current(), s.help_command, 0x260, true);
   return 0;

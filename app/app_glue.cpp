@@ -133,7 +133,8 @@ void window_focus(TextWindow* text_window) {
 // 'D': pixels; otherwise the screen's far corner mapped into the current
 // object's client area, and with 'M' in the object's scale mode.
 int32_t screen_dimension(bool height, char option) {
-  int32_t x = xf_screen_width(winsys_of(interp_current())), y = xf_screen_height(winsys_of(interp_current()));
+  XfSystem& xs = winsys_of(interp_current());
+  int32_t x = xf_screen_width(xs), y = xf_screen_height(xs);
   if (option == 'D') return height ? y : x;
   WindowObject* o = object_current();
   obj_map_point(nullptr, o, &x, &y);

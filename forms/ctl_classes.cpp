@@ -495,13 +495,13 @@ intptr_t ctl_static_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 }  // namespace
 
 intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = winsys_of(interp_current());
   if (m == ZWM_PAINT) {
     // The groove and caption in the frame's own colours (background 31,
     // caption 35).
     if (const WindowObject* o = object_of(w)) {
-      const XfColormap cm = xfQueryColormap(winsys_of(interp_current()));
-      xfSetWindowColors(w, xfColorToPixel(winsys_of(interp_current()), cm, bg_of(o)),
-                        static_cast<long>(xfColorToPixel(winsys_of(interp_current()), cm, fg_of(o))));
+      const XfColormap cm = xfQueryColormap(xs);
+      xfSetWindowColors(w, xfColorToPixel(xs, cm, bg_of(o)), static_cast<long>(xfColorToPixel(xs, cm, fg_of(o))));
     }
   }
   return ctl_button_base_proc(ctl_static_default, w, m, mp1, mp2);
@@ -715,6 +715,7 @@ namespace {
 // A picture box of style 1: a button face with its picture, sunken while
 // its value is set, greyed through a white stipple while disabled.
 void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect& face, const XfPicture* pic) {
+  XfSystem& xs = winsys_of(interp_current());
   constexpr uint32_t kFace = 0xCCCCCC;
   fill(dc, face, kFace);
   const bool pressed = ctl_prop(o, Prop::Value) != 0;
@@ -736,8 +737,8 @@ void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect&
     // along the top and left (lines, which end on their last pixel).
     const int32_t l = face.left, t = face.top, r = face.right - 1, b = face.bottom - 1;
     const XfPoint light[3] = {{l, b}, {r, b}, {r, t}}, dark[3] = {{l, b}, {l, t}, {r, t}};
-    for (const auto& [points, colour] : {std::pair{light, WinQuerySysColor(winsys_of(interp_current()), 3)},
-                                         std::pair{dark, WinQuerySysColor(winsys_of(interp_current()), 2)}}) {
+    for (const auto& [points, colour] :
+         {std::pair{light, WinQuerySysColor(xs, 3)}, std::pair{dark, WinQuerySysColor(xs, 2)}}) {
       Pen pen{}, old{};
       WinMakePen(&pen, 0, 1, colour);
       WinSelectPen(&old, dc, &pen);
@@ -1295,18 +1296,19 @@ void combo_relayout(WindowObject* c) {
 }
 
 int32_t ctl_register_classes() {
-  WinRegisterSubclass(winsys_of(interp_current()), kScrollBarClass, kScrollClass, ctl_scroll_proc, 0, 0);
-  WinRegisterClass(winsys_of(interp_current()), kPictureClass, ctl_picture_proc, 0, 0);
-  WinRegisterClass(winsys_of(interp_current()), kListClass, ctl_list_proc, 0, 0);
-  WinRegisterClass(winsys_of(interp_current()), kComboClass, ctl_combo_proc, 0, 0);
-  WinRegisterClass(winsys_of(interp_current()), kCbListClass, ctl_cblist_proc, 0, 0);
-  WinRegisterClass(winsys_of(interp_current()), kFormClass, form_proc, 0, 0);
-  WinRegisterSubclass(winsys_of(interp_current()), kButtonClass, kControlClass, ctl_control_proc, 0, 0);
-  WinRegisterClass(winsys_of(interp_current()), kTextClass, ctl_text_proc, 0, static_cast<int32_t>(0x80010000u));
-  WinRegisterClass(winsys_of(interp_current()), kLabelClass, ctl_label_proc, 0, 0);
-  WinRegisterSubclass(winsys_of(interp_current()), kStaticClass, kFrameClass, ctl_frame_proc, 0, 0);
-  WinRegisterClass(winsys_of(interp_current()), kGaugeClass, ctl_gauge_proc, 0, 0);
-  WinRegisterClass(winsys_of(interp_current()), kSpinClass, ctl_spin_proc, 0, 0);
+  XfSystem& xs = winsys_of(interp_current());
+  WinRegisterSubclass(xs, kScrollBarClass, kScrollClass, ctl_scroll_proc, 0, 0);
+  WinRegisterClass(xs, kPictureClass, ctl_picture_proc, 0, 0);
+  WinRegisterClass(xs, kListClass, ctl_list_proc, 0, 0);
+  WinRegisterClass(xs, kComboClass, ctl_combo_proc, 0, 0);
+  WinRegisterClass(xs, kCbListClass, ctl_cblist_proc, 0, 0);
+  WinRegisterClass(xs, kFormClass, form_proc, 0, 0);
+  WinRegisterSubclass(xs, kButtonClass, kControlClass, ctl_control_proc, 0, 0);
+  WinRegisterClass(xs, kTextClass, ctl_text_proc, 0, static_cast<int32_t>(0x80010000u));
+  WinRegisterClass(xs, kLabelClass, ctl_label_proc, 0, 0);
+  WinRegisterSubclass(xs, kStaticClass, kFrameClass, ctl_frame_proc, 0, 0);
+  WinRegisterClass(xs, kGaugeClass, ctl_gauge_proc, 0, 0);
+  WinRegisterClass(xs, kSpinClass, ctl_spin_proc, 0, 0);
   return 0;
 }
 

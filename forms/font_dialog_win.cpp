@@ -138,6 +138,7 @@ const XfFont* sample_font(const FontDialog& m) {
 }
 
 void paint_dialog(XfWindow* client) {
+  XfSystem& xs = winsys_of(interp_current());
   auto* dw = reinterpret_cast<DialogWin*>(client->user);
   if (!dw) {
     xfValidateWindow(client);
@@ -149,9 +150,7 @@ void paint_dialog(XfWindow* client) {
   WinBeginPaint(dc, client, nullptr);
   WinSetBkMode(dc, 57);  // text over what lies below
   use_font(dc, dw->font);
-  fill(dc, Box{0, 0, kWidth, kHeight},
-       xfPixelToBgr(winsys_of(interp_current()), xfQueryColormap(winsys_of(interp_current())),
-                    xf_dialog_pixel(winsys_of(interp_current()))));
+  fill(dc, Box{0, 0, kWidth, kHeight}, xfPixelToBgr(xs, xfQueryColormap(xs), xf_dialog_pixel(xs)));
   draw_text(dc, kFaceList.x, 6, "Font:", kBlack);
   draw_text(dc, kSizeField.x, 6, "Size:", kBlack);
   draw_text(dc, kSample.x, kSample.y - 18, "Sample:", kBlack);
@@ -275,6 +274,7 @@ void click(DialogWin& dw, int x, int y) {
 }
 
 FontDlgOutcome run_loop(DialogWin& dw) {
+  XfSystem& xs = winsys_of(interp_current());
   XfMessage m{};
   while (xfGetMsg(&m, nullptr, 0, 0)) {
     switch (m.number) {
@@ -293,7 +293,7 @@ FontDlgOutcome run_loop(DialogWin& dw) {
       case ZWM_COMMAND:
         if (m.mp1 == kOkId) {
           if (FontChoice c; fontdlg_choice(dw.model, &c)) return FontDlgOutcome::ok;
-          xfBeep(winsys_of(interp_current()));
+          xfBeep(xs);
         } else if (m.mp1 == kCancelId) {
           return FontDlgOutcome::cancel;
         }
@@ -308,7 +308,7 @@ FontDlgOutcome run_loop(DialogWin& dw) {
         const FontDlgOutcome r = fontdlg_key(dw.model, key, text, rows_of(list, dw.row));
         if (r == FontDlgOutcome::ok) {
           if (FontChoice c; fontdlg_choice(dw.model, &c)) return r;
-          xfBeep(winsys_of(interp_current()));
+          xfBeep(xs);
         } else if (r == FontDlgOutcome::cancel) {
           return r;
         }
@@ -337,24 +337,24 @@ XfWindow* make_button(XfWindow* client, const Box& b, const char* label, int id,
 }  // namespace
 
 bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error) {
-  if (!xf_connected(winsys_of(interp_current()))) {
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_connected(xs)) {
     *error = -2087;  // no window system: the dialog cannot be shown
     return false;
   }
   DialogWin dw;
   fontdlg_init(dw.model, flags, initial, font_system_lister());
-  dw.font = xf_label_font(winsys_of(interp_current()));
+  dw.font = xf_label_font(xs);
   if (int32_t ascent = 0, descent = 0; xf_font_extent(dw.font, &ascent, &descent)) dw.row = ascent + descent + 2;
   if (dw.model.face >= 0) dw.model.face_top = std::max(dw.model.face - rows_of(kFaceList, dw.row) / 2, 0);
 
   // A dialog opened from a form stays above that form.
   XfWindow* owner = app_dialog_owner();
-  if (!owner) owner = xf_main_window(winsys_of(interp_current()));
+  if (!owner) owner = xf_main_window(xs);
   const uint32_t deco = xf_frame_decorations(kFrameBorder | kFrameTitle);
   const uint32_t func = xf_frame_functions(kFrameBorder | kFrameTitle);
   const bool owned = owner && owner->shown == 1;
-  const int32_t x = (xf_screen_width(winsys_of(interp_current())) - kWidth) / 2,
-                y = (xf_screen_height(winsys_of(interp_current())) - kHeight) / 2;
+  const int32_t x = (xf_screen_width(xs) - kWidth) / 2, y = (xf_screen_height(xs) - kHeight) / 2;
   dw.frame = owned ? xfCreateOwnedFrameWindow(owner, owner, "Font", "Font", "Halvorn", x, y, kWidth, kHeight, kWidth,
                                               kHeight, kWidth, kHeight, deco, func, false)
                    : xfCreateFrameWindow(owner, owner, "Font", "Font", "Halvorn", x, y, kWidth, kHeight, kWidth,
@@ -367,7 +367,7 @@ bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* o
   dw.frame->proc = frame_proc;
   dw.frame->id = 1;
   dw.frame->k.frame.fixed_size = true;
-  dw.frame->k.frame.pos_mode = xf_positioning_mode(winsys_of(interp_current()));
+  dw.frame->k.frame.pos_mode = xf_positioning_mode(xs);
   xfSetWMProtocols(dw.frame);
   xfAddTopFrame(dw.frame);
 
@@ -380,9 +380,9 @@ bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* o
   dw.cancel = make_button(dw.client, kCancelButton, "Cancel", kCancelId, false);
 
   xfMapWindow(dw.frame);
-  xfPushFocus(winsys_of(interp_current()));
-  std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count(winsys_of(interp_current()))) + 1]);
-  xfDisableAllFrames(winsys_of(interp_current()), saved.get());
+  xfPushFocus(xs);
+  std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count(xs)) + 1]);
+  xfDisableAllFrames(xs, saved.get());
   dw.frame->enabled = true;
   xfActivateFrame(dw.frame);
   xfSetFocus(dw.client);
@@ -390,11 +390,11 @@ bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* o
   const FontDlgOutcome r = run_loop(dw);
   const bool chosen = r == FontDlgOutcome::ok && fontdlg_choice(dw.model, out);
 
-  xfRestoreAllFrames(winsys_of(interp_current()), saved.get());
-  xfPopFocus(winsys_of(interp_current()));
+  xfRestoreAllFrames(xs, saved.get());
+  xfPopFocus(xs);
   xfUnmapWindow(dw.frame);
   for (XfWindow* w : {dw.ok, dw.cancel, dw.client, dw.frame})
-    if (w) xfPurgeWindowMsgs(w, xf_posted_queue(winsys_of(interp_current())));
+    if (w) xfPurgeWindowMsgs(w, xf_posted_queue(xs));
   dw.client->user = 0;
   xfDestroyWindow(dw.frame);
   return chosen;

@@ -101,9 +101,10 @@ void get_font(std::string* face, int32_t* tenths, uint32_t* style) {
 
 // Every menu is laid out again in the new font.
 void set_font(const char* face, int32_t tenths, uint32_t style) {
-  if (!xf_connected(winsys_of(interp_current()))) return;  // fonts need the server
-  WinSetMenuFont(winsys_of(interp_current()), 0, face, tenths, style);
-  xfSetMenuFont(winsys_of(interp_current()), xf_sys_font_record(0), style);
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_connected(xs)) return;  // fonts need the server
+  WinSetMenuFont(xs, 0, face, tenths, style);
+  xfSetMenuFont(xs, xf_sys_font_record(0), style);
 }
 
 }  // namespace

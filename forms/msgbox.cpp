@@ -29,38 +29,42 @@
 // The window layer's box with Retry and Cancel; without a display the answer
 // is cancel.
 bool ui_ask_spill_retry() {
-  if (!xf_msgbox_can_show(winsys_of(interp_current()))) return false;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs)) return false;
   // No record handed here: the installed interpreter's base record.
   std::string text(msg_text(interp_current().text.base.msg, ERR_SPILL_IO));
-  return WinMessageBox(winsys_of(interp_current()), nullptr, text.c_str(), "Error", 0x2005) == kMbRetry;
+  return WinMessageBox(xs, nullptr, text.c_str(), "Error", 0x2005) == kMbRetry;
 }
 
 // Yes and No, with the warning icon; without a display the answer is no and
 // the file on disk stays.
 bool ui_ask_save_changed_file(const char* name) {
-  if (!xf_msgbox_can_show(winsys_of(interp_current()))) return false;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs)) return false;
   std::string text(name);
   text += " has changed on disk since it was read. Save it anyway?";
-  return WinMessageBox(winsys_of(interp_current()), nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
+  return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
 bool ui_ask_save_changing_file(const char* name) {
-  if (!xf_msgbox_can_show(winsys_of(interp_current()))) return false;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs)) return false;
   std::string text(name);
   text +=
       " had lines cut at the line limit when it was read; it may not be a text file. Saving changes it beyond your "
       "edits (blanks at line ends, ends of line, the end of the file). Save it anyway?";
-  return WinMessageBox(winsys_of(interp_current()), nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
+  return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
 bool ui_ask_save_touched_file(const char* name) {
-  if (!xf_msgbox_can_show(winsys_of(interp_current()))) return false;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs)) return false;
   // A port of the text layer's, handed no record: the installed
   // interpreter's base record holds the message argument.
   MessageArgs& m = interp_current().text.base.msg;
   m.arg.assign(name);
   const std::string text(msg_text(m, MSG_SOURCE_TOUCHED));
-  return WinMessageBox(winsys_of(interp_current()), nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
+  return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
 // Also on standard error: the box may be answered unread, the log stays.
@@ -76,17 +80,18 @@ void ui_show_notice(const char* title, const char* text) {
 // take the mouse from it, so the text goes to the message line with two
 // bells and a pause long enough to be read. Timer procedures wait meanwhile.
 void app_message_box(FormsState& fs, std::string_view text, std::string_view title) {
+  XfSystem& xs = winsys_of(interp_current());
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
   if (app_capture_state(fs) == 1) {
     msgline_show(display_of(interp_current()), text);
-    xfFlush(winsys_of(interp_current()));  // seen during the pause
-    xfBeep(winsys_of(interp_current()));
-    xfBeep(winsys_of(interp_current()));
+    xfFlush(xs);  // seen during the pause
+    xfBeep(xs);
+    xfBeep(xs);
     proc_delay(200, false);
   } else {
     const std::string t(text), caption(title.empty() ? "Zorvex" : title);
-    WinMessageBox(winsys_of(interp_current()), nullptr, t.c_str(), caption.c_str(), 0x2000);
+    WinMessageBox(xs, nullptr, t.c_str(), caption.c_str(), 0x2000);
   }
   obj_timers_hold(fs, held);
 }
@@ -122,11 +127,11 @@ uint32_t msgbox_style(int32_t style) {
 }
 
 int32_t app_message_box_styled(FormsState& fs, std::string_view text, std::string_view title, int32_t style) {
-  if (!xf_msgbox_can_show(winsys_of(interp_current())) || fs.open_boxes >= kMaxNestedBoxes) return kMbCancel;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs) || fs.open_boxes >= kMaxNestedBoxes) return kMbCancel;
   const std::string t(text.substr(0, LSTR_CAP_LINE)), caption(title.substr(0, LSTR_CAP_LINE));
   ++fs.open_boxes;
-  const int32_t answer =
-      WinMessageBox(winsys_of(interp_current()), nullptr, t.c_str(), caption.c_str(), msgbox_style(style));
+  const int32_t answer = WinMessageBox(xs, nullptr, t.c_str(), caption.c_str(), msgbox_style(style));
   --fs.open_boxes;
   return answer;
 }

@@ -969,12 +969,13 @@ void obj_get_font(const WindowObject* o, FontDescription* d) {
 }
 
 bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
-  if (!o || !xf_connected(winsys_of(interp_current())) ||
-      prop_block_string(form_object(o).props, Prop::FontName).empty() || prop(o, Prop::FontSize) == 0)
+  XfSystem& xs = winsys_of(interp_current());
+  if (!o || !xf_connected(xs) || prop_block_string(form_object(o).props, Prop::FontName).empty() ||
+      prop(o, Prop::FontSize) == 0)
     return false;
   FontDescription d{};
   obj_get_font(o, &d);
-  const int32_t slot = font_cache_find(winsys_of(interp_current()), &d);
+  const int32_t slot = font_cache_find(xs, &d);
   const FontAttrs* a = slot >= 0 ? font_cache_attrs(slot) : nullptr;
   if (!a || !a->font) return false;
   *out = *a;  // the cache's record is shared with the next lookup

@@ -16,10 +16,9 @@
 namespace {
 
 XfPicture* make_with_display(const std::string& xpm) {
+  XfSystem& xs = winsys_of(interp_current());
   XfPicture* p = nullptr;
-  if (!xf_connected(winsys_of(interp_current())) ||
-      xfXpmToPicture(winsys_of(interp_current()), &p, xpm.data(), xpm.size(), kImageXpmText) != 0)
-    return nullptr;
+  if (!xf_connected(xs) || xfXpmToPicture(xs, &p, xpm.data(), xpm.size(), kImageXpmText) != 0) return nullptr;
   return p;
 }
 

@@ -47,21 +47,21 @@ HelpView* help_window_view(XfWindow* window) {
 }
 
 void help_register_class(ServicesState& ss) {
+  XfSystem& xs = winsys_of(interp_current());
   // Looked up each time: the window layer's registry may have been reset.
   XfClass* cls = nullptr;
-  if (xfFindClass(winsys_of(interp_current()), kHelpViewClass, &cls) != 0)
-    WinRegisterClass(winsys_of(interp_current()), kHelpViewClass, help_viewer_proc,
-                     WinClassWordBytes(winsys_of(interp_current())), static_cast<int32_t>(0x80010000u));
-  if (xfFindClass(winsys_of(interp_current()), kHelpHookClass, &cls) != 0) {
+  if (xfFindClass(xs, kHelpViewClass, &cls) != 0)
+    WinRegisterClass(xs, kHelpViewClass, help_viewer_proc, WinClassWordBytes(xs), static_cast<int32_t>(0x80010000u));
+  if (xfFindClass(xs, kHelpHookClass, &cls) != 0) {
     WinClassInfo base{};
-    WinQueryClassInfo(winsys_of(interp_current()), kHelpViewClass, &base);
-    WinRegisterSubclass(winsys_of(interp_current()), kHelpViewClass, kHelpHookClass, help_hook_proc,
-                        WinClassWordBytes(winsys_of(interp_current())), base.style);
+    WinQueryClassInfo(xs, kHelpViewClass, &base);
+    WinRegisterSubclass(xs, kHelpViewClass, kHelpHookClass, help_hook_proc, WinClassWordBytes(xs), base.style);
   }
   help_set_window_lookup(ss, help_window_view);
 }
 
 intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = winsys_of(interp_current());
   WindowViewer* wv = message == ZWM_CREATE ? nullptr : viewer_of(w);
   HelpView* v = wv ? wv->view.get() : nullptr;
   switch (message) {
@@ -69,13 +69,12 @@ intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t 
       auto made = std::make_unique<WindowViewer>();
       made->canvas = help_make_win_canvas(w);
       made->view = std::make_unique<HelpView>(made->canvas.get());
-      xfSetWindowULong(w, WinFormsWordOffset(winsys_of(interp_current()), 1),
-                       reinterpret_cast<intptr_t>(made.release()));
+      xfSetWindowULong(w, WinFormsWordOffset(xs, 1), reinterpret_cast<intptr_t>(made.release()));
       break;
     }
     case ZWM_DESTROY:
       if (wv) {
-        xfSetWindowULong(w, WinFormsWordOffset(winsys_of(interp_current()), 1), 0);
+        xfSetWindowULong(w, WinFormsWordOffset(xs, 1), 0);
         wv->view.reset();
         delete wv;
       }
@@ -89,7 +88,7 @@ intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t 
         int32_t x = 0, y = 0;
         WinMouseMsgPos(w, mp1, mp2, &x, &y);
         help_mouse_press(*v, x, y,
-                         (WinQueryShiftState(winsys_of(interp_current())) & 2) != 0);  // Shift, or Control (code 3)
+                         (WinQueryShiftState(xs) & 2) != 0);  // Shift, or Control (code 3)
       }
       break;
     case ZWM_VSCROLL:

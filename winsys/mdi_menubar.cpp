@@ -83,7 +83,8 @@ void merge_items(XfSystem& xs, XfWindow* child, char mode) {
       XfMenuTemplate t{kTplAppend, static_cast<uint16_t>(kTplText | kTplSysCommand), kTplDisabled, id, nullptr};
       xfInsertMenuItem(pop, &t, text);
     }
-    item = xfNewMenuItem(kItemSysMenu, kMdiSysCascadeId, "", "", 0, 0, 0, false, false, false, false, false, pop, "");
+    item =
+        xfNewMenuItem(xs, kItemSysMenu, kMdiSysCascadeId, "", "", 0, 0, 0, false, false, false, false, false, pop, "");
     pop->owning_item = item;
     xfMenuAddSysMenuItem(bar, item);
   }

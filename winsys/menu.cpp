@@ -152,10 +152,9 @@ XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window) 
   return m;
 }
 
-XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* accel, char mnemonic, Pixmap image,
-                          Pixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked, bool disabled,
-                          XfMenu* submenu, const char* full_text) {
-  XfSystem& xs = xf();
+XfMenuItem* xfNewMenuItem(XfSystem& xs, char kind, uint32_t id, const char* text, const char* accel, char mnemonic,
+                          Pixmap image, Pixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked,
+                          bool disabled, XfMenu* submenu, const char* full_text) {
   XfMenuItem* it = R(xs).items.alloc();
   it->kind = kind;
   it->id = id;
@@ -232,22 +231,23 @@ void xfMenuAddItem(XfMenu* menu, XfMenuItem* item, int32_t position) {
 
 void xfInsertMenuItem(XfMenu* menu, const XfMenuTemplate* tpl, const char* text) {
   if (!menu || !tpl) return;
+  XfSystem& xs = *menu->sys;
   int32_t pos = tpl->position == kTplAppend ? -1 : tpl->position;
   bool checked = tpl->state & kTplChecked, disabled = tpl->state & kTplDisabled;
   XfMenuItem* item = nullptr;
   if (tpl->kind & kTplSeparator) {
-    item = xfNewMenuItem(kItemSeparator, tpl->id, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
+    item = xfNewMenuItem(xs, kItemSeparator, tpl->id, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
   } else if (tpl->kind & kTplCascade) {
     Split s = split_text(text);
     XfMenu* sub = tpl->submenu;
-    item = xfNewMenuItem(kItemText, tpl->id, s.text.c_str(), "", s.mnemonic, 0, 0, false, false, false, checked,
+    item = xfNewMenuItem(xs, kItemText, tpl->id, s.text.c_str(), "", s.mnemonic, 0, 0, false, false, false, checked,
                          disabled, sub, text);
     adopt(menu, sub);
   } else {
     Split s = split_text(text);
-    item =
-        xfNewMenuItem(kItemText, tpl->id, s.text.c_str(), s.accel.c_str(), s.mnemonic, 0, 0, tpl->kind & kTplTrackerA,
-                      tpl->kind & kTplSysCommand, tpl->kind & kTplTrackerB, checked, disabled, nullptr, text);
+    item = xfNewMenuItem(xs, kItemText, tpl->id, s.text.c_str(), s.accel.c_str(), s.mnemonic, 0, 0,
+                         tpl->kind & kTplTrackerA, tpl->kind & kTplSysCommand, tpl->kind & kTplTrackerB, checked,
+                         disabled, nullptr, text);
   }
   xfMenuAddItem(menu, item, pos);
 }
@@ -427,7 +427,7 @@ void xf_menu_place_underline(XfMenu* menu, XfMenuItem* it) {
   if (menu->needs_measuring || it->pre_mnemonic_width < 0)
     it->pre_mnemonic_width = xfMenuTextWidth(*menu->sys, it->text.c_str(), static_cast<int32_t>(at));
   it->ul_x1 = it->text_x + it->pre_mnemonic_width;
-  it->ul_x2 = it->ul_x1 + xf_menu_char_width(static_cast<unsigned char>(it->mnemonic));
+  it->ul_x2 = it->ul_x1 + xf_menu_char_width(*menu->sys, static_cast<unsigned char>(it->mnemonic));
 }
 
 void xfLayoutMenuBar(XfMenu* menu, int32_t x, int32_t y, int32_t width, bool force) {

@@ -110,9 +110,9 @@ struct XfMenuTemplate {
 
 // ----- records -----
 XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window);
-XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* accel, char mnemonic, XfPixmap image,
-                          XfPixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked, bool disabled,
-                          XfMenu* submenu, const char* full_text);
+XfMenuItem* xfNewMenuItem(XfSystem& xs, char kind, uint32_t id, const char* text, const char* accel, char mnemonic,
+                          XfPixmap image, XfPixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked,
+                          bool disabled, XfMenu* submenu, const char* full_text);
 void xfFreeMenuItem(XfSystem& xs, XfMenuItem* item);
 // Frees submenus first, then the items; detaches from the owning item;
 // a bar's window tree goes too unless keep_window.
@@ -186,7 +186,7 @@ intptr_t xfMenuBarProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_
 
 // The hook of the bar for keys it does not use (ZWM_MENUKEY).
 using XfMenuKeyHook = intptr_t (*)(intptr_t mp1);
-void xfSetMenuKeyHook(XfMenuKeyHook hook);
+void xfSetMenuKeyHook(XfSystem& xs, XfMenuKeyHook hook);
 
 // The menu bar of a standard frame, made inside its inner window and laid
 // out over `width`; answers the bar's window and its height.

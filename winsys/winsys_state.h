@@ -22,25 +22,34 @@ XfSystemPtr xf_system_new();
 // closed when it goes: its owner closes it.
 void xf_install(XfSystem& sys);
 
-// The installed record: the one way in for code that is handed neither a
-// record nor a window. A window reaches its system through its own `sys`
-// (xf_of below), a presentation space through its own and a menu run
-// through its own; the layer's helpers take `XfSystem& xs` from their
-// caller. xf() is asked once, at the top, only at the edges:
-//  - the calls the layers above make with no window at hand: the
-//    connection and server facts, the screen, system colours and fonts,
-//    the clipboard, timers and the message queues, the key-down tests,
-//    focus and capture queries, the break key, the menus (a menu record
-//    does not know its system) and the no-argument forms of the helpers
-//    that have an `XfSystem&` overload;
-//  - the calls handed a window handle not yet known to be live (its
-//    liveness is asked of the installed record before `sys` is read);
+// The installed record: the system xf_install made current, made on first
+// use when none was. Every other call is handed its system: first, as
+// `XfSystem& xs`, or through the window, presentation space, menu or menu
+// run it works on (xf_of), and the layers above take theirs from their
+// interpreter's slot (winsys_of, display/display_state.h). xf() is read only
+// where no record can be handed:
+//  - the install itself, and winsys_of and xf_of for an empty slot or a
+//    handle that names no window (a place, or a test's stand-in record);
+//  - handle checks: a window or menu handle not yet known to be live
+//    (xf_is_live_window, xfFindWindow, xfMenuIsLive) is looked up in the
+//    installed record before the record it points at is read;
 //  - callbacks that carry no context: Xlib's error and I/O error handlers,
-//    the event source's predicates, the key context's live-keyboard tests,
-//    and the keymap restore a fatal signal runs.
-// It answers the record the program (or a test) installed last, made on
-// first use when none was.
+//    the event source's peer-event predicate, the key context's live
+//    keyboard tests and the key path's break probe, and the break key's
+//    poll (break_key.cpp), which the interpreter makes between instructions;
+//  - the font and image calls that come with no window, which reach the
+//    drawing layer's state through the no-argument xg() (gfx.h).
 XfSystem& xf();
+
+// The system a window handle belongs to, the way an Xlib call reaches its
+// display: a record the system made points at it. Null and the handles
+// that stand for places (the desktop, the top and bottom of the z-order)
+// name no window, and a test's stand-in record was made by no system:
+// those answer the installed record.
+inline XfSystem& xf_of(const XfWindow* w) {
+  const auto v = reinterpret_cast<uintptr_t>(w);
+  return (v > 2 && v != UINTPTR_MAX && v != 0xFFFFFFFFu && w->sys) ? *w->sys : xf();
+}
 
 struct XfFont;
 

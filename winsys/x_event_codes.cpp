@@ -414,10 +414,6 @@ XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsi
   }
 }
 
-uint32_t evt_from_key_msg(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state) {
-  return evt_from_key_msg(xf(), kc, keysym, keycode, state);
-}
-
 uint32_t evt_from_key_msg(XfSystem& xs, const XfKeyContext& kc, unsigned long keysym, unsigned keycode,
                           uint32_t state) {
   XfLastEvent& le = evt_state(xs).last;
@@ -439,8 +435,7 @@ uint32_t evt_from_key_msg(XfSystem& xs, const XfKeyContext& kc, unsigned long ke
   return le.event;
 }
 
-uint32_t evt_from_key_msg(unsigned long keysym, unsigned keycode, uint32_t state, bool) {
-  XfSystem& xs = xf();
+uint32_t evt_from_key_msg(XfSystem& xs, unsigned long keysym, unsigned keycode, uint32_t state, bool) {
   return evt_from_key_msg(xs, xf_key_context(xs), keysym, keycode, state);
 }
 

@@ -157,8 +157,7 @@ XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsi
 // none) and, for the lock keys, event value and has value. A break key
 // releases the pointer capture and, while a wait or test runs, sets the
 // break flag.
-uint32_t evt_from_key_msg(unsigned long keysym, unsigned keycode, uint32_t state, bool translate);
-uint32_t evt_from_key_msg(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state);
+uint32_t evt_from_key_msg(XfSystem& xs, unsigned long keysym, unsigned keycode, uint32_t state, bool translate);
 uint32_t evt_from_key_msg(XfSystem& xs, const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state);
 
 // ----- mouse -----

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<XfSystem> first_sys;  // transitional: what xf answers until one is installed
+std::unique_ptr<XfSystem> first_sys;  // what xf answers until a record is installed
 XfSystem* installed_sys = nullptr;
 
 uint32_t monotonic_ms(void*) {
@@ -104,6 +104,7 @@ XfSystem::~XfSystem() {
   if (sel && free_sel) free_sel(sel);
   if (mdi && free_mdi) free_mdi(*this, mdi);
   if (menus && free_menus) free_menus(menus);
+  if (menu_draw && free_menu_draw) free_menu_draw(menu_draw);
   for (XfWindow* block : windows.blocks) {
     for (int i = 0; i < kWindowBlock; ++i) {
       if (block[i].live) free_window_data(&block[i]);
@@ -145,9 +146,9 @@ void xf_install(XfSystem& sys) {
   break_countdown = &sys.brk;
 }
 
-void xf_set_clock(const XfClock& clock) { xf().clock = clock; }
+void xf_set_clock(XfSystem& xs, const XfClock& clock) { xs.clock = clock; }
 
-void xf_set_event_source(const XfEventSource& source) { xf().events = source; }
+void xf_set_event_source(XfSystem& xs, const XfEventSource& source) { xs.events = source; }
 
 // ----- what the layers above ask of the record (winsys_state.h) -----
 

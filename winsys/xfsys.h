@@ -280,6 +280,9 @@ struct XfSystem {
   // The menus and their items, made on first use.
   struct XfMenuRecords* menus = nullptr;
   void (*free_menus)(struct XfMenuRecords*) = nullptr;
+  // The menus' font, contexts and images on this system's display.
+  struct XfMenuDraw* menu_draw = nullptr;
+  void (*free_menu_draw)(struct XfMenuDraw*) = nullptr;
   // Polled between a macro loop's own stores, millions of times a second.
   // The processor takes a load as waiting for an earlier store whose
   // address agrees with it in the low 12 bits, so where the heap happened
@@ -306,16 +309,6 @@ struct XfSystem {
 
 Display* xf_display(XfSystem& xs);  // none without a connection
 
-// The system a window handle belongs to, the way an Xlib call reaches its
-// display: a record the system made points at it. Null and the handles
-// that stand for places (the desktop, the top and bottom of the z-order)
-// name no window, and a test's stand-in record was made by no system:
-// those answer the installed record.
-inline XfSystem& xf_of(const XfWindow* w) {
-  const auto v = reinterpret_cast<uintptr_t>(w);
-  return (v > 2 && v != UINTPTR_MAX && v != 0xFFFFFFFFu && w->sys) ? *w->sys : xf();
-}
-
 // Replaces the clock / event source (tests install fakes).
-void xf_set_clock(const XfClock& clock);
-void xf_set_event_source(const XfEventSource& source);
+void xf_set_clock(XfSystem& xs, const XfClock& clock);
+void xf_set_event_source(XfSystem& xs, const XfEventSource& source);

@@ -209,11 +209,11 @@ TEST_F(ClipboardX, TheClipboardIsEmptyWithoutTextOnClipboard) {
   };
   static Skewed clock;
   clock = Skewed{};
-  xf_set_clock(XfClock{[](void* ctx) {
-                         auto* c = static_cast<Skewed*>(ctx);
-                         return c->real.now_ms(c->real.ctx) + c->skew;
-                       },
-                       &clock});
+  xf_set_clock(xf(), XfClock{[](void* ctx) {
+                               auto* c = static_cast<Skewed*>(ctx);
+                               return c->real.now_ms(c->real.ctx) + c->skew;
+                             },
+                             &clock});
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -74,8 +74,8 @@ class InputTranslate : public KeyTest {
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     waits = 0;
     clock_ms = 1000;
-    xf_set_clock(XfClock{fake_clock, nullptr});
-    xf_set_event_source(XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
+    xf_set_clock(xf(), XfClock{fake_clock, nullptr});
+    xf_set_event_source(xf(), XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     editor_options_apply();
     ASSERT_EQ(objects_init(1024, 768), 0);

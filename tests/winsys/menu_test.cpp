@@ -44,10 +44,11 @@ class Menus : public ::testing::Test {
     xfInsertMenuItem(m, &t, text);
   }
   static XfMenuItem* restore_item() {
-    return xfNewMenuItem(kItemRestore, kRestoreItemId, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
+    return xfNewMenuItem(xf(), kItemRestore, kRestoreItemId, "", "", 0, 0, 0, false, false, false, false, false,
+                         nullptr, "");
   }
   static XfMenuItem* sys_item() {
-    return xfNewMenuItem(kItemSysMenu, 1, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
+    return xfNewMenuItem(xf(), kItemSysMenu, 1, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
   }
 
   std::vector<XfMenu*> made;

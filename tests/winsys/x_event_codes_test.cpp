@@ -191,7 +191,7 @@ TEST_F(KeyCodes, WideKeysymsNeverBreak) {
   evt_set_busy(xf(), true);
   XfKeyResult r = evt_translate_key(kc, XF86XK_Open, 150, kCtrl);
   EXPECT_FALSE(r.is_break);
-  EXPECT_EQ(evt_from_key_msg(kc, XF86XK_Open, 150, kCtrl), 0u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XF86XK_Open, 150, kCtrl), 0u);
   EXPECT_EQ(evt_last_event(xf()).break_flag, 0);
   EXPECT_FALSE(evt_break_pressed());
 }
@@ -213,28 +213,28 @@ TEST_F(KeyCodes, NamedKeysGoThroughTheAliasHookOthersDoNot) {
 TEST_F(KeyCodes, LockKeysCarryTheirState) {
   XfLastEvent& le = evt_last_event(xf());
   g_scroll = true;
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Scroll_Lock, 78, 0), 663u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Scroll_Lock, 78, 0), 663u);
   EXPECT_EQ(le.has_value, 1u);
   EXPECT_EQ(le.event_value, 1u);
   g_scroll = false;
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Mode_switch, 203, 0), 663u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Mode_switch, 203, 0), 663u);
   EXPECT_EQ(le.event_value, 0u);
 
   g_numlock = true;  // the key is down while it is pressed
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Num_Lock, 77, 0), 635u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Num_Lock, 77, 0), 635u);
   EXPECT_EQ(le.event_value, 1u);
   EXPECT_FALSE(sim);  // not simulated on this server
 
   // An HP server has no NumLock state of its own: it is simulated.
   kc.family = 4;
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Num_Lock, 77, 0), 635u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Num_Lock, 77, 0), 635u);
   EXPECT_EQ(le.event_value, 1u);
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Num_Lock, 77, 0), 635u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Num_Lock, 77, 0), 635u);
   EXPECT_EQ(le.event_value, 0u);
 
   // A key without a value leaves has value to the caller (who clears it).
   le.has_value = 0;
-  EXPECT_EQ(evt_from_key_msg(kc, 'a', 38, 0), static_cast<uint32_t>('a'));
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, 'a', 38, 0), static_cast<uint32_t>('a'));
   EXPECT_EQ(le.has_value, 0u);
 }
 
@@ -256,7 +256,7 @@ TEST_F(KeyCodes, BreakReleasesTheCaptureAndFlagsOnlyDuringAWait) {
     evt_last_event(xf()).break_flag = 0;
     xfSetCapture(w);
     evt_set_busy(xf(), c.busy);
-    EXPECT_EQ(evt_from_key_msg(kc, c.keysym, 127, c.state), 0u);
+    EXPECT_EQ(evt_from_key_msg(xf(), kc, c.keysym, 127, c.state), 0u);
     EXPECT_EQ(xfQueryCapture(xf()), nullptr);
     EXPECT_EQ(evt_last_event(xf()).break_flag, c.flagged ? 1 : 0);
     EXPECT_EQ(evt_break_pressed(), c.flagged);
@@ -264,7 +264,7 @@ TEST_F(KeyCodes, BreakReleasesTheCaptureAndFlagsOnlyDuringAWait) {
   // Pause alone is no break and keeps the capture.
   xfSetCapture(w);
   evt_clear_break();
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Pause, 127, 0), 0u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Pause, 127, 0), 0u);
   EXPECT_EQ(xfQueryCapture(xf()), w);
   EXPECT_FALSE(evt_break_pressed());
   evt_set_busy(xf(), false);
