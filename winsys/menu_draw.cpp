@@ -57,7 +57,14 @@ namespace {
 
 using DrawState = XfMenuDraw;
 
-void free_menu_draw(XfMenuDraw* s) { delete s; }
+// The system goes with the connection closed or not known to be open: only
+// the client's records are given back, the server's go with its connection.
+void free_menu_draw(XfMenuDraw* s) {
+  for (GC gc : {s->text, s->light, s->dark, s->track})
+    if (gc) XFree(gc);
+  if (s->font && s->font_queried) XFreeFontInfo(nullptr, s->font, 1);
+  delete s;
+}
 
 // Made on first use, like the record's other parts.
 DrawState& menu_draw_state(XfSystem& xs) {
