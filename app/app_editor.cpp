@@ -579,7 +579,7 @@ void focus_event(AppState& app, Interp& in, EditorPane* p, XfWindow* w, bool got
 void resize_event(AppState& app, Interp& in, EditorPane* p, bool moved) {
   const int32_t id = p->obj->handle;
   const uint32_t serial = p->obj->serial;
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(winsys_of(in));
   le.event = kEvOnResize;
   le.event_value = moved ? 1 : 0;
   le.has_value = 1;

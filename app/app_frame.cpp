@@ -299,7 +299,7 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
 void field_keys(AppState& app, const KeyDispatch& d, XfWindow* w, EventCode e) {
   for (int32_t n = std::max<int32_t>(d.repeat_count, 1); n > 0; --n) {
     field_key(app, w, e);
-    if (xfQueryFocus() != w) break;
+    if (xfQueryFocus(winsys_of(interp_current())) != w) break;
   }
 }
 
@@ -448,7 +448,10 @@ void peer_menu_command(AppState& app, Interp& in, intptr_t mp1) {
 
 // Whether a posted command must wait: a macro runs, or a window holds the
 // mouse.
-bool editor_busy() { return interp_current().vm.frame_depth > 0 || xfQueryCapture() != nullptr; }
+bool editor_busy() {
+  Interp& in = interp_current();
+  return in.vm.frame_depth > 0 || xfQueryCapture(winsys_of(in)) != nullptr;
+}
 
 // Runs a posted procedure (message 4142: mp1 its names index, with its
 // argument or none) or command line (kMsgRunCommand).
@@ -486,7 +489,7 @@ void run_posted(AppState& app, uint32_t message, intptr_t mp1, intptr_t mp2) {
   constexpr size_t kDeferredCap = 64;
   std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(mp2));
   if (editor_busy()) {
-    if (XfWindow* capture = xfQueryCapture())
+    if (XfWindow* capture = xfQueryCapture(winsys_of(interp_current())))
       for (uint32_t up : {ZWM_LBUTTONUP, ZWM_RBUTTONUP, ZWM_MBUTTONUP}) WinPostMsg(capture, up, 0, 0);
     if (app.frame->deferred.size() < kDeferredCap) app.frame->deferred.push_back({message, mp1, std::move(text)});
     return;
@@ -515,6 +518,7 @@ void app_frame_set_normal_place(AppState& app, int32_t x, int32_t y, int32_t wid
 }
 
 void app_save_frame_place(const AppState& app) {
+  XfSystem& xs = winsys_of(interp_current());
   const FrameState& f = *app.frame;
   XfWindow* frame = f.client ? WinFrameFromClient(f.client) : nullptr;
   if (!frame || !f.cfg) return;
@@ -532,7 +536,7 @@ void app_save_frame_place(const AppState& app) {
   if (icon_x != 0xFFFF && icon_y >= 0) r.icon_x = icon_x, r.icon_y = icon_y;  // else never placed
   const std::string path = startup_restore_file(interp_current().text.base, f.cfg->install_dir);
   if (path.empty()) return;  // no configuration directory to trust, as start-up said
-  const std::string line = startup_format_restore(r, xf_screen_width(), xf_screen_height());
+  const std::string line = startup_format_restore(r, xf_screen_width(xs), xf_screen_height(xs));
   // Nothing else hangs on it: the editor leaves all the same.
   if (const int err = startup_write_restore(path, line); err != 0)
     std::fprintf(stderr, "zorvex: %s: not written: %s\n", path.c_str(), std::strerror(err));
@@ -629,6 +633,7 @@ void app_menu_select(Interp& in, intptr_t mp1) {
 }
 
 intptr_t app_menubar_key_hook(intptr_t id) {
+  XfSystem& xs = winsys_of(interp_current());
   const AppState& app = app_at_edge();  // the menu bar's hook hands no record
   if (id & 0x8000) return 0;
   const WindowObject* f = obj_frame_object();
@@ -641,8 +646,8 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   // The menu's end gives the keys back to the frame; that comes first, so
   // that a window the command opens keeps them. Keys typed after the F1 wait
   // for the command, in their order.
-  xfRoundTrip();
-  xf_dispatch_posted_but_input();
+  xfRoundTrip(xs);
+  xf_dispatch_posted_but_input(xs);
   WindowObject* on = app_active_editor(app);
   cmd_execute_text(on ? on : object_current(), s.help_command, 0x260, true);
   return 0;
@@ -711,7 +716,8 @@ void app_close_request(AppState& app) {
   if (name_find("-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes()) {
     XfWindow* client = app.frame->client;
     XfWindow* frame = client ? WinFrameFromClient(client) : nullptr;
-    switch (xfMessageBox(frame, kSaveQuestion, kSaveQuestionTitle, 0x2003, kMbCentre, kMbCentre)) {
+    switch (xfMessageBox(winsys_of(interp_current()), frame, kSaveQuestion, kSaveQuestionTitle, 0x2003, kMbCentre,
+                         kMbCentre)) {
       case kMbYes:
         break;  // "-on-exit" saves every modified buffer, or refuses
       case kMbNo:
@@ -782,7 +788,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case kMsgRestorePointer:
       // The macro that put up the watch is done: what was there comes back.
-      if (xfQueryPointer() == xfQuerySysPointer(w, 3))
+      if (xfQueryPointer(winsys_of(interp_current())) == xfQuerySysPointer(w, 3))
         xfSetPointer(w, mp1 ? static_cast<XfCursor>(mp1) : xfQuerySysPointer(w, 1));
       return 0;
     case kMsgDestroyMenu:

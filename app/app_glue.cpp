@@ -133,7 +133,8 @@ void window_focus(TextWindow* text_window) {
 // 'D': pixels; otherwise the screen's far corner mapped into the current
 // object's client area, and with 'M' in the object's scale mode.
 int32_t screen_dimension(bool height, char option) {
-  int32_t x = xf_screen_width(), y = xf_screen_height();
+  XfSystem& xs = winsys_of(interp_current());
+  int32_t x = xf_screen_width(xs), y = xf_screen_height(xs);
   if (option == 'D') return height ? y : x;
   WindowObject* o = object_current();
   obj_map_point(nullptr, o, &x, &y);
@@ -143,7 +144,7 @@ int32_t screen_dimension(bool height, char option) {
 }
 // The pointer stays where the user put it: a macro only asks.
 void pointer_move(int32_t x, int32_t y) { WinSetPointerPos(x, y); }
-void pointer_position(int32_t* x, int32_t* y) { xfQueryScreenPointer(x, y); }
+void pointer_position(int32_t* x, int32_t* y) { xfQueryScreenPointer(winsys_of(interp_current()), x, y); }
 void screen_refresh_before_wait() { app_refresh(app_at_edge()); }
 
 // The stop icon and an OK button.
@@ -155,7 +156,7 @@ constexpr int32_t kErrorBoxStyle = 0x10;
 // Before a box, a failing timer procedure loses its timer, so it does not
 // fail again behind the box, and a macro's hold on the mouse ends.
 void vm_show_error(Interp& in, int32_t code, bool boxed) {
-  if (!boxed || !xf_msgbox_can_show()) return app_show_error(code);
+  if (!boxed || !xf_msgbox_can_show(winsys_of(in))) return app_show_error(code);
   FormsState& fs = forms_of(in);
   if (app_capture_state(fs) == 1) {
     msgline_show(display_of(in), msg_text(in.text.base.msg, code));
@@ -170,7 +171,8 @@ void app_install_glue(FormsState& fs) {
   app_set_native_windows(fs, services_of(interp_current()));
 
   // The input layer counts double clicks with the editor's own setting.
-  evt_last_event().double_click_time = static_cast<uint16_t>(settings_double_click_ms(settings_live()));
+  evt_last_event(winsys_of(interp_current())).double_click_time =
+      static_cast<uint16_t>(settings_double_click_ms(settings_live()));
 
   // Forms and controls get windows of the control classes.
   obj_window_setup();

@@ -60,9 +60,10 @@ constexpr uint32_t kAppIconId = 33;
 
 // The editor's text font: the window system's fixed face at its size.
 const FontAttrs* editor_font() {
-  const XfDefaultFonts& f = xf_defaults();
+  XfSystem& xs = winsys_of(interp_current());
+  const XfDefaultFonts& f = xf_defaults(xs);
   FontDescription d = font_description(f.fixed_name.c_str(), static_cast<int32_t>(f.size / 10), 0);
-  const int32_t slot = font_cache_find(&d);
+  const int32_t slot = font_cache_find(xs, &d);
   // The cache's shared record, which the next lookup overwrites: the editor
   // keeps a copy (app_set_editor_font).
   return slot >= 0 ? font_cache_attrs(slot) : nullptr;
@@ -72,16 +73,17 @@ const FontAttrs* editor_font() {
 // (they override what it detected). The diagnostics come before the key
 // map, so that a map read with them on is listed.
 void apply_window_options(const StartOptions& o) {
-  if (o.platform >= 0) xfSetPlatform(o.platform);
-  if (o.window_positioning >= 0) xfSetWindowPositioningMode(o.window_positioning);
-  if (o.keypad_translation >= 0) xfSetKeypadTranslation(o.keypad_translation);
-  if (o.raw_alt_keysyms) xfSetRawAltKeysyms();
+  XfSystem& xs = winsys_of(interp_current());
+  if (o.platform >= 0) xfSetPlatform(xs, o.platform);
+  if (o.window_positioning >= 0) xfSetWindowPositioningMode(xs, o.window_positioning);
+  if (o.keypad_translation >= 0) xfSetKeypadTranslation(xs, o.keypad_translation);
+  if (o.raw_alt_keysyms) xfSetRawAltKeysyms(xs);
   if (o.show_diagnostics) {
-    xfPrintDiagnostics();
+    xfPrintDiagnostics(xs);
     std::fflush(stdout);
   }
   if (!o.keymap_file.empty()) {
-    xfLoadKeymapFile(o.keymap_file.c_str());
+    xfLoadKeymapFile(xs, o.keymap_file.c_str());
     std::fflush(stdout);
   }
 }
@@ -98,12 +100,12 @@ void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
 }  // namespace
 
 void app_release_for_exit(AppState& app) {
-  app_window_suppress_deactivation(app);        // the focus goes with the windows: no event for it
-  dll_unload_all();                             // extension libraries first: they may hold the rest
-  FormsState& fs = forms_of(interp_current());  // the way out is handed no interpreter
-  obj_timer_free_all(fs);                       // no macro timer fires while the editor goes
-  app_release_gui(fs);                          // pictures, menus and the frame's bar
-  xfRestoreSpareKeycodes();                     // the desktop's keymap as it was, when no other editor needs it
+  app_window_suppress_deactivation(app);                // the focus goes with the windows: no event for it
+  dll_unload_all();                                     // extension libraries first: they may hold the rest
+  FormsState& fs = forms_of(interp_current());          // the way out is handed no interpreter
+  obj_timer_free_all(fs);                               // no macro timer fires while the editor goes
+  app_release_gui(fs);                                  // pictures, menus and the frame's bar
+  xfRestoreSpareKeycodes(winsys_of(interp_current()));  // the desktop's keymap as it was, when no other editor needs it
 }
 
 void app_apply_settings(const SettingsBlock& s) {
@@ -126,11 +128,13 @@ void app_apply_settings(const SettingsBlock& s) {
   for (int i = 0; i < kSettingsColourPairs; ++i)
     colour_pair_set(ds, i, ColourPair{settings_colour(s, i, false), settings_colour(s, i, true)});
   lex_default_class_attrs(ds);  // the twelve colour classes on their slots
-  evt_last_event().double_click_time = static_cast<uint16_t>(std::min<uint32_t>(settings_double_click_ms(s), 0xFFFF));
+  evt_last_event(winsys_of(interp_current())).double_click_time =
+      static_cast<uint16_t>(std::min<uint32_t>(settings_double_click_ms(s), 0xFFFF));
   ds.textctl.startup_insert_mode = settings_insert_mode(s) ? 1 : 0;
 }
 
 int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
+  XfSystem& xs = winsys_of(interp_current());
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     std::fputs("zorvex: no X display (DISPLAY is not set)\n", stderr);
@@ -140,7 +144,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // editor goes to that terminal's job, not to the editor and its files.
   ::setpgid(0, 0);
   app_catch_signals();
-  xfInitX();
+  xfInitX(xs);
   apply_window_options(cfg->opt);
   app_install_signal_recovery(app);
   app_install_glue(fs);
@@ -161,8 +165,8 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     std::fprintf(stderr, "zorvex: %s: %.*s\n", lexers.c_str(), static_cast<int>(why.size()), why.data());
   }
 
-  WinRegisterClass(kFrameClass, app_mdiframe_proc, 0, 0x10000);
-  WinRegisterClass(kEditorClass, app_mdichild_proc, 0, static_cast<int32_t>(0x80010000u));
+  WinRegisterClass(xs, kFrameClass, app_mdiframe_proc, 0, 0x10000);
+  WinRegisterClass(xs, kEditorClass, app_mdichild_proc, 0, static_cast<int32_t>(0x80010000u));
   const FontAttrs* font = editor_font();
   app_set_editor_font(app, font);
   app_frame_set_startup(app, cfg);
@@ -171,7 +175,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // left it (the default place and size when it says nothing for this
   // screen).
   const RestoreScreen rs =
-      startup_restore_screen(interp_current().text.base, *cfg, xf_screen_width(), xf_screen_height());
+      startup_restore_screen(interp_current().text.base, *cfg, xf_screen_width(xs), xf_screen_height(xs));
   // The screen and the dialog font measured once, for fonts and forms alike
   // (and again when the dialog font is set).
   screen_metrics_measure(fs);
@@ -190,7 +194,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // After the frame: the first top-level window the system makes is its
   // main window, and that is the frame.
   app_window_create(app, fs);
-  WinSetMenuKeyHook(app_menubar_key_hook);
+  WinSetMenuKeyHook(winsys_of(interp_current()), app_menubar_key_hook);
   WinSetFrameIcon(frame, kAppIconId);  // window managers show the program's icon
   XfWindow* client = WinQueryFrameClient(frame);
   app_frame_set_client(app, client, font);
@@ -213,7 +217,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     if (keys.macro.block.playing) {
       if (app_focus_editor_proc(app) && kbdmac_play_next(keys)) {
         keys.dispatch.played_key = true;
-        WinSendMsg(xfQueryFocus(), ZWM_CHAR, 0, 0);
+        WinSendMsg(xfQueryFocus(xs), ZWM_CHAR, 0, 0);
         keys.dispatch.played_key = false;
         continue;
       }
@@ -222,7 +226,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     // While nothing waits, slices of a line count the status line needs;
     // what comes meanwhile is taken between them.
     bool got = false;
-    while (!(got = xf_get_msg_now(&m)) && app_count_line_field(app, line_count)) {
+    while (!(got = xf_get_msg_now(xs, &m)) && app_count_line_field(app, line_count)) {
     }
     if (!got && !WinGetMsg(&m, nullptr, 0, 0)) {
       // The system asks the program to end: the editor's own exit path.
@@ -238,7 +242,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
 }
 
 XfProc app_focus_editor_proc(const AppState& app) {
-  XfWindow* focus = xfQueryFocus();
+  XfWindow* focus = xfQueryFocus(winsys_of(interp_current()));
   if (!focus) return nullptr;
   const auto proc = reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 0));
   if (proc == app_mdichild_proc) return proc;

@@ -23,7 +23,7 @@
 
 // Before the frame is made nothing else could hold the focus.
 bool evt_focus_on_editor() {
-  XfWindow* focus = xfQueryFocus();
+  XfWindow* focus = xfQueryFocus(winsys_of(interp_current()));
   if (!focus) return app_frame_client() == nullptr;
   if (focus == msgline_command_window(display_of(interp_current()))) return true;
   const WindowObject* obj = obj_find_by_window(focus);

@@ -6,6 +6,8 @@
 #include "macro/exit_port.h"
 
 // These bring in Xlib, whose macros would spoil the headers above.
+#include "display/display_state.h"
+#include "macro/interpreter.h"
 #include "winsys/winapi.h"
 
 // A normal exit: "-on-exit" agreed. The frame's place is kept first, while
@@ -17,4 +19,4 @@ void exit_release() {
 }
 
 // The window system lets go of the display and ends the process.
-void exit_leave(int32_t code) { WinExit(code); }
+void exit_leave(int32_t code) { WinExit(winsys_of(interp_current()), code); }

@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
   // interpreter.
   static Interp interp{text};
   interp_install(interp);
+  winsys_install(*winsys);
   static KeyInput keys;
   interp.keys = &keys;
   // The display's, the forms and the services layers' own state.

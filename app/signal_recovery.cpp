@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "display/display_state.h"
 #include "macro/interpreter.h"
 #include "services/proc_port.h"
 #include "text/recovery.h"
@@ -97,8 +98,8 @@ void write_recovery_copies(const char* why) {
 [[noreturn]] void recover_and_end(int sig) {
   g_ending = 1;
   write_recovery_copies(name_of(sig).c_str());
-  xfRestoreSpareKeycodes();  // the desktop's keymap as it was
-  xfShutdownX();
+  xfRestoreSpareKeycodes(winsys_of(interp_current()));  // the desktop's keymap as it was
+  xfShutdownX(winsys_of(interp_current()));
   end_by(sig);
 }
 
@@ -125,7 +126,7 @@ void on_crash(int sig, siginfo_t* info, void*) {
   ::signal(SIGALRM, SIG_DFL);
   ::alarm(kCrashGraceSeconds);
   write_recovery_copies(name_of(sig).c_str());
-  xfRestoreSpareKeycodes();
+  xfRestoreSpareKeycodes(winsys_of(interp_current()));
   end_by(sig);
 }
 
@@ -182,7 +183,7 @@ void app_catch_signals() {
 }
 
 void app_install_signal_recovery(AppState& app) {
-  const XfIdleWait was = xf_replace_idle_wait(wait_then_check);
+  const XfIdleWait was = xf_replace_idle_wait(winsys_of(interp_current()), wait_then_check);
   if (was == wait_then_check) return;
   app.inner_wait = was;
 }

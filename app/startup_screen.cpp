@@ -20,10 +20,11 @@
 // A box the user answers before the editor ends (once the window system is
 // up); the line on standard error stays for logs and a terminal.
 void startup_message_box(std::string_view text) {
+  XfSystem& xs = winsys_of(interp_current());
   const std::string t(text);
   std::fprintf(stderr, "zorvex: %s\n", t.c_str());
   std::fflush(stderr);
-  if (xf_msgbox_can_show()) WinMessageBox(nullptr, t.c_str(), "Zorvex", 0x10);
+  if (xf_msgbox_can_show(xs)) WinMessageBox(xs, nullptr, t.c_str(), "Zorvex", 0x10);
 }
 
 void startup_apply_settings(const SettingsBlock& settings) { app_apply_settings(settings); }

@@ -38,13 +38,13 @@ struct Screen {
     server = xtest::XvfbServer::start();
     if (!server) return false;
     setenv("DISPLAY", server->display_name().c_str(), 1);
-    xfInitX();
+    xfInitX(xf());
     FontDescription desc = font_description("adobe-courier", 12, 0);
-    const FontAttrs* attrs = font_cache_attrs(font_cache_find(&desc));
+    const FontAttrs* attrs = font_cache_attrs(font_cache_find(xf(), &desc));
     cell_w = attrs->font->fs->max_bounds.width;
     cell_h = attrs->font->fs->ascent + attrs->font->fs->descent;
     window = xfCreateChildWindow(nullptr, 0, 0, kColumns * cell_w, kRows * cell_h, 0, 'm');
-    XSync(xf_display(), False);
+    XSync(xf_display(xf()), False);
     WinGetPS(&ctx, window);
     WinSelectFont(nullptr, &ctx, attrs);
     for (int i = 0; i < kColumns; ++i) text += static_cast<char>('!' + (i * 7) % 90);
@@ -68,7 +68,7 @@ struct Screen {
   ~Screen() {
     if (ctx.state) WinReleasePS(&ctx);
     if (server) {
-      xfShutdownX();
+      xfShutdownX(xf());
       sys.reset();
     }
   }
@@ -84,7 +84,7 @@ void BM_DrawTextRow(benchmark::State& state) {
   for (auto _ : state) {
     s.row(r);
     r = (r + 1) % kRows;
-    XSync(xf_display(), False);
+    XSync(xf_display(xf()), False);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -98,7 +98,7 @@ void BM_RepaintScreen(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (int r = 0; r < kRows; ++r) s.row(r);
-    XSync(xf_display(), False);
+    XSync(xf_display(xf()), False);
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }

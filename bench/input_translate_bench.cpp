@@ -61,16 +61,16 @@ void BM_MouseMotionKeyboardQuery(benchmark::State& state) {
     return;
   }
   setenv("DISPLAY", server->display_name().c_str(), 1);
-  xfInitX();
+  xfInitX(xf());
   xf().event_codes = {};
   uint32_t t = 1;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(evt_modifier_bits());
+    benchmark::DoNotOptimize(evt_modifier_bits(xf()));
     benchmark::DoNotOptimize(evt_from_mouse_msg(19, true, static_cast<int32_t>(t & 63), 5, nullptr, 0, t));
     ++t;
   }
   state.SetItemsProcessed(state.iterations());
-  xfShutdownX();
+  xfShutdownX(xf());
 }
 BENCHMARK(BM_MouseMotionKeyboardQuery)->Iterations(2000);
 

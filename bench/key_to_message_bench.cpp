@@ -18,6 +18,7 @@
 #include "winsys/msgqueue.h"
 #include "winsys/paint.h"
 #include "winsys/window.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xinit.h"
 
 namespace {
@@ -31,7 +32,7 @@ void BM_KeyToMessage(benchmark::State& state) {
     return;
   }
   setenv("DISPLAY", server->display_name().c_str(), 1);
-  xfInitX();
+  xfInitX(xf());
   XfWindow* client = nullptr;
   XfWindow* frame =
       xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Zorvex", nullptr, nullptr, 1, &client, 10, 10, 300, 200);
@@ -41,11 +42,11 @@ void BM_KeyToMessage(benchmark::State& state) {
   XSync(injector, False);
   // Until the frame is active, keys go nowhere; then drain what is left.
   XfMessage m{};
-  while (!xfQueryActiveFrame()) {
+  while (!xfQueryActiveFrame(xf())) {
     if (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
-    xfPumpXEvents();
+    xfPumpXEvents(xf());
   }
-  xfPaintAllNow();
+  xfPaintAllNow(xf());
 
   std::vector<double> micros;
   micros.reserve(static_cast<size_t>(state.max_iterations));
@@ -65,7 +66,7 @@ void BM_KeyToMessage(benchmark::State& state) {
     // The release, out of the timed part.
     XTestFakeKeyEvent(injector, kKeycode, False, 0);
     XSync(injector, False);
-    xfPumpXEvents();
+    xfPumpXEvents(xf());
     while (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
   }
   std::sort(micros.begin(), micros.end());
@@ -74,7 +75,7 @@ void BM_KeyToMessage(benchmark::State& state) {
   state.counters["p99_us"] = at(0.99);
   state.counters["max_us"] = micros.back();
   xfDestroyWindow(frame);
-  xfShutdownX();
+  xfShutdownX(xf());
 }
 
 BENCHMARK(BM_KeyToMessage)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);

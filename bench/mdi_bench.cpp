@@ -31,7 +31,7 @@ int64_t g_paints = 0;  // client areas painted
 intptr_t area_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n == ZWM_PAINT) {
     ++g_paints;
-    Display* d = xf_display();
+    Display* d = xf_display(xf());
     GC gc = xf_scratch_gc(xf());
     XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
     XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
@@ -51,8 +51,8 @@ struct Mdi {
     server = xtest::XvfbServer::start();
     if (!server) return false;
     setenv("DISPLAY", server->display_name().c_str(), 1);
-    xfInitX();
-    WinRegisterClass("bench_mdi", area_proc, 0, 0);
+    xfInitX(xf());
+    WinRegisterClass(xf(), "bench_mdi", area_proc, 0, 0);
     XfWindow* frame = WinCreateStdWindow(0, kFrameTitle, nullptr, "App", kStyleVisible, 0, 0, 1000, 700, nullptr, 1,
                                          nullptr, nullptr);
     XfWindow* inner = WinQueryFrameClient(frame);
@@ -69,15 +69,15 @@ struct Mdi {
   // Everything the arrangement caused: size and move messages, the
   // invalidated decoration and the exposures of the client areas.
   static void settle() {
-    XSync(xf_display(), False);
+    XSync(xf_display(xf()), False);
     XfMessage m{};
     while (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
-    xfPaintAllNow();
-    XSync(xf_display(), False);
+    xfPaintAllNow(xf());
+    XSync(xf_display(xf()), False);
   }
   ~Mdi() {
     if (server) {
-      xfShutdownX();
+      xfShutdownX(xf());
       sys.reset();
     }
   }

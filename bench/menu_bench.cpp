@@ -34,7 +34,7 @@ struct Screen {
     server = xtest::XvfbServer::start();
     if (!server) return false;
     setenv("DISPLAY", server->display_name().c_str(), 1);
-    xfInitX();
+    xfInitX(xf());
     menu = WinCreateMenu(kMenuKindPopup, nullptr);
     for (int i = 0; i < kItems; ++i) {
       std::string text = "&Item number " + std::to_string(i) + (i % 3 ? "" : "\tCtrl+F" + std::to_string(i % 12));
@@ -45,7 +45,7 @@ struct Screen {
   ~Screen() {
     if (server) {
       WinDestroyMenu(menu);
-      xfShutdownX();
+      xfShutdownX(xf());
       sys.reset();
     }
   }
@@ -60,7 +60,7 @@ void BM_OpenCloseMenu(benchmark::State& state) {
   for (auto _ : state) {
     xfShowMenuWindow(xf(), s.menu, 100, 50, nullptr);
     xfHideMenuWindow(xf(), s.menu, nullptr);
-    XSync(xf_display(), False);
+    XSync(xf_display(xf()), False);
   }
 }
 BENCHMARK(BM_OpenCloseMenu)->Unit(benchmark::kMicrosecond);
@@ -83,7 +83,7 @@ void BM_HighlightSweep(benchmark::State& state) {
       if (it) xfMenuDrawItem(xf(), m, it, true);
       lit = it;
     }
-    XSync(xf_display(), False);
+    XSync(xf_display(xf()), False);
   }
   xfHideMenuWindow(xf(), m, nullptr);
 }

@@ -2,10 +2,12 @@
 #include "display/display_state.h"
 
 #include "macro/interpreter.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 DisplayState first_display;  // what an interpreter whose slot is empty answers (a test program that installs none)
 constexpr size_t kDisplaySlot = static_cast<size_t>(LayerSlot::Display);
+constexpr size_t kWinsysSlot = static_cast<size_t>(LayerSlot::Winsys);
 }  // namespace
 
 DisplayState& display_of(Interp& in) {
@@ -14,3 +16,10 @@ DisplayState& display_of(Interp& in) {
 }
 
 void display_install(DisplayState& st) { interp_current().layers[kDisplaySlot] = &st; }
+
+XfSystem& winsys_of(Interp& in) {
+  void* const sys = in.layers[kWinsysSlot];
+  return sys ? *static_cast<XfSystem*>(sys) : xf();
+}
+
+void winsys_install(XfSystem& sys) { interp_current().layers[kWinsysSlot] = &sys; }

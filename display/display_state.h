@@ -50,3 +50,13 @@ struct Interp;
 DisplayState& display_of(Interp& in);
 // Makes st the record of the installed interpreter.
 void display_install(DisplayState& st);
+
+struct XfSystem;
+// The window system an interpreter's layers draw on, from its window-system
+// slot: the code above the window system that holds an interpreter hands
+// this to the window calls that are handed no window. An empty slot (a test
+// program that fills none) answers the window system's installed record.
+XfSystem& winsys_of(Interp& in);
+// Makes sys the window system of the installed interpreter; the program
+// installs the same record in the window system itself (xf_install).
+void winsys_install(XfSystem& sys);

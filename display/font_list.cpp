@@ -2,7 +2,9 @@
 // X server has, through the same enumeration the font dialog uses.
 #include <string>
 
+#include "display/display_state.h"
 #include "macro/font_list_port.h"
+#include "macro/interpreter.h"
 #include "winsys/fonts.h"
 
 namespace {
@@ -19,7 +21,7 @@ int32_t font_list_enumerate(uint32_t flags, std::string_view face, FontLineFn li
   const std::string f(face);
   // The inserter keeps its own first error: a line that fails does not end the listing.
   return font_enum_for_dialog(
-      flags, f.empty() ? nullptr : f.c_str(),
+      winsys_of(interp_current()), flags, f.empty() ? nullptr : f.c_str(),
       [](void* ctx, const std::string& text) {
         const Listing* l = static_cast<const Listing*>(ctx);
         l->line(text, l->user);
@@ -27,6 +29,10 @@ int32_t font_list_enumerate(uint32_t flags, std::string_view face, FontLineFn li
       &l);
 }
 
-int32_t font_list_is_scalable(std::string_view face) { return font_face_is_scalable(std::string(face).c_str()); }
+int32_t font_list_is_scalable(std::string_view face) {
+  return font_face_is_scalable(winsys_of(interp_current()), std::string(face).c_str());
+}
 
-int32_t font_list_type_flags(std::string_view face) { return font_face_type(std::string(face).c_str()); }
+int32_t font_list_type_flags(std::string_view face) {
+  return font_face_type(winsys_of(interp_current()), std::string(face).c_str());
+}

@@ -8,6 +8,7 @@
 #include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/status_click_port.h"
+#include "macro/interpreter.h"
 #include "winsys/colours.h"
 #include "winsys/ctl_draw.h"
 #include "winsys/draw.h"
@@ -36,7 +37,7 @@ const FontAttrs* band_font(DisplayState& ds, int32_t id) {
   const DefaultFont* d = default_font(ds, id);
   if (!d) return nullptr;
   const FontDescription desc = font_description(d->face, d->size, d->flags);
-  const int32_t slot = font_cache_find(&desc);
+  const int32_t slot = font_cache_find(winsys_of(interp_current()), &desc);
   return slot < 0 ? nullptr : font_cache_attrs(slot);
 }
 
@@ -158,11 +159,11 @@ void paint_status(DisplayState& ds, XfWindow* w) {
 }  // namespace
 
 int32_t msgline_register_message_class() {
-  WinRegisterClass(kMessageLineClass, msgline_message_proc, 0, kMessageStyle);
+  WinRegisterClass(winsys_of(interp_current()), kMessageLineClass, msgline_message_proc, 0, kMessageStyle);
   return 0;
 }
 int32_t msgline_register_status_class() {
-  WinRegisterClass(kStatusLineClass, msgline_status_proc, 0, kStatusStyle);
+  WinRegisterClass(winsys_of(interp_current()), kStatusLineClass, msgline_status_proc, 0, kStatusStyle);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/le.h"
 #include "base/messages.h"
+#include "display/display_state.h"
 #include "display/window_object.h"
 #include "forms/clip_controls.h"
 #include "forms/designer.h"
@@ -56,13 +57,14 @@ bool memory_available(FormsState& fs, ClipFormat f) { return fs.clipboard.held.c
 // ---- the X selections ----------------------------------------------------------------
 
 uint32_t x_format(ClipFormat f) {
+  XfSystem& xs = winsys_of(interp_current());
   switch (f) {
     case ClipFormat::Text:
       return kClipText;
     case ClipFormat::ZorvexText:
-      return WinRegisterClipboardFormat("Zorvex Text");
+      return WinRegisterClipboardFormat(xs, "Zorvex Text");
     case ClipFormat::ZorvexControls:
-      return WinRegisterClipboardFormat("Zorvex Controls");
+      return WinRegisterClipboardFormat(xs, "Zorvex Controls");
   }
   return 0;
 }
@@ -83,8 +85,9 @@ void x_got(ClipFormat f, std::string* out) {
 // PRIMARY through the window API's clipboard; CLIPBOARD, which that API
 // leaves alone, directly.
 int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
+  XfSystem& xs = winsys_of(interp_current());
   if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
-  WinEmptyClipboard();
+  WinEmptyClipboard(xs);
   for (const auto& [f, all] : data) {
     const std::string_view d = x_bytes(f, all);
     void* buffer = nullptr;
@@ -95,7 +98,7 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
     }
     if (!d.empty()) std::memcpy(buffer, d.data(), d.size());
     static_cast<char*>(buffer)[d.size()] = '\0';
-    const int stored = WinSetClipboardData(x_format(f), buffer, handle, d.size());
+    const int stored = WinSetClipboardData(xs, x_format(f), buffer, handle, d.size());
     WinFreeClipboardBuffer(buffer);
     if (!stored) {
       WinCloseClipboard();
@@ -103,10 +106,10 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
     }
   }
   WinCloseClipboard();
-  xf_sel_empty(XfSel::clipboard);
+  xf_sel_empty(xs, XfSel::clipboard);
   for (const auto& [f, all] : data) {
     const std::string_view d = x_bytes(f, all);
-    if (xf_sel_set(XfSel::clipboard, x_format(f), d.data(), d.size()) != 0) return ERR_GET_CLIPBOARD_DATA;
+    if (xf_sel_set(xs, XfSel::clipboard, x_format(f), d.data(), d.size()) != 0) return ERR_GET_CLIPBOARD_DATA;
   }
   return 0;
 }
@@ -117,21 +120,22 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
 XfSel source(const FormsState& fs) { return fs.clipboard.primary_only ? XfSel::primary : XfSel::clipboard; }
 
 int32_t x_get(FormsState& fs, ClipFormat f, std::string* out) {
+  XfSystem& xs = winsys_of(interp_current());
   std::vector<uint8_t> bytes;
   if (!fs.clipboard.primary_only) {
-    if (xf_sel_get(XfSel::clipboard, x_format(f), &bytes) == 0) {
+    if (xf_sel_get(xs, XfSel::clipboard, x_format(f), &bytes) == 0) {
       out->assign(bytes.begin(), bytes.end());
       x_got(f, out);
       return 0;
     }
-    fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(XfSel::clipboard);
+    fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(xs, XfSel::clipboard);
     return ERR_GET_CLIPBOARD_DATA;
   }
   // The primary selection through the window API's clipboard.
   if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
   char* text = nullptr;
   size_t size = 0;
-  const bool got = WinGetClipboardData(x_format(f), &text, 0, &size) != 0;
+  const bool got = WinGetClipboardData(xs, x_format(f), &text, 0, &size) != 0;
   if (got) {
     out->assign(text, size);
     x_got(f, out);
@@ -139,26 +143,27 @@ int32_t x_get(FormsState& fs, ClipFormat f, std::string* out) {
   }
   WinCloseClipboard();
   if (got) return 0;
-  fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(XfSel::primary);
+  fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(xs, XfSel::primary);
   return ERR_GET_CLIPBOARD_DATA;
 }
 
 bool x_available(FormsState& fs, ClipFormat f) {
-  if (xf_sel_available(source(fs), x_format(f)) != 0) return true;
-  fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(source(fs));
+  XfSystem& xs = winsys_of(interp_current());
+  if (xf_sel_available(xs, source(fs), x_format(f)) != 0) return true;
+  fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(xs, source(fs));
   return false;
 }
 
 }  // namespace
 
 int32_t clip_put(FormsState& fs, std::span<const std::pair<ClipFormat, std::string>> data) {
-  return xf_connected() ? x_put(data) : memory_put(fs, data);
+  return xf_connected(winsys_of(interp_current())) ? x_put(data) : memory_put(fs, data);
 }
 int32_t clip_get(FormsState& fs, ClipFormat format, std::string* out) {
-  return xf_connected() ? x_get(fs, format, out) : memory_get(fs, format, out);
+  return xf_connected(winsys_of(interp_current())) ? x_get(fs, format, out) : memory_get(fs, format, out);
 }
 bool clip_available(FormsState& fs, ClipFormat format) {
-  return xf_connected() ? x_available(fs, format) : memory_available(fs, format);
+  return xf_connected(winsys_of(interp_current())) ? x_available(fs, format) : memory_available(fs, format);
 }
 
 namespace {
@@ -456,12 +461,13 @@ bool app_primary_text(std::string* out) {
 }
 
 void clip_follow_selection(FormsState& fs) {
-  if (!xf_connected()) return;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_connected(xs)) return;
   // Where the selection lies: a new place is a new selection.
   std::array<int64_t, 6>& offered = fs.clipboard.offered;
   const SelectionMarks* s = sel_active_peek();
   if (!s || sel_kind(s) == 0) {
-    xf_primary_withdraw();
+    xf_primary_withdraw(xs);
     offered = {};
     return;
   }
@@ -475,7 +481,7 @@ void clip_follow_selection(FormsState& fs) {
                                       e->column};
   if (now == offered) return;
   offered = now;
-  xf_primary_offer();
+  xf_primary_offer(xs);
 }
 
 std::vector<uint8_t> clip_write_controls(std::span<const ClipObject> objects) {

@@ -267,7 +267,7 @@ void ctl_focus_on_click(WindowObject* o) {
   if (!o || form_object(o).design_mode || (o->type != kObjForm && ctl_prop(o, Prop::TabStop))) return;
   WindowObject* top = obj_top_level(o);
   if (!top || !form_object(top).client_window) return;
-  for (XfWindow* f = xfQueryFocus(); f; f = f->parent)
+  for (XfWindow* f = xfQueryFocus(winsys_of(interp_current())); f; f = f->parent)
     if (f == form_object(top).client_window) return;  // the focus is inside already
   switch (top->type) {
     case kObjForm:
@@ -495,12 +495,13 @@ intptr_t ctl_static_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 }  // namespace
 
 intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = winsys_of(interp_current());
   if (m == ZWM_PAINT) {
     // The groove and caption in the frame's own colours (background 31,
     // caption 35).
     if (const WindowObject* o = object_of(w)) {
-      const XfColormap cm = xfQueryColormap();
-      xfSetWindowColors(w, xfColorToPixel(cm, bg_of(o)), static_cast<long>(xfColorToPixel(cm, fg_of(o))));
+      const XfColormap cm = xfQueryColormap(xs);
+      xfSetWindowColors(w, xfColorToPixel(xs, cm, bg_of(o)), static_cast<long>(xfColorToPixel(xs, cm, fg_of(o))));
     }
   }
   return ctl_button_base_proc(ctl_static_default, w, m, mp1, mp2);
@@ -714,6 +715,7 @@ namespace {
 // A picture box of style 1: a button face with its picture, sunken while
 // its value is set, greyed through a white stipple while disabled.
 void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect& face, const XfPicture* pic) {
+  XfSystem& xs = winsys_of(interp_current());
   constexpr uint32_t kFace = 0xCCCCCC;
   fill(dc, face, kFace);
   const bool pressed = ctl_prop(o, Prop::Value) != 0;
@@ -735,7 +737,8 @@ void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect&
     // along the top and left (lines, which end on their last pixel).
     const int32_t l = face.left, t = face.top, r = face.right - 1, b = face.bottom - 1;
     const XfPoint light[3] = {{l, b}, {r, b}, {r, t}}, dark[3] = {{l, b}, {l, t}, {r, t}};
-    for (const auto& [points, colour] : {std::pair{light, WinQuerySysColor(3)}, std::pair{dark, WinQuerySysColor(2)}}) {
+    for (const auto& [points, colour] :
+         {std::pair{light, WinQuerySysColor(xs, 3)}, std::pair{dark, WinQuerySysColor(xs, 2)}}) {
       Pen pen{}, old{};
       WinMakePen(&pen, 0, 1, colour);
       WinSelectPen(&old, dc, &pen);
@@ -1185,7 +1188,7 @@ void combo_show_dropdown(WindowObject* list, bool show) {
   WindowObject* c = combo_of(list);
   const bool grab = !c || ctl_prop(c, Prop::Style) != 1;
   if (!show) {
-    if (grab) WinReleaseCapture();
+    if (grab) WinReleaseCapture(winsys_of(interp_current()));
     ctl_prop_set(list, Prop::Visible, 0);
     WinShowWindow(form_object(list).client_window, 0);
     return;
@@ -1293,21 +1296,22 @@ void combo_relayout(WindowObject* c) {
 }
 
 int32_t ctl_register_classes() {
+  XfSystem& xs = winsys_of(interp_current());
   // The classes live in the window system's record: a fresh one needs them,
   // one that has them must not get them twice.
-  if (WinQueryClassInfo(kFormClass, nullptr)) return 0;  // registered there already?
-  WinRegisterSubclass(kScrollBarClass, kScrollClass, ctl_scroll_proc, 0, 0);
-  WinRegisterClass(kPictureClass, ctl_picture_proc, 0, 0);
-  WinRegisterClass(kListClass, ctl_list_proc, 0, 0);
-  WinRegisterClass(kComboClass, ctl_combo_proc, 0, 0);
-  WinRegisterClass(kCbListClass, ctl_cblist_proc, 0, 0);
-  WinRegisterClass(kFormClass, form_proc, 0, 0);
-  WinRegisterSubclass(kButtonClass, kControlClass, ctl_control_proc, 0, 0);
-  WinRegisterClass(kTextClass, ctl_text_proc, 0, static_cast<int32_t>(0x80010000u));
-  WinRegisterClass(kLabelClass, ctl_label_proc, 0, 0);
-  WinRegisterSubclass(kStaticClass, kFrameClass, ctl_frame_proc, 0, 0);
-  WinRegisterClass(kGaugeClass, ctl_gauge_proc, 0, 0);
-  WinRegisterClass(kSpinClass, ctl_spin_proc, 0, 0);
+  if (WinQueryClassInfo(xs, kFormClass, nullptr)) return 0;  // registered there already?
+  WinRegisterSubclass(xs, kScrollBarClass, kScrollClass, ctl_scroll_proc, 0, 0);
+  WinRegisterClass(xs, kPictureClass, ctl_picture_proc, 0, 0);
+  WinRegisterClass(xs, kListClass, ctl_list_proc, 0, 0);
+  WinRegisterClass(xs, kComboClass, ctl_combo_proc, 0, 0);
+  WinRegisterClass(xs, kCbListClass, ctl_cblist_proc, 0, 0);
+  WinRegisterClass(xs, kFormClass, form_proc, 0, 0);
+  WinRegisterSubclass(xs, kButtonClass, kControlClass, ctl_control_proc, 0, 0);
+  WinRegisterClass(xs, kTextClass, ctl_text_proc, 0, static_cast<int32_t>(0x80010000u));
+  WinRegisterClass(xs, kLabelClass, ctl_label_proc, 0, 0);
+  WinRegisterSubclass(xs, kStaticClass, kFrameClass, ctl_frame_proc, 0, 0);
+  WinRegisterClass(xs, kGaugeClass, ctl_gauge_proc, 0, 0);
+  WinRegisterClass(xs, kSpinClass, ctl_spin_proc, 0, 0);
   return 0;
 }
 

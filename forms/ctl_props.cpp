@@ -10,14 +10,17 @@
 namespace {
 SysColours& sys() { return forms_state().sys_colours; }
 
-uint32_t window_background() { return sys().filled ? sys().window_bg : WinQuerySysColor(16); }
+uint32_t window_background() {
+  return sys().filled ? sys().window_bg : WinQuerySysColor(winsys_of(interp_current()), 16);
+}
 constexpr uint32_t kWindowText = 0x000000, kHighlight = 0x800000, kHighlightText = 0xFFFFFF;
 }  // namespace
 
 void ctl_init_sys_colors() {
-  if (!xf_connected()) return;  // the server's colours are not known yet
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_connected(xs)) return;  // the server's colours are not known yet
   // The window background is the text boxes' colour of the X resources.
-  sys().window_bg = WinQuerySysColor(16);
+  sys().window_bg = WinQuerySysColor(xs, 16);
   sys().filled = true;
   DisplayState& ds = display_of(interp_current());
   colour_pair_set(ds, 6, {kWindowText, sys().window_bg});

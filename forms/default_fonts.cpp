@@ -37,6 +37,7 @@ int32_t sys_element(int32_t id) { return id == 502 || id == 504 || id == 506 ? (
 }  // namespace
 
 void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t style) {
+  XfSystem& xs = winsys_of(interp_current());
   const int32_t e = sys_element(id);
   if (e < 0) return;
   Interp& in = interp_current();  // the fonts' port has no interpreter
@@ -45,8 +46,8 @@ void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t sty
     rec->size = tenths >= 0 ? tenths / 10 : tenths;  // a pixel cell as it is
     rec->flags = style;
   }
-  if (!xf_connected()) return;  // fonts need the server
-  WinSetSysFont(e, face, tenths, style);
+  if (!xf_connected(xs)) return;  // fonts need the server
+  WinSetSysFont(xs, e, face, tenths, style);
   // The dialog units follow the dialog font.
   screen_metrics_measure(forms_of(in));
 }

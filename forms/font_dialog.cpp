@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "display/display_state.h"
 #include "forms/forms_state.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
@@ -122,7 +123,7 @@ std::string font_choice_text(const FontChoice& c, uint32_t flags) {
 FontLister font_system_lister() {
   return [](uint32_t flags, const std::string& face, std::vector<std::string>* out) {
     font_enum_for_dialog(
-        flags, face.empty() ? nullptr : face.c_str(),
+        winsys_of(interp_current()), flags, face.empty() ? nullptr : face.c_str(),
         [](void* ctx, const std::string& t) { static_cast<std::vector<std::string>*>(ctx)->push_back(t); }, out);
   };
 }

@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "display/display_state.h"
 #include "forms/font_dialog.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "winsys/classes.h"
 #include "winsys/colours.h"
 #include "winsys/draw.h"
@@ -130,12 +132,13 @@ const XfFont* sample_font(const FontDialog& m) {
   FontChoice c;
   if (!fontdlg_choice(m, &c)) return nullptr;
   FontDescription desc = font_description(c.face.c_str(), c.size, (c.style & 0xF) | (m.flags & 2 ? 0x200 : 0));
-  const int32_t slot = font_cache_find(&desc);
+  const int32_t slot = font_cache_find(winsys_of(interp_current()), &desc);
   const FontAttrs* a = slot < 0 ? nullptr : font_cache_attrs(slot);
   return a ? a->font : nullptr;
 }
 
 void paint_dialog(XfWindow* client) {
+  XfSystem& xs = winsys_of(interp_current());
   auto* dw = reinterpret_cast<DialogWin*>(client->user);
   if (!dw) {
     xfValidateWindow(client);
@@ -147,7 +150,7 @@ void paint_dialog(XfWindow* client) {
   WinBeginPaint(dc, client, nullptr);
   WinSetBkMode(dc, 57);  // text over what lies below
   use_font(dc, dw->font);
-  fill(dc, Box{0, 0, kWidth, kHeight}, xfPixelToBgr(xfQueryColormap(), xf_dialog_pixel()));
+  fill(dc, Box{0, 0, kWidth, kHeight}, xfPixelToBgr(xs, xfQueryColormap(xs), xf_dialog_pixel(xs)));
   draw_text(dc, kFaceList.x, 6, "Font:", kBlack);
   draw_text(dc, kSizeField.x, 6, "Size:", kBlack);
   draw_text(dc, kSample.x, kSample.y - 18, "Sample:", kBlack);
@@ -271,6 +274,7 @@ void click(DialogWin& dw, int x, int y) {
 }
 
 FontDlgOutcome run_loop(DialogWin& dw) {
+  XfSystem& xs = winsys_of(interp_current());
   XfMessage m{};
   while (xfGetMsg(&m, nullptr, 0, 0)) {
     switch (m.number) {
@@ -289,7 +293,7 @@ FontDlgOutcome run_loop(DialogWin& dw) {
       case ZWM_COMMAND:
         if (m.mp1 == kOkId) {
           if (FontChoice c; fontdlg_choice(dw.model, &c)) return FontDlgOutcome::ok;
-          xfBeep();
+          xfBeep(xs);
         } else if (m.mp1 == kCancelId) {
           return FontDlgOutcome::cancel;
         }
@@ -304,7 +308,7 @@ FontDlgOutcome run_loop(DialogWin& dw) {
         const FontDlgOutcome r = fontdlg_key(dw.model, key, text, rows_of(list, dw.row));
         if (r == FontDlgOutcome::ok) {
           if (FontChoice c; fontdlg_choice(dw.model, &c)) return r;
-          xfBeep();
+          xfBeep(xs);
         } else if (r == FontDlgOutcome::cancel) {
           return r;
         }
@@ -323,7 +327,7 @@ XfWindow* make_button(XfWindow* client, const Box& b, const char* label, int id,
   XfWindow* w = xfCreateWindow(client, kButtonClass, label, 0x800004, b.x, b.y, b.w, b.h, nullptr, nullptr,
                                static_cast<uint32_t>(id));
   if (!w) return nullptr;
-  xfSetWindowColors(w, xf_dialog_pixel(), -1);
+  xfSetWindowColors(w, xf_dialog_pixel(winsys_of(interp_current())), -1);
   xfSendMsg(w, ZWM_SETTEXT, 0, reinterpret_cast<intptr_t>(label));
   w->id = static_cast<uint32_t>(id);
   w->style = is_default ? 8 : 0;
@@ -333,23 +337,24 @@ XfWindow* make_button(XfWindow* client, const Box& b, const char* label, int id,
 }  // namespace
 
 bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error) {
-  if (!xf_connected()) {
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_connected(xs)) {
     *error = -2087;  // no window system: the dialog cannot be shown
     return false;
   }
   DialogWin dw;
   fontdlg_init(dw.model, flags, initial, font_system_lister());
-  dw.font = xf_label_font();
+  dw.font = xf_label_font(xs);
   if (int32_t ascent = 0, descent = 0; xf_font_extent(dw.font, &ascent, &descent)) dw.row = ascent + descent + 2;
   if (dw.model.face >= 0) dw.model.face_top = std::max(dw.model.face - rows_of(kFaceList, dw.row) / 2, 0);
 
   // A dialog opened from a form stays above that form.
   XfWindow* owner = app_dialog_owner();
-  if (!owner) owner = xf_main_window();
+  if (!owner) owner = xf_main_window(xs);
   const uint32_t deco = xf_frame_decorations(kFrameBorder | kFrameTitle);
   const uint32_t func = xf_frame_functions(kFrameBorder | kFrameTitle);
   const bool owned = owner && owner->shown == 1;
-  const int32_t x = (xf_screen_width() - kWidth) / 2, y = (xf_screen_height() - kHeight) / 2;
+  const int32_t x = (xf_screen_width(xs) - kWidth) / 2, y = (xf_screen_height(xs) - kHeight) / 2;
   dw.frame = owned ? xfCreateOwnedFrameWindow(owner, owner, "Font", "Font", "Halvorn", x, y, kWidth, kHeight, kWidth,
                                               kHeight, kWidth, kHeight, deco, func, false)
                    : xfCreateFrameWindow(owner, owner, "Font", "Font", "Halvorn", x, y, kWidth, kHeight, kWidth,
@@ -362,7 +367,7 @@ bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* o
   dw.frame->proc = frame_proc;
   dw.frame->id = 1;
   dw.frame->k.frame.fixed_size = true;
-  dw.frame->k.frame.pos_mode = xf_positioning_mode();
+  dw.frame->k.frame.pos_mode = xf_positioning_mode(xs);
   xfSetWMProtocols(dw.frame);
   xfAddTopFrame(dw.frame);
 
@@ -375,9 +380,9 @@ bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* o
   dw.cancel = make_button(dw.client, kCancelButton, "Cancel", kCancelId, false);
 
   xfMapWindow(dw.frame);
-  xfPushFocus();
-  std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count()) + 1]);
-  xfDisableAllFrames(saved.get());
+  xfPushFocus(xs);
+  std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count(xs)) + 1]);
+  xfDisableAllFrames(xs, saved.get());
   dw.frame->enabled = true;
   xfActivateFrame(dw.frame);
   xfSetFocus(dw.client);
@@ -385,11 +390,11 @@ bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* o
   const FontDlgOutcome r = run_loop(dw);
   const bool chosen = r == FontDlgOutcome::ok && fontdlg_choice(dw.model, out);
 
-  xfRestoreAllFrames(saved.get());
-  xfPopFocus();
+  xfRestoreAllFrames(xs, saved.get());
+  xfPopFocus(xs);
   xfUnmapWindow(dw.frame);
   for (XfWindow* w : {dw.ok, dw.cancel, dw.client, dw.frame})
-    if (w) xfPurgeWindowMsgs(w, xf_posted_queue());
+    if (w) xfPurgeWindowMsgs(w, xf_posted_queue(xs));
   dw.client->user = 0;
   xfDestroyWindow(dw.frame);
   return chosen;

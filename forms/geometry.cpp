@@ -13,13 +13,15 @@
 #include "forms/routing.h"
 #include "forms/timers.h"
 // Xlib's macros last.
+#include "display/display_state.h"
+#include "macro/interpreter.h"
 #include "winsys/fonts.h"
 
 ScreenMetrics& screen_metrics() { return forms_state().geometry.screen; }
 
 void screen_metrics_measure(FormsState& fs) {
   GeometryState& g = fs.geometry;
-  WinRecalcScreenMetrics();
+  WinRecalcScreenMetrics(winsys_of(interp_current()));
   const XfScreenMetrics m = xf_screen_metrics();
   if (m.width <= 0) return;  // no display: the assumed screen stays
   g.screen.twips_x = m.dialog_x;

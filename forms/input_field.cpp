@@ -354,7 +354,9 @@ InputField* ifield_from_hwnd(XfWindow* window) {
   return it == window_fields().end() ? nullptr : it->second.get();
 }
 
-int32_t ctl_input_field_register() { return WinRegisterClass(kFieldClass, ctl_input_field_proc, 0, kFieldStyle); }
+int32_t ctl_input_field_register() {
+  return WinRegisterClass(winsys_of(interp_current()), kFieldClass, ctl_input_field_proc, 0, kFieldStyle);
+}
 
 XfWindow* ctl_input_field_create(XfWindow* parent, WindowObject* owner, int32_t x, int32_t y, int32_t cx, int32_t cy,
                                  uint32_t id) {
@@ -365,7 +367,7 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
   if (message == ZWM_CREATE) {
     auto f = std::make_unique<InputField>();
     f->window = window;
-    f->owner = static_cast<WindowObject*>(WinCreateParams());
+    f->owner = static_cast<WindowObject*>(WinCreateParams(winsys_of(interp_current())));
     WinRect r{};
     WinQueryWindowRect(window, &r);
     f->width = r.right - r.left;

@@ -64,11 +64,11 @@ constexpr uint32_t kLastMacroTimerId = 0xEFFF;
 // Thumb tracking skips this many programmatic position updates.
 constexpr uint8_t kThumbSkips = 2;
 
-void note_input_time(InputNotes& notes) { notes.last_input_time = xfLastEventTime(); }
+void note_input_time(InputNotes& notes) { notes.last_input_time = xfLastEventTime(winsys_of(interp_current())); }
 
 // The event is ready: the dispatcher takes it as the window layer left it.
 int publish(KeyDispatch& d, uint32_t repeat) {
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(winsys_of(interp_current()));
   le.repeat_count = repeat;
   d.last_event = le.event;
   d.repeat_count = static_cast<int32_t>(repeat);
@@ -79,7 +79,7 @@ int publish(KeyDispatch& d, uint32_t repeat) {
 
 // The window a queued key message reaches: keys go to the focus window.
 XfWindow* key_target(const XfMessage& m) {
-  XfWindow* focus = xfQueryFocus();
+  XfWindow* focus = xfQueryFocus(winsys_of(interp_current()));
   return focus ? focus : m.window;
 }
 
@@ -114,6 +114,7 @@ bool is_wait_key(unsigned long keysym) {
 }
 
 int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, int reader_mode) {
+  XfSystem& xs = winsys_of(interp_current());
   note_input_time(keys.input);
   const unsigned long keysym = xf_key_keysym(mp1);
   if (is_wait_key(keysym)) {
@@ -122,10 +123,10 @@ int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, 
   }
   uint32_t repeat = 1;
   if (reader_mode != kReaderMacro) repeat += take_twins(window, ZWM_CHAR, mp1, false, 0);
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(xs);
   le.has_value = 0;
   le.scroll_event = 0;
-  const EventCode event = evt_from_key_msg(keysym, static_cast<unsigned>(mp2 & 0xFFFF), xf_key_state(mp1), true);
+  const EventCode event = evt_from_key_msg(xs, keysym, static_cast<unsigned>(mp2 & 0xFFFF), xf_key_state(mp1), true);
   if (!event) return kInputNone;
   keys.input.other_key = true;
   if (menu_mode != kMenuNever) {
@@ -142,7 +143,7 @@ int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, 
 
 int translate_mouse(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int reader_mode) {
   KeyDispatch& d = keys.dispatch;
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(winsys_of(interp_current()));
   if (reader_mode == kReaderWindowProc) le.wait_for_button = 0;
   const uint32_t time = xf_mouse_time(mp2);
   if (time)
@@ -168,7 +169,7 @@ int translate_mouse(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t
 }
 
 int translate_scroll(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp2) {
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(winsys_of(interp_current()));
   const uint32_t code = static_cast<uint16_t>(xf_high(mp2));
   const ScrollRow* row = nullptr;
   for (const ScrollRow& r : kScrollRows)
@@ -252,15 +253,15 @@ namespace {
 
 // Marks a wait or test as running, for the break key.
 struct BusyScope {
-  bool was = evt_busy();
-  BusyScope() { evt_set_busy(true); }
-  ~BusyScope() { evt_set_busy(was); }
+  bool was = evt_busy(winsys_of(interp_current()));
+  BusyScope() { evt_set_busy(winsys_of(interp_current()), true); }
+  ~BusyScope() { evt_set_busy(winsys_of(interp_current()), was); }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 };
 
 EventCode end_wait(EventCode event) {
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(winsys_of(interp_current()));
   le.event = event;
   le.has_value = 0;
   le.scroll_event = 0;
@@ -284,11 +285,12 @@ XfWindow* input_window(const XfMessage& m) { return m.number == ZWM_CHAR ? key_t
 // The event ports are called by the macro layer with no interpreter: they
 // take the installed one's records.
 EventCode evt_get() {
+  XfSystem& xs = winsys_of(interp_current());
   BusyScope busy;
   Interp& in = interp_current();
   KeyInput& keys = *in.keys;
   FormsState& fs = forms_of(in);
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(xs);
   if (le.replay_count > 0) {
     --le.replay_count;
     return end_wait(le.replay_event);
@@ -307,14 +309,14 @@ EventCode evt_get() {
     ~Follow() { le.wait_for_button = caller; }
   } follow{le};
   if (keys.macro.mouse_move_events) le.wait_for_button = 1;
-  const bool held = le.capture_held || xfQueryCapture() != nullptr;
+  const bool held = le.capture_held || xfQueryCapture(xs) != nullptr;
   le.capture_held = held ? 1 : 0;
   if (!held) {
     if (XfWindow* w = current_native_window()) xfSetCapture(w);
   }
   auto release = [&] {
     if (!held) {
-      if (XfWindow* w = xfQueryCapture()) xfReleaseCapture(w);
+      if (XfWindow* w = xfQueryCapture(xs)) xfReleaseCapture(w);
     }
   };
   XfMessage m{};
@@ -338,9 +340,9 @@ EventCode evt_get() {
     }
     // A dialog or a grab that takes the capture away ends the wait: its
     // input would never reach us. Without a capture to lose, wait on.
-    const bool had_capture = xfQueryCapture() != nullptr;
+    const bool had_capture = xfQueryCapture(xs) != nullptr;
     WinDispatchMsg(&m);
-    if (had_capture && !xfQueryCapture()) return end_wait(kXeEsc);
+    if (had_capture && !xfQueryCapture(xs)) return end_wait(kXeEsc);
   }
 }
 
@@ -352,13 +354,14 @@ EventCode evt_get_wait() {
 }
 
 EventCode evt_test() {
+  XfSystem& xs = winsys_of(interp_current());
   BusyScope busy;
   Interp& in = interp_current();
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(xs);
   if (le.replay_count > 0) return end_wait(le.replay_event);
   const uint32_t buttons = le.mouse_buttons;
   const int32_t x = le.mouse_x, y = le.mouse_y;
-  const int clicks = evt_click_count();
+  const int clicks = evt_click_count(xs);
   for (;;) {
     XfMessage m{};
     if (!le.no_paint && WinPeekMsg(&m, nullptr, ZWM_PAINT, ZWM_PAINT, 1)) WinDispatchMsg(&m);
@@ -370,7 +373,7 @@ EventCode evt_test() {
     }
     int r =
         app_translate_input(forms_of(in), *in.keys, input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro);
-    evt_set_click_count(clicks);
+    evt_set_click_count(xs, clicks);
     if (r == kInputEvent) {
       le.mouse_buttons = buttons;
       le.mouse_x = x;

@@ -1,10 +1,12 @@
 // The macro menus' native side: the window system's menu calls.
 #include <cstring>
 
+#include "display/display_state.h"
 #include "forms/app_port.h"
 #include "forms/forms_state.h"
 #include "forms/macro_menu.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "winsys/fonts.h"
 #include "winsys/mdi_winapi.h"
 #include "winsys/menu.h"
@@ -93,15 +95,16 @@ void get_font(std::string* face, int32_t* tenths, uint32_t* style) {
     return;
   }
   int32_t points = 0;
-  xfQueryMenuFont(face, &points, style);
+  xfQueryMenuFont(winsys_of(interp_current()), face, &points, style);
   *tenths = points * 10;
 }
 
 // Every menu is laid out again in the new font.
 void set_font(const char* face, int32_t tenths, uint32_t style) {
-  if (!xf_connected()) return;  // fonts need the server
-  WinSetMenuFont(0, face, tenths, style);
-  xfSetMenuFont(xf_sys_font_record(0), style);
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_connected(xs)) return;  // fonts need the server
+  WinSetMenuFont(xs, 0, face, tenths, style);
+  xfSetMenuFont(xs, xf_sys_font_record(0), style);
 }
 
 }  // namespace

@@ -29,44 +29,48 @@
 // The window layer's box with Retry and Cancel; without a display the answer
 // is cancel.
 bool ui_ask_spill_retry() {
-  if (!xf_msgbox_can_show()) return false;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs)) return false;
   // No record handed here: the installed interpreter's base record.
   std::string text(msg_text(interp_current().text.base.msg, ERR_SPILL_IO));
-  return WinMessageBox(nullptr, text.c_str(), "Error", 0x2005) == kMbRetry;
+  return WinMessageBox(xs, nullptr, text.c_str(), "Error", 0x2005) == kMbRetry;
 }
 
 // Yes and No, with the warning icon; without a display the answer is no and
 // the file on disk stays.
 bool ui_ask_save_changed_file(const char* name) {
-  if (!xf_msgbox_can_show()) return false;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs)) return false;
   std::string text(name);
   text += " has changed on disk since it was read. Save it anyway?";
-  return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
+  return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
 bool ui_ask_save_changing_file(const char* name) {
-  if (!xf_msgbox_can_show()) return false;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs)) return false;
   std::string text(name);
   text +=
       " had lines cut at the line limit when it was read; it may not be a text file. Saving changes it beyond your "
       "edits (blanks at line ends, ends of line, the end of the file). Save it anyway?";
-  return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
+  return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
 bool ui_ask_save_touched_file(const char* name) {
-  if (!xf_msgbox_can_show()) return false;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs)) return false;
   // A port of the text layer's, handed no record: the installed
   // interpreter's base record holds the message argument.
   MessageArgs& m = interp_current().text.base.msg;
   m.arg.assign(name);
   const std::string text(msg_text(m, MSG_SOURCE_TOUCHED));
-  return WinMessageBox(nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
+  return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
 // Also on standard error: the box may be answered unread, the log stays.
 void ui_show_notice(const char* title, const char* text) {
   std::fprintf(stderr, "zorvex: %s: %s\n", title ? title : "", text ? text : "");
-  if (!xf_msgbox_can_show()) return;
+  if (!xf_msgbox_can_show(winsys_of(interp_current()))) return;
   // A port the text layer calls with no interpreter: the installed one's record.
   app_message_box(forms_of(interp_current()), text ? text : "", title ? title : "");
 }
@@ -76,23 +80,24 @@ void ui_show_notice(const char* title, const char* text) {
 // take the mouse from it, so the text goes to the message line with two
 // bells and a pause long enough to be read. Timer procedures wait meanwhile.
 void app_message_box(FormsState& fs, std::string_view text, std::string_view title) {
+  XfSystem& xs = winsys_of(interp_current());
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
   if (app_capture_state(fs) == 1) {
     msgline_show(display_of(interp_current()), text);
-    xfFlush();  // seen during the pause
-    xfBeep();
-    xfBeep();
+    xfFlush(xs);  // seen during the pause
+    xfBeep(xs);
+    xfBeep(xs);
     proc_delay(200, false);
   } else {
     const std::string t(text), caption(title.empty() ? "Zorvex" : title);
-    WinMessageBox(nullptr, t.c_str(), caption.c_str(), 0x2000);
+    WinMessageBox(xs, nullptr, t.c_str(), caption.c_str(), 0x2000);
   }
   obj_timers_hold(fs, held);
 }
 
 bool app_error_box(Interp& in, int32_t code) {
-  if (!xf_msgbox_can_show()) return false;
+  if (!xf_msgbox_can_show(winsys_of(in))) return false;
   std::string text(msg_text(in.text.base.msg, static_cast<ErrorCode>(code)));
   FormsState& fs = forms_of(in);
   if (!fs.error_box_note.empty()) text += "\n\n" + fs.error_box_note;
@@ -122,10 +127,11 @@ uint32_t msgbox_style(int32_t style) {
 }
 
 int32_t app_message_box_styled(FormsState& fs, std::string_view text, std::string_view title, int32_t style) {
-  if (!xf_msgbox_can_show() || fs.open_boxes >= kMaxNestedBoxes) return kMbCancel;
+  XfSystem& xs = winsys_of(interp_current());
+  if (!xf_msgbox_can_show(xs) || fs.open_boxes >= kMaxNestedBoxes) return kMbCancel;
   const std::string t(text.substr(0, LSTR_CAP_LINE)), caption(title.substr(0, LSTR_CAP_LINE));
   ++fs.open_boxes;
-  const int32_t answer = WinMessageBox(nullptr, t.c_str(), caption.c_str(), msgbox_style(style));
+  const int32_t answer = WinMessageBox(xs, nullptr, t.c_str(), caption.c_str(), msgbox_style(style));
   --fs.open_boxes;
   return answer;
 }

@@ -13,6 +13,7 @@
 #include "macro/screen_port.h"
 #include "macro/stack.h"
 
+#include "display/display_state.h"
 #include "display/redraw_port.h"
 #include "display/refresh_port.h"
 #include "forms/app_port.h"
@@ -210,7 +211,7 @@ intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 void mdi_form_geometry(const WindowObject* o, int32_t r[4]) {
   pixel_geometry(o, r);
   if (r[0] == kWinDefaultPos) return;
-  const XfMdiMetrics m = xf_mdi_metrics();
+  const XfMdiMetrics m = xf_mdi_metrics(winsys_of(interp_current()));
   r[2] += 2 * m.border;
   r[3] += m.title + 2 * m.border;
 }
@@ -492,7 +493,7 @@ bool with_font(WindowObject* o, F f) {
   if (!w) return false;
   FontDescription d{};
   obj_get_font(o, &d);
-  const int32_t slot = font_cache_find(&d);
+  const int32_t slot = font_cache_find(winsys_of(interp_current()), &d);
   const FontAttrs* attrs = slot >= 0 ? font_cache_attrs(slot) : nullptr;
   if (!attrs) return false;
   const FontAttrs mine = *attrs;  // the cache's record is shared with the next lookup
@@ -564,7 +565,7 @@ void obj_set_zorder(WindowObject* o, int32_t where, WindowObject* behind) {
   if (behind && form_object(behind).frame_window) xfSetZOrder(w, form_object(behind).frame_window);
 }
 int32_t obj_focus_id() {
-  const WindowObject* o = obj_find_by_window(xfQueryFocus());
+  const WindowObject* o = obj_find_by_window(xfQueryFocus(winsys_of(interp_current())));
   return o ? o->handle : 0;
 }
 void obj_set_native_focus(WindowObject* o) {
@@ -582,7 +583,7 @@ void obj_capture(FormsState& fs, WindowObject* o) {
   ObjWindowState& ws = fs.windows;
   if (!o) {
     ws.capture_id = 0;
-    return (void)WinReleaseCapture();
+    return (void)WinReleaseCapture(winsys_of(interp_current()));
   }
   ws.capture_id = o->handle;
   ws.capture_serial = o->serial;
@@ -594,7 +595,7 @@ WindowObject* obj_capture_holder(const FormsState& fs) {
   return obj_get(ws.capture_id);
 }
 int32_t app_capture_state(const FormsState& fs) {
-  if (!WinQueryCapture()) return 0;
+  if (!WinQueryCapture(winsys_of(interp_current()))) return 0;
   return obj_capture_holder(fs) ? 2 : 1;
 }
 void obj_set_pointer_all(int32_t shape) {
@@ -968,12 +969,13 @@ void obj_get_font(const WindowObject* o, FontDescription* d) {
 }
 
 bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
-  if (!o || !xf_connected() || prop_block_string(form_object(o).props, Prop::FontName).empty() ||
+  XfSystem& xs = winsys_of(interp_current());
+  if (!o || !xf_connected(xs) || prop_block_string(form_object(o).props, Prop::FontName).empty() ||
       prop(o, Prop::FontSize) == 0)
     return false;
   FontDescription d{};
   obj_get_font(o, &d);
-  const int32_t slot = font_cache_find(&d);
+  const int32_t slot = font_cache_find(xs, &d);
   const FontAttrs* a = slot >= 0 ? font_cache_attrs(slot) : nullptr;
   if (!a || !a->font) return false;
   *out = *a;  // the cache's record is shared with the next lookup
@@ -1000,7 +1002,7 @@ int32_t obj_apply_font(WindowObject* o) {
   const bool own = obj_font_attrs(o, &a);
   if (!own) {
     a.length = 280;
-    a.font = xf_ps_default_font();
+    a.font = xf_ps_default_font(winsys_of(interp_current()));
   }
   if (form_object(o).client_window && a.font)
     WinSetWindowFont(form_object(o).client_window, &a, prop(o, Prop::FontSize) * 10, 1);
@@ -1052,9 +1054,10 @@ void forms_repaint_design() {
   }
 }
 
-void input_reset_click_count() { evt_reset_click_count(); }
+void input_reset_click_count() { evt_reset_click_count(winsys_of(interp_current())); }
 void input_set_double_click_time(int32_t ms) {
-  evt_last_event().double_click_time = static_cast<uint16_t>(std::clamp<int32_t>(ms, 0, 0xFFFF));
+  evt_last_event(winsys_of(interp_current())).double_click_time =
+      static_cast<uint16_t>(std::clamp<int32_t>(ms, 0, 0xFFFF));
 }
 
 // ---- repainting the objects' windows (the display's refresh and redraw ports)

@@ -187,7 +187,7 @@ void bi_beep(Interp& in) {
   if (n >= 1 && !bi_arg_int(in, n, 0, &a)) return;
   if (n >= 2 && !bi_arg_int(in, n, 1, &b)) return;
   core_drop(in, n);
-  if (a == -1) return xfBeep();
+  if (a == -1) return xfBeep(winsys_of(in));
   if (a != 0) return os_beep(a, b == -1 ? 100 : b);
   // The wait is cut into slices so the break key ends it, as it ends a
   // long loop: a macro asking for days of sleep must not hold the editor.

@@ -5,8 +5,10 @@
 
 #include "base/le.h"
 #include "base/messages.h"
+#include "display/display_state.h"
 #include "forms/forms_state.h"
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "winsys/bitmap_file.h"
 #include "winsys/winsys_state.h"
@@ -14,8 +16,9 @@
 namespace {
 
 XfPicture* make_with_display(const std::string& xpm) {
+  XfSystem& xs = winsys_of(interp_current());
   XfPicture* p = nullptr;
-  if (!xf_connected() || xfXpmToPicture(&p, xpm.data(), xpm.size(), kImageXpmText) != 0) return nullptr;
+  if (!xf_connected(xs) || xfXpmToPicture(xs, &p, xpm.data(), xpm.size(), kImageXpmText) != 0) return nullptr;
   return p;
 }
 

@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "display/display_state.h"
 #include "forms/app_port.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "winsys/focus.h"
 #include "winsys/winapi.h"
 #include "winsys/window_rec.h"
@@ -39,7 +41,7 @@ bool obj_has_focus(const WindowObject* obj) {
   return obj && form_object(obj).client_window && xfHasFocus(form_object(obj).client_window);
 }
 
-XfWindow* app_query_focus() { return xfQueryFocus(); }
+XfWindow* app_query_focus() { return xfQueryFocus(winsys_of(interp_current())); }
 
 bool app_post_frame_event(int32_t index, const std::string* argument) {
   XfWindow* client = app_frame_client();
@@ -51,9 +53,10 @@ bool app_post_frame_event(int32_t index, const std::string* argument) {
 }
 
 void app_post_restore_pointer() {
+  XfSystem& xs = winsys_of(interp_current());
   XfWindow* client = app_frame_client();
-  if (!client || xfQueryCapture()) return;
-  const XfCursor now = xfQueryPointer();
+  if (!client || xfQueryCapture(xs)) return;
+  const XfCursor now = xfQueryPointer(xs);
   if (now == xfQuerySysPointer(client, 3)) return;  // system pointer 3: the watch
   WinPostMsg(client, kMsgRestorePointer, static_cast<intptr_t>(now), 0);
 }

@@ -12,6 +12,7 @@
 
 #include "winsys/font_names.h"
 #include "winsys/gfx.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xfont.h"
 
 namespace {
@@ -51,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       [](const auto& a, const auto& b) { return a.first < b.first; }))
     std::abort();
   for (const auto& [alias, xlfd] : n.aliases) {
-    const char* found = xfAliasLookup(alias.c_str());
+    const char* found = xfAliasLookup(xf(), alias.c_str());
     if (!found) std::abort();
     XfFont f{};
-    xfParseXlfd(found, &f);
+    xfParseXlfd(xf(), found, &f);
     check_font(f);
     XfFont g{};
-    xfAliasRecord(alias.c_str(), &g);
+    xfAliasRecord(xf(), alias.c_str(), &g);
     check_font(g);
   }
 
@@ -65,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   n.listed = true;
   n.foundries.clear();
   n.foundries_built = false;
-  xfFontMapperInit();
+  xfFontMapperInit(xf());
   for (const std::string& name : n.server) {
     XfFont f{};
-    if (xfParseXlfd(name.c_str(), &f) == 0) {
+    if (xfParseXlfd(xf(), name.c_str(), &f) == 0) {
       check_font(f);
       const char* foundry = xfFoundryOfFamily(f.family);
       if (!foundry) std::abort();  // every parsed family was recorded

@@ -56,7 +56,7 @@ struct EvalStack {
 };
 
 // The slots of the upper layers' records in an interpreter (Interp::layers).
-enum class LayerSlot : uint8_t { Display, Forms, Services, Count };
+enum class LayerSlot : uint8_t { Winsys, Display, Forms, Services, Count };
 
 struct Interp {
   explicit Interp(TextState& text_record) : text(text_record) {}
@@ -105,10 +105,12 @@ struct Interp {
   SettingsBlock settings = settings_defaults();  // the running editor's settings block
   StartupPaths paths;                            // what start-up found, for the path built-in
   DllTable dlls;                                 // the extension libraries loaded
-  // The display, forms and services layers' records, which this layer cannot
-  // name, like a Lua state's extra space: the composition root installs each
-  // (display_install...), which fills its slot in the installed interpreter,
-  // and the layer casts its slot back (display_of...). A built-in is handed
+  // The window system's and the display, forms and services layers' records,
+  // which this layer cannot name, like a Lua state's extra space: the
+  // composition root installs each (display_install...), which fills its slot
+  // in the installed interpreter, and the layer casts its slot back
+  // (display_of...; the window system's is cast back by the display layer,
+  // the lowest that sees both, as winsys_of). A built-in is handed
   // its layer's record so, through the interpreter it is handed, as is a
   // port a lower layer calls with its interpreter (the error report's, the
   // close and grid built-ins'), and the functions they call take the record

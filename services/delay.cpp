@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "base/os.h"
+#include "display/display_state.h"
 #include "macro/interpreter.h"
 #include "macro/proc_port.h"
 #include "services/proc.h"
@@ -30,7 +31,7 @@ bool is_input(uint32_t number) {
 }  // namespace
 
 bool proc_input_pending() {
-  if (!xf_events_can_arrive()) return false;  // no display: nothing can arrive
+  if (!xf_events_can_arrive(winsys_of(interp_current()))) return false;  // no display: nothing can arrive
   // What lies before the input in the queue (paints, focus changes, pointer
   // motion) is handled as the main loop would, so a key behind it is seen;
   // the input itself stays for its reader.
@@ -59,7 +60,7 @@ void proc_delay(int32_t hundredths, bool stop_on_input) {
     if (hundredths >= 0 && now >= end) return;
     // Another editor asking for our windows, or taking TC_SELECTION, would
     // otherwise wait for the whole delay; what these run touches no macro.
-    xf_serve_peer_events();
+    xf_serve_peer_events(winsys_of(interp_current()));
     if (now >= next_poll && proc_count(ss) > 0) {
       proc_poll(in);
       next_poll = now + std::chrono::milliseconds(kProcPollMs);

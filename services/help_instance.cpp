@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "display/display_state.h"
+#include "macro/interpreter.h"
 #include "services/help_ini.h"
 #include "services/help_view.h"
 #include "services/help_view_win.h"
@@ -65,10 +67,11 @@ void return_focus(HelpInstance& hi) {
 // Whether a key given before now waits in the queue: a round trip reads
 // everything the server has sent so far.
 bool keys_typed_ahead() {
-  xfRoundTrip();
-  while (xf_pump_one_event()) {
+  XfSystem& xs = winsys_of(interp_current());
+  xfRoundTrip(xs);
+  while (xf_pump_one_event(xs)) {
   }
-  for (const XfQueueNode* n = xf_posted_queue()->head; n; n = n->next) {
+  for (const XfQueueNode* n = xf_posted_queue(xs)->head; n; n = n->next) {
     const uint32_t number = static_cast<const XfMessage*>(n->value)->number;
     if (number == ZWM_CHAR || number == ZWM_ALTUP) return true;
   }
@@ -123,10 +126,11 @@ intptr_t instance_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2
 }
 
 void register_class(ServicesState& ss) {
+  XfSystem& xs = winsys_of(interp_current());
   help_register_class(ss);
   XfClass* cls = nullptr;
-  if (xfFindClass(kHelpInstanceClass, &cls) != 0)
-    WinRegisterSubclass(kHelpViewClass, kHelpInstanceClass, instance_proc, 0, static_cast<int32_t>(0x80010000u));
+  if (xfFindClass(xs, kHelpInstanceClass, &cls) != 0)
+    WinRegisterSubclass(xs, kHelpViewClass, kHelpInstanceClass, instance_proc, 0, static_cast<int32_t>(0x80010000u));
 }
 
 }  // namespace
@@ -143,6 +147,7 @@ HelpView* help_instance_view(ServicesState& ss) {
 XfWindow* help_instance_frame(ServicesState& ss) { return ss.help_instance.frame; }
 
 int32_t help_create_instance(ServicesState& ss, const std::string& path, const char* title, ErrorCode* load_error) {
+  XfSystem& xs = winsys_of(interp_current());
   HelpInstance& hi = ss.help_instance;
   ErrorCode ignored = 0;
   ErrorCode& load = load_error ? *load_error : ignored;
@@ -152,7 +157,7 @@ int32_t help_create_instance(ServicesState& ss, const std::string& path, const c
     WinSetFocus(hi.client);
     return 1;
   }
-  if (!xf_connected()) return 0;
+  if (!xf_connected(xs)) return 0;
   register_class(ss);
   const HelpPlace at = help_instance_place(WinQuerySysValue(kSysScreenWidth), WinQuerySysValue(kSysScreenHeight));
   XfWindow* client = nullptr;
@@ -163,7 +168,7 @@ int32_t help_create_instance(ServicesState& ss, const std::string& path, const c
     xfDestroyWindow(frame);
     return 0;
   }
-  XfWindow* had = WinQueryFocus();
+  XfWindow* had = WinQueryFocus(xs);
   hi.return_to = had ? had->xwin : 0;
   hi.frame = frame;
   hi.client = client;

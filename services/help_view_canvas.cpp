@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "display/display_state.h"
+#include "macro/interpreter.h"
 #include "winsys/bitmap_file.h"
 #include "winsys/draw.h"
 #include "winsys/fonts.h"
@@ -39,7 +41,7 @@ class WinCanvas : public HelpWinCanvas {
     WinMakeFontRequest(&req, spec.face.c_str(), spec.size, spec.weight,
                        (spec.italic ? 2u : 0u) | (spec.underline ? 8u : 0u));
     FontAttrs attrs{};
-    if (WinCreateFont(&attrs, &req) == 0 || !attrs.font) return false;
+    if (WinCreateFont(winsys_of(interp_current()), &attrs, &req) == 0 || !attrs.font) return false;
     fonts_.push_back(attrs);
     const int32_t handle = static_cast<int32_t>(fonts_.size());
     select(&measure_, handle);
@@ -95,7 +97,9 @@ class WinCanvas : public HelpWinCanvas {
   }
   void* make_picture(const char* xpm, size_t length, int32_t* w, int32_t* h) override {
     XfPicture* p = nullptr;
-    if (!xf_connected() || xfXpmToPicture(&p, xpm, length, kImageXpmText) != 0 || !p) return nullptr;
+    if (!xf_connected(winsys_of(interp_current())) ||
+        xfXpmToPicture(winsys_of(interp_current()), &p, xpm, length, kImageXpmText) != 0 || !p)
+      return nullptr;
     *w = xfPictureWidth(p);
     *h = xfPictureHeight(p);
     pictures_.push_back(p);
@@ -116,10 +120,10 @@ class WinCanvas : public HelpWinCanvas {
   void set_scroll_pos(char bar, int32_t pos) override {
     if (XfWindow* frame = WinFrameFromClient(win_)) WinSetScrollPos(frame, pos, bar == 'V' ? kSelectVert : kSelectHorz);
   }
-  void beep() override { WinBeep(); }
+  void beep() override { WinBeep(winsys_of(interp_current())); }
   void wait_pointer(bool on) override {
     if (on) {
-      saved_pointer_ = WinQueryPointer();
+      saved_pointer_ = WinQueryPointer(winsys_of(interp_current()));
       WinSetPointer(WinQuerySysPointer(3));
     } else {
       WinSetPointer(saved_pointer_ ? saved_pointer_ : WinQuerySysPointer(1));
@@ -136,19 +140,19 @@ class WinCanvas : public HelpWinCanvas {
     static_cast<char*>(buffer)[n] = '\0';
     bool stored = WinOpenClipboard(win_) != 0;
     if (stored) {
-      WinEmptyClipboard();
-      stored = WinSetClipboardData(kClipText, buffer, handle, n) != 0;
+      WinEmptyClipboard(winsys_of(interp_current()));
+      stored = WinSetClipboardData(winsys_of(interp_current()), kClipText, buffer, handle, n) != 0;
       WinCloseClipboard();
     }
     WinFreeClipboardBuffer(buffer);
-    xf_sel_empty(XfSel::clipboard);
-    return stored && xf_sel_set(XfSel::clipboard, 1, bytes.data(), n) == 0;
+    xf_sel_empty(winsys_of(interp_current()), XfSel::clipboard);
+    return stored && xf_sel_set(winsys_of(interp_current()), XfSel::clipboard, 1, bytes.data(), n) == 0;
   }
   void capture(bool on) override {
     if (on)
       WinSetCapture(win_);
     else
-      WinReleaseCapture();
+      WinReleaseCapture(winsys_of(interp_current()));
   }
   HelpTrackMsg next_track_msg() override {
     for (;;) {

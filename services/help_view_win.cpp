@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "display/display_state.h"
 #include "forms/ctl_classes.h"
 #include "forms/native.h"
 #include "forms/obj_window.h"
@@ -30,7 +31,7 @@ struct WindowViewer {
 };
 
 WindowViewer* viewer_of(XfWindow* w) {
-  return reinterpret_cast<WindowViewer*>(xfQueryWindowULong(w, WinFormsWordOffset(1)));
+  return reinterpret_cast<WindowViewer*>(xfQueryWindowULong(w, WinFormsWordOffset(winsys_of(interp_current()), 1)));
 }
 
 }  // namespace
@@ -46,19 +47,21 @@ HelpView* help_window_view(XfWindow* window) {
 }
 
 void help_register_class(ServicesState& ss) {
+  XfSystem& xs = winsys_of(interp_current());
   // Looked up each time: the window layer's registry may have been reset.
   XfClass* cls = nullptr;
-  if (xfFindClass(kHelpViewClass, &cls) != 0)
-    WinRegisterClass(kHelpViewClass, help_viewer_proc, WinClassWordBytes(), static_cast<int32_t>(0x80010000u));
-  if (xfFindClass(kHelpHookClass, &cls) != 0) {
+  if (xfFindClass(xs, kHelpViewClass, &cls) != 0)
+    WinRegisterClass(xs, kHelpViewClass, help_viewer_proc, WinClassWordBytes(xs), static_cast<int32_t>(0x80010000u));
+  if (xfFindClass(xs, kHelpHookClass, &cls) != 0) {
     WinClassInfo base{};
-    WinQueryClassInfo(kHelpViewClass, &base);
-    WinRegisterSubclass(kHelpViewClass, kHelpHookClass, help_hook_proc, WinClassWordBytes(), base.style);
+    WinQueryClassInfo(xs, kHelpViewClass, &base);
+    WinRegisterSubclass(xs, kHelpViewClass, kHelpHookClass, help_hook_proc, WinClassWordBytes(xs), base.style);
   }
   help_set_window_lookup(ss, help_window_view);
 }
 
 intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = winsys_of(interp_current());
   WindowViewer* wv = message == ZWM_CREATE ? nullptr : viewer_of(w);
   HelpView* v = wv ? wv->view.get() : nullptr;
   switch (message) {
@@ -66,12 +69,12 @@ intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t 
       auto made = std::make_unique<WindowViewer>();
       made->canvas = help_make_win_canvas(w);
       made->view = std::make_unique<HelpView>(made->canvas.get());
-      xfSetWindowULong(w, WinFormsWordOffset(1), reinterpret_cast<intptr_t>(made.release()));
+      xfSetWindowULong(w, WinFormsWordOffset(xs, 1), reinterpret_cast<intptr_t>(made.release()));
       break;
     }
     case ZWM_DESTROY:
       if (wv) {
-        xfSetWindowULong(w, WinFormsWordOffset(1), 0);
+        xfSetWindowULong(w, WinFormsWordOffset(xs, 1), 0);
         wv->view.reset();
         delete wv;
       }
@@ -84,7 +87,8 @@ intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t 
         WinSetFocus(w);
         int32_t x = 0, y = 0;
         WinMouseMsgPos(w, mp1, mp2, &x, &y);
-        help_mouse_press(*v, x, y, (WinQueryShiftState() & 2) != 0);  // Shift, or Control (code 3)
+        help_mouse_press(*v, x, y,
+                         (WinQueryShiftState(xs) & 2) != 0);  // Shift, or Control (code 3)
       }
       break;
     case ZWM_VSCROLL:
@@ -124,7 +128,7 @@ intptr_t help_hook_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
   switch (message) {
     case ZWM_CREATE: {
       // The object being made takes the window once the viewer exists.
-      WindowObject* obj = static_cast<WindowObject*>(WinCreateParams());
+      WindowObject* obj = static_cast<WindowObject*>(WinCreateParams(winsys_of(interp_current())));
       const intptr_t r = help_viewer_proc(w, message, mp1, mp2);
       if (r == 0 && obj && obj->type == kObjHelp) {
         form_object(obj).frame_window = WinFrameFromClient(w);

@@ -35,6 +35,7 @@
 #include "text/ui_port.h"
 
 // The bell; it brings in Xlib, whose macros would spoil the headers above.
+#include "display/display_state.h"
 #include "macro/interpreter.h"
 #include "text/text_state.h"
 #include "winsys/winapi.h"
@@ -760,7 +761,7 @@ void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
       if (i == count - 1) break;
       continue;
     } else if (c == 7) {
-      WinBeep();
+      WinBeep(winsys_of(interp_current()));
       continue;
     } else {
       work += c;

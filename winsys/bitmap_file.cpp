@@ -402,8 +402,7 @@ int32_t xfPictureWidth(const XfPicture* p) { return p && p->image ? p->image->wi
 int32_t xfPictureHeight(const XfPicture* p) { return p && p->image ? p->image->height : 0; }
 bool xfPictureHasMask(const XfPicture* p) { return p && p->mask; }
 
-int xfXpmToPicture(XfPicture** out, const void* data, size_t size, int kind) {
-  XfSystem& xs = xf();
+int xfXpmToPicture(XfSystem& xs, XfPicture** out, const void* data, size_t size, int kind) {
   if (!xs.conn.display) {
     *out = nullptr;
     return kErrUnsupportedGraphics;
@@ -436,7 +435,7 @@ XImage* xfScaleImage(Display* display, const XImage* image, int32_t width, int32
 
 void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width, int32_t height,
                    int32_t sx, int32_t sy, int32_t iw, int32_t ih, int32_t raster) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *context->state->ps->sys;
   Display* d = xs.conn.display;
   if (!picture || !picture->image || !d) return;
   PresentSpace* ps = context->state->ps;
@@ -510,7 +509,7 @@ void xfDrawPicture(DrawContext* context, const XfPicture* picture, int32_t x, in
 
 void xfDrawPictureStencilled(DrawContext* context, const XfPicture* picture, int32_t x, int32_t y, int32_t width,
                              int32_t height) {
-  XfSystem& xs = xf();
+  XfSystem& xs = *context->state->ps->sys;
   if (!picture) return;
   if (picture->mask) {
     xfDrawPicture(context, picture, x, y, width, height, 0, 0, 0, 0, 0);

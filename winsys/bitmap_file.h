@@ -70,7 +70,7 @@ struct XfPicture;
 // size the number of lines), made on the window system's server. 0, -2550
 // for another kind, -2551 for text libXpm refuses, -8; -2550 without a
 // server.
-int xfXpmToPicture(XfPicture** out, const void* data, size_t size, int kind);
+int xfXpmToPicture(XfSystem& xs, XfPicture** out, const void* data, size_t size, int kind);
 void xfFreePicture(XfPicture* picture);
 int32_t xfPictureWidth(const XfPicture* picture);
 int32_t xfPictureHeight(const XfPicture* picture);

@@ -202,12 +202,12 @@ void xfDrawCaret(XfWindow* window, int op) {
   c.drawn = false;
 }
 
-void xfSuspendCaret(char code) { xf().caret.suspended = code == 'h'; }
+void xfSuspendCaret(XfSystem& xs, char code) { xs.caret.suspended = code == 'h'; }
 
 void xf_caret_release(XfWindow* window) {
   XfCaret& c = window->caret;
   if (c.timer) xfStopTimer(window, kCaretTimer);
-  if (c.save) xfFreePixmap(c.save);
+  if (c.save) xfFreePixmap(xf_of(window), c.save);
   c = XfCaret{};
   c.hide = -1;
 }

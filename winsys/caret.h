@@ -27,7 +27,7 @@ void xfSetCaretPos(XfWindow* window, int32_t x, int32_t y);
 // op 1 draw, 0 erase, -1 toggle.
 void xfDrawCaret(XfWindow* window, int op);
 // 'h' stops all caret drawing (menu tracking); any other code allows it.
-void xfSuspendCaret(char code);
+void xfSuspendCaret(XfSystem& xs, char code);
 // Frees the window's save pixmap (its destruction).
 void xf_caret_release(XfWindow* window);
 // Frees the shared caret GC (shutdown).

@@ -48,8 +48,8 @@ int compare_entries(XfClass* const* a, XfClass* const* b) { return xfClassNameCo
 
 int xfClassNameCompare(const char* a, const char* b) { return std::strcmp(a, b); }
 
-int32_t xfRegisterClass(const char* name, XfProc procedure, int32_t style, uint32_t word_bytes, const char* base_name) {
-  XfSystem& xs = xf();
+int32_t xfRegisterClass(XfSystem& xs, const char* name, XfProc procedure, int32_t style, uint32_t word_bytes,
+                        const char* base_name) {
   auto* c = static_cast<XfClass*>(mem_alloc(sizeof(XfClass)));
   if (!c) dynarray_out_of_memory();
   *c = XfClass{style, procedure, word_bytes, copy(name), copy(base_name), style < 0};
@@ -58,8 +58,7 @@ int32_t xfRegisterClass(const char* name, XfProc procedure, int32_t style, uint3
   return dynarray_insert_sorted(&reg, c);
 }
 
-int xfFindClass(const char* name, XfClass** out) {
-  XfSystem& xs = xf();
+int xfFindClass(XfSystem& xs, const char* name, XfClass** out) {
   DynArray<XfClass*>& reg = xs.classes.registry;
   int32_t lo = 0, hi = reg.count - 1;
   while (lo <= hi) {
@@ -78,8 +77,7 @@ int xfFindClass(const char* name, XfClass** out) {
   return 1;
 }
 
-XfClass* xf_builtin_class(const char* name) {
-  XfSystem& xs = xf();
+XfClass* xf_builtin_class(XfSystem& xs, const char* name) {
   if (!name) return nullptr;
   XfClass* b = builtins(xs);
   for (int i = 0; i < 4; ++i) {
@@ -88,13 +86,13 @@ XfClass* xf_builtin_class(const char* name) {
   return nullptr;
 }
 
-int xfQueryClassInfo(const char* name, XfClassInfo* out) {
-  XfClass* c = xf_builtin_class(name);
-  if (!c && xfFindClass(name, &c) != 0) return 0;
+int xfQueryClassInfo(XfSystem& xs, const char* name, XfClassInfo* out) {
+  XfClass* c = xf_builtin_class(xs, name);
+  if (!c && xfFindClass(xs, name, &c) != 0) return 0;
   *out = XfClassInfo{c->style, c->proc, c->word_bytes};
   return 1;
 }
 
-void xf_set_builtin_proc(const char* name, XfProc proc) {
-  if (XfClass* c = xf_builtin_class(name)) c->proc = proc;
+void xf_set_builtin_proc(XfSystem& xs, const char* name, XfProc proc) {
+  if (XfClass* c = xf_builtin_class(xs, name)) c->proc = proc;
 }

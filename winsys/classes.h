@@ -21,22 +21,23 @@ struct XfClass {
 };
 
 // Copies the record in; answers the number of registered classes.
-int32_t xfRegisterClass(const char* name, XfProc procedure, int32_t style, uint32_t word_bytes, const char* base_name);
+int32_t xfRegisterClass(XfSystem& xs, const char* name, XfProc procedure, int32_t style, uint32_t word_bytes,
+                        const char* base_name);
 // 0 and the record in *out, or 1 when absent.
-int xfFindClass(const char* name, XfClass** out);
+int xfFindClass(XfSystem& xs, const char* name, XfClass** out);
 struct XfClassInfo {
   int32_t style;
   XfProc proc;
   uint32_t word_bytes;
 };
 // A built-in class or a registered one: 1, or 0 when unknown.
-int xfQueryClassInfo(const char* name, XfClassInfo* out);
+int xfQueryClassInfo(XfSystem& xs, const char* name, XfClassInfo* out);
 int xfClassNameCompare(const char* a, const char* b);
 
 // The built-in classes, by name; none for other names.
-XfClass* xf_builtin_class(const char* name);
+XfClass* xf_builtin_class(XfSystem& xs, const char* name);
 // Installs the procedure of a built-in class (the scroll bars install theirs).
-void xf_set_builtin_proc(const char* name, XfProc proc);
+void xf_set_builtin_proc(XfSystem& xs, const char* name, XfProc proc);
 
 inline constexpr const char* kButtonClass = "ButtonWindowClass";
 inline constexpr const char* kScrollBarClass = "ScrollBarWindowClass";

@@ -42,7 +42,7 @@ void compute_sys_colours(XfSystem& xs) {
   XfColourCache& cc = xg(xs).colours;
   if (cc.sys_done) return;
   cc.sys_done = true;
-  Colormap cm = xfQueryColormap();
+  Colormap cm = xfQueryColormap(xs);
   const XfResourceValues& v = xs.values;
   XfShades s = xfQueryShades(xs, v.frame_bg);
   uint32_t base = xfPixelToRgb(xs, cm, s.base), dark = xfPixelToRgb(xs, cm, s.dark),
@@ -60,33 +60,32 @@ void compute_sys_colours(XfSystem& xs) {
 
 }  // namespace
 
-Colormap xfQueryColormap() { return xf().conn.colormap; }
+Colormap xfQueryColormap(XfSystem& xs) { return xs.conn.colormap; }
 
-uint32_t xfPixelToBgr(Colormap colormap, unsigned long pixel) { return WinRgbSwap(xfPixelToRgb(colormap, pixel)); }
+uint32_t xfPixelToBgr(XfSystem& xs, Colormap colormap, unsigned long pixel) {
+  return WinRgbSwap(xfPixelToRgb(xs, colormap, pixel));
+}
 
-unsigned long WinSetSysColorPixel(int32_t index, uint32_t bgr) {
-  XfSystem& xs = xf();
-  unsigned long p = xfColorToPixel(xfQueryColormap(), bgr);
+unsigned long WinSetSysColorPixel(XfSystem& xs, int32_t index, uint32_t bgr) {
+  unsigned long p = xfColorToPixel(xs, xfQueryColormap(xs), bgr);
   if (unsigned long* slot = sys_pixel(xs, index)) *slot = p;
   if (index == 5) xs.values.frame_bg = p;
   if (index == 0) xfMdiSetMenuColors(nullptr);  // the children's system menus follow
   return p;
 }
 
-void WinQuerySysColorPixel(int32_t index, uint32_t* out) {
-  XfSystem& xs = xf();
+void WinQuerySysColorPixel(XfSystem& xs, int32_t index, uint32_t* out) {
   if (unsigned long* slot = sys_pixel(xs, index)) {
-    *out = xfPixelToBgr(xfQueryColormap(), *slot);
+    *out = xfPixelToBgr(xs, xfQueryColormap(xs), *slot);
   } else {
     *out = static_cast<uint32_t>(xs.values.dialog);
   }
 }
 
-uint32_t WinQueryMdiClientRgb() { return xfPixelToRgb(xfQueryColormap(), xf().values.mdi_client); }
-uint32_t WinQueryMenuRgb() { return xfPixelToRgb(xfQueryColormap(), xf().values.menu); }
+uint32_t WinQueryMdiClientRgb(XfSystem& xs) { return xfPixelToRgb(xs, xfQueryColormap(xs), xs.values.mdi_client); }
+uint32_t WinQueryMenuRgb(XfSystem& xs) { return xfPixelToRgb(xs, xfQueryColormap(xs), xs.values.menu); }
 
-uint32_t WinQuerySysColor(int32_t index) {
-  XfSystem& xs = xf();
+uint32_t WinQuerySysColor(XfSystem& xs, int32_t index) {
   if (index < 0 || index > 16) return 0;
   compute_sys_colours(xs);
   return WinRgbSwap(xg(xs).colours.sys[index]);
@@ -94,7 +93,8 @@ uint32_t WinQuerySysColor(int32_t index) {
 
 void WinSetWindowColor(XfWindow* window, int32_t which, uint32_t bgr) {
   if (!xf_is_live_window(window)) return;
-  unsigned long p = xfColorToPixel(xfQueryColormap(), bgr);
+  XfSystem& xs = xf_of(window);
+  unsigned long p = xfColorToPixel(xs, xfQueryColormap(xs), bgr);
   if (which == 1) window->fg = p;
   if (which == 2) window->bg = p;
   switch (window->kind) {
@@ -146,7 +146,7 @@ uint32_t xf_title_colour_apart(uint32_t rgb, uint32_t mdi) {
 }
 
 unsigned long xfSampleTitleColor(XfWindow* frame) {
-  XfSystem& xs = xf();
+  XfSystem& xs = xf_of(frame);
   XfResourceValues& v = xs.values;
   // A colour given in the resources wins; before they are read nothing is sampled.
   const char* given = xs.res.mdiChildFrameActiveColor;

@@ -10,19 +10,19 @@
 #include "winsys/window_rec.h"
 #include "winsys/xids.h"
 
-XfColormap xfQueryColormap();
-uint32_t xfPixelToBgr(XfColormap colormap, unsigned long pixel);
+XfColormap xfQueryColormap(XfSystem& xs);
+uint32_t xfPixelToBgr(XfSystem& xs, XfColormap colormap, unsigned long pixel);
 
 // Index 0..5 gets the pixel of the colour (5 the dialog colour and its
 // copy); answers the pixel.
-unsigned long WinSetSysColorPixel(int32_t index, uint32_t bgr);
+unsigned long WinSetSysColorPixel(XfSystem& xs, int32_t index, uint32_t bgr);
 // The colour of system pixel 0..5 as 0x00BBGGRR; other indexes give the
 // dialog colour's pixel unconverted.
-void WinQuerySysColorPixel(int32_t index, uint32_t* out);
-uint32_t WinQueryMdiClientRgb();
-uint32_t WinQueryMenuRgb();
+void WinQuerySysColorPixel(XfSystem& xs, int32_t index, uint32_t* out);
+uint32_t WinQueryMdiClientRgb(XfSystem& xs);
+uint32_t WinQueryMenuRgb(XfSystem& xs);
 // The API's system colour (computed once, from the dialog colour's copy).
-uint32_t WinQuerySysColor(int32_t index);
+uint32_t WinQuerySysColor(XfSystem& xs, int32_t index);
 
 // which 1 text, 2 background; scroll bars take the colour as background
 // with its shades; buttons, group boxes and plain windows are repainted.

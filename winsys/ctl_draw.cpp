@@ -52,7 +52,7 @@ void draw_passes(XfSystem& xs, Drawable drawable, GC gc, const XfBevelPasses& p,
 const XfFont* label_font(XfSystem& xs, XfWindow* w) {
   if (w->font) return static_cast<const XfFont*>(w->font);
   if (xs.values.button_font) return static_cast<const XfFont*>(xs.values.button_font);
-  return xf_ps_default_font();
+  return xf_ps_default_font(xs);
 }
 
 int32_t width_of(const XfFont* f, const char* text, int32_t n) {
@@ -134,7 +134,7 @@ void xfSetGreyStipple(XfSystem& xs, GC gc, int32_t level) {
     XSetFillStyle(d, gc, FillSolid);
     return;
   }
-  XSetStipple(d, gc, xf_stipple(slot));
+  XSetStipple(d, gc, xf_stipple(xs, slot));
   XSetFillStyle(d, gc, FillOpaqueStippled);
 }
 
@@ -150,7 +150,7 @@ void xfGreyLine(PresentSpace* ps, int32_t x0, int32_t y0, int32_t x1, int32_t y1
   XSetFunction(d, gc, GXcopy);
   XSetLineAttributes(d, gc, 0, LineSolid, CapButt, JoinMiter);
   const int screen = xs.conn.screen;
-  XSetForeground(d, gc, grey ? BlackPixel(d, screen) : xfColorToPixel(xs.conn.colormap, bgr));
+  XSetForeground(d, gc, grey ? BlackPixel(d, screen) : xfColorToPixel(xs, xs.conn.colormap, bgr));
   XSetBackground(d, gc, WhitePixel(d, screen));
   if (grey) xfSetGreyStipple(xs, gc, level);
   XDrawLine(d, ps->drawable, gc, x0, y0, x1, y1);
@@ -198,7 +198,7 @@ void xfDraw3DBorderColor(PresentSpace* ps, int32_t x, int32_t y, int32_t w, int3
                          uint32_t dark) {
   XfSystem& xs = *ps->sys;
   Colormap cm = xs.conn.colormap;
-  xfDraw3DBorder(ps, x, y, w, h, t, xfColorToPixel(cm, light), xfColorToPixel(cm, dark));
+  xfDraw3DBorder(ps, x, y, w, h, t, xfColorToPixel(xs, cm, light), xfColorToPixel(xs, cm, dark));
 }
 
 void xfBevel(XfSystem& xs, Drawable drawable, GC gc, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long bg,
@@ -286,7 +286,7 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
     xfValidateWindow(window);
     return;
   }
-  xfInitImages();
+  xfInitImages(xs);
   xfBeginGcPaint(window, gc);
   Drawable dr = window->xwin;
   bool pressed = look == 'p';
@@ -298,7 +298,7 @@ void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
     if (fw > 0 && fh > 0) XFillRectangle(d, dr, gc, x, y, static_cast<unsigned>(fw), static_cast<unsigned>(fh));
   };
   auto stipple_if_disabled = [&] {
-    XSetStipple(d, gc, xf_stipple(kStipple50));
+    XSetStipple(d, gc, xf_stipple(xs, kStipple50));
     if (!enabled) XSetFillStyle(d, gc, FillStippled);
   };
   const XfFont* font = label_font(xs, src);

@@ -446,7 +446,7 @@ int32_t WinDrawText(DrawContext* c, const char* text, int32_t count, WinRect* re
   bool capped = false;
   auto lines = xf_layout_text(text, count, rect->right - rect->left, flags & 0x40, measure_mnemonic, c, &capped);
   if (capped)
-    for (int k = 0; k < 3; ++k) xfBeep();
+    for (int k = 0; k < 3; ++k) xfBeep(*PS(c)->sys);
   int32_t h = WinQueryFontHeight(c);
   if (flags & 0x1000) {
     int32_t widest = 0;

@@ -92,8 +92,6 @@ void start_title_poll(XfSystem& xs) {
 
 }  // namespace
 
-XfWindow* xfQueryFocus() { return xfQueryFocus(xf()); }
-XfWindow* xfQueryActiveFrame() { return xfQueryActiveFrame(xf()); }
 XfWindow* xfQueryFocus(XfSystem& xs) { return F(xs).focus; }
 XfWindow* xfQueryActiveFrame(XfSystem& xs) { return F(xs).active_frame; }
 
@@ -204,16 +202,14 @@ void xfFrameFocusOut(XfWindow* window) {
   xfDeactivateFrames(xs);
 }
 
-void xfPushFocus() {
-  XfSystem& xs = xf();
+void xfPushFocus(XfSystem& xs) {
   XfFocus& f = F(xs);
   if (f.depth >= kFocusStackDepth) return;
   f.stack[f.depth++] = f.focus;
   xfKillFocus(xs);
 }
 
-void xfPopFocus() {
-  XfSystem& xs = xf();
+void xfPopFocus(XfSystem& xs) {
   XfFocus& f = F(xs);
   if (f.depth <= 0) return;
   XfWindow* w = f.stack[--f.depth];
@@ -221,7 +217,7 @@ void xfPopFocus() {
   if (w && xf_is_live_window(xs, w) && !w->dying) xfSetFocus(w);
 }
 
-int32_t xf_focus_stack_depth() { return F(xf()).depth; }
+int32_t xf_focus_stack_depth(XfSystem& xs) { return F(xs).depth; }
 
 namespace {
 
@@ -258,10 +254,9 @@ XfWindow* xfFirstShownFrame(XfSystem& xs) {
   return nullptr;
 }
 
-int32_t xf_top_frame_count() { return F(xf()).top_frames.count; }
+int32_t xf_top_frame_count(XfSystem& xs) { return F(xs).top_frames.count; }
 
-void xfDisableAllFrames(bool* saved) {
-  XfSystem& xs = xf();
+void xfDisableAllFrames(XfSystem& xs, bool* saved) {
   DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     XfWindow* w = frames.data[i];
@@ -271,8 +266,7 @@ void xfDisableAllFrames(bool* saved) {
   }
 }
 
-void xfRestoreAllFrames(const bool* saved) {
-  XfSystem& xs = xf();
+void xfRestoreAllFrames(XfSystem& xs, const bool* saved) {
   DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     XfWindow* w = frames.data[i];
@@ -284,7 +278,7 @@ void xfRestoreAllFrames(const bool* saved) {
 bool xfBlockDisabledInput(XfWindow* window, uint32_t message) {
   if (xfIsWindowEnabled(window)) return false;
   if (message == ZWM_LBUTTONDOWN || message == ZWM_RBUTTONDOWN || message == ZWM_MBUTTONDOWN || message == ZWM_CHAR)
-    xfBeep();
+    xfBeep(xf_of(window));
   return true;
 }
 
@@ -365,7 +359,7 @@ void xfSetAppFrame(XfWindow* frame) {
   F(xs).app_frame = frame;
 }
 bool xf_app_active(XfSystem& xs) { return F(xs).app_active; }
-void xfSetReleaseAtExit(bool on) { F(xf()).release_at_exit = on; }
+void xfSetReleaseAtExit(XfSystem& xs, bool on) { F(xs).release_at_exit = on; }
 
 void xfAppFocusIn(XfSystem& xs) {
   XfFocus& f = F(xs);
@@ -395,7 +389,7 @@ void xfTakeInputFocus(XfWindow* window) {
   if (!d || !window || window->shown != 1) return;
   XWindowAttributes attrs;
   if (!XGetWindowAttributes(d, window->xwin, &attrs) || attrs.map_state != IsViewable) return;
-  XSetInputFocus(d, window->xwin, RevertToNone, xfLastEventTime());
+  XSetInputFocus(d, window->xwin, RevertToNone, xfLastEventTime(xs));
 }
 
 void xf_focus_forget_tree(XfWindow* w) {
@@ -406,6 +400,7 @@ void xf_focus_forget_tree(XfWindow* w) {
     if (f.stack[i] && xfIsInside(w, f.stack[i])) f.stack[i] = nullptr;
   }
   xf_for_each_window(
+      xs,
       [](XfWindow* frame, void* tree) {
         if (frame->kind != XFTYPE_STDFRAME) return;
         XfWindow*& child = focus_child_of(frame);

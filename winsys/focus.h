@@ -16,8 +16,6 @@ struct XfSystem;
 
 inline constexpr int kFocusStackDepth = 256;
 
-XfWindow* xfQueryFocus();
-XfWindow* xfQueryActiveFrame();
 XfWindow* xfQueryFocus(XfSystem& xs);
 XfWindow* xfQueryActiveFrame(XfSystem& xs);
 void xfSetFocus(XfWindow* window);
@@ -31,18 +29,18 @@ void xfDeactivateFrames(XfSystem& xs);
 void xfActivateTopFrame(XfSystem& xs);
 void xfFrameFocusIn(XfWindow* frame);
 void xfFrameFocusOut(XfWindow* window);
-void xfPushFocus();
-void xfPopFocus();
-int32_t xf_focus_stack_depth();
+void xfPushFocus(XfSystem& xs);
+void xfPopFocus(XfSystem& xs);
+int32_t xf_focus_stack_depth(XfSystem& xs);
 void xfAddTopFrame(XfWindow* frame);
 void xfRemoveTopFrame(XfWindow* frame);
 XfWindow* xfFirstShownFrame(XfSystem& xs);
 XfWindow* xf_top_most_frame(XfSystem& xs);
 // Saves and clears every frame's enabled flag (saved[i] for frame i of the
 // list); restores them.
-int32_t xf_top_frame_count();
-void xfDisableAllFrames(bool* saved);
-void xfRestoreAllFrames(const bool* saved);
+int32_t xf_top_frame_count(XfSystem& xs);
+void xfDisableAllFrames(XfSystem& xs, bool* saved);
+void xfRestoreAllFrames(XfSystem& xs, const bool* saved);
 bool xfBlockDisabledInput(XfWindow* window, uint32_t message);
 bool xfBlockDisabledMouse(XfWindow* window, uint32_t message);
 bool xfPointerEnter(XfWindow* window);
@@ -61,7 +59,7 @@ void xfAppFocusIn(XfSystem& xs);
 void xfStartDeactivateDelay(XfSystem& xs);
 void xfSetAppActive(XfSystem& xs, bool active);
 // While the application releases its windows at exit.
-void xfSetReleaseAtExit(bool on);
+void xfSetReleaseAtExit(XfSystem& xs, bool on);
 // Takes the X input focus for a shown and viewable window.
 void xfTakeInputFocus(XfWindow* window);
 

@@ -80,33 +80,32 @@ void copy_to(char* out, size_t cap, const std::string& s) {
   out[k] = 0;
 }
 
-bool parse_any(const char* name, XfFont* f) {
+bool parse_any(XfSystem& xs, const char* name, XfFont* f) {
   *f = XfFont{};
-  if (xfParseXlfd(name, f) == 0) return true;
+  if (xfParseXlfd(xs, name, f) == 0) return true;
   *f = XfFont{};
-  return xfAliasRecord(name, f) == 0;
+  return xfAliasRecord(xs, name, f) == 0;
 }
 
 }  // namespace
 
-void xfFontMapperInit() {
+void xfFontMapperInit(XfSystem& xs) {
   XfFontNames& n = N();
   if (n.foundries_built) return;
   n.foundries_built = true;
   xg().fonts.fixed_face = "adobe-courier";
   xg().fonts.prop_face = "adobe-helvetica";
   xg().fonts.fixed_size = xg().fonts.prop_size = 120;
-  for (const std::string& name : xfServerFontNames()) {
+  for (const std::string& name : xfServerFontNames(xs)) {
     XfFont f{};
-    if (xfParseXlfd(name.c_str(), &f) != 0) continue;
+    if (xfParseXlfd(xs, name.c_str(), &f) != 0) continue;
     std::pair<std::string, std::string> pair{f.foundry, f.family};
     auto it = std::lower_bound(n.foundries.begin(), n.foundries.end(), pair);
     if (it == n.foundries.end() || *it != pair) n.foundries.insert(it, pair);
   }
 }
 
-const std::vector<std::string>& xfServerFontNames() {
-  XfSystem& xs = xf();
+const std::vector<std::string>& xfServerFontNames(XfSystem& xs) {
   XfFontNames& n = N();
   if (n.listed) return n.server;
   Display* d = xs.conn.display;
@@ -153,8 +152,7 @@ void xf_parse_font_aliases(const char* text, size_t length) {
 
 void xf_add_alias_dir(const char* dir) { N().extra_alias_dirs.emplace_back(dir); }
 
-void xfReadFontAliases() {
-  XfSystem& xs = xf();
+void xfReadFontAliases(XfSystem& xs) {
   XfFontNames& n = N();
   if (n.aliases_read) return;
   n.aliases_read = true;
@@ -167,8 +165,8 @@ void xfReadFontAliases() {
   for (const auto& dir : n.extra_alias_dirs) read_alias_dir(dir);
 }
 
-const char* xfAliasLookup(const char* alias) {
-  xfReadFontAliases();
+const char* xfAliasLookup(XfSystem& xs, const char* alias) {
+  xfReadFontAliases(xs);
   auto& v = N().aliases;
   std::string a = alias;
   auto it =
@@ -177,10 +175,10 @@ const char* xfAliasLookup(const char* alias) {
   return it != v.end() && it->first == a ? it->second.c_str() : nullptr;
 }
 
-int xfAliasRecord(const char* name, XfFont* font) {
-  xfReadFontAliases();
-  if (const char* target = xfAliasLookup(name)) {
-    if (xfParseXlfd(target, font) != 0) return -1;
+int xfAliasRecord(XfSystem& xs, const char* name, XfFont* font) {
+  xfReadFontAliases(xs);
+  if (const char* target = xfAliasLookup(xs, name)) {
+    if (xfParseXlfd(xs, target, font) != 0) return -1;
   } else {
     // Names the server lists beside XLFD ones ("olglyph-10") count as
     // aliases too; only a name that looks like an XLFD and is none is refused.
@@ -188,24 +186,24 @@ int xfAliasRecord(const char* name, XfFont* font) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "-adobe-courier-bold-r-normal--12-%d-75-75-m-70-iso8859-1",
                   static_cast<int>(synthetic_size(name)));
-    xfParseXlfd(buf, font);
+    xfParseXlfd(xs, buf, font);
   }
   copy_to(font->foundry, sizeof font->foundry, "alias");
   copy_to(font->family, sizeof font->family, name);
   return 0;
 }
 
-int xfListFonts(std::vector<XfFontListEntry>* entries, int32_t max, int32_t* count) {
-  const auto& names = xfServerFontNames();
+int xfListFonts(XfSystem& xs, std::vector<XfFontListEntry>* entries, int32_t max, int32_t* count) {
+  const auto& names = xfServerFontNames(xs);
   entries->clear();
   *count = 0;
   if (names.empty()) return -1;
   int32_t sx = 75, sy = 75;
-  xfFontResolution(&sx, &sy);
+  xfFontResolution(xs, &sx, &sy);
   for (const std::string& name : names) {
     if (static_cast<int32_t>(entries->size()) >= max) break;
     XfFont f{};
-    if (!parse_any(name.c_str(), &f) || f.scalable) continue;
+    if (!parse_any(xs, name.c_str(), &f) || f.scalable) continue;
     int32_t pixel = f.pixel_size, point = f.point_size, avg = f.avg_width;
     if (!pixel) pixel = point / 10;
     if (!point) point = pixel * 10;
@@ -233,13 +231,13 @@ int xfListFonts(std::vector<XfFontListEntry>* entries, int32_t max, int32_t* cou
   return 0;
 }
 
-int32_t xfFontCount(char all) {
-  if (all == 'a') return static_cast<int32_t>(xfServerFontNames().size());
+int32_t xfFontCount(XfSystem& xs, char all) {
+  if (all == 'a') return static_cast<int32_t>(xfServerFontNames(xs).size());
   XfFontNames& n = N();
   if (!n.list_done) {
     std::vector<XfFontListEntry> v;
     int32_t c = 0;
-    xfListFonts(&v, INT32_MAX, &c);
+    xfListFonts(xs, &v, INT32_MAX, &c);
   }
   return static_cast<int32_t>(n.list.size());
 }
@@ -248,25 +246,25 @@ namespace {
 
 // Walks the server fonts of one foundry-family.
 template <typename Fn>
-void each_of_family(const char* foundry_family, Fn fn) {
-  for (const std::string& name : xfServerFontNames()) {
+void each_of_family(XfSystem& xs, const char* foundry_family, Fn fn) {
+  for (const std::string& name : xfServerFontNames(xs)) {
     XfFont f{};
-    if (xfParseXlfd(name.c_str(), &f) != 0) continue;
+    if (xfParseXlfd(xs, name.c_str(), &f) != 0) continue;
     if (std::string(f.foundry) + "-" + f.family == foundry_family) fn(f);
   }
 }
 
 }  // namespace
 
-int xfFamilyIsScalable(const char* foundry_family) {
+int xfFamilyIsScalable(XfSystem& xs, const char* foundry_family) {
   int r = 0;
-  each_of_family(foundry_family, [&](const XfFont& f) { r |= f.scalable ? 1 : 0; });
+  each_of_family(xs, foundry_family, [&](const XfFont& f) { r |= f.scalable ? 1 : 0; });
   return r;
 }
 
-int xfFamilyFlags(const char* foundry_family) {
+int xfFamilyFlags(XfSystem& xs, const char* foundry_family) {
   int r = 0;
-  each_of_family(foundry_family, [&](const XfFont& f) {
+  each_of_family(xs, foundry_family, [&](const XfFont& f) {
     if (f.spacing == 'm') r |= 1;
     if (f.scalable) r |= 2;
   });

@@ -24,8 +24,8 @@ struct XfFontListEntry {
   uint8_t scalable;
 };
 
-void xfFontMapperInit();
-const std::vector<std::string>& xfServerFontNames();
+void xfFontMapperInit(XfSystem& xs);
+const std::vector<std::string>& xfServerFontNames(XfSystem& xs);
 // The X face of a desktop face name (lower case).
 std::string xfMapFaceName(const char* face);
 // The foundry of the first {foundry, family} pair with that family, or null.
@@ -34,9 +34,9 @@ const char* xfFoundryOfFamily(const char* family);
 // or "*-family" when no foundry has it.
 std::string xfFaceToFoundryFamily(const char* face);
 
-void xfReadFontAliases();
+void xfReadFontAliases(XfSystem& xs);
 // The XLFD of an alias, or null.
-const char* xfAliasLookup(const char* alias);
+const char* xfAliasLookup(XfSystem& xs, const char* alias);
 // Parses the lines of one fonts.alias text into the alias table (first
 // definition wins). Comment lines ('!') are skipped.
 void xf_parse_font_aliases(const char* text, size_t length);
@@ -46,13 +46,13 @@ void xf_add_alias_dir(const char* dir);
 // Fills a record for an alias name (its target's fields, or the synthetic
 // courier name sized from the digits of the name); -1 when the name is not
 // an alias (it begins with '-', or is empty).
-int xfAliasRecord(const char* name, XfFont* font);
+int xfAliasRecord(XfSystem& xs, const char* name, XfFont* font);
 
 // Entries for every non-scalable server font, up to max; 0, or -1 when the
 // server lists no fonts. The list stays for xfFontCount.
-int xfListFonts(std::vector<XfFontListEntry>* entries, int32_t max, int32_t* count);
+int xfListFonts(XfSystem& xs, std::vector<XfFontListEntry>* entries, int32_t max, int32_t* count);
 // 'a': the number of server names; else the entries of the last list.
-int32_t xfFontCount(char all);
-int xfFamilyIsScalable(const char* foundry_family);
+int32_t xfFontCount(XfSystem& xs, char all);
+int xfFamilyIsScalable(XfSystem& xs, const char* foundry_family);
 // bit 0 monospaced, bit 1 scalable.
-int xfFamilyFlags(const char* foundry_family);
+int xfFamilyFlags(XfSystem& xs, const char* foundry_family);

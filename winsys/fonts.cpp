@@ -125,7 +125,7 @@ FontRequest* WinFontRequestFromAttrs(const FontAttrs* a, FontRequest* r, int32_t
                             a->out_class & 1 ? 8 : 0);
 }
 
-std::vector<XfFontTry> xf_font_patterns(const FontRequest* r) {
+std::vector<XfFontTry> xf_font_patterns(XfSystem& xs, const FontRequest* r) {
   uint32_t sel = (r->weight > 699 ? 8 : 0) | (r->italic ? 16 : 0);
   std::vector<XfFontTry> out;
   struct Step {
@@ -143,7 +143,7 @@ std::vector<XfFontTry> xf_font_patterns(const FontRequest* r) {
   // first row is not the one ASCII lives in.
   for (const Step& s : steps) {
     for (const char* cs : {"iso8859-1", "iso10646-1"}) {
-      out.push_back({xfMakeFontPattern(s.face ? s.face : r->face, sel, r->size, r->height, r->width, s.res, s.res,
+      out.push_back({xfMakeFontPattern(xs, s.face ? s.face : r->face, sel, r->size, r->height, r->width, s.res, s.res,
                                        s.any_w, s.any_s, s.any_r, cs),
                      s.reported});
     }
@@ -152,7 +152,7 @@ std::vector<XfFontTry> xf_font_patterns(const FontRequest* r) {
   return out;
 }
 
-int WinCreateFont(FontAttrs* a, const FontRequest* r) {
+int WinCreateFont(XfSystem& xs, FontAttrs* a, const FontRequest* r) {
   *a = FontAttrs{};
   a->length = 280;
   a->selection = static_cast<uint16_t>((r->weight > 699 ? kSelBold : 0) | (r->italic ? kSelItalic : 0) |
@@ -160,8 +160,8 @@ int WinCreateFont(FontAttrs* a, const FontRequest* r) {
   a->height = r->height;
   a->width = r->width;
   a->out_class = r->out_precision == 8 ? 3 : 4;
-  for (const XfFontTry& t : xf_font_patterns(r)) {
-    XfFont* f = xfOpenFont(t.pattern.c_str());
+  for (const XfFontTry& t : xf_font_patterns(xs, r)) {
+    XfFont* f = xfOpenFont(xs, t.pattern.c_str());
     // A font whose glyphs for ASCII are not in row 0 would draw other
     // characters: take it for nothing.
     if (f && f->fs->min_byte1 != 0) f = nullptr;
@@ -176,7 +176,7 @@ int WinCreateFont(FontAttrs* a, const FontRequest* r) {
 
 // ----- the cache -----
 
-int32_t font_cache_find(const FontDescription* d) {
+int32_t font_cache_find(XfSystem& xs, const FontDescription* d) {
   RecordPool& p = cache_pool();
   XfFontLayer& l = L();
   if (pool_is_live(&p, l.last_hit)) {
@@ -202,7 +202,7 @@ int32_t font_cache_find(const FontDescription* d) {
   FontRequest r{};
   WinMakeFontRequest(&r, face, size, d->attrs & 1 ? 700 : 400, d->attrs & (2 | 8 | 4), 0, 0, 0, 0, 1);
   FontAttrs attrs{};
-  WinCreateFont(&attrs, &r);
+  WinCreateFont(xs, &attrs, &r);
   e = static_cast<FontCacheEntry*>(pool_record(&p, index));
   e->attrs = attrs;
   return index;
@@ -262,10 +262,10 @@ int font_map_face(int32_t table, char* face, int32_t* size) {
   return 0;
 }
 
-int font_face_is_scalable(const char* face) { return xfFamilyIsScalable(face); }
+int font_face_is_scalable(XfSystem& xs, const char* face) { return xfFamilyIsScalable(xs, face); }
 
-int font_face_type(const char* face) {
-  int flags = xfFamilyFlags(face);
+int font_face_type(XfSystem& xs, const char* face) {
+  int flags = xfFamilyFlags(xs, face);
   return (flags & 1 ? 8 : 0) | (flags & 2 ? 256 : 0);
 }
 
@@ -273,14 +273,14 @@ void font_normalise_face(char* face) { copy_face(face, 256, xfMapFaceName(face).
 
 // ----- lists -----
 
-const std::vector<FontFaceEntry>* WinQueryFonts() {
+const std::vector<FontFaceEntry>* WinQueryFonts(XfSystem& xs) {
   XfFontLayer& l = L();
   std::vector<FontFaceEntry>& list = l.query_list;
   if (!l.query_list_done) {
     list.clear();
     std::vector<XfFontListEntry> entries;
     int32_t count = 0;
-    if (xfListFonts(&entries, INT32_MAX, &count) != 0 || count == 0) return nullptr;
+    if (xfListFonts(xs, &entries, INT32_MAX, &count) != 0 || count == 0) return nullptr;
     for (const XfFontListEntry& e : entries) {
       FontFaceEntry f{};
       copy_face(f.face, sizeof f.face, e.foundry_family);
@@ -299,7 +299,8 @@ const std::vector<FontFaceEntry>* WinQueryFonts() {
   return list.empty() ? nullptr : &list;
 }
 
-int font_enum_for_dialog(uint32_t flags, const char* face, void (*cb)(void*, const std::string&), void* ctx) {
+int font_enum_for_dialog(XfSystem& xs, uint32_t flags, const char* face, void (*cb)(void*, const std::string&),
+                         void* ctx) {
   bool has_face = face && *face;
   if (has_face && !(flags & 8)) {
     int32_t size = -1;
@@ -310,7 +311,7 @@ int font_enum_for_dialog(uint32_t flags, const char* face, void (*cb)(void*, con
       return 0;
     }
   }
-  const std::vector<FontFaceEntry>* list = WinQueryFonts();
+  const std::vector<FontFaceEntry>* list = WinQueryFonts(xs);
   if (!list) return 0;
   if (has_face) {
     for (const FontFaceEntry& e : *list)
@@ -345,9 +346,9 @@ int font_enum_for_dialog(uint32_t flags, const char* face, void (*cb)(void*, con
 
 int WinFontDlg(void*, const char*) { return 0; }
 
-int32_t font_dialog(uint32_t flags, const char* face, int32_t size, uint32_t style, uint32_t colour) {
+int32_t font_dialog(XfSystem& xs, uint32_t flags, const char* face, int32_t size, uint32_t style, uint32_t colour) {
   FontDescription d = font_description(face, size, style | (flags & 2 ? 0x200 : 0));
-  int32_t index = font_cache_find(&d);
+  int32_t index = font_cache_find(xs, &d);
   if (index < 0) return -2029;
   FontRequest r{};
   int32_t tenths = size >= 0 ? size * 10 : static_cast<int32_t>(static_cast<uint32_t>(size) | 0x80000000u);
@@ -393,18 +394,18 @@ void apply_sys_font(XfSystem& xs, int32_t element, XfFont* font, uint32_t style)
   switch (element) {
     case 0:
       v.menu_font = font;
-      xfSetMenuFont(font, style);
+      xfSetMenuFont(xs, font, style);
       break;
     case 2: {
       FontSwap swap{{v.button_font, v.label_font}, font, is_button_or_label};
       v.button_font = v.label_font = font;
-      xf_for_each_window(swap_window_font, &swap);
+      xf_for_each_window(xs, swap_window_font, &swap);
       break;
     }
     case 3: {
       FontSwap swap{{v.mdi_title_font, v.mdi_title_font}, font, is_mdi_frame};
       v.mdi_title_font = font;
-      xf_for_each_window(swap_window_font, &swap);
+      xf_for_each_window(xs, swap_window_font, &swap);
       XfMdi& m = xf_mdi(xs);
       m.m.title = xf_mdi_title_height(xf_mdi_font_height(font));
       for (XfWindow* child : xf_mdi_children(xs))
@@ -423,12 +424,11 @@ void apply_sys_font(XfSystem& xs, int32_t element, XfFont* font, uint32_t style)
 
 }  // namespace
 
-int WinSetSysFont(int32_t element, const char* face, int32_t size, uint32_t style) {
-  XfSystem& xs = xf();
+int WinSetSysFont(XfSystem& xs, int32_t element, const char* face, int32_t size, uint32_t style) {
   FontRequest r{};
   WinMakeFontRequest(&r, face, size, style & 1 ? 700 : 400, style & (2 | 8 | 4), 0, 0, 0, 0, 1);
   FontAttrs attrs{};
-  WinCreateFont(&attrs, &r);
+  WinCreateFont(xs, &attrs, &r);
   if (element < 0 || element > 4) return 0;
   // The opened font is kept in the cache as a slot of its own.
   FontDescription d = font_description(face, size >= 0 ? size / 10 : size, (style & 1) | (style & (2 | 8 | 4)));
@@ -447,8 +447,8 @@ int WinSetSysFont(int32_t element, const char* face, int32_t size, uint32_t styl
   return 0;
 }
 
-int WinSetMenuFont(int32_t, const char* face, int32_t size, uint32_t style) {
-  return WinSetSysFont(0, face, size, style);
+int WinSetMenuFont(XfSystem& xs, int32_t, const char* face, int32_t size, uint32_t style) {
+  return WinSetSysFont(xs, 0, face, size, style);
 }
 
 void WinQueryMenuFont(int32_t, std::string* face, int32_t* size, uint32_t* style) {
@@ -496,13 +496,12 @@ void xf_dialog_factors(int32_t* fx, int32_t* fy, int32_t w1, int32_t w2, int32_t
   while (*fy > 1 && 182 / *fy < h) --*fy;
 }
 
-void WinInitScreenMetrics() {
-  XfSystem& xs = xf();
+void WinInitScreenMetrics(XfSystem& xs) {
   XfFontLayer& l = L();
   const XfConnection& c = xs.conn;
   l.screen_w = c.width;
   l.screen_h = c.height;
-  xfFontResolution(&l.ppi_x, &l.ppi_y);
+  xfFontResolution(xs, &l.ppi_x, &l.ppi_y);
   l.twips_x = 1440 / (l.ppi_x > 0 ? l.ppi_x : 75);
   l.twips_y = 1440 / (l.ppi_y > 0 ? l.ppi_y : 75);
   l.dlg_x = l.twips_x;
@@ -518,7 +517,7 @@ void WinInitScreenMetrics() {
   WinReleasePS(&ctx);
 }
 
-void WinRecalcScreenMetrics() { WinInitScreenMetrics(); }
+void WinRecalcScreenMetrics(XfSystem& xs) { WinInitScreenMetrics(xs); }
 
 XfScreenMetrics xf_screen_metrics() {
   const XfFontLayer& l = L();

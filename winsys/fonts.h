@@ -16,6 +16,7 @@
 #include "base/record_pool.h"
 
 struct XfFont;  // xfont.h, private to winsys
+struct XfSystem;
 
 // The editor's font key: all 72 bytes compare, so unused face bytes are 0.
 struct FontDescription {
@@ -78,17 +79,17 @@ FontRequest* WinMakeFontRequest(FontRequest* request, const char* face, int32_t 
 FontRequest* WinFontRequestFromAttrs(const FontAttrs* attrs, FontRequest* request, int32_t size);
 // Opens the request through the pattern chain (ending with "fixed");
 // answers 1. When not even "fixed" opens, the process ends.
-int WinCreateFont(FontAttrs* attrs, const FontRequest* request);
+int WinCreateFont(XfSystem& xs, FontAttrs* attrs, const FontRequest* request);
 // The XLFD patterns WinCreateFont tries, in order, with the face name each
 // reports.
 struct XfFontTry {
   std::string pattern;
   const char* face;  // null: the requested face
 };
-std::vector<XfFontTry> xf_font_patterns(const FontRequest* request);
+std::vector<XfFontTry> xf_font_patterns(XfSystem& xs, const FontRequest* request);
 
 // The slot of the description (found or opened), or -2029.
-int32_t font_cache_find(const FontDescription* description);
+int32_t font_cache_find(XfSystem& xs, const FontDescription* description);
 // A copy of the slot's attrs in one record the next call overwrites; null
 // for a bad index.
 const FontAttrs* font_cache_attrs(int32_t index);
@@ -99,31 +100,31 @@ int font_alias_add(int32_t table, const char* face, int32_t size, const char* ne
 // Rewrites face (capacity 256) and size through the table.
 void font_alias_lookup(int32_t table, char* face, int32_t* size);
 int font_map_face(int32_t table, char* face, int32_t* size);
-int font_face_is_scalable(const char* face);
-int font_face_type(const char* face);
+int font_face_is_scalable(XfSystem& xs, const char* face);
+int font_face_type(XfSystem& xs, const char* face);
 void font_normalise_face(char* face);
 
-const std::vector<FontFaceEntry>* WinQueryFonts();
+const std::vector<FontFaceEntry>* WinQueryFonts(XfSystem& xs);
 // The callback gets texts beginning with one blank.
-int font_enum_for_dialog(uint32_t flags, const char* face, void (*callback)(void* ctx, const std::string& text),
-                         void* ctx);
+int font_enum_for_dialog(XfSystem& xs, uint32_t flags, const char* face,
+                         void (*callback)(void* ctx, const std::string& text), void* ctx);
 
 int WinFontDlg(void* record, const char* title);
-int32_t font_dialog(uint32_t flags, const char* face, int32_t size, uint32_t style, uint32_t colour);
+int32_t font_dialog(XfSystem& xs, uint32_t flags, const char* face, int32_t size, uint32_t style, uint32_t colour);
 
 // System fonts 0..4 (0 menus, 1 fixed, 2 proportional, 3 MDI title, 4 MDI
 // icon text). style bit 1 bold.
-int WinSetSysFont(int32_t element, const char* face, int32_t size, uint32_t style);
+int WinSetSysFont(XfSystem& xs, int32_t element, const char* face, int32_t size, uint32_t style);
 void WinQuerySysFont(int32_t element, std::string* face, int32_t* size, uint32_t* style);
 // The menu font alone (element 0); the first argument is not used.
-int WinSetMenuFont(int32_t unused, const char* face, int32_t size, uint32_t style);
+int WinSetMenuFont(XfSystem& xs, int32_t unused, const char* face, int32_t size, uint32_t style);
 void WinQueryMenuFont(int32_t unused, std::string* face, int32_t* size, uint32_t* style);
 // The opened record of a system font, or none when it was never set.
 XfFont* xf_sys_font_record(int32_t element);
 
 // Screen metrics.
-void WinInitScreenMetrics();
-void WinRecalcScreenMetrics();
+void WinInitScreenMetrics(XfSystem& xs);
+void WinRecalcScreenMetrics(XfSystem& xs);
 struct XfScreenMetrics {
   int32_t width, height, ppi_x, ppi_y, twips_x, twips_y, dialog_x, dialog_y;
 };

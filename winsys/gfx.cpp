@@ -59,12 +59,12 @@ void xf_gfx_shutdown(XfSystem& xs) {
 }
 
 void xf_gfx_start(XfSystem& xs) {
-  xfFontMapperInit();
-  const XfDefaultFonts& f = xf_defaults();
+  xfFontMapperInit(xs);
+  const XfDefaultFonts& f = xf_defaults(xs);
   if (!f.fixed_name.empty()) {
     xfSetFixedFace(f.fixed_name.c_str(), static_cast<int32_t>(f.size));
     xfSetPropFace(f.prop_name.c_str(), static_cast<int32_t>(f.size));
   }
   if (!xg(xs).ps.root_ps && xs.conn.display) xg(xs).ps.root_ps = xfCreatePresentSpace(nullptr);
-  xfInitImages();
+  xfInitImages(xs);
 }

@@ -164,8 +164,7 @@ unsigned long complement_xor(XfSystem& xs, unsigned long dominant) {
 
 }  // namespace
 
-void xfInitImages() {
-  XfSystem& xs = xf();
+void xfInitImages(XfSystem& xs) {
   XfImages& im = I();
   Display* d = xs.conn.display;
   if (im.done || !d) return;
@@ -181,13 +180,13 @@ void xfInitImages() {
   xf_make_pointers(xs);
 }
 
-Pixmap xf_program_icon() {
-  xfInitImages();
+Pixmap xf_program_icon(XfSystem& xs) {
+  xfInitImages(xs);
   return I().program_icon;
 }
 
-Pixmap xf_stipple(int slot) {
-  xfInitImages();
+Pixmap xf_stipple(XfSystem& xs, int slot) {
+  xfInitImages(xs);
   return slot >= 0 && slot < 7 ? I().stipples[slot] : 0;
 }
 

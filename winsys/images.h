@@ -25,10 +25,10 @@ inline constexpr int kStippleFalling = 6;  // 5
 extern const unsigned char kStippleRows[7][8];
 
 // Makes the stipples and images once.
-void xfInitImages();
-Pixmap xf_stipple(int slot);
+void xfInitImages(XfSystem& xs);
+Pixmap xf_stipple(XfSystem& xs, int slot);
 // The program's 64 x 64 icon (no mask: it has no transparent pixels).
-Pixmap xf_program_icon();
+Pixmap xf_program_icon(XfSystem& xs);
 
 // The XPM calls, tried with closeness 1000, 5000, 10000, 20000, 40000 and
 // 65535 (exact colours off) until one succeeds; answers the last status.

@@ -206,15 +206,14 @@ void xf_print_keymap_table(const XfKeymapTable* t, FILE* out) {
   std::fprintf(out, t->simulate_numlock ? "Need to simulate NumLock.\n" : "No need to simulate NumLock.\n");
 }
 
-void xfReadKeymapFile(const char* name) {
-  XfSystem& xs = xf();
+void xfReadKeymapFile(XfSystem& xs, const char* name) {
   xf_parse_keymap_file(name, &K(xs).table, stdout);
   if (xs.server.debug_bits & 2) xf_print_keymap_table(&K(xs).table, stdout);
 }
 
-void xfLoadKeymapFile(const char* name) { xfReadKeymapFile(name); }
+void xfLoadKeymapFile(XfSystem& xs, const char* name) { xfReadKeymapFile(xs, name); }
 
-const XfKeymapTable& xf_keymap_table() { return K(xf()).table; }
+const XfKeymapTable& xf_keymap_table(XfSystem& xs) { return K(xs).table; }
 
 // ----- modifiers -----
 
@@ -235,7 +234,7 @@ uint32_t modifier_mask_of(XfSystem& xs, KeySym keysym) {
 }
 }  // namespace
 
-uint32_t xfModifierMaskOf(KeySym keysym) { return modifier_mask_of(xf(), keysym); }
+uint32_t xfModifierMaskOf(XfSystem& xs, KeySym keysym) { return modifier_mask_of(xs, keysym); }
 
 uint32_t xf_alt_mask_from(uint32_t alt_meta, uint32_t mode_switch, uint32_t level3) {
   // AltGr (ISO_Level3_Shift) often shares Mode_switch's modifier; a bit
@@ -243,8 +242,6 @@ uint32_t xf_alt_mask_from(uint32_t alt_meta, uint32_t mode_switch, uint32_t leve
   uint32_t mask = alt_meta | (mode_switch & ~(level3 & ~alt_meta));
   return mask ? mask : Mod1Mask;
 }
-
-uint32_t xfAltMask() { return xfAltMask(xf()); }
 
 uint32_t xfAltMask(XfSystem& xs) {
   XfKeyboard& k = K(xs);
@@ -342,8 +339,7 @@ bool other_editor_alive(XfSystem& xs, Display* d) {
 
 }  // namespace
 
-void xfRestoreSpareKeycodes() {
-  XfSystem& xs = xf();
+void xfRestoreSpareKeycodes(XfSystem& xs) {
   Display* d = xs.conn.display;
   auto& rewritten = K(xs).rewritten;
   if (!d || rewritten.empty()) return;
@@ -374,21 +370,20 @@ void xfInitKeyboard(XfSystem& xs) {
   xfRemapSpareKeycodes(xs);
   XfServer& s = xs.server;
   if (s.keypad_translation == -1) s.keypad_translation = s.family == 4 ? 0 : 1;
-  evt_set_break_probe(xs.conn.display ? xf_break_probe : nullptr);
+  // The key path's probe carries no context: it asks the installed record.
+  evt_set_break_probe(xs.conn.display ? [](bool ask_server) { return xf_break_probe(xf(), ask_server); } : nullptr);
 }
 
-void xfSetKeypadTranslation(int v) { xf().server.keypad_translation = v; }
-int xf_keypad_translation() { return xf().server.keypad_translation; }
+void xfSetKeypadTranslation(XfSystem& xs, int v) { xs.server.keypad_translation = v; }
+int xf_keypad_translation(XfSystem& xs) { return xs.server.keypad_translation; }
 
 // ----- key-down tests -----
 
-bool xfIsKeycodeDown(unsigned keycode) {
+bool xfIsKeycodeDown(XfSystem& xs, unsigned keycode) {
   if (keycode == 0) return false;
-  Keymap km{xf()};
+  Keymap km{xs};
   return km.read() && km.down(static_cast<int>(keycode));
 }
-
-bool xfIsNumLockOn(uint32_t state) { return xfIsNumLockOn(xf(), state); }
 
 bool xfIsNumLockOn(XfSystem& xs, uint32_t state) {
   Keymap km{xs};
@@ -397,36 +392,28 @@ bool xfIsNumLockOn(XfSystem& xs, uint32_t state) {
   return mask && (state & mask);
 }
 
-bool xfIsScrollOrModeDown() { return xfIsScrollOrModeDown(xf()); }
-
 bool xfIsScrollOrModeDown(XfSystem& xs) {
   Keymap km{xs};
   return km.read() && (km.down(kScrollLock) || km.down(kModeSwitch));
 }
-
-bool xfIsAltDown() { return xfIsAltDown(xf()); }
 
 bool xfIsAltDown(XfSystem& xs) {
   Keymap km{xs};
   return km.read() && (km.down(kAltL) || km.down(kAltR));
 }
 
-bool xfIsCtrlDown() { return xfIsCtrlDown(xf()); }
-
 bool xfIsCtrlDown(XfSystem& xs) {
   Keymap km{xs};
   return km.read() && (km.down(kControlL) || km.down(kControlR));
 }
-
-bool xfIsShiftDown() { return xfIsShiftDown(xf()); }
 
 bool xfIsShiftDown(XfSystem& xs) {
   Keymap km{xs};
   return km.read() && (km.down(kShiftL) || km.down(kShiftR));
 }
 
-bool xfIsBreakDown() {
-  Keymap km{xf()};
+bool xfIsBreakDown(XfSystem& xs) {
+  Keymap km{xs};
   return km.read() && km.down(kBreak);
 }
 
@@ -439,8 +426,8 @@ bool ctrl_alt_shift(const Keymap& km) {
 
 }  // namespace
 
-bool xfIsCtrlAltShiftDown() {
-  Keymap km{xf()};
+bool xfIsCtrlAltShiftDown(XfSystem& xs) {
+  Keymap km{xs};
   return km.read() && ctrl_alt_shift(km);
 }
 
@@ -507,8 +494,7 @@ bool delivered_break(XfSystem& xs, Display* d) {
 
 }  // namespace
 
-bool xf_break_probe(bool ask_server) {
-  XfSystem& xs = xf();
+bool xf_break_probe(XfSystem& xs, bool ask_server) {
   Display* d = xs.conn.display;
   if (!d) return false;
   if (delivered_break(xs, d)) return true;
@@ -517,8 +503,5 @@ bool xf_break_probe(bool ask_server) {
   return km.read() && (km.down(kBreak) || ctrl_alt_shift(km));
 }
 
-void xfToggleNumLock() {
-  XfSystem& xs = xf();
-  K(xs).sim_numlock = !K(xs).sim_numlock;
-}
-bool xfQueryNumLock() { return K(xf()).sim_numlock; }
+void xfToggleNumLock(XfSystem& xs) { K(xs).sim_numlock = !K(xs).sim_numlock; }
+bool xfQueryNumLock(XfSystem& xs) { return K(xs).sim_numlock; }

@@ -33,11 +33,10 @@ bool xf_parse_keymap_file(const char* name, XfKeymapTable* table, FILE* out);
 void xf_print_keymap_table(const XfKeymapTable* table, FILE* out);
 
 // The start option: reads the file into the layer's table.
-void xfLoadKeymapFile(const char* name);
-void xfReadKeymapFile(const char* name);
-const XfKeymapTable& xf_keymap_table();
+void xfLoadKeymapFile(XfSystem& xs, const char* name);
+void xfReadKeymapFile(XfSystem& xs, const char* name);
+const XfKeymapTable& xf_keymap_table(XfSystem& xs);
 
-uint32_t xfAltMask();
 uint32_t xfAltMask(XfSystem& xs);
 // The Alt mask from the modifier bits of Alt_L/Alt_R/Meta_L/Meta_R, of
 // Mode_switch and of ISO_Level3_Shift: a bit that only AltGr and
@@ -52,26 +51,21 @@ void xfRemapSpareKeycodes(XfSystem& xs);
 // At exit: the keycodes the rewrite changed get their keysyms back, unless
 // another editor on the display still runs (it relies on them) or someone
 // else changed them since.
-void xfRestoreSpareKeycodes();
+void xfRestoreSpareKeycodes(XfSystem& xs);
 
-bool xfIsKeycodeDown(unsigned keycode);
-bool xfIsNumLockOn(uint32_t state);
+bool xfIsKeycodeDown(XfSystem& xs, unsigned keycode);
 bool xfIsNumLockOn(XfSystem& xs, uint32_t state);
-bool xfIsScrollOrModeDown();
 bool xfIsScrollOrModeDown(XfSystem& xs);
-bool xfIsAltDown();
 bool xfIsAltDown(XfSystem& xs);
-bool xfIsCtrlDown();
 bool xfIsCtrlDown(XfSystem& xs);
-bool xfIsShiftDown();
 bool xfIsShiftDown(XfSystem& xs);
-bool xfIsBreakDown();
-bool xfIsCtrlAltShiftDown();
-uint32_t xfModifierMaskOf(XfKeysym keysym);
-void xfToggleNumLock();
-bool xfQueryNumLock();
-void xfSetKeypadTranslation(int v);
-int xf_keypad_translation();
+bool xfIsBreakDown(XfSystem& xs);
+bool xfIsCtrlAltShiftDown(XfSystem& xs);
+uint32_t xfModifierMaskOf(XfSystem& xs, XfKeysym keysym);
+void xfToggleNumLock(XfSystem& xs);
+bool xfQueryNumLock(XfSystem& xs);
+void xfSetKeypadTranslation(XfSystem& xs, int v);
+int xf_keypad_translation(XfSystem& xs);
 
 // The keyboard mapping changed on the server: forget cached keycodes and
 // masks.
@@ -82,4 +76,4 @@ void xf_keyboard_mapping_changed(XfSystem& xs);
 // among the events the connection has delivered and not yet handed out
 // (each press answers once; no round trip); with ask_server also Break or
 // Control, Alt and Shift held down right now (one keymap query).
-bool xf_break_probe(bool ask_server);
+bool xf_break_probe(XfSystem& xs, bool ask_server);

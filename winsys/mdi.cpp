@@ -72,7 +72,7 @@ void set_look(XfSystem& xs, XfWindow* child, bool active) {
       if (w) xfSetWindowColors(w, colour, -1);
     }
     xf_mdi_invalidate_decoration(child);
-  } else if (xf_mdi_mono()) {
+  } else if (xf_mdi_mono(xs)) {
     xf_mdi_invalidate_decoration(child);
   }
 }
@@ -115,7 +115,7 @@ void release_child(XfWindow* w) {
 bool xf_mdi_is_child(const XfWindow* w) {
   return w && xf_is_live_window(w) && w->kind == XFTYPE_MDITOPFRAME && !w->dying;
 }
-bool xf_mdi_mono() { return xf().conn.depth == 1; }
+bool xf_mdi_mono(XfSystem& xs) { return xs.conn.depth == 1; }
 
 // The window core tells the layer when its records go, however they go.
 void xf_mdi_window_gone(XfWindow* w) {
@@ -132,8 +132,8 @@ void xf_mdi_window_gone(XfWindow* w) {
 
 namespace {
 
-void free_mdi(XfMdi* m) {
-  xf_mdi_free_draw_state();
+void free_mdi(XfSystem& xs, XfMdi* m) {
+  xf_mdi_free_draw_state(xs);
   // Taken out first: destroying a menu can call back into code that erases
   // from the table, which would end this walk in a loop.
   auto menus = std::move(m->sys_menus);
@@ -155,7 +155,6 @@ XfMdi& xf_mdi(XfSystem& xs) {
   return *s.mdi;
 }
 
-XfMdiMetrics xf_mdi_metrics() { return xf_mdi_metrics(xf()); }
 XfMdiMetrics xf_mdi_metrics(XfSystem& xs) { return xf_mdi(xs).m; }
 
 void xf_scroll_bar_activate_mdi(XfWindow* bar) {
@@ -163,7 +162,6 @@ void xf_scroll_bar_activate_mdi(XfWindow* bar) {
   if (child && xf_is_live_window(child->parent) && child->parent->k.mdiclient.active != child) xfMdiActivate(child);
 }
 
-const std::vector<XfWindow*>& xf_mdi_children() { return xf_mdi_children(xf()); }
 const std::vector<XfWindow*>& xf_mdi_children(XfSystem& xs) { return xf_mdi(xs).children; }
 
 XfWindow* xf_mdi_frame_of(XfWindow* window) {
@@ -188,8 +186,8 @@ XfWindow* xf_mdi_app_frame(XfWindow* client) {
 // ----- the MDI client -----
 
 XfWindow* xfCreateMdiClient(XfWindow* frame_client, uint32_t id, uint32_t first_menu_id) {
-  XfSystem& xs = xf();
-  if (!frame_client || frame_client == kDesktop || !xf_is_live_window(xs, frame_client)) return nullptr;
+  if (!frame_client || frame_client == kDesktop || !xf_is_live_window(frame_client)) return nullptr;
+  XfSystem& xs = xf_of(frame_client);
   if (frame_client->kind == XFTYPE_STDFRAME && frame_client->k.frame.client)
     frame_client = frame_client->k.frame.client;
   XfMdi& s = xf_mdi(xs);
@@ -312,13 +310,13 @@ void xf_mdi_layout(XfWindow* frame) {
 
 XfWindow* xfCreateMdiChild(const char* title, uint32_t style, uint32_t frame_flags, const char* class_name, int32_t x,
                            int32_t y, int32_t width, int32_t height, XfWindow* client, void* create_param) {
-  XfSystem& xs = xf();
   if (!is_client(client)) return nullptr;
+  XfSystem& xs = xf_of(client);
   XfMdi& s = xf_mdi(xs);
   const XfMdiMetrics& m = s.m;
   const XfResourceValues& v = xs.values;
   XfClass* cls = nullptr;
-  if (class_name && xfFindClass(class_name, &cls) != 0) cls = xf_builtin_class(class_name);
+  if (class_name && xfFindClass(xs, class_name, &cls) != 0) cls = xf_builtin_class(xs, class_name);
   width = xf_mdi_extent(width);
   height = xf_mdi_extent(height);
   XfWindow* frame = xfCreateChildWindow(client, x, y, width, height, kClientMask, 'u');
@@ -344,7 +342,7 @@ XfWindow* xfCreateMdiChild(const char* title, uint32_t style, uint32_t frame_fla
          : nullptr;
   XfWindow* area =
       xfCreateChildWindow(top, p.client.x, p.client.y, p.client.width, p.client.height, kClientAreaMask, 'm');
-  void* menu = xf_mdi_create_sys_menu();
+  void* menu = xf_mdi_create_sys_menu(xs);
   sys_menus(xs)[frame] = menu;
   sys->k.raw[0] = reinterpret_cast<intptr_t>(menu);
 
@@ -456,11 +454,10 @@ void xfMdiComposeFrameTitle(XfWindow* frame, const char* child_title) {
 }
 
 void xf_mdi_title_look(XfWindow* frame, char look) {
-  XfSystem& xs = xf();
-  if (!frame || !xf_is_live_window(xs, frame) || frame->kind != XFTYPE_STDFRAME) return;
+  if (!frame || !xf_is_live_window(frame) || frame->kind != XFTYPE_STDFRAME) return;
   XfWindow* client = frame->k.frame.mdi_client;
   if (!is_client(client)) return;
-  if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a)) set_look(xs, a, look == 'a');
+  if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a)) set_look(xf_of(frame), a, look == 'a');
 }
 
 void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check) {

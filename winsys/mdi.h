@@ -41,7 +41,6 @@ inline constexpr uint32_t kMdiSysCascadeId = 0x4200;    // the merged system men
 inline constexpr uint32_t kMdiRestoreItem = 0x4202;     // the menu bar's item of the maximised child
 
 // The layer's metrics (set when an MDI client is made).
-XfMdiMetrics xf_mdi_metrics();
 XfMdiMetrics xf_mdi_metrics(XfSystem& xs);
 
 // Creates the MDI client (kind 44) in a frame's client area (or in the
@@ -99,7 +98,6 @@ XfWindow* xf_mdi_client_of(XfWindow* child);
 // The application frame that holds an MDI client.
 XfWindow* xf_mdi_app_frame(XfWindow* client);
 // Children in creation order.
-const std::vector<XfWindow*>& xf_mdi_children();
 const std::vector<XfWindow*>& xf_mdi_children(XfSystem& xs);
 // Gives every child the active or inactive look anew (the application
 // gained or lost the focus).

@@ -13,7 +13,7 @@ namespace {
 // Gives a child its new rectangle, raised to the smallest frame, and tells
 // its client area what changed.
 void place(XfWindow* child, XfMdiRect r) {
-  const XfMdiMetrics m = xf_mdi_metrics();
+  const XfMdiMetrics m = xf_mdi_metrics(xf_of(child));
   r.width = std::max(r.width, m.min_width());
   r.height = std::max(r.height, m.min_height());
   bool moved = r.x != child->x || r.y != child->y;
@@ -69,7 +69,7 @@ void xfMdiCascade(XfWindow* client) {
   int32_t icons = 0;
   std::vector<XfWindow*> kids = xfMdiCollectChildren(client, &icons);
   if (kids.empty()) return;
-  const XfMdiMetrics m = xf_mdi_metrics();
+  const XfMdiMetrics m = xf_mdi_metrics(xf_of(client));
   int32_t ch = client->height - (icons ? kMdiIconStrip : 0), cw = client->width;
   int32_t w = std::max(static_cast<int32_t>(cw * 27.0 / 40.0), m.min_width());
   int32_t h = std::max(static_cast<int32_t>(ch * 27.0 / 40.0), m.min_height());
@@ -85,7 +85,7 @@ void xfMdiCascade(XfWindow* client) {
 void xfMdiArrangeIcons(XfWindow* client) {
   if (!client || !xf_is_live_window(client)) return;
   int32_t k = 0;
-  for (XfWindow* w : xf_mdi_children()) {
+  for (XfWindow* w : xf_mdi_children(xf_of(client))) {
     if (!xf_mdi_is_child(w) || w->parent != client || w->k.mdi.state != kMdiMinimised || !w->k.mdi.icon_holder)
       continue;
     int32_t x = 0, y = 0;

@@ -40,14 +40,14 @@ GC fill_gc(XfSystem& xs) {
   return s.fill_gc;
 }
 
-void line(Drawable w, GC gc, int x1, int y1, int x2, int y2) { XDrawLine(xf_display(), w, gc, x1, y1, x2, y2); }
+void line(Display* d, Drawable w, GC gc, int x1, int y1, int x2, int y2) { XDrawLine(d, w, gc, x1, y1, x2, y2); }
 
 void fill(XfSystem& xs, XfWindow* w, unsigned long pixel, bool stipple) {
   Display* d = xs.conn.display;
   GC gc = fill_gc(xs);
   XSetForeground(d, gc, pixel);
-  if (stipple && xf_stipple(kStippleLightGrey)) {
-    XSetStipple(d, gc, xf_stipple(kStippleLightGrey));
+  if (stipple && xf_stipple(xs, kStippleLightGrey)) {
+    XSetStipple(d, gc, xf_stipple(xs, kStippleLightGrey));
     XSetFillStyle(d, gc, FillOpaqueStippled);
     XSetBackground(d, gc, WhitePixel(d, xs.conn.screen));
     XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
@@ -62,7 +62,7 @@ void bevel(XfSystem& xs, XfWindow* w, char look) {
   Display* d = xs.conn.display;
   if (!d) return;
   bool pressed = look == 'p';
-  if (xf_mdi_mono()) {
+  if (xf_mdi_mono(xs)) {
     fill(xs, w, WhitePixel(d, xs.conn.screen), pressed);
   } else {
     fill(xs, w, pressed ? w->medium : w->bg, false);
@@ -70,11 +70,11 @@ void bevel(XfSystem& xs, XfWindow* w, char look) {
   GC gc = fill_gc(xs);
   const int wd = w->width, h = w->height;
   XSetForeground(d, gc, pressed ? w->dark : w->light);
-  line(w->xwin, gc, 0, 0, wd, 0);
-  line(w->xwin, gc, 0, 0, 0, h);
+  line(d, w->xwin, gc, 0, 0, wd, 0);
+  line(d, w->xwin, gc, 0, 0, 0, h);
   XSetForeground(d, gc, pressed ? w->light : w->dark);
-  line(w->xwin, gc, 1, h - 1, wd, h - 1);
-  line(w->xwin, gc, wd - 1, h - 1, wd - 1, 1);
+  line(d, w->xwin, gc, 1, h - 1, wd, h - 1);
+  line(d, w->xwin, gc, wd - 1, h - 1, wd - 1, 1);
 }
 
 XfWindow* frame_of(XfWindow* part) { return xf_mdi_frame_of(part); }
@@ -96,7 +96,7 @@ void draw_sysmenu(XfSystem& xs, XfWindow* w, char look) {
   bool active = look == 'a' || (look == '-' && is_active(frame_of(w)));
   GC gc = fill_gc(xs);
   XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
-  XSetBackground(d, gc, xf_mdi_mono() ? WhitePixel(d, xs.conn.screen) : w->bg);
+  XSetBackground(d, gc, xf_mdi_mono(xs) ? WhitePixel(d, xs.conn.screen) : w->bg);
   XCopyPlane(d, active ? s.sys_active : s.sys_inactive, w->xwin, gc, 0, 0, kSysW, kSysH, (w->width - kSysW) / 2,
              (w->height - kSysH) / 2, 1);
 }
@@ -110,11 +110,11 @@ void draw_box_button(XfSystem& xs, XfWindow* w, char look, bool maximise) {
   int x = (w->width - side) / 2, y = (w->height - side) / 2;
   GC gc = fill_gc(xs);
   XSetForeground(d, gc, w->light);
-  line(w->xwin, gc, x, y, x + side - 1, y);
-  line(w->xwin, gc, x, y, x, y + side - 1);
+  line(d, w->xwin, gc, x, y, x + side - 1, y);
+  line(d, w->xwin, gc, x, y, x, y + side - 1);
   XSetForeground(d, gc, w->dark);
-  line(w->xwin, gc, x, y + side - 1, x + side - 1, y + side - 1);
-  line(w->xwin, gc, x + side - 1, y, x + side - 1, y + side - 1);
+  line(d, w->xwin, gc, x, y + side - 1, x + side - 1, y + side - 1);
+  line(d, w->xwin, gc, x + side - 1, y, x + side - 1, y + side - 1);
 }
 
 void draw_text_centred(XfSystem& xs, XfWindow* w, void* font_rec, const char* text, int32_t width_less) {
@@ -151,7 +151,7 @@ void draw_border(XfSystem& xs, XfWindow* frame) {
   GC gc = fill_gc(xs);
   Drawable x = frame->xwin;
   bool active = is_active(frame);
-  if (xf_mdi_mono()) {
+  if (xf_mdi_mono(xs)) {
     XSetForeground(d, gc, active ? BlackPixel(d, xs.conn.screen) : WhitePixel(d, xs.conn.screen));
   } else {
     XSetForeground(d, gc, frame->bg);
@@ -161,26 +161,26 @@ void draw_border(XfSystem& xs, XfWindow* frame) {
     XDrawRectangle(d, x, gc, i, i, static_cast<unsigned>(w - 1 - 2 * i), static_cast<unsigned>(h - 1 - 2 * i));
   }
   XSetForeground(d, gc, frame->light);
-  line(x, gc, 0, 0, w, 0);
-  line(x, gc, 0, 0, 0, h);
-  line(x, gc, b, h - b, w - b, h - b);
-  line(x, gc, w - b, b - 1, w - b, h + 1 - b);
+  line(d, x, gc, 0, 0, w, 0);
+  line(d, x, gc, 0, 0, 0, h);
+  line(d, x, gc, b, h - b, w - b, h - b);
+  line(d, x, gc, w - b, b - 1, w - b, h + 1 - b);
   XSetForeground(d, gc, frame->dark);
-  line(x, gc, b - 1, b - 1, w + 1 - b, b - 1);
-  line(x, gc, b - 1, b - 1, b - 1, h + 1 - b);
-  line(x, gc, 0, h - 1, w, h - 1);
-  line(x, gc, w - 1, 0, w - 1, h);
+  line(d, x, gc, b - 1, b - 1, w + 1 - b, b - 1);
+  line(d, x, gc, b - 1, b - 1, b - 1, h + 1 - b);
+  line(d, x, gc, 0, h - 1, w, h - 1);
+  line(d, x, gc, w - 1, 0, w - 1, h);
   // Corner marks across the ring: light, with a dark line just before.
   for (int pass = 0; pass < 2; ++pass) {
     XSetForeground(d, gc, pass ? frame->light : frame->dark);
     int o = pass ? 0 : -1;
     for (int cx : {z + o, w - z + o}) {
-      line(x, gc, cx, 0, cx, b - 1);
-      line(x, gc, cx, h - b, cx, h);
+      line(d, x, gc, cx, 0, cx, b - 1);
+      line(d, x, gc, cx, h - b, cx, h);
     }
     for (int cy : {z + o, h - z + o}) {
-      line(x, gc, 0, cy, b - 1, cy);
-      line(x, gc, w - b, cy, w, cy);
+      line(d, x, gc, 0, cy, b - 1, cy);
+      line(d, x, gc, w - b, cy, w, cy);
     }
   }
 }
@@ -287,8 +287,7 @@ int32_t xf_mdi_font_height(void* font_rec) {
   return overall.ascent + overall.descent;
 }
 
-void xf_mdi_free_draw_state() {
-  XfSystem& xs = xf();
+void xf_mdi_free_draw_state(XfSystem& xs) {
   XfMdi& s = xf_mdi(xs);
   Display* d = xs.conn.display;
   if (d) {

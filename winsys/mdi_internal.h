@@ -70,7 +70,7 @@ XfMdi& xf_mdi(XfSystem& xs);
 // A live MDI child frame that is not being destroyed.
 bool xf_mdi_is_child(const XfWindow* w);
 // One bit per pixel: the decoration draws in black and white.
-bool xf_mdi_mono();
+bool xf_mdi_mono(XfSystem& xs);
 // Two clicks closer together than this are a double click.
 inline constexpr uint32_t kMdiDoubleClickMs = 500;
 
@@ -91,7 +91,7 @@ void xf_mdi_invalidate_decoration(XfWindow* frame);
 void xfCreateMdiIcon(XfWindow* frame, XfWindow** holder, XfWindow** label, XfWindow** image);
 void xfMdiSizeIconLabel(XfWindow* frame, const char* title);
 void xfMdiPlaceIcon(XfWindow* frame, int32_t x, int32_t y);
-void xf_mdi_free_draw_state();
+void xf_mdi_free_draw_state(XfSystem& xs);
 // Text width and ascent + descent in a font record (the fixed 6 x 13
 // guess without a font).
 int32_t xf_mdi_text_width(void* font, const char* text);

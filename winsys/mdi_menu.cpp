@@ -53,8 +53,8 @@ std::string xf_mdi_menu_literal(const char* text) {
   return out;
 }
 
-void* xf_mdi_create_sys_menu() {
-  void* menu = xf_mdi_menu_create();
+void* xf_mdi_create_sys_menu(XfSystem& xs) {
+  void* menu = xf_mdi_menu_create(xs);
   struct Row {
     uint32_t id;
     const char* text;

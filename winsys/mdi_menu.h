@@ -21,7 +21,7 @@ struct XfMdiMenuItem {
 
 // ----- the menu operations (over the window layer's menus) -----
 // A new popup menu, and freeing one.
-void* xf_mdi_menu_create();
+void* xf_mdi_menu_create(XfSystem& xs);
 void xf_mdi_menu_destroy(void* menu);
 int32_t xf_mdi_menu_count(void* menu);
 // The item at pos (an empty item when there is none).
@@ -50,7 +50,7 @@ std::string xf_mdi_menu_literal(const char* text);
 
 // The system menu of a child: Restore (grayed), Move, Size, Minimize,
 // Maximize, a separator, Close, a separator, Next.
-void* xf_mdi_create_sys_menu();
+void* xf_mdi_create_sys_menu(XfSystem& xs);
 // Grays exactly the items with the ids in `gray`, enables the others.
 void xf_mdi_gray_sys_menu(void* menu, std::initializer_list<uint32_t> gray);
 

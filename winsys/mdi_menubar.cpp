@@ -18,9 +18,9 @@ namespace {
 XfMenu* M(void* menu) { return static_cast<XfMenu*>(menu); }
 
 // The child an entry of the Window menu stands for: the one holding its id.
-XfWindow* child_with_entry(uint32_t id) {
+XfWindow* child_with_entry(XfSystem& xs, uint32_t id) {
   if (!id) return nullptr;
-  for (XfWindow* w : xf_mdi_children()) {
+  for (XfWindow* w : xf_mdi_children(xs)) {
     if (w->k.mdi.menu_id == id) return w;
   }
   return nullptr;
@@ -35,7 +35,7 @@ XfMdiMenuItem read_item(void* menu, int32_t pos) {
   out.checked = it->checked;
   out.grayed = it->disabled;
   out.sys_command = it->sys_command;
-  out.data = child_with_entry(it->id);
+  out.data = child_with_entry(*M(menu)->sys, it->id);
   return out;
 }
 
@@ -70,7 +70,7 @@ void merge_items(XfSystem& xs, XfWindow* child, char mode) {
       XfMenu* sub = item->submenu;
       item->submenu = nullptr;
       if (sub) xfFreeMenu(sub, false);
-      xfFreeMenuItem(item);
+      xfFreeMenuItem(xs, item);
     }
     refresh(bar);
     return;
@@ -83,7 +83,8 @@ void merge_items(XfSystem& xs, XfWindow* child, char mode) {
       XfMenuTemplate t{kTplAppend, static_cast<uint16_t>(kTplText | kTplSysCommand), kTplDisabled, id, nullptr};
       xfInsertMenuItem(pop, &t, text);
     }
-    item = xfNewMenuItem(kItemSysMenu, kMdiSysCascadeId, "", "", 0, 0, 0, false, false, false, false, false, pop, "");
+    item =
+        xfNewMenuItem(xs, kItemSysMenu, kMdiSysCascadeId, "", "", 0, 0, 0, false, false, false, false, false, pop, "");
     pop->owning_item = item;
     xfMenuAddSysMenuItem(bar, item);
   }
@@ -95,8 +96,7 @@ void merge_items(XfSystem& xs, XfWindow* child, char mode) {
 
 }  // namespace
 
-void* xf_mdi_menu_create() {
-  XfSystem& xs = xf();
+void* xf_mdi_menu_create(XfSystem& xs) {
   XfMenu* m = WinCreateMenu(kMenuKindPopup, nullptr);
   xfSetMenuColor(xs, m, xs.values.mdi_active);
   return m;
@@ -149,6 +149,7 @@ void xf_mdi_open_sys_menu(XfWindow* child, XfWindow* at, void* menu, uint32_t ic
   // Below the button, which keeps the menu open on the opening click and
   // makes a second click choose Close; on an icon, whose click has ended
   // when the menu opens, a second click chooses Restore.
-  xfTrackMenu(M(menu), kTrackClick, at, x, y + at->height, 0, 0, static_cast<int32_t>(xfQueryMilliseconds()),
-              icon_release ? kMdiCmdRestore : kMdiCmdClose, child->k.mdi.client, icon_release);
+  xfTrackMenu(M(menu), kTrackClick, at, x, y + at->height, 0, 0,
+              static_cast<int32_t>(xfQueryMilliseconds(xf_of(child))), icon_release ? kMdiCmdRestore : kMdiCmdClose,
+              child->k.mdi.client, icon_release);
 }

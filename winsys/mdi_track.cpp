@@ -362,8 +362,8 @@ void run(XfSystem& xs, Loop& l) {
 
 struct Session {
   Session(XfSystem& sys, Loop& l) : xs(sys), loop(l) {
-    xfPushFocus();
-    xfPaintAllNow();
+    xfPushFocus(xs);
+    xfPaintAllNow(xs);
   }
   ~Session() {
     ungrab(xs);
@@ -371,7 +371,7 @@ struct Session {
     t.dragging = false;
     t.phase = t.side = t.corner = 0;
     t.zone = 0;
-    xfPopFocus();
+    xfPopFocus(xs);
     if (xf_is_live_window(xs, loop.frame) && loop.frame->kind == XFTYPE_MDITOPFRAME) xfMdiActivate(loop.frame);
   }
   XfSystem& xs;

@@ -130,6 +130,7 @@ void adopt(XfMenu* parent, XfMenu* sub) {
 XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window) {
   XfSystem& xs = xf_of(owner);
   XfMenu* m = R(xs).menus.alloc();
+  m->sys = &xs;
   m->state = kMenuHidden;
   m->depth = parent ? parent->depth + 1 : 0;
   m->type = type;
@@ -151,10 +152,9 @@ XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window) 
   return m;
 }
 
-XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* accel, char mnemonic, Pixmap image,
-                          Pixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked, bool disabled,
-                          XfMenu* submenu, const char* full_text) {
-  XfSystem& xs = xf();
+XfMenuItem* xfNewMenuItem(XfSystem& xs, char kind, uint32_t id, const char* text, const char* accel, char mnemonic,
+                          Pixmap image, Pixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked,
+                          bool disabled, XfMenu* submenu, const char* full_text) {
   XfMenuItem* it = R(xs).items.alloc();
   it->kind = kind;
   it->id = id;
@@ -178,8 +178,7 @@ XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* 
   return it;
 }
 
-void xfFreeMenuItem(XfMenuItem* item) {
-  XfSystem& xs = xf();
+void xfFreeMenuItem(XfSystem& xs, XfMenuItem* item) {
   if (!item) return;
   // The submenu outlives a deleted item; it must not point at a freed one.
   if (item->submenu && item->submenu->owning_item == item) item->submenu->owning_item = nullptr;
@@ -187,11 +186,11 @@ void xfFreeMenuItem(XfMenuItem* item) {
 }
 
 void xfFreeMenu(XfMenu* menu, bool keep_window) {
-  XfSystem& xs = xf();
   if (!xfMenuIsLive(menu)) return;
+  XfSystem& xs = *menu->sys;
   for (int32_t i = 0; i < menu->count; ++i)
     if (XfMenu* sub = menu->items[i]->submenu) xfFreeMenu(sub, keep_window);
-  for (int32_t i = 0; i < menu->count; ++i) xfFreeMenuItem(menu->items[i]);
+  for (int32_t i = 0; i < menu->count; ++i) xfFreeMenuItem(xs, menu->items[i]);
   if (menu->owning_item && menu->owning_item->submenu == menu) menu->owning_item->submenu = nullptr;
   delete[] menu->items;
   xf_menu_free_x(xs, menu, keep_window);
@@ -207,10 +206,10 @@ bool xfMenuIsLive(const XfMenu* menu) {
   return std::find(reg.begin(), reg.end(), menu) != reg.end();
 }
 
-int32_t xfMenuCount() { return static_cast<int32_t>(R(xf()).registry.size()); }
-int32_t xf_menu_live_records() { return R(xf()).menus.live; }
-int32_t xf_menu_item_live_records() { return R(xf()).items.live; }
-const std::vector<XfMenu*>& xf_menu_registry() { return R(xf()).registry; }
+int32_t xfMenuCount(XfSystem& xs) { return static_cast<int32_t>(R(xs).registry.size()); }
+int32_t xf_menu_live_records(XfSystem& xs) { return R(xs).menus.live; }
+int32_t xf_menu_item_live_records(XfSystem& xs) { return R(xs).items.live; }
+const std::vector<XfMenu*>& xf_menu_registry(XfSystem& xs) { return R(xs).registry; }
 
 // ----- items -----
 
@@ -232,22 +231,23 @@ void xfMenuAddItem(XfMenu* menu, XfMenuItem* item, int32_t position) {
 
 void xfInsertMenuItem(XfMenu* menu, const XfMenuTemplate* tpl, const char* text) {
   if (!menu || !tpl) return;
+  XfSystem& xs = *menu->sys;
   int32_t pos = tpl->position == kTplAppend ? -1 : tpl->position;
   bool checked = tpl->state & kTplChecked, disabled = tpl->state & kTplDisabled;
   XfMenuItem* item = nullptr;
   if (tpl->kind & kTplSeparator) {
-    item = xfNewMenuItem(kItemSeparator, tpl->id, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
+    item = xfNewMenuItem(xs, kItemSeparator, tpl->id, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
   } else if (tpl->kind & kTplCascade) {
     Split s = split_text(text);
     XfMenu* sub = tpl->submenu;
-    item = xfNewMenuItem(kItemText, tpl->id, s.text.c_str(), "", s.mnemonic, 0, 0, false, false, false, checked,
+    item = xfNewMenuItem(xs, kItemText, tpl->id, s.text.c_str(), "", s.mnemonic, 0, 0, false, false, false, checked,
                          disabled, sub, text);
     adopt(menu, sub);
   } else {
     Split s = split_text(text);
-    item =
-        xfNewMenuItem(kItemText, tpl->id, s.text.c_str(), s.accel.c_str(), s.mnemonic, 0, 0, tpl->kind & kTplTrackerA,
-                      tpl->kind & kTplSysCommand, tpl->kind & kTplTrackerB, checked, disabled, nullptr, text);
+    item = xfNewMenuItem(xs, kItemText, tpl->id, s.text.c_str(), s.accel.c_str(), s.mnemonic, 0, 0,
+                         tpl->kind & kTplTrackerA, tpl->kind & kTplSysCommand, tpl->kind & kTplTrackerB, checked,
+                         disabled, nullptr, text);
   }
   xfMenuAddItem(menu, item, pos);
 }
@@ -267,10 +267,10 @@ void xfMenuDeleteItem(XfMenu* menu, uint32_t id) {
   XfMenuItem* item = xfMenuFindItem(menu, id);
   if (!item) return;
   XfMenu* home = item->menu;
-  xfFreeMenuItem(xfMenuRemoveItemAt(home, xfMenuItemPos(home, item)));
+  xfFreeMenuItem(*menu->sys, xfMenuRemoveItemAt(home, xfMenuItemPos(home, item)));
 }
 
-void xfMenuDeleteItemAt(XfMenu* menu, int32_t index) { xfFreeMenuItem(xfMenuRemoveItemAt(menu, index)); }
+void xfMenuDeleteItemAt(XfMenu* menu, int32_t index) { xfFreeMenuItem(*menu->sys, xfMenuRemoveItemAt(menu, index)); }
 
 XfMenuItem* xfMenuItemAt(XfMenu* menu, int32_t index) {
   if (!menu || menu->count == 0) return nullptr;
@@ -397,18 +397,19 @@ bool xfMenuItemSelectable(const XfMenuItem* item) {
 namespace {
 
 int32_t text_width(XfMenu* menu, XfMenuItem* it) {
-  if (menu->needs_measuring || it->text_width < 0) it->text_width = xfMenuTextWidth(it->text.c_str(), -1);
+  if (menu->needs_measuring || it->text_width < 0) it->text_width = xfMenuTextWidth(*menu->sys, it->text.c_str(), -1);
   return it->text_width;
 }
 
 int32_t accel_width(XfMenu* menu, XfMenuItem* it) {
   if (it->accel.empty()) return 0;
-  if (menu->needs_measuring || it->accel_width < 0) it->accel_width = xfMenuTextWidth(it->accel.c_str(), -1);
+  if (menu->needs_measuring || it->accel_width < 0)
+    it->accel_width = xfMenuTextWidth(*menu->sys, it->accel.c_str(), -1);
   return it->accel_width;
 }
 
-void image_item(XfMenuItem* it, int32_t row) {
-  xf_menu_item_image(it);
+void image_item(XfSystem& xs, XfMenuItem* it, int32_t row) {
+  xf_menu_item_image(xs, it);
   it->width = it->image_width + 12;
   it->bottom = it->top + row;
   it->image_x = it->left + 6;
@@ -424,19 +425,20 @@ void xf_menu_place_underline(XfMenu* menu, XfMenuItem* it) {
   auto at = it->text.find(it->mnemonic);
   if (at == std::string::npos) return;
   if (menu->needs_measuring || it->pre_mnemonic_width < 0)
-    it->pre_mnemonic_width = xfMenuTextWidth(it->text.c_str(), static_cast<int32_t>(at));
+    it->pre_mnemonic_width = xfMenuTextWidth(*menu->sys, it->text.c_str(), static_cast<int32_t>(at));
   it->ul_x1 = it->text_x + it->pre_mnemonic_width;
-  it->ul_x2 = it->ul_x1 + xf_menu_char_width(static_cast<unsigned char>(it->mnemonic));
+  it->ul_x2 = it->ul_x1 + xf_menu_char_width(*menu->sys, static_cast<unsigned char>(it->mnemonic));
 }
 
 void xfLayoutMenuBar(XfMenu* menu, int32_t x, int32_t y, int32_t width, bool force) {
+  XfSystem& xs = *menu->sys;
   if (!menu) return;
   if (!force && !menu->needs_layout && !menu->needs_measuring && x == menu->x && y == menu->y && width == menu->width)
     return;
-  const int32_t a = xfMenuAscent();
+  const int32_t a = xfMenuAscent(xs);
   int32_t row = a + 12;
   if (XfMenuItem* first = xfMenuItemAt(menu, 0); first && first->kind == kItemSysMenu) {
-    xf_menu_item_image(first);
+    xf_menu_item_image(xs, first);
     row = std::max(row, first->image_height + 8);
   }
   const int32_t b = (row - a) / 2 + a;
@@ -449,14 +451,14 @@ void xfLayoutMenuBar(XfMenu* menu, int32_t x, int32_t y, int32_t width, bool for
     it->top = cy;
     it->height = row;
     if (it->kind == kItemSysMenu) {
-      image_item(it, row);
+      image_item(xs, it, row);
       cx += it->width;
       it->right = cx;
       row_start = false;
       continue;
     }
     if (it->kind == kItemRestore) {
-      xf_menu_item_image(it);
+      xf_menu_item_image(xs, it);
       it->width = it->image_width + 12;
     } else {
       bool fresh = menu->needs_measuring || it->text_width < 0 || it->width <= 0;
@@ -474,7 +476,7 @@ void xfLayoutMenuBar(XfMenu* menu, int32_t x, int32_t y, int32_t width, bool for
     if (it->kind == kItemRestore) {
       it->left = x + width - (it->width + 2);
       it->right = x + width - 2;
-      image_item(it, row);
+      image_item(xs, it, row);
       continue;
     }
     it->right = cx;
@@ -493,9 +495,10 @@ void xfLayoutMenuBar(XfMenu* menu, int32_t x, int32_t y, int32_t width, bool for
 }
 
 void xfLayoutPopupMenu(XfMenu* menu, int32_t x, int32_t y, bool force) {
+  XfSystem& xs = *menu->sys;
   if (!menu) return;
   if (!force && !menu->needs_layout && !menu->needs_measuring && x == menu->x && y == menu->y) return;
-  const int32_t a = xfMenuAscent(), r = a + 12;
+  const int32_t a = xfMenuAscent(xs), r = a + 12;
   int32_t cy = y + 2, content = 0;
   for (int32_t i = 0; i < menu->count; ++i) {
     XfMenuItem* it = menu->items[i];

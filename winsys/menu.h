@@ -73,6 +73,7 @@ struct XfMenu {
   XfGc gc;
   int32_t win_x, win_y, win_width, win_height;  // of a popup's X window; -1 for a bar
   XfMenu* next_free;                            // pool link while free
+  XfSystem* sys;                                // the system that made it
 };
 
 struct XfMenuItem {
@@ -109,19 +110,19 @@ struct XfMenuTemplate {
 
 // ----- records -----
 XfMenu* xfNewMenu(XfMenu* parent, XfWindow* owner, char type, XfWindow* window);
-XfMenuItem* xfNewMenuItem(char kind, uint32_t id, const char* text, const char* accel, char mnemonic, XfPixmap image,
-                          XfPixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked, bool disabled,
-                          XfMenu* submenu, const char* full_text);
-void xfFreeMenuItem(XfMenuItem* item);
+XfMenuItem* xfNewMenuItem(XfSystem& xs, char kind, uint32_t id, const char* text, const char* accel, char mnemonic,
+                          XfPixmap image, XfPixmap mask, bool tracker_a, bool sys_command, bool tracker_b, bool checked,
+                          bool disabled, XfMenu* submenu, const char* full_text);
+void xfFreeMenuItem(XfSystem& xs, XfMenuItem* item);
 // Frees submenus first, then the items; detaches from the owning item;
 // a bar's window tree goes too unless keep_window.
 void xfFreeMenu(XfMenu* menu, bool keep_window);
 // Whether a menu is live (registered); a freed menu is not.
 bool xfMenuIsLive(const XfMenu* menu);
-int32_t xfMenuCount();
+int32_t xfMenuCount(XfSystem& xs);
 // Live records of the two pools (for the leak checks of the tests).
-int32_t xf_menu_live_records();
-int32_t xf_menu_item_live_records();
+int32_t xf_menu_live_records(XfSystem& xs);
+int32_t xf_menu_item_live_records(XfSystem& xs);
 
 // The bar of a frame: a child window of `parent` (the frame's inner
 // window) of kind XFTYPE_MENUBAR with xfMenuBarProc, unmapped, holding a
@@ -161,12 +162,12 @@ bool xfMenuItemSelectable(const XfMenuItem* item);
 // ----- font, colours, layout, painting -----
 // The menu font's metrics without a font (a display-less layout): the
 // 256 character widths and the ascent. xfSetMenuFont fills them from X.
-void xfMenuSetMetrics(const int32_t widths[256], int32_t ascent);
-int32_t xfMenuAscent();
-int32_t xfMenuRowHeight();
+void xfMenuSetMetrics(XfSystem& xs, const int32_t widths[256], int32_t ascent);
+int32_t xfMenuAscent(XfSystem& xs);
+int32_t xfMenuRowHeight(XfSystem& xs);
 // The font record's metrics for every menu; nothing without a server font.
-void xfSetMenuFont(XfFont* font, uint32_t style);
-void xfQueryMenuFont(std::string* name, int32_t* size, uint32_t* style);
+void xfSetMenuFont(XfSystem& xs, XfFont* font, uint32_t style);
+void xfQueryMenuFont(XfSystem& xs, std::string* name, int32_t* size, uint32_t* style);
 void xfSetMenuColor(XfSystem& xs, XfMenu* menu, unsigned long pixel);
 void xfShowMenuBar(XfMenu* menu, char state);
 void xfUpdateMenuBar(XfMenu* menu);
@@ -179,13 +180,13 @@ void xfPaintPopupMenu(XfSystem& xs, XfMenu* menu);
 // Draws one item of a shown menu, highlighted or not.
 void xfMenuDrawItem(XfSystem& xs, XfMenu* menu, XfMenuItem* item, bool highlighted);
 XfMenuItem* xfMenuItemFromPoint(XfMenu* menu, int32_t x, int32_t y);
-int32_t xfMenuTextWidth(const char* text, int32_t n);
+int32_t xfMenuTextWidth(XfSystem& xs, const char* text, int32_t n);
 void xfMenuOpenItem(XfMenu* menu, XfMenuItem* item, bool by_key);
 intptr_t xfMenuBarProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
 // The hook of the bar for keys it does not use (ZWM_MENUKEY).
 using XfMenuKeyHook = intptr_t (*)(intptr_t mp1);
-void xfSetMenuKeyHook(XfMenuKeyHook hook);
+void xfSetMenuKeyHook(XfSystem& xs, XfMenuKeyHook hook);
 
 // The menu bar of a standard frame, made inside its inner window and laid
 // out over `width`; answers the bar's window and its height.
@@ -199,9 +200,9 @@ XfMenu* xfCreatePopupMenu(XfWindow* owner);
 
 // Installs the menu bar's key entry (F10 and Alt keys). Safe to call more
 // than once.
-void xfInstallMenus();
+void xfInstallMenus(XfSystem& xs);
 // Frees the menus' font information, contexts and images: at the window
 // system's shutdown, the connection still open, with the server's side;
 // when another connection is attached, only the client's side (a new
 // connection's display may even have the old one's address).
-void xf_menu_release_x(bool connection_open);
+void xf_menu_release_x(XfSystem& xs, bool connection_open);

@@ -177,4 +177,4 @@ void WinMenuSelectMnemonic(XfWindow* frame, void*, char c) {
   if (XfMenuItem* item = xf_menu_mnemonic_item(bar, c)) xfOpenMenuBar(bar, item, true);
 }
 
-void WinSetMenuKeyHook(XfMenuKeyHook hook) { xfSetMenuKeyHook(hook); }
+void WinSetMenuKeyHook(XfSystem& xs, XfMenuKeyHook hook) { xfSetMenuKeyHook(xs, hook); }

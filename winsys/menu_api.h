@@ -34,7 +34,7 @@ int WinLayoutFrame(XfWindow* frame);
 // Tracks a popup at (x, y) on the screen for the owner; 1.
 int WinTrackPopupMenu(XfMenu* menu, uint32_t flags, int32_t x, int32_t y, XfWindow* owner);
 void WinMenuSelectMnemonic(XfWindow* frame, void* ignored, char c);
-void WinSetMenuKeyHook(XfMenuKeyHook hook);
+void WinSetMenuKeyHook(XfSystem& xs, XfMenuKeyHook hook);
 // Tracking mode of WinTrackPopupMenu for the flags and the button state of
 // the last input event.
 char xf_popup_track_mode(uint32_t flags, uint32_t button_state);

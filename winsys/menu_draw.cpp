@@ -32,7 +32,11 @@ constexpr int32_t kFallbackWidth = 8, kFallbackAscent = 10;
 // The built-in system-menu and restore images.
 constexpr int32_t kImageWidth = 16, kImageHeight = 14;
 
-struct DrawState {
+}  // namespace
+
+// Its X resources are given back by xf_menu_release_x while the display is
+// open; the record itself goes with the system.
+struct XfMenuDraw {
   int32_t widths[256];
   int32_t ascent = kFallbackAscent;
   bool metrics = false;  // widths and ascent are set
@@ -46,24 +50,41 @@ struct DrawState {
   XfShades shades{};
   bool shades_set = false;
   XfMenuKeyHook key_hook = nullptr;
-  DrawState() { std::fill(std::begin(widths), std::end(widths), kFallbackWidth); }
+  XfMenuDraw() { std::fill(std::begin(widths), std::end(widths), kFallbackWidth); }
 };
 
-DrawState& menu_draw_state() {
-  static DrawState s;
-  return s;
+namespace {
+
+using DrawState = XfMenuDraw;
+
+// The system goes with the connection closed or not known to be open: only
+// the client's records are given back, the server's go with its connection.
+void free_menu_draw(XfMenuDraw* s) {
+  for (GC gc : {s->text, s->light, s->dark, s->track})
+    if (gc) XFree(gc);
+  if (s->font && s->font_queried) XFreeFontInfo(nullptr, s->font, 1);
+  delete s;
+}
+
+// Made on first use, like the record's other parts.
+DrawState& menu_draw_state(XfSystem& xs) {
+  if (!xs.menu_draw) {
+    xs.menu_draw = new XfMenuDraw;
+    xs.free_menu_draw = free_menu_draw;
+  }
+  return *xs.menu_draw;
 }
 
 void forget_old_display(XfSystem& xs) {
   Display* d = xs.conn.display;
-  DrawState& s = menu_draw_state();
+  DrawState& s = menu_draw_state(xs);
   if (s.display == d) return;
-  xf_menu_release_x(false);
+  xf_menu_release_x(xs, false);
   s.display = d;
 }
 
-void apply_font(XFontStruct* fs, bool queried) {
-  DrawState& s = menu_draw_state();
+void apply_font(XfSystem& xs, XFontStruct* fs, bool queried) {
+  DrawState& s = menu_draw_state(xs);
   if (s.font && s.font_queried && s.font != fs) XFreeFontInfo(nullptr, s.font, 1);
   s.font_queried = queried;
   xfCharWidths(fs, s.widths);
@@ -78,7 +99,7 @@ void apply_font(XFontStruct* fs, bool queried) {
 // The font, contexts and pixels, made on first use with a display.
 bool ensure_x(XfSystem& xs) {
   forget_old_display(xs);
-  DrawState& s = menu_draw_state();
+  DrawState& s = menu_draw_state(xs);
   Display* d = s.display;
   if (!d) return false;
   if (!s.font) {
@@ -86,7 +107,7 @@ bool ensure_x(XfSystem& xs) {
     const bool queried = !(f && f->fs);
     XFontStruct* fs = queried ? XQueryFont(d, XGContextFromGC(DefaultGC(d, DefaultScreen(d)))) : f->fs;
     if (!fs) return false;
-    apply_font(fs, queried);
+    apply_font(xs, fs, queried);
   }
   if (!s.text) {
     Window root = xs.conn.root;
@@ -94,7 +115,7 @@ bool ensure_x(XfSystem& xs) {
     v.function = GXcopy;
     v.line_width = 1;
     v.font = s.font->fid;
-    v.stipple = xf_stipple(kStipple50);
+    v.stipple = xf_stipple(xs, kStipple50);
     // The server's default font is the contexts' own already; its queried
     // record carries a context's id, not a font's.
     unsigned long mask = GCFunction | GCLineWidth | (s.font_queried ? 0 : GCFont) | (v.stipple ? GCStipple : 0);
@@ -112,7 +133,7 @@ bool ensure_x(XfSystem& xs) {
 }
 
 const XfShades& menu_shades(XfSystem& xs, unsigned long base) {
-  DrawState& s = menu_draw_state();
+  DrawState& s = menu_draw_state(xs);
   if (!s.shades_set || s.shades_of != base) {
     s.shades = xs.conn.display ? xfQueryShades(xs, base) : XfShades{base, 0, base, base, base};
     s.shades_of = base;
@@ -122,7 +143,7 @@ const XfShades& menu_shades(XfSystem& xs, unsigned long base) {
 }
 
 Pixmap make_image(XfSystem& xs, bool restore) {
-  Display* d = menu_draw_state().display;
+  Display* d = menu_draw_state(xs).display;
   Window root = xs.conn.root;
   int depth = DefaultDepth(d, DefaultScreen(d));
   Pixmap p = XCreatePixmap(d, root, kImageWidth, kImageHeight, static_cast<unsigned>(depth));
@@ -147,14 +168,15 @@ Pixmap make_image(XfSystem& xs, bool restore) {
 int32_t rx(const XfMenu* m, int32_t x) { return x - m->x; }
 int32_t ry(const XfMenu* m, int32_t y) { return y - m->y; }
 
-void set_disabled_look(GC gc, bool disabled) {
-  XSetFillStyle(menu_draw_state().display, gc, disabled ? FillStippled : FillSolid);
+void set_disabled_look(XfSystem& xs, GC gc, bool disabled) {
+  XSetFillStyle(menu_draw_state(xs).display, gc, disabled ? FillStippled : FillSolid);
 }
 
 void draw_image(Drawable dst, XfMenu* m, XfMenuItem* it, Pixmap image, Pixmap mask, int32_t w, int32_t h, int32_t x,
                 int32_t y) {
-  Display* d = menu_draw_state().display;
-  GC gc = menu_draw_state().text;
+  XfSystem& xs = *m->sys;
+  Display* d = menu_draw_state(xs).display;
+  GC gc = menu_draw_state(xs).text;
   if (mask) {
     XSetClipMask(d, gc, mask);
     XSetClipOrigin(d, gc, x, y);
@@ -166,22 +188,24 @@ void draw_image(Drawable dst, XfMenu* m, XfMenuItem* it, Pixmap image, Pixmap ma
 }
 
 void draw_text_item(Drawable dst, XfMenu* m, XfMenuItem* it, unsigned long fg) {
-  DrawState& s = menu_draw_state();
+  XfSystem& xs = *m->sys;
+  DrawState& s = menu_draw_state(xs);
   Display* d = s.display;
   XSetForeground(d, s.text, fg);
-  set_disabled_look(s.text, it->disabled);
+  set_disabled_look(xs, s.text, it->disabled);
   if (!it->text.empty())
     XDrawString(d, dst, s.text, rx(m, it->text_x), ry(m, it->baseline), it->text.data(),
                 static_cast<int>(it->text.size()));
   if (it->ul_x2 > it->ul_x1)
     XDrawLine(d, dst, s.text, rx(m, it->ul_x1), ry(m, it->ul_y), rx(m, it->ul_x2) - 1, ry(m, it->ul_y));
-  set_disabled_look(s.text, false);
+  set_disabled_look(xs, s.text, false);
 }
 
 void draw_arrow(Drawable dst, XfMenu* m, XfMenuItem* it) {
-  DrawState& s = menu_draw_state();
+  XfSystem& xs = *m->sys;
+  DrawState& s = menu_draw_state(xs);
   Display* d = s.display;
-  int32_t ax = rx(m, it->accel_x), cy = ry(m, it->top) + xfMenuRowHeight() / 2 + 5;
+  int32_t ax = rx(m, it->accel_x), cy = ry(m, it->top) + xfMenuRowHeight(*m->sys) / 2 + 5;
   XDrawLine(d, dst, s.dark, ax + 10, cy - 5, ax, cy);
   XDrawLine(d, dst, s.dark, ax + 9, cy - 5, ax + 1, cy - 1);
   XDrawLine(d, dst, s.light, ax, cy, ax, cy - 10);
@@ -191,7 +215,7 @@ void draw_arrow(Drawable dst, XfMenu* m, XfMenuItem* it) {
 }
 
 void draw_popup_item(XfSystem& xs, Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
-  DrawState& s = menu_draw_state();
+  DrawState& s = menu_draw_state(xs);
   Display* d = s.display;
   unsigned long bg = highlighted ? m->text : m->background, fg = highlighted ? m->background : m->text;
   if (it->kind == kItemSeparator) {
@@ -205,12 +229,12 @@ void draw_popup_item(XfSystem& xs, Drawable dst, XfMenu* m, XfMenuItem* it, bool
                  static_cast<unsigned>(it->height));
   if (it->checked) {
     const XfImages& img = xg(xs).images;
-    int32_t y = ry(m, it->top) + (xfMenuRowHeight() - img.check_h) / 2;
+    int32_t y = ry(m, it->top) + (xfMenuRowHeight(xs) - img.check_h) / 2;
     if (img.check) {
       draw_image(dst, m, it, img.check, img.check_mask, img.check_w, img.check_h, rx(m, it->left) + 3, y);
     } else {
       XSetForeground(d, s.text, fg);
-      int32_t x0 = rx(m, it->left) + 5, y0 = ry(m, it->top) + xfMenuRowHeight() / 2;
+      int32_t x0 = rx(m, it->left) + 5, y0 = ry(m, it->top) + xfMenuRowHeight(xs) / 2;
       XDrawLine(d, dst, s.text, x0, y0, x0 + 3, y0 + 3);
       XDrawLine(d, dst, s.text, x0 + 3, y0 + 3, x0 + 9, y0 - 4);
     }
@@ -220,18 +244,19 @@ void draw_popup_item(XfSystem& xs, Drawable dst, XfMenu* m, XfMenuItem* it, bool
     draw_arrow(dst, m, it);
   } else if (!it->accel.empty()) {
     XSetForeground(d, s.text, fg);
-    set_disabled_look(s.text, it->disabled);
+    set_disabled_look(xs, s.text, it->disabled);
     XDrawString(d, dst, s.text, rx(m, it->accel_x), ry(m, it->baseline), it->accel.data(),
                 static_cast<int>(it->accel.size()));
-    set_disabled_look(s.text, false);
+    set_disabled_look(xs, s.text, false);
   }
 }
 
 void draw_bar_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
-  DrawState& s = menu_draw_state();
+  XfSystem& xs = *m->sys;
+  DrawState& s = menu_draw_state(xs);
   Display* d = s.display;
   if (it->kind == kItemSysMenu || it->kind == kItemRestore) {
-    xf_menu_item_image(it);
+    xf_menu_item_image(*m->sys, it);
     if (it->image)
       draw_image(dst, m, it, it->image, it->mask, it->image_width, it->image_height, rx(m, it->image_x),
                  ry(m, it->image_y));
@@ -246,8 +271,9 @@ void draw_bar_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
 }
 
 void set_line_colours(XfMenu* m) {
-  XSetForeground(menu_draw_state().display, menu_draw_state().light, m->light);
-  XSetForeground(menu_draw_state().display, menu_draw_state().dark, m->dark);
+  XfSystem& xs = *m->sys;
+  XSetForeground(menu_draw_state(xs).display, menu_draw_state(xs).light, m->light);
+  XSetForeground(menu_draw_state(xs).display, menu_draw_state(xs).dark, m->dark);
 }
 
 intptr_t menu_key_entry(void* menu, XfWindow*, intptr_t mp1, intptr_t number) {
@@ -273,12 +299,12 @@ void xf_menu_init_colours(XfSystem& xs, XfMenu* menu) {
   menu->text = sh.text;
   menu->light = sh.light;
   menu->dark = sh.dark;
-  if (xs.conn.display && ensure_x(xs)) menu->gc = menu_draw_state().text;
+  if (xs.conn.display && ensure_x(xs)) menu->gc = menu_draw_state(xs).text;
 }
 
 void xf_menu_free_x(XfSystem& xs, XfMenu* menu, bool keep_window) {
   forget_old_display(xs);
-  Display* d = menu_draw_state().display;
+  Display* d = menu_draw_state(xs).display;
   if (d) {
     if (menu->save_under) xfFreePixmap(xs, menu->save_under);
     if (menu->save_spare) xfFreePixmap(xs, menu->save_spare);
@@ -296,21 +322,19 @@ void xf_menu_free_x(XfSystem& xs, XfMenu* menu, bool keep_window) {
   menu->xwin = 0;
 }
 
-void xf_menu_item_image(XfMenuItem* item) {
-  XfSystem& xs = xf();
+void xf_menu_item_image(XfSystem& xs, XfMenuItem* item) {
   if (item->kind != kItemSysMenu && item->kind != kItemRestore) return;
   item->image_width = kImageWidth;
   item->image_height = kImageHeight;
   if (item->image || !ensure_x(xs)) return;
-  DrawState& s = menu_draw_state();
+  DrawState& s = menu_draw_state(xs);
   Pixmap& p = item->kind == kItemRestore ? s.restore_image : s.sys_image;
   if (!p) p = make_image(xs, item->kind == kItemRestore);
   item->image = p;
 }
 
-void xf_menu_release_x(bool connection_open) {
-  XfSystem& xs = xf();
-  DrawState& s = menu_draw_state();
+void xf_menu_release_x(XfSystem& xs, bool connection_open) {
+  DrawState& s = menu_draw_state(xs);
   Display* d = connection_open && s.display == xs.conn.display ? s.display : nullptr;
   for (GC* gc : {&s.text, &s.light, &s.dark, &s.track}) {
     if (*gc && d)
@@ -331,7 +355,7 @@ void xf_menu_release_x(bool connection_open) {
   s.display = nullptr;
 }
 
-int32_t xf_menu_char_width(unsigned char c) { return menu_draw_state().widths[c]; }
+int32_t xf_menu_char_width(XfSystem& xs, unsigned char c) { return menu_draw_state(xs).widths[c]; }
 
 XfWindow* xf_menu_frame_of(XfMenu* bar) {
   if (!bar || !bar->window) return nullptr;
@@ -341,45 +365,42 @@ XfWindow* xf_menu_frame_of(XfMenu* bar) {
 
 // ----- font and colours -----
 
-void xfMenuSetMetrics(const int32_t widths[256], int32_t ascent) {
-  DrawState& s = menu_draw_state();
+void xfMenuSetMetrics(XfSystem& xs, const int32_t widths[256], int32_t ascent) {
+  DrawState& s = menu_draw_state(xs);
   std::copy(widths, widths + 256, s.widths);
   s.ascent = ascent;
   s.metrics = true;
-  for (XfMenu* m : xf_menu_registry()) m->needs_measuring = m->needs_layout = true;
+  for (XfMenu* m : xf_menu_registry(xs)) m->needs_measuring = m->needs_layout = true;
 }
 
-int32_t xfMenuAscent() {
-  XfSystem& xs = xf();
-  if (!menu_draw_state().metrics && xs.conn.display) ensure_x(xs);
-  return menu_draw_state().ascent;
+int32_t xfMenuAscent(XfSystem& xs) {
+  if (!menu_draw_state(xs).metrics && xs.conn.display) ensure_x(xs);
+  return menu_draw_state(xs).ascent;
 }
 
-int32_t xfMenuRowHeight() { return xfMenuAscent() + 12; }
+int32_t xfMenuRowHeight(XfSystem& xs) { return xfMenuAscent(xs) + 12; }
 
-int32_t xfMenuTextWidth(const char* text, int32_t n) {
-  XfSystem& xs = xf();
+int32_t xfMenuTextWidth(XfSystem& xs, const char* text, int32_t n) {
   if (!text) return 0;
-  if (!menu_draw_state().metrics && xs.conn.display) ensure_x(xs);
+  if (!menu_draw_state(xs).metrics && xs.conn.display) ensure_x(xs);
   int32_t w = 0;
   for (int32_t i = 0; (n < 0 || i < n) && text[i]; ++i)
-    w += menu_draw_state().widths[static_cast<unsigned char>(text[i])];
+    w += menu_draw_state(xs).widths[static_cast<unsigned char>(text[i])];
   return w;
 }
 
-void xfSetMenuFont(XfFont* record, uint32_t style) {
-  XfSystem& xs = xf();
+void xfSetMenuFont(XfSystem& xs, XfFont* record, uint32_t style) {
   XFontStruct* font = record ? record->fs : nullptr;
   if (!font) return;
   ensure_x(xs);
-  DrawState& s = menu_draw_state();
+  DrawState& s = menu_draw_state(xs);
   s.style = style;
   if (font == s.font) return;
-  apply_font(font, false);
+  apply_font(xs, font, false);
   if (s.text) XSetFont(s.display, s.text, font->fid);
   if (s.track) XSetFont(s.display, s.track, font->fid);
-  for (XfMenu* m : xf_menu_registry()) m->needs_measuring = m->needs_layout = true;
-  for (XfMenu* m : xf_menu_registry()) {
+  for (XfMenu* m : xf_menu_registry(xs)) m->needs_measuring = m->needs_layout = true;
+  for (XfMenu* m : xf_menu_registry(xs)) {
     if (m->type != kMenuBar || !m->own_window) continue;
     xfLayoutMenuBar(m, m->origin_x, m->origin_y, m->width, true);
     xfRelayoutSubmenus(m);
@@ -388,10 +409,9 @@ void xfSetMenuFont(XfFont* record, uint32_t style) {
   }
 }
 
-void xfQueryMenuFont(std::string* name, int32_t* size, uint32_t* style) {
-  XfSystem& xs = xf();
+void xfQueryMenuFont(XfSystem& xs, std::string* name, int32_t* size, uint32_t* style) {
   ensure_x(xs);
-  DrawState& s = menu_draw_state();
+  DrawState& s = menu_draw_state(xs);
   auto* f = static_cast<XfFont*>(xs.values.menu_font);
   if (name) *name = f && f->fs == s.font ? xfFontFoundryFamily(f) : std::string();
   if (size) *size = f && f->fs == s.font ? f->point_size / 10 : 0;
@@ -421,8 +441,8 @@ XfMenu* xfCreateMenuBarMenu(XfWindow* frame, XfWindow* parent, XfWindow* owner, 
   menu->xwin = win->xwin;
   win->k.menubar.menu = menu;
   win->k.menubar.owner = owner;
-  xfMenuAddRestoreItem(menu, xfNewMenuItem(kItemRestore, kRestoreItemId, "", "", 0, 0, 0, false, false, false, false,
-                                           false, nullptr, ""));
+  xfMenuAddRestoreItem(menu, xfNewMenuItem(xs, kItemRestore, kRestoreItemId, "", "", 0, 0, 0, false, false, false,
+                                           false, false, nullptr, ""));
   if (window_out) *window_out = win;
   return menu;
 }
@@ -442,8 +462,8 @@ void xfShowMenuBar(XfMenu* menu, char state) {
 }
 
 void xfUpdateMenuBar(XfMenu* menu) {
-  XfSystem& xs = xf();
   if (!menu || !menu->window) return;
+  XfSystem& xs = *menu->sys;
   int32_t ox = 0, oy = 0;
   if (xs.conn.display) xfWindowRootOrigin(menu->window, &ox, &oy);
   menu->origin_x = ox;
@@ -453,11 +473,11 @@ void xfUpdateMenuBar(XfMenu* menu) {
 }
 
 void xfPaintMenuBar(XfMenu* menu) {
-  XfSystem& xs = xf();
-  if (!menu || !menu->window || !ensure_x(xs)) return;
+  if (!menu || !menu->window || !ensure_x(*menu->sys)) return;
+  XfSystem& xs = *menu->sys;
   XfWindow* w = menu->window;
   xfLayoutMenuBar(menu, menu->origin_x, menu->origin_y, w->width, false);
-  DrawState& s = menu_draw_state();
+  DrawState& s = menu_draw_state(xs);
   Display* d = s.display;
   set_line_colours(menu);
   Drawable dst = w->xwin;
@@ -478,7 +498,7 @@ void xfPaintMenuBar(XfMenu* menu) {
 
 void xfPaintPopupMenu(XfSystem& xs, XfMenu* menu) {
   if (!menu || !menu->xwin || !ensure_x(xs)) return;
-  DrawState& s = menu_draw_state();
+  DrawState& s = menu_draw_state(xs);
   Display* d = s.display;
   set_line_colours(menu);
   Drawable dst = menu->xwin;
@@ -512,6 +532,7 @@ void xfMenuOpenItem(XfMenu* menu, XfMenuItem* item, bool by_key) {
 }
 
 intptr_t xfMenuBarProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(window);
   XfMenu* menu = xfMenuOfBar(window);
   if (!window->enabled && message >= kMouseFirst && message <= kMouseLast) return 0;
   switch (message) {
@@ -529,7 +550,7 @@ intptr_t xfMenuBarProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_
       xfValidateWindow(window);
       break;
     case ZWM_MENUKEY:
-      if (menu_draw_state().key_hook) menu_draw_state().key_hook(mp1);
+      if (menu_draw_state(xs).key_hook) menu_draw_state(xs).key_hook(mp1);
       break;
     default:
       break;
@@ -537,13 +558,13 @@ intptr_t xfMenuBarProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_
   return 0;
 }
 
-void xfSetMenuKeyHook(XfMenuKeyHook hook) { menu_draw_state().key_hook = hook; }
+void xfSetMenuKeyHook(XfSystem& xs, XfMenuKeyHook hook) { menu_draw_state(xs).key_hook = hook; }
 
 // ----- the menu bars of frames -----
 
 XfWindow* xfCreateFrameMenuBar(XfWindow* frame, XfWindow* inner, int32_t width, int32_t* height) {
   XfWindow* bar = nullptr;
-  XfMenu* menu = xfCreateMenuBarMenu(frame, inner, frame, &bar, 0, 0, width, xfMenuRowHeight() + 4);
+  XfMenu* menu = xfCreateMenuBarMenu(frame, inner, frame, &bar, 0, 0, width, xfMenuRowHeight(xf_of(frame)) + 4);
   xfLayoutMenuBar(menu, 0, 0, width, true);
   *height = menu->height;
   xfShowMenuBar(menu, kMenuShown);
@@ -572,4 +593,4 @@ XfMenu* xfCreatePopupMenu(XfWindow* owner) {
   return xfNewMenu(nullptr, owner == kDesktop ? nullptr : owner, kMenuPopup, xs.main_window);
 }
 
-void xfInstallMenus() { WinSetMenuKeyEntry(menu_key_entry); }
+void xfInstallMenus(XfSystem& xs) { WinSetMenuKeyEntry(xs, menu_key_entry); }

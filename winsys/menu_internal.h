@@ -16,10 +16,10 @@ void xf_menu_init_colours(XfSystem& xs, XfMenu* menu);
 // bar's window tree.
 void xf_menu_free_x(XfSystem& xs, XfMenu* menu, bool keep_window);
 // The built-in image of a system-menu or restore item, made on first use.
-void xf_menu_item_image(XfMenuItem* item);
-int32_t xf_menu_char_width(unsigned char c);
+void xf_menu_item_image(XfSystem& xs, XfMenuItem* item);
+int32_t xf_menu_char_width(XfSystem& xs, unsigned char c);
 void xf_menu_place_underline(XfMenu* menu, XfMenuItem* item);
-const std::vector<XfMenu*>& xf_menu_registry();
+const std::vector<XfMenu*>& xf_menu_registry(XfSystem& xs);
 // The frame whose bar shows a bar menu (none).
 XfWindow* xf_menu_frame_of(XfMenu* bar);
 // The highlighted item of a bar that is being tracked (none).

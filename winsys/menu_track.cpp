@@ -87,9 +87,9 @@ bool next_message(XfSystem& xs, XfMessage* m) {
     return true;
   }
   // Input the paint pass or a menu's exposure wait queued, in its order.
-  if (xf_take_posted_input(m)) return true;
+  if (xf_take_posted_input(xs, m)) return true;
   if (!xs.conn.display) return false;
-  xfWaitInputMsg(m);
+  xfWaitInputMsg(xs, m);
   return true;
 }
 
@@ -172,7 +172,7 @@ void click(XfMenuRun& r, XfMenuItem* item) {
   int level = level_of(r, item);
   if (level < 0) return;
   if (item->disabled) {
-    xfBeep();
+    xfBeep(r.sys);
     return;
   }
   if (item->kind != kItemText && item->kind != kItemSysMenu && item->kind != kItemRestore) return;
@@ -328,7 +328,7 @@ void key_letter(XfSystem& xs, XfMenuRun& r, int level, unsigned long keysym, uin
   if (XfMenuItem* it = xf_menu_mnemonic_item(menu, static_cast<char>(keysym)))
     post_click(xs, it);
   else
-    xfBeep(xs);
+    xfBeep(r.sys);
 }
 
 // Keys that only change another key: pressed on the way to a chord.
@@ -352,7 +352,7 @@ void on_key(XfSystem& xs, XfMenuRun& r, const XfMessage& m) {
   unsigned long keysym = xf_key_keysym(m.mp1);
   uint32_t state = xf_key_state(m.mp1);
   if (keysym == XK_Num_Lock) {
-    if (xf_keymap_table().simulate_numlock) xfToggleNumLock();
+    if (xf_keymap_table(xs).simulate_numlock) xfToggleNumLock(xs);
     return;
   }
   if (is_modifier(keysym)) return;
@@ -421,7 +421,7 @@ void on_key(XfSystem& xs, XfMenuRun& r, const XfMessage& m) {
       if (letter)
         key_letter(xs, r, level, keysym, state);
       else
-        xfBeep(xs);
+        xfBeep(r.sys);
       break;
   }
 }
@@ -468,10 +468,10 @@ bool start(XfSystem& xs, XfMenuRun& r) {
   t.depth = 0;
   t.tracking = true;
   t.run = &r;
-  xfSuspendCaret('h');
-  xfPaintAllNow();
+  xfSuspendCaret(xs, 'h');
+  xfPaintAllNow(xs);
   if (!grab_for_menu(xs, r.owner ? r.owner : xs.main_window)) {
-    xfBeep(xs);
+    xfBeep(r.sys);
     return false;
   }
   return true;
@@ -491,7 +491,7 @@ void finish(XfSystem& xs, XfMenuRun& r) {
   t.tracking = false;
   t.run = nullptr;
   t.depth = 0;
-  xfSuspendCaret('s');
+  xfSuspendCaret(xs, 's');
   if (r.chosen) {
     uint32_t number = r.chosen->sys_command ? ZWM_SYSCOMMAND : ZWM_COMMAND;
     xfPostMsg(r.owner, number, r.chosen->id, 0x10001);
@@ -611,12 +611,11 @@ void xf_menu_wait_expose(XfSystem& xs, Window window, uint32_t timeout_ms) {
     XEvent ev;
     src.next(src.ctx, &ev);
     if (ev.type == Expose && ev.xexpose.window == window) return;
-    xf_queue_event(&ev);
+    xf_queue_event(xs, &ev);
   }
 }
 
-bool xf_menu_take_posted(XfMessage* out) {
-  XfSystem& xs = xf();
+bool xf_menu_take_posted(XfSystem& xs, XfMessage* out) {
   XfMenuTrack& t = T(xs);
   if (t.depth == 0) return false;
   *out = t.stack[--t.depth];
@@ -711,7 +710,7 @@ XfMenuItem* xf_menu_bar_highlight(XfSystem& xs, XfMenu* bar) {
 
 // ----- tracking -----
 
-bool xfMenuTracking() { return T(xf()).tracking; }
+bool xfMenuTracking(XfSystem& xs) { return T(xs).tracking; }
 
 void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_t y, int32_t dx, int32_t dy,
                  int32_t click_time, uint32_t repeat_id, XfWindow* owner, uint32_t opened_by_release) {
@@ -749,8 +748,8 @@ void xfTrackMenu(XfMenu* menu, char mode, XfWindow* exclusion, int32_t x, int32_
 }
 
 void xfTrackMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key) {
-  XfSystem& xs = xf();
-  if (!bar || T(xs).tracking) return;
+  if (!bar || T(*bar->sys).tracking) return;
+  XfSystem& xs = *bar->sys;
   XfMenuRun r(xs);
   r.root = bar;
   r.bar = true;

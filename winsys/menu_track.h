@@ -47,7 +47,7 @@ void xfTrackMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key);
 void xfOpenMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key);
 
 // Whether a run is going on (the window layer holds its paints meanwhile).
-bool xfMenuTracking();
+bool xfMenuTracking(XfSystem& xs);
 
 // Shows a popup menu's window at (x, y), or under/beside `from` (the item
 // that opens it), clamped to the screen; saves what it covers.
@@ -72,7 +72,7 @@ intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up);
 // the input among them in order.
 void xf_menu_wait_expose(XfSystem& xs, XfWindowId window, uint32_t timeout_ms);
 // Takes the newest message the tracker posted to itself.
-bool xf_menu_take_posted(struct XfMessage* out);
+bool xf_menu_take_posted(XfSystem& xs, struct XfMessage* out);
 
 // ----- the decisions of the loop, without X (for the tests) -----
 // The selectable item before or after `from` in its menu, wrapping; none

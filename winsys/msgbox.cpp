@@ -219,7 +219,7 @@ struct MsgBox {
 
 const XfFont* box_font(XfSystem& xs) {
   auto* f = static_cast<const XfFont*>(xs.values.label_font);
-  return f ? f : xf_ps_default_font();
+  return f ? f : xf_ps_default_font(xs);
 }
 
 int32_t msg_text_width(const XfFont* f, const char* s, int n) {
@@ -338,7 +338,7 @@ void box_mouse(MsgBox& box, XfMessage* m) {
   for (int k = 0; k < 3; ++k)
     if (box.buttons[k] && box.buttons[k] == m->window) hit = k;
   if (hit < 0) {
-    if (m->number == ZWM_LBUTTONDOWN) xfBeep();
+    if (m->number == ZWM_LBUTTONDOWN) xfBeep(xf_of(box.frame));
     return;
   }
   for (int k = 0; k < 3; ++k) {
@@ -452,8 +452,8 @@ int run_loop(XfSystem& xs, MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed
 
 }  // namespace
 
-int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t style, int32_t x, int32_t y) {
-  XfSystem& xs = xf();
+int xfMessageBox(XfSystem& xs, XfWindow* owner, const char* text, const char* title, uint32_t style, int32_t x,
+                 int32_t y) {
   if (xs.connection_lost) return kMbCancel;  // its loop would wait for events that never come
   MsgBox box;
   const XfMsgBoxSet& set = xf_msgbox_set(style);
@@ -517,9 +517,9 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
   HeldInput typed_ahead;
   typed_ahead.take_so_far(xs);
   xfMapWindow(box.frame);
-  xfPushFocus();
-  std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count()) + 1]);
-  xfDisableAllFrames(saved.get());
+  xfPushFocus(xs);
+  std::unique_ptr<bool[]> saved(new bool[static_cast<size_t>(xf_top_frame_count(xs)) + 1]);
+  xfDisableAllFrames(xs, saved.get());
   box.frame->enabled = true;
   set_default(box, 0);
   if (XfWindow* under = xf_window_under_pointer(xs)) xfPointerEnter(under);
@@ -527,8 +527,8 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
 
   int result = run_loop(xs, box, set, typed_ahead);
 
-  xfRestoreAllFrames(saved.get());
-  xfPopFocus();
+  xfRestoreAllFrames(xs, saved.get());
+  xfPopFocus(xs);
   xfUnmapWindow(box.frame);
   for (XfWindow* w : {box.buttons[0], box.buttons[1], box.buttons[2], box.client, box.frame})
     if (w) xfPurgeWindowMsgs(w, xf_posted_queue(xs));
@@ -549,7 +549,4 @@ int xfMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t 
 }
 
 // Nobody can answer once the connection is lost.
-bool xf_msgbox_can_show() {
-  XfSystem& xs = xf();
-  return xs.conn.display != nullptr && !xs.connection_lost;
-}
+bool xf_msgbox_can_show(XfSystem& xs) { return xs.conn.display != nullptr && !xs.connection_lost; }

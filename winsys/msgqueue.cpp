@@ -108,7 +108,7 @@ int sort_records(XfSystem& xs, XfMessage* records[2], int count, XfMessage* kept
   for (int i = 0; i < count; ++i) {
     XfMessage* r = records[i];
     if (r->number == ZWM_PAINT) {
-      xfQueuePaintMsg(&Q(xs).paint, r);
+      xfQueuePaintMsg(xs, &Q(xs).paint, r);
     } else if (r->number == ZWM_NULL) {
       xfFreeMsg(xs, r);
     } else {
@@ -261,8 +261,6 @@ intptr_t client_mouse_msg(XfSystem& xs, XfWindow* window, uint32_t number, intpt
 
 // ----- records -----
 
-XfMessage* xfAllocMsg() { return xfAllocMsg(xf()); }
-
 XfMessage* xfAllocMsg(XfSystem& xs) {
   XfQueues& q = Q(xs);
   XfMessage* m;
@@ -283,7 +281,7 @@ XfMessage* xfAllocMsg(XfSystem& xs) {
 }
 
 XfMessage* xfNewMsg(XfWindow* window) {
-  XfMessage* m = xfAllocMsg();
+  XfMessage* m = xfAllocMsg(xf_of(window));
   *m = XfMessage{};
   m->window = window;
   return m;
@@ -309,8 +307,6 @@ XfMessage* xfNewEventMsg(const XEvent* event, XfWindow* window) {
   return m;
 }
 
-void xfFreeMsg(XfMessage* m) { xfFreeMsg(xf(), m); }
-
 void xfFreeMsg(XfSystem& xs, XfMessage* m) {
   XfQueues& q = Q(xs);
   m->window = reinterpret_cast<XfWindow*>(q.free_list);
@@ -319,9 +315,6 @@ void xfFreeMsg(XfSystem& xs, XfMessage* m) {
 
 // ----- queues -----
 
-XfMsgQueue* xf_posted_queue() { return xf_posted_queue(xf()); }
-XfMsgQueue* xf_paint_queue() { return xf_paint_queue(xf()); }
-XfMsgQueue* xf_timer_queue() { return xf_timer_queue(xf()); }
 XfMsgQueue* xf_posted_queue(XfSystem& xs) { return &Q(xs).posted; }
 XfMsgQueue* xf_paint_queue(XfSystem& xs) { return &Q(xs).paint; }
 XfMsgQueue* xf_timer_queue(XfSystem& xs) { return &Q(xs).timer; }
@@ -361,11 +354,11 @@ XfMessage* unlink_node(XfMsgQueue* q, XfQueueNode* node) {
 
 // Unlinks and frees every message the predicate picks.
 template <typename Pred>
-void purge(XfMsgQueue* q, Pred pick) {
+void purge(XfSystem& xs, XfMsgQueue* q, Pred pick) {
   for (XfQueueNode* n = q->head; n;) {
     XfQueueNode* next = n->next;
     auto* m = static_cast<XfMessage*>(n->value);
-    if (pick(m)) xfFreeMsg(unlink_node(q, n));
+    if (pick(m)) xfFreeMsg(xs, unlink_node(q, n));
     n = next;
   }
 }
@@ -374,7 +367,7 @@ void purge(XfMsgQueue* q, Pred pick) {
 
 XfMessage* xf_queue_take_head(XfMsgQueue* q) { return q->head ? unlink_node(q, q->head) : nullptr; }
 
-void xfQueuePaintMsg(XfMsgQueue* q, XfMessage* m) {
+void xfQueuePaintMsg(XfSystem& xs, XfMsgQueue* q, XfMessage* m) {
   for (XfQueueNode* n = q->head; n; n = n->next) {
     auto* p = static_cast<XfMessage*>(n->value);
     if (p->number != ZWM_PAINT || p->window != m->window) continue;
@@ -383,7 +376,7 @@ void xfQueuePaintMsg(XfMsgQueue* q, XfMessage* m) {
     xfMergeRect(x2, y2, w2, h2, &x, &y, &w, &h);
     p->mp1 = xf_pack(x, y);
     p->mp2 = xf_pack(w, h);
-    xfFreeMsg(m);
+    xfFreeMsg(xs, m);
     return;
   }
   xf_queue_append(q, m);
@@ -395,35 +388,33 @@ void xfMergePendingPaints(XfWindow* window, XfMsgQueue* q) {
     auto* m = static_cast<XfMessage*>(n->value);
     if (m->number == ZWM_PAINT && m->window == window) {
       xfAddUpdateRectPacked(window, m->mp1, m->mp2, nullptr);
-      xfFreeMsg(unlink_node(q, n));
+      xfFreeMsg(xf_of(window), unlink_node(q, n));
     }
     n = next;
   }
 }
 
 void xfPurgeTimerMsgs(XfWindow* window, XfMsgQueue* q, uint32_t id) {
-  purge(q, [&](XfMessage* m) {
+  purge(xf_of(window), q, [&](XfMessage* m) {
     return m->number == ZWM_TIMER && m->window == window && static_cast<uint32_t>(m->mp1) == (id & 0xFFFF);
   });
 }
 
 void xfPurgeWindowMsgs(XfWindow* window, XfMsgQueue* q) {
-  purge(q, [&](XfMessage* m) { return m->window == window; });
+  purge(xf_of(window), q, [&](XfMessage* m) { return m->window == window; });
 }
 
 // ----- get, peek, send, post -----
 
-bool xf_pump_one_event() {
-  XfSystem& xs = xf();
+bool xf_pump_one_event(XfSystem& xs) {
   if (events_pending(xs) <= 0) return false;
   XEvent ev;
   take_event(xs, &ev);
-  xf_queue_event(&ev);
+  xf_queue_event(xs, &ev);
   return true;
 }
 
-void xf_queue_event(XEvent* event) {
-  XfSystem& xs = xf();
+void xf_queue_event(XfSystem& xs, XEvent* event) {
   XEvent& ev = *event;
   XfMessage* records[2];
   int count = 0;
@@ -465,7 +456,7 @@ int get_msg(XfSystem& xs, XfMessage* out, uint32_t first, uint32_t last, bool wa
       for (int i = 0; i < n; ++i) xf_queue_append(&q.posted, kept[i]);
       return 0;
     }
-    xfScanTimers();
+    xfScanTimers(xs);
     if (q.paint.head && in_range(static_cast<XfMessage*>(q.paint.head->value)->number, first, last)) {
       deliver(xs, out, xf_queue_take_head(&q.paint));
       return 1;
@@ -488,7 +479,7 @@ int xfGetMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last) {
   return get_msg(xs, out, first, last, true);
 }
 
-bool xf_get_msg_now(XfMessage* out) { return get_msg(xf(), out, 0, 0, false) == 1; }
+bool xf_get_msg_now(XfSystem& xs, XfMessage* out) { return get_msg(xs, out, 0, 0, false) == 1; }
 
 int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, uint32_t flags) {
   XfSystem& xs = xf_of(window);
@@ -536,7 +527,7 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
     }
     return 1;
   }
-  xfScanTimers();
+  xfScanTimers(xs);
   for (XfMsgQueue* queue : {&q.paint, &q.timer}) {
     if (!queue->head) continue;
     auto* head = static_cast<XfMessage*>(queue->head->value);
@@ -587,7 +578,7 @@ void xf_post_input_again(XfSystem& xs, const XfMessage& input) {
   while (src.take_if &&
          src.take_if(
              src.ctx, [](const XEvent* e) { return e->type == FocusIn && e->xfocus.mode == NotifyUngrab; }, &ev))
-    xf_queue_event(&ev);
+    xf_queue_event(xs, &ev);
   XfMessage* m = xfNewMsg(input.window);
   m->number = input.number;
   m->mp1 = input.mp1;
@@ -633,8 +624,7 @@ intptr_t xfDispatchMsg(XfMessage* m) {
   return proc(m->window, m->number, m->mp1, m->mp2);
 }
 
-int xfWaitInputMsg(XfMessage* out) {
-  XfSystem& xs = xf();
+int xfWaitInputMsg(XfSystem& xs, XfMessage* out) {
   for (;;) {
     while (events_pending(xs) <= 0) {
       // Every key and click so far is taken and the menu drawn: a test's
@@ -664,8 +654,7 @@ int xfWaitInputMsg(XfMessage* out) {
   }
 }
 
-bool xf_take_posted_input(XfMessage* out) {
-  XfSystem& xs = xf();
+bool xf_take_posted_input(XfSystem& xs, XfMessage* out) {
   XfMsgQueue* q = &Q(xs).posted;
   for (XfQueueNode* n = q->head; n; n = n->next) {
     uint32_t number = static_cast<XfMessage*>(n->value)->number;
@@ -677,9 +666,8 @@ bool xf_take_posted_input(XfMessage* out) {
   return false;
 }
 
-int xf_dispatch_posted_but_input() {
-  XfSystem& xs = xf();
-  while (xf_pump_one_event()) {
+int xf_dispatch_posted_but_input(XfSystem& xs) {
+  while (xf_pump_one_event(xs)) {
   }
   XfMsgQueue* q = &Q(xs).posted;
   int done = 0;
@@ -704,7 +692,7 @@ int xf_dispatch_posted_but_input() {
 
 void xf_take_input_so_far(XfSystem& xs, std::vector<XfMessage>* out) {
   if (Display* d = xs.conn.display) XSync(d, False);
-  while (xf_pump_one_event()) {
+  while (xf_pump_one_event(xs)) {
   }
   XfMsgQueue* q = &Q(xs).posted;
   for (XfQueueNode* n = q->head; n;) {
@@ -767,8 +755,8 @@ int xfTakeRepeatedKeys(intptr_t mp1) {
   return count;
 }
 
-const XfIdleLog& xf_idle_log() { return Q(xf()).idle; }
-uint32_t xf_idle_marks() { return Q(xf()).idle_marks; }
+const XfIdleLog& xf_idle_log(XfSystem& xs) { return Q(xs).idle; }
+uint32_t xf_idle_marks(XfSystem& xs) { return Q(xs).idle_marks; }
 
 // ----- window operations -----
 

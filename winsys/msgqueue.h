@@ -38,23 +38,18 @@ struct XfMsgQueue {
 inline constexpr int kMessageBlock = 500;
 
 // ----- records -----
-XfMessage* xfAllocMsg();
 XfMessage* xfAllocMsg(XfSystem& xs);
 XfMessage* xfNewMsg(XfWindow* window);
-void xfFreeMsg(XfMessage* m);
 void xfFreeMsg(XfSystem& xs, XfMessage* m);
 
 // ----- queue maintenance -----
 void xf_queue_append(XfMsgQueue* q, XfMessage* m);
 // Unlinks the head and returns its record (the node is freed); none when empty.
 XfMessage* xf_queue_take_head(XfMsgQueue* q);
-void xfQueuePaintMsg(XfMsgQueue* q, XfMessage* m);
+void xfQueuePaintMsg(XfSystem& xs, XfMsgQueue* q, XfMessage* m);
 void xfMergePendingPaints(XfWindow* window, XfMsgQueue* q);
 void xfPurgeTimerMsgs(XfWindow* window, XfMsgQueue* q, uint32_t id);
 void xfPurgeWindowMsgs(XfWindow* window, XfMsgQueue* q);
-XfMsgQueue* xf_posted_queue();
-XfMsgQueue* xf_paint_queue();
-XfMsgQueue* xf_timer_queue();
 XfMsgQueue* xf_posted_queue(XfSystem& xs);
 XfMsgQueue* xf_paint_queue(XfSystem& xs);
 XfMsgQueue* xf_timer_queue(XfSystem& xs);
@@ -62,7 +57,7 @@ XfMsgQueue* xf_timer_queue(XfSystem& xs);
 // ----- the calls -----
 // The get call for any message, where it would wait false instead: work
 // the program does while idle, a slice at a time, asks this between slices.
-bool xf_get_msg_now(XfMessage* out);
+bool xf_get_msg_now(XfSystem& xs, XfMessage* out);
 // Waits for the next message numbered first..last (last 0: 0x0FFFFFFF);
 // 1 with `out` filled, 0 when an X event made a message outside the range.
 int xfGetMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last);
@@ -83,14 +78,14 @@ intptr_t xfDispatchMsg(XfMessage* m);
 // Modal menu tracking's source: the next key, button or motion message
 // straight from X. Other events are not lost: they are translated and
 // queued (paints merged) for after the tracking.
-int xfWaitInputMsg(XfMessage* out);
+int xfWaitInputMsg(XfSystem& xs, XfMessage* out);
 // Takes the oldest posted key, button or motion message: input that a pass
 // over the queues moved aside before a modal loop began. False when none.
-bool xf_take_posted_input(XfMessage* out);
+bool xf_take_posted_input(XfSystem& xs, XfMessage* out);
 // Translates the X events that have come and dispatches the posted messages
 // that are not input, leaving keys, clicks and wheel turns queued in their
 // order for whoever reads them next. Answers how many it dispatched.
-int xf_dispatch_posted_but_input();
+int xf_dispatch_posted_but_input(XfSystem& xs);
 // Reads everything the server has sent so far (a round trip) and takes
 // every key, click, wheel turn and pointer motion out of the posted queue,
 // in their order: the input given before a modal loop could be seen.
@@ -103,7 +98,7 @@ void xf_requeue_first(XfSystem& xs, const XfMessage* messages, int count);
 // window into its last, and translates it; paints go to the paint queue,
 // nothing-messages are freed, the rest are appended to the posted queue.
 // Returns false when no event was pending.
-bool xf_pump_one_event();
+bool xf_pump_one_event(XfSystem& xs);
 
 // ----- repeated messages -----
 int xfTakeRepeatedMsgs(const XfMessage* probe, bool any_window);
@@ -126,7 +121,7 @@ void* xfQueryFrameMenu(XfWindow* window);
 inline constexpr const char* kIdleProperty = "_ZORVEX_IDLE";
 inline constexpr const char* kSyncMessage = "_ZORVEX_SYNC";
 // Idle turns so far (also without a display).
-uint32_t xf_idle_marks();
+uint32_t xf_idle_marks(XfSystem& xs);
 
 // The idle waits of the last get call that slept (milliseconds, in order);
 // kept for the tests of the sleep sequence.
@@ -134,4 +129,4 @@ struct XfIdleLog {
   uint32_t waits[64];
   int count;
 };
-const XfIdleLog& xf_idle_log();
+const XfIdleLog& xf_idle_log(XfSystem& xs);

@@ -103,8 +103,8 @@ void xfMergeRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* x2, int32_
 
 // ----- painting now -----
 
-void xfPumpXEvents() {
-  while (xf_pump_one_event()) {
+void xfPumpXEvents(XfSystem& xs) {
+  while (xf_pump_one_event(xs)) {
   }
 }
 
@@ -122,7 +122,8 @@ namespace {
 // region; true with the first one's parameters when there was one.
 bool take_paints(XfWindow* window, intptr_t* mp1, intptr_t* mp2) {
   bool found = false;
-  XfMsgQueue* q = xf_paint_queue();
+  XfSystem& xs = xf_of(window);
+  XfMsgQueue* q = xf_paint_queue(xs);
   for (XfQueueNode* n = q->head; n;) {
     XfQueueNode* next = n->next;
     auto* m = static_cast<XfMessage*>(n->value);
@@ -144,7 +145,7 @@ bool take_paints(XfWindow* window, intptr_t* mp1, intptr_t* mp2) {
         q->tail = n->prev;
       --q->count;
       mem_free(n);
-      xfFreeMsg(m);
+      xfFreeMsg(xs, m);
     }
     n = next;
   }
@@ -158,7 +159,7 @@ void paint_children(XfWindow* window) {
 }  // namespace
 
 int xfPaintNow(XfWindow* window) {
-  xfPumpXEvents();
+  xfPumpXEvents(xf_of(window));
   intptr_t mp1 = 0, mp2 = 0;
   if (take_paints(window, &mp1, &mp2)) xf_send_paint(window, mp1, mp2);
   return 1;
@@ -197,11 +198,11 @@ int xfUpdateWindow(XfWindow* window) {
   return 1;
 }
 
-int xfPaintAllNow() {
-  xfPumpXEvents();
+int xfPaintAllNow(XfSystem& xs) {
+  xfPumpXEvents(xs);
   for (;;) {
     XfWindow* window = nullptr;
-    for (XfQueueNode* n = xf_paint_queue()->head; n && !window; n = n->next) {
+    for (XfQueueNode* n = xf_paint_queue(xs)->head; n && !window; n = n->next) {
       auto* m = static_cast<XfMessage*>(n->value);
       if (m->number == ZWM_PAINT) window = m->window;
     }
@@ -265,7 +266,7 @@ void post_command(XfWindow* button, intptr_t notification = 1) {
 // click, timed as the editor times its own mouse clicks.
 intptr_t click_notification(XfSystem& xs, XfWindow* w, intptr_t press_mp2) {
   if (w->kind != XFTYPE_PUSHBUTTON) return 1;
-  const uint16_t setting = evt_last_event().double_click_time;
+  const uint16_t setting = evt_last_event(xs).double_click_time;
   const auto limit = setting ? uint32_t{setting} : static_cast<uint32_t>(xfQuerySysValue(nullptr, kSysDoubleClickTime));
   return xf_button_click_notification(&xs.last_click, w, xf_mouse_time(press_mp2), xf_low(press_mp2),
                                       xf_high(press_mp2), limit, xfQuerySysValue(nullptr, kSysDoubleClickCx),

@@ -31,8 +31,8 @@ void xfQueryUpdateBox(XfWindow* window, int32_t* x, int32_t* y, int32_t* width, 
 void xfMergeRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* x2, int32_t* y2, int32_t* w2, int32_t* h2);
 int xfPaintNow(XfWindow* window);
 int xfUpdateWindow(XfWindow* window);
-int xfPaintAllNow();
-void xfPumpXEvents();
+int xfPaintAllNow(XfSystem& xs);
+void xfPumpXEvents(XfSystem& xs);
 
 // Sends a paint to a window with its caret hidden around it.
 intptr_t xf_send_paint(XfWindow* window, intptr_t mp1, intptr_t mp2);

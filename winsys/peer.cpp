@@ -127,14 +127,12 @@ void peer_read_list(XfWindow* frame) {
   if (data) XFree(data);
 }
 
-std::span<const uint32_t> xf_peer_list() { return xf_peer_list(xf()); }
-
 std::span<const uint32_t> xf_peer_list(XfSystem& xs) {
   const DynArray<uint32_t>& list = P(xs).list;
   return {list.data, static_cast<size_t>(list.count)};
 }
 
-bool xf_peer_owns_selection() { return P(xf()).own_selection; }
+bool xf_peer_owns_selection(XfSystem& xs) { return P(xs).own_selection; }
 
 bool xfPeerDecodeCommand(const XClientMessageEvent* event, uint32_t* number, intptr_t* mp1, intptr_t* mp2) {
   if (event->format != 32) return false;
@@ -158,13 +156,11 @@ bool xfIsOpenWindowsServer(XfSystem& xs) {
   return XInternAtom(d, "_SUN_SUNVIEW_ENV", True) != kXNone && XInternAtom(d, "_SUN_LED_MAP", True) != kXNone;
 }
 
-void xfFlush() {
-  XfSystem& xs = xf();
+void xfFlush(XfSystem& xs) {
   if (Display* d = xs.conn.display) XFlush(d);
 }
 
-int xf_serve_peer_events() {
-  XfSystem& xs = xf();
+int xf_serve_peer_events(XfSystem& xs) {
   XfEventSource& src = xs.events;
   if (!src.take_if) return 0;
   int handled = 0;

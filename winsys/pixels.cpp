@@ -70,8 +70,6 @@ static int xfAllocColorNearest(Display* display, Colormap colormap, XColor* cell
   return 1;
 }
 
-unsigned long xfRgbToPixel(Colormap colormap, uint32_t rgb) { return xfRgbToPixel(xf(), colormap, rgb); }
-
 unsigned long xfRgbToPixel(XfSystem& xs, Colormap colormap, uint32_t rgb) {
   Display* d = xs.conn.display;
   if (!d) return 1;
@@ -86,9 +84,9 @@ unsigned long xfRgbToPixel(XfSystem& xs, Colormap colormap, uint32_t rgb) {
   return c.pixel;
 }
 
-unsigned long xfColorToPixel(Colormap colormap, uint32_t bgr) { return xfRgbToPixel(colormap, WinRgbSwap(bgr)); }
-
-uint32_t xfPixelToRgb(Colormap colormap, unsigned long pixel) { return xfPixelToRgb(xf(), colormap, pixel); }
+unsigned long xfColorToPixel(XfSystem& xs, Colormap colormap, uint32_t bgr) {
+  return xfRgbToPixel(xs, colormap, WinRgbSwap(bgr));
+}
 
 uint32_t xfPixelToRgb(XfSystem& xs, Colormap colormap, unsigned long pixel) {
   Display* d = xs.conn.display;
@@ -149,8 +147,6 @@ XfShadeRgb xf_shade_rgb(uint32_t base) {
   }
   return s;
 }
-
-XfShades xfQueryShades(unsigned long base) { return xfQueryShades(xf(), base); }
 
 XfShades xfQueryShades(XfSystem& xs, unsigned long base) {
   XfShades s{base, base, base, base, base};

@@ -12,10 +12,8 @@
 struct XfSystem;
 
 uint32_t WinRgbSwap(uint32_t colour);
-unsigned long xfRgbToPixel(XfColormap colormap, uint32_t rgb);
 unsigned long xfRgbToPixel(XfSystem& xs, XfColormap colormap, uint32_t rgb);
-unsigned long xfColorToPixel(XfColormap colormap, uint32_t bgr);
-uint32_t xfPixelToRgb(XfColormap colormap, unsigned long pixel);
+unsigned long xfColorToPixel(XfSystem& xs, XfColormap colormap, uint32_t bgr);
 uint32_t xfPixelToRgb(XfSystem& xs, XfColormap colormap, unsigned long pixel);
 // The resource text (or `default_text` for "none") parsed by X and
 // allocated; *pixel 1 when X cannot parse it, and the answer false.
@@ -31,7 +29,6 @@ struct XfShadeRgb {
   uint32_t text, light, dark, medium;
 };
 XfShadeRgb xf_shade_rgb(uint32_t base_rgb);
-XfShades xfQueryShades(unsigned long base);
 XfShades xfQueryShades(XfSystem& xs, unsigned long base);
 // The complement (255 - each channel).
 uint32_t xfComplementRgb(uint32_t rgb);

@@ -42,7 +42,7 @@ bool on_shape(char shape, int n, int x, int y) {
   }
 }
 
-Cursor make_cursor(Display* d, Window root, char shape, int n, int hot_x, int hot_y) {
+Cursor make_cursor(XfSystem& xs, Display* d, Window root, char shape, int n, int hot_x, int hot_y) {
   std::vector<unsigned char> bits = xf_pointer_bits(shape, n, false);
   std::vector<unsigned char> mask = xf_pointer_bits(shape, n, true);
   auto un = static_cast<unsigned>(n);
@@ -54,7 +54,7 @@ Cursor make_cursor(Display* d, Window root, char shape, int n, int hot_x, int ho
       XCreatePixmapCursor(d, source, clip, &black, &white, static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
   XFreePixmap(d, source);
   XFreePixmap(d, clip);
-  xfRegisterCursor(c);
+  xfRegisterCursor(xs, c);
   return c;
 }
 
@@ -90,12 +90,12 @@ void xf_make_pointers(XfSystem& xs) {
     char shape;
     int hot_x, hot_y;
   } kSizing[] = {{6, 'd', 7, 7}, {7, 'u', 7, 8}, {8, 'h', 7, 7}, {9, 'v', 7, 7}};  // NW-SE, NE-SW, W-E, N-S
-  xs.query.resource_pointer = make_cursor(d, root, 'p', kResourcePointerSide, kResourceHotX, kResourceHotY);
-  for (const auto& s : kSizing) xf_set_sys_pointer(xs, s.id, make_cursor(d, root, s.shape, 16, s.hot_x, s.hot_y));
+  xs.query.resource_pointer = make_cursor(xs, d, root, 'p', kResourcePointerSide, kResourceHotX, kResourceHotY);
+  for (const auto& s : kSizing) xf_set_sys_pointer(xs, s.id, make_cursor(xs, d, root, s.shape, 16, s.hot_x, s.hot_y));
   unsigned bw = 0, bh = 0;
   XQueryBestCursor(d, root, 32, 32, &bw, &bh);
   int side = xf_disabled_pointer_side(bw, bh);
-  Cursor disabled = make_cursor(d, root, 'x', side, side == 32 ? 15 : 7, side == 32 ? 15 : 7);
+  Cursor disabled = make_cursor(xs, d, root, 'x', side, side == 32 ? 15 : 7, side == 32 ? 15 : 7);
   xf_set_sys_pointer(xs, 13, disabled);
   xf_set_sys_pointer(xs, 15, disabled);
 }

@@ -62,7 +62,7 @@ void line_attributes(XfSystem& xs, PresentSpace* ps, int32_t width, uint32_t typ
 
 Pixmap stipple_of(XfSystem& xs, int32_t pattern) {
   if (pattern < 2 || pattern > 6) return 0;
-  xfInitImages();
+  xfInitImages(xs);
   // pattern 2..5 the hatches, 6 the 50 percent stipple
   int index = pattern == 6 ? kStipple50 : kStippleHatchH + (pattern - 2);
   return xg(xs).images.stipples[index];
@@ -107,16 +107,15 @@ int32_t text_width(const XfFont* f, const char* text, int32_t count) {
 
 // ----- the default font -----
 
-XfFont* xf_ps_default_font() {
-  XfSystem& xs = xf();
+XfFont* xf_ps_default_font(XfSystem& xs) {
   if (XfFont* sys = xf_sys_font_record(2)) return sys;
   XfPsShared& s = xg(xs).ps;
   if (s.default_font) return s.default_font;
   if (!xdisplay(xs)) return nullptr;
-  XfDefaultFonts fonts = xf_defaults();
-  if (fonts.fallback.empty()) fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), xf_server_family());
+  XfDefaultFonts fonts = xf_defaults(xs);
+  if (fonts.fallback.empty()) fonts = xf_default_fonts(std::getenv("ZXDEFFONTSIZE"), xf_server_family(xs));
   for (const std::string& name : fonts.fallback) {
-    if (XfFont* f = xfOpenFont(name.c_str())) {
+    if (XfFont* f = xfOpenFont(xs, name.c_str())) {
       s.default_font = f;
       s.default_font_name = name;
       return f;
@@ -150,7 +149,7 @@ PresentSpace* xfCreatePresentSpace(XfWindow* window) {
   ps->gc_bg = white;
   ps->gc_function = GXcopy;
   ps->gc_fill_style = FillSolid;
-  ps->font = xf_ps_default_font();
+  ps->font = xf_ps_default_font(xs);
   if (d) {
     XGCValues v{};
     v.foreground = black;
@@ -254,23 +253,23 @@ void xfPsSetFillStyle(PresentSpace* ps, int32_t style) {
 }
 
 void xfPsSetForegroundColor(XfSystem& xs, PresentSpace* ps, uint32_t bgr) {
-  xfPsSetForeground(ps, xfColorToPixel(xs.conn.colormap, bgr));
+  xfPsSetForeground(ps, xfColorToPixel(xs, xs.conn.colormap, bgr));
 }
 void xfPsSetBackgroundColor(PresentSpace* ps, uint32_t bgr) {
   XfSystem& xs = *ps->sys;
-  xfPsSetBackground(ps, xfColorToPixel(xs.conn.colormap, bgr));
+  xfPsSetBackground(ps, xfColorToPixel(xs, xs.conn.colormap, bgr));
 }
 unsigned long xfPsSetTextColor(PresentSpace* ps, uint32_t bgr) {
   XfSystem& xs = *ps->sys;
-  return ps->text_pixel = xfColorToPixel(xs.conn.colormap, bgr);
+  return ps->text_pixel = xfColorToPixel(xs, xs.conn.colormap, bgr);
 }
 unsigned long xfPsSetFillColor(PresentSpace* ps, uint32_t bgr) {
   XfSystem& xs = *ps->sys;
-  return ps->fill_pixel = xfColorToPixel(xs.conn.colormap, bgr);
+  return ps->fill_pixel = xfColorToPixel(xs, xs.conn.colormap, bgr);
 }
 unsigned long xfPsSetLineColor(PresentSpace* ps, uint32_t bgr) {
   XfSystem& xs = *ps->sys;
-  return ps->line_pixel = xfColorToPixel(xs.conn.colormap, bgr);
+  return ps->line_pixel = xfColorToPixel(xs, xs.conn.colormap, bgr);
 }
 void xfPsSetBackMode(PresentSpace* ps, int32_t mode) { ps->back_mode = mode; }
 void xfPsSetFillMix(PresentSpace* ps, int32_t function) { ps->fill_mix = function; }

@@ -103,4 +103,4 @@ uint32_t xf_ps_gc_changes(XfSystem& xs);
 // The font new presentation spaces start with: system font 2 when set,
 // else the first font of the start-up list that opens. None opening at all
 // is fatal.
-XfFont* xf_ps_default_font();
+XfFont* xf_ps_default_font(XfSystem& xs);

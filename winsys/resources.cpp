@@ -74,10 +74,9 @@ std::string xfHomeFilePath(const char* name) {
   return path;
 }
 
-void xf_set_app_defaults_dir(const char* dir) { xf().app_defaults_dir = dir; }
+void xf_set_app_defaults_dir(XfSystem& xs, const char* dir) { xs.app_defaults_dir = dir; }
 
-void xfLoadResources(void* base, const XfResourceEntry* table, int count) {
-  XfSystem& xs = xf();
+void xfLoadResources(XfSystem& xs, void* base, const XfResourceEntry* table, int count) {
   bool on = reading_on();
   XrmDatabase db = nullptr;
   if (on) {

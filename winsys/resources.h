@@ -51,14 +51,14 @@ struct XfResourceEntry {
 extern const XfResourceEntry kXfResourceTable[16];
 
 // Fills the target word of each entry of `table` in the record at `base`.
-void xfLoadResources(void* base, const XfResourceEntry* table, int count);
+void xfLoadResources(XfSystem& xs, void* base, const XfResourceEntry* table, int count);
 // Frees the heap copies held by a record and sets every entry to "none".
 void xf_free_resources(XfResources* r);
 // The user file path for a name: home + '/' + name ("/" + name for home "/").
 std::string xfHomeFilePath(const char* name);
 // Where the application defaults live ("/usr/lib/X11/app-defaults"); tests
 // point it at a directory of their own.
-void xf_set_app_defaults_dir(const char* dir);
+void xf_set_app_defaults_dir(XfSystem& xs, const char* dir);
 
 // An unsigned decimal resource: the value when the text is digits only and
 // the value lies in 1..max; otherwise (unparsable, "none", 0, too large) the

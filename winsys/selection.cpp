@@ -114,7 +114,7 @@ bool wait_event(XfSystem& xs, Want want, XEvent* out) {
     if (src.pending(src.ctx) > 0) {
       src.next(src.ctx, out);
       if (want(*out)) return true;
-      xf_queue_event(out);
+      xf_queue_event(xs, out);
       continue;
     }
     const uint32_t waited = now_ms(xs) - asked;
@@ -214,7 +214,7 @@ int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool*
   XGetWindowAttributes(d, win, &attrs);
   XSelectInput(d, win, attrs.your_event_mask | PropertyChangeMask);
   XDeleteProperty(d, win, prop);
-  Time t = xfLastEventTime() ? xfLastEventTime() : CurrentTime;
+  Time t = xfLastEventTime(xs) ? xfLastEventTime(xs) : CurrentTime;
   XConvertSelection(d, selection, format, prop, win, t);
   XFlush(d);
   XEvent ev;
@@ -357,8 +357,7 @@ void write_chunk(XfSystem& xs, Display* d, XfOutgoing& t) {
 
 }  // namespace
 
-Atom xfRegisterClipFormat(const char* name) {
-  XfSystem& xs = xf();
+Atom xfRegisterClipFormat(XfSystem& xs, const char* name) {
   Display* d = xs.conn.display;
   if (!d || !name) return kXNone;
   Atom atom = XInternAtom(d, name, False);
@@ -367,8 +366,7 @@ Atom xfRegisterClipFormat(const char* name) {
   return atom;
 }
 
-void xf_sel_empty(XfSel sel) {
-  XfSystem& xs = xf();
+void xf_sel_empty(XfSystem& xs, XfSel sel) {
   for (auto& e : state(xs, sel).entries) e.valid = false;
 }
 
@@ -408,8 +406,7 @@ void fill_offer(XfSelState& st) {
 
 }  // namespace
 
-int xf_sel_set(XfSel sel, Atom format, const void* data, size_t length) {
-  XfSystem& xs = xf();
+int xf_sel_set(XfSystem& xs, XfSel sel, Atom format, const void* data, size_t length) {
   format = real_format(format);
   XfSelState& st = state(xs, sel);
   st.offered = false;
@@ -426,8 +423,7 @@ int xf_sel_set(XfSel sel, Atom format, const void* data, size_t length) {
   return 0;
 }
 
-void xf_primary_offer() {
-  XfSystem& xs = xf();
+void xf_primary_offer(XfSystem& xs) {
   XfSelState& st = state(xs, XfSel::primary);
   Display* d = xs.conn.display;
   Window win = main_xwin(xs);
@@ -439,8 +435,7 @@ void xf_primary_offer() {
   st.offered = st.owned;
 }
 
-void xf_primary_withdraw() {
-  XfSystem& xs = xf();
+void xf_primary_withdraw(XfSystem& xs) {
   XfSelState& st = state(xs, XfSel::primary);
   if (!st.owned || !st.offered) return;
   for (auto& e : st.entries) e.valid = false;
@@ -450,14 +445,12 @@ void xf_primary_withdraw() {
     XSetSelectionOwner(d, XA_PRIMARY, kXNone, CurrentTime);
 }
 
-bool xf_primary_offered() {
-  XfSystem& xs = xf();
+bool xf_primary_offered(XfSystem& xs) {
   const XfSelState& st = state(xs, XfSel::primary);
   return st.owned && st.offered;
 }
 
-int xf_sel_get(XfSel sel, Atom format, std::vector<uint8_t>* out) {
-  XfSystem& xs = xf();
+int xf_sel_get(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out) {
   format = real_format(format);
   XfSelState& st = state(xs, sel);
   out->clear();
@@ -482,8 +475,7 @@ int xf_sel_get(XfSel sel, Atom format, std::vector<uint8_t>* out) {
   return 0;
 }
 
-int xf_sel_available(XfSel sel, Atom format) {
-  XfSystem& xs = xf();
+int xf_sel_available(XfSystem& xs, XfSel sel, Atom format) {
   format = real_format(format);
   XfSelState& st = state(xs, sel);
   st.stalled = false;
@@ -496,9 +488,9 @@ int xf_sel_available(XfSel sel, Atom format) {
   return fetch_into(xs, sel, &st.query_cache, format) == 0 ? 1 : 0;
 }
 
-bool xf_sel_owned(XfSel sel) { return state(xf(), sel).owned; }
+bool xf_sel_owned(XfSystem& xs, XfSel sel) { return state(xs, sel).owned; }
 
-bool xf_sel_stalled(XfSel sel) { return state(xf(), sel).stalled; }
+bool xf_sel_stalled(XfSystem& xs, XfSel sel) { return state(xs, sel).stalled; }
 
 void xf_sel_lost(XfSystem& xs, Atom selection) {
   // Giving a selection up and taking it back at once can leave the clear of
@@ -509,18 +501,22 @@ void xf_sel_lost(XfSystem& xs, Atom selection) {
   if (selection == xs.atoms.clipboard && selection) state(xs, XfSel::clipboard).owned = false;
 }
 
-void xfEmptyClipboard() { xf_sel_empty(XfSel::primary); }
-int xfSetClipData(Atom format, const void* data, size_t length) {
-  return xf_sel_set(XfSel::primary, format, data, length);
+void xfEmptyClipboard(XfSystem& xs) { xf_sel_empty(xs, XfSel::primary); }
+int xfSetClipData(XfSystem& xs, Atom format, const void* data, size_t length) {
+  return xf_sel_set(xs, XfSel::primary, format, data, length);
 }
-int xfSetClipboardData(Atom format, const void* data, size_t length) {
-  xfSetClipData(format, data, length);
+int xfSetClipboardData(XfSystem& xs, Atom format, const void* data, size_t length) {
+  xfSetClipData(xs, format, data, length);
   return 1;
 }
-int xfGetClipData(Atom format, std::vector<uint8_t>* out) { return xf_sel_get(XfSel::primary, format, out); }
-int xfGetClipboardData(Atom format, std::vector<uint8_t>* out) { return xfGetClipData(format, out) == 0 ? 1 : 0; }
-int xfIsClipFormatAvailable(Atom format) { return xf_sel_available(XfSel::primary, format); }
-void xfSelectionLost() { xf_sel_lost(xf(), XA_PRIMARY); }
+int xfGetClipData(XfSystem& xs, Atom format, std::vector<uint8_t>* out) {
+  return xf_sel_get(xs, XfSel::primary, format, out);
+}
+int xfGetClipboardData(XfSystem& xs, Atom format, std::vector<uint8_t>* out) {
+  return xfGetClipData(xs, format, out) == 0 ? 1 : 0;
+}
+int xfIsClipFormatAvailable(XfSystem& xs, Atom format) { return xf_sel_available(xs, XfSel::primary, format); }
+void xfSelectionLost(XfSystem& xs) { xf_sel_lost(xs, XA_PRIMARY); }
 
 void xfServeSelection(XfWindow* w, Atom selection, Window requestor, Atom target, Atom property) {
   XfSystem& xs = xf_of(w);
@@ -592,10 +588,7 @@ bool xf_sel_transfer_event(XfSystem& xs, const XEvent* ev) {
   return false;
 }
 
-int xf_sel_transfers() {
-  XfSystem& xs = xf();
-  return xs.sel ? static_cast<int>(SS(xs).outgoing.size()) : 0;
-}
+int xf_sel_transfers(XfSystem& xs) { return xs.sel ? static_cast<int>(SS(xs).outgoing.size()) : 0; }
 
 uint32_t xf_sel_expire_transfers(XfSystem& xs) {
   if (!xs.sel || SS(xs).outgoing.empty()) return UINT32_MAX;

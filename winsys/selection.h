@@ -45,22 +45,22 @@ inline constexpr uint32_t kOwnerAnswerMs = 1000;
 inline constexpr uint32_t kStalledOwnerMs = 5000;
 
 // Interns a format name; the atom (also kept in the registered lists).
-XfAtom xfRegisterClipFormat(const char* name);
+XfAtom xfRegisterClipFormat(XfSystem& xs, const char* name);
 
 // ----- per selection -----
-void xf_sel_empty(XfSel sel);
+void xf_sel_empty(XfSystem& xs, XfSel sel);
 // Stores data of a format and takes the selection when not owned. 0.
-int xf_sel_set(XfSel sel, XfAtom format, const void* data, size_t length);
+int xf_sel_set(XfSystem& xs, XfSel sel, XfAtom format, const void* data, size_t length);
 // A copy of the data of a format (owned or fetched); 0, or -1 when there
 // is none; out->size() is the length.
-int xf_sel_get(XfSel sel, XfAtom format, std::vector<uint8_t>* out);
+int xf_sel_get(XfSystem& xs, XfSel sel, XfAtom format, std::vector<uint8_t>* out);
 // 1 when data of the format can be had, else 0.
-int xf_sel_available(XfSel sel, XfAtom format);
-bool xf_sel_owned(XfSel sel);
+int xf_sel_available(XfSystem& xs, XfSel sel, XfAtom format);
+bool xf_sel_owned(XfSystem& xs, XfSel sel);
 // True when the last xf_sel_get or xf_sel_available of the selection
 // failed because its owner did not answer in time (or had left a request
 // unanswered a moment before).
-bool xf_sel_stalled(XfSel sel);
+bool xf_sel_stalled(XfSystem& xs, XfSel sel);
 void xf_sel_lost(XfSystem& xs, XfAtom selection);
 
 // ----- PRIMARY for the application's selection -----
@@ -68,24 +68,24 @@ void xf_sel_lost(XfSystem& xs, XfAtom selection);
 // application (app_primary_text, winsys/app_port.h) whenever someone
 // requests it, so that what is served is the selection as it is then.
 // Storing data (xf_sel_set) ends the offer.
-void xf_primary_offer();
+void xf_primary_offer(XfSystem& xs);
 // Gives PRIMARY up when it is still owned for an offer.
-void xf_primary_withdraw();
-bool xf_primary_offered();
+void xf_primary_withdraw(XfSystem& xs);
+bool xf_primary_offered(XfSystem& xs);
 
 // ----- PRIMARY, in the window API's words -----
-void xfEmptyClipboard();
-int xfSetClipboardData(XfAtom format, const void* data, size_t length);  // 1
-int xfSetClipData(XfAtom format, const void* data, size_t length);       // 0
-int xfGetClipboardData(XfAtom format, std::vector<uint8_t>* out);        // 1 on success
-int xfGetClipData(XfAtom format, std::vector<uint8_t>* out);             // 0 or -1
-int xfIsClipFormatAvailable(XfAtom format);
-void xfSelectionLost();
+void xfEmptyClipboard(XfSystem& xs);
+int xfSetClipboardData(XfSystem& xs, XfAtom format, const void* data, size_t length);  // 1
+int xfSetClipData(XfSystem& xs, XfAtom format, const void* data, size_t length);       // 0
+int xfGetClipboardData(XfSystem& xs, XfAtom format, std::vector<uint8_t>* out);        // 1 on success
+int xfGetClipData(XfSystem& xs, XfAtom format, std::vector<uint8_t>* out);             // 0 or -1
+int xfIsClipFormatAvailable(XfSystem& xs, XfAtom format);
+void xfSelectionLost(XfSystem& xs);
 
 // Answers one SelectionRequest of `selection` (PRIMARY or CLIPBOARD).
 void xfServeSelection(XfWindow* window, XfAtom selection, XfWindowId requestor, XfAtom target, XfAtom property);
 // Outgoing INCR transfers in progress.
-int xf_sel_transfers();
+int xf_sel_transfers(XfSystem& xs);
 // Gives up the transfers gone quiet (kTransferSilenceMs); the milliseconds
 // until the next one would be, UINT32_MAX when none is in progress. The
 // idle wait calls it, so a stalled transfer ends even when no other request

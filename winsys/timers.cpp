@@ -20,8 +20,6 @@ int32_t find(XfSystem& xs, XfWindow* window, uint32_t id) {
 
 }  // namespace
 
-uint32_t xfQueryMilliseconds() { return xfQueryMilliseconds(xf()); }
-
 uint32_t xfQueryMilliseconds(XfSystem& xs) {
   XfClock& c = xs.clock;
   return c.now_ms(c.ctx);
@@ -65,8 +63,7 @@ void xf_stop_window_timers(XfWindow* window) {
   }
 }
 
-intptr_t xfScanTimers() {
-  XfSystem& xs = xf();
+intptr_t xfScanTimers(XfSystem& xs) {
   uint32_t now = xfQueryMilliseconds(xs);
   DynArray<XfTimer>& t = timer_list(xs);
   int32_t n = t.count;
@@ -116,4 +113,4 @@ bool xf_timer_exists(XfWindow* window, uint32_t id) {
   return find(xs, window, id) >= 0;
 }
 
-int32_t xf_timer_count() { return timer_list(xf()).count; }
+int32_t xf_timer_count(XfSystem& xs) { return timer_list(xs).count; }

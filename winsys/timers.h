@@ -40,15 +40,14 @@ void xfStopTimer(XfWindow* window, uint32_t id);
 // Stops every timer of the window (its destruction).
 void xf_stop_window_timers(XfWindow* window);
 // Runs one scan; the callback's result when one ran, else 0.
-intptr_t xfScanTimers();
+intptr_t xfScanTimers(XfSystem& xs);
 // A ZWM_TIMER left the timer queue: its timer may post again.
 void xfTimerMsgTaken(XfSystem& xs, const struct XfMessage* m);
 // Milliseconds until the earliest timer that would act is due (0 when one
 // is due now); UINT32_MAX when none.
 uint32_t xf_next_timer_due(XfSystem& xs);
 // The current time of the layer's clock.
-uint32_t xfQueryMilliseconds();
 uint32_t xfQueryMilliseconds(XfSystem& xs);
 // Whether (window, id) runs.
 bool xf_timer_exists(XfWindow* window, uint32_t id);
-int32_t xf_timer_count();
+int32_t xf_timer_count(XfSystem& xs);

@@ -49,45 +49,46 @@ XfWindow* client_of_part(XfWindow* part) {
 
 // ----- words -----
 
-uint32_t WinCommonOffset() {
+uint32_t WinCommonOffset(XfSystem& xs) {
   uint32_t most = 0;
   for (const char* name : {kButtonClass, kScrollBarClass, kStaticClass}) {
     XfClassInfo info{};
-    if (xfQueryClassInfo(name, &info)) most = std::max(most, info.word_bytes);
+    if (xfQueryClassInfo(xs, name, &info)) most = std::max(most, info.word_bytes);
   }
   // Rounded to a whole slot so the saved procedure is aligned.
   most = (most + kWinWordSlot - 1) / kWinWordSlot * kWinWordSlot;
   return most + 8;
 }
 
-uint32_t WinClassWordBytes() { return WinCommonOffset() + kWinWordSlot * (1 + kFormsWordSlots); }
+uint32_t WinClassWordBytes(XfSystem& xs) { return WinCommonOffset(xs) + kWinWordSlot * (1 + kFormsWordSlots); }
 
-uint32_t WinFormsWordOffset(int n) {
-  return WinCommonOffset() + kWinWordSlot * (1 + static_cast<uint32_t>(std::clamp(n, 0, kFormsWordSlots - 1)));
+uint32_t WinFormsWordOffset(XfSystem& xs, int n) {
+  return WinCommonOffset(xs) + kWinWordSlot * (1 + static_cast<uint32_t>(std::clamp(n, 0, kFormsWordSlots - 1)));
 }
 
-int32_t WinRegisterClass(const char* name, XfProc procedure, uint32_t, int32_t style) {
-  WinRegisterBuiltinClasses();
-  return xfRegisterClass(name, procedure, style | 0x80000, WinClassWordBytes(), nullptr);
+int32_t WinRegisterClass(XfSystem& xs, const char* name, XfProc procedure, uint32_t, int32_t style) {
+  WinRegisterBuiltinClasses(xs);
+  return xfRegisterClass(xs, name, procedure, style | 0x80000, WinClassWordBytes(xs), nullptr);
 }
 
-int32_t WinRegisterSubclass(const char* base_name, const char* name, XfProc procedure, uint32_t, int32_t style) {
-  WinRegisterBuiltinClasses();
-  return xfRegisterClass(name, procedure, style & ~0x300000, WinClassWordBytes(), base_name);
+int32_t WinRegisterSubclass(XfSystem& xs, const char* base_name, const char* name, XfProc procedure, uint32_t,
+                            int32_t style) {
+  WinRegisterBuiltinClasses(xs);
+  return xfRegisterClass(xs, name, procedure, style & ~0x300000, WinClassWordBytes(xs), base_name);
 }
 
-void WinRegisterBuiltinClasses() {
+void WinRegisterBuiltinClasses(XfSystem& xs) {
   // Group boxes made directly keep the layer's own procedure; the control
   // frames get theirs here.
   XfClass* found = nullptr;
-  if (xfFindClass(kCtlFrameClass, &found) == 0) return;
-  xfRegisterClass(kCtlFrameClass, WinCtlFrameProc, 0, 0, nullptr);
-  xfRegisterClass(kStaticClass, WinCtlFrameProc, 0, 0, nullptr);
+  if (xfFindClass(xs, kCtlFrameClass, &found) == 0) return;
+  xfRegisterClass(xs, kCtlFrameClass, WinCtlFrameProc, 0, 0, nullptr);
+  xfRegisterClass(xs, kStaticClass, WinCtlFrameProc, 0, 0, nullptr);
 }
 
-int WinQueryClassInfo(const char* name, WinClassInfo* info) {
+int WinQueryClassInfo(XfSystem& xs, const char* name, WinClassInfo* info) {
   XfClassInfo i{};
-  int r = xfQueryClassInfo(name, &i);
+  int r = xfQueryClassInfo(xs, name, &i);
   if (info) *info = WinClassInfo{i.style, i.proc, i.word_bytes};
   return r;
 }
@@ -96,8 +97,8 @@ int WinQueryClassInfo(const char* name, WinClassInfo* info) {
 
 // Without static destructors: they would only free memory the system takes
 // back anyway, after the display is gone.
-void WinExit(int code) {
-  xfShutdownX();
+void WinExit(XfSystem& xs, int code) {
+  xfShutdownX(xs);
   std::fflush(nullptr);
   std::_Exit(code);
 }
@@ -108,7 +109,7 @@ int WinPrintQueryDevice(const char*) { return 0; }
 
 void WinPrintEndDoc(void*) {}
 
-void xfShowDiagnostics() { xfPrintDiagnostics(); }
+void xfShowDiagnostics(XfSystem& xs) { xfPrintDiagnostics(xs); }
 
 // ----- messages -----
 
@@ -120,7 +121,7 @@ intptr_t WinDispatchMsg(XfMessage* m) { return xfDispatchMsg(m); }
 intptr_t WinSendMsg(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) { return xfSendMsg(w, n, mp1, mp2); }
 void WinPostMsg(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) { xfPostMsg(w, n, mp1, mp2); }
 
-void WinSetMenuKeyEntry(WinMenuKeyEntry entry) { api(xf()).menu_key = entry; }
+void WinSetMenuKeyEntry(XfSystem& xs, WinMenuKeyEntry entry) { api(xs).menu_key = entry; }
 
 intptr_t WinCallDefProc(XfProc procedure, XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
   XfSystem& xs = xf_of(window);
@@ -229,7 +230,7 @@ int WinSetActiveWindow(XfWindow* window) {
 int WinQueryWindowRect(XfWindow* window, WinRect* rect) {
   if (window == kDesktop) {
     int32_t w = 0, h = 0;
-    xfQueryScreenSize(&w, &h);
+    xfQueryScreenSize(xf_of(window), &w, &h);
     *rect = {0, 0, w, h};
     return 1;
   }
@@ -311,8 +312,8 @@ void WinSetWindowULong(XfWindow* w, uint32_t offset, intptr_t value) {
 
 namespace {
 XfProc installed(XfWindow* w) { return live(w) ? w->proc : nullptr; }
-XfProc saved_proc(XfWindow* w) { return reinterpret_cast<XfProc>(xfQueryWindowULong(w, WinCommonOffset())); }
-void save_proc(XfWindow* w, XfProc p) { xfSetWindowULong(w, WinCommonOffset(), reinterpret_cast<intptr_t>(p)); }
+XfProc saved_proc(XfWindow* w) { return reinterpret_cast<XfProc>(xfQueryWindowULong(w, WinCommonOffset(xf_of(w)))); }
+void save_proc(XfWindow* w, XfProc p) { xfSetWindowULong(w, WinCommonOffset(xf_of(w)), reinterpret_cast<intptr_t>(p)); }
 }  // namespace
 
 intptr_t WinQueryWindowLong(XfWindow* w, int32_t index) {
@@ -401,21 +402,20 @@ intptr_t WinSetCapture(XfWindow* w) {
   return xfSendMsg(w, ZWM_SETPOINTER, reinterpret_cast<intptr_t>(w), 1);
 }
 
-int WinReleaseCapture() {
-  XfWindow* held = xfQueryCapture();
+int WinReleaseCapture(XfSystem& xs) {
+  XfWindow* held = xfQueryCapture(xs);
   xfReleaseCapture(held);
   return 1;
 }
 
 // ----- standard frames -----
 
-void* WinCreateParams() {
-  XfSystem& xs = xf();
+void* WinCreateParams(XfSystem& xs) {
   if (void* p = xf_mdi_create_param(xs)) return p;
   return api(xs).create_params;
 }
 
-void WinSetCreateParams(void* data) { api(xf()).create_params = data; }
+void WinSetCreateParams(XfSystem& xs, void* data) { api(xs).create_params = data; }
 
 intptr_t WinStdWindowProc(XfWindow* w, uint32_t number, intptr_t mp1, intptr_t mp2) {
   XfProc p = saved_proc(w);
@@ -437,7 +437,7 @@ XfProc effective(XfWindow* w) {
 // Whether the focus lies inside the client's standard frame.
 bool focus_inside(XfWindow* client) {
   XfWindow* frame = xfFrameOfWindow(client);
-  for (XfWindow* f = xfQueryFocus(); live(f); f = f->parent) {
+  for (XfWindow* f = xfQueryFocus(xf_of(client)); live(f); f = f->parent) {
     if (f == frame) return true;
     if (f->kind == XFTYPE_STDFRAME) return false;
   }
@@ -639,7 +639,7 @@ XfWindow* WinCreateStdWindow(uint32_t create_flags, uint32_t frame_flags, const 
                              uint32_t style, int32_t x, int32_t y, int32_t cx, int32_t cy, XfWindow* parent,
                              uint32_t id, void* create_data, const char* frame_class) {
   XfSystem& xs = xf_of(parent);
-  WinRegisterBuiltinClasses();
+  WinRegisterBuiltinClasses(xs);
   if (!frame_class && (create_flags & 0x600) == 0x600) {
     frame_class = kCtlFrameClass;
     if (frame_flags & 1) style |= kCtlPlainBorder;

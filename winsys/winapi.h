@@ -27,21 +27,21 @@ struct WinClassInfo {
 // ----- window words -----
 inline constexpr uint32_t kWinWordSlot = sizeof(intptr_t);
 inline constexpr int kFormsWordSlots = 2;  // the object index and the help viewer
-uint32_t WinCommonOffset();
+uint32_t WinCommonOffset(XfSystem& xs);
 // Bytes of window words every class registered through the API gets.
-uint32_t WinClassWordBytes();
+uint32_t WinClassWordBytes(XfSystem& xs);
 // The byte offset of the forms layer's word slot n (0 or 1).
-uint32_t WinFormsWordOffset(int n);
+uint32_t WinFormsWordOffset(XfSystem& xs, int n);
 
-int32_t WinRegisterClass(const char* name, XfProc procedure, uint32_t word_bytes, int32_t style);
-int32_t WinRegisterSubclass(const char* base_name, const char* name, XfProc procedure, uint32_t word_bytes,
-                            int32_t style);
-void WinRegisterBuiltinClasses();
-int WinQueryClassInfo(const char* name, WinClassInfo* info);
+int32_t WinRegisterClass(XfSystem& xs, const char* name, XfProc procedure, uint32_t word_bytes, int32_t style);
+int32_t WinRegisterSubclass(XfSystem& xs, const char* base_name, const char* name, XfProc procedure,
+                            uint32_t word_bytes, int32_t style);
+void WinRegisterBuiltinClasses(XfSystem& xs);
+int WinQueryClassInfo(XfSystem& xs, const char* name, WinClassInfo* info);
 
 // Shuts the window layer down, flushes the standard streams and ends the
 // process with the code (no static destructors run).
-[[noreturn]] void WinExit(int code);
+[[noreturn]] void WinExit(XfSystem& xs, int code);
 // Answers 1; the main loop calls it once it has sent the exit request.
 int WinTerminate();
 
@@ -63,16 +63,16 @@ uint32_t WinKeyMsgKeysym(intptr_t mp1);
 uint32_t WinKeyMsgIsSpace(intptr_t mp1);  // 32 for the space bar, else 0
 // From the modifier state of the last input event: 3 with Control down,
 // else 1 for Alt plus 2 for Shift.
-int32_t WinQueryShiftState();
+int32_t WinQueryShiftState(XfSystem& xs);
 // -1 while Shift_L, Control_L or Alt_L is down in the last input event's
 // state, else 0 (also for any other keysym).
-int32_t WinGetKeyState(unsigned long keysym);
+int32_t WinGetKeyState(XfSystem& xs, unsigned long keysym);
 // Where the menu layer takes a key for a frame's menu bar (F10, Alt and
 // Alt-up): the frame's menu, the window whose default processing saw the
 // key, the key's mp1 and its message (ZWM_CHAR or ZWM_ALTUP). The menu
 // code installs it.
 using WinMenuKeyEntry = intptr_t (*)(void* menu, XfWindow* window, intptr_t mp1, intptr_t number);
-void WinSetMenuKeyEntry(WinMenuKeyEntry entry);
+void WinSetMenuKeyEntry(XfSystem& xs, WinMenuKeyEntry entry);
 
 // ----- windows -----
 int WinDestroyWindow(XfWindow* window);
@@ -146,28 +146,28 @@ int32_t WinQuerySysValue(int32_t id);
 uint32_t WinStartTimer(XfWindow* window, uint32_t id, uint32_t ms);
 int WinStopTimer(XfWindow* window, uint32_t id);
 intptr_t WinSetCapture(XfWindow* window);
-int WinReleaseCapture();
-XfWindow* WinQueryCapture();
+int WinReleaseCapture(XfSystem& xs);
+XfWindow* WinQueryCapture(XfSystem& xs);
 int32_t WinQueryDoubleClickTime();
 int32_t WinQueryDoubleClickCx();
 int32_t WinQueryDoubleClickCy();
 // The time of day in milliseconds, in 32 bits.
 uint32_t WinGetCurrentTime();
-void WinBeep();
+void WinBeep(XfSystem& xs);
 
 // ----- focus and pointers -----
-XfWindow* WinQueryFocus();
+XfWindow* WinQueryFocus(XfSystem& xs);
 int WinSetFocus(XfWindow* window);
 XfCursor WinQuerySysPointer(int32_t id);
 // Pointer 36 is the built-in resource pointer; any other the question arrow.
 XfCursor WinLoadPointer(void* module, int32_t id);
 int WinSetPointer(XfCursor pointer);
-XfCursor WinQueryPointer();
+XfCursor WinQueryPointer(XfSystem& xs);
 int WinQueryPointerPos(int32_t point[2]);    // on the screen
 int WinSetPointerPos(int32_t x, int32_t y);  // 1; the pointer stays
 // A hook grabs the pointer on the first shown frame; none releases it.
 using WinPickHook = void (*)(void* arg, XfWindow* window);
-int WinSetPointerGrab(WinPickHook hook, void* arg);
+int WinSetPointerGrab(XfSystem& xs, WinPickHook hook, void* arg);
 
 // ----- caret -----
 int WinCreateCaret(XfWindow* window, int32_t width, int32_t height, uint32_t flags);
@@ -179,29 +179,29 @@ int WinDestroyCaret(XfWindow* window);
 // ----- clipboard (the selection the program owns) -----
 // Format 1 is the X type STRING.
 inline constexpr uint32_t kClipText = 1;
-uint32_t WinRegisterClipboardFormat(const char* name);
+uint32_t WinRegisterClipboardFormat(XfSystem& xs, const char* name);
 int WinOpenClipboard(XfWindow* window);
 void WinCloseClipboard();
-void WinEmptyClipboard();
+void WinEmptyClipboard(XfSystem& xs);
 // size bytes into *buffer (0 in *second); 1, or 0 when the heap is spent.
 int WinAllocClipboardBuffer(void** buffer, intptr_t* second, size_t size);
 void WinFreeClipboardBuffer(void* buffer);
 // Keeps a copy of the data under the format and takes the selection; 1.
-int WinSetClipboardData(uint32_t format, const void* data, intptr_t ignored, size_t size);
-int WinIsClipboardFormatAvailable(uint32_t format);
+int WinSetClipboardData(XfSystem& xs, uint32_t format, const void* data, intptr_t ignored, size_t size);
+int WinIsClipboardFormatAvailable(XfSystem& xs, uint32_t format);
 // A fresh NUL-terminated copy for WinFreeClipboardData and its length; 1,
 // or 0 (nothing stored) when the selection could not be read.
-int WinGetClipboardData(uint32_t format, char** data, intptr_t ignored, size_t* size);
+int WinGetClipboardData(XfSystem& xs, uint32_t format, char** data, intptr_t ignored, size_t* size);
 void WinFreeClipboardData(char* data);
 
 // ----- message box, printer and diagnostics -----
 // The message box at the default place; the owner is not used.
-int WinMessageBox(XfWindow* owner, const char* text, const char* title, uint32_t style);
+int WinMessageBox(XfSystem& xs, XfWindow* owner, const char* text, const char* title, uint32_t style);
 // No printer device: 0. The end of a document does nothing.
 int WinPrintQueryDevice(const char* device);
 void WinPrintEndDoc(void* document);
 // The X diagnostics on standard output, every debug bit on.
-void xfShowDiagnostics();
+void xfShowDiagnostics(XfSystem& xs);
 
 // ----- standard frames -----
 // mp1 of ZWM_SETWINDOWPARAMS: with kWindowParamsText in flags the frame's
@@ -238,8 +238,8 @@ intptr_t WinMouseToClient(XfWindow* part, XfWindow* client, uint32_t number, int
 intptr_t WinPartMouse(XfWindow* part, XfWindow* client, uint32_t number, intptr_t mp1, intptr_t mp2, int32_t hit,
                       XfProc old);
 // The creation data of the window being created (read during ZWM_CREATE).
-void* WinCreateParams();
-void WinSetCreateParams(void* data);
+void* WinCreateParams(XfSystem& xs);
+void WinSetCreateParams(XfSystem& xs, void* data);
 // Sub-classes a frame's part of one kind (frame flag kFrameVertScroll and
 // the like) as standard windows do.
 void WinSubclassFramePart(XfWindow* frame, uint32_t frame_flag);

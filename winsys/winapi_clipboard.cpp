@@ -16,13 +16,15 @@ Atom clip_atom(uint32_t format) { return format == kClipText ? XA_STRING : stati
 
 // ----- clipboard -----
 
-uint32_t WinRegisterClipboardFormat(const char* name) { return static_cast<uint32_t>(xfRegisterClipFormat(name)); }
+uint32_t WinRegisterClipboardFormat(XfSystem& xs, const char* name) {
+  return static_cast<uint32_t>(xfRegisterClipFormat(xs, name));
+}
 
 int WinOpenClipboard(XfWindow*) { return 1; }
 
 void WinCloseClipboard() {}
 
-void WinEmptyClipboard() { xfEmptyClipboard(); }
+void WinEmptyClipboard(XfSystem& xs) { xfEmptyClipboard(xs); }
 
 int WinAllocClipboardBuffer(void** buffer, intptr_t* second, size_t size) {
   *buffer = mem_alloc(size ? size : 1);
@@ -32,18 +34,20 @@ int WinAllocClipboardBuffer(void** buffer, intptr_t* second, size_t size) {
 
 void WinFreeClipboardBuffer(void* buffer) { mem_free(buffer); }
 
-int WinSetClipboardData(uint32_t format, const void* data, intptr_t, size_t size) {
+int WinSetClipboardData(XfSystem& xs, uint32_t format, const void* data, intptr_t, size_t size) {
   if (!data && size) return 0;
-  return xfSetClipboardData(clip_atom(format), data, size);
+  return xfSetClipboardData(xs, clip_atom(format), data, size);
 }
 
-int WinIsClipboardFormatAvailable(uint32_t format) { return xfIsClipFormatAvailable(clip_atom(format)) ? 1 : 0; }
+int WinIsClipboardFormatAvailable(XfSystem& xs, uint32_t format) {
+  return xfIsClipFormatAvailable(xs, clip_atom(format)) ? 1 : 0;
+}
 
-int WinGetClipboardData(uint32_t format, char** data, intptr_t, size_t* size) {
+int WinGetClipboardData(XfSystem& xs, uint32_t format, char** data, intptr_t, size_t* size) {
   *data = nullptr;
   *size = 0;
   std::vector<uint8_t> bytes;
-  if (!xfGetClipboardData(clip_atom(format), &bytes)) return 0;
+  if (!xfGetClipboardData(xs, clip_atom(format), &bytes)) return 0;
   auto* copy = static_cast<char*>(mem_alloc(bytes.size() + 1));
   if (!copy) return 0;
   if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());

@@ -38,9 +38,9 @@ void outline(Display* d, Window x, GC gc, const WinRect& r, int32_t width, unsig
   XSetLineAttributes(d, gc, 0, LineSolid, CapButt, JoinMiter);
 }
 
-unsigned long sys_colour_pixel(int32_t index) {
+unsigned long sys_colour_pixel(XfSystem& xs, int32_t index) {
   uint32_t pixel = 0;
-  WinQuerySysColorPixel(index, &pixel);
+  WinQuerySysColorPixel(xs, index, &pixel);
   return pixel;
 }
 
@@ -52,15 +52,15 @@ void paint(XfWindow* w) {
   if (d) {
     GC gc = xf_scratch_gc(xs);
     if (style & kCtlPlainBorder) {
-      outline(d, w->xwin, gc, {0, 0, w->width, w->height}, b, sys_colour_pixel(2));
+      outline(d, w->xwin, gc, {0, 0, w->width, w->height}, b, sys_colour_pixel(xs, 2));
     } else {
       XfWindow* hsb = w->k.ctl.hsb;
       XfWindow* vsb = w->k.ctl.vsb;
       if (!(hsb && vsb)) outline(d, w->xwin, gc, {0, 0, w->width, w->height}, b, WhitePixel(d, xs.conn.screen));
       if (XfWindow* c = w->k.ctl.client) {
         WinRect r{c->x, c->y, c->x + c->width, c->y + c->height};
-        outline(d, w->xwin, gc, {r.left - b, r.top - h, r.right + 2 * b, r.bottom + 2 * h}, b, sys_colour_pixel(3));
-        outline(d, w->xwin, gc, {r.left - 2 * b, r.top - 2 * h, r.right + b, r.bottom + h}, b, sys_colour_pixel(2));
+        outline(d, w->xwin, gc, {r.left - b, r.top - h, r.right + 2 * b, r.bottom + 2 * h}, b, sys_colour_pixel(xs, 3));
+        outline(d, w->xwin, gc, {r.left - 2 * b, r.top - 2 * h, r.right + b, r.bottom + h}, b, sys_colour_pixel(xs, 2));
       }
     }
   }
@@ -141,18 +141,18 @@ intptr_t WinCtlFrameProc(XfWindow* window, uint32_t number, intptr_t mp1, intptr
       return 0;
     case ZWM_CREATE: {
       if (!live_ctl(window)) return 0;
-      auto* data = static_cast<WinFrameCreateData*>(WinCreateParams());
+      auto* data = static_cast<WinFrameCreateData*>(WinCreateParams(xf_of(window)));
       if (data && data->size == 16) window->style = data->style;
       WinRect c{}, v{}, h{};
       WinCtlFrameLayout(window, window->style, &c, &v, &h);
       if (window->style & kCtlVertScroll) make_bar(window, true, v);
       if (window->style & kCtlHorzScroll) make_bar(window, false, h);
       const char* cls = data && data->size == 16 ? data->class_name : nullptr;
-      void* saved = WinCreateParams();
-      WinSetCreateParams(data && data->size == 16 ? data->create_data : nullptr);
+      void* saved = WinCreateParams(xf_of(window));
+      WinSetCreateParams(xf_of(window), data && data->size == 16 ? data->create_data : nullptr);
       xfCreateWindow(window, cls, "", 0x800005, c.left, c.top, c.right - c.left, c.bottom - c.top, window, nullptr,
                      kPartClient);
-      WinSetCreateParams(saved);
+      WinSetCreateParams(xf_of(window), saved);
       return 0;
     }
     case ZWM_SIZE:

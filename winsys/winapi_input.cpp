@@ -32,15 +32,13 @@ uint32_t WinKeyMsgKeysym(intptr_t mp1) { return static_cast<uint32_t>(mp1) & 0xF
 
 uint32_t WinKeyMsgIsSpace(intptr_t mp1) { return WinKeyMsgKeysym(mp1) == 32 ? 32 : 0; }
 
-int32_t WinQueryShiftState() {
-  XfSystem& xs = xf();
+int32_t WinQueryShiftState(XfSystem& xs) {
   uint32_t state = last_state(xs);
   if (state & ControlMask) return 3;
   return ((state & xfAltMask(xs)) ? 1 : 0) + ((state & ShiftMask) ? 2 : 0);
 }
 
-int32_t WinGetKeyState(unsigned long keysym) {
-  XfSystem& xs = xf();
+int32_t WinGetKeyState(XfSystem& xs, unsigned long keysym) {
   uint32_t mask = 0;
   switch (keysym) {
     case XK_Shift_L:
@@ -70,18 +68,18 @@ uint32_t WinGetCurrentTime() {
   return static_cast<uint32_t>(static_cast<uint64_t>(tv.tv_sec) * 1000u + static_cast<uint64_t>(tv.tv_usec) / 1000u);
 }
 
-void WinBeep() { xfBeep(); }
+void WinBeep(XfSystem& xs) { xfBeep(xs); }
 
 // ----- focus, capture and pointers -----
 
-XfWindow* WinQueryFocus() { return xfQueryFocus(); }
+XfWindow* WinQueryFocus(XfSystem& xs) { return xfQueryFocus(xs); }
 
 int WinSetFocus(XfWindow* window) {
   xfSetFocus(window);
   return 1;
 }
 
-XfWindow* WinQueryCapture() { return xfQueryCapture(); }
+XfWindow* WinQueryCapture(XfSystem& xs) { return xfQueryCapture(xs); }
 
 Cursor WinQuerySysPointer(int32_t id) { return xfQuerySysPointer(nullptr, id); }
 
@@ -89,7 +87,7 @@ Cursor WinLoadPointer(void* module, int32_t id) { return xfLoadPointer(module, n
 
 int WinSetPointer(Cursor pointer) { return xfSetPointer(nullptr, pointer); }
 
-Cursor WinQueryPointer() { return xfQueryPointer(); }
+Cursor WinQueryPointer(XfSystem& xs) { return xfQueryPointer(xs); }
 
 int WinQueryPointerPos(int32_t point[2]) {
   xfQueryPointerPos(nullptr, point);
@@ -98,8 +96,8 @@ int WinQueryPointerPos(int32_t point[2]) {
 
 int WinSetPointerPos(int32_t, int32_t) { return 1; }
 
-int WinSetPointerGrab(WinPickHook hook, void* arg) {
-  xfSetPickHook(hook, arg);
+int WinSetPointerGrab(XfSystem& xs, WinPickHook hook, void* arg) {
+  xfSetPickHook(xs, hook, arg);
   return 1;
 }
 

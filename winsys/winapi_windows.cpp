@@ -119,6 +119,6 @@ void WinSetParentLink(XfWindow* window, XfWindow* parent) { xfSetParentLink(wind
 
 // ----- message box -----
 
-int WinMessageBox(XfWindow*, const char* text, const char* title, uint32_t style) {
-  return xfMessageBox(kDesktop, text, title, style, kMsgBoxDefaultPos, kMsgBoxDefaultPos);
+int WinMessageBox(XfSystem& xs, XfWindow*, const char* text, const char* title, uint32_t style) {
+  return xfMessageBox(xs, kDesktop, text, title, style, kMsgBoxDefaultPos, kMsgBoxDefaultPos);
 }

@@ -68,11 +68,11 @@ void free_words(XfSystem& xs, XfWindow* w) {
   w->words_size = 0;
 }
 
-XfClass* find_class(const char* name) {
+XfClass* find_class(XfSystem& xs, const char* name) {
   if (!name) return nullptr;
   XfClass* c = nullptr;
-  if (xfFindClass(name, &c) == 0) return c;
-  return xf_builtin_class(name);
+  if (xfFindClass(xs, name, &c) == 0) return c;
+  return xf_builtin_class(xs, name);
 }
 
 // "ButtonWindowClass" and the like, directly or as the base of a class.
@@ -193,7 +193,7 @@ void detach_part(XfWindow* w) {
 void release_record(XfSystem& xs, XfWindow* w) {
   XfQueryState& q = xs.query;
   if (q.capture == w) q.capture = nullptr;
-  if (q.pick_frame == w) xfSetPickHook(nullptr, nullptr);
+  if (q.pick_frame == w) xfSetPickHook(xs, nullptr, nullptr);
   detach_part(w);
   if (w->kind == XFTYPE_MDITOPFRAME || w->kind == XFTYPE_MDICLIENT) xf_mdi_window_gone(w);
   if (w->kind == XFTYPE_MENUBAR) xfFreeFrameMenuBarMenu(w);
@@ -371,8 +371,8 @@ XfWindow* xfCreateScrollBar(XfWindow* parent, XfWindow* owner, uint32_t style, c
   if (xfIsDefaultSize(h)) h = kDefaultChildSize;
   XfWindow* bar = xfCreateChildWindow(parent, x, y, w, h, kChildMask, 'u');
   xfSetWindowColors(bar, xs.values.mdi_client, -1);
-  XfClass* cls = find_class(class_name);
-  XfClass* builtin = xf_builtin_class(kScrollBarClass);
+  XfClass* cls = find_class(xs, class_name);
+  XfClass* builtin = xf_builtin_class(xs, kScrollBarClass);
   xfSetWindowClass((style & 4) ? XFTYPE_HSB : XFTYPE_VSB, bar, owner ? owner : parent, cls);
   bar->proc = cls && cls->proc ? cls->proc : builtin->proc;
   xfGiveOwnPS(bar, cls, false);
@@ -394,7 +394,7 @@ XfWindow* xfCreateScrollBar(XfWindow* parent, XfWindow* owner, uint32_t style, c
 XfWindow* xfCreateWindow(XfWindow* parent, const char* class_name, const char* text, uint32_t style, int32_t x,
                          int32_t y, int32_t cx, int32_t cy, XfWindow* owner, void*, uint32_t id) {
   XfSystem& xs = xf_of(parent);
-  XfClass* cls = find_class(class_name);
+  XfClass* cls = find_class(xs, class_name);
   if (class_is(cls, class_name, kScrollBarClass))
     return xfCreateScrollBar(parent, owner, style, class_name, id, x, y, cx, cy);
   bool unmapped = cx == 0 || cy == 0;
@@ -410,7 +410,7 @@ XfWindow* xfCreateWindow(XfWindow* parent, const char* class_name, const char* t
   frame_colours(xs, w);
   // A class of its own brings its procedure; a built-in class name keeps
   // the built-in procedure even when the API registered the name again.
-  bool own_proc = cls && cls->proc && !xf_builtin_class(class_name);
+  bool own_proc = cls && cls->proc && !xf_builtin_class(xs, class_name);
   if (button) {
     uint32_t kind = (style & 2) ? XFTYPE_3STATEBUTTON : ((style & 0x10) ? XFTYPE_RADIOBUTTON : XFTYPE_PUSHBUTTON);
     xfSetWindowClass(kind, w, parent, cls);
@@ -458,7 +458,7 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
   if (xfIsDefaultSize(cy)) cy = c.height * 2 / 3;
   if (xfIsDefaultPos(x)) x = xfDefaultPos(parent, cx, cy, 'x');
   if (xfIsDefaultPos(y)) y = xfDefaultPos(parent, cx, cy, 'y');
-  XfClass* cls = find_class(class_name);
+  XfClass* cls = find_class(xs, class_name);
   const char* name = title ? title : "";
 
   if (class_name && std::strcmp(class_name, kCtlFrameClass) == 0) {
@@ -466,7 +466,7 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
     outer->kind = XFTYPE_STDFRAME;
     outer->proc = xfNullProc;
     outer->k.frame.outer_of_ctlframe = true;
-    outer->k.frame.pos_mode = xf_positioning_mode();
+    outer->k.frame.pos_mode = xf_positioning_mode(xs);
     XfWindow* ctl = make_inner(xs, outer, cx, cy, 'u');
     outer->k.frame.inner = ctl;
     outer->k.frame.client = ctl;
@@ -492,7 +492,7 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
   frame->id = id;
   frame->style = style;
   frame->k.frame = XfFrameWords{};
-  frame->k.frame.pos_mode = xf_positioning_mode();
+  frame->k.frame.pos_mode = xf_positioning_mode(xs);
   frame->k.frame.fixed_size = !(flags & kFrameSizeBorder);
   frame_colours(xs, frame);
   xfSetWMName(frame, name);
@@ -653,7 +653,7 @@ void xfShowFrameAndWait(XfWindow* frame) {
       for (int i = 0; i < count; ++i) {
         XfMessage* r = records[i];
         if (r->number == ZWM_PAINT) {
-          xfQueuePaintMsg(xf_paint_queue(xs), r);
+          xfQueuePaintMsg(xs, xf_paint_queue(xs), r);
         } else if (r->number == ZWM_NULL) {
           xfFreeMsg(xs, r);
         } else {

@@ -82,7 +82,7 @@ XfWindow* xfAllocWindowRecord(XfSystem& xs) {
   return w;
 }
 
-XfWindow* xfNewWindowRecord() { return xfAllocWindowRecord(xf()); }
+XfWindow* xfNewWindowRecord(XfSystem& xs) { return xfAllocWindowRecord(xs); }
 
 void xfFreeWindowRecord(XfWindow* w) {
   XfWindowPool& pool = w->sys->windows;
@@ -231,8 +231,6 @@ void destroy_tree(XfWindow* w, bool top) {
 
 void xfDestroyXWindowTree(XfWindow* w) { destroy_tree(w, true); }
 
-void xf_for_each_window(void (*fn)(XfWindow* w, void* ctx), void* ctx) { xf_for_each_window(xf(), fn, ctx); }
-
 void xf_for_each_window(XfSystem& xs, void (*fn)(XfWindow* w, void* ctx), void* ctx) {
   for (XfWindow* block : xs.windows.blocks) {
     for (int i = 0; i < kWindowBlock; ++i) {
@@ -241,7 +239,7 @@ void xf_for_each_window(XfSystem& xs, void (*fn)(XfWindow* w, void* ctx), void* 
   }
 }
 
-int32_t xf_live_window_count() { return xf().windows.live; }
+int32_t xf_live_window_count(XfSystem& xs) { return xs.windows.live; }
 
 bool xf_is_live_window(const XfWindow* w) { return xf_is_live_window(xf(), w); }
 

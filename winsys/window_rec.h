@@ -214,7 +214,7 @@ inline constexpr int kWindowBuckets = 4096;
 // block, else the first of a new block. Zeroed but for its system.
 XfWindow* xfAllocWindowRecord(XfSystem& xs);
 // The same of the installed system; kept for the callers that name it.
-XfWindow* xfNewWindowRecord();
+XfWindow* xfNewWindowRecord(XfSystem& xs);
 // Back on the free list. The record must already be out of the hash and tree.
 void xfFreeWindowRecord(XfWindow* w);
 // Sets the fields a new record starts with, hashes it by `xid` and links it
@@ -238,11 +238,10 @@ void xfMoveAfterSibling(XfWindow* w, XfWindow* above);
 void xfDestroyXWindowTree(XfWindow* w);
 
 // Calls fn for every live record.
-void xf_for_each_window(void (*fn)(XfWindow* w, void* ctx), void* ctx);
 void xf_for_each_window(XfSystem& xs, void (*fn)(XfWindow* w, void* ctx), void* ctx);
 
 // Live records (for leak checks in tests).
-int32_t xf_live_window_count();
+int32_t xf_live_window_count(XfSystem& xs);
 
 // Whether `w` points at a live record of the pool. Used where a window
 // handle arrives from outside the layer and may be stale.

@@ -220,8 +220,7 @@ void xfSetFrameOrigin(XfWindow* window, int32_t x, int32_t y) {
   xfMoveWindowTo(window, x, y);
 }
 
-void xfQueryScreenSize(int32_t* width, int32_t* height) {
-  XfSystem& xs = xf();
+void xfQueryScreenSize(XfSystem& xs, int32_t* width, int32_t* height) {
   *width = xs.conn.width;
   *height = xs.conn.height;
 }
@@ -490,7 +489,7 @@ void xfSetWindowUShort(XfWindow* window, uint32_t id, uint32_t value) {
 
 void xfSetWindowColors(XfWindow* window, unsigned long background, long foreground) {
   if (bad(window)) return;
-  XfShades s = xfQueryShades(background);
+  XfShades s = xfQueryShades(xf_of(window), background);
   window->bg = background;
   window->fg = s.text;
   window->light = s.light;
@@ -572,7 +571,6 @@ uint32_t xfQuerySysColorRgb(XfWindow* window, int32_t index) {
 
 // ----- capture and pointers -----
 
-XfWindow* xfQueryCapture() { return xfQueryCapture(xf()); }
 XfWindow* xfQueryCapture(XfSystem& xs) { return xs.query.capture; }
 
 void xfSetCapture(XfWindow* window) {
@@ -601,7 +599,7 @@ int xfSetPointer(XfWindow* window, Cursor pointer) {
   return 1;
 }
 
-Cursor xfQueryPointer() { return xf().query.pointer; }
+Cursor xfQueryPointer(XfSystem& xs) { return xs.query.pointer; }
 
 namespace {
 
@@ -738,8 +736,7 @@ void xf_wheel_scroll(XfWindow* window, int direction) {
 
 // ----- pick mode -----
 
-void xfSetPickHook(void (*hook)(void* arg, XfWindow* window), void* arg) {
-  XfSystem& xs = xf();
+void xfSetPickHook(XfSystem& xs, void (*hook)(void* arg, XfWindow* window), void* arg) {
   XfQueryState& q = xs.query;
   Display* d = xs.conn.display;
   if (hook) {
@@ -776,14 +773,10 @@ void xfRegisterPixmap(XfSystem& xs, Pixmap p) {
   if (p && index_of(list, p) < 0) dynarray_append(&list, p);
 }
 
-void xfRegisterCursor(Cursor c) { xfRegisterCursor(xf(), c); }
-
 void xfRegisterCursor(XfSystem& xs, Cursor c) {
   auto& list = xs.query.cursors;
   if (c && index_of(list, c) < 0) dynarray_append(&list, c);
 }
-
-void xfFreePixmap(Pixmap p) { xfFreePixmap(xf(), p); }
 
 void xfFreePixmap(XfSystem& xs, Pixmap p) {
   auto& list = xs.query.pixmaps;
@@ -870,8 +863,6 @@ uint32_t xfQueryMicroseconds() {
   uint64_t us = static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
   return static_cast<uint32_t>(us);
 }
-
-void xfBeep() { xfBeep(xf()); }
 
 void xfBeep(XfSystem& xs) {
   ++xs.beeps;

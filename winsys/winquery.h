@@ -60,7 +60,7 @@ void xfMapPoint(XfWindow* from, XfWindow* to, int32_t point[2]);
 int xfQueryWindowBounds(XfWindow* window, XfRectLBRT* rect);
 int xfQueryWindowRect(XfWindow* window, XfRectLBRT* rect);
 void xfSetFrameOrigin(XfWindow* window, int32_t x, int32_t y);
-void xfQueryScreenSize(int32_t* width, int32_t* height);
+void xfQueryScreenSize(XfSystem& xs, int32_t* width, int32_t* height);
 void xfQueryRootPointer(XfWindow* window, int32_t* x, int32_t* y);
 void xfQueryPointerPos(XfWindow* window, int32_t point[2]);
 void xfQueryFrameOuter(XfWindow* frame, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
@@ -104,12 +104,11 @@ int32_t xfQuerySysValue(XfWindow* window, int32_t id);
 uint32_t xfQuerySysColorRgb(XfWindow* window, int32_t index);
 
 // ----- capture and pointers -----
-XfWindow* xfQueryCapture();
 XfWindow* xfQueryCapture(XfSystem& xs);
 void xfSetCapture(XfWindow* window);
 void xfReleaseCapture(XfWindow* window);
 int xfSetPointer(XfWindow* window, XfCursor pointer);
-XfCursor xfQueryPointer();
+XfCursor xfQueryPointer(XfSystem& xs);
 XfCursor xfQuerySysPointer(XfWindow* window, int32_t id);
 // Resource pointer 36 is the built-in pen; any other id the question arrow.
 inline constexpr int32_t kResourcePointerId = 36;
@@ -132,12 +131,10 @@ XfWindow* xfSendToFrameClient(XfWindow* scroll_bar, XfWindow* window);
 void xf_wheel_scroll(XfWindow* window, int direction);
 
 // ----- pick mode -----
-void xfSetPickHook(void (*hook)(void* arg, XfWindow* window), void* arg);
+void xfSetPickHook(XfSystem& xs, void (*hook)(void* arg, XfWindow* window), void* arg);
 
 // ----- server resources freed at exit -----
 void xfRegisterPixmap(XfSystem& xs, XfPixmap p);
-void xfRegisterCursor(XfCursor c);
-void xfFreePixmap(XfPixmap p);
 void xfRegisterCursor(XfSystem& xs, XfCursor c);
 void xfFreePixmap(XfSystem& xs, XfPixmap p);
 void xfFreeAllPixmaps(XfSystem& xs);
@@ -154,5 +151,4 @@ void xfLowerCaseString(const char* in, char* out);
 
 // ----- clocks and the bell -----
 uint32_t xfQueryMicroseconds();
-void xfBeep();
 void xfBeep(XfSystem& xs);

@@ -22,24 +22,53 @@ XfSystemPtr xf_system_new();
 // closed when it goes: its owner closes it.
 void xf_install(XfSystem& sys);
 
+// The installed record: the system xf_install made current, made on first
+// use when none was. Every other call is handed its system: first, as
+// `XfSystem& xs`, or through the window, presentation space, menu or menu
+// run it works on (xf_of), and the layers above take theirs from their
+// interpreter's slot (winsys_of, display/display_state.h). xf() is read only
+// where no record can be handed:
+//  - the install itself, and winsys_of and xf_of for an empty slot or a
+//    handle that names no window (a place, or a test's stand-in record);
+//  - handle checks: a window or menu handle not yet known to be live
+//    (xf_is_live_window, xfFindWindow, xfMenuIsLive) is looked up in the
+//    installed record before the record it points at is read;
+//  - callbacks that carry no context: Xlib's error and I/O error handlers,
+//    the event source's peer-event predicate, the key context's live
+//    keyboard tests and the key path's break probe, and the break key's
+//    poll (break_key.cpp), which the interpreter makes between instructions;
+//  - the font and image calls that come with no window, which reach the
+//    drawing layer's state through the no-argument xg() (gfx.h).
+XfSystem& xf();
+
+// The system a window handle belongs to, the way an Xlib call reaches its
+// display: a record the system made points at it. Null and the handles
+// that stand for places (the desktop, the top and bottom of the z-order)
+// name no window, and a test's stand-in record was made by no system:
+// those answer the installed record.
+inline XfSystem& xf_of(const XfWindow* w) {
+  const auto v = reinterpret_cast<uintptr_t>(w);
+  return (v > 2 && v != UINTPTR_MAX && v != 0xFFFFFFFFu && w->sys) ? *w->sys : xf();
+}
+
 struct XfFont;
 
 // A server connection is open (without one the layer runs its logic alone).
-bool xf_connected();
+bool xf_connected(XfSystem& xs);
 // The screen's size in pixels (1024 x 768 without a server).
-int32_t xf_screen_width();
-int32_t xf_screen_height();
+int32_t xf_screen_width(XfSystem& xs);
+int32_t xf_screen_height(XfSystem& xs);
 // The first top-level window made: the program's main window (none yet).
-XfWindow* xf_main_window();
+XfWindow* xf_main_window(XfSystem& xs);
 // Events can arrive: a server's or a test's event source is installed.
-bool xf_events_can_arrive();
+bool xf_events_can_arrive(XfSystem& xs);
 // The idle wait of the event source: `wait` takes its place and the one it
 // replaced is answered, for `wait` to call.
 using XfIdleWait = void (*)(void* ctx, uint32_t ms);
-XfIdleWait xf_replace_idle_wait(XfIdleWait wait);
+XfIdleWait xf_replace_idle_wait(XfSystem& xs, XfIdleWait wait);
 // The font of labels from the resources, else the default font.
-const XfFont* xf_label_font();
+const XfFont* xf_label_font(XfSystem& xs);
 // The dialog background pixel of the resources.
-unsigned long xf_dialog_pixel();
+unsigned long xf_dialog_pixel(XfSystem& xs);
 // The ascent and descent of a font on the server; false when it has none.
 bool xf_font_extent(const XfFont* font, int32_t* ascent, int32_t* descent);

@@ -215,18 +215,18 @@ void forget_live_keyboard(XfSystem& xs) {
   k = XfKeyboard::Live{};
 }
 
-bool live_numlock_on(uint32_t state) { return xfIsNumLockOn(state); }
-bool live_scroll_or_mode_down() { return xfIsScrollOrModeDown(); }
-bool live_alt_down() { return xfIsAltDown(); }
+bool live_numlock_on(uint32_t state) { return xfIsNumLockOn(xf(), state); }
+bool live_scroll_or_mode_down() { return xfIsScrollOrModeDown(xf()); }
+bool live_alt_down() { return xfIsAltDown(xf()); }
 
 }  // namespace
 
 // ----- the last event -----
 
-XfLastEvent& evt_last_event() { return evt_state(xf()).last; }
+XfLastEvent& evt_last_event(XfSystem& xs) { return evt_state(xs).last; }
 
-bool evt_busy() { return evt_state(xf()).busy; }
-void evt_set_busy(bool busy) { evt_state(xf()).busy = busy; }
+bool evt_busy(XfSystem& xs) { return evt_state(xs).busy; }
+void evt_set_busy(XfSystem& xs, bool busy) { evt_state(xs).busy = busy; }
 int evt_stub_zero() { return 0; }
 void evt_stub_noop() {}
 
@@ -414,10 +414,6 @@ XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsi
   }
 }
 
-uint32_t evt_from_key_msg(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state) {
-  return evt_from_key_msg(xf(), kc, keysym, keycode, state);
-}
-
 uint32_t evt_from_key_msg(XfSystem& xs, const XfKeyContext& kc, unsigned long keysym, unsigned keycode,
                           uint32_t state) {
   XfLastEvent& le = evt_state(xs).last;
@@ -439,8 +435,7 @@ uint32_t evt_from_key_msg(XfSystem& xs, const XfKeyContext& kc, unsigned long ke
   return le.event;
 }
 
-uint32_t evt_from_key_msg(unsigned long keysym, unsigned keycode, uint32_t state, bool) {
-  XfSystem& xs = xf();
+uint32_t evt_from_key_msg(XfSystem& xs, unsigned long keysym, unsigned keycode, uint32_t state, bool) {
   return evt_from_key_msg(xs, xf_key_context(xs), keysym, keycode, state);
 }
 
@@ -454,8 +449,7 @@ uint32_t evt_modifier_bits_of(uint32_t state, uint32_t alt_mask) {
   return bits;
 }
 
-uint32_t evt_modifier_bits() {
-  XfSystem& xs = xf();
+uint32_t evt_modifier_bits(XfSystem& xs) {
   uint32_t bits = 0;
   if (xfIsAltDown(xs)) bits |= kXeModAlt;
   if (xfIsCtrlDown(xs)) bits |= kXeModCtrl;
@@ -468,9 +462,9 @@ bool evt_near_last_click(XfSystem& xs, int32_t x, int32_t y) {
   return std::abs(c.x - x) <= kDoubleClickBox && std::abs(c.y - y) <= kDoubleClickBox;
 }
 
-void evt_reset_click_count() { evt_state(xf()).click.count = 0; }
-int evt_click_count() { return evt_state(xf()).click.count; }
-void evt_set_click_count(int count) { evt_state(xf()).click.count = count; }
+void evt_reset_click_count(XfSystem& xs) { evt_state(xs).click.count = 0; }
+int evt_click_count(XfSystem& xs) { return evt_state(xs).click.count; }
+void evt_set_click_count(XfSystem& xs, int count) { evt_state(xs).click.count = count; }
 
 uint32_t evt_count_click(int button, int32_t x, int32_t y, XfWindow* window, uint32_t mods, uint32_t time) {
   XfSystem& xs = xf_of(window);

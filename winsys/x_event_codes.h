@@ -85,10 +85,10 @@ struct XfLastEvent {
   uint8_t scroll_event = 0;
   uint8_t no_paint = 0;
 };
-XfLastEvent& evt_last_event();
+XfLastEvent& evt_last_event(XfSystem& xs);
 // The modifier state and the time of the last input event translated.
-uint32_t xfQueryLastEventState();
-uint32_t xfLastEventTime();
+uint32_t xfQueryLastEventState(XfSystem& xs);
+uint32_t xfLastEventTime(XfSystem& xs);
 
 // The click counter: presses of one button close in time and place.
 struct XfClickState {
@@ -157,15 +157,14 @@ XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsi
 // none) and, for the lock keys, event value and has value. A break key
 // releases the pointer capture and, while a wait or test runs, sets the
 // break flag.
-uint32_t evt_from_key_msg(unsigned long keysym, unsigned keycode, uint32_t state, bool translate);
-uint32_t evt_from_key_msg(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state);
+uint32_t evt_from_key_msg(XfSystem& xs, unsigned long keysym, unsigned keycode, uint32_t state, bool translate);
 uint32_t evt_from_key_msg(XfSystem& xs, const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state);
 
 // ----- mouse -----
 // Modifier bits (kXeMod*) of an X state word.
 uint32_t evt_modifier_bits_of(uint32_t state, uint32_t alt_mask);
 // The same from the keyboard's present state (a server round trip).
-uint32_t evt_modifier_bits();
+uint32_t evt_modifier_bits(XfSystem& xs);
 // A mouse message 19..28 into the last event (returned; 0 for none).
 // `state` is the X event's own modifier state; `time` its X time in ms
 // (0: the layer's clock is read instead).
@@ -176,15 +175,15 @@ uint32_t evt_from_mouse_msg(uint32_t message, bool count_moves, int32_t x, int32
 uint32_t evt_count_click(int button, int32_t x, int32_t y, XfWindow* window, uint32_t mods, uint32_t time);
 bool evt_near_last_click(XfSystem& xs, int32_t x, int32_t y);
 // The next press counts as a single click.
-void evt_reset_click_count();
-int evt_click_count();
-void evt_set_click_count(int count);
+void evt_reset_click_count(XfSystem& xs);
+int evt_click_count(XfSystem& xs);
+void evt_set_click_count(XfSystem& xs, int count);
 
 // ----- waits -----
 // 1 while a wait or test for the next event runs (a break key then sets
 // the break flag).
-bool evt_busy();
-void evt_set_busy(bool busy);
+bool evt_busy(XfSystem& xs);
+void evt_set_busy(XfSystem& xs, bool busy);
 // Hooks that start-up, state loading and the exit path call.
 int evt_stub_zero();
 void evt_stub_noop();

@@ -382,7 +382,7 @@ unsigned long xfLookupKeysym(XfSystem& xs, XEvent* ev) {
   return src.keysym ? src.keysym(src.ctx, &ev->xkey) : NoSymbol;
 }
 
-uint32_t xfQueryLastEventState() { return xf().xlate.last_state; }
-uint32_t xfLastEventTime() { return xf().xlate.last_time; }
-Atom xf_pending_selection_target() { return xf().xlate.pending_target; }
-Atom xf_pending_selection() { return xf().xlate.pending_selection; }
+uint32_t xfQueryLastEventState(XfSystem& xs) { return xs.xlate.last_state; }
+uint32_t xfLastEventTime(XfSystem& xs) { return xs.xlate.last_time; }
+Atom xf_pending_selection_target(XfSystem& xs) { return xs.xlate.pending_target; }
+Atom xf_pending_selection(XfSystem& xs) { return xs.xlate.pending_selection; }

@@ -23,9 +23,9 @@ void xfInitEventTranslators();
 void xfTranslateEvent(XfSystem& xs, XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool peek);
 unsigned long xfLookupKeysym(XfSystem& xs, XEvent* ev);
 // The target of the last SelectionRequest for PRIMARY.
-Atom xf_pending_selection_target();
+Atom xf_pending_selection_target(XfSystem& xs);
 // Which selection that request was for (PRIMARY or CLIPBOARD).
-Atom xf_pending_selection();
+Atom xf_pending_selection(XfSystem& xs);
 
 // ----- X events into the queues -----
 // A record for the window, timed with the X event's time when it has one.
@@ -33,7 +33,7 @@ XfMessage* xfNewEventMsg(const XEvent* event, XfWindow* window);
 // Queues an event already taken from the source, as xf_pump_one_event
 // does (a wait that looks at raw events hands back the ones it does not
 // want).
-void xf_queue_event(XEvent* event);
+void xf_queue_event(XfSystem& xs, XEvent* event);
 // The clipboard's part (selection.cpp): offered to every X event before it is translated: true when it belonged
 // to a transfer in progress (PropertyNotify or DestroyNotify of a
 // requestor) and was handled.

@@ -107,11 +107,11 @@ std::string atom_property(Display* d, XFontStruct* fs, const char* prop) {
 // weight is taken from the weight name (of the resolved XLFD, or the
 // WEIGHT_NAME property): the numeric WEIGHT property is the same for medium
 // and bold bitmap fonts.
-void complete_fields(Display* d, XfFont* f, const std::string& resolved) {
+void complete_fields(XfSystem& xs, Display* d, XfFont* f, const std::string& resolved) {
   XFontStruct* fs = f->fs;
   if (f->weight == '*' || f->weight == 0) {
     XfFont r{};
-    if (!resolved.empty() && xfParseXlfd(resolved.c_str(), &r) == 0 && r.weight != '*') {
+    if (!resolved.empty() && xfParseXlfd(xs, resolved.c_str(), &r) == 0 && r.weight != '*') {
       f->weight = r.weight;
     } else {
       std::string wn = atom_property(d, fs, "WEIGHT_NAME");
@@ -127,7 +127,7 @@ void complete_fields(Display* d, XfFont* f, const std::string& resolved) {
 
 }  // namespace
 
-int xfParseXlfd(const char* name, XfFont* font) {
+int xfParseXlfd(XfSystem& xs, const char* name, XfFont* font) {
   if (!name || name[0] != '-') return -1;
   std::string fields[12];
   const char* p = name + 1;
@@ -147,7 +147,7 @@ int xfParseXlfd(const char* name, XfFont* font) {
   font->pixel_size = px;
   font->point_size = pt;
   int32_t sx = 75, sy = 75;
-  xfFontResolution(&sx, &sy);
+  xfFontResolution(xs, &sx, &sy);
   if (!number_field(fields[8], &rx) || !number_field(fields[9], &ry)) return -1;
   font->res_x = rx < 0 ? sx : rx;
   font->res_y = ry < 0 ? sy : ry;
@@ -177,8 +177,7 @@ void xf_resolution_of(int width_px, int width_mm, int height_px, int height_mm, 
   *y = one(height_px, height_mm);
 }
 
-void xfFontResolution(int32_t* x, int32_t* y) {
-  XfSystem& xs = xf();
+void xfFontResolution(XfSystem& xs, int32_t* x, int32_t* y) {
   XfFontCache& c = C();
   if (!c.resolution_known) {
     const XfConnection& k = xs.conn;
@@ -191,10 +190,10 @@ void xfFontResolution(int32_t* x, int32_t* y) {
   *y = c.res_y;
 }
 
-std::string xfMakeFontPattern(const char* face, uint32_t flags, int32_t size, int32_t pixel_height, int32_t pixel_width,
-                              int32_t res_x, int32_t res_y, bool any_weight, bool any_slant, bool any_resolution,
-                              const char* charset) {
-  if (res_x == 0 && res_y == 0) xfFontResolution(&res_x, &res_y);
+std::string xfMakeFontPattern(XfSystem& xs, const char* face, uint32_t flags, int32_t size, int32_t pixel_height,
+                              int32_t pixel_width, int32_t res_x, int32_t res_y, bool any_weight, bool any_slant,
+                              bool any_resolution, const char* charset) {
+  if (res_x == 0 && res_y == 0) xfFontResolution(xs, &res_x, &res_y);
   if (size > 1000) size = 1000;
   std::string point = size > 0 ? std::to_string(size) : "*";
   std::string pixel = size <= 0 && pixel_height > 0 ? std::to_string(pixel_height) : "*";
@@ -214,8 +213,7 @@ std::string xfMakeFontPattern(const char* face, uint32_t flags, int32_t size, in
   return p;
 }
 
-XfFont* xfOpenFont(const char* name, XfFont** out) {
-  XfSystem& xs = xf();
+XfFont* xfOpenFont(XfSystem& xs, const char* name, XfFont** out) {
   if (out) *out = nullptr;
   if (!name) return nullptr;
   if (XfFont* hit = find_name(name)) {
@@ -256,8 +254,8 @@ XfFont* xfOpenFont(const char* name, XfFont** out) {
   f->ascent = asc;
   f->descent = desc;
   copy_field(f->name, name, std::strlen(name), kFontNameCap);
-  xfParseXlfd(name, f);
-  complete_fields(d, f, resolved);
+  xfParseXlfd(xs, name, f);
+  complete_fields(xs, d, f, resolved);
   C().records.push_back(f);
   insert_name(name, f);
   if (!resolved.empty() && resolved != name) insert_name(resolved.c_str(), f);

@@ -40,11 +40,11 @@ struct XfFont {
 // Fills the fields from `name` on; 0, or -1 when the name does not start
 // with '-', has fewer than fourteen fields or a number field that is not one.
 // On -1 the fields are filled as far as the parse got.
-int xfParseXlfd(const char* name, XfFont* font);
+int xfParseXlfd(XfSystem& xs, const char* name, XfFont* font);
 
 // The screen's resolution in dots per inch, 71..79 snapped to 75 and 96..104
 // to 100. A screen that reports 0 mm counts as 75 dpi.
-void xfFontResolution(int32_t* x, int32_t* y);
+void xfFontResolution(XfSystem& xs, int32_t* x, int32_t* y);
 void xf_resolution_of(int width_px, int width_mm, int height_px, int height_mm, int32_t* x, int32_t* y);
 
 // An XLFD pattern for a request. flags: 8 bold, 16 italic. size in tenths
@@ -52,13 +52,13 @@ void xf_resolution_of(int width_px, int width_mm, int height_px, int height_mm, 
 // is given; pixel_width is the average-width field then. Resolution 0,0 is
 // the screen's. The registry and encoding are `charset` ("iso8859-1"), so a
 // loose pattern never lands on a two-byte font.
-std::string xfMakeFontPattern(const char* face, uint32_t flags, int32_t size, int32_t pixel_height, int32_t pixel_width,
-                              int32_t res_x, int32_t res_y, bool any_weight, bool any_slant, bool any_resolution,
-                              const char* charset = "iso8859-1");
+std::string xfMakeFontPattern(XfSystem& xs, const char* face, uint32_t flags, int32_t size, int32_t pixel_height,
+                              int32_t pixel_width, int32_t res_x, int32_t res_y, bool any_weight, bool any_slant,
+                              bool any_resolution, const char* charset = "iso8859-1");
 
 // The record of a font name or pattern (cached), or none when the server has
 // no such font. A name "-alias-NAME-..." opens the alias NAME.
-XfFont* xfOpenFont(const char* name, XfFont** out = nullptr);
+XfFont* xfOpenFont(XfSystem& xs, const char* name, XfFont** out = nullptr);
 // The number of records and of names in the cache.
 int32_t xf_font_record_count();
 int32_t xf_font_name_count();

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<XfSystem> first_sys;  // transitional: what xf answers until one is installed
+std::unique_ptr<XfSystem> first_sys;  // what xf answers until a record is installed
 XfSystem* installed_sys = nullptr;
 
 uint32_t monotonic_ms(void*) {
@@ -102,8 +102,9 @@ XfSystem::~XfSystem() {
   if (keyboard.live.mapping) XFree(keyboard.live.mapping);
   if (gfx && free_gfx) free_gfx(gfx);
   if (sel && free_sel) free_sel(sel);
-  if (mdi && free_mdi) free_mdi(mdi);
+  if (mdi && free_mdi) free_mdi(*this, mdi);
   if (menus && free_menus) free_menus(menus);
+  if (menu_draw && free_menu_draw) free_menu_draw(menu_draw);
   for (XfWindow* block : windows.blocks) {
     for (int i = 0; i < kWindowBlock; ++i) {
       if (block[i].live) free_window_data(&block[i]);
@@ -136,7 +137,7 @@ XfSystem& xf() {
   return *installed_sys;
 }
 
-Display* xf_display() { return xf().conn.display; }
+Display* xf_display(XfSystem& xs) { return xs.conn.display; }
 
 void XfSystemFree::operator()(XfSystem* sys) const { delete sys; }
 XfSystemPtr xf_system_new() { return XfSystemPtr(new XfSystem); }
@@ -145,40 +146,40 @@ void xf_install(XfSystem& sys) {
   break_countdown = &sys.brk;
 }
 
-void xf_set_clock(const XfClock& clock) { xf().clock = clock; }
+void xf_set_clock(XfSystem& xs, const XfClock& clock) { xs.clock = clock; }
 
-void xf_set_event_source(const XfEventSource& source) { xf().events = source; }
+void xf_set_event_source(XfSystem& xs, const XfEventSource& source) { xs.events = source; }
 
 // ----- what the layers above ask of the record (winsys_state.h) -----
 
-bool xf_connected() { return xf_display() != nullptr; }
+bool xf_connected(XfSystem& xs) { return xf_display(xs) != nullptr; }
 
-int32_t xf_screen_width() {
-  Display* d = xf_display();
+int32_t xf_screen_width(XfSystem& xs) {
+  Display* d = xf_display(xs);
   return d ? DisplayWidth(d, DefaultScreen(d)) : 1024;
 }
 
-int32_t xf_screen_height() {
-  Display* d = xf_display();
+int32_t xf_screen_height(XfSystem& xs) {
+  Display* d = xf_display(xs);
   return d ? DisplayHeight(d, DefaultScreen(d)) : 768;
 }
 
-XfWindow* xf_main_window() { return xf().main_window; }
+XfWindow* xf_main_window(XfSystem& xs) { return xs.main_window; }
 
-bool xf_events_can_arrive() { return xf().events.pending != nullptr; }
+bool xf_events_can_arrive(XfSystem& xs) { return xs.events.pending != nullptr; }
 
-XfIdleWait xf_replace_idle_wait(XfIdleWait wait) {
-  XfIdleWait was = xf().events.wait;
-  xf().events.wait = wait;
+XfIdleWait xf_replace_idle_wait(XfSystem& xs, XfIdleWait wait) {
+  XfIdleWait was = xs.events.wait;
+  xs.events.wait = wait;
   return was;
 }
 
-const XfFont* xf_label_font() {
-  auto* f = static_cast<const XfFont*>(xf().values.label_font);
-  return f ? f : xf_ps_default_font();
+const XfFont* xf_label_font(XfSystem& xs) {
+  auto* f = static_cast<const XfFont*>(xs.values.label_font);
+  return f ? f : xf_ps_default_font(xs);
 }
 
-unsigned long xf_dialog_pixel() { return xf().values.dialog; }
+unsigned long xf_dialog_pixel(XfSystem& xs) { return xs.values.dialog; }
 
 bool xf_font_extent(const XfFont* font, int32_t* ascent, int32_t* descent) {
   if (!font || !font->fs) return false;

@@ -276,10 +276,13 @@ struct XfSystem {
   void (*free_sel)(struct XfSelections*) = nullptr;
   // The MDI layer's state (metrics, child list, tracking), made on first use.
   struct XfMdi* mdi = nullptr;
-  void (*free_mdi)(struct XfMdi*) = nullptr;
+  void (*free_mdi)(XfSystem& xs, struct XfMdi*) = nullptr;
   // The menus and their items, made on first use.
   struct XfMenuRecords* menus = nullptr;
   void (*free_menus)(struct XfMenuRecords*) = nullptr;
+  // The menus' font, contexts and images on this system's display.
+  struct XfMenuDraw* menu_draw = nullptr;
+  void (*free_menu_draw)(struct XfMenuDraw*) = nullptr;
   // Polled between a macro loop's own stores, millions of times a second.
   // The processor takes a load as waiting for an earlier store whose
   // address agrees with it in the low 12 bits, so where the heap happened
@@ -304,37 +307,8 @@ struct XfSystem {
   XfSystem& operator=(const XfSystem&) = delete;
 };
 
-// The installed record: the one way in for code that is handed neither a
-// record nor a window. A window reaches its system through its own `sys`
-// (xf_of below), a presentation space through its own and a menu run
-// through its own; the layer's helpers take `XfSystem& xs` from their
-// caller. xf() is asked once, at the top, only at the edges:
-//  - the calls the layers above make with no window at hand: the
-//    connection and server facts, the screen, system colours and fonts,
-//    the clipboard, timers and the message queues, the key-down tests,
-//    focus and capture queries, the break key, the menus (a menu record
-//    does not know its system) and the no-argument forms of the helpers
-//    that have an `XfSystem&` overload;
-//  - the calls handed a window handle not yet known to be live (its
-//    liveness is asked of the installed record before `sys` is read);
-//  - callbacks that carry no context: Xlib's error and I/O error handlers,
-//    the event source's predicates, the key context's live-keyboard tests,
-//    and the keymap restore a fatal signal runs.
-// It answers the record the program (or a test) installed last, made on
-// first use when none was.
-XfSystem& xf();
-Display* xf_display();  // none without a connection
-
-// The system a window handle belongs to, the way an Xlib call reaches its
-// display: a record the system made points at it. Null and the handles
-// that stand for places (the desktop, the top and bottom of the z-order)
-// name no window, and a test's stand-in record was made by no system:
-// those answer the installed record.
-inline XfSystem& xf_of(const XfWindow* w) {
-  const auto v = reinterpret_cast<uintptr_t>(w);
-  return (v > 2 && v != UINTPTR_MAX && v != 0xFFFFFFFFu && w->sys) ? *w->sys : xf();
-}
+Display* xf_display(XfSystem& xs);  // none without a connection
 
 // Replaces the clock / event source (tests install fakes).
-void xf_set_clock(const XfClock& clock);
-void xf_set_event_source(const XfEventSource& source);
+void xf_set_clock(XfSystem& xs, const XfClock& clock);
+void xf_set_event_source(XfSystem& xs, const XfEventSource& source);

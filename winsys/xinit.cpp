@@ -99,12 +99,11 @@ int xfXIOErrorHandler(Display*) {
   std::_Exit(255);
 }
 
-uint32_t xf_x_error_count() { return xf().x_errors; }
+uint32_t xf_x_error_count(XfSystem& xs) { return xs.x_errors; }
 
 // ----- server and visual -----
 
-void xfSetServerVendor(const char* vendor) {
-  XfSystem& xs = xf();
+void xfSetServerVendor(XfSystem& xs, const char* vendor) {
   if (server_info(xs).family != 0 || !vendor) return;
   for (const auto& row : kVendors) {
     bool match = row.anywhere ? std::strstr(vendor, row.text) != nullptr
@@ -118,11 +117,10 @@ void xfSetServerVendor(const char* vendor) {
 }
 
 void xfDetectServer(XfSystem& xs) {
-  if (Display* d = xs.conn.display) xfSetServerVendor(ServerVendor(d));
+  if (Display* d = xs.conn.display) xfSetServerVendor(xs, ServerVendor(d));
 }
 
-void xfSetPlatformByName(const char* name) {
-  XfSystem& xs = xf();
+void xfSetPlatformByName(XfSystem& xs, const char* name) {
   for (const auto& row : kPlatforms) {
     if (std::strcmp(name, row.name) == 0) {
       server_info(xs).family = row.family;
@@ -132,14 +130,14 @@ void xfSetPlatformByName(const char* name) {
   }
 }
 
-void xfSetPlatform(int n) {
-  if (n >= 1 && n <= 9) xfSetPlatformByName(kPlatformByNumber[n - 1]);
+void xfSetPlatform(XfSystem& xs, int n) {
+  if (n >= 1 && n <= 9) xfSetPlatformByName(xs, kPlatformByNumber[n - 1]);
 }
 
-bool xfIsServerFamily(int id) { return server_info(xf()).family == id; }
-bool xfIsPlatform(int id) { return server_info(xf()).platform == id; }
-int xf_server_family() { return server_info(xf()).family; }
-int xf_server_platform() { return server_info(xf()).platform; }
+bool xfIsServerFamily(XfSystem& xs, int id) { return server_info(xs).family == id; }
+bool xfIsPlatform(XfSystem& xs, int id) { return server_info(xs).platform == id; }
+int xf_server_family(XfSystem& xs) { return server_info(xs).family; }
+int xf_server_platform(XfSystem& xs) { return server_info(xs).platform; }
 
 int xf_classify_visuals(int root_depth, const int* classes, int count) {
   if (root_depth == 1 || count <= 0) return 3;
@@ -198,19 +196,18 @@ int xfDetectPositioningMode(XfSystem& xs) {
   }
 }
 
-void xfSetWindowPositioningMode(int n) { server_info(xf()).positioning_mode = n >= 0 && n <= 3 ? n : 0; }
-int xf_positioning_mode() {
-  XfSystem& xs = xf();
+void xfSetWindowPositioningMode(XfSystem& xs, int n) { server_info(xs).positioning_mode = n >= 0 && n <= 3 ? n : 0; }
+int xf_positioning_mode(XfSystem& xs) {
   return server_info(xs).positioning_mode == 4 ? 0 : server_info(xs).positioning_mode;
 }
-void xfSetRawAltKeysyms() { server_info(xf()).raw_alt_keysyms = true; }
+void xfSetRawAltKeysyms(XfSystem& xs) { server_info(xs).raw_alt_keysyms = true; }
 
 bool xf_take_focus_decision(const char* env, bool openlook) {
   if (env) return env[0] == 'y' || env[0] == 'Y';
   return openlook;
 }
 
-bool xf_use_take_focus() { return server_info(xf()).use_take_focus; }
+bool xf_use_take_focus(XfSystem& xs) { return server_info(xs).use_take_focus; }
 
 // ----- default fonts -----
 
@@ -251,14 +248,14 @@ void xfInitDefaultFonts(XfSystem& xs) {
   server_info(xs).default_font_size = fonts.size;
 }
 
-const XfDefaultFonts& xf_defaults() { return xf().default_fonts; }
+const XfDefaultFonts& xf_defaults(XfSystem& xs) { return xs.default_fonts; }
 
 namespace {
 
 // Opens a font through the font layer, else "fixed"; no font at all is fatal.
-void* open_font_or_fixed(const char* name) {
-  if (void* f = xfOpenFont(name)) return f;
-  if (void* f = xfOpenFont("fixed")) return f;
+void* open_font_or_fixed(XfSystem& xs, const char* name) {
+  if (void* f = xfOpenFont(xs, name)) return f;
+  if (void* f = xfOpenFont(xs, "fixed")) return f;
   xfFatal("Can't load any font", -2);
 }
 
@@ -272,13 +269,13 @@ void xfReadResources(XfSystem& xs) {
   XfResources& r = xs.res;
   XfResourceValues& v = xs.values;
   xf_free_resources(&r);
-  xfLoadResources(&r, kXfResourceTable, 16);
+  xfLoadResources(xs, &r, kXfResourceTable, 16);
   if (xs.conn.display) {
-    v.menu_font = open_font_or_fixed(font_name(r.menuFont));
-    v.button_font = open_font_or_fixed(font_name(r.buttonFont));
-    v.label_font = open_font_or_fixed(font_name(r.labelFont));
-    v.mdi_title_font = open_font_or_fixed("-adobe-helvetica-medium-r-normal-*-*-120-75-75-*-*-*-*");
-    v.mdi_icon_font = open_font_or_fixed("");
+    v.menu_font = open_font_or_fixed(xs, font_name(r.menuFont));
+    v.button_font = open_font_or_fixed(xs, font_name(r.buttonFont));
+    v.label_font = open_font_or_fixed(xs, font_name(r.labelFont));
+    v.mdi_title_font = open_font_or_fixed(xs, "-adobe-helvetica-medium-r-normal-*-*-120-75-75-*-*-*-*");
+    v.mdi_icon_font = open_font_or_fixed(xs, "");
   }
   xfParseColorResource(xs, r.mdiChildFrameActiveColor, &v.mdi_active, "#808080");
   xfParseColorResource(xs, r.mdiClientColor, &v.mdi_client, "#c0c0c0");
@@ -306,7 +303,7 @@ void xfReadResources(XfSystem& xs) {
 // ----- start-up and shutdown -----
 
 void xf_attach_display(XfSystem& xs, Display* d) {
-  xf_menu_release_x(false);
+  xf_menu_release_x(xs, false);
   XfSystem& s = xs;
   XfConnection& c = s.conn;
   c.display = d;
@@ -329,8 +326,7 @@ void xf_attach_display(XfSystem& xs, Display* d) {
   xfDetectServer(xs);
 }
 
-void xfInitX() {
-  XfSystem& xs = xf();
+void xfInitX(XfSystem& xs) {
   if (server_info(xs).init_done) return;
   XSetErrorHandler(xfXErrorHandler);
   XSetIOErrorHandler(xfXIOErrorHandler);
@@ -348,14 +344,13 @@ void xfInitX() {
   xfInitKeyboard(xs);
   server_info(xs).use_take_focus = xf_take_focus_decision(std::getenv("ZORVEXUSETAKEFOCUS"), xfIsOpenWindowsServer(xs));
   xfReadResources(xs);
-  xfInstallMenus();
+  xfInstallMenus(xs);
 }
 
-void xfShutdownX() {
-  XfSystem& xs = xf();
+void xfShutdownX(XfSystem& xs) {
   XfSystem& s = xs;
   xf_caret_shutdown(xs);
-  xf_menu_release_x(true);  // before the fonts it may use go
+  xf_menu_release_x(xs, true);  // before the fonts it may use go
   xf_gfx_shutdown(xs);
   if (s.scratch_gc && s.conn.display) XFreeGC(s.conn.display, s.scratch_gc);
   s.scratch_gc = nullptr;
@@ -363,7 +358,7 @@ void xfShutdownX() {
   xfFreeAllCursors(xs);
 }
 
-void xfSync() { xfFlush(); }
+void xfSync(XfSystem& xs) { xfFlush(xs); }
 
 // ----- drawing helper -----
 
@@ -387,8 +382,7 @@ void xfDrawLine(XfSystem& xs, Display* display, Drawable drawable, GC gc, int x1
   XDrawLine(display, drawable, gc, x1, y1, x2, y2);
 }
 
-void xfPrintDiagnostics() {
-  XfSystem& xs = xf();
+void xfPrintDiagnostics(XfSystem& xs) {
   server_info(xs).debug_bits = 0xFFFF;
   Display* d = xs.conn.display;
   std::printf("X server vendor=%s\n", d ? ServerVendor(d) : "");

@@ -14,33 +14,33 @@
 
 struct XfSystem;
 
-void xfInitX();
-void xfShutdownX();
+void xfInitX(XfSystem& xs);
+void xfShutdownX(XfSystem& xs);
 void xfReadResources(XfSystem& xs);
 [[noreturn]] void xfFatal(const char* message, int code);
 
 // ----- server and visual -----
 // Sets family and platform from a vendor string (only while the family is 0).
-void xfSetServerVendor(const char* vendor);
+void xfSetServerVendor(XfSystem& xs, const char* vendor);
 void xfDetectServer(XfSystem& xs);
-void xfSetPlatformByName(const char* name);
-void xfSetPlatform(int n);
-bool xfIsServerFamily(int id);
-bool xfIsPlatform(int id);
-int xf_server_family();
-int xf_server_platform();
+void xfSetPlatformByName(XfSystem& xs, const char* name);
+void xfSetPlatform(XfSystem& xs, int n);
+bool xfIsServerFamily(XfSystem& xs, int id);
+bool xfIsPlatform(XfSystem& xs, int id);
+int xf_server_family(XfSystem& xs);
+int xf_server_platform(XfSystem& xs);
 // 1 "COLOR", 2 "GRAY", 3 "MONO" from a root depth and the visual classes.
 int xf_classify_visuals(int root_depth, const int* classes, int count);
 const char* xfQueryVisualClass(XfSystem& xs);
 bool xfIsVisualClass(XfSystem& xs, int id);
 int xfDetectPositioningMode(XfSystem& xs);
-void xfSetWindowPositioningMode(int n);
-int xf_positioning_mode();
-void xfSetRawAltKeysyms();
+void xfSetWindowPositioningMode(XfSystem& xs, int n);
+int xf_positioning_mode(XfSystem& xs);
+void xfSetRawAltKeysyms(XfSystem& xs);
 // The WM_TAKE_FOCUS decision: the environment value (null when unset) and
 // whether an OpenLook window manager was seen.
 bool xf_take_focus_decision(const char* env, bool openlook);
-bool xf_use_take_focus();
+bool xf_use_take_focus(XfSystem& xs);
 
 // ----- default fonts -----
 struct XfDefaultFonts {
@@ -53,13 +53,13 @@ struct XfDefaultFonts {
 // From ZXDEFFONTSIZE (null when unset) and the server family.
 XfDefaultFonts xf_default_fonts(const char* zxdeffontsize, int family);
 void xfInitDefaultFonts(XfSystem& xs);
-const XfDefaultFonts& xf_defaults();
+const XfDefaultFonts& xf_defaults(XfSystem& xs);
 
 // ----- drawing helper of the decorations -----
 // The endpoints xfDrawLine (xinit_x.h) draws on the current server family.
 void xf_line_endpoints(int family, int* x1, int* y1, int* x2, int* y2);
 
-void xfPrintDiagnostics();
-void xfSync();
+void xfPrintDiagnostics(XfSystem& xs);
+void xfSync(XfSystem& xs);
 // The X errors survived so far.
-uint32_t xf_x_error_count();
+uint32_t xf_x_error_count(XfSystem& xs);

@@ -309,7 +309,7 @@ void xfSetWMIcon(XfWindow* w, Pixmap pixmap, Pixmap mask) {
 void xfSetDefaultFrameIcon(XfWindow* w) {
   XfSystem& xs = xf_of(w);
   if (!w || w->kind != XFTYPE_STDFRAME || !xs.conn.display) return;
-  if (Pixmap icon = xf_program_icon()) xfSetWMIcon(w, icon, kXNone);
+  if (Pixmap icon = xf_program_icon(xs)) xfSetWMIcon(w, icon, kXNone);
 }
 
 // ----- geometry -----
@@ -542,8 +542,7 @@ void xfSetClassHint(XfWindow* window, const char* name, const char* res_class) {
   XFlush(d);
 }
 
-bool xfQueryScreenPointer(int32_t* x, int32_t* y) {
-  XfSystem& xs = xf();
+bool xfQueryScreenPointer(XfSystem& xs, int32_t* x, int32_t* y) {
   *x = *y = 0;
   Display* d = xs.conn.display;
   if (!d) return false;
@@ -555,7 +554,6 @@ bool xfQueryScreenPointer(int32_t* x, int32_t* y) {
   return true;
 }
 
-void xfRoundTrip() {
-  XfSystem& xs = xf();
+void xfRoundTrip(XfSystem& xs) {
   if (Display* d = xs.conn.display) XSync(d, False);
 }

@@ -87,6 +87,6 @@ char xfQueryFrameShowState(XfWindow* frame);
 // The window's class hint (WM_CLASS): its instance name and class.
 void xfSetClassHint(XfWindow* window, const char* name, const char* res_class);
 // The pointer's place on the screen; false (0, 0) without a server.
-bool xfQueryScreenPointer(int32_t* x, int32_t* y);
+bool xfQueryScreenPointer(XfSystem& xs, int32_t* x, int32_t* y);
 // Returns once the server has handled every request sent so far.
-void xfRoundTrip();
+void xfRoundTrip(XfSystem& xs);

@@ -15,13 +15,14 @@
 #include "macro/state_settings.h"
 #include "tests/display/display_state_scope.h"
 #include "tests/forms/forms_state_scope.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 
 namespace {
 
 class AppSettings : public ::testing::Test {
  protected:
-  void TearDown() override { evt_last_event().double_click_time = 0; }
+  void TearDown() override { evt_last_event(xf()).double_click_time = 0; }
   // What the settings set: the start-up insert mode, the options.
   displaytest::FreshDisplayState display_;
   formstest::FreshFormsState forms_;
@@ -47,7 +48,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
            EXPECT_EQ(colour_pair(displaytest::installed(), i).fg, settings_colour(d, i, false)) << i;
            EXPECT_EQ(colour_pair(displaytest::installed(), i).bg, settings_colour(d, i, true)) << i;
          }
-         EXPECT_EQ(evt_last_event().double_click_time, settings_double_click_ms(d));
+         EXPECT_EQ(evt_last_event(xf()).double_click_time, settings_double_click_ms(d));
          EXPECT_EQ(displaytest::installed().textctl.startup_insert_mode, 1);
          EXPECT_EQ(editor_options().fill_char, 0);
        }},
@@ -76,11 +77,11 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
          EXPECT_EQ(editor_options().frame_border, 3);
          EXPECT_EQ(editor_options().fill_char, '~');
          EXPECT_EQ(displaytest::installed().textctl.startup_insert_mode, 0);
-         EXPECT_EQ(evt_last_event().double_click_time, 250);
+         EXPECT_EQ(evt_last_event(xf()).double_click_time, 250);
        }},
       {"a double click past 16 bits is cut to the longest",
        [](SettingsBlock& b) { le::put_u32(b.data() + SET_DOUBLE_CLICK_MS, 70000); },
-       [] { EXPECT_EQ(evt_last_event().double_click_time, 0xFFFF); }},
+       [] { EXPECT_EQ(evt_last_event(xf()).double_click_time, 0xFFFF); }},
       {"fonts 504 and 506",
        [](SettingsBlock& b) {
          put_face(b, SET_FONT1, "Courier", 14, 1);

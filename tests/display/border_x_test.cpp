@@ -13,6 +13,7 @@
 #include "winsys/colours.h"
 #include "winsys/images.h"
 #include "winsys/window.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ bool stipple_ink(int slot, int x, int y) { return (kStippleRows[slot][y & 7] >> 
 TEST_F(Borders, BevelEdgesAreSolidInColourAndStippledGreyOnMonochrome) {
   colour_class = xf().server.visual_class;
   const int W = 64, H = 40;
-  const unsigned long light = pixel_of(WinRgbSwap(WinQuerySysColor(2)));
-  const unsigned long dark = pixel_of(WinRgbSwap(WinQuerySysColor(3)));
+  const unsigned long light = pixel_of(WinRgbSwap(WinQuerySysColor(xf(), 2)));
+  const unsigned long dark = pixel_of(WinRgbSwap(WinQuerySysColor(xf(), 3)));
   ASSERT_NE(light, dark);
   struct Case {
     int style;

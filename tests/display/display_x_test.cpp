@@ -89,7 +89,7 @@ class DisplayX : public textbi::TextBiTest {
     XSync(d, False);
     w->shown = 1;
     FontDescription desc = font_description("adobe-courier", 12, 0);
-    const int32_t slot = font_cache_find(&desc);
+    const int32_t slot = font_cache_find(xf(), &desc);
     ASSERT_GE(slot, 0);
     surface = std::make_unique<WinsysSurface>(w, font_cache_attrs(slot));
 

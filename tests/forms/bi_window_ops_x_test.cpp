@@ -153,7 +153,7 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   ASSERT_EQ(native_ops(other).create(other), 0);
   window_set_current(f_, 0);
   EXPECT_EQ(call("activate_window_by_name", {}).rc, "0");
-  EXPECT_TRUE(pump_until([&] { return xfQueryActiveFrame() == form_object(f_).frame_window; }));
+  EXPECT_TRUE(pump_until([&] { return xfQueryActiveFrame(xf()) == form_object(f_).frame_window; }));
   window_set_current(button_, 0);
   ASSERT_EQ(call("focus_current", {}).raised, 0);
   EXPECT_TRUE(pump_until([&] { return call("focus_window_id", {}).value == id(button_); }));
@@ -161,10 +161,10 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   // image itself holds it.
   window_set_current(image_, 0);
   ASSERT_EQ(call("set_capture", {}).raised, 0);
-  EXPECT_EQ(xfQueryCapture(), form_object(f_).client_window);
+  EXPECT_EQ(xfQueryCapture(xf()), form_object(f_).client_window);
   EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), image_);
   ASSERT_EQ(call("release_capture", {}).raised, 0);
-  EXPECT_EQ(xfQueryCapture(), nullptr);
+  EXPECT_EQ(xfQueryCapture(xf()), nullptr);
   EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), nullptr);
   native_ops(other).destroy(other);
 }

@@ -26,6 +26,7 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/window_rec.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xinit.h"
 
 namespace {
@@ -77,7 +78,7 @@ int main(int, char**) {
   static KeyInput keys;  // the demo's one key input
   interp_current().keys = &keys;
   text_engine_init(text_state());
-  xfInitX();
+  xfInitX(xf());
   if (objects_init(1024, 768) != 0) return 2;
   screen_metrics().twips_x = screen_metrics().twips_y = 15;
   designer_init_metrics(forms_of(interp_current()));      // handles of 5 pixels
@@ -156,7 +157,7 @@ int main(int, char**) {
     if (m.number == ZWM_LBUTTONUP && dragging) {
       design_op(forms_of(interp_current()), 'M', 0x808080, rx, ry, &r);
       design_op(forms_of(interp_current()), 'T', 0x808080, rx, ry, &r);
-      WinReleaseCapture();
+      WinReleaseCapture(xf());
       std::printf("moved %s %d %d\n", name_of(dragging), ctl_prop(dragging, Prop::Left), ctl_prop(dragging, Prop::Top));
       dragging = nullptr;
       continue;

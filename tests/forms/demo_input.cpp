@@ -30,7 +30,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n == ZWM_SETFOCUS) std::printf("focus\n");
   int r = app_translate_input(forms_of(interp_current()), key_input, w, n, mp1, mp2, kMenuNever, kReaderWindowProc);
   if (r == kInputEvent) {
-    const XfLastEvent& le = evt_last_event();
+    const XfLastEvent& le = evt_last_event(xf());
     std::printf("event %u %u %ld\n", le.event, le.repeat_count, le.has_value ? static_cast<long>(le.event_value) : -1L);
   }
   return r == kInputDefault ? WinDefWindowProc(w, n, mp1, mp2) : 0;
@@ -41,14 +41,14 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   interp_current().keys = &key_input;
-  xfInitX();
-  xfRegisterClass("zx_input", client_proc, 0, 16, nullptr);
+  xfInitX(xf());
+  xfRegisterClass(xf(), "zx_input", client_proc, 0, 16, nullptr);
   XfWindow* client = nullptr;
   XfWindow* frame = xfCreateFrame(nullptr, 0, kFrameTitle | kFrameSizeBorder, "zx_input", "Zorvex", nullptr, nullptr, 1,
                                   &client, 40, 40, 300, 200);
   xfSetAppFrame(frame);
   xfSetWindowPos(frame, nullptr, 0, 0, 0, 0, 0x80);
-  if (Display* d = xf_display()) XSync(d, False);  // windows exist before they are named
+  if (Display* d = xf_display(xf())) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu %lu\n", frame->xwin, client->xwin);
   std::fflush(stdout);
   XfMessage m{};

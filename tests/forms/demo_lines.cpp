@@ -16,6 +16,7 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/window_rec.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xinit.h"
 
 namespace {
@@ -55,11 +56,11 @@ int main(int, char**) {
   DisplayState& ds = display_of(interp_current());
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   text_engine_init(text_state());
-  xfInitX();
+  xfInitX(xf());
   if (objects_init(1024, 768) != 0) return 2;
   colour_pair_set(ds, 4, ColourPair{0x000000, 0x80FFFF});
   colour_pair_set(ds, 5, ColourPair{0x000000, 0xE0FFE0});
-  WinRegisterClass("zx_lines", client_proc, 0, 0);
+  WinRegisterClass(xf(), "zx_lines", client_proc, 0, 0);
   XfWindow* frame = WinCreateStdWindow(0, kFrameTitle | kFrameSizeBorder, "zx_lines", "Lines", kStyleVisible, 20, 20,
                                        700, 300, nullptr, 1, nullptr, nullptr);
   if (!frame) return 1;

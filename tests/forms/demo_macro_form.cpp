@@ -46,7 +46,7 @@ void list_windows() {
       std::printf("obj %d %d %lu %lu\n", id, o->type, form_object(o).frame_window->xwin,
                   form_object(o).client_window ? form_object(o).client_window->xwin : 0UL);
   // The windows must exist on the server before the test asks after them.
-  if (Display* d = xf_display()) XSync(d, False);
+  if (Display* d = xf_display(xf())) XSync(d, False);
   std::printf("ready\n");
 }
 

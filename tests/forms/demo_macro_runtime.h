@@ -26,6 +26,7 @@
 #include "tests/support/headless/text_ui_fakes.h"
 #include "tests/support/headless/vm_error_fakes.h"
 #include "tools/zozu/zozu.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xinit.h"
 
 namespace demo {
@@ -47,7 +48,7 @@ inline bool start_vm() {
 // connection and the native windows of forms and controls.
 inline bool start_objects() {
   if (!start_vm() || objects_init(1024, 768) != 0) return false;
-  xfInitX();
+  xfInitX(xf());
   obj_window_setup();
   native_set_table(forms_of(interp_current()),
                    {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});  // forms and controls get windows

@@ -15,6 +15,7 @@
 #include "macro/state_settings.h"
 #include "tests/forms/forms_fixture.h"
 #include "winsys/message_numbers.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 
 namespace {
@@ -34,7 +35,7 @@ class SmallForms : public FormsTest {
   }
   void TearDown() override {
     settings_live() = settings_defaults();
-    evt_reset_click_count();
+    evt_reset_click_count(xf());
     FormsTest::TearDown();
   }
 };
@@ -90,9 +91,9 @@ TEST_F(SmallForms, AGridChangeRepaintsTheFormsInDesignModeOnly) {
 }
 
 TEST_F(SmallForms, TheEventQueryBResetsTheClickCount) {
-  evt_set_click_count(2);
+  evt_set_click_count(xf(), 2);
   EXPECT_EQ(call("get_event", {"B"}).value, "");
-  EXPECT_EQ(evt_click_count(), 0) << "the next press counts as a single click";
+  EXPECT_EQ(evt_click_count(xf()), 0) << "the next press counts as a single click";
 }
 
 // What the key wait's option P asks for (macro/screen_port.h): the waiting

@@ -209,7 +209,7 @@ struct XSession {
   }
   void stop() {
     if (started) {
-      xfShutdownX();
+      xfShutdownX(xf());
       XSync(d, False);
       sys_.reset();  // before the display goes
       XSetErrorHandler(old);
@@ -360,10 +360,10 @@ TEST_F(HelpX, ADragSelectsAndCopyPutsTheTextOnTheClipboard) {
   EXPECT_GT(count(box[0], box[1], box[0] + 100, box[3], xpixel(0x000000)), black_before + 200);
   // An editor's copy from before: its text with the editor's own header
   // format, on both selections.
-  const Atom editor_format = xfRegisterClipFormat("Zorvex Text");
+  const Atom editor_format = xfRegisterClipFormat(xf(), "Zorvex Text");
   for (XfSel sel : {XfSel::primary, XfSel::clipboard}) {
-    ASSERT_EQ(0, xf_sel_set(sel, 1, "older", 5));
-    ASSERT_EQ(0, xf_sel_set(sel, editor_format, "pid=1 line", 10));
+    ASSERT_EQ(0, xf_sel_set(xf(), sel, 1, "older", 5));
+    ASSERT_EQ(0, xf_sel_set(xf(), sel, editor_format, "pid=1 line", 10));
   }
   ASSERT_EQ(0, help_command(*view_, "copy", ""));
   // Both selections hold the selected text, and only it: a paste must not
@@ -371,11 +371,11 @@ TEST_F(HelpX, ADragSelectsAndCopyPutsTheTextOnTheClipboard) {
   for (XfSel sel : {XfSel::clipboard, XfSel::primary}) {
     SCOPED_TRACE(sel == XfSel::primary ? "PRIMARY" : "CLIPBOARD");
     std::vector<uint8_t> got;
-    ASSERT_EQ(0, xf_sel_get(sel, 1, &got));
+    ASSERT_EQ(0, xf_sel_get(xf(), sel, 1, &got));
     const std::string text(got.begin(), got.end());
     EXPECT_EQ(0u, text.find("Hold Sh")) << text;
     EXPECT_LT(text.size(), 30u) << text;
-    EXPECT_NE(0, xf_sel_get(sel, editor_format, &got)) << "the older copy's header stayed";
+    EXPECT_NE(0, xf_sel_get(xf(), sel, editor_format, &got)) << "the older copy's header stayed";
   }
 }
 

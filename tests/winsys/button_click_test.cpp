@@ -8,6 +8,7 @@
 #include "winsys/classes.h"
 #include "winsys/paint.h"
 #include "winsys/window.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 
 namespace wstest {
@@ -96,7 +97,7 @@ TEST_F(ButtonClicks, CheckBoxesAreOnlyEverClicked) {
 }
 
 TEST_F(ButtonClicks, TheEditorsDoubleClickTimeIsTheLimit) {
-  evt_last_event().double_click_time = 200;
+  evt_last_event(xf()).double_click_time = 200;
   click(button, 1000);
   click(button, 1250);
   click(button, 2000);

@@ -6,6 +6,7 @@
 #include "winsys/paint.h"
 #include "winsys/timers.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace wstest {
 namespace {
@@ -72,14 +73,14 @@ TEST_F(Caret, BlinksEvery500MsOnlyWhileShown) {
   std::vector<bool> states;
   for (int i = 0; i < 4; ++i) {
     input.now += kCaretBlinkMs;
-    xfScanTimers();
+    xfScanTimers(xf());
     states.push_back(w->caret.drawn);
   }
   EXPECT_EQ(states, (std::vector<bool>{false, true, false, true}));
   xfHideCaret(w);
   uint32_t before = draws();
   input.now += kCaretBlinkMs;
-  xfScanTimers();
+  xfScanTimers(xf());
   EXPECT_EQ(draws(), before) << "a hidden caret does not blink";
   xfDestroyCaret(w);
   EXPECT_FALSE(xf_timer_exists(w, kCaretTimer));

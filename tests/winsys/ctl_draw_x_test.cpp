@@ -11,6 +11,7 @@
 #include "winsys/ctl_draw_x.h"
 #include "winsys/draw.h"
 #include "winsys/images.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(Controls, LabelsCentreKeepTheirEndAndUnderlineTheMnemonic) {
   XfWindow* w = window(200, 60);
   GC gc = xfControlGc(xf());
   FontDescription desc = font_description("adobe-courier", 12, 0);
-  const XfFont* f = font_cache_attrs(font_cache_find(&desc))->font;
+  const XfFont* f = font_cache_attrs(font_cache_find(xf(), &desc))->font;
   XSetForeground(d, gc, black());
   auto ink = [&](int x0, int x1, int y0, int y1) {
     int n = 0;
@@ -206,7 +207,7 @@ TEST_F(Controls, TheBitmapPointersAreInstalledAsSystemPointers) {
   }
   EXPECT_NE(xfQuerySysPointer(nullptr, 13), question);
   EXPECT_EQ(xfQuerySysPointer(nullptr, 13), xfQuerySysPointer(nullptr, 15));
-  EXPECT_EQ(xf_x_error_count(), 0u);
+  EXPECT_EQ(xf_x_error_count(xf()), 0u);
 }
 
 }  // namespace

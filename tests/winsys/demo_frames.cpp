@@ -27,7 +27,7 @@ bool g_claim = false;
 XfWindow* g_frame = nullptr;
 
 void fill_white(XfWindow* w) {
-  Display* d = xf_display();
+  Display* d = xf_display(xf());
   GC gc = xf_scratch_gc(xf());
   XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
@@ -52,7 +52,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
           g_claim = true;
           break;
         case 'q':
-          WinExit(0);
+          WinExit(xf(), 0);
           break;
         default:
           break;
@@ -67,8 +67,8 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 
 int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  xfInitX();
-  WinRegisterClass("zx_frames", client_proc, 0, 0);
+  xfInitX(xf());
+  WinRegisterClass(xf(), "zx_frames", client_proc, 0, 0);
   constexpr uint32_t kFlags = kFrameTitle | kFrameSysMenu | kFrameMinButton | kFrameMaxButton | kFrameSizeBorder |
                               kFrameHorzScroll | kFrameVertScroll;
   g_frame = WinCreateStdWindow(0, kFlags, "zx_frames", "Frames", kStyleVisible, 50, 60, 400, 300, nullptr, 1, nullptr,

@@ -45,7 +45,7 @@ XfWindow* g_client = nullptr;
 unsigned long xid(XfWindow* w) { return w ? w->xwin : 0; }
 
 void report() {
-  const auto& kids = xf_mdi_children();
+  const auto& kids = xf_mdi_children(xf());
   for (size_t i = 0; i < kids.size(); ++i) {
     XfWindow* f = kids[i];
     const XfMdiChildWords& c = f->k.mdi;
@@ -62,13 +62,13 @@ void report() {
       std::printf("menu %u %d %s\n", item ? item->id : 0, item && item->checked ? 1 : 0, text);
     }
   }
-  XfMdiMetrics m = xf_mdi_metrics();
+  XfMdiMetrics m = xf_mdi_metrics(xf());
   std::printf("metrics %d %d %d\n", m.title, m.border, m.scroll);
-  std::printf("xerr %u\n", xf_x_error_count());
+  std::printf("xerr %u\n", xf_x_error_count(xf()));
 }
 
 void fill_white(XfWindow* w) {
-  Display* d = xf_display();
+  Display* d = xf_display(xf());
   GC gc = xf_scratch_gc(xf());
   XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
@@ -119,15 +119,15 @@ void command(XfWindow* area, int key) {
       break;
     }
     case 'q':
-      WinExit(0);
+      WinExit(xf(), 0);
     default:
       if (key >= '1' && key <= '9') {
         size_t n = static_cast<size_t>(key - '1');
-        if (n < xf_mdi_children().size()) WinMDIActivate(nullptr, xf_mdi_children()[n], 1);
+        if (n < xf_mdi_children(xf()).size()) WinMDIActivate(nullptr, xf_mdi_children(xf())[n], 1);
       }
       break;
   }
-  if (Display* d = xf_display()) XSync(d, False);
+  if (Display* d = xf_display(xf())) XSync(d, False);
   std::printf("done %c\n", key);
 }
 
@@ -179,9 +179,9 @@ intptr_t frame_client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) 
 
 int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  xfInitX();
-  WinRegisterClass("zx_mdiframe", frame_client_proc, 0, 0);
-  WinRegisterClass("zx_mdichild", child_proc, 0, 0);
+  xfInitX(xf());
+  WinRegisterClass(xf(), "zx_mdiframe", frame_client_proc, 0, 0);
+  WinRegisterClass(xf(), "zx_mdichild", child_proc, 0, 0);
   constexpr uint32_t kFlags =
       kFrameTitle | kFrameSysMenu | kFrameMinButton | kFrameMaxButton | kFrameSizeBorder | kFrameMenuBar;
   g_frame = WinCreateStdWindow(0, kFlags, "zx_mdiframe", "App", kStyleVisible, 20, 20, 640, 480, nullptr, 1, nullptr,
@@ -200,7 +200,7 @@ int main(int, char**) {
   xfMoveSizeWindow(g_client, 0, 0, inner->width, inner->height, nullptr);
   xfShowFrameAndWait(g_frame);
   for (int i = 0; i < 5; ++i) make_child(i + 1, 10 + 30 * i, 10 + 30 * i, 250, 180);
-  if (Display* d = xf_display()) XSync(d, False);
+  if (Display* d = xf_display(xf())) XSync(d, False);
   std::printf("ready %lu %lu\n", g_frame->xwin, g_client->xwin);
   report();
   XfMessage m{};

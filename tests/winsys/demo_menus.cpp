@@ -48,7 +48,7 @@ XfMenu* g_context = nullptr;
 std::set<XfMenu*> g_reported;
 
 void fill_black(XfWindow* w) {
-  Display* d = xf_display();
+  Display* d = xf_display(xf());
   GC gc = xf_scratch_gc(xf());
   XSetForeground(d, gc, BlackPixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
@@ -138,7 +138,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
           std::printf("mark\n");
           return 0;
         case 'q':
-          WinExit(0);
+          WinExit(xf(), 0);
         default:
           break;
       }
@@ -183,8 +183,8 @@ void build_menus() {
 
 int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  xfInitX();
-  WinRegisterClass("zx_menus", client_proc, 0, 0);
+  xfInitX(xf());
+  WinRegisterClass(xf(), "zx_menus", client_proc, 0, 0);
   constexpr uint32_t kFlags = kFrameTitle | kFrameSysMenu | kFrameSizeBorder;
   g_frame =
       WinCreateStdWindow(0, kFlags, "zx_menus", "Menus", kStyleVisible, 20, 20, 400, 300, nullptr, 1, nullptr, nullptr);

@@ -65,7 +65,7 @@ void sleep_ms(long ms) {
 }
 
 void fill_white(XfWindow* w) {
-  Display* d = xf_display();
+  Display* d = xf_display(xf());
   GC gc = xf_scratch_gc(xf());
   XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
@@ -73,7 +73,7 @@ void fill_white(XfWindow* w) {
 
 intptr_t report_timer(XfWindow* w, void* data, intptr_t) {
   auto id = static_cast<uint32_t>(reinterpret_cast<intptr_t>(data));
-  std::printf("timer %u %u\n", id, xfQueryMilliseconds() - g_timer_start);
+  std::printf("timer %u %u\n", id, xfQueryMilliseconds(xf()) - g_timer_start);
   xfStopTimer(w, id);
   return 0;
 }
@@ -91,12 +91,12 @@ void destroy_everything() {
   XfWindow* child = xfCreateWindow(client, nullptr, nullptr, kStyleVisible, 5, 5, 50, 50, nullptr, nullptr, 1);
   XfWindow* grandchild = xfCreateWindow(child, nullptr, nullptr, kStyleVisible, 1, 1, 20, 20, nullptr, nullptr, 2);
   XfWindow* button = xfCreateWindow(client, kButtonClass, "~Go", kStyleVisible, 60, 5, 50, 20, nullptr, nullptr, 3);
-  XfWindow* old_focus = xfQueryFocus();
+  XfWindow* old_focus = xfQueryFocus(xf());
   xfActivateFrame(doomed);
   xfSetFocus(child);
-  xfPushFocus();
+  xfPushFocus(xf());
   xfSetFocus(grandchild);
-  xfPushFocus();
+  xfPushFocus(xf());
   xfSetCapture(grandchild);
   xfStartTimer(child, 1, 30, never_called, nullptr);
   xfStartTimer(grandchild, 2, 30, nullptr, nullptr);
@@ -107,27 +107,27 @@ void destroy_everything() {
   xfInvalidateRect(child, nullptr);
   g_frame->k.frame.focus_child = grandchild;  // another frame remembers one of them
   xfDestroyWindow(doomed);
-  bool scrubbed = g_frame->k.frame.focus_child == nullptr && xfQueryCapture() == nullptr;
+  bool scrubbed = g_frame->k.frame.focus_child == nullptr && xfQueryCapture(xf()) == nullptr;
   // Give anything left behind the time to go off.
-  uint32_t start = xfQueryMilliseconds();
+  uint32_t start = xfQueryMilliseconds(xf());
   XfMessage m{};
-  while (xfQueryMilliseconds() - start < 400) {
+  while (xfQueryMilliseconds(xf()) - start < 400) {
     if (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
     sleep_ms(5);
   }
-  xfPopFocus();
-  xfPopFocus();
+  xfPopFocus(xf());
+  xfPopFocus(xf());
   int dangling = 0;
   for (int32_t i = 0; i < xf().timers.count; ++i) dangling += !xf_is_live_window(xf().timers.data[i].window);
   g_frame->k.frame.focus_child = g_client;
   xfActivateFrame(g_frame);
   (void)old_focus;
-  std::printf("destroyed dangling=%d capture=%d scrubbed=%d\n", dangling, xfQueryCapture() != nullptr, scrubbed);
+  std::printf("destroyed dangling=%d capture=%d scrubbed=%d\n", dangling, xfQueryCapture(xf()) != nullptr, scrubbed);
 }
 
 void state() {
-  std::printf("state live=%d timers=%d errors=%u focus=%s peers=%zu\n", xf_live_window_count(), xf_timer_count(),
-              xf_x_error_count(), name_of(xfQueryFocus()), xf_peer_list().size());
+  std::printf("state live=%d timers=%d errors=%u focus=%s peers=%zu\n", xf_live_window_count(xf()),
+              xf_timer_count(xf()), xf_x_error_count(xf()), name_of(xfQueryFocus(xf())), xf_peer_list(xf()).size());
 }
 
 void command(unsigned long keysym) {
@@ -138,7 +138,7 @@ void command(unsigned long keysym) {
       sleep_ms(600);
       break;
     case 't':
-      g_timer_start = xfQueryMilliseconds();
+      g_timer_start = xfQueryMilliseconds(xf());
       xfStartTimer(g_client, 1, 600, report_timer, reinterpret_cast<void*>(1));
       xfStartTimer(g_client, 2, 200, report_timer, reinterpret_cast<void*>(2));
       xfStartTimer(g_client, 3, 400, report_timer, reinterpret_cast<void*>(3));
@@ -159,7 +159,7 @@ void command(unsigned long keysym) {
       break;
     case 'o':
       xfOwnPrimary(g_frame);
-      xfFlush();
+      xfFlush(xf());
       std::printf("primary\n");
       break;
     case 'd':
@@ -169,7 +169,7 @@ void command(unsigned long keysym) {
       state();
       break;
     case 'q':
-      xfShutdownX();
+      xfShutdownX(xf());
       std::printf("bye\n");
       std::exit(0);
     default:
@@ -211,10 +211,10 @@ intptr_t button_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--app-defaults") == 0) xf_set_app_defaults_dir(argv[i + 1]);
+    if (std::strcmp(argv[i], "--app-defaults") == 0) xf_set_app_defaults_dir(xf(), argv[i + 1]);
   }
-  xfInitX();
-  xfRegisterClass("zx_demo", client_proc, 0, 16, nullptr);
+  xfInitX(xf());
+  xfRegisterClass(xf(), "zx_demo", client_proc, 0, 16, nullptr);
 
   constexpr uint32_t kFlags = kFrameTitle | kFrameSysMenu | kFrameMinButton | kFrameMaxButton | kFrameSizeBorder |
                               kFrameMenuBar | kFrameHorzScroll | kFrameVertScroll;
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
   g_names[tool_client] = "toolclient";
   xfSetWindowPos(g_tool, nullptr, 0, 0, 0, 0, 0x80);
 
-  if (Display* d = xf_display()) XSync(d, False);  // windows exist before they are named
+  if (Display* d = xf_display(xf())) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu %lu %lu %lu %lu %lu\n", g_frame->xwin, client->xwin, button->xwin, g_tool->xwin, vsb->xwin,
               hsb->xwin);
   std::printf("resources scrollbar=%u caret=%ld\n", xf().values.scrollbar_width, xf().values.caret);

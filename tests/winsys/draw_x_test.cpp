@@ -12,6 +12,7 @@
 #include "winsys/images.h"
 #include "winsys/paint.h"
 #include "winsys/present_x.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class Draw : public XDraw {
   void open(XfWindow* w, uint32_t attrs = 0) {
     WinGetPS(&ctx, w);
     FontDescription desc = font_description("adobe-courier", 12, attrs);
-    int32_t slot = font_cache_find(&desc);
+    int32_t slot = font_cache_find(xf(), &desc);
     ASSERT_GE(slot, 0);
     WinSelectFont(nullptr, &ctx, font_cache_attrs(slot));
     height = WinQueryFontHeight(&ctx);

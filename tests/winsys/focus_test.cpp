@@ -8,6 +8,7 @@
 #include "winsys/timers.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace wstest {
 namespace {
@@ -49,7 +50,7 @@ class Focus : public WinsysTest {
   void run_for(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 10) {
       input.now += 10;
-      xfScanTimers();
+      xfScanTimers(xf());
     }
   }
 };
@@ -59,7 +60,7 @@ TEST_F(Focus, KillThenSetWhenTheXFocusMovesBetweenFrames) {
   XfWindow* a = frame(&ca);
   XfWindow* b = frame(&cb);
   focus_in(a);
-  EXPECT_EQ(xfQueryFocus(), ca);
+  EXPECT_EQ(xfQueryFocus(xf()), ca);
   seen().clear();
   focus_out(a);
   focus_in(b);
@@ -68,7 +69,7 @@ TEST_F(Focus, KillThenSetWhenTheXFocusMovesBetweenFrames) {
   EXPECT_EQ(seen()[0].number, ZWM_KILLFOCUS);
   EXPECT_EQ(seen()[1].window, cb);
   EXPECT_EQ(seen()[1].number, ZWM_SETFOCUS);
-  EXPECT_EQ(xfQueryActiveFrame(), b);
+  EXPECT_EQ(xfQueryActiveFrame(xf()), b);
 }
 
 TEST_F(Focus, SetFocusWithoutAnActiveFrameOnlyRemembers) {
@@ -77,7 +78,7 @@ TEST_F(Focus, SetFocusWithoutAnActiveFrameOnlyRemembers) {
   XfWindow* child = window(client);
   xfSetFocus(child);
   EXPECT_TRUE(numbers_for(child).empty());
-  EXPECT_EQ(xfQueryFocus(), nullptr);
+  EXPECT_EQ(xfQueryFocus(xf()), nullptr);
   focus_in(f);
   EXPECT_EQ(numbers_for(child), std::vector<uint32_t>{ZWM_SETFOCUS});
   EXPECT_TRUE(numbers_for(client).empty()) << "the remembered child, not the client";
@@ -120,13 +121,13 @@ TEST_F(Focus, FocusStackHolds256AndPopsInReverse) {
     XfWindow* k = window(client);
     kids.push_back(k);
     xfSetFocus(k);
-    xfPushFocus();
+    xfPushFocus(xf());
   }
-  EXPECT_EQ(xf_focus_stack_depth(), kFocusStackDepth) << "the 257th push changes nothing";
-  xfPopFocus();
-  EXPECT_EQ(xfQueryFocus(), kids[255]);
-  xfPopFocus();
-  EXPECT_EQ(xfQueryFocus(), kids[254]);
+  EXPECT_EQ(xf_focus_stack_depth(xf()), kFocusStackDepth) << "the 257th push changes nothing";
+  xfPopFocus(xf());
+  EXPECT_EQ(xfQueryFocus(xf()), kids[255]);
+  xfPopFocus(xf());
+  EXPECT_EQ(xfQueryFocus(xf()), kids[254]);
 }
 
 TEST_F(Focus, APoppedWindowThatWasDestroyedDoesNotGetTheFocus) {
@@ -136,17 +137,17 @@ TEST_F(Focus, APoppedWindowThatWasDestroyedDoesNotGetTheFocus) {
   XfWindow* keep = window(client);
   XfWindow* gone = window(client);
   xfSetFocus(keep);
-  xfPushFocus();
+  xfPushFocus(xf());
   xfSetFocus(gone);
-  xfPushFocus();
+  xfPushFocus(xf());
   xfDestroyWindow(gone);
   XfWindow* reuse = window(client);  // may take the freed record
-  xfPopFocus();
-  EXPECT_NE(xfQueryFocus(), reuse);
-  EXPECT_NE(xfQueryFocus(), gone);
-  xfPopFocus();
-  EXPECT_EQ(xfQueryFocus(), keep);
-  EXPECT_EQ(xf_focus_stack_depth(), 0);
+  xfPopFocus(xf());
+  EXPECT_NE(xfQueryFocus(xf()), reuse);
+  EXPECT_NE(xfQueryFocus(xf()), gone);
+  xfPopFocus(xf());
+  EXPECT_EQ(xfQueryFocus(xf()), keep);
+  EXPECT_EQ(xf_focus_stack_depth(xf()), 0);
 }
 
 TEST_F(Focus, DisabledWindowsBlockInputAndBeepOnlyForPressesAndKeys) {
@@ -183,10 +184,10 @@ TEST_F(Focus, KeysComeBackToTheActiveFrameWhenAFocusedWindowOfAnotherFrameGoes) 
   XfWindow* b = frame(&cb);
   focus_in(a);
   xfSetFocus(cb);
-  ASSERT_EQ(xfQueryFocus(), cb);
-  ASSERT_EQ(xfQueryActiveFrame(), a);
+  ASSERT_EQ(xfQueryFocus(xf()), cb);
+  ASSERT_EQ(xfQueryActiveFrame(xf()), a);
   xfDestroyWindow(b);
-  EXPECT_EQ(xfQueryFocus(), ca);
+  EXPECT_EQ(xfQueryFocus(xf()), ca);
   seen().clear();
   press_key(a);
   EXPECT_EQ(numbers_for(ca), std::vector<uint32_t>{ZWM_CHAR});
@@ -198,7 +199,7 @@ TEST_F(Focus, AFocusedWindowOfTheActiveFrameThatGoesTakesTheFocusWithIt) {
   XfWindow* client = nullptr;
   XfWindow* child = focused_child(&client);
   xfDestroyWindow(child);
-  EXPECT_EQ(xfQueryFocus(), nullptr);
+  EXPECT_EQ(xfQueryFocus(xf()), nullptr);
   EXPECT_TRUE(numbers_for(client).empty());
 }
 

@@ -20,7 +20,7 @@ class FontNames : public ::testing::Test {
 
 TEST_F(FontNames, XlfdNamesParseIntoTheirFields) {
   XfFont f{};
-  ASSERT_EQ(xfParseXlfd("-adobe-courier-medium-r-normal--12-120-75-75-m-70-iso8859-1", &f), 0);
+  ASSERT_EQ(xfParseXlfd(xf(), "-adobe-courier-medium-r-normal--12-120-75-75-m-70-iso8859-1", &f), 0);
   EXPECT_STREQ(f.foundry, "adobe");
   EXPECT_STREQ(f.family, "courier");
   EXPECT_EQ(f.weight, 'n');
@@ -36,20 +36,20 @@ TEST_F(FontNames, XlfdNamesParseIntoTheirFields) {
   EXPECT_EQ(f.scalable, 0u);
 
   f = XfFont{};
-  ASSERT_EQ(xfParseXlfd("-adobe-helvetica-bold-o-normal--0-0-0-0-p-0-iso8859-1", &f), 0);
+  ASSERT_EQ(xfParseXlfd(xf(), "-adobe-helvetica-bold-o-normal--0-0-0-0-p-0-iso8859-1", &f), 0);
   EXPECT_EQ(f.weight, 'b');
   EXPECT_EQ(f.slant, 'i');
   EXPECT_EQ(f.spacing, 'p');
   EXPECT_EQ(f.scalable, 1u);
 
   f = XfFont{};
-  ASSERT_EQ(xfParseXlfd("-misc-fixed-bold-r-condensed--13-120-75-75-c-60-iso10646-1", &f), 0);
+  ASSERT_EQ(xfParseXlfd(xf(), "-misc-fixed-bold-r-condensed--13-120-75-75-c-60-iso10646-1", &f), 0);
   EXPECT_EQ(f.setwidth, 'o');
   EXPECT_EQ(f.weight, 'b') << "the set width leaves the weight as parsed";
   EXPECT_EQ(f.spacing, 'c');
 
   f = XfFont{};
-  ASSERT_EQ(xfParseXlfd("-*-*-*-*-*-*-*-*-*-*-*-*-*-*", &f), 0);
+  ASSERT_EQ(xfParseXlfd(xf(), "-*-*-*-*-*-*-*-*-*-*-*-*-*-*", &f), 0);
   EXPECT_EQ(f.weight, '*');
   EXPECT_EQ(f.pixel_size, 0) << "a '*' number ends as 0";
   EXPECT_EQ(f.res_x, 75) << "the screen's resolution (75 without a server)";
@@ -71,12 +71,12 @@ TEST_F(FontNames, MalformedNamesFailAndLongFieldsAreCut) {
   };
   for (const Case& c : bad) {
     XfFont f{};
-    EXPECT_EQ(xfParseXlfd(c.name, &f), -1) << c.why;
+    EXPECT_EQ(xfParseXlfd(xf(), c.name, &f), -1) << c.why;
   }
   std::string family(300, 'q');
   std::string name = "-foundry-" + family + "-medium-r-normal--12-120-75-75-m-70-iso8859-1";
   XfFont f{};
-  ASSERT_EQ(xfParseXlfd(name.c_str(), &f), 0);
+  ASSERT_EQ(xfParseXlfd(xf(), name.c_str(), &f), 0);
   EXPECT_EQ(std::strlen(f.family), static_cast<size_t>(kFontFieldCap - 1)) << "cut to the field's room";
 }
 
@@ -116,13 +116,14 @@ TEST_F(FontNames, PatternsCarryTheirFieldsAndACharset) {
       {"adobe-courier", 0, 0, 13, 7, 75, false, false, false, "-adobe-courier-medium-r-*-*-13-*-75-75-*-70-iso8859-1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(xfMakeFontPattern(c.face, c.flags, c.size, c.height, c.width, c.res, c.res, c.any_w, c.any_s, c.any_r),
-              c.pattern)
+    EXPECT_EQ(
+        xfMakeFontPattern(xf(), c.face, c.flags, c.size, c.height, c.width, c.res, c.res, c.any_w, c.any_s, c.any_r),
+        c.pattern)
         << c.face;
   }
   FontRequest r{};
   WinMakeFontRequest(&r, "nosuchface", 120, 700, 2);
-  auto tries = xf_font_patterns(&r);
+  auto tries = xf_font_patterns(xf(), &r);
   ASSERT_EQ(tries.size(), 13u);
   for (size_t i = 0; i + 1 < tries.size(); ++i)
     EXPECT_TRUE(tries[i].pattern.ends_with(i % 2 ? "-iso10646-1" : "-iso8859-1")) << tries[i].pattern;
@@ -150,12 +151,12 @@ TEST_F(FontNames, AliasFilesSkipCommentsKeepTheFirstDefinitionAndCutQuotes) {
   xf_parse_font_aliases(text.data(), text.size());
   std::string later = "fixed -adobe-courier-medium-r-normal--12-120-75-75-m-70-iso8859-1\n";
   xf_parse_font_aliases(later.data(), later.size());
-  ASSERT_NE(xfAliasLookup("fixed"), nullptr);
-  EXPECT_STREQ(xfAliasLookup("fixed"), "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1");
-  ASSERT_NE(xfAliasLookup("quoted"), nullptr);
-  EXPECT_STREQ(xfAliasLookup("quoted"), "-misc-fixed-bold-r-normal--13-120-75-75-c-70-iso8859-1");
+  ASSERT_NE(xfAliasLookup(xf(), "fixed"), nullptr);
+  EXPECT_STREQ(xfAliasLookup(xf(), "fixed"), "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1");
+  ASSERT_NE(xfAliasLookup(xf(), "quoted"), nullptr);
+  EXPECT_STREQ(xfAliasLookup(xf(), "quoted"), "-misc-fixed-bold-r-normal--13-120-75-75-c-70-iso8859-1");
   for (const char* absent : {"!!", "!", "noblank", "has-dash", "nodash", "huge"})
-    EXPECT_EQ(xfAliasLookup(absent), nullptr) << absent;
+    EXPECT_EQ(xfAliasLookup(xf(), absent), nullptr) << absent;
 }
 
 TEST_F(FontNames, AliasRecordsTakeTheirTargetOrASizeFromTheirDigits) {
@@ -169,15 +170,15 @@ TEST_F(FontNames, AliasRecordsTakeTheirTargetOrASizeFromTheirDigits) {
                         {"6x200", 60},     {"200x300", 120}, {"zvxmono", 200}};
   for (const Case& c : cases) {
     XfFont f{};
-    ASSERT_EQ(xfAliasRecord(c.name, &f), 0) << c.name;
+    ASSERT_EQ(xfAliasRecord(xf(), c.name, &f), 0) << c.name;
     EXPECT_EQ(f.point_size, c.point) << c.name;
     EXPECT_STREQ(f.foundry, "alias");
     EXPECT_STREQ(f.family, c.name);
   }
   XfFont f{};
-  EXPECT_EQ(xfAliasRecord("-misc-fixed", &f), -1) << "a broken XLFD is no alias";
-  EXPECT_EQ(xfAliasRecord("", &f), -1);
-  ASSERT_EQ(xfAliasRecord("olglyph-10", &f), 0) << "a server name that is no XLFD";
+  EXPECT_EQ(xfAliasRecord(xf(), "-misc-fixed", &f), -1) << "a broken XLFD is no alias";
+  EXPECT_EQ(xfAliasRecord(xf(), "", &f), -1);
+  ASSERT_EQ(xfAliasRecord(xf(), "olglyph-10", &f), 0) << "a server name that is no XLFD";
   EXPECT_EQ(f.point_size, 100);
 }
 
@@ -283,7 +284,7 @@ TEST(FontsDeathTest, NoFontAtAllEndsTheProgramWithStatusMinusTwo) {
         FontRequest r{};
         WinMakeFontRequest(&r, "courier", 120, 400, 0);
         FontAttrs a{};
-        WinCreateFont(&a, &r);
+        WinCreateFont(xf(), &a, &r);
       },
       ::testing::ExitedWithCode(254), "Zorvex: Can't load any font.\nExiting...");
 }

@@ -21,6 +21,7 @@
 #include "winsys/fonts.h"
 #include "winsys/menu.h"
 #include "winsys/present_x.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xfont.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(Fonts, AFaceAndSizeOpenThroughThePatternsAndAreCachedByName) {
   FontRequest r{};
   FontAttrs a{};
   WinMakeFontRequest(&r, "adobe-courier", 120, 400, 0);
-  ASSERT_EQ(WinCreateFont(&a, &r), 1);
+  ASSERT_EQ(WinCreateFont(xf(), &a, &r), 1);
   ASSERT_NE(a.font, nullptr);
   EXPECT_STREQ(a.face, "adobe-courier");
   EXPECT_EQ(a.length, 280);
@@ -60,13 +61,13 @@ TEST_F(Fonts, AFaceAndSizeOpenThroughThePatternsAndAreCachedByName) {
   int32_t records = xf_font_record_count();
 
   FontAttrs again{};
-  WinCreateFont(&again, &r);
+  WinCreateFont(xf(), &again, &r);
   EXPECT_EQ(again.font, a.font) << "the second request is a cache hit";
   EXPECT_EQ(xf_font_record_count(), records);
 
   WinMakeFontRequest(&r, "Courier", 100, 700, 2);
   FontAttrs bold{};
-  WinCreateFont(&bold, &r);
+  WinCreateFont(xf(), &bold, &r);
   EXPECT_EQ(bold.selection, kSelBold | kSelItalic);
   EXPECT_EQ(bold.font->weight, 'b');
   EXPECT_EQ(bold.font->slant, 'i');
@@ -77,7 +78,7 @@ TEST_F(Fonts, AMissingFaceFallsBackToALatinOneFontNeverATwoByteOne) {
   FontRequest r{};
   FontAttrs a{};
   WinMakeFontRequest(&r, "nosuchface", 120, 400, 0);
-  WinCreateFont(&a, &r);
+  WinCreateFont(xf(), &a, &r);
   ASSERT_NE(a.font, nullptr);
   EXPECT_STREQ(a.face, "secondTryFont");
   std::string cs = charset_of(resolved(d, a.font));
@@ -86,8 +87,8 @@ TEST_F(Fonts, AMissingFaceFallsBackToALatinOneFontNeverATwoByteOne) {
 
   // Every start-up fallback pattern that opens gives a font that draws
   // ASCII from row 0.
-  for (const std::string& p : xf_defaults().fallback) {
-    XfFont* f = xfOpenFont(p.c_str());
+  for (const std::string& p : xf_defaults(xf()).fallback) {
+    XfFont* f = xfOpenFont(xf(), p.c_str());
     if (!f) continue;
     EXPECT_EQ(f->fs->min_byte1, 0u) << p;
     if (p != "fixed") {
@@ -97,30 +98,30 @@ TEST_F(Fonts, AMissingFaceFallsBackToALatinOneFontNeverATwoByteOne) {
 }
 
 TEST_F(Fonts, NamesTheServerResolvesAlikeShareOneRecord) {
-  XfFont* fixed = xfOpenFont("fixed");
+  XfFont* fixed = xfOpenFont(xf(), "fixed");
   ASSERT_NE(fixed, nullptr);
   std::string name = resolved(d, fixed);
   ASSERT_FALSE(name.empty());
   int32_t records = xf_font_record_count();
-  XfFont* same = xfOpenFont(name.c_str());
+  XfFont* same = xfOpenFont(xf(), name.c_str());
   EXPECT_EQ(same, fixed);
   EXPECT_EQ(xf_font_record_count(), records);
-  EXPECT_EQ(xfOpenFont("no-such-font-at-all"), nullptr);
+  EXPECT_EQ(xfOpenFont(xf(), "no-such-font-at-all"), nullptr);
   EXPECT_EQ(xf_font_record_count(), records) << "a failed open leaves the cache as it was";
-  EXPECT_EQ(xf_x_error_count(), 0u) << "a missing font raises no X error";
+  EXPECT_EQ(xf_x_error_count(xf()), 0u) << "a missing font raises no X error";
 }
 
 TEST_F(Fonts, BoldIsReadFromTheWeightName) {
   // The numeric WEIGHT property of Debian's bitmap fonts is the same for
   // medium and bold: names that leave the weight open must still know.
-  XfFont* bold = xfOpenFont("9x15bold");
-  XfFont* plain = xfOpenFont("9x15");
+  XfFont* bold = xfOpenFont(xf(), "9x15bold");
+  XfFont* plain = xfOpenFont(xf(), "9x15");
   ASSERT_NE(bold, nullptr);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(bold->weight, 'b');
   EXPECT_EQ(plain->weight, 'n');
   EXPECT_EQ(xfFontStyle(bold) & 1, 1);
-  XfFont* pattern = xfOpenFont("-adobe-helvetica-*-r-normal--12-120-75-75-p-*-iso8859-1");
+  XfFont* pattern = xfOpenFont(xf(), "-adobe-helvetica-*-r-normal--12-120-75-75-p-*-iso8859-1");
   ASSERT_NE(pattern, nullptr);
   std::string name = resolved(d, pattern);
   EXPECT_EQ(pattern->weight, name.find("-Bold-") != std::string::npos ? 'b' : 'n') << name;
@@ -142,15 +143,15 @@ TEST_F(Fonts, AnAliasDirectoryAddedWithXsetMapsItsAlias) {
   ASSERT_TRUE(run({"/usr/bin/xset", "fp+", dir.path()}));
   ASSERT_TRUE(run({"/usr/bin/xset", "fp", "rehash"}));
 
-  ASSERT_NE(xfAliasLookup("zvxtestalias"), nullptr);
-  EXPECT_STREQ(xfAliasLookup("zvxtestalias"), "-adobe-courier-bold-r-normal--12-120-75-75-m-70-iso8859-1");
-  EXPECT_NE(xfAliasLookup("fixed"), nullptr) << "Debian's own fonts.alias, its '!' comments skipped";
-  EXPECT_EQ(xfAliasLookup("!!"), nullptr);
+  ASSERT_NE(xfAliasLookup(xf(), "zvxtestalias"), nullptr);
+  EXPECT_STREQ(xfAliasLookup(xf(), "zvxtestalias"), "-adobe-courier-bold-r-normal--12-120-75-75-m-70-iso8859-1");
+  EXPECT_NE(xfAliasLookup(xf(), "fixed"), nullptr) << "Debian's own fonts.alias, its '!' comments skipped";
+  EXPECT_EQ(xfAliasLookup(xf(), "!!"), nullptr);
   XfFont rec{};
-  ASSERT_EQ(xfAliasRecord("zvxtestalias", &rec), 0);
+  ASSERT_EQ(xfAliasRecord(xf(), "zvxtestalias", &rec), 0);
   EXPECT_EQ(rec.weight, 'b');
   EXPECT_STREQ(rec.foundry, "alias");
-  XfFont* f = xfOpenFont("-alias-zvxtestalias-medium-r-*-*-*-120-75-75-*-*-iso8859-1");
+  XfFont* f = xfOpenFont(xf(), "-alias-zvxtestalias-medium-r-*-*-*-120-75-75-*-*-iso8859-1");
   ASSERT_NE(f, nullptr) << "an alias family opens the alias itself";
   EXPECT_EQ(resolved(d, f), "-Adobe-Courier-Bold-R-Normal--12-120-75-75-M-70-ISO8859-1");
   ASSERT_TRUE(run({"/usr/bin/xset", "fp-", dir.path()}));
@@ -176,10 +177,10 @@ TEST_F(Fonts, TheFontListCountsTheNonScalableNamesXlsfontsLists) {
   }
   std::vector<XfFontListEntry> entries;
   int32_t count = 0;
-  ASSERT_EQ(xfListFonts(&entries, INT32_MAX, &count), 0);
+  ASSERT_EQ(xfListFonts(xf(), &entries, INT32_MAX, &count), 0);
   EXPECT_EQ(static_cast<size_t>(count), names.size() - scalable);
-  EXPECT_EQ(xfFontCount('a'), static_cast<int32_t>(names.size()));
-  EXPECT_EQ(xfFontCount('l'), count);
+  EXPECT_EQ(xfFontCount(xf(), 'a'), static_cast<int32_t>(names.size()));
+  EXPECT_EQ(xfFontCount(xf(), 'l'), count);
 
   bool courier12 = false;
   for (const XfFontListEntry& e : entries) {
@@ -191,12 +192,12 @@ TEST_F(Fonts, TheFontListCountsTheNonScalableNamesXlsfontsLists) {
     }
   }
   EXPECT_TRUE(courier12);
-  EXPECT_EQ(xfFamilyFlags("adobe-courier") & 1, 1);
-  EXPECT_EQ(xfFamilyFlags("adobe-helvetica") & 1, 0);
+  EXPECT_EQ(xfFamilyFlags(xf(), "adobe-courier") & 1, 1);
+  EXPECT_EQ(xfFamilyFlags(xf(), "adobe-helvetica") & 1, 0);
   EXPECT_STREQ(xfFoundryOfFamily("courier"), "adobe");
-  EXPECT_EQ(font_face_type("adobe-courier"), 8 | 256) << "fixed pitch, and scalable names exist";
-  EXPECT_EQ(xfFamilyIsScalable("adobe-courier"), 1);
-  EXPECT_EQ(font_face_type("nosuch-family"), 0);
+  EXPECT_EQ(font_face_type(xf(), "adobe-courier"), 8 | 256) << "fixed pitch, and scalable names exist";
+  EXPECT_EQ(xfFamilyIsScalable(xf(), "adobe-courier"), 1);
+  EXPECT_EQ(font_face_type(xf(), "nosuch-family"), 0);
 }
 
 TEST_F(Fonts, TheDialogListGivesDesktopFacesFirstAndEachFaceOnce) {
@@ -204,7 +205,7 @@ TEST_F(Fonts, TheDialogListGivesDesktopFacesFirstAndEachFaceOnce) {
   auto collect = [](void* ctx, const std::string& text) {
     static_cast<std::vector<std::string>*>(ctx)->push_back(text);
   };
-  font_enum_for_dialog(1 | 4, nullptr, collect, &got);
+  font_enum_for_dialog(xf(), 1 | 4, nullptr, collect, &got);
   ASSERT_GT(got.size(), 10u);
   EXPECT_EQ(got[0], " OEM Fixed Font");
   EXPECT_EQ(got[1], " courier");
@@ -215,33 +216,33 @@ TEST_F(Fonts, TheDialogListGivesDesktopFacesFirstAndEachFaceOnce) {
   EXPECT_NE(std::find(sorted.begin(), sorted.end(), " adobe-courier"), sorted.end());
   const std::vector<std::string> first = got;
   got.clear();
-  font_enum_for_dialog(1 | 4, nullptr, collect, &got);
+  font_enum_for_dialog(xf(), 1 | 4, nullptr, collect, &got);
   EXPECT_EQ(got, first) << "a second listing gives every face again";
 
   got.clear();
-  font_enum_for_dialog(0, "courier", collect, &got);
+  font_enum_for_dialog(xf(), 0, "courier", collect, &got);
   EXPECT_EQ(got, std::vector<std::string>{" 12"}) << "the default fixed size of a desktop face";
   got.clear();
-  font_enum_for_dialog(0, "adobe-courier", collect, &got);
+  font_enum_for_dialog(xf(), 0, "adobe-courier", collect, &got);
   EXPECT_NE(std::find(got.begin(), got.end(), " 12"), got.end());
   EXPECT_NE(std::find(got.begin(), got.end(), " 18"), got.end());
   got.clear();
-  font_enum_for_dialog(8, "adobe-courier", collect, &got);
+  font_enum_for_dialog(xf(), 8, "adobe-courier", collect, &got);
   EXPECT_NE(std::find(got.begin(), got.end(), "  7 x 12"), got.end()) << "width x height with flag 8";
-  EXPECT_EQ(font_dialog(0, "adobe-courier", 12, 0, 0), -2087) << "there is no dialog";
+  EXPECT_EQ(font_dialog(xf(), 0, "adobe-courier", 12, 0, 0), -2087) << "there is no dialog";
 }
 
 TEST_F(Fonts, TheCacheAnswersTheSameSlotAndMetricsMatchTheFont) {
   FontDescription desc = font_description("adobe-courier", 12, 0);
-  int32_t slot = font_cache_find(&desc);
+  int32_t slot = font_cache_find(xf(), &desc);
   ASSERT_GE(slot, 0);
   FontDescription other = font_description("adobe-helvetica", 12, 1);
-  int32_t slot2 = font_cache_find(&other);
+  int32_t slot2 = font_cache_find(xf(), &other);
   ASSERT_GE(slot2, 0);
   EXPECT_NE(slot, slot2);
-  EXPECT_EQ(font_cache_find(&desc), slot);
+  EXPECT_EQ(font_cache_find(xf(), &desc), slot);
   EXPECT_EQ(font_cache_last_hit(), slot);
-  EXPECT_EQ(font_cache_find(&desc), slot) << "the last-hit path";
+  EXPECT_EQ(font_cache_find(xf(), &desc), slot) << "the last-hit path";
   const FontAttrs* a = font_cache_attrs(slot);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(font_cache_attrs(-1), nullptr);
@@ -272,7 +273,7 @@ TEST_F(Fonts, TheCacheAnswersTheSameSlotAndMetricsMatchTheFont) {
   EXPECT_EQ(size[0], 21);
 
   FontDescription italic = font_description("adobe-courier", 12, 2);
-  WinSelectFont(nullptr, &ctx, font_cache_attrs(font_cache_find(&italic)));
+  WinSelectFont(nullptr, &ctx, font_cache_attrs(font_cache_find(xf(), &italic)));
   int32_t width = WinGetTextWidth(&ctx, "abc", 3, &overhang);
   EXPECT_EQ(overhang, WinQueryFontHeight(&ctx) * 100 / 205);
   EXPECT_GT(overhang, 0);
@@ -281,7 +282,7 @@ TEST_F(Fonts, TheCacheAnswersTheSameSlotAndMetricsMatchTheFont) {
 }
 
 TEST_F(Fonts, ScreenMetricsComeFromTheResolutionAndTheDialogFont) {
-  WinInitScreenMetrics();
+  WinInitScreenMetrics(xf());
   XfScreenMetrics m = xf_screen_metrics();
   EXPECT_EQ(m.ppi_x, 75);
   EXPECT_EQ(m.twips_x, 19);
@@ -292,7 +293,7 @@ TEST_F(Fonts, ScreenMetricsComeFromTheResolutionAndTheDialogFont) {
 }
 
 TEST_F(Fonts, SystemFontTwoBecomesTheFontOfNewPresentationSpaces) {
-  WinSetSysFont(2, "adobe-courier", 140, 1);
+  WinSetSysFont(xf(), 2, "adobe-courier", 140, 1);
   std::string face;
   int32_t size = 0;
   uint32_t style = 0;
@@ -313,10 +314,10 @@ TEST_F(Fonts, SystemFontTwoBecomesTheFontOfNewPresentationSpaces) {
 // The menu font (element 0) alone: every menu row follows its height, and
 // the query answers what was set.
 TEST_F(Fonts, TheMenuFontLaysTheMenusOutInIt) {
-  WinSetMenuFont(0, "adobe-helvetica", 100, 0);
-  const int32_t small = xfMenuRowHeight();
-  WinSetMenuFont(0, "adobe-helvetica", 240, 1);
-  EXPECT_GT(xfMenuRowHeight(), small + 5) << "the rows are as high as the 24-point font";
+  WinSetMenuFont(xf(), 0, "adobe-helvetica", 100, 0);
+  const int32_t small = xfMenuRowHeight(xf());
+  WinSetMenuFont(xf(), 0, "adobe-helvetica", 240, 1);
+  EXPECT_GT(xfMenuRowHeight(xf()), small + 5) << "the rows are as high as the 24-point font";
   std::string face;
   int32_t size = 0;
   uint32_t style = 0;

@@ -68,7 +68,7 @@ class XDraw : public ::testing::Test {
   }
   unsigned long white() const { return WhitePixel(d, DefaultScreen(d)); }
   unsigned long black() const { return BlackPixel(d, DefaultScreen(d)); }
-  unsigned long pixel_of(uint32_t rgb) { return xfRgbToPixel(DefaultColormap(d, DefaultScreen(d)), rgb); }
+  unsigned long pixel_of(uint32_t rgb) { return xfRgbToPixel(xf(), DefaultColormap(d, DefaultScreen(d)), rgb); }
 
   std::unique_ptr<xtest::XvfbServer> server;
   Display* d = nullptr;

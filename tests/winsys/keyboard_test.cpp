@@ -12,6 +12,7 @@
 #include "tests/special_files.h"
 #include "tests/temp_dir.h"
 #include "winsys/keyboard.h"
+#include "winsys/winsys_state.h"
 
 namespace wstest {
 namespace {
@@ -167,13 +168,13 @@ TEST_F(Keymap, AltMaskLeavesOutTheAltGrModifier) {
 }
 
 TEST_F(Keymap, NoDisplayMeansNoKeyIsDown) {
-  EXPECT_FALSE(xfIsAltDown());
-  EXPECT_FALSE(xfIsKeycodeDown(0));
-  EXPECT_FALSE(xf_break_probe(true));
-  EXPECT_FALSE(xf_break_probe(false));
-  EXPECT_FALSE(xfQueryNumLock());
-  xfToggleNumLock();
-  EXPECT_TRUE(xfQueryNumLock());
+  EXPECT_FALSE(xfIsAltDown(xf()));
+  EXPECT_FALSE(xfIsKeycodeDown(xf(), 0));
+  EXPECT_FALSE(xf_break_probe(xf(), true));
+  EXPECT_FALSE(xf_break_probe(xf(), false));
+  EXPECT_FALSE(xfQueryNumLock(xf()));
+  xfToggleNumLock(xf());
+  EXPECT_TRUE(xfQueryNumLock(xf()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/winsys/gfx_fixture.h"
 #include "winsys/fonts.h"
 #include "winsys/menu.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST_F(MenuConnection, EachConnectionDrawsWithContextsOfItsOwn) {
       XDraw::SetUp();
     }
     if (r.menu_font) {
-      ASSERT_EQ(WinSetMenuFont(0, "adobe-helvetica", 100, 0), 0);
+      ASSERT_EQ(WinSetMenuFont(xf(), 0, "adobe-helvetica", 100, 0), 0);
     }
     XfWindow* w = window(60, 40);
     XfMenu* m = xfCreatePopupMenu(nullptr);
@@ -43,7 +44,7 @@ TEST_F(MenuConnection, EachConnectionDrawsWithContextsOfItsOwn) {
     EXPECT_EQ(px(w, 20, 20), black());
     EXPECT_EQ(px(w, 45, 20), white());
     xfFreeMenu(m, false);
-    if (r.shut_down) xf_menu_release_x(true);
+    if (r.shut_down) xf_menu_release_x(xf(), true);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "winsys/menu.h"
 #include "winsys/menu_api.h"
 #include "winsys/menu_track.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -23,14 +24,14 @@ class Menus : public ::testing::Test {
     int32_t widths[256];
     for (int32_t& w : widths) w = 6;
     widths[static_cast<unsigned char>('W')] = 10;
-    xfMenuSetMetrics(widths, kAscent);
-    live_menus = xf_menu_live_records();
-    live_items = xf_menu_item_live_records();
+    xfMenuSetMetrics(xf(), widths, kAscent);
+    live_menus = xf_menu_live_records(xf());
+    live_items = xf_menu_item_live_records(xf());
   }
   void TearDown() override {
     for (XfMenu* m : made) xfFreeMenu(m, true);
-    EXPECT_EQ(xf_menu_live_records(), live_menus) << "every menu record went back";
-    EXPECT_EQ(xf_menu_item_live_records(), live_items) << "every item record went back";
+    EXPECT_EQ(xf_menu_live_records(xf()), live_menus) << "every menu record went back";
+    EXPECT_EQ(xf_menu_item_live_records(xf()), live_items) << "every item record went back";
   }
   XfMenu* popup() { return keep(xfNewMenu(nullptr, nullptr, kMenuPopup, nullptr)); }
   XfMenu* bar() { return keep(xfNewMenu(nullptr, nullptr, kMenuBar, nullptr)); }
@@ -43,10 +44,11 @@ class Menus : public ::testing::Test {
     xfInsertMenuItem(m, &t, text);
   }
   static XfMenuItem* restore_item() {
-    return xfNewMenuItem(kItemRestore, kRestoreItemId, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
+    return xfNewMenuItem(xf(), kItemRestore, kRestoreItemId, "", "", 0, 0, 0, false, false, false, false, false,
+                         nullptr, "");
   }
   static XfMenuItem* sys_item() {
-    return xfNewMenuItem(kItemSysMenu, 1, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
+    return xfNewMenuItem(xf(), kItemSysMenu, 1, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
   }
 
   std::vector<XfMenu*> made;
@@ -114,12 +116,12 @@ TEST_F(Menus, AppendsGoBeforeTheRestoreItemAndSpecialItemsAreNeverDoubled) {
   xfMenuAddRestoreItem(b, restore_item());
   XfMenuItem* second = restore_item();
   xfMenuAddRestoreItem(b, second);  // refused: the caller still owns it
-  xfFreeMenuItem(second);
+  xfFreeMenuItem(xf(), second);
   add(b, 11, "B");
   xfMenuAddSysMenuItem(b, sys_item());
   XfMenuItem* sys2 = sys_item();
   xfMenuAddSysMenuItem(b, sys2);
-  xfFreeMenuItem(sys2);
+  xfFreeMenuItem(xf(), sys2);
   ASSERT_EQ(xfMenuItemCount(b), 4);
   EXPECT_EQ(xfMenuItemAt(b, 0)->kind, kItemSysMenu);
   EXPECT_EQ(xfMenuItemAt(b, 1)->id, 10u);

@@ -6,6 +6,7 @@
 #include "tests/winsys/winsys_fixture.h"
 #include "winsys/menu_track.h"
 #include "winsys/msgqueue.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -29,14 +30,14 @@ TEST_F(MenuWait, EventsBeforeTheExposureKeepTheirTurn) {
 
   XfMessage posted_none{};
   EXPECT_EQ(input.queue.size(), 1u) << "the wait ends at the menu's exposure";
-  EXPECT_FALSE(xf_menu_take_posted(&posted_none)) << "nothing jumps the queue";
+  EXPECT_FALSE(xf_menu_take_posted(xf(), &posted_none)) << "nothing jumps the queue";
   XfMessage posted{};
-  ASSERT_TRUE(xf_take_posted_input(&posted)) << "the release waits for the tracker";
+  ASSERT_TRUE(xf_take_posted_input(xf(), &posted)) << "the release waits for the tracker";
   EXPECT_EQ(posted.number, ZWM_LBUTTONUP);
   EXPECT_EQ(posted.window, other);
   EXPECT_EQ(xf_low(posted.mp2), 15) << "the screen position";
   EXPECT_EQ(xf_high(posted.mp2), 26);
-  EXPECT_FALSE(xf_take_posted_input(&posted));
+  EXPECT_FALSE(xf_take_posted_input(xf(), &posted));
   XfMessage m{};
   ASSERT_TRUE(xfPeekMsg(&m, nullptr, 0, 0, 1)) << "the other window's exposure waits for after the menu";
   EXPECT_EQ(m.number, ZWM_PAINT);
@@ -57,11 +58,11 @@ TEST_F(MenuWait, ClicksReadWhileWaitingKeepTheirOrder) {
   const uint32_t want[] = {ZWM_LBUTTONUP, ZWM_LBUTTONDOWN, ZWM_LBUTTONUP};
   for (uint32_t number : want) {
     XfMessage m{};
-    ASSERT_TRUE(xf_take_posted_input(&m));
+    ASSERT_TRUE(xf_take_posted_input(xf(), &m));
     EXPECT_EQ(m.number, number);
   }
   XfMessage m{};
-  EXPECT_FALSE(xf_take_posted_input(&m));
+  EXPECT_FALSE(xf_take_posted_input(xf(), &m));
 }
 
 TEST_F(MenuWait, AWindowThatIsNeverExposedEndsTheWaitAtItsTimeOut) {

@@ -111,7 +111,7 @@ class XMsgBox : public ::testing::Test {
         std::abort();
       }
     });
-    int r = xfMessageBox(nullptr, text.c_str(), title.c_str(), style, kMbCentre, kMbCentre);
+    int r = xfMessageBox(xf(), nullptr, text.c_str(), title.c_str(), style, kMbCentre, kMbCentre);
     answered = true;
     helper.join();
     EXPECT_EQ(failure, "") << title;
@@ -170,7 +170,7 @@ TEST_F(XMsgBox, KeysGiveTheIdsOfTheSet) {
       {"Abort/Retry/Ignore: i", 0x02, {"i"}, kMbIgnore},
   };
   for (const Case& c : cases) EXPECT_EQ(answer(c.style, "Question?", c.keys), c.result) << c.name;
-  EXPECT_EQ(xf_x_error_count(), 0u);
+  EXPECT_EQ(xf_x_error_count(xf()), 0u);
 }
 
 TEST_F(XMsgBox, TextWrappedAtSixtyColumnsAndTheIcon) {
@@ -186,7 +186,7 @@ TEST_F(XMsgBox, TextWrappedAtSixtyColumnsAndTheIcon) {
   XfMsgBoxLayout l =
       xf_msgbox_layout(line_width, 2 * line_height, 48, 48, XTextWidth(font->fs, "Cancel", 6), line_height);
   Display* td = server->display();
-  unsigned long red = xfRgbToPixel(DefaultColormap(td, 0), 0xFF0000);
+  unsigned long red = xfRgbToPixel(xf(), DefaultColormap(td, 0), 0xFF0000);
   unsigned long black = BlackPixel(td, 0);
   int dark_rows_line1 = 0, dark_cols_line2 = 0, dark_past_line2 = 0;
   unsigned long icon_centre = 0, icon_corner = 0;
@@ -214,7 +214,7 @@ TEST_F(XMsgBox, TextWrappedAtSixtyColumnsAndTheIcon) {
   // The box the sync came to is gone: the next box's idle marks must not
   // go to it.
   EXPECT_EQ(answer(0x00, "Again?", {"Return"}), kMbOk);
-  EXPECT_EQ(xf_x_error_count(), 0u);
+  EXPECT_EQ(xf_x_error_count(xf()), 0u);
   EXPECT_EQ(client_width, l.width);
   EXPECT_EQ(icon_centre, red);
   EXPECT_EQ(icon_corner, xf().values.mdi_client);
@@ -227,7 +227,7 @@ TEST_F(XMsgBox, ACommandFromElsewhereEndsTheBoxWithItsValue) {
   // A frame of the program receives a command while the box runs.
   XfWindow* other = xfCreateChildWindow(nullptr, 0, 0, 10, 10, 0, 'u');
   xfPostMsg(other, ZWM_COMMAND, 1234, 0);
-  EXPECT_EQ(xfMessageBox(nullptr, "text", "Box cmd", 0, kMbCentre, kMbCentre), 1234);
+  EXPECT_EQ(xfMessageBox(xf(), nullptr, "text", "Box cmd", 0, kMbCentre, kMbCentre), 1234);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "winsys/bitmap_file_x.h"
 #include "winsys/draw.h"
 #include "winsys/present_x.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(Pictures, LibXpmErrorsBecomeTheBitmapCodes) {
   xfFreePicture(p);
   p = nullptr;
   EXPECT_EQ(xfXpmToPicture(d, &p, lines, 2, kImageXpmData), -2551) << "fewer lines than announced";
-  EXPECT_EQ(xf_x_error_count(), 0u);
+  EXPECT_EQ(xf_x_error_count(xf()), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "tests/winsys/xf_state_scope.h"
 #include "winsys/resources.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xinit.h"
 
 namespace wstest {
@@ -34,7 +35,7 @@ class Resources : public WinsysTest {
     save("HOME");
     save("ZORVEXUSEXRESOURCE");
     setenv("HOME", home.c_str(), 1);
-    xf_set_app_defaults_dir(defaults.c_str());
+    xf_set_app_defaults_dir(xf(), defaults.c_str());
   }
   void TearDown() override {
     for (auto& [name, value] : saved) {
@@ -43,7 +44,7 @@ class Resources : public WinsysTest {
       else
         unsetenv(name.c_str());
     }
-    xf_set_app_defaults_dir("/usr/lib/X11/app-defaults");
+    xf_set_app_defaults_dir(xf(), "/usr/lib/X11/app-defaults");
     std::remove((home + "/Halvorn").c_str());
     std::remove((defaults + "/Halvorn").c_str());
     rmdir(home.c_str());
@@ -58,7 +59,7 @@ class Resources : public WinsysTest {
   XfResources load() {
     XfResources r{};
     xf_free_resources(&r);
-    xfLoadResources(&r, kXfResourceTable, 16);
+    xfLoadResources(xf(), &r, kXfResourceTable, 16);
     return r;
   }
   std::string base, home, defaults;
@@ -139,21 +140,21 @@ TEST(ServerTables, VendorsPlatformsAndPositioningModes) {
   };
   for (const Case& c : cases) {
     winsystest::FreshXfSystem sys;
-    xfSetServerVendor(c.vendor);
-    EXPECT_EQ(xf_server_family(), c.family) << c.vendor;
-    EXPECT_EQ(xf_server_platform(), c.platform) << c.vendor;
+    xfSetServerVendor(xf(), c.vendor);
+    EXPECT_EQ(xf_server_family(xf()), c.family) << c.vendor;
+    EXPECT_EQ(xf_server_platform(xf()), c.platform) << c.vendor;
     EXPECT_EQ(xfDetectPositioningMode(xf()), c.mode) << c.vendor;
   }
   winsystest::FreshXfSystem sys;
-  xfSetServerVendor("Sun");
-  xfSetServerVendor("Hewlett");
-  EXPECT_EQ(xf_server_family(), 2) << "only while the family is unknown";
-  xfSetPlatform(4);
-  EXPECT_EQ(xf_server_platform(), 3);
-  xfSetPlatform(12);
-  EXPECT_EQ(xf_server_platform(), 3);
-  xfSetWindowPositioningMode(7);
-  EXPECT_EQ(xf_positioning_mode(), 0);
+  xfSetServerVendor(xf(), "Sun");
+  xfSetServerVendor(xf(), "Hewlett");
+  EXPECT_EQ(xf_server_family(xf()), 2) << "only while the family is unknown";
+  xfSetPlatform(xf(), 4);
+  EXPECT_EQ(xf_server_platform(xf()), 3);
+  xfSetPlatform(xf(), 12);
+  EXPECT_EQ(xf_server_platform(xf()), 3);
+  xfSetWindowPositioningMode(xf(), 7);
+  EXPECT_EQ(xf_positioning_mode(xf()), 0);
 }
 
 TEST(ServerTables, VisualClassAndTakeFocus) {

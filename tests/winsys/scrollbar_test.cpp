@@ -8,6 +8,7 @@
 #include "winsys/timers.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace wstest {
 namespace {
@@ -261,7 +262,7 @@ TEST_F(ScrollBars, ControlClickJumpsToTheEndWithOneThumbNote) {
   EXPECT_EQ(g_notes[0].code, kSbThumbPos);
   EXPECT_EQ(g_notes[0].pos, 90);
   EXPECT_FALSE(xf_timer_exists(bar, kScrollRepeatTimer));
-  EXPECT_EQ(xfQueryCapture(), nullptr);
+  EXPECT_EQ(xfQueryCapture(xf()), nullptr);
 }
 
 TEST_F(ScrollBars, DraggingTheThumbNotesEachNewPositionOnce) {

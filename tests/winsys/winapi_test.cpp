@@ -7,6 +7,7 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace wstest {
 namespace {
@@ -27,26 +28,26 @@ intptr_t other_proc(XfWindow*, uint32_t, intptr_t, intptr_t) { return 42; }
 
 TEST_F(WinApi, ClassBlocksCoverTheSavedProcedureAndTheFormsSlots) {
   XfClassInfo builtin{};
-  ASSERT_TRUE(xfQueryClassInfo(kButtonClass, &builtin));
-  uint32_t common = WinCommonOffset();
+  ASSERT_TRUE(xfQueryClassInfo(xf(), kButtonClass, &builtin));
+  uint32_t common = WinCommonOffset(xf());
   EXPECT_GE(common, builtin.word_bytes + 8) << "clear of every built-in word";
   EXPECT_EQ(common % kWinWordSlot, 0u);
-  WinRegisterClass("Tiny", winapi_client_proc, 0, 0);
+  WinRegisterClass(xf(), "Tiny", winapi_client_proc, 0, 0);
   WinClassInfo info{};
-  ASSERT_TRUE(WinQueryClassInfo("Tiny", &info));
-  EXPECT_EQ(info.word_bytes, WinClassWordBytes()) << "the asked-for size 0 is ignored";
+  ASSERT_TRUE(WinQueryClassInfo(xf(), "Tiny", &info));
+  EXPECT_EQ(info.word_bytes, WinClassWordBytes(xf())) << "the asked-for size 0 is ignored";
   EXPECT_EQ(info.style & 0x80000, 0x80000);
   for (int slot = 0; slot < kFormsWordSlots; ++slot)
-    EXPECT_LE(WinFormsWordOffset(slot) + kWinWordSlot, info.word_bytes) << "forms slot " << slot;
+    EXPECT_LE(WinFormsWordOffset(xf(), slot) + kWinWordSlot, info.word_bytes) << "forms slot " << slot;
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, "Tiny", "", 0, 0, 0, 10, 10, nullptr, 3, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   // A word written in the last forms slot reads back: it lies inside the block.
-  xfSetWindowULong(w, WinFormsWordOffset(kFormsWordSlots - 1), 0x1234567);
-  EXPECT_EQ(xfQueryWindowULong(w, WinFormsWordOffset(kFormsWordSlots - 1)), 0x1234567);
+  xfSetWindowULong(w, WinFormsWordOffset(xf(), kFormsWordSlots - 1), 0x1234567);
+  EXPECT_EQ(xfQueryWindowULong(w, WinFormsWordOffset(xf(), kFormsWordSlots - 1)), 0x1234567);
 }
 
 TEST_F(WinApi, WindowLongZeroIsTheProcedureBehindTheStandardOne) {
-  WinRegisterClass("Client", winapi_client_proc, 0, 0);
+  WinRegisterClass(xf(), "Client", winapi_client_proc, 0, 0);
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, "Client", "", 0, 0, 0, 10, 10, nullptr, 3, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->proc, WinStdWindowProc);
@@ -107,7 +108,7 @@ TEST_F(WinApi, RectanglesAndValues) {
 }
 
 TEST_F(WinApi, MouseFollowsTheClientsHitAnswer) {
-  WinRegisterClass("Routed", winapi_client_proc, 0, 0);
+  WinRegisterClass(xf(), "Routed", winapi_client_proc, 0, 0);
   XfWindow* client =
       WinCreateStdWindow(kCreateChild, 0, "Routed", "", 0, 0, 0, 40, 40, nullptr, kPartClient, nullptr, nullptr);
   ASSERT_NE(client, nullptr);

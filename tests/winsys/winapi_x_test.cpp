@@ -35,6 +35,7 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ unsigned long g_client_fill = 0;
 intptr_t filling_client(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n != ZWM_PAINT) return WinDefWindowProc(w, n, mp1, mp2);
   ++g_client_paints;
-  Display* d = xf_display();
+  Display* d = xf_display(xf());
   GC gc = xf_scratch_gc(xf());
   XSetForeground(d, gc, g_client_fill);
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
@@ -124,11 +125,11 @@ TEST_F(WinApiX, ShiftAndKeyStatesFollowTheModifiersOfTheLastKey) {
     for (KeySym k : c.held) key(k, true);
     key(XK_a, true);
     ASSERT_TRUE(take_key());
-    EXPECT_EQ(WinQueryShiftState(), c.shift_state);
-    EXPECT_EQ(WinGetKeyState(XK_Shift_L), c.shift);
-    EXPECT_EQ(WinGetKeyState(XK_Control_L), c.control);
-    EXPECT_EQ(WinGetKeyState(XK_Alt_L), c.alt);
-    EXPECT_EQ(WinGetKeyState(XK_Caps_Lock), 0) << "no answer for other keys";
+    EXPECT_EQ(WinQueryShiftState(xf()), c.shift_state);
+    EXPECT_EQ(WinGetKeyState(xf(), XK_Shift_L), c.shift);
+    EXPECT_EQ(WinGetKeyState(xf(), XK_Control_L), c.control);
+    EXPECT_EQ(WinGetKeyState(xf(), XK_Alt_L), c.alt);
+    EXPECT_EQ(WinGetKeyState(xf(), XK_Caps_Lock), 0) << "no answer for other keys";
     key(XK_a, false);
     for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) key(*it, false);
     drain();
@@ -257,7 +258,7 @@ TEST_F(WinApiX, FrameDecorationUnderAWindowManager) {
 
 TEST_F(WinApiX, ControlFrameRedrawPaintsItsPartsAtOnce) {
   XfWindow* parent = window(400, 300);
-  WinRegisterClass("zx_filling", filling_client, 0, 0);
+  WinRegisterClass(xf(), "zx_filling", filling_client, 0, 0);
   g_client_fill = pixel_of(0x00C000);
   XfWindow* ctl = WinCreateStdWindow(kCreateChild, 0, "zx_filling", "", kStyleVisible | 0x4 | 0x3000, 10, 20, 200, 100,
                                      parent, 7, nullptr, "ctlframe");
@@ -286,14 +287,14 @@ TEST_F(WinApiX, TheClipboardGoesBothWaysWithAnotherClient) {
   XfWindow* client = nullptr;
   shown_frame(&client);
   ASSERT_EQ(WinOpenClipboard(client), 1);
-  WinEmptyClipboard();
+  WinEmptyClipboard(xf());
   const char text[] = "zorvex clip";
-  ASSERT_EQ(WinSetClipboardData(kClipText, text, 0, std::strlen(text)), 1);
+  ASSERT_EQ(WinSetClipboardData(xf(), kClipText, text, 0, std::strlen(text)), 1);
   WinCloseClipboard();
-  EXPECT_EQ(WinIsClipboardFormatAvailable(kClipText), 1);
+  EXPECT_EQ(WinIsClipboardFormatAvailable(xf(), kClipText), 1);
   char* got = nullptr;
   size_t size = 0;
-  ASSERT_EQ(WinGetClipboardData(kClipText, &got, 0, &size), 1);
+  ASSERT_EQ(WinGetClipboardData(xf(), kClipText, &got, 0, &size), 1);
   EXPECT_EQ(size, std::strlen(text));
   EXPECT_STREQ(got, text) << "a NUL-terminated copy";
   WinFreeClipboardData(got);
@@ -370,7 +371,7 @@ TEST_F(WinApiX, TheClipboardGoesBothWaysWithAnotherClient) {
   });
   got = nullptr;
   size = 0;
-  int ok = WinGetClipboardData(kClipText, &got, 0, &size);
+  int ok = WinGetClipboardData(xf(), kClipText, &got, 0, &size);
   server_side.join();
   EXPECT_TRUE(served);
   ASSERT_EQ(ok, 1);
@@ -436,7 +437,7 @@ TEST_F(WinApiX, ResourcePointerIsThePenAndOtherIdsTheQuestionArrow) {
       }
     }
   EXPECT_GT(set, 30) << "a drawn shape, not a dot";
-  EXPECT_EQ(xf_x_error_count(), 0u);
+  EXPECT_EQ(xf_x_error_count(xf()), 0u);
 }
 
 }  // namespace
@@ -480,7 +481,7 @@ TEST_F(WinApiX, TheSmallOperationsOfTheWindowApi) {
 
   // Window words by byte offset: two 16-bit halves, low half first (a
   // window of a registered class has a word block).
-  WinRegisterClass("Words", WinDefWindowProc, 0, 0);
+  WinRegisterClass(xf(), "Words", WinDefWindowProc, 0, 0);
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, "Words", "", 0, 0, 0, 10, 10, nullptr, 3, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   WinSetWindowULong(w, 8, 0x12345678);
@@ -567,7 +568,7 @@ TEST_F(WinApiX, TheDefaultButtonMarkAndTheMdiClientColour) {
   colour.pixel = xf().values.mdi_client;
   XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &colour);
   const uint32_t rgb = (colour.red >> 8) << 16 | (colour.green >> 8) << 8 | colour.blue >> 8;
-  EXPECT_EQ(WinQueryMdiClientRgb(), rgb);
+  EXPECT_EQ(WinQueryMdiClientRgb(xf()), rgb);
 }
 
 // The pick hook grabs the pointer on the first shown frame: another client
@@ -585,10 +586,10 @@ TEST_F(WinApiX, ThePointerGrabOfThePickHook) {
     XSync(other, False);
     return r;
   };
-  EXPECT_EQ(WinSetPointerGrab(pick_nothing, nullptr), 1);
+  EXPECT_EQ(WinSetPointerGrab(xf(), pick_nothing, nullptr), 1);
   XSync(d, False);
   EXPECT_EQ(try_grab(), AlreadyGrabbed);
-  EXPECT_EQ(WinSetPointerGrab(nullptr, nullptr), 1);
+  EXPECT_EQ(WinSetPointerGrab(xf(), nullptr, nullptr), 1);
   XSync(d, False);
   EXPECT_EQ(try_grab(), GrabSuccess);
   XCloseDisplay(other);

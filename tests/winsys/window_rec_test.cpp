@@ -3,6 +3,7 @@
 #include "winsys_fixture.h"
 
 #include "winsys/window.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xwindows.h"
 
 namespace wstest {
@@ -11,7 +12,7 @@ namespace {
 using Records = WinsysTest;
 
 XfWindow* record(Window xid, XfWindow* parent = nullptr) {
-  XfWindow* w = xfNewWindowRecord();
+  XfWindow* w = xfNewWindowRecord(xf());
   xfInitWindowRecord(w, XFTYPE_ANY, xid, parent, parent, 0, 0, 1, 1);
   return w;
 }
@@ -37,7 +38,7 @@ TEST_F(Records, The501stRecordStartsANewBlockAndFreedRecordsComeBackFirst) {
   EXPECT_EQ(all[kWindowBlock], xf().windows.blocks[1]);
   xfHashRemove(all[7]);
   xfFreeWindowRecord(all[7]);
-  EXPECT_EQ(xfNewWindowRecord(), all[7]);
+  EXPECT_EQ(xfNewWindowRecord(xf()), all[7]);
 }
 
 TEST_F(Records, NewChildrenGoOnTopAndTheTreeFollowsRestacking) {
@@ -80,7 +81,7 @@ TEST_F(Records, DestroyingASubtreeTakesEveryRecordOutOfTheHash) {
   xfDestroyXWindowTree(p);
   for (Window id : {10, 11, 12, 13}) EXPECT_EQ(xfFindWindow(id), nullptr) << id;
   EXPECT_EQ(xfFindWindow(20), other);
-  EXPECT_EQ(xf_live_window_count(), 1);
+  EXPECT_EQ(xf_live_window_count(xf()), 1);
 }
 
 TEST_F(Records, AbsolutePositionAddsUpToTheFrame) {

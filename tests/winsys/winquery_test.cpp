@@ -9,6 +9,7 @@
 #include "winsys/paint.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 #include "winsys/xwindows.h"
 
 namespace wstest {
@@ -20,9 +21,9 @@ using Query = WinsysTest;
 XfWindow* with_words(uint32_t bytes) {
   std::string name = "zx_words_" + std::to_string(bytes);
   XfClass* c = nullptr;
-  if (xfFindClass(name.c_str(), &c) != 0) {
-    xfRegisterClass(name.c_str(), recording_proc, 0, bytes, nullptr);
-    xfFindClass(name.c_str(), &c);
+  if (xfFindClass(xf(), name.c_str(), &c) != 0) {
+    xfRegisterClass(xf(), name.c_str(), recording_proc, 0, bytes, nullptr);
+    xfFindClass(xf(), name.c_str(), &c);
   }
   XfWindow* w = xfCreateChildWindow(nullptr, 0, 0, 10, 10, 0, 'u');
   xfSetWindowClass(XFTYPE_ANY, w, nullptr, c);

@@ -96,8 +96,8 @@ class WinsysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     seen().clear();
-    xf_set_clock(XfClock{fake_now, &input});
-    xf_set_event_source(XfEventSource{fake_pending, fake_next, fake_peek, fake_wait, fake_keysym, &input});
+    xf_set_clock(xf(), XfClock{fake_now, &input});
+    xf_set_event_source(xf(), XfEventSource{fake_pending, fake_next, fake_peek, fake_wait, fake_keysym, &input});
   }
 
   // A bare window record with a recording procedure.

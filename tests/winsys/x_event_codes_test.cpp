@@ -11,6 +11,7 @@
 #include "winsys/break_key.h"
 #include "winsys/keyboard.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xevents.h"
 
@@ -187,11 +188,11 @@ TEST_F(KeyCodes, TableOfKeys) {
 
 // XF86Open's low bits are Break's: it must not stop a macro either.
 TEST_F(KeyCodes, WideKeysymsNeverBreak) {
-  evt_set_busy(true);
+  evt_set_busy(xf(), true);
   XfKeyResult r = evt_translate_key(kc, XF86XK_Open, 150, kCtrl);
   EXPECT_FALSE(r.is_break);
-  EXPECT_EQ(evt_from_key_msg(kc, XF86XK_Open, 150, kCtrl), 0u);
-  EXPECT_EQ(evt_last_event().break_flag, 0);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XF86XK_Open, 150, kCtrl), 0u);
+  EXPECT_EQ(evt_last_event(xf()).break_flag, 0);
   EXPECT_FALSE(evt_break_pressed());
 }
 
@@ -210,30 +211,30 @@ TEST_F(KeyCodes, NamedKeysGoThroughTheAliasHookOthersDoNot) {
 }
 
 TEST_F(KeyCodes, LockKeysCarryTheirState) {
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(xf());
   g_scroll = true;
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Scroll_Lock, 78, 0), 663u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Scroll_Lock, 78, 0), 663u);
   EXPECT_EQ(le.has_value, 1u);
   EXPECT_EQ(le.event_value, 1u);
   g_scroll = false;
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Mode_switch, 203, 0), 663u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Mode_switch, 203, 0), 663u);
   EXPECT_EQ(le.event_value, 0u);
 
   g_numlock = true;  // the key is down while it is pressed
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Num_Lock, 77, 0), 635u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Num_Lock, 77, 0), 635u);
   EXPECT_EQ(le.event_value, 1u);
   EXPECT_FALSE(sim);  // not simulated on this server
 
   // An HP server has no NumLock state of its own: it is simulated.
   kc.family = 4;
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Num_Lock, 77, 0), 635u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Num_Lock, 77, 0), 635u);
   EXPECT_EQ(le.event_value, 1u);
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Num_Lock, 77, 0), 635u);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Num_Lock, 77, 0), 635u);
   EXPECT_EQ(le.event_value, 0u);
 
   // A key without a value leaves has value to the caller (who clears it).
   le.has_value = 0;
-  EXPECT_EQ(evt_from_key_msg(kc, 'a', 38, 0), static_cast<uint32_t>('a'));
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, 'a', 38, 0), static_cast<uint32_t>('a'));
   EXPECT_EQ(le.has_value, 0u);
 }
 
@@ -252,21 +253,21 @@ TEST_F(KeyCodes, BreakReleasesTheCaptureAndFlagsOnlyDuringAWait) {
   };
   for (const Case& c : cases) {
     evt_clear_break();
-    evt_last_event().break_flag = 0;
+    evt_last_event(xf()).break_flag = 0;
     xfSetCapture(w);
-    evt_set_busy(c.busy);
-    EXPECT_EQ(evt_from_key_msg(kc, c.keysym, 127, c.state), 0u);
-    EXPECT_EQ(xfQueryCapture(), nullptr);
-    EXPECT_EQ(evt_last_event().break_flag, c.flagged ? 1 : 0);
+    evt_set_busy(xf(), c.busy);
+    EXPECT_EQ(evt_from_key_msg(xf(), kc, c.keysym, 127, c.state), 0u);
+    EXPECT_EQ(xfQueryCapture(xf()), nullptr);
+    EXPECT_EQ(evt_last_event(xf()).break_flag, c.flagged ? 1 : 0);
     EXPECT_EQ(evt_break_pressed(), c.flagged);
   }
   // Pause alone is no break and keeps the capture.
   xfSetCapture(w);
   evt_clear_break();
-  EXPECT_EQ(evt_from_key_msg(kc, XK_Pause, 127, 0), 0u);
-  EXPECT_EQ(xfQueryCapture(), w);
+  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Pause, 127, 0), 0u);
+  EXPECT_EQ(xfQueryCapture(xf()), w);
   EXPECT_FALSE(evt_break_pressed());
-  evt_set_busy(false);
+  evt_set_busy(xf(), false);
 }
 
 TEST_F(KeyCodes, KeymapFileOverridesAndPicksTheKeypadColumn) {
@@ -402,11 +403,11 @@ TEST_F(Clicks, ButtonsAndModifiers) {
   };
   uint32_t t = 10000;
   for (const Case& c : cases) {
-    evt_reset_click_count();
+    evt_reset_click_count(xf());
     EXPECT_EQ(press(t, 10, 10, c.state, nullptr, c.message), c.single) << c.message << " " << c.state;
     EXPECT_EQ(press(t + 100, 10, 10, c.state, nullptr, c.message), c.single + 3) << c.message << " " << c.state;
     EXPECT_EQ(press(t + 200, 10, 10, c.state, nullptr, c.message), c.single + 6) << c.message << " " << c.state;
-    EXPECT_EQ(evt_last_event().mouse_buttons, c.buttons);
+    EXPECT_EQ(evt_last_event(xf()).mouse_buttons, c.buttons);
     t += 5000;
   }
 }
@@ -448,7 +449,7 @@ TEST_F(Clicks, TimesWrapAroundThe32BitClock) {
 
 TEST_F(Clicks, TheDoubleClickSettingReplacesTheSystemTime) {
   EXPECT_EQ(xfQuerySysValue(nullptr, 0x803), 500);
-  evt_last_event().double_click_time = 200;
+  evt_last_event(xf()).double_click_time = 200;
   EXPECT_EQ(press(1000), 594u);
   EXPECT_EQ(press(1300), 594u);
   EXPECT_EQ(press(1450), 597u);
@@ -466,13 +467,13 @@ TEST_F(Clicks, MessagesWithoutATimeUseTheClock) {
 TEST_F(Clicks, DraggingAwayFromThePressStartsAgain) {
   EXPECT_EQ(press(1000, 10, 10), 594u);
   EXPECT_EQ(evt_from_mouse_msg(19, true, 13, 10, a, Button1Mask, 1010), 606u);
-  EXPECT_EQ(evt_click_count(), 1);  // still near
+  EXPECT_EQ(evt_click_count(xf()), 1);  // still near
   EXPECT_EQ(press(1100, 13, 10), 597u);
 
   xf().event_codes = {};
   EXPECT_EQ(press(1000, 10, 10), 594u);
   EXPECT_EQ(evt_from_mouse_msg(19, true, 16, 10, a, Button1Mask, 1010), 606u);
-  EXPECT_EQ(evt_click_count(), 0);
+  EXPECT_EQ(evt_click_count(xf()), 0);
   EXPECT_EQ(press(1100, 10, 10), 594u);
 
   // A slow drag in small steps still ends far from the press.
@@ -483,7 +484,7 @@ TEST_F(Clicks, DraggingAwayFromThePressStartsAgain) {
 }
 
 TEST_F(Clicks, ReleasesAndMotionCountOnlyWhenAsked) {
-  XfLastEvent& le = evt_last_event();
+  XfLastEvent& le = evt_last_event(xf());
   EXPECT_EQ(press(1000, 7, 8), 594u);
   EXPECT_EQ(le.mouse_buttons, 1u);
   EXPECT_EQ(le.mouse_x, 7);
@@ -535,7 +536,7 @@ TEST_F(Clicks, MouseMessagesCarryTheEventsStateAndTime) {
   EXPECT_EQ(xf_low(r[0]->mp2), 40);
   EXPECT_EQ(xf_high(r[0]->mp2), 60);
   EXPECT_EQ(xf_mouse_time(r[0]->mp2), 0xFEDCBA98u);
-  xfFreeMsg(r[0]);
+  xfFreeMsg(xf(), r[0]);
 
   XEvent mv = motion(w, -3, 5);
   mv.xmotion.state = Mod1Mask | Button1Mask;
@@ -546,7 +547,7 @@ TEST_F(Clicks, MouseMessagesCarryTheEventsStateAndTime) {
   EXPECT_EQ(xf_mouse_state(r[0]->mp1), static_cast<uint32_t>(Mod1Mask | Button1Mask));
   EXPECT_EQ(xf_mouse_time(r[0]->mp2), 77u);
   EXPECT_EQ(xf_mouse_state(xf_mouse_moved(r[0]->mp1, 1, 2)), static_cast<uint32_t>(Mod1Mask | Button1Mask));
-  xfFreeMsg(r[0]);
+  xfFreeMsg(xf(), r[0]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include "winsys/peer.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xevents.h"
 #include "winsys/xwindows.h"
@@ -27,7 +28,7 @@ class Events : public WinsysTest {
     for (int i = 0; i < n; ++i) {
       got.push_back(*r[i]);
       numbers.push_back(r[i]->number);
-      xfFreeMsg(r[i]);
+      xfFreeMsg(xf(), r[i]);
     }
     return numbers;
   }
@@ -59,7 +60,7 @@ TEST_F(Events, KeysymsKeepTheirWholeValue) {
     EXPECT_EQ(got[0].mp2, static_cast<intptr_t>(keycode));
     ++keycode;
   }
-  EXPECT_EQ(xfQueryLastEventState(), static_cast<uint32_t>(ShiftMask));
+  EXPECT_EQ(xfQueryLastEventState(xf()), static_cast<uint32_t>(ShiftMask));
 }
 
 TEST_F(Events, OnlyAltMetaAndModeSwitchReleasesMakeMessages) {
@@ -105,7 +106,7 @@ TEST_F(Events, AButtonEventLeavesTheStateAfterIt) {
     XEvent e = button(w, c.button, c.press);
     e.xbutton.state = c.before;
     translate(e);
-    EXPECT_EQ(xfQueryLastEventState(), c.after) << c.button << (c.press ? " down" : " up");
+    EXPECT_EQ(xfQueryLastEventState(xf()), c.after) << c.button << (c.press ? " down" : " up");
   }
 }
 
@@ -166,9 +167,9 @@ TEST_F(Events, SelectionRequestsOfOtherSelectionsAreDroppedAndKeepThePendingTarg
   EXPECT_EQ(translate(request(XA_PRIMARY, XA_STRING)), std::vector<uint32_t>{ZWM_SELECTIONREQUEST});
   EXPECT_EQ(got[0].mp1, 0x4242);
   EXPECT_EQ(got[0].mp2, 99);
-  EXPECT_EQ(xf_pending_selection_target(), XA_STRING);
+  EXPECT_EQ(xf_pending_selection_target(xf()), XA_STRING);
   EXPECT_EQ(translate(request(XA_SECONDARY, 77)), std::vector<uint32_t>{ZWM_NULL});
-  EXPECT_EQ(xf_pending_selection_target(), XA_STRING);
+  EXPECT_EQ(xf_pending_selection_target(xf()), XA_STRING);
 }
 
 TEST_F(Events, EventsForUnknownWindowsGoToTheMainWindowAsNothing) {
@@ -280,7 +281,7 @@ TEST_F(Events, PeerListsMergeOnlyTheIdsPresentOnce) {
   };
   for (const Case& c : cases) {
     xf_peer_merge(xf(), c.items);
-    auto list = xf_peer_list();
+    auto list = xf_peer_list(xf());
     EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.end()), c.list);
   }
 }
