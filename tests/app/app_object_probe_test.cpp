@@ -20,6 +20,7 @@
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 #include "tests/temp_dir.h"
@@ -198,24 +199,6 @@ TEST(ProbeAppWindow, AnotherClientsTitleRunsOnlyTheCommandsAnotherClientMayGive)
   EXPECT_EQ(r.err.find(kRefusedLine + "go-to-line"), std::string::npos) << r.err;
 }
 
-// The largest child of w (0 when it has none).
-Window biggest_child(Display* d, Window w) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
-  Window best = 0;
-  long best_area = -1;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, kids[i], &a) && long{a.width} * a.height > best_area) {
-      best_area = long{a.width} * a.height;
-      best = kids[i];
-    }
-  }
-  if (kids) XFree(kids);
-  return best;
-}
-
 // Another client's peer messages and made-up input: menu commands sent as
 // TC_COMMAND for every item of the frame's menu bar (New, Save, Exit,
 // Print...) run only the items whose command another client may give, and
@@ -234,7 +217,7 @@ TEST(ProbeAppWindow, PeerMenuCommandsAndSyntheticInputRunNothingElse) {
   ASSERT_TRUE(check_state(*p, frame, 1)) << p->notes();
   ASSERT_EQ(p->note("line"), "4");
 
-  const Window client = biggest_child(d, biggest_child(d, frame));
+  const Window client = largest_any_child(d, largest_any_child(d, frame));
   ASSERT_NE(client, 0u);
   // A window closed by what came before is no failure of the sender.
   const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -366,9 +349,7 @@ TEST(ProbeAppWindow, AnIconicRestoreStartsTheFrameAsAnIcon) {
       EXPECT_EQ(hints->icon_y, 20);
     }
     XFree(hints);
-    ASSERT_TRUE(p->keys(frame, {"F12"}));
-    const ProbeResult r = p->finish();
-    EXPECT_TRUE(r.ended) << r.describe();
+    probe::end_with_key(*p, frame);
   }
 }
 
@@ -424,9 +405,7 @@ end
 
   XDestroyWindow(d, other);
   XSync(d, False);
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // The frame's pixels as the screen shows them (children included).
@@ -499,9 +478,7 @@ bind "default-keys" F11 probe-load
       },
       5s))
       << "pixels changed: " << changed;
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // The window w says it belongs to (WM_TRANSIENT_FOR); 0 when none.
@@ -515,7 +492,7 @@ Window transient_for(Display* d, Window w) {
 // with them: still owned by the same window, and the object current before
 // (the editor window the key went to) is current again afterwards.
 TEST(ProbeAppWindow, AnOwnedFormsNewWindowsStayOwnedAndTheCurrentObjectStays) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 global owned = "0"
 global owner = "0"
 
@@ -545,41 +522,18 @@ end
 
 )" + probe::quit_on("F12") + R"(
 private probe()
-  push_const "2"
-  push_const "2"
-  push_const "Owner form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "128"
-  call_link 8, make
-  push_var $rc
-  assign $owner
-  push_const "2"
-  push_var $owner
-  push_const "Owned form"
-  push_const "2500"
-  push_const "2500"
-  push_const "4000"
-  push_const "3000"
-  push_const "128"
-  call_link 8, make
-  push_var $rc
-  assign $owned
-  push_var $owned
+)" + probe::make_form({.caption = "Owner form", .var = "owner", .flags = "128", .pixels = false}) +
+                                         probe::make_control({.type = "2",
+                                                              .parent = "$owner",
+                                                              .caption = "Owned form",
+                                                              .box = "2500 2500 4000 3000",
+                                                              .flags = "128",
+                                                              .var = "owned"}) +
+                                         R"(  push_var $owned
   push_const "2"
   property_set_handle "border-style", 0
-  push_const "5"
-  push_var $owned
-  push_const "Press"
-  push_const "10"
-  push_const "10"
-  push_const "1200"
-  push_const "500"
-  push_const "64"
-  call_link 8, make
-  push_const "ready"
+)" + probe::make_control({.type = "5", .parent = "$owned", .caption = "Press", .box = "10 10 1200 500"}) +
+                                         R"(  push_const "ready"
   push_var $owned
   call_link 2, note
   return
@@ -588,10 +542,9 @@ end
 bind "default-keys" F9 probe-owner-border
 bind "default-keys" F11 probe-border
 )",
-                  .files = {{"a.txt", "x\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "x\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   const Window frame = p->frame();
   const Window owner = p->wait_window("Owner form");
@@ -630,9 +583,7 @@ bind "default-keys" F11 probe-border
   EXPECT_EQ(transient_for(d, owned2), owner2);
   EXPECT_FALSE(p->shown_descendants(owned2).empty()) << "with the button's";
 
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 }  // namespace

@@ -49,11 +49,9 @@ TEST(ProbeBuffers, SwitchingAndMatchingGoRoundTheVisibleBuffers) {
   body += noted("match-2", push("") + push("0") + "  buf_match 2\n  relative\n");
   body += noted("match-end", push("") + push("0") + "  buf_match 2\n");
   body += noted("window-number", "  next_window_number\n");
-  auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
-                  .files = {{"a.txt", "a1\n"}, {"b.txt", "b1\n"}, {"c.txt", "c1\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+  const ProbeResult r = probe::run_to_end({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
+                                           .files = {{"a.txt", "a1\n"}, {"b.txt", "b1\n"}, {"c.txt", "c1\n"}},
+                                           .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("start"), "c.txt") << r.describe();
   std::vector<std::string> walked;
@@ -64,13 +62,13 @@ TEST(ProbeBuffers, SwitchingAndMatchingGoRoundTheVisibleBuffers) {
     at = nl;
   }
   EXPECT_EQ(walked, (std::vector<std::string>{"a.txt", "b.txt", "a.txt", "c.txt"})) << r.describe();
-  EXPECT_EQ(r.note("after-hiding"), "a.txt") << r.describe();
-  EXPECT_EQ(r.note("back-over-hidden"), "b.txt") << r.describe();
-  EXPECT_EQ(r.note("hidden-asked-for"), "c.txt") << r.describe();
-  EXPECT_EQ(r.note("match-1"), "a.txt|0") << r.describe();
-  EXPECT_EQ(r.note("match-2"), "b.txt|0") << r.describe();
-  EXPECT_EQ(r.note("match-end"), "|-3022") << r.describe();
-  EXPECT_EQ(r.note("window-number"), "2|0") << r.describe();
+  probe::expect_notes(r, {{"after-hiding", "a.txt"},
+                          {"back-over-hidden", "b.txt"},
+                          {"hidden-asked-for", "c.txt"},
+                          {"match-1", "a.txt|0"},
+                          {"match-2", "b.txt|0"},
+                          {"match-end", "|-3022"},
+                          {"window-number", "2|0"}});
 }
 
 // The edit command's options in the shipped editor: records of a given

@@ -333,7 +333,8 @@ std::vector<Case> cases() {
 }
 
 std::string module_text(const std::vector<Case>& table) {
-  std::string s = R"(
+  std::string s =
+      R"(
 global probe-f = ""
 global probe-g = ""
 global probe-b = ""
@@ -350,44 +351,14 @@ end
 ; The objects the table works on.
 private setup()
   var id
-  push_const "2"
-  push_const "2"
-  push_const "Ranges"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_const "3"
-  push_var $form
-  push_const ""
-  push_const "100"
-  push_const "100"
-  push_const "2000"
-  push_const "400"
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $text
-  push_var $text
+)" + probe::make_form({.caption = "Ranges", .maker = "", .pixels = false}) +
+      probe::make_control({.type = "3", .box = "100 100 2000 400", .var = "text", .maker = ""}) +
+      R"(  push_var $text
   push_const "abc"
   with_object 1
   set_ctl_text 1
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "100"
-  push_const "600"
-  push_const "2000"
-  push_const "1200"
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $list
-  push_var $list
+)" + probe::make_control({.type = "9", .box = "100 600 2000 1200", .var = "list", .maker = ""}) +
+      R"(  push_var $list
   push_const "one"
   with_object 1
   insert_line
@@ -399,18 +370,8 @@ private setup()
   push_const "three"
   with_object 1
   insert_line
-  push_const "13"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "300"
-  push_const "200"
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $help
-  push_const "help-load"
+)" + probe::make_control({.type = "13", .box = "10 10 300 200", .var = "help", .maker = ""}) +
+      R"(  push_const "help-load"
   push_var $help
   push_const "$HELP"
   with_object 1
@@ -428,18 +389,10 @@ private setup()
   push_const "help-topic"
   push_var $helptopic
   call_link 2, note
-  push_const "2"
-  push_const "2"
-  push_const "Closed"
-  push_const "1500"
-  push_const "1500"
-  push_const "3000"
-  push_const "3000"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $gone
-  push_var $gone
+)" +
+      probe::make_form(
+          {.caption = "Closed", .width = "3000", .height = "3000", .var = "gone", .maker = "", .pixels = false}) +
+      R"(  push_var $gone
   with_object 0
   object_show 0
   push_const "gone-live"
@@ -466,10 +419,10 @@ private setup()
   push_var $rc
   call_link 2, note
 )" + probe::start_timer("100000", "probe-tick") +
-                  R"(  push_var $rc
+      R"(  push_var $rc
   assign $t
 )" + probe::start_timer("100000", "probe-tick") +
-                  R"(  push_var $rc
+      R"(  push_var $rc
   assign $gonet
   push_var $gonet
   kill_timer 1
@@ -570,9 +523,7 @@ TEST(ProbeBuiltinRanges, OutOfRangeIndexesHandlesAndCountsGetTheirErrorCodes) {
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.status, 0) << r.describe();
   ASSERT_EQ(r.note("done"), "1") << "the table did not run to its end: " << r.describe();
-  EXPECT_EQ(r.note("gone-live"), "0") << r.describe();
-  EXPECT_EQ(r.note("gonem-destroyed"), "0") << r.describe();
-  EXPECT_EQ(r.note("help-load"), "0") << r.describe();
+  probe::expect_notes(r, {{"gone-live", "0"}, {"gonem-destroyed", "0"}, {"help-load", "0"}});
   ASSERT_NE(r.note("help-topic").value_or(""), "") << "the help file shows no topic: " << r.describe();
   // A note's fields: rc, the result, the current object's id.
   const auto fields = [&r](const std::string& name) {
@@ -653,7 +604,7 @@ TEST(ProbeBuiltinRanges, TheCommandHistoryWrapsAtItsEndsAndKeepsThreeHundredComm
     body += "  push_const \"3\"\n  with_object 0\n  get_ctl_text [ $t ]\n  push_const \"" + name +
             "\"\n  push_var $rc\n  push_const \"|\"\n  concat\n  push_var $t\n  concat\n  call_link 2, note\n";
   }
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 command probe-nop(n)
   return
 end
@@ -662,10 +613,9 @@ private probe()
   var i
   var t
 )" + body + "  push_const \"done\"\n  push_const \"1\"\n  call_link 2, note\n  exit 0\n  return\nend\n",
-                  .files = {{"a.txt", "text\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(60s);
+                                           .files = {{"a.txt", "text\n"}},
+                                           .args = {"a.txt"}},
+                                          60s);
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.status, 0) << r.describe();
   ASSERT_EQ(r.note("done"), "1") << r.describe();

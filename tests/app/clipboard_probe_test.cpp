@@ -119,9 +119,7 @@ TEST(ProbeClipboard, ACopiedLineSelectionIsReadElsewhereAndPastedIntoALine) {
   EXPECT_EQ(plain, "two\nthree\n");
   const std::string zorvex = clipboard(*p, "Zorvex Text");
   EXPECT_EQ(zorvex.substr(0, zorvex.find('\0')), header);
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
   EXPECT_EQ(file_text(p->path("a.txt")), "otwo\nthree\nne\ntwo\nthree\n");
 }
 
@@ -130,28 +128,21 @@ TEST(ProbeClipboard, ACopiedLineSelectionIsReadElsewhereAndPastedIntoALine) {
 // text boxes "text1" and "text4". The probe copies A's controls, pastes
 // them into B and notes B's children in order: name, caption or text,
 // left, top, selected.
-const std::string kControlsProbe = probe::make_proc() + R"(
+const std::string kControlsProbe =
+    probe::make_proc() + R"(
 private form(title, y)
   var id
 )" + probe::make_form({.caption = "$title", .y = "$y", .height = "3000", .var = "id"}) +
-                                   R"(  push_var $id
+    R"(  push_var $id
   return_value
 end
 
 private control(type, parent, caption, x, y, name)
   var id
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_const "100"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $id
-  push_var $id
+)" +
+    probe::make_control(
+        {.type = "$type", .parent = "$parent", .caption = "$caption", .box = "$x $y 100 30", .var = "id"}) +
+    R"(  push_var $id
   push_var $name
   property_set_handle "name", 0
   push_var $id
@@ -195,7 +186,8 @@ got:
   return_value
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 private probe()
   var a
   var b
@@ -323,9 +315,7 @@ TEST(ProbeClipboard, ControlsCopiedFromOneFormArePastedIntoAnother) {
   EXPECT_EQ(p->note("child2"), "text4  10 50 0");
   EXPECT_EQ(p->note("child3"), "text5 Typed 20 0 1");
   EXPECT_EQ(p->note("child4"), "command1 Alpha 0 50 1");
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace
@@ -339,7 +329,7 @@ namespace {
 TEST(ProbeClipboard, AMegabyteFromAnotherProgramIsPastedWhole) {
   std::string big;
   for (int i = 0; big.size() < 1150000; ++i) big += "line " + std::to_string(i) + " of the pasted text\n";
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 proc probe-paste()
   push_const "1"
   property_set_current "line"
@@ -358,10 +348,9 @@ end
 bind "default-keys" F5 probe-paste
 
 )" + probe::ready_probe(),
-                  .files = {{"a.txt", "\n"}, {"big.txt", big}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "\n"}, {"big.txt", big}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   auto xclip = p->server().spawn({"/usr/bin/xclip", "-i", "-quiet", "-selection", "clipboard", p->path("big.txt")});
   ASSERT_TRUE(xclip);
   Display* d = p->display();

@@ -25,16 +25,7 @@ const std::string kComboProbe = probe::make_proc() + R"(
 private probe()
   var form
 )" + probe::make_form({.caption = "Probe combo", .width = "4500", .height = "3000"}) +
-                                R"(  push_const "12"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "150"
-  push_const "24"
-  push_const "64"
-  call_link 8, make
-  push_const "combo"
+                                probe::make_control({.type = "12", .box = "10 10 150 24"}) + R"(  push_const "combo"
   push_var $rc
   call_link 2, note
   push_var $form

@@ -31,31 +31,8 @@ using probe::start;
 // "made-simple" after showing; "moved" and "moved-simple" after move_window
 // to (60, 40) 220 wide and (60, 160) 220 x 100; "set" after the drop-down
 // box's left is set to 90 and its width to 180.
-const std::string kRelayoutProbe = probe::make_proc() + R"(
-private rect(id)
-  var v
-  push_var $id
-  property_get_handle "left", 0
-  push_const " "
-  concat
-  push_var $id
-  property_get_handle "top", 0
-  concat
-  push_const " "
-  concat
-  push_var $id
-  property_get_handle "width", 0
-  concat
-  push_const " "
-  concat
-  push_var $id
-  property_get_handle "height", 0
-  concat
-  assign $v
-  push_var $v
-  return_value
-end
-
+const std::string kRelayoutProbe = probe::make_proc() +
+                                   probe::properties_proc("rect", {"left", "top", "width", "height"}) + R"(
 private parts(key, combo)
   var v
   push_var $combo
@@ -138,29 +115,9 @@ private probe()
   var form
   var simple
 )" + probe::make_form({.caption = "moves", .y = "600"}) +
-                                   R"(  push_const "12"
-  push_var $form
-  push_const ""
-  push_const "20"
-  push_const "20"
-  push_const "150"
-  push_const "24"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $combo
-  push_const "12"
-  push_var $form
-  push_const ""
-  push_const "20"
-  push_const "150"
-  push_const "150"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $simple
-  push_var $simple
+                                   probe::make_control({.type = "12", .box = "20 20 150 24", .var = "combo"}) +
+                                   probe::make_control({.type = "12", .box = "20 150 150 100", .var = "simple"}) +
+                                   R"(  push_var $simple
   push_const "1"
   property_set_handle "style", 0
   push_var $form
@@ -219,15 +176,6 @@ bool parse(const std::string& s, Rect out[3]) {
 std::string str(const Rect& r) {
   return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
          std::to_string(r.height);
-}
-
-// The shown window below `under` at (x, y) of its parent and `width` wide.
-Window shown_at(Probe& p, Window under, int x, int y, int width) {
-  for (Window w : p.shown_descendants(under)) {
-    const Rect r = rect_of(p.display(), w);
-    if (r.x == x && r.y == y && r.width == width) return w;
-  }
-  return 0;
 }
 
 std::string describe(Probe& p, Window under) {
@@ -330,9 +278,7 @@ TEST(ProbeForms, AComboBoxLaysItsPartsOutAgainWhenMovedOrSizedAndDropsItsListFro
   EXPECT_EQ(owner, handle) << "of the combo box";
   EXPECT_TRUE(xtest::eventually([&] { return shown_at(*p, form, 40, 100 + th + 1, 174) != 0; }, 5s))
       << describe(*p, form);
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -30,21 +30,7 @@ using probe::start;
 // width and its edit part's and list part's place as the macros read them:
 // "<form>=left top width|edit left top|list left top"; "twips-per-pixel"
 // gives the screen's measure.
-const std::string kUnitsProbe = probe::make_proc() + R"(
-private place(id)
-  var v
-  push_var $id
-  property_get_handle "left", 0
-  push_const " "
-  concat
-  push_var $id
-  property_get_handle "top", 0
-  concat
-  assign $v
-  push_var $v
-  return_value
-end
-
+const std::string kUnitsProbe = probe::make_proc() + probe::properties_proc("place", {"left", "top"}) + R"(
 private combo_in(title, scale, fy)
   var form
   var combo
@@ -65,32 +51,12 @@ private combo_in(title, scale, fy)
   pixels_to_twips [ $x $y ]
   push_var $scale
   pixels_to_twips [ $w $h ]
-  push_const "2"
-  push_const "2"
-  push_var $title
-  push_const "1500"
-  push_var $fy
-  push_const "6000"
-  push_const "3600"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
+)" + probe::make_form({.caption = "$title", .y = "$fy", .height = "3600", .pixels = false}) +
+                                R"(  push_var $form
   push_var $scale
   property_set_handle "scale-mode", 0
-  push_const "12"
-  push_var $form
-  push_const ""
-  push_var $x
-  push_var $y
-  push_var $w
-  push_const "360"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $combo
-  push_var $form
+)" + probe::make_control({.type = "12", .box = "$x $y $w 360", .var = "combo"}) +
+                                R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_var $combo
@@ -151,13 +117,6 @@ end
 
 )" + probe::quit_on("F12");
 
-// The shown window below `form` that is `width` pixels wide.
-Window shown_of_width(Probe& p, Window form, int width) {
-  for (Window w : p.shown_descendants(form))
-    if (rect_of(p.display(), w).width == width) return w;
-  return 0;
-}
-
 TEST(ProbeForms, AComboBoxAndItsPartsLieWhereTheirContainersUnitSays) {
   auto p = start({.source = kUnitsProbe});
   ASSERT_TRUE(p);
@@ -178,7 +137,7 @@ TEST(ProbeForms, AComboBoxAndItsPartsLieWhereTheirContainersUnitSays) {
     ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
     // Both combo boxes are 200 pixels wide at (100, 50) of their form.
     Window combo = 0;
-    ASSERT_TRUE(xtest::eventually([&] { return (combo = shown_of_width(*p, form, 200)) != 0; }, 5s))
+    ASSERT_TRUE(xtest::eventually([&] { return (combo = window_of_width(*p, form, 200)) != 0; }, 5s))
         << "no window 200 pixels wide in the form: " << [&] {
              std::string all;
              for (Window w : p->shown_descendants(form)) {
@@ -207,9 +166,7 @@ TEST(ProbeForms, AComboBoxAndItsPartsLieWhereTheirContainersUnitSays) {
                              "|" + std::to_string(103 * tx) + " " + std::to_string((50 + text.height + 3) * ty);
     EXPECT_EQ(*noted, want) << "left top width|edit part|list part\n" << p->notes();
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

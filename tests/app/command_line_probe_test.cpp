@@ -63,18 +63,16 @@ end
 // icon and once no editor window is left; one whose attributes allow it
 // runs in both cases.
 TEST(ProbeCore, TypedCommandsNeedAShownEditorWindow) {
-  auto p = start({.source = std::string(kRanCommands) + "\nprivate probe()\n" + typed("normal", "probe-editing") +
-                            "  push_const \"I\"\n  property_set_current \"window-state\"\n" +
-                            note("state", "  property_get_current \"window-state\"\n") +
-                            typed("icon", "probe-editing") + typed("icon-anywhere", "probe-anywhere") +
-                            "  push_const \"N\"\n  property_set_current \"window-state\"\n" +
-                            typed("restored", "probe-editing") + "  quit_view\n" + note("quit", "  push_var $rc\n") +
-                            typed("none", "probe-editing") + typed("none-anywhere", "probe-anywhere") +
-                            "  exit 0\n  return\nend\n",
-                  .files = {{"a.txt", "text of a\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+  const ProbeResult r = probe::run_to_end(
+      {.source = std::string(kRanCommands) + "\nprivate probe()\n" + typed("normal", "probe-editing") +
+                 "  push_const \"I\"\n  property_set_current \"window-state\"\n" +
+                 note("state", "  property_get_current \"window-state\"\n") + typed("icon", "probe-editing") +
+                 typed("icon-anywhere", "probe-anywhere") +
+                 "  push_const \"N\"\n  property_set_current \"window-state\"\n" + typed("restored", "probe-editing") +
+                 "  quit_view\n" + note("quit", "  push_var $rc\n") + typed("none", "probe-editing") +
+                 typed("none-anywhere", "probe-anywhere") + "  exit 0\n  return\nend\n",
+       .files = {{"a.txt", "text of a\n"}},
+       .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   struct Case {
     std::string key, rc, ran, message;  // message empty: not checked
@@ -102,7 +100,7 @@ TEST(ProbeCore, TypedCommandsNeedAShownEditorWindow) {
 // the command before it reads 4 for a typed line (its errors go to the
 // message line) and 0 for the execute statement's.
 TEST(ProbeCore, ACommandLinesCommandGetsItsWords) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 global w = ""
 
 command probe-w()
@@ -135,8 +133,6 @@ private probe()
   return
 end
 )"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("typed"), "4") << r.describe();
   EXPECT_EQ(r.note("statement"), "0") << r.describe();
@@ -319,9 +315,7 @@ end
   // The file's window goes with its only buffer rather than show ".command".
   EXPECT_EQ(r.note("editor-alive"), "0") << r.describe();
   // The second deletion, on the command line's own buffer, leaves it.
-  EXPECT_EQ(r.note("cmdline-buffer"), ".command") << r.describe();
-  EXPECT_EQ(r.note("after-rc"), "0") << r.describe();
-  EXPECT_EQ(r.note("after-ran"), "yes") << r.describe();
+  probe::expect_notes(r, {{"cmdline-buffer", ".command"}, {"after-rc", "0"}, {"after-ran", "yes"}});
   for (const std::string& t : titles) EXPECT_EQ(t.find(".command"), std::string::npos) << t;
   EXPECT_EQ(std::find(titles.begin(), titles.end(), "Zorvex - " + p->path("only.txt")), titles.end())
       << testing::PrintToString(titles);
@@ -330,7 +324,7 @@ end
 // The command line works in a second view of its buffer: the view before
 // it keeps its own place, and both show ".command".
 TEST(ProbeCore, TheCommandLineHasTwoViewsOfItsBuffer) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   focus_cmdline
   push_const "name"
@@ -356,10 +350,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"a.txt", "a\n"}},
+                                           .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("name"), ".command") << r.describe();
   EXPECT_EQ(r.note("other-name"), ".command") << r.describe();

@@ -50,13 +50,15 @@ int ink_rows(Display* d, Window w, int margin) {
 // A form in pixels with a label, a command button and a text box, each
 // showing "HHHH", and a combo box, told apart by their widths (201, 202,
 // 203, 204). F9 gives all four Helvetica at 24 points; F12 ends.
-const std::string kFontProbe = R"(
+const std::string kFontProbe =
+    R"(
 global label = "0"
 global button = "0"
 global text = "0"
 global combo = "0"
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+    R"(
 private pair(index)
   push_var $index
   color 1
@@ -70,54 +72,14 @@ private probe()
   call_link 1, pair
   call_link 2, note
 )" + probe::make_form({.caption = "Probe fonts"}) +
-                               R"(  push_const "8"
-  push_var $form
-  push_const "HHHH"
-  push_const "10"
-  push_const "10"
-  push_const "201"
-  push_const "70"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $label
-  push_const "5"
-  push_var $form
-  push_const "HHHH"
-  push_const "10"
-  push_const "90"
-  push_const "202"
-  push_const "70"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $button
-  push_const "3"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "170"
-  push_const "203"
-  push_const "60"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $text
-  push_var $text
+    probe::make_control({.type = "8", .caption = "HHHH", .box = "10 10 201 70", .var = "label"}) +
+    probe::make_control({.type = "5", .caption = "HHHH", .box = "10 90 202 70", .var = "button"}) +
+    probe::make_control({.type = "3", .box = "10 170 203 60", .var = "text"}) +
+    R"(  push_var $text
   push_const "HHHH"
   property_set_handle "text", 0
-  push_const "12"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "240"
-  push_const "204"
-  push_const "24"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $combo
-  push_var $form
+)" + probe::make_control({.type = "12", .box = "10 240 204 24", .var = "combo"}) +
+    R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_const "shown"
@@ -173,7 +135,8 @@ proc probe-big()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 bind "default-keys" F9 probe-big
 )";
 
@@ -226,50 +189,30 @@ TEST(ProbeForms, AControlsFontSizeChangesTheTextItShows) {
   EXPECT_EQ(p->note("pair6"), p->note("pair10")) << p->notes();
   ASSERT_TRUE(p->note("pair6")) << p->notes();
   EXPECT_EQ(p->note("pair6")->rfind("0 ", 0), 0u) << "window text is black: " << *p->note("pair6");
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // A form in pixels with two text boxes asked to be 60 pixels high: "auto"
 // (x 10, y 10, 205 wide) sizes itself, "fixed" (x 10, y 100, 206 wide) has
 // auto-size turned off once made. F9 gives both 24 points, F8 8 points, F7 notes their heights as the
 // macros read them; F12 ends.
-const std::string kOneLineProbe = R"(
+const std::string kOneLineProbe =
+    R"(
 global auto = "0"
 global fixed = "0"
 global rounds = "0"
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+    R"(
 private probe()
   var form
 )" + probe::make_form({.caption = "Probe one line"}) +
-                                  R"(  push_const "3"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "205"
-  push_const "60"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $auto
-  push_var $auto
+    probe::make_control({.type = "3", .box = "10 10 205 60", .var = "auto"}) +
+    R"(  push_var $auto
   push_const "HHHH"
   property_set_handle "text", 0
-  push_const "3"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "100"
-  push_const "206"
-  push_const "60"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $fixed
-  push_var $fixed
+)" + probe::make_control({.type = "3", .box = "10 100 206 60", .var = "fixed"}) +
+    R"(  push_var $fixed
   push_const "0"
   property_set_handle "auto-size", 0
   push_var $fixed
@@ -334,7 +277,8 @@ proc probe-heights()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 bind "default-keys" F9 probe-big
 bind "default-keys" F8 probe-small
 bind "default-keys" F7 probe-heights
@@ -407,9 +351,7 @@ TEST(ProbeForms, AnAutoSizedTextBoxIsOneLineOfItsNewFontHigh) {
   EXPECT_EQ(small.width, 205);
   ASSERT_TRUE(heights_noted(small, fixed)) << p->notes();
 
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // Six columns of a label and a text box, each showing "HHHH" in Helvetica
@@ -435,16 +377,7 @@ end
 private probe()
   var form
 )" + probe::make_form({.caption = "Probe styles", .x = "300", .width = "14100", .height = "3600"}) +
-       R"(  push_const "5"
-  push_var $form
-  push_const "Ok"
-  push_const "10"
-  push_const "160"
-  push_const "129"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-)";
+       probe::make_control({.type = "5", .caption = "Ok", .box = "10 160 129 30"});
   for (int k = 0; k < 6; ++k) {
     const std::string x = std::to_string(10 + 150 * k), n = std::to_string(k);
     s += "  push_const \"8\"\n  push_var $form\n  push_const \"HHHH\"\n  push_const \"" + x +
@@ -600,8 +533,7 @@ TEST(ProbeForms, EachFontStyleChangesTheTextAControlShows) {
     styled(5,
            [&](const FormInk& i) { return i.pixels > 0 && i.last - i.first < (plain->last - plain->first) * 2 / 3; });
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -28,29 +28,18 @@ const std::string kMakeOpsForm = probe::make_proc() + probe::peek_message_proc()
 // A free form's system menu (Alt+Space): the item highlighted says what it
 // does on the message line, as an editor window's does.
 TEST(ProbeControlOps, AFreeFormsSystemMenuItemsShowTheirHelp) {
-  auto p = start({.source = std::string(kMakeOpsForm) + R"(
+  auto p = probe::start_ready(
+      {.source =
+           std::string(kMakeOpsForm) + R"(
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe system menu"
-  push_const "1500"
-  push_const "1500"
-  push_const "4500"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "1"
-  property_set_handle "visible", 0
-)" + probe::start_timer("100", "probe-peek") +
-                            probe::note_ready() + R"(  return
+)" +
+           probe::make_form(
+               {.caption = "Probe system menu", .width = "4500", .height = "3000", .pixels = false, .shown = true}) +
+           probe::start_timer("100", "probe-peek") + probe::note_ready() + R"(  return
 end
 )"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe system menu", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Display* d = p->display();
@@ -124,16 +113,8 @@ bind "default-keys" F6 probe-bottom
 bind "default-keys" F7 probe-behind
 
 private button(form, caption, x)
-  push_const "5"
-  push_var $form
-  push_var $caption
-  push_var $x
-  push_var $x
-  push_const "100"
-  push_const "40"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
+)" + probe::make_control({.type = "5", .caption = "$caption", .box = "$x $x 100 40"}) +
+                                 R"(  push_var $rc
   return_value
 end
 
@@ -178,9 +159,8 @@ std::vector<Window> stacking(Display* d, Window w, Window* parent) {
 // set_zorder on controls: 0 raises to the top, -1 lowers to the bottom, an
 // object's id puts the control right behind that object.
 TEST(ProbeControlOps, SetZorderRaisesLowersAndPutsBehind) {
-  auto p = start({.source = std::string(kMakeOpsForm) + kZOrderProbe});
+  auto p = probe::start_ready({.source = std::string(kMakeOpsForm) + kZOrderProbe});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe zorder", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Display* d = p->display();
@@ -224,9 +204,7 @@ TEST(ProbeControlOps, SetZorderRaisesLowersAndPutsBehind) {
     std::string now;
     EXPECT_TRUE(xtest::eventually([&] { return (now = order()) == s.order; }, 5s)) << now;
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // A prompt given with the command line's text keeps its first 80
@@ -234,7 +212,7 @@ TEST(ProbeControlOps, SetZorderRaisesLowersAndPutsBehind) {
 TEST(ProbeControlOps, TheCommandLinePromptKeepsEightyCharacters) {
   std::string prompt;
   for (int i = 0; i < 10; ++i) prompt += "prompt-" + std::to_string(i) + "..";  // 10 characters each
-  auto p = start({.source = std::string(kMakeOpsForm) + R"(
+  const ProbeResult r = probe::run_to_end({.source = std::string(kMakeOpsForm) + R"(
 private probe()
   var text
   var a
@@ -263,8 +241,6 @@ private probe()
   return
 end
 )"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("prompt"), prompt.substr(0, 80)) << r.describe();
   EXPECT_EQ(r.note("text"), "answer") << r.describe();

@@ -33,7 +33,8 @@ using xtest::box_pixels;
 // A form in design mode (saved, then shown again with "E") holding a
 // command button at (100,100) 120x60 of its client, not selected. F9
 // selects the button through its "selected" property, F8 takes it back.
-const std::string kSelectProbe = R"(
+const std::string kSelectProbe =
+    R"(
 global button = "0"
 
 proc probe-select()
@@ -58,7 +59,8 @@ proc probe-unselect()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 bind "default-keys" F9 probe-select
 bind "default-keys" F8 probe-unselect
 
@@ -67,18 +69,9 @@ private probe()
   var saved
   var design
 )" + probe::make_form({.caption = "Probe selection", .maker = ""}) +
-                                 probe::show_in_designer("selform") + R"(  push_const "5"
-  push_var $design
-  push_const ""
-  push_const "100"
-  push_const "100"
-  push_const "120"
-  push_const "60"
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $button
-  push_const "ready"
+    probe::show_in_designer("selform") +
+    probe::make_control({.type = "5", .parent = "$design", .box = "100 100 120 60", .var = "button", .maker = ""}) +
+    R"(  push_const "ready"
   push_var $button
   property_get_handle "design-mode", 0
   call_link 2, note
@@ -96,16 +89,8 @@ TEST(ProbeForms, SelectingAControlByItsPropertyShowsAndHidesItsHandles) {
   Display* d = p->display();
   const Window form = p->wait_window("Probe selection", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
-  Window button = 0;
-  ASSERT_TRUE(xtest::eventually(
-      [&] {
-        for (Window w : p->shown_descendants(form)) {
-          XWindowAttributes a{};
-          if (XGetWindowAttributes(d, w, &a) && a.x == 100 && a.y == 100 && a.width == 120) button = w;
-        }
-        return button != 0;
-      },
-      5s));
+  const Window button = wait_shown_at(*p, form, 100, 100, 120);
+  ASSERT_NE(button, 0u);
   // The box around the button, handles included, in the form window.
   int bx = 0, by = 0;
   Window child = 0;
@@ -128,8 +113,7 @@ TEST(ProbeForms, SelectingAControlByItsPropertyShowsAndHidesItsHandles) {
   ASSERT_EQ(p->wait_note("unselected"), "0") << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return (now = box()).size() == plain.size() && differing(now) == 0; }, 5s))
       << "the handles go: " << differing(now) << " pixels still changed";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // Property setters with their checks and effects in the shipped editor,
@@ -164,28 +148,23 @@ TEST(ProbeForms, PropertySettersCheckAndConvertTheirValues) {
             "\n  property_get_handle \"" + c.read + "\", 0\n  call_link 2, note\n  jump @done-" + key + "\ncaught-" +
             key + ":\n  push_const \"" + key + "\"\n  push_var $rc\n  call_link 2, note\ndone-" + key + ":\n";
   }
-  const std::string source = R"(
+  const std::string source =
+      R"(
 global form = "0"
 global check = "0"
 global one = "0"
 global two = "0"
 
 proc make(type, parent, caption, x, y)
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_var $x
-  push_var $y
-  push_const "100"
-  push_const "30"
-  push_const "64"
-  create_object 8
-  return
+)" +
+      probe::make_control(
+          {.type = "$type", .parent = "$parent", .caption = "$caption", .box = "$x $y 100 30", .maker = ""}) +
+      R"(  return
 end
 
 private probe()
 )" + probe::make_form({.caption = "Probe setters", .maker = ""}) +
-                             R"(  push_const "4"
+      R"(  push_const "4"
   push_var $form
   push_const "Check"
   push_const "10"
@@ -212,16 +191,15 @@ private probe()
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
-)" + body + R"(  push_const "done"
+)" + body +
+      R"(  push_const "done"
   push_const "1"
   call_link 2, note
   exit 0
   return
 end
 )";
-  auto p = start({.source = source});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+  const ProbeResult r = probe::run_to_end({.source = source});
   ASSERT_EQ(r.note("done"), "1") << r.describe();
   for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << "\n" << r.describe();
 }

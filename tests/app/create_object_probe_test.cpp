@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -41,18 +42,7 @@ global form = "0"
 global made = ""
 
 private probe()
-  push_const "2"
-  push_const "2"
-  push_const "Probe creation"
-  push_const "1500"
-  push_const "1500"
-  push_const "4000"
-  push_const "3000"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-)";
+)" + probe::make_form({.caption = "Probe creation", .width = "4000", .height = "3000", .maker = "", .pixels = false});
   int i = 0;
   for (const CreateCase& c : kCreateCases) {
     const std::string n = std::to_string(i++);
@@ -79,9 +69,7 @@ end
 }
 
 TEST(ProbeCreateObject, KindsAndPlacesThatCannotBeMadeAreRefusedWithTheirCodes) {
-  auto p = start({.source = module()});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(30s);
+  const ProbeResult r = probe::run_to_end({.source = module()}, 30s);
   ASSERT_TRUE(r.ended) << r.describe();
   int made = 0;
   for (const CreateCase& c : kCreateCases) {

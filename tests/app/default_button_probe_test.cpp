@@ -10,6 +10,7 @@
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -24,7 +25,8 @@ using probe::start;
 // the focus off the buttons) and command buttons "one" at (10, 50) and
 // "two" at (10, 100), 80 x 30; "one" is the default. F9 makes "two" the
 // default, noted as "switched".
-const std::string kDefaultProbe = probe::make_proc() + R"(
+const std::string kDefaultProbe =
+    probe::make_proc() + R"(
 global two = "0"
 
 proc probe-switch()
@@ -43,38 +45,10 @@ private probe()
   var form
   var one
 )" + probe::make_form({.caption = "defaults", .y = "600", .width = "3000", .height = "3000"}) +
-                                  R"(  push_const "3"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "100"
-  push_const "24"
-  push_const "64"
-  call_link 8, make
-  push_const "5"
-  push_var $form
-  push_const "one"
-  push_const "10"
-  push_const "50"
-  push_const "80"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $one
-  push_const "5"
-  push_var $form
-  push_const "two"
-  push_const "10"
-  push_const "100"
-  push_const "80"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $two
-  push_var $one
+    probe::make_control({.type = "3", .box = "10 10 100 24"}) +
+    probe::make_control({.type = "5", .caption = "one", .box = "10 50 80 30", .var = "one"}) +
+    probe::make_control({.type = "5", .caption = "two", .box = "10 100 80 30", .var = "two"}) +
+    R"(  push_var $one
   push_const "1"
   property_set_handle "default", 0
   push_var $form
@@ -87,15 +61,6 @@ private probe()
 end
 
 )" + probe::quit_on("F12");
-
-// The shown window below `under` at (x, y) of its parent, `width` wide.
-Window shown_window_at(Probe& p, Window under, int x, int y, int width) {
-  for (Window w : p.shown_descendants(under)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), w, &a) && a.x == x && a.y == y && a.width == width) return w;
-  }
-  return 0;
-}
 
 // The pixels of a button's edges, where the default look draws its frame.
 std::vector<unsigned long> edges(Probe& p, Window w) {
@@ -114,8 +79,7 @@ TEST(ProbeForms, MakingAButtonTheDefaultMovesTheDefaultLookToIt) {
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window one = 0, two = 0;
   ASSERT_TRUE(xtest::eventually(
-      [&] { return (one = shown_window_at(*p, form, 10, 50, 80)) && (two = shown_window_at(*p, form, 10, 100, 80)); },
-      5s));
+      [&] { return (one = shown_at(*p, form, 10, 50, 80)) && (two = shown_at(*p, form, 10, 100, 80)); }, 5s));
   ASSERT_TRUE(p->server().sync(p->frame()));
   const std::vector<unsigned long> is_default = edges(*p, one), plain = edges(*p, two);
   ASSERT_NE(is_default, plain) << "the default button looks different";
@@ -125,9 +89,7 @@ TEST(ProbeForms, MakingAButtonTheDefaultMovesTheDefaultLookToIt) {
   ASSERT_TRUE(p->server().sync(p->frame()));
   EXPECT_EQ(edges(*p, two), is_default) << "the new default button has the look";
   EXPECT_EQ(edges(*p, one), plain) << "the old one is drawn plain";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -72,11 +72,9 @@ TEST(ProbeDisplay, TheDefaultFontsReadBackAsSetThroughTheirOwners) {
     body += *c.text ? "  push_const \"" + std::string(c.text) + "\"\n  default_font 2\n" : "  default_font 1\n";
     body += "  call_link 2, note\n";
   }
-  auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+  const ProbeResult r = probe::run_to_end({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
+                                           .files = {{"a.txt", "a\n"}},
+                                           .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   for (const Case& c : cases) EXPECT_EQ(r.note(c.key), c.want) << c.key << ": " << r.describe();
 }
@@ -102,10 +100,7 @@ private probe()
   push_const "shown"
   push_const "1"
   call_link 2, note
-  push_const "done"
-  call_link 1, spin-until
-  exit 0
-  return
+)" + probe::paced_end() + R"(  return
 end
 )",
                     .files = {{"a.txt", "a\n"}},

@@ -14,6 +14,7 @@
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -29,7 +30,8 @@ using xtest::box_pixels;
 // button, F7 and F6 set its design-visible to 0 and 1; each
 // notes "step" as the number of steps so far and what the property reads
 // back.
-const std::string kDesignVisibleProbe = R"(
+const std::string kDesignVisibleProbe =
+    R"(
 global button = "0"
 global steps = "0"
 
@@ -97,7 +99,8 @@ proc probe-show()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 bind "default-keys" F9 probe-select
 bind "default-keys" F8 probe-unselect
 bind "default-keys" F7 probe-hide
@@ -108,27 +111,10 @@ private probe()
   var saved
   var design
 )" + probe::make_form({.caption = "Probe design visible", .maker = ""}) +
-                                        probe::show_in_designer("visform") + R"(  push_const "5"
-  push_var $design
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "40"
-  push_const "20"
-  push_const "64"
-  create_object 8
-  push_const "5"
-  push_var $design
-  push_const ""
-  push_const "100"
-  push_const "100"
-  push_const "120"
-  push_const "60"
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $button
-  push_const "ready"
+    probe::show_in_designer("visform") +
+    probe::make_control({.type = "5", .parent = "$design", .box = "10 10 40 20", .maker = ""}) +
+    probe::make_control({.type = "5", .parent = "$design", .box = "100 100 120 60", .var = "button", .maker = ""}) +
+    R"(  push_const "ready"
   push_var $button
   property_get_handle "design-mode", 0
   call_link 2, note
@@ -144,16 +130,8 @@ TEST(ProbeDesignVisible, HidingAndShowingASelectedControlRedrawsItsHandles) {
   const Window form = p->wait_window("Probe design visible", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   // The form's client: the marker button's parent.
-  Window marker = 0;
-  ASSERT_TRUE(xtest::eventually(
-      [&] {
-        for (Window w : p->shown_descendants(form)) {
-          XWindowAttributes a{};
-          if (XGetWindowAttributes(d, w, &a) && a.x == 10 && a.y == 10 && a.width == 40) marker = w;
-        }
-        return marker != 0;
-      },
-      5s));
+  const Window marker = wait_shown_at(*p, form, 10, 10, 40);
+  ASSERT_NE(marker, 0u);
   Window root = 0, client = 0, *kids = nullptr;
   unsigned n = 0;
   ASSERT_TRUE(XQueryTree(d, marker, &root, &client, &kids, &n));
@@ -226,8 +204,7 @@ TEST(ProbeDesignVisible, HidingAndShowingASelectedControlRedrawsItsHandles) {
   ASSERT_TRUE(step({"F8", "0"}));
   EXPECT_TRUE(xtest::eventually([&] { return differing(plain, now = box()) == 0; }, 5s))
       << "no handle left: " << only_handles(plain, now);
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

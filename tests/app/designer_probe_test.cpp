@@ -39,7 +39,8 @@ using probe::start;
 // "drag=<n>:<b1 left top width height>,<b2 left top width height>".
 //
 // F9 selects both buttons; F12 ends.
-const std::string kDesignerProbe = R"(
+const std::string kDesignerProbe =
+    R"(
 global form = "0"
 global b1 = "0"
 global b2 = "0"
@@ -49,7 +50,8 @@ global id = "0"
 global steps = "0"
 global drags = "0"
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+    R"(
 private rect(obj)
   push_var $obj
   property_get_handle "left", 0
@@ -310,24 +312,15 @@ proc probe-both()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 bind "-ainh-dlg-edit" LBUTTON-DOWN design-down
 bind "default-keys" F9 probe-both
 
 private button(x, name)
   var b
-  push_const "5"
-  push_var $form
-  push_var $name
-  push_var $x
-  push_const "100"
-  push_const "120"
-  push_const "60"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $b
-  push_var $b
+)" + probe::make_control({.type = "5", .caption = "$name", .box = "$x 100 120 60", .var = "b"}) +
+    R"(  push_var $b
   push_var $name
   property_set_handle "name", 0
   push_var $b
@@ -338,7 +331,7 @@ private probe()
   var plain
   var saved
 )" + probe::make_form({.caption = "Probe designer drag", .width = "9000", .height = "6000", .var = "plain"}) +
-                                   R"(  push_var $plain
+    R"(  push_var $plain
   push_const "ddform"
   property_set_handle "name", 0
   push_var $plain

@@ -14,7 +14,7 @@ using probe::ProbeResult;
 using probe::start;
 
 TEST(EditorModesProbe, AProgramSourceGetsTheModeOfItsLanguage) {
-  auto p = start(
+  const ProbeResult r = probe::run_to_end(
       {.source = R"(
 private mode_of(key, line)
   push_var $line
@@ -48,20 +48,15 @@ end
        .files =
            {{"a.c", "int x;\n"}, {"b.hpp", "int y;\n"}, {"c.py", "x = 1\n"}, {"d.txt", "words\n"}, {"E.H", "int z;\n"}},
        .args = {"a.c"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("start"), "C") << r.describe();
-  EXPECT_EQ(r.note("header"), "C++") << r.describe();
-  EXPECT_EQ(r.note("script"), "Python") << r.describe();
-  EXPECT_EQ(r.note("text"), "Fundamental") << r.describe();
-  EXPECT_EQ(r.note("upper"), "C") << r.describe();
+  probe::expect_notes(
+      r, {{"start", "C"}, {"header", "C++"}, {"script", "Python"}, {"text", "Fundamental"}, {"upper", "C"}});
 }
 
 // A save that fails (its directory is gone) says so on the message line
 // with the file's name, and the buffer stays modified.
 TEST(EditorSaveProbe, AFailedSaveNamesTheFile) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   push_const "sub/f.txt"
   file_delete
@@ -87,10 +82,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"sub/f.txt", "old\n"}},
-                  .args = {"sub/f.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"sub/f.txt", "old\n"}},
+                                           .args = {"sub/f.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_NE(r.note("rc"), "0") << r.describe();
   EXPECT_NE(r.note("message").value_or("").find("f.txt"), std::string::npos) << r.describe();

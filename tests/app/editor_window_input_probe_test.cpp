@@ -50,17 +50,13 @@ proc -on-disabled()
   return
 end
 
-proc probe-quit()
-  push_const "times"
+)" + probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "times"
   push_var $times
   call_link 2, note
   push_const "inside"
   push_var $inside
   call_link 2, note
-  exit 0
-  return
-end
-
+)") + R"(
 private probe()
   push_const "editor"
   current_window_id
@@ -74,7 +70,6 @@ private probe()
   return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"}},
                   .args = {"a.txt"}});
@@ -95,10 +90,11 @@ bind "default-keys" F12 probe-quit
 // state), and keys typed into the box replace its text, while keys typed
 // into the editor window afterwards are inserted.
 TEST(ProbeDisplay, TheInsertStateOfATextBoxIsItsOwn) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 global probe-box = ""
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+                                         R"(
 proc probe-look()
   var t
   push_var $probe-box
@@ -110,31 +106,16 @@ proc probe-look()
   return
 end
 
-proc probe-quit()
-  call_link 0, probe-look
+)" + probe::quit_on("F12", probe::Quit::SaveFirst, R"(  call_link 0, probe-look
   push_const "editor-mode"
   insert_state 0
   call_link 2, note
-  save 0
-  exit 0
-  return
-end
-
+)") + R"(
 private probe()
   var form
 )" + probe::make_form({.caption = "Probe insert", .height = "3000"}) +
-                            R"(  push_const "3"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "200"
-  push_const "24"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $probe-box
-  push_var $form
+                                         probe::make_control({.type = "3", .box = "10 10 200 24", .var = "probe-box"}) +
+                                         R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_const "made"
@@ -157,16 +138,15 @@ private probe()
   push_var $probe-box
   with_object 0
   focus_current
-)" + probe::note_ready() + R"(  return
+)" + probe::note_ready() +
+                                         R"(  return
 end
 
 bind "default-keys" F11 probe-look
-bind "default-keys" F12 probe-quit
 )",
-                  .files = {{"a.txt", "abc\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "abc\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->finish(2s).describe();
   EXPECT_EQ(p->note("answer"), "1") << "the built-in answers with the editor's state: " << p->notes();
   EXPECT_EQ(p->note("editor"), "1") << p->notes();
   const Window form = p->wait_window("Probe insert", 5s);

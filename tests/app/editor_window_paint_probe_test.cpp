@@ -43,12 +43,7 @@ int ink_in_box(Display* d, Window w, int x0, int y0, int x1, int y1) {
 TEST(ProbeDisplay, AColourChangeRepaintsTheEditorWindowsOnARefreshOfTheirUpdates) {
   auto p = start({.source = std::string(kSpinUntil) + R"(
 private probe()
-  push_const "before"
-  push_const "1"
-  call_link 2, note
-  push_const "go"
-  call_link 1, spin-until
-  push_const "1"
+)" + probe::paced_start() + R"(  push_const "1"
   push_const ""
   push_const "255"
   color 3
@@ -58,10 +53,7 @@ private probe()
   push_const "painted"
   push_const "1"
   call_link 2, note
-  push_const "done"
-  call_link 1, spin-until
-  exit 0
-  return
+)" + probe::paced_end() + R"(  return
 end
 )",
                   .files = {{"a.txt", "a\n"}},
@@ -84,12 +76,7 @@ end
 TEST(ProbeDisplay, TheFillCharacterShowsOnTheRowsBelowTheLastLine) {
   auto p = start({.source = std::string(kSpinUntil) + R"(
 private probe()
-  push_const "before"
-  push_const "1"
-  call_link 2, note
-  push_const "go"
-  call_link 1, spin-until
-  push_const "N"
+)" + probe::paced_start() + R"(  push_const "N"
   push_const "#"
   editor_option 2
   pop
@@ -97,10 +84,7 @@ private probe()
   push_const "set"
   push_const "1"
   call_link 2, note
-  push_const "done"
-  call_link 1, spin-until
-  exit 0
-  return
+)" + probe::paced_end() + R"(  return
 end
 )",
                   .files = {{"a.txt", "a\nb\n"}},
@@ -136,12 +120,8 @@ TEST(ProbeDisplay, TheBuffersGlyphTableChangesWhatTheBytesShowAs) {
   auto p = start({.source = std::string(kSpinUntil) + R"(
 private probe()
   var text
-  push_const "before"
-  push_const "1"
-  call_link 2, note
-  push_const "go"
-  call_link 1, spin-until
-  push_const ")" + table + R"("
+)" + probe::paced_start() + R"(  push_const ")" +
+                            table + R"("
   property_set_current "char-table"
   refresh 0
   push_const "table"
@@ -162,10 +142,7 @@ private probe()
   push_const "cleared"
   property_get_current "char-table"
   call_link 2, note
-  push_const "done"
-  call_link 1, spin-until
-  exit 0
-  return
+)" + probe::paced_end() + R"(  return
 end
 )",
                   .files = {{"xs.txt", page}},
@@ -304,12 +281,7 @@ private probe()
   property_get_current "char-width"
   call_link 2, note
   refresh 0
-  push_const "before"
-  push_const "1"
-  call_link 2, note
-  push_const "go"
-  call_link 1, spin-until
-  push_const "+30"
+)" + probe::paced_start() + R"(  push_const "+30"
   property_set_current "tabs"
   get_line $v
   push_const "width30"
@@ -320,10 +292,7 @@ private probe()
   push_const "set"
   push_const "1"
   call_link 2, note
-  push_const "done"
-  call_link 1, spin-until
-  exit 0
-  return
+)" + probe::paced_end() + R"(  return
 end
 )",
                   .files = {{"a.txt", "\tX\n"}},

@@ -33,7 +33,8 @@ using probe::start;
 // "+I:x y w h S" opens the file in a new window at that place and in that
 // state; a placement that misses a number is refused before any file.
 TEST(ProbeCore, AnEditCommandPlacesTheNewWindow) {
-  auto p = start({.source = R"(
+  const ProbeResult r =
+      probe::run_to_end({.source = R"(
 private probe()
   var first
   window_id_to_var $first
@@ -76,20 +77,18 @@ private probe()
   return
 end
 )",
-                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}, {"d.txt", "d\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                         .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}, {"d.txt", "d\n"}},
+                         .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("opened"), "0") << r.describe();
-  EXPECT_EQ(r.note("new-window"), "0") << r.describe();
-  EXPECT_EQ(r.note("state"), "N") << r.describe();
-  EXPECT_EQ(r.note("left"), "10") << r.describe();
-  EXPECT_EQ(r.note("top"), "20") << r.describe();
-  EXPECT_EQ(r.note("width"), "400") << r.describe();
-  EXPECT_EQ(r.note("height"), "300") << r.describe();
-  EXPECT_EQ(r.note("short"), "-3030") << r.describe();
-  EXPECT_EQ(r.note("icon"), "I") << r.describe();
+  probe::expect_notes(r, {{"opened", "0"},
+                          {"new-window", "0"},
+                          {"state", "N"},
+                          {"left", "10"},
+                          {"top", "20"},
+                          {"width", "400"},
+                          {"height", "300"},
+                          {"short", "-3030"},
+                          {"icon", "I"}});
 }
 
 // A new editor window goes right after the current one among the frame's
@@ -145,29 +144,9 @@ private probe()
   push_const "2"
   property_get_handle "first-child", 0
   call_link 2, note
-  push_const "2"
-  push_const "2"
-  push_const "Probe placement form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "300"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $list
-  push_var $form
+)" + probe::make_form({.caption = "Probe placement form", .pixels = false}) +
+            probe::make_control({.type = "9", .box = "10 10 300 100", .var = "list"}) +
+            R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_const "list"
@@ -229,13 +208,11 @@ private probe()
   return
 end
 )";
-  auto p = start(
+  const ProbeResult r = probe::run_to_end(
       {.source = source,
        .files =
            {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}, {"d.txt", "d\n"}, {"e.txt", "e\n"}, {"f.txt", "f\n"}},
        .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   const std::string a = r.note("a").value_or("?"), b = r.note("b").value_or("?"), c = r.note("c").value_or("?");
   EXPECT_NE(a, b) << r.describe();
@@ -245,18 +222,11 @@ end
   EXPECT_EQ(r.note("first"), a) << r.describe();
   EXPECT_EQ(r.note("next-a"), c) << r.describe();
   EXPECT_EQ(r.note("next-c"), b) << r.describe();
-  EXPECT_EQ(r.note("next-b"), "0") << r.describe();
-  EXPECT_EQ(r.note("group-a"), "1") << r.describe();
-  EXPECT_EQ(r.note("group-b"), "2") << r.describe();
-  EXPECT_EQ(r.note("group-c"), "3") << r.describe();
-  EXPECT_EQ(r.note("from-form"), "-3030") << r.describe();
+  probe::expect_notes(r,
+                      {{"next-b", "0"}, {"group-a", "1"}, {"group-b", "2"}, {"group-c", "3"}, {"from-form", "-3030"}});
   EXPECT_EQ(r.note("after-form"), r.note("list")) << r.describe();
   EXPECT_EQ(r.note("d-buffer"), "-2") << r.describe();  // the refused file left no buffer behind
-  EXPECT_EQ(r.note("e-rc"), "0") << r.describe();
-  EXPECT_EQ(r.note("e-parent"), "2") << r.describe();
-  EXPECT_EQ(r.note("e-group"), "4") << r.describe();
-  EXPECT_EQ(r.note("f-rc"), "0") << r.describe();
-  EXPECT_EQ(r.note("f-parent"), "2") << r.describe();
+  probe::expect_notes(r, {{"e-rc", "0"}, {"e-parent", "2"}, {"e-group", "4"}, {"f-rc", "0"}, {"f-parent", "2"}});
   EXPECT_NE(r.note("f-buffer").value_or("").find("f.txt"), std::string::npos) << r.describe();
 }
 
@@ -265,7 +235,7 @@ end
 // work goes on in a, and once a view is given back the same edit opens
 // the file in a window right after a.
 TEST(ProbeCore, AWindowThatCannotShowItsFileGoesAgain) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   var a
   var views
@@ -318,10 +288,8 @@ more:
   return
 end
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"a.txt", "a\n"}},
+                                           .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   // The views took the records: the loop ended on the first refused one.
   EXPECT_EQ(r.note("full"), "-2010") << r.describe();
@@ -452,8 +420,7 @@ bind "default-keys" F11 probe-front
     EXPECT_TRUE(xtest::eventually([&] { return (top_down = stacking()) == want; }, 5s))
         << testing::PrintToString(top_down) << "\n"
         << p->notes();
-    ASSERT_TRUE(p->keys(frame, {"F12"}));
-    EXPECT_TRUE(p->finish().ended);
+    probe::end_with_key(*p, frame);
   }
 }
 
@@ -484,27 +451,16 @@ private probe()
   push_const "a"
   push_var $a
   call_link 2, note
-  push_const "2"
-  push_const "2"
-  push_const "Probe list form"
-  push_const "6000"
-  push_const "3000"
-  push_const "4500"
-  push_const "3000"
-  push_const "128"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "150"
-  push_const "150"
-  push_const "3000"
-  push_const "1500"
-  push_const "64"
-  call_link 8, make
-  push_const "list"
+)" +
+                            probe::make_form({.caption = "Probe list form",
+                                              .x = "6000",
+                                              .y = "3000",
+                                              .width = "4500",
+                                              .height = "3000",
+                                              .flags = "128",
+                                              .pixels = false}) +
+                            probe::make_control({.type = "9", .box = "150 150 3000 1500"}) +
+                            R"(  push_const "list"
   push_var $rc
   call_link 2, note
   push_var $a
@@ -537,8 +493,7 @@ bind "default-keys" F11 probe-where
     EXPECT_EQ(p->note(key), want[i]) << "press " << i + 1 << ", the list is " << p->note("list").value_or("?") << "\n"
                                      << p->notes();
   }
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, frame);
 }
 
 // A window that shows a buffer is found by the file it shows while it is
@@ -559,23 +514,20 @@ TEST(ProbeCore, TheWindowLookupPassesOverWindowsNotShownUnlessAskedFor) {
     SCOPED_TRACE(std::string(c.flags) + " " + c.options);
     const std::string options = *c.options ? std::string("  push_const \"") + c.options + "\"\n" : "";
     const std::string count = *c.options ? "3" : "2";
-    auto p = start({.source = probe::make_proc() + R"(
+    const ProbeResult r = probe::run_to_end({.source = probe::make_proc() + R"(
 private probe()
   var form
   var id
   var found
-  push_const "2"
-  push_const "2"
-  push_const "Probe list form"
-  push_const "6000"
-  push_const "3000"
-  push_const "4500"
-  push_const "3000"
-  push_const "128"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_const "9"
+)" +
+                                                       probe::make_form({.caption = "Probe list form",
+                                                                         .x = "6000",
+                                                                         .y = "3000",
+                                                                         .width = "4500",
+                                                                         .height = "3000",
+                                                                         .flags = "128",
+                                                                         .pixels = false}) +
+                                                       R"(  push_const "9"
   push_var $form
   push_const ""
   push_const "150"
@@ -583,7 +535,7 @@ private probe()
   push_const "3000"
   push_const "1500"
   push_const ")" + std::string(c.flags) +
-                              R"("
+                                                       R"("
   call_link 8, make
   push_const "list"
   push_var $rc
@@ -592,8 +544,7 @@ private probe()
   assign $found
   push_const ""
   push_const "1"
-)" + options + "  buf_match_opts " +
-                              count + R"(
+)" + options + "  buf_match_opts " + count + R"(
   assign $id
 more:
   push_var $id
@@ -608,8 +559,7 @@ more:
   assign $found
   push_const ""
   push_const "0"
-)" + options + "  buf_match_opts " +
-                              count + R"(
+)" + options + "  buf_match_opts " + count + R"(
   assign $id
   jump @more
 done:
@@ -620,10 +570,8 @@ done:
   return
 end
 )",
-                    .files = {{"a.txt", "a\n"}},
-                    .args = {"a.txt"}});
-    ASSERT_TRUE(p);
-    const ProbeResult r = p->finish();
+                                             .files = {{"a.txt", "a\n"}},
+                                             .args = {"a.txt"}});
     ASSERT_TRUE(r.ended) << r.describe();
     const std::string list = r.note("list").value_or("?"), found = " " + r.note("found").value_or("?");
     EXPECT_EQ(found.find(" " + list + " ") != std::string::npos, c.found) << r.describe();
@@ -634,7 +582,7 @@ end
 // own rows and columns as soon as the edit returns (what a macro moving the
 // cursor by pages counts with), not those of the window it was opened from.
 TEST(ProbeCore, ANewWindowHasItsOwnSizeAsSoonAsItOpens) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   var a
   window_id_to_var $a
@@ -662,10 +610,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                                           .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   const int rows = std::stoi(r.note("rows-at-once").value_or("0"));
   EXPECT_GT(rows, 1) << r.describe();

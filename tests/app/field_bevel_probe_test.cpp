@@ -15,6 +15,7 @@
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -26,37 +27,21 @@ using probe::start;
 
 // A form in pixels with a bordered text box 201 pixels wide and a drop-down
 // combo box 150 wide; the text box has the focus. F12 ends.
-const std::string kBevelProbe = R"(
+const std::string kBevelProbe =
+    R"(
 proc make(type, parent, x, y, w, h)
-  push_var $type
-  push_var $parent
-  push_const ""
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_const "64"
-  create_object 8
-  push_var $rc
+)" + probe::make_control({.type = "$type", .parent = "$parent", .box = "$x $y $w $h", .maker = ""}) +
+    R"(  push_var $rc
   return_value
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 private probe()
   var form
   var box
-  push_const "2"
-  push_const "2"
-  push_const ""
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
+)" + probe::make_form({.caption = "", .height = "3000", .maker = "", .pixels = false}) +
+    R"(  push_var $form
   push_const "Probe bevels"
   property_set_handle "caption", 0
   push_var $form
@@ -132,11 +117,6 @@ Window command_line_field(Probe& p) {
   const std::vector<Window> k = child_windows(d, by_y[1].second);
   return k.empty() ? 0 : k.front();
 }
-Window shown_with_width(Probe& p, Window top, int width) {
-  for (Window w : p.shown_descendants(top))
-    if (attrs(p.display(), w).width == width) return w;
-  return 0;
-}
 // The combo box's text part: the widest window inside the combo box, which
 // holds its parts 3 pixels in from its edges.
 Window text_part(Probe& p, Window combo) {
@@ -196,7 +176,7 @@ TEST(ProbeFieldBevel, TheCommandLineAndAComboBoxsTextPartShowTheSunkenBevel) {
   Window box = 0, combo = 0, part = 0, cmdline = 0;
   ASSERT_TRUE(xtest::eventually(
       [&] {
-        return (box = shown_with_width(*p, form, 201)) && (combo = shown_with_width(*p, form, 150)) &&
+        return (box = window_of_width(*p, form, 201)) && (combo = window_of_width(*p, form, 150)) &&
                (part = text_part(*p, combo)) && (cmdline = command_line_field(*p));
       },
       10s))
@@ -223,8 +203,7 @@ TEST(ProbeFieldBevel, TheCommandLineAndAComboBoxsTextPartShowTheSunkenBevel) {
     EXPECT_TRUE(xtest::eventually([&] { return sunken(b = bevel_of(*p, w, 0), dark, light); }, 5s))
         << std::hex << "dark " << dark << " light " << light << ": " << b.describe();
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

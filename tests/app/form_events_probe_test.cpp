@@ -44,18 +44,8 @@ end
 
 private control(form, caption, y, name)
   var id
-  push_const "5"
-  push_var $form
-  push_var $caption
-  push_const "10"
-  push_var $y
-  push_const "150"
-  push_const "40"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $id
-  push_var $id
+)" + probe::make_control({.type = "5", .caption = "$caption", .box = "10 $y 150 40", .var = "id"}) +
+                                R"(  push_var $id
   push_var $name
   property_set_handle "name", 0
   push_var $id
@@ -108,7 +98,8 @@ private probe()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+                                R"(
 bind "probeform.later" F7 later-key
 )";
 
@@ -140,9 +131,7 @@ TEST(ProbeForms, ControlsTakeTheEventTablesNamedAfterThem) {
   ASSERT_TRUE(p->server().click(later, 20, 20));
   ASSERT_TRUE(p->keys(later, {"F7"}));
   EXPECT_TRUE(p->wait_note("later-key", 5s)) << p->notes();
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // A form named "menuform" with a menu bar from the resource below; its
@@ -161,18 +150,8 @@ end
 )" + probe::quit_on("F12") + R"(
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe menu form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
+)" + probe::make_form({.caption = "Probe menu form", .maker = "", .pixels = false}) +
+                                   R"(  push_var $form
   push_const "menuform"
   property_set_handle "name", 0
   push_var $form
@@ -194,8 +173,8 @@ end
 
 menu "probemenu"
   submenu "&File"
-    item "&Quit" "probe-quit"
-  end
+)" + probe::quit_item("&Quit", "    ") +
+                                   R"(  end
 end
 
 )";
@@ -203,9 +182,8 @@ end
 // Opening a form's menu bar from the keyboard raises ON-INIT-MENU on the
 // form, which runs the binding of the table named after it.
 TEST(ProbeForms, AFormsMenuBarRaisesOnInitMenuOnTheForm) {
-  auto p = start({.source = kFormMenuProbe});
+  auto p = probe::start_ready({.source = kFormMenuProbe});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   EXPECT_EQ(p->note("menu"), "0") << p->notes();
   EXPECT_FALSE(p->note("inits")) << "no menu opened yet";
   const Window form = p->wait_window("Probe menu form", 5s);
@@ -213,16 +191,14 @@ TEST(ProbeForms, AFormsMenuBarRaisesOnInitMenuOnTheForm) {
   ASSERT_TRUE(p->keys(form, {"F10", "Down"}));
   EXPECT_TRUE(p->wait_note("inits", 5s)) << p->notes();
   ASSERT_TRUE(p->keys(form, {"Escape", "Escape"}));
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // A form's menu bar runs the command of the item chosen from it, with the
 // form as the current object.
 TEST(ProbeForms, AnItemChosenFromAFormsMenuBarRunsItsCommandOnTheForm) {
   std::string source = kFormMenuProbe;
-  const std::string item = "    item \"&Quit\" \"probe-quit\"\n";
+  const std::string item = probe::quit_item("&Quit", "    ");
   const size_t at = source.find(item);
   ASSERT_NE(at, std::string::npos);
   source.replace(at, item.size(), "    item \"&Go\" \"probe-chosen\"\n" + item);
@@ -234,40 +210,27 @@ command probe-chosen()
   return
 end
 )";
-  auto p = start({.source = source});
+  auto p = probe::start_ready({.source = source});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe menu form", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   ASSERT_TRUE(p->keys(form, {"F10", "Down", "Return"}));
   EXPECT_EQ(p->wait_note("chosen", 5s), "menuform") << p->notes();
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // A key bound in a form's own table that runs the exit built-in ends the
 // editor, though no editor window took the key.
 TEST(ProbeForms, AFormsKeyThatLeavesEndsTheEditor) {
-  auto p = start({.source = "\n" + probe::quit_proc() + R"(
+  auto p = probe::start_ready({.source = "\n" + probe::quit_proc() + R"(
 table "quitform"
-  F12 probe-quit
-end
+)" + probe::quit_key("F12") +
+                                         R"(end
 
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe quit form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
+)" + probe::make_form({.caption = "Probe quit form", .maker = "", .pixels = false}) +
+                                         R"(  push_var $form
   push_const "quitform"
   property_set_handle "name", 0
   push_var $form
@@ -277,7 +240,6 @@ private probe()
 end
 )"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe quit form", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   ASSERT_TRUE(p->keys(form, {"F12"}));
@@ -455,9 +417,7 @@ TEST(ProbeForms, AShownFormRaisesItsCreationEventsAndTabMovesThroughTheDialogMan
   EXPECT_FALSE(p->note("two-focus")) << "the first tab stop, one, has the focus";
   ASSERT_TRUE(p->keys(form, {"Tab"}));
   EXPECT_TRUE(p->wait_note("two-focus", 5s)) << p->notes();
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

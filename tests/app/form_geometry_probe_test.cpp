@@ -136,9 +136,7 @@ TEST(ProbeFormGeometry, MovingOrSizingAFormsWindowUpdatesItsPropertiesAndRaisesO
   EXPECT_EQ(x, 200 * tx) << last;
   EXPECT_EQ(y, 150 * ty) << last;
   EXPECT_EQ(w, 500 * tx) << "the size stays\n" << last;
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bitmap_file.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_screen.h"
@@ -29,29 +30,6 @@ using probe::slurp;
 using probe::start;
 using xtest::box_pixels;
 
-// A 24-bit bitmap file with a 40-byte header: w x h pixels, column x of
-// colour(x) (0xRRGGBB).
-std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour) {
-  const int row = (w * 3 + 3) / 4 * 4;
-  const int size = 54 + row * h;
-  std::string b(static_cast<size_t>(size), '\0');
-  auto put = [&](int at, unsigned v, int n) {
-    for (int i = 0; i < n; ++i) b[static_cast<size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  b[0] = 'B', b[1] = 'M';
-  put(2, static_cast<unsigned>(size), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, static_cast<unsigned>(w), 4);
-  put(22, static_cast<unsigned>(h), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  put(34, static_cast<unsigned>(row * h), 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) put(54 + y * row + 3 * x, colour(x), 3);  // blue, green, red: 0xRRGGBB little-endian
-  return b;
-}
-
 // Picture resources read from files in the shipped editor, shown by images
 // (which have no window). A bitmap file becomes a picture; a file that is no
 // picture (no "BM") is refused with -2551. An image given the picture and then told
@@ -61,7 +39,8 @@ std::string bitmap_file(int w, int h, const std::function<unsigned(int)>& colour
 // searched. The form is in pixels: the images at (20,20) and (100,20); F9
 // sets the strip's value to 2, F8 gives the red image a border, which
 // sizes it again a pixel larger on each side.
-const std::string kPictureProbe = R"(
+const std::string kPictureProbe =
+    R"(
 global strip = "0"
 global image = "0"
 global pform = "0"
@@ -69,18 +48,8 @@ global bands_pic = "0"
 
 proc make-image(form, x, picture, frames)
   var id
-  push_const "15"
-  push_var $form
-  push_const ""
-  push_var $x
-  push_const "20"
-  push_const "60"
-  push_const "60"
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $id
-  push_var $id
+)" + probe::make_control({.type = "15", .box = "$x 20 60 60", .var = "id", .maker = ""}) +
+    R"(  push_var $id
   push_var $picture
   property_set_handle "picture", 0
   push_var $id
@@ -114,7 +83,8 @@ proc probe-value()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 proc probe-border()
   push_var $image
   push_const "1"
@@ -151,18 +121,8 @@ private probe()
   push_const "text-rc"
   push_var $rc
   call_link 2, note
-  push_const "2"
-  push_const "2"
-  push_const "Probe picture"
-  push_const "1500"
-  push_const "1500"
-  push_const "4500"
-  push_const "3000"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
+)" + probe::make_form({.caption = "Probe picture", .width = "4500", .height = "3000", .maker = "", .pixels = false}) +
+    R"(  push_var $form
   assign $pform
   push_var $bands
   assign $bands_pic
@@ -205,8 +165,8 @@ end
 TEST(ProbeForms, APictureReadFromABitmapFileShowsInAnImage) {
   auto bands = [](int x) { return x < 10 ? 0xFF0000u : x < 20 ? 0x00FF00u : 0x0000FFu; };
   auto p = start({.source = kPictureProbe,
-                  .files = {{"red.bmp", bitmap_file(12, 8, [](int) { return 0xFF0000u; })},
-                            {"bands.bmp", bitmap_file(30, 8, bands)},
+                  .files = {{"red.bmp", probe::bitmap_file(12, 8, [](int) { return 0xFF0000u; })},
+                            {"bands.bmp", probe::bitmap_file(30, 8, bands)},
                             {"notes.txt", "not a picture\n"}}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
@@ -248,14 +208,13 @@ TEST(ProbeForms, APictureReadFromABitmapFileShowsInAnImage) {
   EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0xFF0000ul)) == 12 * 8; }, 5s)) << n << " red pixels";
   EXPECT_TRUE(xtest::eventually([&] { return (n = pixels_of(20, 0x000000ul)) >= 14 + 10 - 1; }, 5s))
       << n << " black pixels of the border";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // Keys of a second probe on the picture form: F7 stretches the strip image
 // over 40 x 24 pixels with its second frame shown; F6 adds a picture box
 // 30 x 16 pixels showing the strip's third frame stretched.
-constexpr const char* kPictureFramesKeys = R"(
+const std::string kPictureFramesKeys = R"(
 proc probe-stretch()
   push_var $strip
   push_const "0"
@@ -281,18 +240,8 @@ end
 
 proc probe-box()
   var box
-  push_const "14"
-  push_var $pform
-  push_const ""
-  push_const "160"
-  push_const "20"
-  push_const "30"
-  push_const "16"
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $box
-  push_var $box
+)" + probe::make_control({.type = "14", .parent = "$pform", .box = "160 20 30 16", .var = "box", .maker = ""}) +
+                                       R"(  push_var $box
   push_const "0"
   property_set_handle "border-style", 0
   push_var $box
@@ -326,8 +275,8 @@ bind "default-keys" F6 probe-box
 TEST(ProbeForms, AStretchedFrameOfAPictureStripShowsOnlyThatFrame) {
   auto bands = [](int x) { return x < 10 ? 0xFF0000u : x < 20 ? 0x00FF00u : 0x0000FFu; };
   auto p = start({.source = std::string(kPictureProbe) + kPictureFramesKeys,
-                  .files = {{"red.bmp", bitmap_file(12, 8, [](int) { return 0xFF0000u; })},
-                            {"bands.bmp", bitmap_file(30, 8, bands)},
+                  .files = {{"red.bmp", probe::bitmap_file(12, 8, [](int) { return 0xFF0000u; })},
+                            {"bands.bmp", probe::bitmap_file(30, 8, bands)},
                             {"notes.txt", "not a picture\n"}}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
@@ -360,15 +309,14 @@ TEST(ProbeForms, AStretchedFrameOfAPictureStripShowsOnlyThatFrame) {
       5s))
       << n << " blue pixels; red " << count(160, 0xFF0000ul) << ", green " << count(160, 0x00FF00ul)
       << ": the third frame alone over the picture box";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // Bitmap files read as pictures in the shipped editor: a damaged one is an
 // invalid bitmap file (-2551), a sound one in a form the editor does not
 // take an unsupported graphics format (-2550).
 TEST(ProbeForms, BadBitmapFilesSayWhatIsWrongWithThem) {
-  const std::string good = bitmap_file(4, 2, [](int) { return 0x00FF00u; });
+  const std::string good = probe::bitmap_file(4, 2, [](int) { return 0x00FF00u; });
   auto patched = [&](int at, unsigned v, int n) {
     std::string b = good;
     for (int i = 0; i < n; ++i) b[static_cast<size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -395,9 +343,8 @@ TEST(ProbeForms, BadBitmapFilesSayWhatIsWrongWithThem) {
     body += "  push_const \"" + std::string(c.file) + "\"\n  push_var $rc\n  call_link 2, note\n";
     files.emplace_back(c.file, c.bytes);
   }
-  auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n", .files = files});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+  const ProbeResult r =
+      probe::run_to_end({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n", .files = files});
   ASSERT_TRUE(r.ended) << r.describe();
   for (const Case& c : cases) EXPECT_EQ(r.note(c.file), c.rc) << c.file << "\n" << r.describe();
 }

@@ -10,6 +10,7 @@
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -20,25 +21,19 @@ using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
-const std::string kMakeStateForm = R"(
+const std::string kMakeStateForm =
+    R"(
 global tab-index = "0"
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+    R"(
 private named(type, parent, caption, y, name)
   var id
   incr $tab-index
-  push_var $type
-  push_var $parent
-  push_var $caption
-  push_const "10"
-  push_var $y
-  push_const "150"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $id
-  push_var $id
+)" +
+    probe::make_control(
+        {.type = "$type", .parent = "$parent", .caption = "$caption", .box = "10 $y 150 30", .var = "id"}) +
+    R"(  push_var $id
   push_var $name
   property_set_handle "name", 0
   push_var $id
@@ -188,9 +183,7 @@ TEST(ProbeFormKeys, TheFocusReachingAnUnchosenRadioButtonChoosesIt) {
     ASSERT_TRUE(p->server().sync(p->frame()));
     EXPECT_EQ(p->note("log"), want) << "and nothing more";
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // A form in design mode holding a label; each step notes the form's and the
@@ -223,18 +216,8 @@ end
 private design_form(title, flags)
   var f
 )" + probe::make_form({.caption = "$title", .width = "4500", .height = "3600", .var = "f", .flags = "$flags"}) +
-       R"(  push_const "8"
-  push_var $f
-  push_const "Label"
-  push_const "10"
-  push_const "10"
-  push_const "100"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $label
-  push_var $f
+       probe::make_control({.type = "8", .parent = "$f", .caption = "Label", .box = "10 10 100 30", .var = "label"}) +
+       R"(  push_var $f
   push_const "1"
   property_set_handle "visible", 0
   push_var $f
@@ -288,9 +271,7 @@ end
 }
 
 TEST(ProbeFormDesign, APropertySetOnADesignModeObjectMarksItChanged) {
-  auto p = start({.source = design_probe()});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+  const ProbeResult r = probe::run_to_end({.source = design_probe()});
   ASSERT_TRUE(r.ended) << r.describe();
   // columns: the step, the form's and the label's marks after it
   const std::vector<std::pair<std::string, std::string>> want = {
@@ -303,25 +284,17 @@ TEST(ProbeFormDesign, APropertySetOnADesignModeObjectMarksItChanged) {
 // A running form in pixels with a text box that sizes itself, at (10, 10),
 // 205 pixels wide. F9 clears the form's change mark, gives the box
 // Helvetica at 24 points and notes "font=<box height> <form's mark>".
-const std::string kOneLineMarkProbe = R"(
+const std::string kOneLineMarkProbe =
+    R"(
 global form = "0"
 global box = "0"
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+    R"(
 private probe()
 )" + probe::make_form({.caption = "Probe one-line mark", .height = "3000"}) +
-                                      R"(  push_const "3"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "205"
-  push_const "60"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $box
-  push_var $box
+    probe::make_control({.type = "3", .box = "10 10 205 60", .var = "box"}) +
+    R"(  push_var $box
   push_const "HHHH"
   property_set_handle "text", 0
   push_var $form
@@ -355,7 +328,8 @@ proc probe-font()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 bind "default-keys" F9 probe-font
 )";
 
@@ -385,9 +359,7 @@ TEST(ProbeFormDesign, AOneLineControlLaidOutForItsFontKeepsItsChangeMark) {
   EXPECT_EQ(after.x, 10);
   EXPECT_EQ(after.y, 10);
   EXPECT_EQ(p->note("font"), std::to_string(after.height) + " 0") << p->notes();
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // The frame object's window state is set to "M" (it has no window of its
@@ -418,24 +390,6 @@ end
 )" + probe::quit_on("F12") + R"(
 bind "default-keys" F7 probe-state
 )";
-
-// The largest child of w.
-Window largest_any_child(Display* d, Window w) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
-  Window best = 0;
-  long best_area = -1;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, kids[i], &a) && long{a.width} * a.height > best_area) {
-      best_area = long{a.width} * a.height;
-      best = kids[i];
-    }
-  }
-  if (kids) XFree(kids);
-  return best;
-}
 
 // A system command reaching the frame's client from another client (a
 // TC_COMMAND message): minimising keeps the state the frame is in until
@@ -477,9 +431,7 @@ TEST(ProbeFrameState, MinimisingTheFrameKeepsTheStateItLeaves) {
     ASSERT_TRUE(p->keys(frame, {"F7"}));
     EXPECT_EQ(p->wait_note("state" + std::to_string(++round), 5s), s.state) << p->notes();
   }
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 }  // namespace

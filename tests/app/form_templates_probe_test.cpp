@@ -19,23 +19,13 @@ using probe::start;
 // For each border style a shown form is saved as a template, the template
 // is opened in the designer, and the designer's form is saved again over
 // it: the notes hold both templates' width and height.
-constexpr const char* kDesignRoundTrip = R"(
+const std::string kDesignRoundTrip = R"(
 private round(style)
   var form
   var saved
   var design
-  push_const "2"
-  push_const "2"
-  push_const "Probe design form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
+)" + probe::make_form({.caption = "Probe design form", .maker = "", .pixels = false}) +
+                                     R"(  push_var $form
   push_const "dform"
   push_var $style
   concat
@@ -103,9 +93,7 @@ end
 // The designer's form, saved unchanged, stores the size its template had:
 // the sizing frame the designer gives it is not stored with it.
 TEST(ProbeFormTemplates, ADesignedFormSavedUnchangedKeepsItsTemplatesSize) {
-  auto p = start({.source = kDesignRoundTrip});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(30s);
+  const ProbeResult r = probe::run_to_end({.source = kDesignRoundTrip}, 30s);
   ASSERT_TRUE(r.ended) << r.describe();
   for (const char* style : {"0", "1", "2", "3"}) {
     SCOPED_TRACE(std::string("border style ") + style);
@@ -138,15 +126,7 @@ proc changed()
   incr $changes
   return
 end
-
-private add(list, line)
-  push_var $list
-  push_var $line
-  with_object 1
-  insert_line
-  return
-end
-
+)" + probe::add_line_proc() + R"(
 ; Notes key = "items|text|value|caption|changes".
 private state(key, tb, lb, cb)
   var v
@@ -189,45 +169,21 @@ private probe()
                                   R"(  push_var $form
   push_const "reform"
   call_link 2, named
-  push_const "3"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "200"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  assign $tb
+)" + probe::make_control({.type = "3", .box = "10 10 200 30"}) +
+                                  R"(  assign $tb
   push_var $tb
   push_const "tb"
   call_link 2, named
   push_var $tb
   push_const "first"
   property_set_handle "text", 0
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "60"
-  push_const "200"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  assign $lb
+)" + probe::make_control({.type = "9", .box = "10 60 200 100"}) +
+                                  R"(  assign $lb
   push_var $lb
   push_const "lb"
   call_link 2, named
-  push_const "4"
-  push_var $form
-  push_const "Check"
-  push_const "10"
-  push_const "180"
-  push_const "200"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  assign $cb
+)" + probe::make_control({.type = "4", .caption = "Check", .box = "10 180 200 30"}) +
+                                  R"(  assign $cb
   push_var $cb
   push_const "cb"
   call_link 2, named
@@ -301,9 +257,7 @@ end
 )";
 
 TEST(ProbeFormTemplates, ReapplyingItsTemplateEmptiesTheListAndRestoresTheStoredValuesWithoutEvents) {
-  auto p = start({.source = kReapplyProbe});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(30s);
+  const ProbeResult r = probe::run_to_end({.source = kReapplyProbe}, 30s);
   ASSERT_TRUE(r.ended) << r.describe();
   ASSERT_TRUE(r.note("tpl")) << r.describe();
   EXPECT_GT(std::stoi(*r.note("tpl")), 0) << r.describe();

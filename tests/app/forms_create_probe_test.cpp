@@ -30,7 +30,8 @@ using xtest::box_pixels;
 // wide on it: "prun" shown to run, "pdesign" opened in the designer. A form at the window system's default place (x
 // 0x7FFFFFFF). A form of check boxes 101, 102 and 103 pixels wide, captioned "X": two-state set to 1, two-state set to
 // 2, three-state set to 2.
-const std::string kCreateProbe = R"(
+const std::string kCreateProbe =
+    R"(
 form "prun"
   prop caption "Probe run"
   prop scale-mode 3
@@ -65,21 +66,12 @@ form "pdesign"
   end
 end
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+    R"(
 private check(form, y, w, style, value)
   var c
-  push_const "4"
-  push_var $form
-  push_const "X"
-  push_const "10"
-  push_var $y
-  push_var $w
-  push_const "24"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $c
-  push_var $c
+)" + probe::make_control({.type = "4", .caption = "X", .box = "10 $y $w 24", .var = "c"}) +
+    R"(  push_var $c
   push_var $style
   property_set_handle "style", 0
   push_var $c
@@ -135,22 +127,16 @@ private probe()
   push_const ""
   push_const "E"
   show_form 3
-  push_const "2"
-  push_const "2"
-  push_const "Probe default"
-  push_const "2147483647"
-  push_const "0"
-  push_const "4500"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "1"
-  property_set_handle "visible", 0
-)" + probe::make_form({.caption = "Probe checks", .x = "0", .y = "6600", .width = "4500", .height = "3000"}) +
-                                 R"(  push_var $form
+)" +
+    probe::make_form({.caption = "Probe default",
+                      .x = "2147483647",
+                      .y = "0",
+                      .width = "4500",
+                      .height = "3000",
+                      .pixels = false,
+                      .shown = true}) +
+    probe::make_form({.caption = "Probe checks", .x = "0", .y = "6600", .width = "4500", .height = "3000"}) +
+    R"(  push_var $form
   push_const "10"
   push_const "101"
   push_const "0"
@@ -168,29 +154,9 @@ private probe()
   push_const "1"
   push_const "2"
   call_link 5, check
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "150"
-  push_const "10"
-  push_const "104"
-  push_const "60"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $list-plain
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "150"
-  push_const "90"
-  push_const "105"
-  push_const "60"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $list-pictured
-  push_const "pic"
+)" + probe::make_control({.type = "9", .box = "150 10 104 60", .var = "list-plain"}) +
+    probe::make_control({.type = "9", .box = "150 90 105 60", .var = "list-pictured"}) +
+    R"(  push_const "pic"
   push_const "_cbarrow.bmp"
   push_const "256"
   find_index 2

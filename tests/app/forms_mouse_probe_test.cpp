@@ -45,18 +45,8 @@ global img-ups = "0"
 )" + probe::make_proc() + R"(
 private named(type, form, x, y, w, h, name)
   var id
-  push_var $type
-  push_var $form
-  push_const ""
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $id
-  push_var $id
+)" + probe::make_control({.type = "$type", .box = "$x $y $w $h", .var = "id"}) +
+                                R"(  push_var $id
   push_var $name
   property_set_handle "name", 0
   push_var $id
@@ -218,18 +208,8 @@ bind "default-keys" F9 probe-keep
 bind "default-keys" F11 probe-arm
 
 table "mouseform"
-  F12 probe-quit
-end
+)" + probe::quit_key("F12") + R"(end
 )";
-
-// The shown window below `form` at (x, y) of its parent with this width.
-Window child_at(Probe& p, Window form, int x, int y, int width) {
-  for (Window w : p.shown_descendants(form)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p.display(), w, &a) && a.x == x && a.y == y && a.width == width) return w;
-  }
-  return 0;
-}
 
 class MouseForm : public testing::Test {
  protected:
@@ -246,7 +226,7 @@ class MouseForm : public testing::Test {
     // The button sits at (200,10) of the form's client area: the client's
     // origin on the screen follows from it.
     Window button = 0;
-    ASSERT_TRUE(xtest::eventually([&] { return (button = child_at(*p_, form_, 200, 10, 150)) != 0; }, 5s));
+    ASSERT_TRUE(xtest::eventually([&] { return (button = shown_at(*p_, form_, 200, 10, 150)) != 0; }, 5s));
     Display* d = p_->display();
     Window child = 0;
     ASSERT_TRUE(
@@ -375,7 +355,7 @@ TEST_F(MouseForm, TheImagesPointerAndTheIBeamOfEditorText) {
   EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
       << "over the list's text: " << shown;
   Window list = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (list = child_at(*p_, form_, 10, 100, 200)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (list = shown_at(*p_, form_, 10, 100, 200)) != 0; }, 5s));
   Window child = 0;
   int rx = 0, ry = 0;
   ASSERT_TRUE(XTranslateCoordinates(d, list, DefaultRootWindow(d), 2, 60, &rx, &ry, &child));
@@ -393,7 +373,8 @@ TEST_F(MouseForm, TheImagesPointerAndTheIBeamOfEditorText) {
 // "r3" (10,20 of the frame), and a command button "btn" (200,180). Each
 // click's LBUTTON-UP notes the values of all five; the
 // button counts its LBUTTON-UPs and its LBUTTON-DOUBLE-CLICKs (index 470).
-const std::string kClickProbe = R"(
+const std::string kClickProbe =
+    R"(
 global c1 = "0"
 global c2 = "0"
 global r1 = "0"
@@ -403,21 +384,13 @@ global clicks = "0"
 global btn-ups = "0"
 global btn-dbls = "0"
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+    R"(
 private named(type, parent, x, y, w, name)
   var id
-  push_var $type
-  push_var $parent
-  push_var $name
-  push_var $x
-  push_var $y
-  push_var $w
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $id
-  push_var $id
+)" +
+    probe::make_control({.type = "$type", .parent = "$parent", .caption = "$name", .box = "$x $y $w 30", .var = "id"}) +
+    R"(  push_var $id
   push_var $name
   property_set_handle "name", 0
   push_var $id
@@ -481,18 +454,19 @@ end
 private on-up(table, procedure)
   push_var $table
 )" + probe::push(probe::event_index("LBUTTON-UP")) +
-                                R"(  push_var $procedure
+    R"(  push_var $procedure
   find_index 1
   set_eventtab_index
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 private probe()
   var form
   var frame
 )" + probe::make_form({.caption = "Probe click form", .width = "6600"}) +
-                                R"(  push_var $form
+    R"(  push_var $form
   push_const "clickform"
   property_set_handle "name", 0
   push_const "4"
@@ -533,18 +507,8 @@ private probe()
   push_const "r2"
   call_link 6, named
   assign $r2
-  push_const "7"
-  push_var $form
-  push_const ""
-  push_const "200"
-  push_const "10"
-  push_const "200"
-  push_const "160"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $frame
-  push_const "6"
+)" + probe::make_control({.type = "7", .box = "200 10 200 160", .var = "frame"}) +
+    R"(  push_const "6"
   push_var $frame
   push_const "10"
   push_const "20"
@@ -582,7 +546,7 @@ private probe()
   push_const "btn-up"
   call_link 2, on-up
 )" + probe::bind_event("clickform.btn", "LBUTTON-DOUBLE-CLICK", "btn-dbl") +
-                                R"(  push_var $form
+    R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_const "values"
@@ -599,7 +563,8 @@ private probe()
   call_link 1, value-of
   concat
   call_link 2, note
-)" + probe::note_ready() + R"(  return
+)" + probe::note_ready() +
+    R"(  return
 end
 
 )";
@@ -610,14 +575,13 @@ end
 // leaves the one in the frame chosen; a click on the command button raises
 // one LBUTTON-UP.
 TEST(ProbeFormClicks, ButtonsTakeTheirNewValuesAndRaiseTheirEvents) {
-  auto p = start({.source = kClickProbe});
+  auto p = probe::start_ready({.source = kClickProbe});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   EXPECT_EQ(p->note("values"), "0 1 1") << p->notes();
   const Window form = p->wait_window("Probe click form", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window button = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (button = child_at(*p, form, 200, 180, 151)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (button = shown_at(*p, form, 200, 180, 151)) != 0; }, 5s));
   Display* d = p->display();
   int ox = 0, oy = 0;
   Window child = 0;
@@ -646,21 +610,19 @@ TEST(ProbeFormClicks, ButtonsTakeTheirNewValuesAndRaiseTheirEvents) {
   EXPECT_EQ(p->wait_note("btn-up", 5s), "1") << p->notes();
   ASSERT_TRUE(p->server().sync(p->frame()));
   EXPECT_EQ(p->note("btn-up"), "1") << "one click, one LBUTTON-UP\n" << p->notes();
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // Real double clicks on the command button: the first click of each raises
 // LBUTTON-UP, the second LBUTTON-DOUBLE-CLICK instead of a second
 // LBUTTON-UP; a third quick click is a plain click again.
 TEST(ProbeFormClicks, ADoubleClickOnTheCommandButtonRaisesLButtonDoubleClickOnce) {
-  auto p = start({.source = kClickProbe});
+  auto p = probe::start_ready({.source = kClickProbe});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe click form", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window button = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (button = child_at(*p, form, 200, 180, 151)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (button = shown_at(*p, form, 200, 180, 151)) != 0; }, 5s));
   ASSERT_TRUE(p->server().move_pointer(button, 40, 15));
   auto counts = [&] { return p->note("btn-up").value_or("0") + " " + p->note("btn-dbl").value_or("0"); };
   struct Step {
@@ -675,8 +637,7 @@ TEST(ProbeFormClicks, ADoubleClickOnTheCommandButtonRaisesLButtonDoubleClickOnce
     ASSERT_TRUE(p->server().sync(p->frame()));
     EXPECT_EQ(counts(), s.counts) << "and no more\n" << p->notes();
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // The deepest window under the pointer.
@@ -691,11 +652,10 @@ Window window_under_pointer(Display* d) {
 // The editor window with the focus shows the I-beam over its text and the
 // plain pointer over its left margin.
 TEST(ProbeEditorPointer, TheLeftMarginOfTheFocusedEditorWindowKeepsThePlainPointer) {
-  auto p = start({.source = "\n" + probe::quit_on("F12") + "\n" + probe::ready_probe(),
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+  auto p = probe::start_ready({.source = "\n" + probe::quit_on("F12") + "\n" + probe::ready_probe(),
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   int event_base = 0, error_base = 0;
   ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
@@ -724,8 +684,7 @@ TEST(ProbeEditorPointer, TheLeftMarginOfTheFocusedEditorWindowKeepsThePlainPoint
   ASSERT_TRUE(move_in_text(30));
   EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
       << "back over the text: " << shown;
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, frame);
 }
 
 // A form in pixels, "Probe capture form", with a horizontal scroll bar at
@@ -794,18 +753,8 @@ private probe()
                                        R"(  push_var $form
   push_const "captureform"
   property_set_handle "name", 0
-  push_const "10"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "200"
-  push_const "20"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $sb
-  push_var $sb
+)" + probe::make_control({.type = "10", .box = "10 10 200 20", .var = "sb"}) +
+                                       R"(  push_var $sb
   push_const "sb"
   property_set_handle "name", 0
 )" + probe::bind_event("captureform.sb", "ON-CHANGE", "sb-change") +
@@ -867,13 +816,13 @@ Window message_line(Probe& p, Window frame) {
 // with two bells and a two-second pause, and a macro error to the message
 // line alone. No box shows, and the control keeps tracking its press.
 TEST(ProbeCaptureErrors, AnErrorWhileAControlHoldsTheMouseGoesToTheMessageLine) {
-  auto p = start({.source = kCaptureErrorProbe, .files = {{"long.txt", std::string(3000, 'x') + "\nshort\n"}}});
+  auto p =
+      probe::start_ready({.source = kCaptureErrorProbe, .files = {{"long.txt", std::string(3000, 'x') + "\nshort\n"}}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe capture form", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window bar = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (bar = child_at(*p, form, 10, 10, 200)) != 0; }, 5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (bar = shown_at(*p, form, 10, 10, 200)) != 0; }, 5s));
   const Window frame = p->frame();
   const Window line = message_line(*p, frame);
   ASSERT_NE(line, 0u);
@@ -911,9 +860,7 @@ TEST(ProbeCaptureErrors, AnErrorWhileAControlHoldsTheMouseGoesToTheMessageLine) 
     EXPECT_NE(t, "Zorvex") << "no box";
     EXPECT_NE(t, "Zorvex-C Error") << "no box";
   }
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const probe::ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 }  // namespace

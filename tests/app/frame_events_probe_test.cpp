@@ -125,7 +125,7 @@ end
 // ON-RESIZE of an editor window gets one argument: "1" when the window was
 // moved, "0" when it changed size.
 TEST(ProbeFrame, AnEditorWindowsResizeEventSaysWhetherItMoved) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 global probe-events = ""
 
 proc probe-resized(flag)
@@ -181,10 +181,8 @@ end
 
 bind "default-keys" ON-RESIZE probe-resized
 )",
-                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                                           .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("opened"), "0") << r.describe();
   const std::string both = r.note("both").value_or("?"), moved = r.note("moved").value_or("?"),

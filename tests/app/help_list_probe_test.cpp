@@ -35,29 +35,9 @@ private probe()
   var lc
   var id
 )" + probe::make_form({.caption = "Probe help list", .width = "7000"}) +
-         R"(  push_const "13"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "200"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $hc
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "130"
-  push_const "301"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $lc
-  push_var $lc
+         probe::make_control({.type = "13", .box = "10 10 200 100", .var = "hc"}) +
+         probe::make_control({.type = "9", .box = "10 130 301 100", .var = "lc"}) +
+         R"(  push_var $lc
   property_get_handle "window-id", 0
   assign $id
   push_var $form
@@ -139,8 +119,7 @@ TEST(ProbeHelpList, AKeywordsPlacesShowAsTwoColumns) {
     EXPECT_GE(runs[1].first - runs[0].second, 10) << "a gap of a column's width, not a glyph";
     EXPECT_GT(runs[0].second - runs[0].first, 20) << "the name";
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

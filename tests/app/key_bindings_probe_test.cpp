@@ -76,8 +76,8 @@ command probe-switch()
   return
 end
 
-command probe-quit()
-  push_const "runs"
+)" +
+                              probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "runs"
   push_var $runs
   call_link 2, note
   push_const "E"
@@ -88,10 +88,9 @@ command probe-quit()
   save 0
   push_var $rc
   call_link 2, note
-  exit 0
-  return
-end
-
+)",
+                                             "command") +
+                              R"(
 private probe()
   push_event_table table:"default-keys"
   push_const key:"F5"
@@ -118,7 +117,6 @@ private probe()
 end
 
 bind "default-keys" F6 probe-switch
-bind "default-keys" F12 probe-quit
 )",
                     .files = {{"a.txt", "x\n"}, {"b.txt", "y\n"}, {"gate.sh", "mkfifo gate && read x < gate\n"}},
                     .args = {"b.txt", "a.txt"}});
@@ -187,10 +185,8 @@ end
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("line"), "qtext") << r.describe();
-  EXPECT_EQ(r.note("control-rc"), "-1") << r.describe();
-  EXPECT_EQ(r.note("control-message"), "Key not defined") << r.describe();
-  EXPECT_EQ(r.note("line-after"), "qtext") << r.describe();
+  probe::expect_notes(
+      r, {{"line", "qtext"}, {"control-rc", "-1"}, {"control-message", "Key not defined"}, {"line-after", "qtext"}});
   EXPECT_EQ(slurp(p->path("a.txt")), "qtext\n") << "Ctrl+S saved the file";
 }
 
@@ -198,7 +194,7 @@ end
 // "P" names the key typed so far (a macro timer reads it meanwhile); the
 // command the binding runs is the current one, and not the previous one.
 TEST(ProbeCore, TheIndexRegistersDuringATwoKeyBinding) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 table "probe:keys"
   a probe-second
 end
@@ -236,11 +232,10 @@ end
 
 private probe()
 )" + probe::bind_prefix("F11", "probe:keys") +
-                            probe::start_timer("100", "probe-peek") + probe::note_ready() + R"(  return
+                                         probe::start_timer("100", "probe-peek") + probe::note_ready() + R"(  return
 end
 )"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(p->keys(frame, {"F11"}));

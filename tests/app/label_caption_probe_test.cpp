@@ -25,32 +25,10 @@ using probe::start;
 // made with the long caption, "grown" at (10, 60) made with "ab" and given
 // the long caption once shown. Noted: "before" (grown's width and height
 // with "ab"), "made" and "grown" (width and height at the end).
-const std::string kLabelProbe = probe::make_proc() + R"(
-private size(id)
-  var v
-  push_var $id
-  property_get_handle "width", 0
-  push_const " "
-  concat
-  push_var $id
-  property_get_handle "height", 0
-  concat
-  assign $v
-  push_var $v
-  return_value
-end
-
+const std::string kLabelProbe = probe::make_proc() + probe::properties_proc("size", {"width", "height"}) + R"(
 private label(form, caption, y)
-  push_const "8"
-  push_var $form
-  push_var $caption
-  push_const "10"
-  push_var $y
-  push_const "20"
-  push_const "20"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
+)" + probe::make_control({.type = "8", .caption = "$caption", .box = "10 $y 20 20"}) +
+                                R"(  push_var $rc
   push_const "1"
   property_set_handle "auto-size", 0
   return
@@ -122,9 +100,7 @@ TEST(ProbeForms, AnAutoSizeLabelTakesTheSizeOfANewCaption) {
   };
   EXPECT_TRUE(xtest::eventually([&] { return width_at(60) == mw && width_at(10) == mw; }, 5s))
       << width_at(10) << " " << width_at(60);
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ std::string set_pair(int index, const Ink& fg, const Ink* bg = nullptr) {
 // .c file) parses it and meets the error; the frame then runs _clex_error
 // with the report, once the editor is idle.
 TEST(ProbeDisplay, ALexerFilesParseErrorReachesClexError) {
-  auto p = start({.source = R"(
+  const ProbeResult r =
+      probe::run_to_end({.source = R"(
 proc _clex_error(text)
   push_const "report"
   push_var $text
@@ -60,12 +61,11 @@ private probe()
   return
 end
 )",
-                  .files = {{"a.txt", "a\n"},
-                            {"b.c", "int main() { return 0; }\n"},
-                            {"bad.zlx", "[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\nBOGUS=1\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(15s);
+                         .files = {{"a.txt", "a\n"},
+                                   {"b.c", "int main() { return 0; }\n"},
+                                   {"bad.zlx", "[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\nBOGUS=1\n"}},
+                         .args = {"a.txt"}},
+                        15s);
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("loaded"), "0") << r.describe();
   EXPECT_EQ(r.note("report"), std::string("bad.zlx\0-3555 C]BOGUS=1", 23)) << r.describe();
@@ -74,7 +74,8 @@ end
 // Without a procedure of the user's, the default macros' _clex_error shows
 // the report on the message line: the file, what is wrong and where.
 TEST(ProbeDisplay, TheDefaultMacrosShowALexerFilesErrorOnTheMessageLine) {
-  auto p = start({.source = R"(
+  const ProbeResult r =
+      probe::run_to_end({.source = R"(
 proc probe-look()
   push_const "bad.zlx"
   get_message 0
@@ -96,15 +97,14 @@ private probe()
   push_const "b.c"
   edit
 )" + probe::start_timer("100", "probe-look") +
-                            R"(  return
+                                   R"(  return
 end
 )",
-                  .files = {{"a.txt", "a\n"},
-                            {"b.c", "int main() { return 0; }\n"},
-                            {"bad.zlx", "[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\nBOGUS=1\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(15s);
+                         .files = {{"a.txt", "a\n"},
+                                   {"b.c", "int main() { return 0; }\n"},
+                                   {"bad.zlx", "[C]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\nBOGUS=1\n"}},
+                         .args = {"a.txt"}},
+                        15s);
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("shown"), "bad.zlx: Invalid name in [C]BOGUS=1") << r.describe();
 }
@@ -150,8 +150,7 @@ private slot-at(key, line)
   return
 end
 
-proc probe-quit()
-  push_const "int"
+)" + probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "int"
   push_const "1"
   call_link 2, slot-at
   push_const "return"
@@ -160,10 +159,7 @@ proc probe-quit()
   push_const "comment"
   push_const "3"
   call_link 2, slot-at
-  exit 0
-  return
-end
-
+)") + R"(
 private probe()
 )" + set_pair(16, kRed) + set_pair(20, kGreen) +
                             R"(
@@ -178,7 +174,6 @@ private probe()
                             R"(  return
 end
 
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "a\n"},
                             {"b.c", "int int int\nreturn return\n// comment\n"},
@@ -218,11 +213,11 @@ bind "default-keys" F12 probe-quit
 // blanks after its "#" colours whole as the directive, and its word,
 // also a keyword, not as one.
 TEST(ProbeDisplay, TheLexerColoursEachClassOnTheScreen) {
-  auto p = start({.source = "\n" + probe::quit_on("F12", probe::Quit::SaveFirst) + R"(
+  auto p = probe::start_ready({.source = "\n" + probe::quit_on("F12", probe::Quit::SaveFirst) + R"(
 private probe()
 )" + set_pair(16, kRed) + set_pair(18, kGreen) +
-                            set_pair(19, kBlue) + set_pair(20, kMagenta, &kPale) + set_pair(21, kYellow) +
-                            set_pair(22, kCyan) + R"(
+                                         set_pair(19, kBlue) + set_pair(20, kMagenta, &kPale) + set_pair(21, kYellow) +
+                                         set_pair(22, kCyan) + R"(
   push_const "t.zlx"
   load_lexer_file
   push_const "loaded"
@@ -234,14 +229,13 @@ private probe()
 end
 
 )",
-                  .files = {{"a.txt", "a\n"},
-                            {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#   else\n== == ==\n"},
-                            {"t.zlx",
-                             "[C]\nIDCHARS=a-z a-z0-9\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nLINECOMMENT=//\n"
-                             "STYLES=DQUOTE\nPPKEYWORDS=#else\nKEYWORDS=kw else\nSYMBOL1===\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"},
+                                         {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#   else\n== == ==\n"},
+                                         {"t.zlx",
+                                          "[C]\nIDCHARS=a-z a-z0-9\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nLINECOMMENT=//\n"
+                                          "STYLES=DQUOTE\nPPKEYWORDS=#else\nKEYWORDS=kw else\nSYMBOL1===\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   EXPECT_EQ(p->note("loaded"), "0");
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
@@ -273,25 +267,23 @@ end
     EXPECT_EQ(p->pixel(pane, width_of(p->display(), pane) / 2, (comment.first + comment.last) / 2), kPale.rgb)
         << "the rest of a line-comment row";
   }
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, frame);
 }
 
 // Typing "/*" at the start of the first line turns every line below into
 // comment on the screen; deleting it again gives them their plain colour
 // back. Real keys, colours read back.
 TEST(ProbeDisplay, TypingACommentStartRecoloursTheLinesBelow) {
-  auto p = start({.source = "\n" + probe::quit_on("F12", probe::Quit::SaveFirst) + R"(
+  auto p = probe::start_ready({.source = "\n" + probe::quit_on("F12", probe::Quit::SaveFirst) + R"(
 private probe()
-)" + set_pair(20, kMagenta) +
-                            "\n" + probe::note_ready() + R"(  return
+)" + set_pair(20, kMagenta) + "\n" + probe::note_ready() +
+                                         R"(  return
 end
 
 )",
-                  .files = {{"a.c", "alpha\nbeta\ngamma\ndelta\nepsilon\n"}},
-                  .args = {"a.c"}});
+                               .files = {{"a.c", "alpha\nbeta\ngamma\ndelta\nepsilon\n"}},
+                               .args = {"a.c"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   // The text: black ink in the left half of the editor window.
@@ -331,9 +323,7 @@ end
       },
       10s))
       << "plain again";
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
   EXPECT_EQ(probe::slurp(p->path("a.c")), "alpha\nbeta\ngamma\ndelta\nepsilon\n");
 }
 
@@ -343,7 +333,8 @@ end
 // flags word keeps the lexer state in its low bits whatever is written to
 // it; only the bits the built-in allows change.
 TEST(ProbeDisplay, TheColourSearchMovesByCommentsAndTheLineFlagsKeepTheLexerState) {
-  auto p = start({.source = R"(
+  const ProbeResult r =
+      probe::run_to_end({.source = R"(
 private search(key, mask, options)
   push_var $mask
   push_var $options
@@ -421,10 +412,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"c.c", "int a;\nx = 1; /* one\ntwo */ y = 2;\nz = 3; // three\n"}},
-                  .args = {"c.c"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                         .files = {{"c.c", "int a;\nx = 1; /* one\ntwo */ y = 2;\nz = 3; // three\n"}},
+                         .args = {"c.c"}});
   ASSERT_TRUE(r.ended) << r.describe();
   struct Case {
     const char* key;

@@ -49,15 +49,7 @@ const AutosizeCase kAutosizeCases[] = {
 // "m<width>"); then auto-size is cleared and the height asked for set
 // until the list has its items and font. F12 ends.
 std::string autosize_probe() {
-  std::string s = probe::make_proc() + R"(
-private add(list, line)
-  push_var $list
-  push_var $line
-  with_object 1
-  insert_line
-  return
-end
-)";
+  std::string s = probe::make_proc() + probe::add_line_proc();
   s += R"(
 private probe()
   var form
@@ -204,8 +196,7 @@ TEST(ProbeListAutosize, AnAutoSizedListHoldsWholeRows) {
     const int made_rows = std::max(1, (c.wanted - 3 - frame) / pitches[0]);
     EXPECT_EQ(p->note("m" + std::to_string(c.width)), std::to_string(3 + frame + pitches[0] * made_rows));
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

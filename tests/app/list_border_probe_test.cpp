@@ -25,33 +25,16 @@ using probe::start;
 // A form in pixels with a bordered list 151 pixels wide asked for 100
 // high, given a column at 60 pixels (so grid lines part its rows) and
 // twenty "HH<tab>HH" items, the first chosen. F12 ends.
-const std::string kGridProbe = probe::make_proc() + R"(
-private add(list, line)
-  push_var $list
-  push_var $line
-  with_object 1
-  insert_line
-  return
-end
-
-)" + probe::quit_on("F12") + R"(
+const std::string kGridProbe = probe::make_proc() + probe::add_line_proc() + R"(
+)" + probe::quit_on("F12") +
+                               R"(
 private probe()
   var form
   var l
   var i
 )" + probe::make_form({.caption = "Probe list border", .width = "9000", .height = "6500"}) +
-                               R"(  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "151"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $l
-  push_var $l
+                               probe::make_control({.type = "9", .box = "10 10 151 100", .var = "l"}) +
+                               R"(  push_var $l
   push_const "0"
   push_const "60"
   with_object 2
@@ -134,8 +117,7 @@ TEST(ProbeListBorder, AnAutoSizedBorderedListLeavesNoPartRowBelowItsLast) {
     EXPECT_EQ(lines[k] - lines[k - 1], pitch) << "row " << k << ": " << testing::PrintToString(lines);
   EXPECT_LT(border - last_grid, pitch / 2)
       << "room for part of another row below the last grid line: " << testing::PrintToString(lines);
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

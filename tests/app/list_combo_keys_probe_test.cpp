@@ -196,51 +196,11 @@ private probe()
   var button
   var plain
 )" + probe::make_form({.caption = "Probe list keys"}) +
-                                   R"(  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "151"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $list
-  push_const "12"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "130"
-  push_const "152"
-  push_const "24"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $combo
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "200"
-  push_const "60"
-  push_const "153"
-  push_const "60"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $plain
-  push_const "12"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "180"
-  push_const "154"
-  push_const "24"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $fixed
-  push_var $fixed
+                                   probe::make_control({.type = "9", .box = "10 10 151 100", .var = "list"}) +
+                                   probe::make_control({.type = "12", .box = "10 130 152 24", .var = "combo"}) +
+                                   probe::make_control({.type = "9", .box = "200 60 153 60", .var = "plain"}) +
+                                   probe::make_control({.type = "12", .box = "10 180 154 24", .var = "fixed"}) +
+                                   R"(  push_var $fixed
   push_const "2"
   property_set_handle "style", 0
   push_var $fixed
@@ -250,18 +210,8 @@ private probe()
   push_var $fixed
   push_event_table table:"lk-fixed"
   property_set_handle "event-table-2", 0
-  push_const "5"
-  push_var $form
-  push_const "OK"
-  push_const "200"
-  push_const "10"
-  push_const "80"
-  push_const "28"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $button
-  push_var $button
+)" + probe::make_control({.type = "5", .caption = "OK", .box = "200 10 80 28", .var = "button"}) +
+                                   R"(  push_var $button
   push_const "1"
   property_set_handle "default", 0
   push_var $list
@@ -397,8 +347,7 @@ end
 ; the form's own table: its keys reach it wherever its focus is
 table "lkmdi"
   F9 probe-look
-  F12 probe-quit
-end
+)" + probe::quit_key("F12") + R"(end
 
 bind "default-keys" F8 probe-open
 )";
@@ -678,9 +627,7 @@ TEST(StackedCombos, ADroppedListShowsAboveTheComboBoxBelowIt) {
   xtest::eventually([&] { return (alone = screen()) == shown; }, 2s);
   EXPECT_TRUE(alone == shown) << "the lower box covers part of the list";
   ASSERT_TRUE(p->keys(form, {"Escape"}));
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // On a form shown as an MDI child of the frame a click chooses and the
@@ -777,9 +724,7 @@ TEST(MdiListKeys, AListAndAComboBoxOnAnMdiChildFormAreChosenFromByMouseAndKeys) 
   ASSERT_TRUE(p->server().keys({"F9"}));
   EXPECT_TRUE(xtest::eventually([&] { return p->note("text") == "blue"; }, 5s)) << p->notes();
   EXPECT_EQ(p->note("log"), want) << "Escape chose nothing";
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 }  // namespace

@@ -37,28 +37,12 @@ using probe::start;
 // item " 0 S:ghi". F7 gives d a glyph table that shows 'o' as a blank,
 // F12 ends.
 std::string frames_probe(const std::string& table) {
-  return probe::make_proc() + R"(
-private add(list, line)
-  push_var $list
-  push_var $line
-  with_object 1
-  insert_line
-  return
-end
-
+  return probe::make_proc() + probe::add_line_proc() + R"(
 global probe-d = ""
 
 private list(form, x, y, w)
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_var $x
-  push_var $y
-  push_var $w
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  return
+)" + probe::make_control({.type = "9", .box = "$x $y $w 100"}) +
+         R"(  return
 end
 
 private probe()
@@ -135,16 +119,8 @@ private probe()
   push_const ":def"
   concat
   call_link 2, add
-  push_const "12"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "250"
-  push_const "315"
-  push_const "24"
-  push_const "64"
-  call_link 8, make
-  push_var $form
+)" + probe::make_control({.type = "12", .box = "10 250 315 24"}) +
+         R"(  push_var $form
   push_const "340"
   push_const "250"
   push_const "316"
@@ -309,8 +285,7 @@ TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
   // The editor's frame takes the focus: no list has it, none is boxed.
   ASSERT_TRUE(p->keys(p->frame(), {"Right"}));
   EXPECT_TRUE(settled(0, 0)) << "no box without the focus: " << framed(a) << " " << framed(b);
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // Each item draws the list's picture at its own indent, left of its text:
@@ -407,8 +382,7 @@ TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
       << count << " blue pixels in " << left << ".." << right << " x " << top << ".." << bottom;
   EXPECT_EQ(right - left, 9);
   EXPECT_EQ(bottom - top, 4);
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // The list buffer's glyph table: with 'o' shown as a blank the rows of
@@ -442,8 +416,7 @@ TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
   ASSERT_TRUE(p->wait_note("glyphs")) << p->notes();
   EXPECT_EQ(p->note("glyphs"), "256");
   EXPECT_TRUE(xtest::eventually([&] { return ink() == 0; }, 5s)) << "the o's show as blanks: " << ink();
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // A combo box draws three frames round its parts, the outermost black
@@ -491,8 +464,7 @@ TEST(ProbeListFrames, TheComboBoxsOuterFrameShowsItsFocus) {
       },
       5s))
       << std::hex << "the focus gone: " << outer().first;
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -34,43 +34,15 @@ using probe::start;
 // list "b" (302 wide) holds "M" (a marker and no text) and " " (an empty
 // item, chosen). F9 notes colour pair 9 (the system's highlight colours
 // once the lists were drawn); F12 ends.
-const std::string kListProbe = probe::make_proc() + R"(
-private add(list, line)
-  push_var $list
-  push_var $line
-  with_object 1
-  insert_line
-  return
-end
-
+const std::string kListProbe = probe::make_proc() + probe::add_line_proc() + R"(
 private probe()
   var form
   var a
   var b
 )" + probe::make_form({.caption = "Probe lists", .width = "7000"}) +
-                               R"(  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "301"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $a
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "130"
-  push_const "302"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $b
-  push_var $a
+                               probe::make_control({.type = "9", .box = "10 10 301 100", .var = "a"}) +
+                               probe::make_control({.type = "9", .box = "10 130 302 100", .var = "b"}) +
+                               R"(  push_var $a
   push_const " ab"
   call_link 2, add
   push_var $a
@@ -119,7 +91,8 @@ proc probe-pair()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+                               R"(
 bind "default-keys" F9 probe-pair
 )";
 
@@ -228,8 +201,7 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
   EXPECT_EQ(p->note("widest"), p->note("item-width")) << p->notes();
   EXPECT_NE(p->note("widest"), p->note("line-width")) << p->notes();
 
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // A form in pixels with a list box of two columns (its items split by a
@@ -240,50 +212,22 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
 // " last" (chosen).
 // F8 gives the list box a first column 80 pixels wide, F9 notes colour
 // pair 9, F12 ends.
-const std::string kColumnsProbe = probe::make_proc() + R"(
-private add(list, line)
-  push_var $list
-  push_var $line
-  with_object 1
-  insert_line
-  return
-end
-
+const std::string kColumnsProbe = probe::make_proc() + probe::add_line_proc() + R"(
 global probe-cols = ""
 
 private probe()
   var form
   var b
 )" + probe::make_form({.caption = "Probe columns", .width = "7000"}) +
-                                  R"(  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "303"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $probe-cols
-  push_var $probe-cols
+                                  probe::make_control({.type = "9", .box = "10 10 303 100", .var = "probe-cols"}) +
+                                  R"(  push_var $probe-cols
   push_const "0"
   property_set_handle "auto-size", 0
   push_var $probe-cols
   push_const "100"
   property_set_handle "height", 0
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "130"
-  push_const "304"
-  push_const "100"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $b
-  push_var $probe-cols
+)" + probe::make_control({.type = "9", .box = "10 130 304 100", .var = "b"}) +
+                                  R"(  push_var $probe-cols
   push_const " one\ttwo"
   call_link 2, add
   push_var $probe-cols
@@ -335,7 +279,8 @@ proc probe-pair()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+                                  R"(
 bind "default-keys" F8 probe-columns
 bind "default-keys" F9 probe-pair
 )";
@@ -419,8 +364,7 @@ TEST(ProbeLists, AListBoxAndACheckListDrawTheirRowsAsDisplayLines) {
       },
       kDrawn))
       << "the column's edge gained " << best << " black pixels, the middle " << middle;
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -39,16 +39,14 @@ global outer = "0"
 global inner = "0"
 
 proc make(caption, x)
-  push_const "2"
-  push_const "2"
-  push_var $caption
-  push_var $x
-  push_const "1500"
-  push_const "4000"
-  push_const "3000"
-  push_const "136"
-  create_object 8
-  push_var $rc
+)" +
+                            probe::make_control({.type = "2",
+                                                 .parent = "2",
+                                                 .caption = "$caption",
+                                                 .box = "$x 1500 4000 3000",
+                                                 .flags = "136",
+                                                 .maker = ""}) +
+                            R"(  push_var $rc
   push_const "modalform"
   property_set_handle "name", 0
   return
@@ -137,7 +135,7 @@ end
 // A new procedure's locals start with what the stack position held: a
 // value an earlier procedure left there, or nothing where a reference was.
 TEST(ProbeCore, ANewProceduresLocalsStartWithWhatTheStackHeld) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 global target = "target text"
 
 private leave()
@@ -183,12 +181,8 @@ private probe()
   return
 end
 )"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("values-x"), "left in a") << r.describe();
-  EXPECT_EQ(r.note("values-y"), "left in b") << r.describe();
-  EXPECT_EQ(r.note("reference-x"), "") << r.describe();
+  probe::expect_notes(r, {{"values-x", "left in a"}, {"values-y", "left in b"}, {"reference-x", ""}});
   EXPECT_EQ(r.note("target"), "target text") << "the reference's variable keeps its text\n" << r.describe();
 }
 
@@ -197,7 +191,7 @@ end
 // gives); with 'M' that in the object's scale mode, twips on a form that
 // measures in twips.
 TEST(ProbeCore, TheScreensSizeInTheCurrentObjectsUnits) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 form "probe-twips"
   prop caption "Twips form"
   prop scale-mode 1
@@ -281,8 +275,6 @@ private probe()
   return
 end
 )"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   for (const std::string prefix : {"editor", "form"}) {
     SCOPED_TRACE(prefix);
@@ -307,7 +299,7 @@ end
 // Reading the pointer gives where it is on the server; a macro asking to
 // move it leaves it there.
 TEST(ProbeCore, ThePointerStaysWhereTheUserPutIt) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 private probe()
   var x
   var y
@@ -338,7 +330,6 @@ private probe()
 end
 )"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   XWarpPointer(d, kXNone, DefaultRootWindow(d), 0, 0, 0, 0, 300, 200);
   XSync(d, False);
@@ -355,7 +346,7 @@ end
 // bytes (Latin-1 letters among them) and the bytes beside the letter ranges
 // stay as they are.
 TEST(ProbeCore, CaseBuiltInsChangeAsciiLettersOnly) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   push_const "up"
   push_const "aZ\xe9\xc9@[`{q"
@@ -369,8 +360,6 @@ private probe()
   return
 end
 )"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("up"), "AZ\xe9\xc9@[`{Q") << r.describe();
   EXPECT_EQ(r.note("low"), "az\xe9\xc9@[`{q") << r.describe();

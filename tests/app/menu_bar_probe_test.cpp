@@ -153,7 +153,7 @@ int ink_rows(Display* d, Window w) {
 // on the frame object before it shows: bound in "default-keys", its
 // procedure runs, once for the one pull-down opened.
 TEST(ProbeDisplay, OpeningTheMenuBarRaisesOnInitMenu) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 proc probe-init-menu()
   incr $probe-inits
   push_const "inits"
@@ -166,13 +166,12 @@ global probe-inits = "0"
 
 private probe()
 )" + probe::bind_event("default-keys", "ON-INIT-MENU", "probe-init-menu") +
-                            probe::note_ready() + R"(  return
+                                         probe::note_ready() + R"(  return
 end
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   EXPECT_FALSE(p->note("inits")) << "no menu opened yet";
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
@@ -189,7 +188,7 @@ end
 // Alt with a menu's letter open the menu bar as they do from the editor
 // window: each opening raises ON-INIT-MENU.
 TEST(ProbeDisplay, TheMenuBarOpensFromTheCommandLine) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 proc probe-init-menu()
   incr $probe-inits
   push_const "inits"
@@ -203,14 +202,13 @@ global probe-inits = "0"
 
 private probe()
 )" + probe::bind_event("default-keys", "ON-INIT-MENU", "probe-init-menu") +
-                            probe::note_ready() + R"(  return
+                                         probe::note_ready() + R"(  return
 end
 
 )",
-                  .files = {{"a.txt", "a\nb\nc\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\nb\nc\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   auto inits = [&] { return std::stoi(p->note("inits").value_or("0")); };
@@ -295,16 +293,14 @@ end
     // Its digit chooses the window in front: the menu closes.
     ASSERT_TRUE(p->keys(frame, {"3"}));
     ASSERT_TRUE(xtest::eventually([&] { return open_popup(p->display()) == 0; }, 5s));
-    ASSERT_TRUE(p->keys(frame, {"F12"}));
-    const ProbeResult r = p->finish();
-    EXPECT_TRUE(r.ended) << r.describe();
+    probe::end_with_key(*p, frame);
   }
 }
 
 // The menus' font (250) set through its owner, the frame's menu: the bar
 // draws its captions in it at once, taller, and lays itself out higher.
 TEST(ProbeDisplay, TheMenuBarDrawsInTheMenuFontSetThroughItsOwner) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 proc probe-font()
   push_const "font"
   push_const "250"
@@ -314,14 +310,13 @@ proc probe-font()
   return
 end
 
-)" + probe::quit_on("F12") + "\n" +
-                            probe::ready_probe() + R"(
+)" + probe::quit_on("F12") + "\n" + probe::ready_probe() +
+                                         R"(
 bind "default-keys" F5 probe-font
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   Window bar = 0;
   int rows = -1, high = 0;
@@ -347,9 +342,7 @@ bind "default-keys" F5 probe-font
       10s))
       << "the captions' ink rows " << rows << " -> " << now_rows << ", the bar " << high << " -> " << now_high
       << " pixels high";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace menu_bar_probes

@@ -32,14 +32,10 @@ proc -on-activate-menu()
   return
 end
 
-proc probe-quit()
-  push_const "quit"
+)" + probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
   push_var $probe-menus
   call_link 2, note
-  exit 0
-  return
-end
-
+)") + R"(
 ; How many times the menus heard so far (the start-up's window too).
 proc probe-base()
   push_const "base"
@@ -60,7 +56,6 @@ end
 )" + probe::ready_probe() + R"(
 bind "default-keys" F11 probe-base
 bind "default-keys" F7 probe-switch-twice
-bind "default-keys" F12 probe-quit
 )";
 
 // The count the menus heard before the test's keys: noted by F11.
@@ -70,9 +65,8 @@ int base_count(probe::Probe& p, Window frame) {
 }
 
 TEST(ProbeMenuKey, F10RaisesOnActivateMenu) {
-  auto p = start({.source = kMenuKeyProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
+  auto p = probe::start_ready({.source = kMenuKeyProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   const int base = base_count(*p, frame);
@@ -98,7 +92,7 @@ TEST(ProbeMenuKey, F10RaisesOnActivateMenu) {
 }
 
 TEST(ProbeMenuKey, ABoundF10RunsItsBindingInstead) {
-  auto p = start({.source = std::string(kMenuKeyProbe) + R"(
+  auto p = probe::start_ready({.source = std::string(kMenuKeyProbe) + R"(
 proc probe-f10()
   push_const "f10"
   push_const "bound"
@@ -108,10 +102,9 @@ end
 
 bind "default-keys" F10 probe-f10
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   const int base = base_count(*p, frame);
@@ -128,7 +121,7 @@ bind "default-keys" F10 probe-f10
 // "-on-activate-menu" runs once the command is done, once however many
 // windows it went through.
 TEST(ProbeMenuKey, AnotherWindowInFrontRaisesOnActivateMenuOncePerCommand) {
-  auto p = start({.source = std::string(kMenuKeyProbe) + R"(
+  auto p = probe::start_ready({.source = std::string(kMenuKeyProbe) + R"(
 proc probe-second-window()
   push_const "+I b.txt"
   edit
@@ -140,10 +133,9 @@ end
 
 bind "default-keys" F5 probe-second-window
 )",
-                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   const int base = base_count(*p, frame);

@@ -42,8 +42,8 @@ menu "keymenu"
   submenu "&Edit"
     item "&Copy" "copy-text"
   end
-  item "&Quit" "probe-quit"
-end
+)" + probe::quit_item("&Quit") +
+                               R"(end
 
 )" + probe::quit_proc() + R"(
 private noted(key, value)
@@ -306,9 +306,7 @@ end
 )";
 
 TEST(ProbeMenus, KeyTextsFindsCategoriesAndCascadesOnLiveMenusAndResources) {
-  auto p = start({.source = kMenuProbe});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(30s);
+  const ProbeResult r = probe::run_to_end({.source = kMenuProbe}, 30s);
   ASSERT_TRUE(r.ended) << r.describe();
   ASSERT_EQ(r.note("done"), "1") << r.describe();
   EXPECT_GE(std::stoll(r.note("res").value_or("0")), 65536) << "a resource handle names a record of a template";
@@ -406,9 +404,7 @@ TEST(ProbeMenus, TheFrameMenusShowTheKeysOfTheDefaultKeys) {
   const ProbeResult r = p->finish(30s);
   ASSERT_TRUE(r.ended) << r.describe();
   ASSERT_EQ(r.note("done"), "1") << r.describe();
-  EXPECT_EQ(r.note("record"), "Record &Keys\tF7") << r.describe();
-  EXPECT_EQ(r.note("play"), "Pla&y Keys\tF8") << r.describe();
-  EXPECT_EQ(r.note("exit"), "E&xit\tCtrl+Q") << r.describe();
+  probe::expect_notes(r, {{"record", "Record &Keys\tF7"}, {"play", "Pla&y Keys\tF8"}, {"exit", "E&xit\tCtrl+Q"}});
 }
 
 }  // namespace

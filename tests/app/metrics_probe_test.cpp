@@ -245,7 +245,7 @@ end
 // element 3) set by a macro: the editor window's title bar is laid out
 // again in it, so its client area moves down.
 TEST(ProbeMetrics, TheMdiTitleFontLaysTheEditorWindowsOut) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   var font
   push_const "before"
@@ -265,10 +265,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"a.txt", "a\n"}},
+                                           .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   const int before = std::stoi(r.note("before").value_or("0")), after = std::stoi(r.note("after").value_or("0"));
   EXPECT_GT(before, 0) << r.describe();

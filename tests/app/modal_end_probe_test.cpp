@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -19,22 +20,17 @@ using probe::start;
 // the text "ended", F10 ends every modal state with "all", F11 shows a
 // second form modally. The probe shows one form modally and, once that show
 // is over, a second one.
-constexpr const char* kEndProbe = R"(
+const std::string kEndProbe =
+    R"(
 global first = "0"
 global second = "0"
 global third = "0"
 
 proc make(caption, x)
-  push_const "2"
-  push_const "2"
-  push_var $caption
-  push_var $x
-  push_const "1500"
-  push_const "4000"
-  push_const "3000"
-  push_const "136"
-  create_object 8
-  push_var $rc
+)" +
+    probe::make_control(
+        {.type = "2", .parent = "2", .caption = "$caption", .box = "$x 1500 4000 3000", .flags = "136", .maker = ""}) +
+    R"(  push_var $rc
   push_const "endform"
   property_set_handle "name", 0
   push_var $rc

@@ -71,7 +71,7 @@ TEST(ProbeNames, TheNamesTableBuiltInsInTheShippedEditor) {
   body += noted("w-set", push("W") + push("5") + "  index_registers 2\n");
   body += noted("w-previous", push("W") + "  index_registers2 1\n");
 
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 global nv = "nv text"
 
 command probe-beta()
@@ -92,8 +92,6 @@ end
 
 private probe()
 )" + body + "  exit 0\n  return\nend\n"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   struct Case {
     std::string key, want;
@@ -353,11 +351,9 @@ TEST(ProbeFiles, CacheSpillAndLoadStateSettings) {
   body += noted("loaded-set", push("1") + "  buf_page_loaded_flag 1\n");
   body += noted("loaded-read", "  buf_page_loaded_flag 0\n");
   body += noted("domain", "  domainname\n");
-  auto p = start({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+  const ProbeResult r = probe::run_to_end({.source = "private probe()\n" + body + "  exit 0\n  return\nend\n",
+                                           .files = {{"a.txt", "a\n"}},
+                                           .args = {"a.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   const std::string set = r.note("cache-set").value_or("");
   std::smatch m;
@@ -367,10 +363,8 @@ TEST(ProbeFiles, CacheSpillAndLoadStateSettings) {
   EXPECT_LT(kb, 2100) << set;
   EXPECT_EQ(r.note("cache-too-small"), "-2029") << r.describe();
   EXPECT_EQ(r.note("cache-after"), set) << "the refused size changed nothing: " << r.describe();
-  EXPECT_EQ(r.note("spill"), "/var/tmp/|0") << r.describe();
-  EXPECT_EQ(r.note("spill-read"), "/var/tmp/|0") << r.describe();
-  EXPECT_EQ(r.note("loaded-set"), "1|0") << r.describe();
-  EXPECT_EQ(r.note("loaded-read"), "1|0") << r.describe();
+  probe::expect_notes(
+      r, {{"spill", "/var/tmp/|0"}, {"spill-read", "/var/tmp/|0"}, {"loaded-set", "1|0"}, {"loaded-read", "1|0"}});
   EXPECT_TRUE(r.note("domain")) << r.describe();
 }
 
@@ -432,7 +426,7 @@ TEST(ProbeFiles, TheDialogFontFromTheEnvironment) {
   };
   for (const Case& c : {Case{"Probe Dialog,14,1", true}, Case{"Probe Dialog,x", false}}) {
     SCOPED_TRACE(c.value);
-    auto p = start({.source = R"(
+    const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   push_const "dialog"
   push_const "251"
@@ -442,9 +436,7 @@ private probe()
   return
 end
 )",
-                    .env = {std::string("ZORVEXDIALOGFONT=") + c.value}});
-    ASSERT_TRUE(p);
-    const ProbeResult r = p->finish();
+                                             .env = {std::string("ZORVEXDIALOGFONT=") + c.value}});
     ASSERT_TRUE(r.ended) << r.describe();
     const std::string font = r.note("dialog").value_or("");
     EXPECT_EQ(font.rfind("Probe Dialog,14", 0) == 0, c.taken) << r.describe();

@@ -41,26 +41,10 @@ end
 
 private probe()
 )" + probe::make_form({.caption = "Probe native form", .maker = ""}) +
-                                 R"(  push_const "6"
-  push_var $form
-  push_const "One"
-  push_const "10"
-  push_const "50"
-  push_const "150"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  assign $r1
-  push_const "6"
-  push_var $form
-  push_const "Two"
-  push_const "10"
-  push_const "90"
-  push_const "150"
-  push_const "30"
-  push_const "64"
-  call_link 8, make
-  assign $r2
+                                 probe::make_control({.type = "6", .caption = "One", .box = "10 50 150 30"}) +
+                                 R"(  assign $r1
+)" + probe::make_control({.type = "6", .caption = "Two", .box = "10 90 150 30"}) +
+                                 R"(  assign $r2
   push_var $form
   push_const "nativeform"
   property_set_handle "name", 0
@@ -99,9 +83,7 @@ end
 )";
 
 TEST(ProbeNativeWindows, ARadioButtonChosenByAMacroIsChosenAsByAClick) {
-  auto p = start({.source = kNativeProbe});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(30s);
+  const ProbeResult r = probe::run_to_end({.source = kNativeProbe}, 30s);
   ASSERT_TRUE(r.ended) << r.describe();
   ASSERT_EQ(r.note("done"), "1") << r.describe();
   EXPECT_EQ(r.note("radios"), "0 1") << r.describe();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bitmap_file.h"
 #include "tests/support/image.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
@@ -27,28 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using probe::Probe;
 using probe::start;
-
-// A 24-bit bitmap file: w x h pixels, column x of colour(x) (0xRRGGBB).
-std::string bmp_file_text(int w, int h, const std::function<unsigned(int)>& colour) {
-  const int row = (w * 3 + 3) / 4 * 4;
-  const int size = 54 + row * h;
-  std::string b(static_cast<size_t>(size), '\0');
-  auto put = [&](int at, unsigned v, int n) {
-    for (int i = 0; i < n; ++i) b[static_cast<size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  b[0] = 'B', b[1] = 'M';
-  put(2, static_cast<unsigned>(size), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, static_cast<unsigned>(w), 4);
-  put(22, static_cast<unsigned>(h), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  put(34, static_cast<unsigned>(row * h), 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) put(54 + y * row + 3 * x, colour(x), 3);
-  return b;
-}
 
 // A box of a window as the screen shows it, 0xRRGGBB per pixel; empty
 // while the server refuses the read.
@@ -189,18 +168,8 @@ private probe()
     s += "  push_const \"65280\"\n  property_set_handle \"back-colour\", 0\n";
   }
   s += R"(
-  push_const "15"
-  push_var $form
-  push_const ""
-  push_const "20"
-  push_const "300"
-  push_const "60"
-  push_const "60"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $image
-  push_var $image
+)" + probe::make_control({.type = "15", .box = "20 300 60 60", .var = "image"}) +
+       R"(  push_var $image
   push_var $red
   property_set_handle "picture", 0
   push_var $image
@@ -213,27 +182,11 @@ private probe()
   push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "2"
-  push_const "2"
-  push_const "Probe twips"
-  push_const "0"
-  push_const "6500"
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $twips
-  push_const "11"
-  push_var $twips
-  push_const ""
-  push_const "1500"
-  push_const "300"
-  push_const "3000"
-  push_const "1500"
-  push_const "64"
-  call_link 8, make
-  push_const "twips-bar"
+)" +
+       probe::make_form(
+           {.caption = "Probe twips", .x = "0", .y = "6500", .height = "3000", .var = "twips", .pixels = false}) +
+       probe::make_control({.type = "11", .parent = "$twips", .box = "1500 300 3000 1500"}) +
+       R"(  push_const "twips-bar"
   call_link 1, made
   pop
   push_const "1500"
@@ -281,8 +234,8 @@ Size parse_size(const std::optional<std::string>& s) {
 // Controls made by a macro with sizes that are not theirs: each takes the
 // size of its kind, the same whatever was asked, and the screen shows it.
 TEST(ProbeNaturalSize, ControlsAreMadeAtTheSizeOfTheirKind) {
-  auto p =
-      start({.source = sizes_probe(), .files = {{"red.bmp", bmp_file_text(12, 8, [](int) { return 0xFF0000u; })}}});
+  auto p = start(
+      {.source = sizes_probe(), .files = {{"red.bmp", probe::bitmap_file(12, 8, [](int) { return 0xFF0000u; })}}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   auto size = [&](const char* key) { return parse_size(p->note(key)); };
@@ -384,8 +337,7 @@ TEST(ProbeNaturalSize, ControlsAreMadeAtTheSizeOfTheirKind) {
       },
       5s))
       << old_red << " red pixels at the old place, " << new_red << " at the new one";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // Picture buttons (picture boxes of style 1), each showing a 12 x 8 blue
@@ -439,18 +391,8 @@ bind "default-keys" F9 probe-press
 
 private button(form, picture, x, y, w, h, value, enabled, stretch, autosize)
   var b
-  push_const "14"
-  push_var $form
-  push_const ""
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $b
-  push_var $b
+)" + probe::make_control({.type = "14", .box = "$x $y $w $h", .var = "b"}) +
+       R"(  push_var $b
   push_const "1"
   property_set_handle "style", 0
   push_var $b
@@ -535,8 +477,8 @@ int luminance(unsigned long c) { return int((c >> 16) & 255) * 3 + int((c >> 8) 
 // white stipple while disabled; with auto-size it is the picture's size
 // with 2 pixels around it.
 TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
-  auto p =
-      start({.source = buttons_probe(), .files = {{"blue.bmp", bmp_file_text(12, 8, [](int) { return 0x0000FFu; })}}});
+  auto p = start(
+      {.source = buttons_probe(), .files = {{"blue.bmp", probe::bitmap_file(12, 8, [](int) { return 0x0000FFu; })}}});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   for (const char* key : {"plain", "pressed", "disabled"})
@@ -670,8 +612,7 @@ TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
       },
       5s))
       << "blue " << describe_spot(now) << " once sized to the picture";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -34,18 +34,8 @@ using probe::start;
 const std::string kProbe = R"(
 proc make(type, parent, x, y, w, h)
   var id
-  push_var $type
-  push_var $parent
-  push_const ""
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $id
-  push_var $id
+)" + probe::make_control({.type = "$type", .parent = "$parent", .box = "$x $y $w $h", .var = "id", .maker = ""}) +
+                           R"(  push_var $id
   push_const "16777215"
   property_set_handle "back-colour", 0
   push_var $id
@@ -156,18 +146,8 @@ global p = "0"
 private probe()
   var form
   var twips
-  push_const "2"
-  push_const "2"
-  push_const ""
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
+)" + probe::make_form({.caption = "", .height = "3000", .maker = "", .pixels = false}) +
+                           R"(  push_var $form
   push_const "Probe columns"
   property_set_handle "caption", 0
   push_var $form
@@ -204,18 +184,16 @@ private probe()
   push_const "p"
   push_var $p
   call_link 2, columns
-  push_const "2"
-  push_const "2"
-  push_const ""
-  push_const "0"
-  push_const "0"
-  push_const "3000"
-  push_const "2000"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $twips
-  push_const "pixels-height"
+)" +
+                           probe::make_form({.caption = "",
+                                             .x = "0",
+                                             .y = "0",
+                                             .width = "3000",
+                                             .height = "2000",
+                                             .var = "twips",
+                                             .maker = "",
+                                             .pixels = false}) +
+                           R"(  push_const "pixels-height"
   push_var $form
   call_link 2, label-height
   push_const "twips-height"
@@ -289,8 +267,7 @@ TEST(ProbeObjectBuiltins, TextBoxColumnsFocusAndFontHeights) {
   const int per = num(p->note("twips-y"));
   EXPECT_GT(px, 20) << p->notes();
   EXPECT_NEAR(twips, px * per, per) << p->notes();
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -79,12 +79,7 @@ TEST(ProbeOptions, TheFillCharacterAndTheGuideLineShowBelowTheText) {
 
 )" + probe::quit_on("F12") + R"(
 private probe()
-  push_const "before"
-  push_const "1"
-  call_link 2, note
-  push_const "go"
-  call_link 1, spin-until
-  push_const "N"
+)" + probe::paced_start() + R"(  push_const "N"
   push_const "~"
   editor_option 2
   pop
@@ -142,9 +137,7 @@ end
   EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, guide_x0, top, guide_x1, bottom) >= bottom - top; }, 10s))
       << "ink at the guide column: " << ink(d, pane, guide_x0, top, guide_x1, bottom);
   EXPECT_EQ(ink(d, pane, kTextLeftX + 3 * kCellWidth, top, guide_x0, bottom), 0) << "nothing else between them";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // The option T: with 0 the Top of File line goes and the file's first line
@@ -222,9 +215,7 @@ bind "default-keys" F8 probe-t-on
   EXPECT_TRUE(xtest::eventually(top_of_file_shown, 10s))
       << "row 0: " << wide(0) << " wide ink, first cells " << first_cell(1) << " " << first_cell(2) << " "
       << first_cell(3);
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // Pixels of a box of w in exactly one colour; -1 when it cannot be read.
@@ -348,9 +339,7 @@ bind "default-keys" F7 probe-cell
   ASSERT_TRUE(p->server().sync(frame));
   EXPECT_EQ(grey(0, 30 * kCellWidth), 0) << "a grey cell with C 0";
   ASSERT_TRUE(p->server().click(pane, kCellWidth / 2, y0 + kLineHeight / 2));  // the keys to the text again
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // The cursor-shape built-in shapes the caret of the editor window that has
@@ -432,15 +421,13 @@ bind "default-keys" F7 probe-bar
     EXPECT_TRUE(xtest::eventually([&] { return cell() == s.cell && top() == s.top; }, 10s))
         << "the caret's ink: " << cell() << " in the cell, " << top() << " in its top half";
   }
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // With the option X lines cut at load are not reported: no box waits for an
 // answer and the macro that opened the file ends the editor by itself.
 TEST(ProbeOptions, QuietTruncationShowsNoBoxForLinesCutAtLoad) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   push_const "X"
   push_const "1"
@@ -455,9 +442,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"long.txt", std::string(3000, 'x') + "\nshort\n"}}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(15s);
+                                           .files = {{"long.txt", std::string(3000, 'x') + "\nshort\n"}}},
+                                          15s);
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("opened"), "0") << r.describe();
   EXPECT_EQ(r.status, 0) << r.describe();
@@ -469,7 +455,7 @@ end
 TEST(ProbeOptions, OptionsHAndVTakeTheScrollBarsAwayAndBringThemBack) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += std::string(150, 'x') + "\n";
-  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
+  auto p = probe::start_ready({.source = "\n" + probe::quit_on("F12") + R"(
 private set-option(letter, value)
   push_var $letter
   push_var $value
@@ -523,10 +509,9 @@ private probe()
 )" + probe::note_ready() + R"(  return
 end
 )",
-                  .files = {{"long.txt", text}},
-                  .args = {"long.txt"}});
+                               .files = {{"long.txt", text}},
+                               .args = {"long.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   EXPECT_EQ(p->note("start"), "2 4") << "both options are on from start-up";
   Display* d = p->display();
   const Window frame = p->frame();
@@ -570,16 +555,14 @@ end
   EXPECT_EQ(p->note("H"), "2") << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return count().vertical > 0 && bars.horizontal > 0; }, 10s))
       << "both back: " << describe();
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // Option E: an error that does not stop the macro (a search case that is
 // neither I nor E) records where it arose only while E is set; error_pos
 // reads the record, which the probe first sets to "0 none".
 TEST(ProbeOptions, OptionERecordsWhereAnErrorThatDoesNotStopArose) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private bad-case()
   push_const "X"
   search_case 1
@@ -609,9 +592,8 @@ private probe()
   exit 0
   return
 end
-)"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(15s);
+)"},
+                                          15s);
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("rc"), "-2004") << "the error did not stop the macro\n" << r.describe();
   EXPECT_EQ(r.note("off"), "0 none") << r.describe();
@@ -626,7 +608,7 @@ end
 // The search case and option S are one setting: it starts as ignore (S 1),
 // and a change through either is what the other reads.
 TEST(ProbeOptions, TheSearchCaseAndOptionSAreOneSetting) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private both(key)
   push_var $key
   search_case 0
@@ -667,9 +649,8 @@ private probe()
   exit 0
   return
 end
-)"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(15s);
+)"},
+                                          15s);
   ASSERT_TRUE(r.ended) << r.describe();
   const std::pair<const char*, const char*> want[] = {
       {"start", "I 1"}, {"case E", "E 0"}, {"S 1", "I 1"}, {"S 0", "E 0"}, {"case I", "I 1"}};

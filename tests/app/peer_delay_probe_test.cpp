@@ -36,21 +36,15 @@ private probe()
   push_const "delayed"
   push_const "1"
   call_link 2, note
-  push_const "2"
-  push_const "2"
-  push_const "Later form"
-  push_const "0"
-  push_const "0"
-  push_const "3000"
-  push_const "2000"
-  push_const "136"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "1"
-  property_set_handle "visible", 0
-  push_const "form"
+)" +
+                                probe::make_form({.caption = "Later form",
+                                                  .x = "0",
+                                                  .y = "0",
+                                                  .width = "3000",
+                                                  .height = "2000",
+                                                  .pixels = false,
+                                                  .shown = true}) +
+                                R"(  push_const "form"
   push_const "1"
   call_link 2, note
   return
@@ -139,9 +133,7 @@ TEST(ProbePeerDelay, PeersAreAnsweredWhileAMacroDelays) {
   EXPECT_NE(owner, editor);
   EXPECT_NE(owner, 0u);
 
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
   XDestroyWindow(d, peer);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/probe.h"
+#include "tests/support/probe_macros.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -41,17 +42,12 @@ proc probe-play()
   return
 end
 
-proc probe-quit()
-  var text
+)" + probe::quit_on("F12", probe::Quit::SaveFirst, R"(  var text
   get_line $text
   push_const "line"
   push_var $text
   call_link 2, note
-  save 0
-  exit 0
-  return
-end
-
+)") + R"(
 private probe()
   push_const "KB"
   push_const "0"
@@ -65,7 +61,6 @@ private probe()
 end
 
 bind "default-keys" F11 probe-play
-bind "default-keys" F12 probe-quit
 )",
                   .files = {{"a.txt", "x\n"}},
                   .args = {"a.txt"}});

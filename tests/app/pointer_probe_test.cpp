@@ -41,7 +41,7 @@ std::vector<unsigned long> pointer_image(Display* d) {
 // go; the watch shows meanwhile, and after the macro the pointer is what
 // it was before.
 TEST(ProbePointer, TheWatchOfAMacroGoesWhenTheMacroIsDone) {
-  auto p = start({.source = std::string(probe::kSpinUntil) + R"(
+  auto p = probe::start_ready({.source = std::string(probe::kSpinUntil) + R"(
 
 proc probe-busy()
   push_const "11"
@@ -57,14 +57,13 @@ proc probe-busy()
   return
 end
 
-)" + probe::quit_on("F12") + "\n" +
-                            probe::ready_probe() + R"(
+)" + probe::quit_on("F12") + "\n" + probe::ready_probe() +
+                                         R"(
 bind "default-keys" F11 probe-busy
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   int event_base = 0, error_base = 0;
   ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
@@ -89,9 +88,7 @@ bind "default-keys" F11 probe-busy
   std::ofstream(p->path("done")) << "done";
   ASSERT_TRUE(p->wait_note("over")) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return pointer_image(d) == before; }, 5s)) << "the pointer of before comes back";
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // The image of a cursor-font glyph: shown over a window of the test's own.
@@ -119,9 +116,8 @@ const std::string kReadyThenF12Leaves = "\n" + probe::quit_on("F12") + "\n" + pr
 // Over the text of the editor window that has the focus the pointer is the
 // I-beam.
 TEST(ProbePointer, TheTextOfTheFocusedEditorWindowShowsTheIBeam) {
-  auto p = start({.source = kReadyThenF12Leaves, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
+  auto p = probe::start_ready({.source = kReadyThenF12Leaves, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   int event_base = 0, error_base = 0;
   ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
@@ -136,17 +132,14 @@ TEST(ProbePointer, TheTextOfTheFocusedEditorWindowShowsTheIBeam) {
       {"mousemove", "--window", std::to_string(frame), std::to_string(a.width / 2), std::to_string(a.height / 3)}));
   ASSERT_TRUE(p->server().xdotool({"mousemove_relative", "--", "3", "2"}));
   EXPECT_TRUE(xtest::eventually([&] { return pointer_image(d) == ibeam; }, 5s)) << "the I-beam over the text";
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // Everywhere else the window system's own pointer shows: the top-left
 // arrow, here over the message line at the frame's bottom.
 TEST(ProbePointer, TheFramesBandsShowTheTopLeftArrow) {
-  auto p = start({.source = kReadyThenF12Leaves, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
+  auto p = probe::start_ready({.source = kReadyThenF12Leaves, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   int event_base = 0, error_base = 0;
   ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
@@ -160,9 +153,7 @@ TEST(ProbePointer, TheFramesBandsShowTheTopLeftArrow) {
   std::string shown;
   EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "top_left_arrow"; }, 5s))
       << "over the message line: " << shown;
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // A form's mouse-pointer property takes effect under the pointer: 255 is
@@ -172,7 +163,7 @@ TEST(ProbePointer, TheFramesBandsShowTheTopLeftArrow) {
 // pointer; F5 sets the pen, F6 only answers (the editor has handled what
 // came before it), F8 the I-beam.
 TEST(ProbePointer, AFormsCustomPointerIsThePenAndTheOthersSystemPointers) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 global form = "0"
 
 )" + probe::quit_on("F12") + R"(
@@ -212,27 +203,19 @@ bind "default-keys" F6 probe-sync
 bind "default-keys" F8 probe-ibeam
 
 private probe()
-  push_const "2"
-  push_const "2"
-  push_const "Probe pointer form"
-  push_const "4500"
-  push_const "4500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "1"
-  property_set_handle "visible", 0
-)" + probe::note_ready() + R"(  return
+)" +
+                                         probe::make_form({.caption = "Probe pointer form",
+                                                           .x = "4500",
+                                                           .y = "4500",
+                                                           .maker = "",
+                                                           .pixels = false,
+                                                           .shown = true}) +
+                                         probe::note_ready() + R"(  return
 end
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   int event_base = 0, error_base = 0;
   ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
@@ -284,9 +267,7 @@ end
   std::string ibeam;
   EXPECT_TRUE(xtest::eventually([&] { return (ibeam = pointer_name(d)) == "xterm"; }, 5s))
       << "the I-beam over the form: " << ibeam;
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 }  // namespace
@@ -296,30 +277,16 @@ namespace {
 // The pointer moved over a form without controls leaves the editor
 // answering: a key still runs its binding.
 TEST(ProbePointer, MovingOverAFormLeavesTheEditorAnswering) {
-  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
+  auto p = probe::start_ready({.source = "\n" + probe::quit_on("F12") + R"(
 private probe()
   var form
-  push_const "2"
-  push_const "2"
-  push_const "Probe moving form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "1"
-  property_set_handle "visible", 0
-)" + probe::note_ready() + R"(  return
+)" + probe::make_form({.caption = "Probe moving form", .maker = "", .pixels = false, .shown = true}) +
+                                         probe::note_ready() + R"(  return
 end
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe moving form", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   for (int i = 0; i < 8; ++i)
@@ -368,7 +335,8 @@ std::string arrow_direction(Display* d) {
 // A form saved and shown again in the designer ("Probe designer pointer",
 // in pixels) with a selected command button at 100,100, 120 x 60. F9 sets
 // the designer's pointer setting; F12 ends.
-const std::string kDesignerPointerProbe = "\n" + probe::quit_on("F12") + R"(
+const std::string kDesignerPointerProbe =
+    "\n" + probe::quit_on("F12") + R"(
 proc probe-cross()
   push_const "1"
   int_setting_ext175 1
@@ -387,18 +355,9 @@ private probe()
   var design
   var button
 )" + probe::make_form({.caption = "Probe designer pointer", .maker = ""}) +
-                                          probe::show_in_designer("dpform") + R"(  push_const "5"
-  push_var $design
-  push_const ""
-  push_const "100"
-  push_const "100"
-  push_const "120"
-  push_const "60"
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $button
-  push_var $button
+    probe::show_in_designer("dpform") +
+    probe::make_control({.type = "5", .parent = "$design", .box = "100 100 120 60", .var = "button", .maker = ""}) +
+    R"(  push_var $button
   push_const "1"
   property_set_handle "selected", 0
   push_const "ready"
@@ -422,16 +381,8 @@ TEST(ProbePointer, TheDesignersHandlesShowSizingPointersAndItsSettingTheCross) {
   ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
   const Window form = p->wait_window("Probe designer pointer", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
-  Window button = 0;
-  ASSERT_TRUE(xtest::eventually(
-      [&] {
-        for (Window w : p->shown_descendants(form)) {
-          XWindowAttributes a{};
-          if (XGetWindowAttributes(d, w, &a) && a.x == 100 && a.y == 100 && a.width == 120) button = w;
-        }
-        return button != 0;
-      },
-      5s));
+  const Window button = wait_shown_at(*p, form, 100, 100, 120);
+  ASSERT_NE(button, 0u);
   // The form's client origin on the screen, from the button's place in it.
   int ox = 0, oy = 0;
   Window child = 0;
@@ -469,16 +420,14 @@ TEST(ProbePointer, TheDesignersHandlesShowSizingPointersAndItsSettingTheCross) {
   EXPECT_TRUE(shows_name(50, 250, "crosshair")) << "over the form: " << shown;
   EXPECT_TRUE(shows_name(160, 130, "top_left_arrow")) << "inside the button: " << shown;
   EXPECT_TRUE(shows_name(51, 251, "crosshair")) << "over the form again: " << shown;
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // Option P: a character typed into the editor window while the pointer
 // lies over its text puts the plain arrow back; with P off the I-beam
 // stays. F9 sets P.
 TEST(ProbePointer, TypingWithOptionPPutsThePlainArrowBack) {
-  auto p = start({.source = "\n" + probe::quit_on("F12") + R"(
+  auto p = probe::start_ready({.source = "\n" + probe::quit_on("F12") + R"(
 proc probe-p()
   push_const "P"
   push_const "1"
@@ -501,10 +450,9 @@ private probe()
 )" + probe::note_ready() + R"(  return
 end
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   EXPECT_EQ(p->note("p-before"), "0") << p->notes();
   Display* d = p->display();
   int event_base = 0, error_base = 0;
@@ -549,7 +497,7 @@ namespace {
 // over the box the arrow; once the box is answered the text shows the
 // I-beam again.
 TEST(ProbePointer, AMessageBoxShowsTheDisabledPointerOverTheFrameAndTheArrowOverItself) {
-  auto p = start({.source = std::string(kReadyThenF12Leaves) + R"(
+  auto p = probe::start_ready({.source = std::string(kReadyThenF12Leaves) + R"(
 proc probe-box()
   push_const "The frame waits for this box."
   push_const "Probe box"
@@ -563,10 +511,9 @@ end
 
 bind "default-keys" F11 probe-box
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   int event_base = 0, error_base = 0;
   ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
@@ -613,9 +560,7 @@ bind "default-keys" F11 probe-box
   ASSERT_TRUE(over_text(10));
   EXPECT_TRUE(xtest::eventually([&] { return (shown = pointer_name(d)) == "xterm"; }, 5s))
       << "the I-beam over the text again: " << shown;
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 }  // namespace

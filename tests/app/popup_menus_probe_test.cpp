@@ -192,9 +192,7 @@ bind "default-keys" F6 probe-look
   EXPECT_EQ(p->wait_note("later-show"), "-2055|") << p->notes();
   EXPECT_EQ(p->note("later-count"), "-2055|-2055") << p->notes();
   EXPECT_EQ(open_popup(p->display()), 0u) << "a destroyed pop-up is not shown";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // Once 15997 item ids have been handed out, a new item gets the smallest
@@ -280,15 +278,13 @@ bind "default-keys" F5 probe-show
         << p->notes();
     ASSERT_TRUE(popup_gone(*p));
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // The menus' font set by a macro: a pop-up shown afterwards lays its rows
 // out in it (taller for a larger font), and the font reads back as set.
 TEST(ProbePopupMenus, APopupIsDrawnInTheMenusFont) {
-  auto p = start({.source = std::string(kPopupCommon) + R"(
+  auto p = probe::start_ready({.source = std::string(kPopupCommon) + R"(
 proc probe-show()
   call_link 0, show
   return
@@ -319,7 +315,6 @@ bind "default-keys" F5 probe-show
 bind "default-keys" F6 probe-font
 )"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   auto shown_height = [&]() -> int {
     if (!p->keys(p->frame(), {"F5"})) return -1;
     const std::optional<Shown> s = wait_popup(*p);
@@ -336,9 +331,7 @@ bind "default-keys" F6 probe-font
   EXPECT_EQ(p->note("font"), "Helvetica,24,1,") << p->notes();
   const int after = shown_height();
   EXPECT_GT(after, before + 10) << "two rows in a 24-point font";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

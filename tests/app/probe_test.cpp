@@ -62,7 +62,7 @@ end
 TEST(ProbeHarness, TheCursorAfterAMotion) {
   std::string ten;
   for (int i = 1; i <= 10; ++i) ten += "line " + std::to_string(i) + "\n";
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   var text
   push_const "3"
@@ -85,15 +85,11 @@ private probe()
   return
 end
 )",
-                  .files = {{"ten.txt", ten}},
-                  .args = {"ten.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"ten.txt", ten}},
+                                           .args = {"ten.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.status, 3);  // the exit built-in's code is the program's
-  EXPECT_EQ(r.note("line"), "4") << r.describe();
-  EXPECT_EQ(r.note("text"), "line 4") << r.describe();
-  EXPECT_EQ(r.note("last"), "10") << r.describe();
+  probe::expect_notes(r, {{"line", "4"}, {"text", "line 4"}, {"last", "10"}});
 }
 
 // The probe opens a second file and goes back to the main loop; the test
@@ -109,15 +105,10 @@ private probe()
   return
 end
 
-proc probe-quit()
-  push_const "quit"
+)" + probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
   push_const "F12"
   call_link 2, note
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
+)") + R"(
 )",
                   .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
                   .args = {"a.txt"}});
@@ -195,21 +186,8 @@ private probe()
   push_const "first"
   push_var $rc
   call_link 2, note
-  push_const "2"
-  push_const "2"
-  push_const "Probe font form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $form
-  push_var $form
-  push_const "1"
-  property_set_handle "visible", 0
-  push_var $form
+)" + probe::make_form({.caption = "Probe font form", .maker = "", .pixels = false, .shown = true}) +
+                            R"(  push_var $form
   activate_window
   push_const "2"
   push_const ""
@@ -356,7 +334,7 @@ end
 
 // The frame runs the posted procedure with its text once the editor is idle.
 TEST(ProbeShipped, APostedCommandRuns) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 proc probe-posted(text)
   push_const "posted"
   push_var $text
@@ -375,9 +353,8 @@ private probe()
   call_link 2, note
   return
 end
-)"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(10s);
+)"},
+                                          10s);
   EXPECT_EQ(r.note("post"), "0") << r.describe();
   EXPECT_EQ(r.note("posted"), "hello") << r.describe();
   EXPECT_TRUE(r.ended) << r.describe();
@@ -385,7 +362,7 @@ end
 
 // A 300 ms timer calls its procedure; the tenth call comes within 4 s.
 TEST(ProbeShipped, AMacroTimerFiresTenTimesInFourSeconds) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 global probe-ticks = "0"
 global probe-t0 = "0"
 
@@ -409,14 +386,13 @@ private probe()
   elapsed_ms
   assign $probe-t0
 )" + probe::start_timer("300", "probe-tick") +
-                            R"(  push_const "timer"
+                                                     R"(  push_const "timer"
   push_var $rc
   call_link 2, note
   return
 end
-)"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(10s);
+)"},
+                                          10s);
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("timer"), "0") << r.describe();  // the first timer's index
   const std::optional<std::string> tenth = r.note("tenth");
@@ -429,7 +405,7 @@ end
 TEST(ProbeShipped, ExecuteGoToLineMovesTheCursor) {
   std::string hundred;
   for (int i = 1; i <= 100; ++i) hundred += "line " + std::to_string(i) + "\n";
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   var text
   push_const "go-to-line 50"
@@ -449,14 +425,10 @@ private probe()
   return
 end
 )",
-                  .files = {{"hundred.txt", hundred}},
-                  .args = {"hundred.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"hundred.txt", hundred}},
+                                           .args = {"hundred.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("rc"), "0") << r.describe();
-  EXPECT_EQ(r.note("line"), "50") << r.describe();
-  EXPECT_EQ(r.note("text"), "line 50") << r.describe();
+  probe::expect_notes(r, {{"rc", "0"}, {"line", "50"}, {"text", "line 50"}});
 }
 
 // push_control's constant is the name and its bucket byte (the sum of the
@@ -608,16 +580,14 @@ end
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("rc"), "-2099") << r.describe();
-  EXPECT_EQ(r.note("message"), "Command not allowed in Read only mode") << r.describe();
-  EXPECT_EQ(r.note("lines"), "2") << r.describe();
+  probe::expect_notes(r, {{"rc", "-2099"}, {"message", "Command not allowed in Read only mode"}, {"lines", "2"}});
   EXPECT_EQ(r.note("moved"), "1") << "a command that only moves runs: " << r.describe();
   EXPECT_EQ(slurp(p->path("ro.txt")), "locked\nsecond\n");
 }
 
 // While a command runs, the index registers name it.
 TEST(ProbeShipped, TheIndexRegistersNameTheRunningCommand) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 command probe-named()
   push_const "current"
   push_const "C"
@@ -637,8 +607,6 @@ private probe()
   return
 end
 )"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   const std::optional<std::string> expected = r.note("expected");
   ASSERT_TRUE(expected) << r.describe();
@@ -689,7 +657,7 @@ end
 // Without input, delay 50 K waits its half second: what else the window
 // system delivers meanwhile (paints, focus) does not end it.
 TEST(ProbeShipped, DelayWithKWaitsItsTimeWithoutInput) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   var t0
   elapsed_ms
@@ -706,8 +674,6 @@ private probe()
   return
 end
 )"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
   const std::optional<std::string> waited = r.note("waited");
   ASSERT_TRUE(waited) << r.describe();
@@ -754,7 +720,7 @@ end
 // the processes while one runs. Output comes with four arguments, the end
 // with a fifth, the status.
 TEST(ProbeShipped, TheFramePollsAProcessToItsEnd) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 proc probe-told(kind, in, out, pid)
   push_var $kind
   push_const "1"
@@ -785,9 +751,8 @@ private probe()
   call_link 2, note
   return
 end
-)"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(10s);
+)"},
+                                          10s);
   EXPECT_EQ(r.note("start"), "0") << r.describe();
   EXPECT_EQ(r.note("status"), "3") << r.describe();
   EXPECT_TRUE(r.ended) << r.describe();
@@ -802,18 +767,8 @@ private probe()
   var form
   var help
 )" + probe::make_form({.caption = "Probe help form"}) +
-                                        R"(  push_const "13"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "300"
-  push_const "200"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $help
-  push_var $form
+                                        probe::make_control({.type = "13", .box = "10 10 300 200", .var = "help"}) +
+                                        R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_var $help
@@ -845,166 +800,7 @@ end
   EXPECT_TRUE(help_window) << "no window of the help control's size on the form";
   EXPECT_EQ(p->note("load"), "0") << p->notes();
   EXPECT_EQ(p->note("topic"), "Menus") << p->notes();
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
-}
-
-// A library calls each of the 40 entries of the editor API table and gets
-// an answer from each (the library notes them; see data/api_probe_dll.cpp).
-TEST(ProbeShipped, ALibraryGetsAnAnswerFromEveryApiEntry) {
-  auto p = start({.source = std::string(R"(
-command api-answer()
-  push_const "yes"
-  return_rc
-end
-
-private probe()
-  push_const ")") + ZVX_API_PROBE_DLL +
-                            R"("
-  dll_load 1
-  push_const "load"
-  push_var $rc
-  call_link 2, note
-  push_const "api"
-  current_window_id
-  push_const "api_report"
-  find_index 1
-  call_index 2
-  call_link 2, note
-  refresh 0
-  push_const "message"
-  get_message 0
-  call_link 2, note
-  exit 0
-  return
-end
-)",
-                  .files = {{"a.txt", "first\nsecond\n"}, {"api.txt", "api file\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  // The library's edits leave api.txt modified: leaving asks about it.
-  const Window leaving = p->wait_window("Leaving");
-  ASSERT_NE(leaving, 0u) << testing::PrintToString(p->shown_titles());
-  ASSERT_TRUE(p->keys(leaving, {"n"}));
-  const ProbeResult r = p->finish();
-  ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("load"), "0") << r.describe();
-  EXPECT_EQ(r.note("api"), "done") << r.describe();
-  struct Case {
-    int at;
-    const char* want;  // nullptr: any answer
-  };
-  // columns: the entry's byte offset, its answer to the library's call
-  const Case cases[] = {
-      {0, "0"},       {4, "0"},        {8, "1"},        {12, "5:tag20"}, {16, "0"},       {20, "0"},
-      {24, "0"},      {28, "0"},       {32, nullptr},   {36, nullptr},   {40, "0"},       {44, "yes"},
-      {48, nullptr},  {56, "counted"}, {60, "42"},      {64, "called"},  {68, "called"},  {72, "called"},
-      {76, "0"},      {80, "called"},  {84, "5:tag24"}, {88, nullptr},   {92, nullptr},   {96, "0"},
-      {100, "0"},     {104, nullptr},  {108, "0"},      {112, "3:xyz"},  {116, "3"},      {120, "0"},
-      {172, nullptr}, {176, "bytes"},  {180, nullptr},  {184, "memory"}, {188, "called"}, {192, "called"},
-      {196, "0"},     {200, "called"}, {204, nullptr},  {208, "0"},
-  };
-  static_assert(std::size(cases) == 40);
-  for (const Case& c : cases) {
-    const std::optional<std::string> got = r.note("api+" + std::to_string(c.at));
-    ASSERT_TRUE(got) << "+" << c.at << " not called\n" << r.describe();
-    EXPECT_NE(got, "null") << "+" << c.at;
-    if (c.want) {
-      EXPECT_EQ(got, c.want) << "+" << c.at;
-    }
-  }
-  EXPECT_EQ(r.note("message"), "api message") << r.describe();
-}
-
-// A library's edit made while a form (which shows no file) is current is
-// refused as the edit built-in refuses it: the form stays and gets no file;
-// from the editor window the same edit shows the file there; from an id
-// that names no window it is refused with its own code.
-TEST(ProbeShipped, ALibrarysEditFromAFormIsRefusedAndKeepsTheForm) {
-  auto p = start({.source = std::string(probe::make_proc() + R"(
-private probe()
-  var a
-  var form
-  window_id_to_var $a
-  push_const ")") + ZVX_API_PROBE_DLL +
-                            R"("
-  dll_load 1
-  push_const "2"
-  push_const "2"
-  push_const "Probe library form"
-  push_const "6000"
-  push_const "3000"
-  push_const "4500"
-  push_const "3000"
-  push_const "128"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_const "from-form"
-  push_var $form
-  push_const "api_edit_in"
-  find_index 1
-  call_index 2
-  call_link 2, note
-  push_const "form-alive"
-  push_var $form
-  is_window_id
-  call_link 2, note
-  push_const "form-type"
-  push_var $form
-  property_get_handle "type", 0
-  call_link 2, note
-  push_const "after-form"
-  push_const "api2.txt"
-  absolute
-  push_const "1"
-  push_const "X"
-  buf_match 3
-  call_link 2, note
-  push_const "from-editor"
-  push_var $a
-  push_const "api_edit_in"
-  find_index 1
-  call_index 2
-  call_link 2, note
-  push_const "opened"
-  push_const "api2.txt"
-  absolute
-  push_const "1"
-  push_const "X"
-  buf_match 3
-  call_link 2, note
-  push_const "current-before"
-  current_window_id
-  call_link 2, note
-  push_const "from-no-window"
-  push_const "-1"
-  push_const "api_edit_in"
-  find_index 1
-  call_index 2
-  call_link 2, note
-  push_const "current-after"
-  current_window_id
-  call_link 2, note
-  exit 0
-  return
-end
-)",
-                  .files = {{"a.txt", "a\n"}, {"api2.txt", "api two\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
-  ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("from-form"), "-2073") << r.describe();
-  EXPECT_EQ(r.note("form-alive"), "1") << r.describe();
-  EXPECT_EQ(r.note("form-type"), "2") << r.describe();
-  EXPECT_EQ(r.note("after-form"), "") << "no buffer was made for the form\n" << r.describe();
-  EXPECT_EQ(r.note("from-editor"), "0") << r.describe();
-  EXPECT_EQ(r.note("opened"), p->path("api2.txt")) << r.describe();
-  // An id that names no window: the library's switch is refused, nothing
-  // else changes.
-  EXPECT_EQ(r.note("from-no-window"), "push -2088") << r.describe();
-  EXPECT_EQ(r.note("current-after"), r.note("current-before")) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // Quitting the only view of an editor window closes the window: its object
@@ -1077,9 +873,7 @@ end
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("opened"), "0") << r.describe();
   EXPECT_NE(r.note("first"), r.note("second")) << r.describe();
-  EXPECT_EQ(r.note("quit"), "0") << r.describe();
-  EXPECT_EQ(r.note("second-alive"), "0") << r.describe();
-  EXPECT_EQ(r.note("first-alive"), "1") << r.describe();
+  probe::expect_notes(r, {{"quit", "0"}, {"second-alive", "0"}, {"first-alive", "1"}});
   EXPECT_EQ(r.note("current"), r.note("first")) << r.describe();
   EXPECT_EQ(r.note("text"), "text of a") << r.describe();
   const std::string a_title = "Zorvex - " + p->path("a.txt"), b_title = "Zorvex - " + p->path("b.txt");
@@ -1092,13 +886,13 @@ end
 // while the editor waits for the second (a macro timer reads the line
 // meanwhile), and the line is clear again once the binding ran.
 TEST(ProbeShipped, AMultiKeyPrefixShowsOnTheMessageLine) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 table "probe:keys"
   a probe-second
 end
 
 )" + probe::peek_message_proc() +
-                            R"(
+                                         R"(
 proc probe-second()
   push_const "after"
   get_message 0
@@ -1109,11 +903,10 @@ end
 
 private probe()
 )" + probe::bind_prefix("F11", "probe:keys") +
-                            probe::start_timer("100", "probe-peek") + probe::note_ready() + R"(  return
+                                         probe::start_timer("100", "probe-peek") + probe::note_ready() + R"(  return
 end
 )"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(p->keys(frame, {"F11"}));
@@ -1132,7 +925,7 @@ end
 // insert field switches to overwrite. The fields' value boxes are found on
 // the screen by their dark left edges.
 TEST(ProbeShipped, ClicksOnTheStatusFieldsRunTheirCommands) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 command probe-report()
   push_const "line"
   property_get_current "line"
@@ -1153,10 +946,9 @@ end
 )" + probe::ready_probe() + R"(
 bind "default-keys" F12 probe-report
 )",
-                  .files = {{"f.txt", "one\ntwo\nthree\nfour\n"}},
-                  .args = {"f.txt"}});
+                               .files = {{"f.txt", "one\ntwo\nthree\nfour\n"}},
+                               .args = {"f.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   Display* d = p->display();
@@ -1195,9 +987,7 @@ bind "default-keys" F12 probe-report
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("line"), "3") << r.describe();
-  EXPECT_EQ(r.note("column"), "4") << r.describe();
-  EXPECT_EQ(r.note("mode"), "Text") << r.describe();
+  probe::expect_notes(r, {{"line", "3"}, {"column", "4"}, {"mode", "Text"}});
   EXPECT_EQ(r.note("insert"), "0") << "overwrite after the click; " << r.describe();
 }
 

@@ -96,18 +96,17 @@ TEST(ProbeSaveRetry, AFailedSaveInPlaceKeepsTheFileAndCtrlSAgainSavesIt) {
     std::vector<std::string> env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
                                     std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=f.txt"};
     if (c.times_refused) env.push_back("ZVX_FAULT_NO_TIMES=1");
-    auto p = start({.source = kWatcher,
-                    .files = {{"f.txt", original}},
-                    .prepare =
-                        [&](const std::string& dir) {
-                          if (c.linked) {
-                            ASSERT_EQ(0, ::link((dir + "/f.txt").c_str(), (dir + "/other.txt").c_str()));
-                          }
-                        },
-                    .args = args,
-                    .env = env});
+    auto p = probe::start_ready({.source = kWatcher,
+                                 .files = {{"f.txt", original}},
+                                 .prepare =
+                                     [&](const std::string& dir) {
+                                       if (c.linked) {
+                                         ASSERT_EQ(0, ::link((dir + "/f.txt").c_str(), (dir + "/other.txt").c_str()));
+                                       }
+                                     },
+                                 .args = args,
+                                 .env = env});
     ASSERT_TRUE(p);
-    ASSERT_TRUE(p->wait_note("ready")) << p->notes();
     const Window frame = p->frame();
     ASSERT_NE(frame, 0u);
     const std::string file = p->path("f.txt");
@@ -171,13 +170,12 @@ TEST(ProbeSaveRetry, AFailedRenameLeavesNoSecondNameAndCtrlSAgainSavesByRename) 
   std::string original;
   for (int i = 0; i < 2000; ++i) original += "row " + std::to_string(i) + "\n";
   const char* asan = std::getenv("ASAN_OPTIONS");
-  auto p = start({.source = kWatcher,
-                  .files = {{"r.txt", original}},
-                  .args = {"r.txt"},
-                  .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
-                          std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=r.txt"}});
+  auto p = probe::start_ready({.source = kWatcher,
+                               .files = {{"r.txt", original}},
+                               .args = {"r.txt"},
+                               .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
+                                       std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=r.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   const std::string file = p->path("r.txt");
@@ -233,13 +231,12 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
     original += "line " + std::to_string(i) + " of a file that another program appends to\n";
   const std::string theirs = original + "a line appended by another program\n";
   const char* asan = std::getenv("ASAN_OPTIONS");
-  auto p = start({.source = kWatcher,
-                  .files = {{"big.txt", original}},
-                  .args = {"big.txt"},
-                  .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
-                          std::string("LD_PRELOAD=") + ZVX_RACE_SHIM, "ZVX_RACE_FILE=big.txt"}});
+  auto p = probe::start_ready({.source = kWatcher,
+                               .files = {{"big.txt", original}},
+                               .args = {"big.txt"},
+                               .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
+                                       std::string("LD_PRELOAD=") + ZVX_RACE_SHIM, "ZVX_RACE_FILE=big.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   const std::string file = p->path("big.txt");
@@ -307,17 +304,16 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
 // names the copy left behind, which holds the old text.
 TEST(ProbeSaveRetry, ASaveThatCannotRemoveItsCopySaysWhereItIs) {
   const char* asan = std::getenv("ASAN_OPTIONS");
-  auto p = start({.source = kWatcher,
-                  .files = {{"l.txt", "old\n"}},
-                  .prepare =
-                      [&](const std::string& dir) {
-                        ASSERT_EQ(0, ::link((dir + "/l.txt").c_str(), (dir + "/other.txt").c_str()));
-                      },
-                  .args = {"l.txt"},
-                  .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
-                          std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=l.txt"}});
+  auto p = probe::start_ready({.source = kWatcher,
+                               .files = {{"l.txt", "old\n"}},
+                               .prepare =
+                                   [&](const std::string& dir) {
+                                     ASSERT_EQ(0, ::link((dir + "/l.txt").c_str(), (dir + "/other.txt").c_str()));
+                                   },
+                               .args = {"l.txt"},
+                               .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
+                                       std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=l.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   const std::string file = p->path("l.txt");

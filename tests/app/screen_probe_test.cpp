@@ -208,16 +208,14 @@ end
 private probe()
   push_const "120"
   call_link 1, grid
-  push_const "2"
-  push_const "2"
-  push_const "Probe grid form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  push_const "8320"
-  create_object 8
-  push_const "form"
+)" +
+                                   probe::make_control({.type = "2",
+                                                        .parent = "2",
+                                                        .caption = "Probe grid form",
+                                                        .box = "1500 1500 6000 4500",
+                                                        .flags = "8320",
+                                                        .maker = ""}) +
+                                   R"(  push_const "form"
   push_var $rc
   call_link 2, note
   return
@@ -272,8 +270,7 @@ bind "default-keys" F11 probe-none
         5s))
         << n << " dots";
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace
@@ -297,30 +294,19 @@ private probe()
   push_const "a"
   push_var $a
   call_link 2, note
-  push_const "2"
-  push_const "2"
-  push_const "Probe type form"
-  push_const "6000"
-  push_const "3000"
-  push_const "4500"
-  push_const "3000"
-  push_const "128"
-  call_link 8, make
-  push_var $rc
-  assign $form
-  push_const "form"
+)" +
+                       probe::make_form({.caption = "Probe type form",
+                                         .x = "6000",
+                                         .y = "3000",
+                                         .width = "4500",
+                                         .height = "3000",
+                                         .flags = "128",
+                                         .pixels = false}) +
+                       R"(  push_const "form"
   push_var $form
   call_link 2, note
-  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "150"
-  push_const "150"
-  push_const "3000"
-  push_const "1500"
-  push_const "64"
-  call_link 8, make
-  push_const "list"
+)" + probe::make_control({.type = "9", .box = "150 150 3000 1500"}) +
+                       R"(  push_const "list"
   push_var $rc
   call_link 2, note
   push_const "last"
@@ -427,13 +413,13 @@ TEST(ProbeShipped, FileModesAndInputSettingsFromMacros) {
   }
   const std::string missing = r.note("chmod-missing").value_or("");
   EXPECT_EQ(missing, "-2") << "a missing file is \"File not found\": " << r.describe();
-  EXPECT_EQ(r.note("click-set"), "50|0") << r.describe();
-  EXPECT_EQ(r.note("click-read"), "50|0") << r.describe();
-  EXPECT_EQ(r.note("event-bad"), "-3015") << r.describe();
-  EXPECT_EQ(r.note("moves-on"), "1|0") << r.describe();
-  EXPECT_EQ(r.note("moves-read"), "1|0") << r.describe();
-  EXPECT_EQ(r.note("moves-off"), "0|0") << r.describe();
-  EXPECT_EQ(r.note("reserved"), "-3014") << r.describe();
+  probe::expect_notes(r, {{"click-set", "50|0"},
+                          {"click-read", "50|0"},
+                          {"event-bad", "-3015"},
+                          {"moves-on", "1|0"},
+                          {"moves-read", "1|0"},
+                          {"moves-off", "0|0"},
+                          {"reserved", "-3014"}});
 }
 
 }  // namespace

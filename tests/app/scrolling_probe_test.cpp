@@ -31,7 +31,7 @@ TEST(ProbeDisplay, ScrollPosMovesTheTopAwayFromTheCursor) {
     lines += "line " + std::to_string(i) + "\n";
     starts.push_back(lines.size());
   }
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   push_const "go-to-line 50"
   execute
@@ -65,10 +65,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"lines.txt", lines}},
-                  .args = {"lines.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"lines.txt", lines}},
+                                           .args = {"lines.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   // The line whose start is the point noted (its first word).
   auto line_at = [&](const std::string& key) {
@@ -94,7 +92,7 @@ end
 TEST(ProbeDisplay, AMoveDownLeavesTheScrollMarginBelowTheLine) {
   std::string hundred;
   for (int i = 1; i <= 100; ++i) hundred += "line " + std::to_string(i) + "\n";
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   push_const "go-to-line 1"
   execute
@@ -113,10 +111,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"hundred.txt", hundred}},
-                  .args = {"hundred.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"hundred.txt", hundred}},
+                                           .args = {"hundred.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("style"), "S 2") << r.describe();
   const int rows = std::stoi(r.note("rows").value_or("0"));
@@ -134,7 +130,7 @@ end
 TEST(ProbeDisplay, ScrollStyleCCentresTheCursorAcrossAndDown) {
   std::string text = "first\n" + std::string(400, 'x') + "\n";
   for (int i = 3; i <= 100; ++i) text += (i == 80 ? "target " : "line ") + std::to_string(i) + "\n";
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 ; Under a style: the cursor to the line's column 1, then to 361 and to 121,
 ; noting the first column shown after each.
 private across(style)
@@ -201,10 +197,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"wide.txt", text}},
-                  .args = {"wide.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"wide.txt", text}},
+                                           .args = {"wide.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   auto num = [&](const std::string& key) { return std::stoi(r.note(key).value_or("-1000")); };
   const int cw = num("cw"), cols = num("columns"), rows = num("rows");

@@ -1,6 +1,6 @@
-// The editor services as a user meets them in the shipped program: a
-// process buffer typed into with real keys, the spell checker on the
-// dictionaries that come with the editor.
+// The editor services as a user meets them in the shipped program:
+// processes a macro starts and polls, the spell checker on the dictionaries
+// that come with the editor, tag search, a help control and printing.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -39,324 +39,12 @@ using probe::ProbeResult;
 using probe::ProbeSpec;
 using probe::start;
 
-// ---- process buffers, typed into ------------------------------------------
-
-class ProcessBufferX : public editor_x::EditorXFixture {
- protected:
-  ProcessBufferX() : EditorXFixture("zvx-procbuf") {}
-
-  // The editor on `file`, with a plain shell for the process buffer.
-  void start_on(const std::string& file) {
-    editor_ = server_->spawn({program_, file}, {"HOME=" + dir_.path(), "SHELL=/bin/sh", "PS1=$ ", "ENV"});
-    ASSERT_TRUE(editor_);
-    frame_ = server_->wait_for_class("Halvorn");
-    ASSERT_NE(frame_, 0u) << "no frame";
-    ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
-    ASSERT_TRUE(server_->focus(frame_));
-    ASSERT_TRUE(synced()) << "the editor did not come to rest";
-  }
-  bool command(const std::string& line) { return click_command_line() && type(line) && keys({"Return"}); }
-  // Saves (F2) until the file holds `text`: the output comes in its own
-  // time. Each save is read once the editor has made it and come to rest:
-  // saves sent faster than a loaded editor makes them would keep its input
-  // queue full, and the process output is read only when no input waits.
-  bool saved_holds(const std::string& path, const std::string& text) {
-    return eventually([&] { return keys({"F2"}) && synced() && slurp(path).find(text) != std::string::npos; },
-                      std::chrono::seconds(20), std::chrono::milliseconds(250));
-  }
-};
-
-// A line typed after the shell's prompt is the shell's input: the command
-// runs, and "exit" ends the shell.
-TEST_F(ProcessBufferX, ALineTypedAfterThePromptReachesTheShell) {
-  const std::string path = dir_ / "shell.txt", out = dir_ / "out.txt";
-  std::ofstream(path) << "top\n";
-  start_on(path);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(command("process-buffer"));
-  ASSERT_TRUE(saved_holds(path, "$ ")) << slurp(path);
-  ASSERT_TRUE(type("echo hi > " + out));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(eventually([&] { return slurp(out) == "hi\n"; })) << "the typed line ran: " << slurp(path);
-  ASSERT_TRUE(type("echo $((6*7))"));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(saved_holds(path, "\n42\n")) << slurp(path);
-  ASSERT_TRUE(type("exit"));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(saved_holds(path, "Exited")) << "exit ended the shell: " << slurp(path);
-  EXPECT_NE(slurp(path).find("top"), std::string::npos) << "the text at the cursor stays: " << slurp(path);
-  ASSERT_TRUE(keys({"F3"}));
-  EXPECT_EQ(exit_status(), 0);
-}
-
-// Typing, rubbing out and typing again after the prompt: the process gets
-// the line as it stands at Enter, and the prompt itself is not input.
-TEST_F(ProcessBufferX, TheLineAsCorrectedIsTheInput) {
-  const std::string path = dir_ / "cat.txt";
-  std::ofstream(path) << "";
-  start_on(path);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(command("process-buffer sed -u s/^/got:/"));
-  ASSERT_TRUE(type("abx"));
-  ASSERT_TRUE(keys({"BackSpace"}));
-  ASSERT_TRUE(type("c"));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(saved_holds(path, "got:abc\n")) << slurp(path);
-  ASSERT_TRUE(type("second"));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(saved_holds(path, "got:second\n")) << slurp(path);
-  EXPECT_EQ(slurp(path).find("got:got"), std::string::npos) << "output is never sent back: " << slurp(path);
-  ASSERT_TRUE(keys({"F3"}));
-  EXPECT_EQ(exit_status(), 0);
-}
-
-// A command with the shell's syntax means what it means to the shell.
-TEST_F(ProcessBufferX, ACommandWithShellSyntaxRunsThroughTheShell) {
-  const std::string path = dir_ / "piped.txt";
-  std::ofstream(path) << "";
-  start_on(path);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(command("process-buffer echo 'one two' \"$HOME\" | tr a-z A-Z"));
-  std::string home = dir_.path();
-  for (char& c : home) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(saved_holds(path, "ONE TWO " + home + "\n")) << slurp(path);
-  ASSERT_TRUE(saved_holds(path, "Exited"));
-  ASSERT_TRUE(keys({"F3"}));
-  EXPECT_EQ(exit_status(), 0);
-}
-
-// Output longer than the window scrolls it: the cursor follows the output
-// at the mark and the window shows the last lines, with no key pressed.
-TEST_F(ProcessBufferX, TheWindowFollowsTheOutput) {
-  const std::string path = dir_ / "long.txt";
-  std::ofstream(path) << "";
-  start_on(path);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(command("process-buffer seq 1 300"));
-  // Rows of the editor window with text on them, the status lines aside.
-  auto rows_with_ink = [&] {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d_, pane_, &a)) return -1;
-    int rows = 0;
-    for (int y = 0; y + editor_x::kLineH <= a.height; y += editor_x::kLineH)
-      rows += ink_in(pane_, 0, y, std::min(a.width, 200), y + editor_x::kLineH) > 4;
-    return rows;
-  };
-  EXPECT_TRUE(eventually([&] { return rows_with_ink() >= 10; })) << "rows with text: " << rows_with_ink();
-  ASSERT_TRUE(saved_holds(path, "300\n")) << slurp(path);
-  ASSERT_TRUE(keys({"F3"}));
-  EXPECT_EQ(exit_status(), 0);
-}
-
-// Times `what` occurs in `text`.
-size_t occurrences(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
-// The shell's process for the process buffer, whichever the user's shell.
-class ProcessBufferShellX : public ProcessBufferX, public ::testing::WithParamInterface<const char*> {
- protected:
-  // The prompt "zvx>" (bash takes it from ~/.bashrc, which comes after the
-  // system's own).
-  void start_with_shell(const std::string& file, const std::string& shell) {
-    std::ofstream(dir_ / ".bashrc") << "PS1='zvx>'\n";
-    editor_ = server_->spawn({program_, file}, {"HOME=" + dir_.path(), "SHELL=" + shell, "PS1=zvx>", "ENV"});
-    ASSERT_TRUE(editor_);
-    frame_ = server_->wait_for_class("Halvorn");
-    ASSERT_NE(frame_, 0u) << "no frame";
-    ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
-    ASSERT_TRUE(server_->focus(frame_));
-    ASSERT_TRUE(synced()) << "the editor did not come to rest";
-  }
-};
-
-// A line typed once shows once: the shell neither echoes it back nor warns
-// that it has no terminal for job control.
-TEST_P(ProcessBufferShellX, ALineTypedOnceShowsOnce) {
-  const std::string path = dir_ / "shell.txt", listed = dir_ / "listed";
-  std::ofstream(path) << "";
-  ASSERT_EQ(::mkdir(listed.c_str(), 0700), 0);
-  std::ofstream(listed + "/alpha-file") << "";
-  start_with_shell(path, GetParam());
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(command("process-buffer"));
-  ASSERT_TRUE(saved_holds(path, "zvx>")) << slurp(path);
-  ASSERT_TRUE(type("ls " + listed));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(saved_holds(path, "alpha-file\nzvx>")) << slurp(path);
-  const std::string text = slurp(path);
-  EXPECT_EQ(occurrences(text, "ls " + listed), 1u) << text;
-  EXPECT_EQ(occurrences(text, "alpha-file"), 1u) << text;
-  EXPECT_EQ(text.find("job control"), std::string::npos) << text;
-  EXPECT_EQ(text.find("ioctl"), std::string::npos) << text;
-  EXPECT_EQ(text.find('\r'), std::string::npos) << "no carriage returns: " << text;
-  ASSERT_TRUE(type("exit"));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(saved_holds(path, "Exited"));
-  ASSERT_TRUE(keys({"F3"}));
-  EXPECT_EQ(exit_status(), 0);
-}
-
-// The running command and its children end on the interrupt key, on
-// process_interrupt typed in the command line and on Tools > Interrupt
-// Process; "^C" says so in the buffer and the shell goes on taking lines.
-TEST_P(ProcessBufferShellX, TheRunningCommandIsInterrupted) {
-  const std::string path = dir_ / "int.txt";
-  std::ofstream(path) << "";
-  start_with_shell(path, GetParam());
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(command("process-buffer"));
-  ASSERT_TRUE(saved_holds(path, "zvx>")) << slurp(path);
-  // A process's command line; empty once it has gone (a read of a process
-  // that ended fails, which a stream would throw for).
-  auto cmdline = [](const std::string& path) {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return bytes;
-    char buf[256];
-    ssize_t got;
-    while ((got = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(got));
-    ::close(fd);
-    return got < 0 ? std::string() : bytes;
-  };
-  // Processes whose command line is `sleep <seconds>`.
-  auto sleeping = [&](const std::string& seconds) {
-    int n = 0;
-    const std::string want = std::string("sleep") + '\0' + seconds + '\0';
-    if (DIR* d = ::opendir("/proc")) {
-      while (const dirent* e = ::readdir(d))
-        if (std::isdigit(static_cast<unsigned char>(e->d_name[0])) &&
-            cmdline(std::string("/proc/") + e->d_name + "/cmdline") == want)
-          ++n;
-      ::closedir(d);
-    }
-    return n;
-  };
-  // A mapped override-redirect window on the root: the Tools menu open.
-  auto menu_open = [&] {
-    for (Window w : children(DefaultRootWindow(d_))) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable) return true;
-    }
-    return false;
-  };
-  // Lengths of sleep no other test process uses, so that tests running side
-  // by side count only their own sleeps.
-  const int base = 30000 + static_cast<int>(::getpid() % 10000) * 3;
-  enum How { kKey, kTyped, kMenu };
-  for (const How how : {kKey, kTyped, kMenu}) {
-    SCOPED_TRACE(how == kKey ? "the key" : how == kTyped ? "typed in the command line" : "the menu");
-    const std::string s = std::to_string(base + how);
-    ASSERT_TRUE(server_->focus(frame_));
-    ASSERT_TRUE(type("sleep " + s + " | sleep " + s));
-    ASSERT_TRUE(keys({"Return"}));
-    ASSERT_TRUE(eventually([&] { return sleeping(s) == 2; }, std::chrono::seconds(20))) << slurp(path);
-    if (how == kTyped)
-      ASSERT_TRUE(command("process_interrupt"));
-    else if (how == kMenu)
-      ASSERT_TRUE(keys({"alt+t"}) && eventually(menu_open) && keys({"i"}));
-    else
-      ASSERT_TRUE(keys({"ctrl+shift+c"}));
-    EXPECT_TRUE(eventually([&] { return sleeping(s) == 0; }, std::chrono::seconds(20))) << "both ended";
-    ASSERT_TRUE(server_->focus(frame_));
-    ASSERT_TRUE(type("echo after-" + s));
-    ASSERT_TRUE(keys({"Return"}));
-    ASSERT_TRUE(saved_holds(path, "\nafter-" + s + "\n")) << "the shell goes on: " << slurp(path);
-  }
-  EXPECT_EQ(occurrences(slurp(path), "^C"), 3u) << slurp(path);
-  ASSERT_TRUE(type("exit"));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(saved_holds(path, "Exited"));
-  ASSERT_TRUE(keys({"F3"}));
-  EXPECT_EQ(exit_status(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Shells, ProcessBufferShellX, ::testing::Values("/bin/bash", "/bin/dash"),
-                         [](const auto& info) { return std::string(info.param).substr(5); });
-
-// A program that is no shell gets each typed line once, and its answer to
-// it comes as the line is done (a terminal, not a pipe it would buffer for).
-TEST_F(ProcessBufferX, AProgramThatIsNoShellGetsEachLineOnce) {
-  const std::string path = dir_ / "tr.txt";
-  std::ofstream(path) << "";
-  start_on(path);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(command("process-buffer tr a-z A-Z"));
-  ASSERT_TRUE(type("hello there"));
-  ASSERT_TRUE(keys({"Return"}));
-  ASSERT_TRUE(saved_holds(path, "HELLO THERE\n")) << slurp(path);
-  const std::string text = slurp(path);
-  EXPECT_EQ(occurrences(text, "hello there"), 1u) << text;
-  EXPECT_EQ(occurrences(text, "HELLO THERE"), 1u) << text;
-  ASSERT_TRUE(keys({"F3"}));
-  EXPECT_EQ(exit_status(), 0);
-}
-
-// A line with the shell's syntax or a builtin goes to the shell as typed,
-// and an unknown program gets the shell's message and its exit status; a
-// bash run there is a dumb terminal's: TERM=dumb, its line editing off,
-// and no escape sequence of its output reaches the buffer. One buffer takes
-// each run in turn.
-TEST_F(ProcessBufferX, ShellLinesAndADumbTerminal) {
-  const std::string path = dir_ / "runs.txt", sub = dir_ / "sub dir";
-  std::ofstream(path) << "";
-  std::filesystem::create_directory(sub);
-  std::ofstream(sub + "/marker-in-sub") << "";
-  start_on(path);
-  ASSERT_FALSE(HasFatalFailure());
-  struct Run {
-    std::string line;      // typed after process-buffer
-    const char* input;     // typed into the buffer once it runs, or null
-    const char* expected;  // in the buffer after the run
-  };
-  const Run runs[] = {
-      {"cd '" + sub + "' && ls", nullptr, "marker-in-sub\nExited\n"},
-      {"read x; echo got$x", "abc", "gotabc\nExited\n"},
-      {"nosuchprog-zvx", nullptr, "Exit status 127\nExited\n"},
-  };
-  int exited = 0;
-  for (const Run& r : runs) {
-    SCOPED_TRACE(r.line);
-    ASSERT_TRUE(command("process-buffer " + r.line));
-    if (r.input) {
-      ASSERT_TRUE(type(r.input));
-      ASSERT_TRUE(keys({"Return"}));
-    }
-    ASSERT_TRUE(saved_holds(path, r.expected)) << slurp(path);
-    ASSERT_EQ(occurrences(slurp(path), "Exited"), static_cast<size_t>(++exited)) << slurp(path);
-  }
-  EXPECT_NE(slurp(path).find("nosuchprog-zvx: not found"), std::string::npos) << "the shell's message";
-
-  // A line typed past the right margin of a text file's buffer reaches the
-  // shell as one line: the word wrap would cut it into two commands.
-  std::string words;
-  for (int i = 10; i < 40; ++i) words += " w" + std::to_string(i);
-  const std::string long_line = "echo long:" + words;
-  ASSERT_TRUE(command("process-buffer bash"));
-  for (const std::string& line :
-       {std::string("[ -o emacs ] && e=ON || e=OFF"), std::string("echo editing=$e term=$TERM"),
-        std::string("printf '\\033[31mred\\033[0m \\033]0;t\\007done\\n'"), long_line, std::string("exit 3")}) {
-    ASSERT_TRUE(type(line));
-    ASSERT_TRUE(keys({"Return"}));
-  }
-  ASSERT_TRUE(saved_holds(path, "Exit status 3\nExited\n")) << slurp(path);
-  const std::string text = slurp(path);
-  EXPECT_NE(text.find("editing=OFF term=dumb\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nred done\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nlong:" + words + "\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no escape reaches the buffer: " << text;
-  ASSERT_TRUE(keys({"F3"}));
-  EXPECT_EQ(exit_status(), 0);
-}
-
 // ---- processes polled while a macro waits ---------------------------------
 
 // A background process's output and end reach its procedure while the macro
 // that started it waits in delay: the wait polls the processes.
 TEST(ProbeServices, ADelayPollsTheProcesses) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 global told
 
 proc probe-told(kind, in, out, pid)
@@ -389,9 +77,8 @@ private probe()
   exit 0
   return
 end
-)"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(15s);
+)"},
+                                          15s);
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("start"), "0") << r.describe();
   const std::string told = r.note("told").value_or("");
@@ -479,10 +166,7 @@ end
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish(15s);
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("exit"), "3") << r.describe();
-  EXPECT_EQ(r.note("killed"), "2304") << r.describe();
-  EXPECT_EQ(r.note("interrupted"), "512") << r.describe();
-  EXPECT_EQ(r.note("async"), "0") << r.describe();
+  probe::expect_notes(r, {{"exit", "3"}, {"killed", "2304"}, {"interrupted", "512"}, {"async", "0"}});
 
   std::istringstream child(slurp(p->path("child.txt"))), parent(slurp(p->path("parent.txt")));
   long child_pid = 0, child_group = 0, editor_pid = 0, editor_group = 0;
@@ -565,13 +249,13 @@ end
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("plain"), "-3545:") << r.describe();
-  EXPECT_EQ(r.note("start"), "-3545:") << r.describe();
-  EXPECT_EQ(r.note("repeat"), "-3546:is") << r.describe();
-  EXPECT_EQ(r.note("wrong"), "-3537:recieve") << r.describe();
-  EXPECT_EQ(r.note("added"), "0") << r.describe();
-  EXPECT_EQ(r.note("saved"), "0") << r.describe();
-  EXPECT_EQ(r.note("mine"), "-3545:") << r.describe();
+  probe::expect_notes(r, {{"plain", "-3545:"},
+                          {"start", "-3545:"},
+                          {"repeat", "-3546:is"},
+                          {"wrong", "-3537:recieve"},
+                          {"added", "0"},
+                          {"saved", "0"},
+                          {"mine", "-3545:"}});
   EXPECT_EQ(slurp(p->path(".zorvex/userdct1.lst")), "zorvexish\n");
   EXPECT_FALSE(std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/userdct1.lst"))
       << "nothing written beside the program";
@@ -626,7 +310,7 @@ end
 // are still there then.
 TEST(ProbeServices, AMissingDictionaryFailsEveryCheckUntilAGoodOneIsSet) {
   if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
-  auto p = start({.source = std::string(kSpellCheckProc) + R"(
+  const ProbeResult r = probe::run_to_end({.source = std::string(kSpellCheckProc) + R"(
 global spell_main_dictionary
 
 private probe()
@@ -660,77 +344,56 @@ private probe()
   return
 end
 )"});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("declared"), "smain.dct") << r.describe();
-  EXPECT_EQ(r.note("first"), "-3545:") << r.describe();
-  EXPECT_EQ(r.note("change"), "-3501") << r.describe();
+  probe::expect_notes(r, {{"declared", "smain.dct"}, {"first", "-3545:"}, {"change", "-3501"}});
   EXPECT_EQ(r.note("again"), "-3501:") << "the checker is closed, not half open\n" << r.describe();
   EXPECT_EQ(r.note("back"), "-3545:") << "the good dictionary and the added word\n" << r.describe();
 }
 
 // ---- tag search through the built-in library "cparse.dll" ----------------
 
+// proc `name`(key, tag): looks for the tag with the library's search `search`
+// and notes key = "result tag-as-found L<cursor line>". From the cursor, the
+// search gets the cursor's offset as its fourth argument: the lines it
+// counts are the buffer's.
+enum class TagFrom { Start, Cursor };
+constexpr TagFrom kFromCursor = TagFrom::Cursor;
+std::string tag_search_proc(const std::string& name, const std::string& search, TagFrom from = TagFrom::Start) {
+  return "\nproc " + name + R"((key, name)
+  var tag
+  var res
+  push_var $name
+  assign $tag
+  push_ref $tag
+  push_const "1"
+  push_const ""
+)" + (from == TagFrom::Cursor ? "  point 0\n  call_link 4, " : "  call_link 3, ") +
+         search + R"(
+  assign $res
+  push_var $key
+  push_var $res
+  push_const " "
+  concat
+  push_var $tag
+  concat
+  push_const " "
+  concat
+  push_const "L"
+  point 1
+  concat
+  call_link 2, note
+  return
+end
+)";
+}
+
 // A tag found moves the cursor of the editor window to the definition's
 // line: a struct to its line and column 1, a function with a body to its
 // line through the command line's "seek".
 TEST(ProbeServices, ATagSearchMovesTheCursor) {
-  auto p = start(
-      {.source = R"(
-proc find(key, name)
-  var tag
-  var res
-  push_var $name
-  assign $tag
-  push_ref $tag
-  push_const "1"
-  push_const ""
-  call_link 3, c_proc_search
-  assign $res
-  push_var $key
-  push_var $res
-  push_const " "
-  concat
-  push_var $tag
-  concat
-  push_const " "
-  concat
-  push_const "L"
-  point 1
-  concat
-  call_link 2, note
-  return
-end
-
-; From the cursor's line on, with its offset as the fourth argument: the
-; lines counted are the buffer's.
-proc find-from-here(key, name)
-  var tag
-  var res
-  push_var $name
-  assign $tag
-  push_ref $tag
-  push_const "1"
-  push_const ""
-  point 0
-  call_link 4, c_proc_search
-  assign $res
-  push_var $key
-  push_var $res
-  push_const " "
-  concat
-  push_var $tag
-  concat
-  push_const " "
-  concat
-  push_const "L"
-  point 1
-  concat
-  call_link 2, note
-  return
-end
-
+  const ProbeResult r = probe::run_to_end(
+      {.source = tag_search_proc("find", "c_proc_search") +
+                 tag_search_proc("find-from-here", "c_proc_search", kFromCursor) + R"(
 private probe()
   push_const "cparse.dll"
   dll_load 1
@@ -760,45 +423,18 @@ end
 )",
        .files = {{"t.c", "int count;\n\nstruct point { int x; };\n\n\nstatic int area(int w) {\n  return w;\n}\n"}},
        .args = {"t.c"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("struct"), "0 point(struct) 3") << r.describe();
-  EXPECT_EQ(r.note("proc"), "0 area(proc) 6") << r.describe();
-  EXPECT_EQ(r.note("none"), "-3022 nothing_here 6") << r.describe();
-  EXPECT_EQ(r.note("later"), "0 area(proc) 6") << r.describe();
+  probe::expect_notes(r, {{"struct", "0 point(struct) 3"},
+                          {"proc", "0 area(proc) 6"},
+                          {"none", "-3022 nothing_here 6"},
+                          {"later", "0 area(proc) 6"}});
   EXPECT_EQ(r.note("earlier"), "-3022 point 6") << "the search starts at the cursor: " << r.describe();
 }
 
 // In Java source the search finds methods past type arguments, array types
 // and nested classes, and moves the cursor to them.
 TEST(ProbeServices, AJavaTagSearchFindsMethodsPastGenericsAndNestedClasses) {
-  auto p = start({.source = R"zz(
-proc find(key, name)
-  var tag
-  var res
-  push_var $name
-  assign $tag
-  push_ref $tag
-  push_const "1"
-  push_const ""
-  call_link 3, java_proc_search
-  assign $res
-  push_var $key
-  push_var $res
-  push_const " "
-  concat
-  push_var $tag
-  concat
-  push_const " "
-  concat
-  push_const "L"
-  point 1
-  concat
-  call_link 2, note
-  return
-end
-
+  const ProbeResult r = probe::run_to_end({.source = tag_search_proc("find", "java_proc_search") + R"zz(
 private probe()
   push_const "cparse.dll"
   dll_load 1
@@ -815,24 +451,21 @@ private probe()
   return
 end
 )zz",
-                  .files = {{"Bag.java",
-                             "package a;\n"
-                             "public class Bag<E> implements Iterable<E> {\n"
-                             "  private Map<String, List<E>> index = new HashMap<>();\n"
-                             "  private class Itr implements Iterator<E> {\n"
-                             "    public boolean hasNext() { return false; }\n"
-                             "  }\n"
-                             "  @SuppressWarnings(\"unchecked\")\n"
-                             "  public E[] toArray() { return null; }\n"
-                             "  public int size() { return 0; }\n"
-                             "}\n"}},
-                  .args = {"Bag.java"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"Bag.java",
+                                                      "package a;\n"
+                                                      "public class Bag<E> implements Iterable<E> {\n"
+                                                      "  private Map<String, List<E>> index = new HashMap<>();\n"
+                                                      "  private class Itr implements Iterator<E> {\n"
+                                                      "    public boolean hasNext() { return false; }\n"
+                                                      "  }\n"
+                                                      "  @SuppressWarnings(\"unchecked\")\n"
+                                                      "  public E[] toArray() { return null; }\n"
+                                                      "  public int size() { return 0; }\n"
+                                                      "}\n"}},
+                                           .args = {"Bag.java"}});
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("inner"), "0 hasNext(Itr:proc) 5") << r.describe();
-  EXPECT_EQ(r.note("array"), "0 toArray(Bag:proc) 8") << r.describe();
-  EXPECT_EQ(r.note("after"), "0 size(Bag:proc) 9") << r.describe();
+  probe::expect_notes(
+      r, {{"inner", "0 hasNext(Itr:proc) 5"}, {"array", "0 toArray(Bag:proc) 8"}, {"after", "0 size(Bag:proc) 9"}});
 }
 
 // ---- a help control on a form ---------------------------------------------
@@ -856,12 +489,14 @@ std::string clipboard_text(Probe& p) {
 // clipboard. A macro timer watches the control's topic.
 TEST(ProbeServices, AHelpControlFollowsAClickedLinkAndCopiesToTheClipboard) {
   const std::string help = std::string(ZVX_BINARY_DIR) + "/app/zorvex.hlp";
-  auto p = start({.source = std::string(R"(
+  auto p =
+      start({.source = std::string(R"(
 global probe-help = "0"
 global probe-before = ""
 global probe-done = "0"
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+                                   R"(
 proc probe-watch()
   push_var $probe-done
   push_const "0"
@@ -889,28 +524,20 @@ out:
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+                                   R"(
 private probe()
   var form
 )" + probe::make_form({.caption = "Probe help form"}) +
-                                        R"(  push_const "13"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "300"
-  push_const "200"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $probe-help
-  push_var $form
+                                   probe::make_control({.type = "13", .box = "10 10 300 200", .var = "probe-help"}) +
+                                   R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_var $probe-help
   activate_window
   push_const "load"
-  push_const ")") + help + R"("
+  push_const ")") + help +
+                       R"("
   helpview_load
   call_link 2, note
   push_const "contents"
@@ -922,7 +549,7 @@ private probe()
   push_var $probe-before
   call_link 2, note
 )" + probe::start_timer("20", "probe-watch") +
-                            R"(  return
+                       R"(  return
 end
 )"});
   ASSERT_TRUE(p);
@@ -968,8 +595,7 @@ end
   ASSERT_NE(close, std::string::npos);
   const std::string heading = source.substr(open + 5, close - open - 5);
   EXPECT_EQ(copied.rfind(heading, 0), 0u) << "the followed topic is on the clipboard: " << p->notes() << copied;
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 // ---- printing to a file, read back through Ghostscript -------------------
@@ -1023,7 +649,7 @@ PageImage read_ppm(const std::string& path) {
 // A print job holds the input: the editor's forms are disabled while it
 // runs (its callback sees it) and enabled again once it is over.
 TEST(ProbeServices, APrintJobDisablesTheWindowsUntilItEnds) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 global probe-form = "0"
 
 proc probe-printing(step, name)
@@ -1041,21 +667,14 @@ private probe()
   var chosen
   current_window_id
   assign $editor
-  push_const "2"
-  push_const "2"
-  push_const "Probe print form"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "3000"
-  push_const "136"
-  create_object 8
-  push_var $rc
-  assign $probe-form
-  push_var $probe-form
-  push_const "1"
-  property_set_handle "visible", 0
-  push_const "before"
+)" +
+                                                     probe::make_form({.caption = "Probe print form",
+                                                                       .height = "3000",
+                                                                       .var = "probe-form",
+                                                                       .maker = "",
+                                                                       .pixels = false,
+                                                                       .shown = true}) +
+                                                     R"(  push_const "before"
   push_var $probe-form
   property_get_handle "enabled", 0
   call_link 2, note
@@ -1078,10 +697,8 @@ private probe()
   return
 end
 )",
-                  .files = {{"doc.txt", "one\ntwo\n"}},
-                  .args = {"doc.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+                                           .files = {{"doc.txt", "one\ntwo\n"}},
+                                           .args = {"doc.txt"}});
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("print"), "0") << r.describe();
   EXPECT_EQ(r.note("before"), "1") << r.describe();

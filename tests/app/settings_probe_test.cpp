@@ -47,7 +47,7 @@ TEST(ProbeCore, TheStateFilesSettingsReachTheEditor) {
     SCOPED_TRACE(st ? "-st 400" : "no -st");
     std::vector<std::string> args = {"a.txt"};
     if (st) args.insert(args.begin(), {"-st", "400"});
-    auto p = start({.source = R"(
+    const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   push_const "click"
   push_const "D"
@@ -63,11 +63,9 @@ private probe()
   return
 end
 )",
-                    .files = {{"a.txt", "a\n"}},
-                    .args = args,
-                    .settings = std::string(block.begin(), block.end())});
-    ASSERT_TRUE(p);
-    const ProbeResult r = p->finish();
+                                             .files = {{"a.txt", "a\n"}},
+                                             .args = args,
+                                             .settings = std::string(block.begin(), block.end())});
     ASSERT_TRUE(r.ended) << r.describe();
     EXPECT_EQ(r.note("click"), "25") << r.describe();
     EXPECT_EQ(r.note("insert"), "0") << r.describe();
@@ -94,7 +92,7 @@ TEST(ProbeCore, SaveInPlaceKeepsTheFile) {
     std::vector<std::string> args = c.options;
     args.push_back("a.txt");
     SCOPED_TRACE(testing::PrintToString(c.options));
-    auto p = start({.source = R"(
+    auto p = probe::start_ready({.source = R"(
 private probe()
 )" + probe::note_ready() + R"(  push_const "300"
   push_const "K"
@@ -109,10 +107,9 @@ private probe()
   return
 end
 )",
-                    .files = {{"a.txt", "first\n"}},
-                    .args = args});
+                                 .files = {{"a.txt", "first\n"}},
+                                 .args = args});
     ASSERT_TRUE(p);
-    ASSERT_TRUE(p->wait_note("ready")) << p->notes();
     struct stat before {};
     ASSERT_EQ(stat(p->path("a.txt").c_str(), &before), 0);
     const Window frame = p->frame();
@@ -148,7 +145,7 @@ TEST(ProbeCore, ZorvexIniTranslatesAFontFace) {
     std::vector<std::pair<std::string, std::string>> files;
     if (c.section)
       files.push_back({".zorvex/zorvex.ini", std::string("[") + c.section + "]\nProbe Face,0=helvetica,0\n"});
-    auto p = start({.source = R"(
+    const ProbeResult r = probe::run_to_end({.source = R"(
 form "probe-fonts"
   prop caption "Fonts"
   prop scale-mode 3
@@ -197,9 +194,7 @@ private probe()
   return
 end
 )",
-                    .files = files});
-    ASSERT_TRUE(p);
-    const ProbeResult r = p->finish();
+                                             .files = files});
     ASSERT_TRUE(r.ended) << r.describe();
     ASSERT_TRUE(r.note("plain") && r.note("flagged") && r.note("helvetica")) << r.describe();
     EXPECT_EQ(r.note("flag"), "0") << r.describe();
@@ -243,9 +238,7 @@ end
   ASSERT_TRUE(p);
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("long"), "-3") << r.describe();
-  EXPECT_EQ(r.note("through-file"), "-3") << r.describe();
-  EXPECT_EQ(r.note("missing-dir"), "-2") << r.describe();
+  probe::expect_notes(r, {{"long", "-3"}, {"through-file", "-3"}, {"missing-dir", "-2"}});
   for (const auto& e : std::filesystem::directory_iterator(p->dir()))
     EXPECT_NE(e.path().filename().string().rfind("$zorvexsv", 0), 0u) << "left behind: " << e.path();
 }

@@ -113,22 +113,14 @@ std::optional<unsigned long> dominant_colour(Display* d, Window w) {
 TEST(ProbeDisplay, ANewStatusLineFontLaysTheBandsOutAgain) {
   auto p = start({.source = std::string(kSpinUntil) + R"(
 private probe()
-  push_const "before"
-  push_const "1"
-  call_link 2, note
-  push_const "go"
-  call_link 1, spin-until
-  push_const "5"
+)" + probe::paced_start() + R"(  push_const "5"
   push_const "Helvetica,18,0"
   default_font 2
   pop
   push_const "set"
   push_const "1"
   call_link 2, note
-  push_const "done"
-  call_link 1, spin-until
-  exit 0
-  return
+)" + probe::paced_end() + R"(  return
 end
 )",
                   .files = {{"a.txt", "a\n"}},
@@ -186,16 +178,14 @@ end
     EXPECT_LE(b.last_ink, b.right - 3) << names[i] << ": the text runs into the box's right edge at " << b.right;
   }
   EXPECT_LT((*boxes)[3].right, band - 1) << "the insert box's right edge, band " << band << " wide";
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // A message on the message line goes at the next key; a sticky one stays
 // through the keys that follow, until another message replaces it. F7
 // notes what the line holds once the key that ran it was dispatched.
 TEST(ProbeDisplay, AStickyMessageSurvivesTheNextKeysAPlainOneDoesNot) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 proc probe-plain()
   push_const "plain words"
   message
@@ -228,10 +218,9 @@ bind "default-keys" F5 probe-plain
 bind "default-keys" F6 probe-sticky
 bind "default-keys" F7 probe-look
 )",
-                  .files = {{"a.txt", "abcdef\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "abcdef\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
@@ -255,9 +244,7 @@ bind "default-keys" F7 probe-look
     EXPECT_TRUE(xtest::eventually([&] { return ((ink = ink_on_own_paper(d, band_window(*p, 0))) > 0) == s.shown; }, 5s))
         << "ink on the message line: " << ink;
   }
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // The message line's font (4) and the command line's (6) are applied at
@@ -290,22 +277,15 @@ TEST(ProbeDisplay, NewMessageAndCommandLineFontsTakeEffectAtOnce) {
 private probe()
   var font
 )" + c.show + R"(
-  push_const "before"
-  push_const "1"
-  call_link 2, note
-  push_const "go"
-  call_link 1, spin-until
-  push_const ")" + c.id + R"("
+)" + probe::paced_start() + R"(  push_const ")" +
+                              c.id + R"("
   push_const "Helvetica,24,0"
   default_font 2
   assign $font
   push_const "font"
   push_var $font
   call_link 2, note
-  push_const "done"
-  call_link 1, spin-until
-  exit 0
-  return
+)" + probe::paced_end() + R"(  return
 end
 )",
                     .files = {{"a.txt", "a\n"}},
@@ -333,22 +313,14 @@ end
 TEST(ProbeDisplay, ALargerCommandLineFontMakesItsFieldAndBandTaller) {
   auto p = start({.source = std::string(kSpinUntil) + R"(
 private probe()
-  push_const "before"
-  push_const "1"
-  call_link 2, note
-  push_const "go"
-  call_link 1, spin-until
-  push_const "6"
+)" + probe::paced_start() + R"(  push_const "6"
   push_const "Helvetica,24,0"
   default_font 2
   pop
   push_const "set"
   push_const "1"
   call_link 2, note
-  push_const "done"
-  call_link 1, spin-until
-  exit 0
-  return
+)" + probe::paced_end() + R"(  return
 end
 )",
                   .files = {{"a.txt", "a\n"}},
@@ -403,12 +375,8 @@ TEST(ProbeDisplay, TheMessageAndStatusLinesTakeTheirNewColoursAtOnce) {
 private probe()
   push_const "Some words"
   message
-  push_const "before"
-  push_const "1"
-  call_link 2, note
-  push_const "go"
-  call_link 1, spin-until
-  push_const ")" + std::to_string(c.pair) +
+)" + probe::paced_start() + R"(  push_const ")" +
+                              std::to_string(c.pair) +
                               R"("
   push_const ""
   push_const ")" + c.paper->bgr +
@@ -418,10 +386,7 @@ private probe()
   push_const "set"
   push_const "1"
   call_link 2, note
-  push_const "done"
-  call_link 1, spin-until
-  exit 0
-  return
+)" + probe::paced_end() + R"(  return
 end
 )",
                     .files = {{"a.txt", "a\n"}},

@@ -15,6 +15,7 @@
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
 #include "tests/support/probe_screen.h"
+#include "tests/support/probe_start.h"
 
 namespace {
 
@@ -161,9 +162,7 @@ TEST(TabStopsShipped, AMacroSetsReadsAndFreesTheEditorWindowsTabStops) {
   EXPECT_TRUE(xtest::eventually([&] { return (lines = black_down_the_middle(d, area)) == 0; }, 5s))
       << lines << " black pixels left down the middle";
 
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  const ProbeResult r = probe::end_with_key(*p, frame);
   EXPECT_EQ(r.status, 0) << r.describe();
 }
 

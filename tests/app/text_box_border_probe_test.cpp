@@ -24,30 +24,24 @@ using probe::start;
 // A white form in pixels with two empty white text boxes, 201 pixels wide
 // with the default border and 202 wide with border style 0; the bordered
 // one has the focus. F11 gives it to the other; F12 ends.
-const std::string kBorderProbe = R"(
+const std::string kBorderProbe =
+    R"(
 global plain = "0"
 
 proc make(type, parent, x, y, w, h, flags)
   var id
-  push_var $type
-  push_var $parent
-  push_const ""
-  push_var $x
-  push_var $y
-  push_var $w
-  push_var $h
-  push_var $flags
-  create_object 8
-  push_var $rc
-  assign $id
-  push_var $id
+)" +
+    probe::make_control(
+        {.type = "$type", .parent = "$parent", .box = "$x $y $w $h", .flags = "$flags", .var = "id", .maker = ""}) +
+    R"(  push_var $id
   push_const "16777215"
   property_set_handle "back-colour", 0
   push_var $id
   return_value
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 proc probe-move()
   push_var $plain
   with_object 0
@@ -153,8 +147,7 @@ TEST(ProbeTextBox, ABorderedTextBoxShowsOnAFormOfItsColourAndMarksItsFocus) {
   ASSERT_TRUE(p->wait_note("moved", 5s)) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return px(bordered, 100, 0) != 0; }, 5s)) << std::hex << px(bordered, 100, 0);
   EXPECT_EQ(px(plain, 100, 0), kWhite);
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  EXPECT_TRUE(p->finish().ended);
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ using xtest::box_pixels;
 
 // A form with a text box "tb" (pixels, 10,10 200x28) whose ON-CHANGE
 // notes how many changes came and the box's text.
-const std::string kTextBoxProbe = R"probe(
+const std::string kTextBoxProbe =
+    R"probe(
 global changes = "0"
 global box = "0"
 
@@ -47,7 +48,8 @@ proc tb-change()
   return
 end
 
-)probe" + probe::quit_on("F12") + R"probe(
+)probe" +
+    probe::quit_on("F12") + R"probe(
 proc probe-save-quit()
   save 0
   exit 0
@@ -56,29 +58,23 @@ end
 
 private probe()
   var form
-)probe" + probe::make_form({.caption = "Probe text box", .width = "4500", .height = "3000", .maker = ""}) +
-                                  R"probe(  push_var $form
+)probe" +
+    probe::make_form({.caption = "Probe text box", .width = "4500", .height = "3000", .maker = ""}) +
+    R"probe(  push_var $form
   push_const "tbform"
   property_set_handle "name", 0
-  push_const "3"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "200"
-  push_const "28"
-  push_const "64"
-  create_object 8
-  push_var $rc
-  assign $box
-  push_var $box
+)probe" +
+    probe::make_control({.type = "3", .box = "10 10 200 28", .var = "box", .maker = ""}) +
+    R"probe(  push_var $box
   push_const "tb"
   property_set_handle "name", 0
-)probe" + probe::bind_event("tbform.tb", "ON-CHANGE", "tb-change") +
-                                  R"probe(  push_var $form
+)probe" +
+    probe::bind_event("tbform.tb", "ON-CHANGE", "tb-change") +
+    R"probe(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
-)probe" + probe::note_ready() + R"probe(  return
+)probe" +
+    probe::note_ready() + R"probe(  return
 end
 
 bind "default-keys" F11 probe-save-quit
@@ -87,9 +83,8 @@ bind "default-keys" F11 probe-save-quit
 // Typing into a form's text box changes its text, each character raising
 // ON-CHANGE.
 TEST(ProbeForms, KeysTypedIntoATextBoxChangeItsTextAndRaiseOnChange) {
-  auto p = start({.source = kTextBoxProbe});
+  auto p = probe::start_ready({.source = kTextBoxProbe});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe text box", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window box = 0;
@@ -111,18 +106,15 @@ TEST(ProbeForms, KeysTypedIntoATextBoxChangeItsTextAndRaiseOnChange) {
     EXPECT_TRUE(xtest::eventually([&] { return p->note("changes") == s.changes; }, 5s)) << p->notes();
     EXPECT_EQ(p->note("text"), s.text) << p->notes();
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 // The caret and deleting keys edit a form's text box as they do a line in
 // the editor, and leave the editor window's file alone: its buffer is
 // saved on leaving.
 TEST(ProbeForms, CaretAndDeletingKeysEditATextBoxNotTheEditorWindow) {
-  auto p = start({.source = kTextBoxProbe, .files = {{"a.txt", "one\ntwo\n"}}, .args = {"a.txt"}});
+  auto p = probe::start_ready({.source = kTextBoxProbe, .files = {{"a.txt", "one\ntwo\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window form = p->wait_window("Probe text box", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window box = 0;

@@ -280,11 +280,9 @@ TEST(ProbeTrust, FileNamesAreTakenLiterally) {
       {"d/g\\h", "backslash\n"}, {"\"lead", "leading quote\n"}, {"d/x\" \".bashrc", "planted\n"},
       {"b", "not this\n"},       {"f", "not this\n"},           {"x", "not this\n"},
       {".bashrc", "not this\n"}, {"d/x", "not this\n"},         {"lead", "not this\n"}};
-  auto p = start({.source = names_probe({"d/e\\\"f", "x\\\" \\\".bashrc"}),
-                  .files = files,
-                  .args = {"d/a\"b", "d/c*", "d/g\\h", "\"lead", "d/x\" \".bashrc", "d/x?*"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish();
+  const ProbeResult r = probe::run_to_end({.source = names_probe({"d/e\\\"f", "x\\\" \\\".bashrc"}),
+                                           .files = files,
+                                           .args = {"d/a\"b", "d/c*", "d/g\\h", "\"lead", "d/x\" \".bashrc", "d/x?*"}});
   ASSERT_TRUE(r.ended) << r.describe();
   const std::set<std::string> want = {"d/a\"b", "d/c\"x", "d/e\"f", "d/g\\h", "\"lead"};
   EXPECT_EQ(buffers(r.notes), want) << r.describe();

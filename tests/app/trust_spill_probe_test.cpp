@@ -58,14 +58,9 @@ fill:
   return
 end
 
-command probe-quit()
-  save 0
-  exit 0
-  return
-end
-
+)" + probe::quit_on("F11", probe::Quit::SaveFirst, "", "command") +
+                            R"(
 bind "default-keys" F12 probe-spill
-bind "default-keys" F11 probe-quit
 
 )" + probe::ready_probe(),
                   .files = {{"big.txt", "first\n"}, {"tmp/victim", "another user's file\n"}},

@@ -77,14 +77,12 @@ TEST(ProbeTrust, ADirectoryTheEditorStartsInRunsNothingOfItsOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto p = start({.source = kUserProbe,
-                    .files = c.files,
-                    .env = c.env,
-                    .state_beside_program = true,
-                    .other_states = {{c.planted_state, probe::planted_state_probe()}},
-                    .work_dir = "repo"});
-    ASSERT_TRUE(p);
-    const ProbeResult r = p->finish();
+    const ProbeResult r = probe::run_to_end({.source = kUserProbe,
+                                             .files = c.files,
+                                             .env = c.env,
+                                             .state_beside_program = true,
+                                             .other_states = {{c.planted_state, probe::planted_state_probe()}},
+                                             .work_dir = "repo"});
     EXPECT_TRUE(r.ended) << r.describe();
     EXPECT_FALSE(r.note("planted-state-ran")) << r.describe();
     EXPECT_EQ(r.note("ready"), "1") << r.describe();

@@ -33,7 +33,7 @@ using probe::start;
 // a blank after letters another, and the letters after it a third; the
 // undo command takes back one at a time.
 TEST(ProbeCore, TypedTextUndoesAWordAndABlankAtATime) {
-  auto p = start({.source = R"(
+  auto p = probe::start_ready({.source = R"(
 proc probe-undo()
   var text
   get_line $text
@@ -63,19 +63,15 @@ end
 )" + probe::ready_probe() + R"(
 bind "default-keys" F12 probe-undo
 )",
-                  .files = {{"a.txt", "\n"}},
-                  .args = {"+U", "a.txt"}});
+                               .files = {{"a.txt", "\n"}},
+                               .args = {"+U", "a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(p->keys(frame, {"a", "b", "space", "c", "d", "F12"}));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  EXPECT_EQ(r.note("typed"), "ab cd") << r.describe();
-  EXPECT_EQ(r.note("undo-1"), "ab ") << r.describe();
-  EXPECT_EQ(r.note("undo-2"), "ab") << r.describe();
-  EXPECT_EQ(r.note("undo-3"), "") << r.describe();
+  probe::expect_notes(r, {{"typed", "ab cd"}, {"undo-1", "ab "}, {"undo-2", "ab"}, {"undo-3", ""}});
 }
 
 // The settings block's undo option decides whether steps that only move
@@ -88,7 +84,7 @@ TEST(ProbeCore, TheUndoOptionOfTheSettingsCountsCursorSteps) {
     SCOPED_TRACE(option ? "cursor steps count" : "cursor steps do not count");
     SettingsBlock block = settings_defaults();
     block[SET_UNDO] = option;
-    auto p = start({.source = R"(
+    const ProbeResult r = probe::run_to_end({.source = R"(
 private probe()
   var i
   var text
@@ -141,11 +137,9 @@ done:
   return
 end
 )",
-                    .files = {{"a.txt", "orig\nsecond\n"}},
-                    .args = {"+U:5", "a.txt"},
-                    .settings = std::string(block.begin(), block.end())});
-    ASSERT_TRUE(p);
-    const ProbeResult r = p->finish();
+                                             .files = {{"a.txt", "orig\nsecond\n"}},
+                                             .args = {"+U:5", "a.txt"},
+                                             .settings = std::string(block.begin(), block.end())});
     ASSERT_TRUE(r.ended) << r.describe();
     EXPECT_EQ(r.note("line"), option ? "changed" : "orig") << r.describe();
   }

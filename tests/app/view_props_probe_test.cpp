@@ -230,9 +230,8 @@ std::string pixels_probe() {
 }
 
 TEST(ProbeViewProperties, PixelsEndOfLineStringsAndANewUndoHistory) {
-  auto p = start({.source = pixels_probe(), .files = {{"a.txt", "abcdefghij\ntwo\n"}}, .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(30s);
+  const ProbeResult r =
+      probe::run_to_end({.source = pixels_probe(), .files = {{"a.txt", "abcdefghij\ntwo\n"}}, .args = {"a.txt"}}, 30s);
   ASSERT_TRUE(r.ended) << r.describe();
   ASSERT_EQ(r.note("done"), "1") << r.describe();
   const int cw = std::stoi(r.note("cw").value_or("0"));

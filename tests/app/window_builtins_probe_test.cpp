@@ -90,14 +90,12 @@ Popup shown_popup(Display* d) {
 const std::string kMnemonicProbe = R"(
 menu "probeformmenu"
   submenu "&File"
-    item "&Quit" "probe-quit"
-  end
+)" + probe::quit_item("&Quit", "    ") +
+                                   R"(  end
   submenu "&Edit"
-    item "&Cut" "probe-quit"
-    item "C&opy" "probe-quit"
-    item "&Paste" "probe-quit"
-    item "&Delete" "probe-quit"
-  end
+)" + probe::quit_item("&Cut", "    ") +
+                                   probe::quit_item("C&opy", "    ") + probe::quit_item("&Paste", "    ") +
+                                   probe::quit_item("&Delete", "    ") + R"(  end
 end
 
 private mnemonic(tag, target, keycode)
@@ -203,9 +201,9 @@ bind "default-keys" F8 probe-refused
 // frame's for an editor window; the pull-down shows on the screen with as
 // many rows as its menu has items.
 TEST(ProbeWindowBuiltins, AMenuOpensByItsMnemonicOnTheScreen) {
-  auto p = start({.source = std::string(kCommon) + kMnemonicProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
+  auto p = probe::start_ready(
+      {.source = std::string(kCommon) + kMnemonicProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->finish().describe();
   EXPECT_EQ(p->note("form-menu"), "0") << p->notes();
   Display* d = p->display();
   const Window frame = p->frame();
@@ -233,9 +231,7 @@ TEST(ProbeWindowBuiltins, AMenuOpensByItsMnemonicOnTheScreen) {
   EXPECT_GT(heights[2], heights[1]) << "Help taller than File";
   ASSERT_TRUE(p->keys(frame, {"F8"}));
   EXPECT_EQ(p->wait_note("button", 5s), "-2073") << "a button has no menu bar: " << p->notes();
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // The system-menu button of b.txt's window (300 by 200 at 40, 30): F5 gives
@@ -318,11 +314,10 @@ bind "default-keys" F6 probe-refused
 )";
 
 TEST(ProbeWindowBuiltins, ASystemMenuItemShowsTheTextAMacroGaveIt) {
-  auto p = start({.source = std::string(kCommon) + kSysMenuProbe,
-                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
-                  .args = {"a.txt"}});
+  auto p = probe::start_ready({.source = std::string(kCommon) + kSysMenuProbe,
+                               .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->finish().describe();
   ASSERT_EQ(p->note("opened"), "0") << p->notes();
   Display* d = p->display();
   const Window frame = p->frame();
@@ -356,9 +351,7 @@ TEST(ProbeWindowBuiltins, ASystemMenuItemShowsTheTextAMacroGaveIt) {
   ASSERT_TRUE(p->keys(frame, {"F6"}));
   EXPECT_EQ(p->wait_note("button", 5s), "-2073") << p->notes();
   EXPECT_EQ(p->note("code"), "-3015") << "a code of no system-menu item: " << p->notes();
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // Two free forms, "Probe first" and then "Probe second", which has the
@@ -497,11 +490,10 @@ Window focus_top(Display* d) {
 }
 
 TEST(ProbeWindowBuiltins, AFormIsActivatedByItsObjectAndNoneByName) {
-  auto p = start({.source = std::string(kCommon) + "global editor = \"0\"\n" + kActivateProbe,
-                  .files = {{"a.txt", "a\nb\n"}},
-                  .args = {"a.txt"}});
+  auto p = probe::start_ready({.source = std::string(kCommon) + "global editor = \"0\"\n" + kActivateProbe,
+                               .files = {{"a.txt", "a\nb\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   const Window frame = p->frame();
   const Window first = p->wait_window("Probe first", 5s), second = p->wait_window("Probe second", 5s);
@@ -532,9 +524,7 @@ TEST(ProbeWindowBuiltins, AFormIsActivatedByItsObjectAndNoneByName) {
   EXPECT_EQ(p->note("lines"), "2/2") << p->notes();
   ASSERT_TRUE(p->server().sync(frame));
   EXPECT_NE(focus_top(d), top_of(second)) << "asking for the second by name activated it";
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ end
 )";
 
 TEST(ProbeWindowState, TiledWindowsAreNormalAndMoveAndReadTheirRectangles) {
-  auto p = start({.source = std::string(kNoteWindow) + R"(
+  const ProbeResult r = probe::run_to_end({.source = std::string(kNoteWindow) + R"(
 private probe()
   push_const "start"
   call_link 1, note-window
@@ -120,28 +120,27 @@ private probe()
   return
 end
 )",
-                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(20s);
+                                           .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}},
+                                           .args = {"a.txt"}},
+                                          20s);
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("start"), "M") << r.describe();  // the first window opens maximised
   EXPECT_EQ(r.note("tiled"), "N") << r.describe();
   EXPECT_EQ(r.note("tiled-C"), r.note("tiled-N")) << "a normal window's normal rectangle is its own\n" << r.describe();
-  EXPECT_EQ(r.note("moved"), "0") << r.describe();
-  EXPECT_EQ(r.note("after-move"), "N") << r.describe();
-  EXPECT_EQ(r.note("after-move-C"), "40,30,300,200") << r.describe();
-  EXPECT_EQ(r.note("after-move-N"), "40,30,300,200") << r.describe();
-  EXPECT_EQ(r.note("max"), "M") << r.describe();
+  probe::expect_notes(r, {{"moved", "0"},
+                          {"after-move", "N"},
+                          {"after-move-C", "40,30,300,200"},
+                          {"after-move-N", "40,30,300,200"},
+                          {"max", "M"}});
   EXPECT_NE(r.note("max-C"), r.note("max-N")) << "maximised, it covers more\n" << r.describe();
   EXPECT_EQ(r.note("max-N"), "40,30,300,200") << "and keeps its normal rectangle\n" << r.describe();
   // Option N moves a maximised window's normal rectangle; it stays
   // maximised and goes there when restored.
-  EXPECT_EQ(r.note("moved-max"), "0") << r.describe();
-  EXPECT_EQ(r.note("max2"), "M") << r.describe();
-  EXPECT_EQ(r.note("max2-N"), "50,60,320,220") << r.describe();
-  EXPECT_EQ(r.note("restored"), "N") << r.describe();
-  EXPECT_EQ(r.note("restored-C"), "50,60,320,220") << r.describe();
+  probe::expect_notes(r, {{"moved-max", "0"},
+                          {"max2", "M"},
+                          {"max2-N", "50,60,320,220"},
+                          {"restored", "N"},
+                          {"restored-C", "50,60,320,220"}});
 }
 
 }  // namespace
@@ -152,7 +151,7 @@ namespace {
 // beside a normal one. With the option F it opens maximised when the frame
 // holds exactly one window.
 TEST(ProbeWindowState, OptionFMaximisesAWindowOpenedBesideASingleOne) {
-  auto p = start({.source = R"(
+  const ProbeResult r = probe::run_to_end({.source = R"(
 private note-state(key)
   push_var $key
   property_get_current "window-state"
@@ -183,10 +182,9 @@ private probe()
   return
 end
 )",
-                  .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}},
-                  .args = {"a.txt"}});
-  ASSERT_TRUE(p);
-  const ProbeResult r = p->finish(20s);
+                                           .files = {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}},
+                                           .args = {"a.txt"}},
+                                          20s);
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("a"), "N") << r.describe();
   EXPECT_EQ(r.note("b"), "N") << "beside a normal window, without F: " << r.describe();
@@ -552,9 +550,7 @@ end
   ASSERT_TRUE(xtest::eventually([&] { return read_labels() && highlighted() != first; }, 10s)) << seen;
   check_labels();
   ASSERT_TRUE(p->server().keys({"Escape"}));
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // The frame's last MDI form is the template "bandform"; F7 notes the frame
@@ -599,8 +595,7 @@ bind "default-keys" F7 probe-insets
 ; The form takes the keys once it is made: its own table binds them too.
 table "bandform"
   F7 probe-insets
-  F12 probe-quit
-end
+)" + probe::quit_key("F12") + R"(end
 
 private probe()
   push_const "2"
@@ -696,9 +691,7 @@ TEST(ProbeWindowState, TheLastMdiFormLiesAcrossTheTopOfTheClient) {
       xtest::eventually([&] { return p->note("insets") == "0 0 0 " + std::to_string(area.height - c.height); }, 10s))
       << area.height << " - " << c.height << "\n"
       << p->notes();
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // F7 makes the template "bandform" the frame's last MDI form once the
@@ -741,8 +734,7 @@ bind "default-keys" F9 probe-taller
 
 table "bandform"
   F9 probe-taller
-  F12 probe-quit
-end
+)" + probe::quit_key("F12") + R"(end
 
 form "bandform"
   prop caption "Band form"
@@ -758,9 +750,8 @@ end
 // client for that, and the form, the last one made, then lies across the
 // top of the MDI client at its new height.
 TEST(ProbeWindowState, AHeightSetOnTheLastMdiFormLaysItAcrossTheTop) {
-  auto p = start({.source = kBandLaterProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
+  auto p = probe::start_ready({.source = kBandLaterProbe, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
   Display* d = p->display();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
@@ -786,9 +777,7 @@ TEST(ProbeWindowState, AHeightSetOnTheLastMdiFormLaysItAcrossTheTop) {
   EXPECT_TRUE(xtest::eventually(docked, 10s))
       << "the form at " << b.x << "," << b.y << " " << b.width << "x" << b.height << " in a client " << c.width
       << " wide; " << height << " pixels high";
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // With the only editor window minimised, typed keys still reach it: each
@@ -988,9 +977,7 @@ bind "default-keys" F5 probe-restore
   EXPECT_NE(after_c.find(" icon=200,150"), std::string::npos) << p->notes();
   EXPECT_EQ(p->note("after-N"), "50,60,320,220 icon=200,150") << p->notes();
   EXPECT_EQ(p->note("restored").value_or("").substr(0, 14), "50,60,320,220 ") << p->notes();
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 }  // namespace
@@ -1106,9 +1093,7 @@ bind "default-keys" F6 probe-restore
   ASSERT_TRUE(p->keys(frame, {"F6"}));
   ASSERT_TRUE(p->wait_note("restored")) << p->notes();
   EXPECT_EQ(p->note("restored").value_or("").substr(0, 12), "40,30,70,200") << p->notes();
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 }  // namespace

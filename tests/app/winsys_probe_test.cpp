@@ -19,6 +19,7 @@
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -32,11 +33,13 @@ using probe::start;
 // A form in pixels with a list box 205 x 150 of three lines and no scroll
 // bars. F5 to F8 set its scroll bars to 0 to 3 and note what the property
 // reads back, with a count of the changes; F12 ends.
-const std::string kBarsProbe = R"(
+const std::string kBarsProbe =
+    R"(
 global list = "0"
 global changes = "0"
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+    R"(
 private bars(value)
   push_var $list
   push_var $value
@@ -79,18 +82,8 @@ end
 private probe()
   var form
 )" + probe::make_form({.caption = "Probe bars"}) +
-                               R"(  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "205"
-  push_const "150"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $list
-  push_var $list
+    probe::make_control({.type = "9", .box = "10 10 205 150", .var = "list"}) +
+    R"(  push_var $list
   push_const "0"
   property_set_handle "scroll-bars", 0
   push_var $form
@@ -102,7 +95,8 @@ private probe()
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 bind "default-keys" F5 bars-none
 bind "default-keys" F6 bars-horizontal
 bind "default-keys" F7 bars-vertical
@@ -251,15 +245,32 @@ TEST(ProbeWinsys, AListBoxsScrollBarsFollowItsPropertyWhileShown) {
       EXPECT_EQ(c.bottom(), whole.bottom()) << "the list takes the horizontal bar's room back";
     }
   }
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
+}
+
+// private open(name): the file in an editor window of its own, unchanged
+// ("+i +U").
+constexpr const char* kOpenProc = R"(
+private open(name)
+  push_const "+i +U "
+  push_var $name
+  concat
+  edit
+  return
+end
+)";
+
+// Macro lines that open b.txt, c.txt and on up to the file named `last`.
+std::string open_files(char last) {
+  std::string s;
+  for (char c = 'b'; c <= last; ++c) s += probe::push(std::string(1, c) + ".txt") + "  call_link 1, open\n";
+  return s;
 }
 
 // Ten editor windows, so that the Window menu lists nine and offers "More
 // Windows...". The module hears that item as "-on-more-windows", run on
 // the active editor window: it notes the count and that window's buffer.
-constexpr const char* kMoreProbe = R"(
+const std::string kMoreProbe = R"(
 global more = "0"
 global syncs = "0"
 
@@ -273,35 +284,8 @@ proc -on-more-windows()
   call_link 2, note
   return
 end
-
-private open(name)
-  push_const "+i +U "
-  push_var $name
-  concat
-  edit
-  return
-end
-
-private probe()
-  push_const "b.txt"
-  call_link 1, open
-  push_const "c.txt"
-  call_link 1, open
-  push_const "d.txt"
-  call_link 1, open
-  push_const "e.txt"
-  call_link 1, open
-  push_const "f.txt"
-  call_link 1, open
-  push_const "g.txt"
-  call_link 1, open
-  push_const "h.txt"
-  call_link 1, open
-  push_const "i.txt"
-  call_link 1, open
-  push_const "j.txt"
-  call_link 1, open
-  push_const "ready"
+)" + std::string(kOpenProc) + "\nprivate probe()\n" +
+                               open_files('j') + R"(  push_const "ready"
   property_get_current "buffer-name"
   call_link 2, note
   return
@@ -315,30 +299,12 @@ proc probe-sync()
   return
 end
 
-proc probe-quit()
-  push_const "quit"
+)" + probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
   push_var $more
   call_link 2, note
-  exit 0
-  return
-end
-
+)") + R"(
 bind "default-keys" F11 probe-sync
-bind "default-keys" F12 probe-quit
 )";
-
-// A mapped override-redirect window on the root: an open pull-down.
-Window first_open_popup(Display* d) {
-  Window root = 0, parent = 0, *kids = nullptr, found = 0;
-  unsigned n = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable) found = kids[i];
-  }
-  if (kids) XFree(kids);
-  return found;
-}
 
 // Alt+W opens the Window menu; M chooses "More Windows...": the module's
 // "-on-more-windows" runs once, on the window in front. Once a window is
@@ -355,17 +321,17 @@ TEST(ProbeWinsys, MoreWindowsInTheWindowMenuRaisesOnMoreWindows) {
   ASSERT_NE(frame, 0u);
   Display* d = p->display();
   ASSERT_TRUE(p->keys(frame, {"alt+w"}));
-  ASSERT_TRUE(xtest::eventually([&] { return first_open_popup(d) != 0; }, 5s)) << "the Window menu opens";
+  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "the Window menu opens";
   ASSERT_TRUE(p->keys(frame, {"m"}));
   EXPECT_EQ(p->wait_note("more"), "1") << p->notes();
   EXPECT_EQ(p->note("buffer"), front) << p->notes();
-  EXPECT_TRUE(xtest::eventually([&] { return first_open_popup(d) == 0; }, 5s)) << "the menu closes";
+  EXPECT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "the menu closes";
   ASSERT_TRUE(p->keys(frame, {"ctrl+F4"}));  // nothing changed: closes without asking
   ASSERT_TRUE(p->keys(frame, {"alt+w"}));
-  ASSERT_TRUE(xtest::eventually([&] { return first_open_popup(d) != 0; }, 5s)) << "the Window menu opens";
+  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "the Window menu opens";
   ASSERT_TRUE(p->keys(frame, {"m"}));
   ASSERT_TRUE(p->keys(frame, {"Escape", "Escape"}));
-  ASSERT_TRUE(xtest::eventually([&] { return first_open_popup(d) == 0; }, 5s)) << "the menu closes";
+  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "the menu closes";
   ASSERT_TRUE(p->keys(frame, {"F11"}));
   EXPECT_EQ(p->wait_note("sync"), "1") << p->notes();
   ASSERT_TRUE(p->keys(frame, {"F12"}));
@@ -375,27 +341,8 @@ TEST(ProbeWinsys, MoreWindowsInTheWindowMenuRaisesOnMoreWindows) {
 }
 
 // Six editor windows over unchanged files, for the double clicks below.
-const std::string kSixProbe = R"(
-private open(name)
-  push_const "+i +U "
-  push_var $name
-  concat
-  edit
-  return
-end
-
-private probe()
-  push_const "b.txt"
-  call_link 1, open
-  push_const "c.txt"
-  call_link 1, open
-  push_const "d.txt"
-  call_link 1, open
-  push_const "e.txt"
-  call_link 1, open
-  push_const "f.txt"
-  call_link 1, open
-)" + probe::note_ready() + R"(  return
+const std::string kSixProbe =
+    kOpenProc + std::string("\nprivate probe()\n") + open_files('f') + probe::note_ready() + R"(  return
 end
 
 )" + probe::quit_on("F12");
@@ -439,7 +386,7 @@ TEST(ProbeWinsys, AQuickDoubleClickOnAWindowsSystemMenuClosesIt) {
   ASSERT_NE(frame, 0u);
   Display* d = p->display();
   ASSERT_TRUE(p->keys(frame, {"alt+w"}));
-  ASSERT_TRUE(xtest::eventually([&] { return first_open_popup(d) != 0; }, 5s)) << "the Window menu opens";
+  ASSERT_TRUE(xtest::eventually([&] { return open_popup(d) != 0; }, 5s)) << "the Window menu opens";
   ASSERT_TRUE(p->keys(frame, {"v"}));  // Tile Vertically: every button in sight
   std::vector<Window> shown;
   ASSERT_TRUE(xtest::eventually([&] { return (shown = editor_windows(*p, frame, 6)).size() == 6; }, 5s));
@@ -452,22 +399,22 @@ TEST(ProbeWinsys, AQuickDoubleClickOnAWindowsSystemMenuClosesIt) {
     ASSERT_TRUE(p->server().xdotool({"click", "--repeat", "2", "--delay", left % 2 ? "80" : "40", "1"}));
     ASSERT_TRUE(xtest::eventually([&] { return (shown = editor_windows(*p, frame, left - 1)).size() == left - 1; }, 5s))
         << "the window closes";
-    EXPECT_TRUE(xtest::eventually([&] { return first_open_popup(d) == 0; }, 5s)) << "no menu is left open";
+    EXPECT_TRUE(xtest::eventually([&] { return open_popup(d) == 0; }, 5s)) << "no menu is left open";
     for (Window s : shown) EXPECT_NE(s, w);
   }
-  ASSERT_TRUE(p->keys(frame, {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, frame);
 }
 
 // A list box of fifty items with its vertical bar, shown from the first
 // item. F9 notes the chosen item's line and row (their difference is the
 // top item) and the bar's maximum; F10 adds ten items; F12 ends.
-const std::string kListBarProbe = R"(
+const std::string kListBarProbe =
+    R"(
 global list = "0"
 global states = "0"
 
-)" + probe::make_proc() + R"(
+)" + probe::make_proc() +
+    R"(
 proc probe-state()
   incr $states
   push_const "line"
@@ -511,18 +458,8 @@ private probe()
   var form
   var n
 )" + probe::make_form({.caption = "Probe list bar"}) +
-                                  R"(  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "10"
-  push_const "10"
-  push_const "205"
-  push_const "150"
-  push_const "64"
-  call_link 8, make
-  push_var $rc
-  assign $list
-  push_var $list
+    probe::make_control({.type = "9", .box = "10 10 205 150", .var = "list"}) +
+    R"(  push_var $list
   push_const "2"
   property_set_handle "scroll-bars", 0
   push_const "made"
@@ -560,7 +497,8 @@ fill:
   return
 end
 
-)" + probe::quit_on("F12") + R"(
+)" + probe::quit_on("F12") +
+    R"(
 bind "default-keys" F9 probe-state
 bind "default-keys" F10 probe-more
 )";
@@ -671,9 +609,7 @@ TEST(ProbeWinsys, AListBoxsScrollBarFollowsAndScrollsItsItems) {
   state("ten more");
   EXPECT_EQ(std::stoi(p->note("vmax").value_or("0")), vmax + 10) << p->notes();
 
-  ASSERT_TRUE(p->keys(p->frame(), {"F12"}));
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::end_with_key(*p, p->frame());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -42,37 +43,17 @@ private probe()
 )" + probe::note_ready() + R"(  return
 end
 
-proc probe-quit()
-  push_const "quit"
+)" + probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
   push_const "F12"
   call_link 2, note
-  exit 0
-  return
-end
-
-bind "default-keys" F12 probe-quit
+)") + R"(
 )";
-
-// Override-redirect windows shown: the menu bar's pull-downs.
-bool popup_shown(Display* d) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  bool shown = false;
-  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n) && kids)
-    for (unsigned i = 0; i < n; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(d, kids[i], &a) && a.override_redirect && a.map_state == IsViewable) shown = true;
-    }
-  if (kids) XFree(kids);
-  return shown;
-}
 
 TEST(ProbeWmClose, AWindowManagersCloseBetweenAltDownAndUpKeepsTheMenuBarShut) {
   for (const bool close : {false, true}) {
     SCOPED_TRACE(close ? "closed between" : "Alt alone");
-    auto p = start({.source = kCloseSource, .files = {{"a.txt", "a\nb\n"}}, .args = {"a.txt"}});
+    auto p = probe::start_ready({.source = kCloseSource, .files = {{"a.txt", "a\nb\n"}}, .args = {"a.txt"}});
     ASSERT_TRUE(p);
-    ASSERT_TRUE(p->wait_note("ready")) << p->notes();
     const Window form = p->wait_window("Closable");
     ASSERT_NE(form, 0u);
     const Window frame = p->frame();
@@ -92,12 +73,12 @@ TEST(ProbeWmClose, AWindowManagersCloseBetweenAltDownAndUpKeepsTheMenuBarShut) {
     if (!close) {
       // The Alt release alone opened the menu bar (its tracking answers no
       // sync): Down pulls a menu down.
-      EXPECT_TRUE(xtest::eventually([&] { return popup_shown(p->display()); })) << "the menu bar opened";
+      EXPECT_TRUE(xtest::eventually([&] { return open_popup(p->display()) != 0; })) << "the menu bar opened";
       ASSERT_TRUE(x.keys({"Escape", "Escape"}));
       ASSERT_TRUE(x.sync(frame));
     } else {
       ASSERT_TRUE(x.sync(frame)) << "the editor is idle, no menu tracking";
-      EXPECT_FALSE(popup_shown(p->display())) << "no menu pulled down";
+      EXPECT_EQ(open_popup(p->display()), 0u) << "no menu pulled down";
     }
     ASSERT_TRUE(x.keys({"F12"}));
     const ProbeResult r = p->finish();

@@ -24,10 +24,12 @@
 // The notes go to a file the harness opens as the editor's descriptor 3,
 // written there by the file_write built-in.
 //
-// The rest of the probe library: probe_start.h (what a test starts with),
-// probe_macros.h (the macro text probes share: the quit key, forms, event
-// bindings, timers), probe_screen.h (windows, dialogs and pointers as the
-// server shows them) and probe_display.h (the editor's bands and inks).
+// The rest of the probe library: probe_start.h (how a test starts a probe,
+// waits for it and reads what it left), probe_macros.h (the macro text
+// probes share: the quit key, forms and controls, event bindings, timers,
+// paced steps), probe_screen.h (windows, dialogs and pointers as the server
+// shows them), probe_display.h (the editor's bands and inks) and
+// bitmap_file.h (pictures for forms to load).
 #pragma once
 
 #include "winsys/xlib.h"

@@ -6,8 +6,11 @@
 // helper's line and the next starts after it.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -42,15 +45,29 @@ inline std::string noted(const std::string& key, const std::string& code) {
 // (save 0), for a test that reads back what its keys made of the file.
 enum class Quit { Exit, SaveFirst };
 
-// proc probe-quit(): leaves the editor (what the test's last key runs).
-inline std::string quit_proc(Quit how = Quit::Exit) {
-  return std::string("proc probe-quit()\n") + (how == Quit::SaveFirst ? "  save 0\n" : "") +
+// The procedure that ends a probe (what the test's last key runs).
+inline constexpr const char* kQuitProc = "probe-quit";
+
+// proc probe-quit(): runs `first` (macro lines, its last notes), then
+// leaves; `kind` "command" declares it as a command.
+inline std::string quit_proc(Quit how = Quit::Exit, const std::string& first = "", const std::string& kind = "proc") {
+  return kind + " " + kQuitProc + "()\n" + first + (how == Quit::SaveFirst ? "  save 0\n" : "") +
          "  exit 0\n  return\nend\n";
 }
 
 // probe-quit, bound to `key` in "default-keys": the key that ends a probe.
-inline std::string quit_on(const std::string& key, Quit how = Quit::Exit) {
-  return quit_proc(how) + "\nbind \"default-keys\" " + key + " probe-quit\n";
+inline std::string quit_on(const std::string& key, Quit how = Quit::Exit, const std::string& first = "",
+                           const std::string& kind = "proc") {
+  return quit_proc(how, first, kind) + "\nbind \"default-keys\" " + key + " " + kQuitProc + "\n";
+}
+
+// The line of an event table ("table ... end") that binds `key` to
+// probe-quit.
+inline std::string quit_key(const std::string& key) { return "  " + key + " " + kQuitProc + "\n"; }
+
+// A menu line whose item runs probe-quit, indented by `indent`.
+inline std::string quit_item(const std::string& label, const std::string& indent = "  ") {
+  return indent + "item \"" + label + "\" \"" + kQuitProc + "\"\n";
 }
 
 // The event-table index of the event named `name` as macro source names
@@ -89,7 +106,8 @@ inline std::string push_value(const std::string& value) {
 
 // A free form to put controls on: made with make (make_proc) at x y, w by h
 // twips, with `flags`, its id in $var, its scale mode then set to 3 so that
-// the controls' places and sizes are pixels.
+// the controls' places and sizes are pixels (unless pixels is off), and
+// shown when asked.
 struct FormSpec {
   std::string caption;
   std::string x = "1500", y = "1500", width = "6000", height = "4500";
@@ -98,12 +116,60 @@ struct FormSpec {
   // The procedure that makes it; empty: create_object itself, for a module
   // whose own make takes other values.
   std::string maker = "make";
+  // Whether its scale mode is set to pixels (else it stays in twips), and
+  // whether it is shown once made.
+  bool pixels = true;
+  bool shown = false;
 };
 inline std::string make_form(const FormSpec& f) {
   const std::string create = f.maker.empty() ? "  create_object 8\n" : "  call_link 8, " + f.maker + "\n";
+  const std::string id = "  push_var $" + f.var + "\n";
   return push("2") + push("2") + push_value(f.caption) + push_value(f.x) + push_value(f.y) + push_value(f.width) +
-         push_value(f.height) + push_value(f.flags) + create + "  push_var $rc\n  assign $" + f.var + "\n  push_var $" +
-         f.var + "\n  push_const \"3\"\n  property_set_handle \"scale-mode\", 0\n";
+         push_value(f.height) + push_value(f.flags) + create + "  push_var $rc\n  assign $" + f.var + "\n" +
+         (f.pixels ? id + "  push_const \"3\"\n  property_set_handle \"scale-mode\", 0\n" : "") +
+         (f.shown ? id + "  push_const \"1\"\n  property_set_handle \"visible\", 0\n" : "");
+}
+
+// An object made with make (make_proc) on `parent`: type, caption, its box
+// "x y width height" (pixels on a form whose scale mode is 3), flags; its
+// id in $var when a var is named. "$name" pushes that variable, in the box
+// too.
+struct ControlSpec {
+  std::string type;
+  std::string parent = "$form";
+  std::string caption = "";
+  std::string box;
+  std::string flags = "64";
+  std::string var = "";
+  // The procedure that makes it; empty: create_object itself.
+  std::string maker = "make";
+};
+inline std::string make_control(const ControlSpec& c) {
+  std::string s = push_value(c.type) + push_value(c.parent) + push_value(c.caption);
+  int values = 0;
+  for (size_t at = 0; at < c.box.size(); ++values) {
+    const size_t end = std::min(c.box.find(' ', at), c.box.size());
+    s += push_value(c.box.substr(at, end - at));
+    at = end + 1;
+  }
+  if (values != 4) throw std::invalid_argument("make_control: the box \"" + c.box + "\" is not four values");
+  s += push_value(c.flags);
+  s += c.maker.empty() ? "  create_object 8\n" : "  call_link 8, " + c.maker + "\n";
+  if (!c.var.empty()) s += "  push_var $rc\n  assign $" + c.var + "\n";
+  return s;
+}
+
+// proc add(list, line): adds a line to a list or combo box.
+inline std::string add_line_proc() {
+  return R"(
+private add(list, line)
+  push_var $list
+  push_var $line
+  with_object 1
+  insert_line
+  return
+end
+)";
 }
 
 // Macro lines that name the form in $form `name`, save it while shown, hide
@@ -199,5 +265,30 @@ wait:
   return
 end
 )";
+
+// private name(id): returns the object's properties `props`, read with
+// property_get_handle, joined by blanks ("left top width height").
+inline std::string properties_proc(const std::string& name, std::initializer_list<const char*> props) {
+  std::string s = "\nprivate " + name + "(id)\n  var v\n";
+  bool first = true;
+  for (const char* prop : props) {
+    if (!first) s += "  push_const \" \"\n  concat\n";
+    s += "  push_var $id\n  property_get_handle \"" + std::string(prop) + "\", 0\n";
+    if (!first) s += "  concat\n";
+    first = false;
+  }
+  return s + "  assign $v\n  push_var $v\n  return_value\nend\n";
+}
+
+// Macro lines that spin (kSpinUntil) until the test makes `file`.
+inline std::string spin_until(const std::string& file) { return push(file) + "  call_link 1, spin-until\n"; }
+
+// A paced probe's first step: it notes "before" = 1 and spins until the
+// test makes the file "go", once the test has seen the screen before.
+inline std::string paced_start() { return note("before", "1") + spin_until("go"); }
+
+// A paced probe's last step: it spins until the test makes the file
+// "done", once the test has seen the screen after, and leaves.
+inline std::string paced_end() { return spin_until("done") + "  exit 0\n"; }
 
 }  // namespace probe

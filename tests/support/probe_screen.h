@@ -30,6 +30,21 @@ inline std::vector<Window> children(Display* d, Window w) {
   return out;
 }
 
+// The largest child of w, shown or not, the first of equals (0 when it has
+// none).
+inline Window largest_any_child(Display* d, Window w) {
+  Window best = 0;
+  long best_area = -1;
+  for (Window k : children(d, w)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, k, &a) && long{a.width} * a.height > best_area) {
+      best_area = long{a.width} * a.height;
+      best = k;
+    }
+  }
+  return best;
+}
+
 // The shown window below `top` with this width.
 inline Window window_of_width(probe::Probe& p, Window top, int width) {
   for (Window w : p.shown_descendants(top)) {
@@ -37,6 +52,24 @@ inline Window window_of_width(probe::Probe& p, Window top, int width) {
     if (XGetWindowAttributes(p.display(), w, &a) && a.width == width) return w;
   }
   return 0;
+}
+
+// The shown window below `top` at (x, y) of its parent with this width;
+// 0 when there is none.
+inline Window shown_at(probe::Probe& p, Window top, int x, int y, int width) {
+  for (Window w : p.shown_descendants(top)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(p.display(), w, &a) && a.x == x && a.y == y && a.width == width) return w;
+  }
+  return 0;
+}
+
+// The same, waited for (0 after `limit`).
+inline Window wait_shown_at(probe::Probe& p, Window top, int x, int y, int width,
+                            std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  Window found = 0;
+  xtest::eventually([&] { return (found = shown_at(p, top, x, y, width)) != 0; }, limit);
+  return found;
 }
 
 // A shown window of exactly this size, below w.
