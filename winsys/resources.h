@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <string>
 
-// The resource record, in the specified order. A value is either the shared
+struct XfSystem;
+
+// The resource record, in the resource table's order. A value is either the shared
 // kResourceNone pointer or a heap copy owned by the record.
 struct XfResources {
   const char* menuFont;

@@ -125,7 +125,7 @@ class Demo : public ::testing::Test {
   std::vector<std::string> log;
 };
 
-TEST_F(Demo, FrameHasTheSpecifiedPropertiesAndGeometry) {
+TEST_F(Demo, FrameHasTheRequestedPropertiesAndGeometry) {
   auto xprop = [&](Window w, const char* property) {
     return run(server->display_name(), "xprop -id " + std::to_string(w) + " " + property);
   };

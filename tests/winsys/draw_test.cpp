@@ -97,7 +97,7 @@ TEST(InsideFrame, AClosedRectangleMovesInByHalfThePenWidth) {
     xf_inside_frame_adjust(p, c.width);
     int32_t d = c.d;
     EXPECT_EQ(p[0].x, 10 + d) << c.width;
-    EXPECT_EQ(p[0].y, 10 - d) << "as specified: the first y shrinks";
+    EXPECT_EQ(p[0].y, 10 - d) << "the first y shrinks";
     EXPECT_EQ(p[1].x, 50 - d);
     EXPECT_EQ(p[2].y, 40 + d);
     EXPECT_EQ(p[3].x, 10 + d);

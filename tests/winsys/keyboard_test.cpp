@@ -158,7 +158,7 @@ TEST_F(Keymap, AltMaskLeavesOutTheAltGrModifier) {
   };
   const Case cases[] = {
       {Mod1Mask, Mod5Mask, Mod5Mask, Mod1Mask},      // Xvfb: AltGr and Mode_switch share Mod5
-      {Mod1Mask, Mod5Mask, 0, Mod1Mask | Mod5Mask},  // Mode_switch alone is Alt, as specified
+      {Mod1Mask, Mod5Mask, 0, Mod1Mask | Mod5Mask},  // Mode_switch alone counts as Alt
       {Mod1Mask, Mod3Mask, Mod5Mask, Mod1Mask | Mod3Mask},
       {0, 0, 0, Mod1Mask},                                             // nothing: Mod1
       {Mod1Mask | Mod5Mask, Mod5Mask, Mod5Mask, Mod1Mask | Mod5Mask},  // Alt itself on that bit

@@ -88,7 +88,7 @@ TEST(ScrollGeometry, RoundsToNearestAndOnlyUpPastHalf) {
   for (const Case& c : cases) EXPECT_EQ(xf_scroll_round_div(c.n, c.d), c.want) << c.n << "/" << c.d;
 }
 
-TEST(ScrollGeometry, ThumbAndTroughForTheSpecifiedCases) {
+TEST(ScrollGeometry, ThumbAndTroughForKnownSizes) {
   struct Case {
     const char* what;
     int32_t across, along;

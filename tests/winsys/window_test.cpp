@@ -44,7 +44,7 @@ std::ostream& operator<<(std::ostream& os, const WinGeometry& g) {
   return os << "(" << g.x << "," << g.y << " " << g.w << "x" << g.h << ")";
 }
 
-TEST_F(Windows, FramePartsGetTheSpecifiedGeometry) {
+TEST_F(Windows, FramePartsGetTheirGeometry) {
   // The menu bar is as high as the menu layer lays it out: m.
   XfWindow* probe = frame(kFrameMenuBar, 400, 300);
   ASSERT_TRUE(probe->k.frame.menubar) << "a frame with the menu-bar flag has one";

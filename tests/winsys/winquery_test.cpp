@@ -123,7 +123,7 @@ TEST_F(Query, SystemValues) {
     EXPECT_EQ(xfQuerySysValue(nullptr, c.id), c.value) << c.id;
 }
 
-TEST_F(Query, MnemonicTextsSplitAsSpecified) {
+TEST_F(Query, MnemonicTextsSplitAtTheMarker) {
   struct Case {
     const char* in;
     const char* text;
