@@ -299,7 +299,7 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
 void field_keys(AppState& app, const KeyDispatch& d, XfWindow* w, EventCode e) {
   for (int32_t n = std::max<int32_t>(d.repeat_count, 1); n > 0; --n) {
     field_key(app, w, e);
-    if (xfQueryFocus(winsys_of(interp_current())) != w) break;
+    if (xfQueryFocus(xf_of(w)) != w) break;
   }
 }
 
@@ -716,8 +716,7 @@ void app_close_request(AppState& app) {
   if (name_find("-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes()) {
     XfWindow* client = app.frame->client;
     XfWindow* frame = client ? WinFrameFromClient(client) : nullptr;
-    switch (xfMessageBox(winsys_of(interp_current()), frame, kSaveQuestion, kSaveQuestionTitle, 0x2003, kMbCentre,
-                         kMbCentre)) {
+    switch (xfMessageBox(xf_of(frame), frame, kSaveQuestion, kSaveQuestionTitle, 0x2003, kMbCentre, kMbCentre)) {
       case kMbYes:
         break;  // "-on-exit" saves every modified buffer, or refuses
       case kMbNo:
@@ -788,7 +787,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case kMsgRestorePointer:
       // The macro that put up the watch is done: what was there comes back.
-      if (xfQueryPointer(winsys_of(interp_current())) == xfQuerySysPointer(w, 3))
+      if (xfQueryPointer(xf_of(w)) == xfQuerySysPointer(w, 3))
         xfSetPointer(w, mp1 ? static_cast<XfCursor>(mp1) : xfQuerySysPointer(w, 1));
       return 0;
     case kMsgDestroyMenu:

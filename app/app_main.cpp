@@ -194,7 +194,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // After the frame: the first top-level window the system makes is its
   // main window, and that is the frame.
   app_window_create(app, fs);
-  WinSetMenuKeyHook(winsys_of(interp_current()), app_menubar_key_hook);
+  WinSetMenuKeyHook(xf_of(frame), app_menubar_key_hook);
   WinSetFrameIcon(frame, kAppIconId);  // window managers show the program's icon
   XfWindow* client = WinQueryFrameClient(frame);
   app_frame_set_client(app, client, font);

@@ -62,6 +62,7 @@
 #include "winsys/winapi_scroll.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ void ctl_focus_on_click(WindowObject* o) {
   if (!o || form_object(o).design_mode || (o->type != kObjForm && ctl_prop(o, Prop::TabStop))) return;
   WindowObject* top = obj_top_level(o);
   if (!top || !form_object(top).client_window) return;
-  for (XfWindow* f = xfQueryFocus(winsys_of(interp_current())); f; f = f->parent)
+  for (XfWindow* f = xfQueryFocus(xf_of(form_object(top).client_window)); f; f = f->parent)
     if (f == form_object(top).client_window) return;  // the focus is inside already
   switch (top->type) {
     case kObjForm:
@@ -495,7 +496,7 @@ intptr_t ctl_static_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 }  // namespace
 
 intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = xf_of(w);
   if (m == ZWM_PAINT) {
     // The groove and caption in the frame's own colours (background 31,
     // caption 35).
@@ -1188,7 +1189,7 @@ void combo_show_dropdown(WindowObject* list, bool show) {
   WindowObject* c = combo_of(list);
   const bool grab = !c || ctl_prop(c, Prop::Style) != 1;
   if (!show) {
-    if (grab) WinReleaseCapture(winsys_of(interp_current()));
+    if (grab) WinReleaseCapture(xf_of(form_object(list).client_window));
     ctl_prop_set(list, Prop::Visible, 0);
     WinShowWindow(form_object(list).client_window, 0);
     return;

@@ -138,7 +138,7 @@ const XfFont* sample_font(const FontDialog& m) {
 }
 
 void paint_dialog(XfWindow* client) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = xf_of(client);
   auto* dw = reinterpret_cast<DialogWin*>(client->user);
   if (!dw) {
     xfValidateWindow(client);
@@ -274,7 +274,7 @@ void click(DialogWin& dw, int x, int y) {
 }
 
 FontDlgOutcome run_loop(DialogWin& dw) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = xf_of(dw.client);
   XfMessage m{};
   while (xfGetMsg(&m, nullptr, 0, 0)) {
     switch (m.number) {
@@ -327,7 +327,7 @@ XfWindow* make_button(XfWindow* client, const Box& b, const char* label, int id,
   XfWindow* w = xfCreateWindow(client, kButtonClass, label, 0x800004, b.x, b.y, b.w, b.h, nullptr, nullptr,
                                static_cast<uint32_t>(id));
   if (!w) return nullptr;
-  xfSetWindowColors(w, xf_dialog_pixel(winsys_of(interp_current())), -1);
+  xfSetWindowColors(w, xf_dialog_pixel(xf_of(client)), -1);
   xfSendMsg(w, ZWM_SETTEXT, 0, reinterpret_cast<intptr_t>(label));
   w->id = static_cast<uint32_t>(id);
   w->style = is_default ? 8 : 0;

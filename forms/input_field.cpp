@@ -26,6 +26,7 @@
 #include "winsys/message_numbers.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -367,7 +368,7 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
   if (message == ZWM_CREATE) {
     auto f = std::make_unique<InputField>();
     f->window = window;
-    f->owner = static_cast<WindowObject*>(WinCreateParams(winsys_of(interp_current())));
+    f->owner = static_cast<WindowObject*>(WinCreateParams(xf_of(window)));
     WinRect r{};
     WinQueryWindowRect(window, &r);
     f->width = r.right - r.left;

@@ -27,6 +27,7 @@
 #include "winsys/timers.h"
 #include "winsys/winapi.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 #include "winsys/x_event_codes.h"
 
 // The window layer speaks in plain numbers; they are the macro layer's codes.
@@ -79,7 +80,7 @@ int publish(KeyDispatch& d, uint32_t repeat) {
 
 // The window a queued key message reaches: keys go to the focus window.
 XfWindow* key_target(const XfMessage& m) {
-  XfWindow* focus = xfQueryFocus(winsys_of(interp_current()));
+  XfWindow* focus = xfQueryFocus(xf_of(m.window));
   return focus ? focus : m.window;
 }
 
@@ -114,7 +115,7 @@ bool is_wait_key(unsigned long keysym) {
 }
 
 int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, int reader_mode) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = xf_of(window);
   note_input_time(keys.input);
   const unsigned long keysym = xf_key_keysym(mp1);
   if (is_wait_key(keysym)) {
@@ -143,7 +144,7 @@ int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, 
 
 int translate_mouse(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int reader_mode) {
   KeyDispatch& d = keys.dispatch;
-  XfLastEvent& le = evt_last_event(winsys_of(interp_current()));
+  XfLastEvent& le = evt_last_event(xf_of(window));
   if (reader_mode == kReaderWindowProc) le.wait_for_button = 0;
   const uint32_t time = xf_mouse_time(mp2);
   if (time)
@@ -169,7 +170,7 @@ int translate_mouse(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t
 }
 
 int translate_scroll(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp2) {
-  XfLastEvent& le = evt_last_event(winsys_of(interp_current()));
+  XfLastEvent& le = evt_last_event(xf_of(window));
   const uint32_t code = static_cast<uint16_t>(xf_high(mp2));
   const ScrollRow* row = nullptr;
   for (const ScrollRow& r : kScrollRows)

@@ -493,7 +493,7 @@ bool with_font(WindowObject* o, F f) {
   if (!w) return false;
   FontDescription d{};
   obj_get_font(o, &d);
-  const int32_t slot = font_cache_find(winsys_of(interp_current()), &d);
+  const int32_t slot = font_cache_find(xf_of(w), &d);
   const FontAttrs* attrs = slot >= 0 ? font_cache_attrs(slot) : nullptr;
   if (!attrs) return false;
   const FontAttrs mine = *attrs;  // the cache's record is shared with the next lookup
@@ -1002,7 +1002,7 @@ int32_t obj_apply_font(WindowObject* o) {
   const bool own = obj_font_attrs(o, &a);
   if (!own) {
     a.length = 280;
-    a.font = xf_ps_default_font(winsys_of(interp_current()));
+    a.font = xf_ps_default_font(xf_of(form_object(o).client_window));
   }
   if (form_object(o).client_window && a.font)
     WinSetWindowFont(form_object(o).client_window, &a, prop(o, Prop::FontSize) * 10, 1);

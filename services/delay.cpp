@@ -60,7 +60,7 @@ void proc_delay(int32_t hundredths, bool stop_on_input) {
     if (hundredths >= 0 && now >= end) return;
     // Another editor asking for our windows, or taking TC_SELECTION, would
     // otherwise wait for the whole delay; what these run touches no macro.
-    xf_serve_peer_events(winsys_of(interp_current()));
+    xf_serve_peer_events(winsys_of(in));
     if (now >= next_poll && proc_count(ss) > 0) {
       proc_poll(in);
       next_poll = now + std::chrono::milliseconds(kProcPollMs);

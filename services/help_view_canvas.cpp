@@ -41,7 +41,7 @@ class WinCanvas : public HelpWinCanvas {
     WinMakeFontRequest(&req, spec.face.c_str(), spec.size, spec.weight,
                        (spec.italic ? 2u : 0u) | (spec.underline ? 8u : 0u));
     FontAttrs attrs{};
-    if (WinCreateFont(winsys_of(interp_current()), &attrs, &req) == 0 || !attrs.font) return false;
+    if (WinCreateFont(xf_of(win_), &attrs, &req) == 0 || !attrs.font) return false;
     fonts_.push_back(attrs);
     const int32_t handle = static_cast<int32_t>(fonts_.size());
     select(&measure_, handle);
@@ -97,8 +97,7 @@ class WinCanvas : public HelpWinCanvas {
   }
   void* make_picture(const char* xpm, size_t length, int32_t* w, int32_t* h) override {
     XfPicture* p = nullptr;
-    if (!xf_connected(winsys_of(interp_current())) ||
-        xfXpmToPicture(winsys_of(interp_current()), &p, xpm, length, kImageXpmText) != 0 || !p)
+    if (!xf_connected(xf_of(win_)) || xfXpmToPicture(xf_of(win_), &p, xpm, length, kImageXpmText) != 0 || !p)
       return nullptr;
     *w = xfPictureWidth(p);
     *h = xfPictureHeight(p);
@@ -120,10 +119,10 @@ class WinCanvas : public HelpWinCanvas {
   void set_scroll_pos(char bar, int32_t pos) override {
     if (XfWindow* frame = WinFrameFromClient(win_)) WinSetScrollPos(frame, pos, bar == 'V' ? kSelectVert : kSelectHorz);
   }
-  void beep() override { WinBeep(winsys_of(interp_current())); }
+  void beep() override { WinBeep(xf_of(win_)); }
   void wait_pointer(bool on) override {
     if (on) {
-      saved_pointer_ = WinQueryPointer(winsys_of(interp_current()));
+      saved_pointer_ = WinQueryPointer(xf_of(win_));
       WinSetPointer(WinQuerySysPointer(3));
     } else {
       WinSetPointer(saved_pointer_ ? saved_pointer_ : WinQuerySysPointer(1));
@@ -140,19 +139,19 @@ class WinCanvas : public HelpWinCanvas {
     static_cast<char*>(buffer)[n] = '\0';
     bool stored = WinOpenClipboard(win_) != 0;
     if (stored) {
-      WinEmptyClipboard(winsys_of(interp_current()));
-      stored = WinSetClipboardData(winsys_of(interp_current()), kClipText, buffer, handle, n) != 0;
+      WinEmptyClipboard(xf_of(win_));
+      stored = WinSetClipboardData(xf_of(win_), kClipText, buffer, handle, n) != 0;
       WinCloseClipboard();
     }
     WinFreeClipboardBuffer(buffer);
-    xf_sel_empty(winsys_of(interp_current()), XfSel::clipboard);
-    return stored && xf_sel_set(winsys_of(interp_current()), XfSel::clipboard, 1, bytes.data(), n) == 0;
+    xf_sel_empty(xf_of(win_), XfSel::clipboard);
+    return stored && xf_sel_set(xf_of(win_), XfSel::clipboard, 1, bytes.data(), n) == 0;
   }
   void capture(bool on) override {
     if (on)
       WinSetCapture(win_);
     else
-      WinReleaseCapture(winsys_of(interp_current()));
+      WinReleaseCapture(xf_of(win_));
   }
   HelpTrackMsg next_track_msg() override {
     for (;;) {

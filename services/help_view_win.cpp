@@ -22,6 +22,7 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct WindowViewer {
 };
 
 WindowViewer* viewer_of(XfWindow* w) {
-  return reinterpret_cast<WindowViewer*>(xfQueryWindowULong(w, WinFormsWordOffset(winsys_of(interp_current()), 1)));
+  return reinterpret_cast<WindowViewer*>(xfQueryWindowULong(w, WinFormsWordOffset(xf_of(w), 1)));
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ void help_register_class(ServicesState& ss) {
 }
 
 intptr_t help_viewer_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = xf_of(w);
   WindowViewer* wv = message == ZWM_CREATE ? nullptr : viewer_of(w);
   HelpView* v = wv ? wv->view.get() : nullptr;
   switch (message) {
@@ -128,7 +129,7 @@ intptr_t help_hook_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
   switch (message) {
     case ZWM_CREATE: {
       // The object being made takes the window once the viewer exists.
-      WindowObject* obj = static_cast<WindowObject*>(WinCreateParams(winsys_of(interp_current())));
+      WindowObject* obj = static_cast<WindowObject*>(WinCreateParams(xf_of(w)));
       const intptr_t r = help_viewer_proc(w, message, mp1, mp2);
       if (r == 0 && obj && obj->type == kObjHelp) {
         form_object(obj).frame_window = WinFrameFromClient(w);
