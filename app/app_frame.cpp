@@ -1,4 +1,3 @@
-// The macro runtime and the processes first: the window system's headers bring in Xlib.
 #include "macro/interp.h"
 #include "macro/key_input.h"
 #include "services/proc.h"

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-// The macro runtime and text engine first: the window system's headers bring in Xlib.
 #include "base/messages.h"
 #include "display/window_object.h"
+#include "forms/bi_objects.h"
+#include "forms/forms_state.h"
+#include "forms/geometry.h"
+#include "forms/prop_table.h"
 #include "macro/error_port.h"
 #include "macro/exit_path.h"
 #include "macro/screen_port.h"
@@ -17,11 +20,6 @@
 #include "text/buffer_rec.h"
 #include "text/edit_cmd.h"
 #include "text/edit_window_port.h"
-// The forms' own measures, also before Xlib.
-#include "forms/bi_objects.h"
-#include "forms/forms_state.h"
-#include "forms/geometry.h"
-#include "forms/prop_table.h"
 
 #include "app/app_editor.h"
 #include "app/app_frame.h"

@@ -2,7 +2,6 @@
 // (macro/event_port.h) and to the input translation (forms/input_port.h):
 // the focus, the message line, the screen refresh, and the editor windows
 // with their MDI children and views.
-// The macro runtime and text engine first: the window system's headers bring in Xlib.
 #include "macro/event_port.h"
 #include "display/window_object.h"
 #include "text/buffer.h"

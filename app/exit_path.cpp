@@ -3,10 +3,8 @@
 #include "app/app_frame.h"
 #include "app/app_main.h"
 #include "app/app_state.h"
-#include "macro/exit_port.h"
-
-// These bring in Xlib, whose macros would spoil the headers above.
 #include "display/display_state.h"
+#include "macro/exit_port.h"
 #include "macro/interpreter.h"
 #include "winsys/winapi.h"
 

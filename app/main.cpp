@@ -46,7 +46,6 @@
 #include "text/recovery.h"
 #include "text/text_state.h"
 
-// These bring in Xlib, whose macros would spoil the headers above.
 #include "app/app_editor.h"
 #include "app/app_frame.h"
 #include "macro/interpreter.h"

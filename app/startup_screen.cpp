@@ -12,7 +12,6 @@
 #include "text/buffer.h"
 #include "text/edit_cmd.h"
 
-// These bring in Xlib, whose macros would spoil the headers above.
 #include "display/display_state.h"
 #include "winsys/msgbox.h"
 #include "winsys/winapi.h"

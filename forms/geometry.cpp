@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "display/display_state.h"
 #include "forms/ctl_props.h"
 #include "forms/forms_state.h"
 #include "forms/native.h"
@@ -12,8 +13,6 @@
 #include "forms/prop_table.h"
 #include "forms/routing.h"
 #include "forms/timers.h"
-// Xlib's macros last.
-#include "display/display_state.h"
 #include "macro/interpreter.h"
 #include "winsys/fonts.h"
 

@@ -11,7 +11,6 @@
 #include "forms/geometry.h"
 #include "forms/objects.h"
 #include "forms/prop_table.h"
-// Xlib's macros last.
 #include "winsys/draw.h"
 #include "winsys/window_rec.h"
 #include "winsys/winquery.h"

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// The macro runtime first: the window system's headers bring in Xlib.
 #include "forms/bi_objects.h"
 #include "forms/forms_state.h"
 #include "macro/command_exec.h"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-// The macro runtime first: the window system's headers bring in Xlib.
 #include "forms/bi_objects.h"
 #include "forms/ctl_props.h"
 #include "forms/input_field.h"

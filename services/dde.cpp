@@ -10,7 +10,6 @@
 #include "text/buffer.h"
 #include "text/buffer_rec.h"
 
-// This brings in Xlib, whose macros would spoil the headers above.
 #include "macro/interpreter.h"
 #include "winsys/winapi.h"
 

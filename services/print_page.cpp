@@ -32,8 +32,6 @@
 #include "text/tabs.h"
 #include "text/ui_port.h"
 
-// The window system's queue; it brings in Xlib, whose macros would spoil the
-// headers above.
 #include "macro/interpreter.h"
 #include "text/text_state.h"
 #include "winsys/fonts.h"

@@ -34,7 +34,6 @@
 #include "text/tab_columns.h"
 #include "text/ui_port.h"
 
-// The bell; it brings in Xlib, whose macros would spoil the headers above.
 #include "display/display_state.h"
 #include "macro/interpreter.h"
 #include "text/text_state.h"
