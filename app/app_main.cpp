@@ -66,7 +66,7 @@ const FontAttrs* editor_font() {
   const int32_t slot = font_cache_find(xs, &d);
   // The cache's shared record, which the next lookup overwrites: the editor
   // keeps a copy (app_set_editor_font).
-  return slot >= 0 ? font_cache_attrs(slot) : nullptr;
+  return slot >= 0 ? font_cache_attrs(xs, slot) : nullptr;
 }
 
 // The start options that reach the window system, once the display is open
@@ -100,12 +100,13 @@ void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
 }  // namespace
 
 void app_release_for_exit(AppState& app) {
-  app_window_suppress_deactivation(app);                // the focus goes with the windows: no event for it
-  dll_unload_all();                                     // extension libraries first: they may hold the rest
-  FormsState& fs = forms_of(interp_current());          // the way out is handed no interpreter
-  obj_timer_free_all(fs);                               // no macro timer fires while the editor goes
-  app_release_gui(fs);                                  // pictures, menus and the frame's bar
-  xfRestoreSpareKeycodes(winsys_of(interp_current()));  // the desktop's keymap as it was, when no other editor needs it
+  Interp& in = interp_current();          // the way out is handed no interpreter
+  app_window_suppress_deactivation(app);  // the focus goes with the windows: no event for it
+  dll_unload_all();                       // extension libraries first: they may hold the rest
+  FormsState& fs = forms_of(in);
+  obj_timer_free_all(fs);                 // no macro timer fires while the editor goes
+  app_release_gui(fs, winsys_of(in));     // pictures, menus and the frame's bar
+  xfRestoreSpareKeycodes(winsys_of(in));  // the desktop's keymap as it was, when no other editor needs it
 }
 
 void app_apply_settings(const SettingsBlock& s) {

@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
   for (int32_t table = 0; table < 3; ++table)
     for (const std::string& line : cfg.opt.fonts[table])
       if (FontTranslation t; startup_font_translation(line, &t))
-        font_alias_add(table, t.face.c_str(), t.size, t.new_face.c_str(), t.new_size);
+        font_alias_add(*winsys, table, t.face.c_str(), t.size, t.new_face.c_str(), t.new_size);
   // Help: our help files beside the program.
   help_set_install_dir(services, cfg.install_dir);
   return app_main(app, forms, &cfg, keys);

@@ -40,7 +40,7 @@ struct Screen {
     setenv("DISPLAY", server->display_name().c_str(), 1);
     xfInitX(xf());
     FontDescription desc = font_description("adobe-courier", 12, 0);
-    const FontAttrs* attrs = font_cache_attrs(font_cache_find(xf(), &desc));
+    const FontAttrs* attrs = font_cache_attrs(xf(), font_cache_find(xf(), &desc));
     cell_w = attrs->font->fs->max_bounds.width;
     cell_h = attrs->font->fs->ascent + attrs->font->fs->descent;
     window = xfCreateChildWindow(nullptr, 0, 0, kColumns * cell_w, kRows * cell_h, 0, 'm');

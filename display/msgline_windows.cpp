@@ -37,8 +37,9 @@ const FontAttrs* band_font(DisplayState& ds, int32_t id) {
   const DefaultFont* d = default_font(ds, id);
   if (!d) return nullptr;
   const FontDescription desc = font_description(d->face, d->size, d->flags);
-  const int32_t slot = font_cache_find(winsys_of(interp_current()), &desc);
-  return slot < 0 ? nullptr : font_cache_attrs(slot);
+  XfSystem& xs = winsys_of(interp_current());
+  const int32_t slot = font_cache_find(xs, &desc);
+  return slot < 0 ? nullptr : font_cache_attrs(xs, slot);
 }
 
 void measure(DisplayState& ds, XfWindow* w) {

@@ -15,6 +15,7 @@
 #include "winsys/focus.h"
 #include "winsys/winapi.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ SurfaceMetrics WinsysSurface::metrics() {
   WinQueryFontMetrics(c.get(), &m);
   const int32_t height = std::max(m.height, 0);
   const int32_t width = std::max(m.avg_width, 0);
-  const XfScreenMetrics sm = xf_screen_metrics();
+  const XfScreenMetrics sm = xf_screen_metrics(xf_of(window_));
   SurfaceMetrics out{height, width, !m.variable_pitch, m.italic != 0 && m.overhang > 0};
   // The program's twips per pixel are the dialog factors.
   if (sm.dialog_x > 0) out.twips_x = sm.dialog_x;

@@ -54,8 +54,9 @@ void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t sty
 
 bool app_get_sys_font(int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {
   const int32_t e = sys_element(id);
-  if (e < 0 || !xf_sys_font_record(e)) return false;  // an element never set has nothing to tell
-  WinQuerySysFont(e, face, tenths, flags);
+  XfSystem& xs = winsys_of(interp_current());             // the fonts' port has no interpreter
+  if (e < 0 || !xf_sys_font_record(xs, e)) return false;  // an element never set has nothing to tell
+  WinQuerySysFont(xs, e, face, tenths, flags);
   return true;
 }
 

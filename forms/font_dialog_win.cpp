@@ -132,8 +132,9 @@ const XfFont* sample_font(const FontDialog& m) {
   FontChoice c;
   if (!fontdlg_choice(m, &c)) return nullptr;
   FontDescription desc = font_description(c.face.c_str(), c.size, (c.style & 0xF) | (m.flags & 2 ? 0x200 : 0));
-  const int32_t slot = font_cache_find(winsys_of(interp_current()), &desc);
-  const FontAttrs* a = slot < 0 ? nullptr : font_cache_attrs(slot);
+  XfSystem& xs = winsys_of(interp_current());
+  const int32_t slot = font_cache_find(xs, &desc);
+  const FontAttrs* a = slot < 0 ? nullptr : font_cache_attrs(xs, slot);
   return a ? a->font : nullptr;
 }
 

@@ -20,8 +20,9 @@ ScreenMetrics& screen_metrics() { return forms_state().geometry.screen; }
 
 void screen_metrics_measure(FormsState& fs) {
   GeometryState& g = fs.geometry;
-  WinRecalcScreenMetrics(winsys_of(interp_current()));
-  const XfScreenMetrics m = xf_screen_metrics();
+  XfSystem& xs = winsys_of(interp_current());
+  WinRecalcScreenMetrics(xs);
+  const XfScreenMetrics m = xf_screen_metrics(xs);
   if (m.width <= 0) return;  // no display: the assumed screen stays
   g.screen.twips_x = m.dialog_x;
   g.screen.twips_y = m.dialog_y;

@@ -28,6 +28,7 @@
 struct FormsState;
 
 struct XfMenu;
+struct XfSystem;
 
 // What the macro menus need of the window system's menus; every entry is
 // set. Failure of an insert is a zero result.
@@ -139,7 +140,7 @@ bool menu_popup_tracking(FormsState& fs, int32_t* object, int32_t* menu);
 // menu bar replaced by an empty one, every unattached menu destroyed, the
 // frame hidden, and free forms (not in the frame, owned by no form) hidden
 // and their windows destroyed. The number of font-cache slots still used.
-int32_t app_release_gui(FormsState& fs);
+int32_t app_release_gui(FormsState& fs, XfSystem& xs);
 
 // The number of live menu records.
 int32_t menus_live(FormsState& fs);

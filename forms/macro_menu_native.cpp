@@ -90,12 +90,13 @@ void post_destroy(FormsState& fs, int32_t menu) {
 // The menus' one font: the one a macro set (the window system's font
 // element 0), else the one the menus opened at start-up.
 void get_font(std::string* face, int32_t* tenths, uint32_t* style) {
-  if (xf_sys_font_record(0)) {
-    WinQueryMenuFont(0, face, tenths, style);
+  XfSystem& xs = winsys_of(interp_current());
+  if (xf_sys_font_record(xs, 0)) {
+    WinQueryMenuFont(xs, 0, face, tenths, style);
     return;
   }
   int32_t points = 0;
-  xfQueryMenuFont(winsys_of(interp_current()), face, &points, style);
+  xfQueryMenuFont(xs, face, &points, style);
   *tenths = points * 10;
 }
 
@@ -104,7 +105,7 @@ void set_font(const char* face, int32_t tenths, uint32_t style) {
   XfSystem& xs = winsys_of(interp_current());
   if (!xf_connected(xs)) return;  // fonts need the server
   WinSetMenuFont(xs, 0, face, tenths, style);
-  xfSetMenuFont(xs, xf_sys_font_record(0), style);
+  xfSetMenuFont(xs, xf_sys_font_record(xs, 0), style);
 }
 
 }  // namespace

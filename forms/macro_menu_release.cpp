@@ -11,7 +11,7 @@
 #include "winsys/fonts.h"
 #include "winsys/winapi.h"
 
-int32_t app_release_gui(FormsState& fs) {
+int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
   ctl_picture_release_all();
   WindowObject* frame = obj_frame_object();
   if (frame && form_object(frame).menu) {
@@ -34,5 +34,5 @@ int32_t app_release_gui(FormsState& fs) {
     native_ops(o).show(o, false);
     native_ops(o).destroy(o);
   }
-  return font_cache_count();
+  return font_cache_count(xs);
 }

@@ -492,8 +492,9 @@ bool with_font(WindowObject* o, F f) {
   if (!w) return false;
   FontDescription d{};
   obj_get_font(o, &d);
-  const int32_t slot = font_cache_find(xf_of(w), &d);
-  const FontAttrs* attrs = slot >= 0 ? font_cache_attrs(slot) : nullptr;
+  XfSystem& xs = xf_of(w);
+  const int32_t slot = font_cache_find(xs, &d);
+  const FontAttrs* attrs = slot >= 0 ? font_cache_attrs(xs, slot) : nullptr;
   if (!attrs) return false;
   const FontAttrs mine = *attrs;  // the cache's record is shared with the next lookup
   DrawContext dc{};
@@ -975,7 +976,7 @@ bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
   FontDescription d{};
   obj_get_font(o, &d);
   const int32_t slot = font_cache_find(xs, &d);
-  const FontAttrs* a = slot >= 0 ? font_cache_attrs(slot) : nullptr;
+  const FontAttrs* a = slot >= 0 ? font_cache_attrs(xs, slot) : nullptr;
   if (!a || !a->font) return false;
   *out = *a;  // the cache's record is shared with the next lookup
   return true;

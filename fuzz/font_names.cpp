@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view alias_text = all.substr(0, nul);
   const std::string_view server_text = nul == std::string_view::npos ? std::string_view() : all.substr(nul + 1);
 
-  XfFontNames& n = xg().names;
+  XfFontNames& n = xg(xf()).names;
   n.aliases.clear();
   n.aliases_read = true;  // only this text: no directories
   // In a block of exactly its length, so a read past the end shows.
   std::vector<char> block(alias_text.begin(), alias_text.end());
-  xf_parse_font_aliases(block.data(), block.size());
+  xf_parse_font_aliases(xf(), block.data(), block.size());
   if (!std::is_sorted(n.aliases.begin(), n.aliases.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; }))
     std::abort();
@@ -71,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XfFont f{};
     if (xfParseXlfd(xf(), name.c_str(), &f) == 0) {
       check_font(f);
-      const char* foundry = xfFoundryOfFamily(f.family);
+      const char* foundry = xfFoundryOfFamily(xf(), f.family);
       if (!foundry) std::abort();  // every parsed family was recorded
     }
-    xfFaceToFoundryFamily(name.c_str());
+    xfFaceToFoundryFamily(xf(), name.c_str());
   }
   return 0;
 }

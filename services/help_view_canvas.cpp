@@ -71,8 +71,8 @@ class WinCanvas : public HelpWinCanvas {
     WinQueryWindowRect(win_, &r);
     return r.bottom - r.top;
   }
-  int32_t tppx() const override { return std::max(1, xf_screen_metrics().twips_x); }
-  int32_t tppy() const override { return std::max(1, xf_screen_metrics().twips_y); }
+  int32_t tppx() const override { return std::max(1, xf_screen_metrics(xf_of(win_)).twips_x); }
+  int32_t tppy() const override { return std::max(1, xf_screen_metrics(xf_of(win_)).twips_y); }
   void fill(const HelpRect& r, uint32_t colour) override {
     const WinRect wr{r.left, r.top, r.right, r.bottom};
     Brush b;

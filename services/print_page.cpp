@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "base/os.h"
+#include "display/display_state.h"
 #include "forms/forms_state.h"
 #include "forms/modal.h"
 #include "forms/timers.h"
@@ -352,7 +353,7 @@ void bi_print(Interp& in) {
     char face[256] = {};
     job.face.copy(face, sizeof face - 1);
     int32_t tenths = job.size * 10;
-    font_alias_lookup(kPrinterFontTable, face, &tenths);
+    font_alias_lookup(winsys_of(in), kPrinterFontTable, face, &tenths);
     job.face = face;
     job.size = tenths / 10;
   }

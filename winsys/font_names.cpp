@@ -12,7 +12,7 @@
 
 namespace {
 
-XfFontNames& N() { return xg().names; }
+XfFontNames& N(XfSystem& xs) { return xg(xs).names; }
 
 std::string lower(const char* s) {
   std::string r = s ? s : "";
@@ -26,7 +26,7 @@ constexpr size_t kAliasLine = 1023;
 // none, and a FIFO or device under the name is never opened.
 constexpr int64_t kAliasFileMax = 4 << 20;
 
-void parse_alias_line(const std::string& line) {
+void parse_alias_line(XfSystem& xs, const std::string& line) {
   size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   if (i < line.size() && line[i] == '!') return;  // a comment
@@ -40,7 +40,7 @@ void parse_alias_line(const std::string& line) {
   while (!target.empty() && (target.back() == '\n' || target.back() == '\r')) target.pop_back();
   size_t quote = target.rfind('"');
   if (quote != std::string::npos) target.resize(quote);
-  auto& v = N().aliases;
+  auto& v = N(xs).aliases;
   auto it =
       std::lower_bound(v.begin(), v.end(), alias,
                        [](const std::pair<std::string, std::string>& e, const std::string& a) { return e.first < a; });
@@ -48,14 +48,14 @@ void parse_alias_line(const std::string& line) {
   v.insert(it, {alias, target});
 }
 
-void read_alias_dir(std::string dir) {
+void read_alias_dir(XfSystem& xs, std::string dir) {
   if (dir.empty() || dir[0] != '/') return;  // "built-ins", "catalogue:..." and the like
   size_t colon = dir.find(':');
   if (colon != std::string::npos) dir.resize(colon);  // ".../75dpi/:unscaled"
   if (dir.back() != '/') dir += '/';
   std::string text;
   if (regular_file_read((dir + "fonts.alias").c_str(), kAliasFileMax, &text) != 0) return;
-  xf_parse_font_aliases(text.data(), text.size());
+  xf_parse_font_aliases(xs, text.data(), text.size());
 }
 
 int32_t synthetic_size(const char* name) {
@@ -90,12 +90,13 @@ bool parse_any(XfSystem& xs, const char* name, XfFont* f) {
 }  // namespace
 
 void xfFontMapperInit(XfSystem& xs) {
-  XfFontNames& n = N();
+  XfFontNames& n = N(xs);
   if (n.foundries_built) return;
   n.foundries_built = true;
-  xg().fonts.fixed_face = "adobe-courier";
-  xg().fonts.prop_face = "adobe-helvetica";
-  xg().fonts.fixed_size = xg().fonts.prop_size = 120;
+  XfFontCache& fonts = xg(xs).fonts;
+  fonts.fixed_face = "adobe-courier";
+  fonts.prop_face = "adobe-helvetica";
+  fonts.fixed_size = fonts.prop_size = 120;
   for (const std::string& name : xfServerFontNames(xs)) {
     XfFont f{};
     if (xfParseXlfd(xs, name.c_str(), &f) != 0) continue;
@@ -106,7 +107,7 @@ void xfFontMapperInit(XfSystem& xs) {
 }
 
 const std::vector<std::string>& xfServerFontNames(XfSystem& xs) {
-  XfFontNames& n = N();
+  XfFontNames& n = N(xs);
   if (n.listed) return n.server;
   Display* d = xs.conn.display;
   if (!d) return n.server;
@@ -118,56 +119,56 @@ const std::vector<std::string>& xfServerFontNames(XfSystem& xs) {
   return n.server;
 }
 
-std::string xfMapFaceName(const char* face) {
+std::string xfMapFaceName(XfSystem& xs, const char* face) {
   std::string f = lower(face);
   static constexpr const char* kFixed[] = {"oem fixed font", "system fixed font", "fixed-oem", "ansi fixed font",
                                            "fixed-ansi",     "system vio",        "courier"};
   for (const char* k : kFixed)
-    if (f == k) return xfFixedFace();
-  if (f == "system" || f == "ms sans serif") return xfPropFace();
+    if (f == k) return xfFixedFace(xs);
+  if (f == "system" || f == "ms sans serif") return xfPropFace(xs);
   return f;
 }
 
-const char* xfFoundryOfFamily(const char* family) {
-  for (const auto& p : N().foundries)
+const char* xfFoundryOfFamily(XfSystem& xs, const char* family) {
+  for (const auto& p : N(xs).foundries)
     if (p.second == family) return p.first.c_str();
   return nullptr;
 }
 
-std::string xfFaceToFoundryFamily(const char* face) {
+std::string xfFaceToFoundryFamily(XfSystem& xs, const char* face) {
   if (std::strchr(face, '-')) return face;
-  if (const char* foundry = xfFoundryOfFamily(face)) return std::string(foundry) + "-" + face;
+  if (const char* foundry = xfFoundryOfFamily(xs, face)) return std::string(foundry) + "-" + face;
   return std::string("*-") + face;
 }
 
-void xf_parse_font_aliases(const char* text, size_t length) {
+void xf_parse_font_aliases(XfSystem& xs, const char* text, size_t length) {
   size_t i = 0;
   while (i < length) {
     size_t end = i;
     while (end < length && text[end] != '\n' && end - i < kAliasLine) ++end;
-    parse_alias_line(std::string(text + i, end - i));
+    parse_alias_line(xs, std::string(text + i, end - i));
     i = end < length && text[end] == '\n' ? end + 1 : end;
   }
 }
 
-void xf_add_alias_dir(const char* dir) { N().extra_alias_dirs.emplace_back(dir); }
+void xf_add_alias_dir(XfSystem& xs, const char* dir) { N(xs).extra_alias_dirs.emplace_back(dir); }
 
 void xfReadFontAliases(XfSystem& xs) {
-  XfFontNames& n = N();
+  XfFontNames& n = N(xs);
   if (n.aliases_read) return;
   n.aliases_read = true;
   if (Display* d = xs.conn.display) {
     int count = 0;
     char** path = XGetFontPath(d, &count);
-    for (int i = 0; i < count; ++i) read_alias_dir(path[i]);
+    for (int i = 0; i < count; ++i) read_alias_dir(xs, path[i]);
     if (path) XFreeFontPath(path);
   }
-  for (const auto& dir : n.extra_alias_dirs) read_alias_dir(dir);
+  for (const auto& dir : n.extra_alias_dirs) read_alias_dir(xs, dir);
 }
 
 const char* xfAliasLookup(XfSystem& xs, const char* alias) {
   xfReadFontAliases(xs);
-  auto& v = N().aliases;
+  auto& v = N(xs).aliases;
   std::string a = alias;
   auto it =
       std::lower_bound(v.begin(), v.end(), a,
@@ -225,7 +226,7 @@ int xfListFonts(XfSystem& xs, std::vector<XfFontListEntry>* entries, int32_t max
     entries->push_back(e);
   }
   *count = static_cast<int32_t>(entries->size());
-  XfFontNames& n = N();
+  XfFontNames& n = N(xs);
   n.list = *entries;
   n.list_done = true;
   return 0;
@@ -233,7 +234,7 @@ int xfListFonts(XfSystem& xs, std::vector<XfFontListEntry>* entries, int32_t max
 
 int32_t xfFontCount(XfSystem& xs, char all) {
   if (all == 'a') return static_cast<int32_t>(xfServerFontNames(xs).size());
-  XfFontNames& n = N();
+  XfFontNames& n = N(xs);
   if (!n.list_done) {
     std::vector<XfFontListEntry> v;
     int32_t c = 0;

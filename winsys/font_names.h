@@ -27,21 +27,21 @@ struct XfFontListEntry {
 void xfFontMapperInit(XfSystem& xs);
 const std::vector<std::string>& xfServerFontNames(XfSystem& xs);
 // The X face of a desktop face name (lower case).
-std::string xfMapFaceName(const char* face);
+std::string xfMapFaceName(XfSystem& xs, const char* face);
 // The foundry of the first {foundry, family} pair with that family, or null.
-const char* xfFoundryOfFamily(const char* family);
+const char* xfFoundryOfFamily(XfSystem& xs, const char* family);
 // "foundry-family": a face with '-' as it is; a bare family with its foundry,
 // or "*-family" when no foundry has it.
-std::string xfFaceToFoundryFamily(const char* face);
+std::string xfFaceToFoundryFamily(XfSystem& xs, const char* face);
 
 void xfReadFontAliases(XfSystem& xs);
 // The XLFD of an alias, or null.
 const char* xfAliasLookup(XfSystem& xs, const char* alias);
 // Parses the lines of one fonts.alias text into the alias table (first
 // definition wins). Comment lines ('!') are skipped.
-void xf_parse_font_aliases(const char* text, size_t length);
+void xf_parse_font_aliases(XfSystem& xs, const char* text, size_t length);
 // Directories read besides the server's font path (tests).
-void xf_add_alias_dir(const char* dir);
+void xf_add_alias_dir(XfSystem& xs, const char* dir);
 
 // Fills a record for an alias name (its target's fields, or the synthetic
 // courier name sized from the digits of the name); -1 when the name is not

@@ -26,7 +26,7 @@
 
 namespace {
 
-XfFontLayer& L() { return xg().fl; }
+XfFontLayer& L(XfSystem& xs) { return xg(xs).fl; }
 
 struct FontCacheEntry {
   PoolRecordHead head;
@@ -42,14 +42,14 @@ struct FontAlias {
   int32_t new_size;
 };
 
-RecordPool& cache_pool() {
-  RecordPool& p = L().cache;
+RecordPool& cache_pool(XfSystem& xs) {
+  RecordPool& p = L(xs).cache;
   if (!p.record_size) p = record_pool_make(sizeof(FontCacheEntry), 16);
   return p;
 }
 
-RecordPool& alias_pool(int32_t table) {
-  RecordPool& p = L().aliases[table];
+RecordPool& alias_pool(XfSystem& xs, int32_t table) {
+  RecordPool& p = L(xs).aliases[table];
   if (!p.record_size) p = record_pool_make(sizeof(FontAlias), 16);
   return p;
 }
@@ -177,8 +177,8 @@ int WinCreateFont(XfSystem& xs, FontAttrs* a, const FontRequest* r) {
 // ----- the cache -----
 
 int32_t font_cache_find(XfSystem& xs, const FontDescription* d) {
-  RecordPool& p = cache_pool();
-  XfFontLayer& l = L();
+  RecordPool& p = cache_pool(xs);
+  XfFontLayer& l = L(xs);
   if (pool_is_live(&p, l.last_hit)) {
     auto* e = static_cast<FontCacheEntry*>(pool_record(&p, l.last_hit));
     if (std::memcmp(&e->description, d, sizeof *d) == 0) return l.last_hit;
@@ -198,7 +198,7 @@ int32_t font_cache_find(XfSystem& xs, const FontDescription* d) {
   char face[256];
   copy_face(face, sizeof face, d->face);
   int32_t size = d->size >= 0 ? d->size * 10 : static_cast<int32_t>(static_cast<uint32_t>(d->size) | 0x80000000u);
-  font_map_face(d->attrs & 0x200 ? 2 : 0, face, &size);
+  font_map_face(xs, d->attrs & 0x200 ? 2 : 0, face, &size);
   FontRequest r{};
   WinMakeFontRequest(&r, face, size, d->attrs & 1 ? 700 : 400, d->attrs & (2 | 8 | 4), 0, 0, 0, 0, 1);
   FontAttrs attrs{};
@@ -208,20 +208,21 @@ int32_t font_cache_find(XfSystem& xs, const FontDescription* d) {
   return index;
 }
 
-const FontAttrs* font_cache_attrs(int32_t index) {
-  FontAttrs& copy = L().attrs_copy;
-  RecordPool& p = cache_pool();
+const FontAttrs* font_cache_attrs(XfSystem& xs, int32_t index) {
+  FontAttrs& copy = L(xs).attrs_copy;
+  RecordPool& p = cache_pool(xs);
   if (index < 0 || !pool_is_live(&p, index)) return nullptr;
   copy = static_cast<FontCacheEntry*>(pool_record(&p, index))->attrs;
   return &copy;
 }
 
-int32_t font_cache_count() { return cache_pool().count; }
-int32_t font_cache_last_hit() { return L().last_hit; }
+int32_t font_cache_count(XfSystem& xs) { return cache_pool(xs).count; }
+int32_t font_cache_last_hit(XfSystem& xs) { return L(xs).last_hit; }
 
-int font_alias_add(int32_t table, const char* face, int32_t size, const char* new_face, int32_t new_size) {
+int font_alias_add(XfSystem& xs, int32_t table, const char* face, int32_t size, const char* new_face,
+                   int32_t new_size) {
   if (table < 0 || table > 2) return 1;
-  auto* a = static_cast<FontAlias*>(pool_alloc(&alias_pool(table)));
+  auto* a = static_cast<FontAlias*>(pool_alloc(&alias_pool(xs, table)));
   if (!a) return 1;
   copy_face(a->face, sizeof a->face, face);
   a->size = size;
@@ -230,9 +231,9 @@ int font_alias_add(int32_t table, const char* face, int32_t size, const char* ne
   return 0;
 }
 
-void font_alias_lookup(int32_t table, char* face, int32_t* size) {
+void font_alias_lookup(XfSystem& xs, int32_t table, char* face, int32_t* size) {
   if (table < 0 || table > 2) return;
-  RecordPool& p = alias_pool(table);
+  RecordPool& p = alias_pool(xs, table);
   for (int32_t i = 0; i < p.count; ++i) {
     if (!pool_is_live(&p, i)) continue;
     auto* a = static_cast<FontAlias*>(pool_record(&p, i));
@@ -249,15 +250,15 @@ void font_alias_lookup(int32_t table, char* face, int32_t* size) {
   }
 }
 
-int font_map_face(int32_t table, char* face, int32_t* size) {
+int font_map_face(XfSystem& xs, int32_t table, char* face, int32_t* size) {
   if (is_fixed_desktop(face)) {
-    copy_face(face, 256, xfFixedFace());
-    *size = xfFixedFaceSize();
+    copy_face(face, 256, xfFixedFace(xs));
+    *size = xfFixedFaceSize(xs);
   } else if (is_prop_desktop(face)) {
-    copy_face(face, 256, xfPropFace());
-    *size = xfPropFaceSize();
+    copy_face(face, 256, xfPropFace(xs));
+    *size = xfPropFaceSize(xs);
   } else {
-    font_alias_lookup(table, face, size);
+    font_alias_lookup(xs, table, face, size);
   }
   return 0;
 }
@@ -269,12 +270,12 @@ int font_face_type(XfSystem& xs, const char* face) {
   return (flags & 1 ? 8 : 0) | (flags & 2 ? 256 : 0);
 }
 
-void font_normalise_face(char* face) { copy_face(face, 256, xfMapFaceName(face).c_str()); }
+void font_normalise_face(XfSystem& xs, char* face) { copy_face(face, 256, xfMapFaceName(xs, face).c_str()); }
 
 // ----- lists -----
 
 const std::vector<FontFaceEntry>* WinQueryFonts(XfSystem& xs) {
-  XfFontLayer& l = L();
+  XfFontLayer& l = L(xs);
   std::vector<FontFaceEntry>& list = l.query_list;
   if (!l.query_list_done) {
     list.clear();
@@ -304,8 +305,8 @@ int font_enum_for_dialog(XfSystem& xs, uint32_t flags, const char* face, void (*
   bool has_face = face && *face;
   if (has_face && !(flags & 8)) {
     int32_t size = -1;
-    if (strcasecmp(face, "OEM Fixed Font") == 0 || strcasecmp(face, "courier") == 0) size = xfFixedFaceSize();
-    if (is_prop_desktop(face)) size = xfPropFaceSize();
+    if (strcasecmp(face, "OEM Fixed Font") == 0 || strcasecmp(face, "courier") == 0) size = xfFixedFaceSize(xs);
+    if (is_prop_desktop(face)) size = xfPropFaceSize(xs);
     if (size >= 0) {
       if (size / 10) cb(ctx, blank_then(std::to_string(size / 10)));
       return 0;
@@ -352,7 +353,7 @@ int32_t font_dialog(XfSystem& xs, uint32_t flags, const char* face, int32_t size
   if (index < 0) return -2029;
   FontRequest r{};
   int32_t tenths = size >= 0 ? size * 10 : static_cast<int32_t>(static_cast<uint32_t>(size) | 0x80000000u);
-  WinFontRequestFromAttrs(font_cache_attrs(index), &r, tenths);
+  WinFontRequestFromAttrs(font_cache_attrs(xs, index), &r, tenths);
   struct {
     FontRequest request;
     uint32_t flags, colour, custom;
@@ -432,13 +433,13 @@ int WinSetSysFont(XfSystem& xs, int32_t element, const char* face, int32_t size,
   if (element < 0 || element > 4) return 0;
   // The opened font is kept in the cache as a slot of its own.
   FontDescription d = font_description(face, size >= 0 ? size / 10 : size, (style & 1) | (style & (2 | 8 | 4)));
-  auto* e = static_cast<FontCacheEntry*>(pool_alloc(&cache_pool()));
-  XfFontLayer::SysFont& s = L().sys[element];
+  auto* e = static_cast<FontCacheEntry*>(pool_alloc(&cache_pool(xs)));
+  XfFontLayer::SysFont& s = L(xs).sys[element];
   if (e) {
     e->description = d;
     e->description.attrs |= 0x80000000u;  // never matched by a lookup
     e->attrs = attrs;
-    s.index = pool_index(&cache_pool(), e);
+    s.index = pool_index(&cache_pool(xs), e);
   }
   s.face = face ? face : "";
   s.size = size;
@@ -451,20 +452,20 @@ int WinSetMenuFont(XfSystem& xs, int32_t, const char* face, int32_t size, uint32
   return WinSetSysFont(xs, 0, face, size, style);
 }
 
-void WinQueryMenuFont(int32_t, std::string* face, int32_t* size, uint32_t* style) {
-  WinQuerySysFont(0, face, size, style);
+void WinQueryMenuFont(XfSystem& xs, int32_t, std::string* face, int32_t* size, uint32_t* style) {
+  WinQuerySysFont(xs, 0, face, size, style);
 }
 
-void WinQuerySysFont(int32_t element, std::string* face, int32_t* size, uint32_t* style) {
+void WinQuerySysFont(XfSystem& xs, int32_t element, std::string* face, int32_t* size, uint32_t* style) {
   if (element < 0 || element > 4) return;
-  const XfFontLayer::SysFont& s = L().sys[element];
+  const XfFontLayer::SysFont& s = L(xs).sys[element];
   if (s.index >= 0) {
     *face = s.face;
     *size = s.size;
     *style = static_cast<uint32_t>(s.style);
   } else if (element == 1 || element == 2) {
-    *face = element == 1 ? xfFixedFace() : xfPropFace();
-    *size = element == 1 ? xfFixedFaceSize() : xfPropFaceSize();
+    *face = element == 1 ? xfFixedFace(xs) : xfPropFace(xs);
+    *size = element == 1 ? xfFixedFaceSize(xs) : xfPropFaceSize(xs);
     *style = element == 2 ? 1 : 0;
   } else {
     *face = "fixed";
@@ -473,10 +474,10 @@ void WinQuerySysFont(int32_t element, std::string* face, int32_t* size, uint32_t
   }
 }
 
-XfFont* xf_sys_font_record(int32_t element) {
+XfFont* xf_sys_font_record(XfSystem& xs, int32_t element) {
   if (element < 0 || element > 4) return nullptr;
-  int32_t index = L().sys[element].index;
-  RecordPool& p = cache_pool();
+  int32_t index = L(xs).sys[element].index;
+  RecordPool& p = cache_pool(xs);
   if (index < 0 || !pool_is_live(&p, index)) return nullptr;
   return static_cast<FontCacheEntry*>(pool_record(&p, index))->attrs.font;
 }
@@ -497,7 +498,7 @@ void xf_dialog_factors(int32_t* fx, int32_t* fy, int32_t w1, int32_t w2, int32_t
 }
 
 void WinInitScreenMetrics(XfSystem& xs) {
-  XfFontLayer& l = L();
+  XfFontLayer& l = L(xs);
   const XfConnection& c = xs.conn;
   l.screen_w = c.width;
   l.screen_h = c.height;
@@ -519,8 +520,8 @@ void WinInitScreenMetrics(XfSystem& xs) {
 
 void WinRecalcScreenMetrics(XfSystem& xs) { WinInitScreenMetrics(xs); }
 
-XfScreenMetrics xf_screen_metrics() {
-  const XfFontLayer& l = L();
+XfScreenMetrics xf_screen_metrics(XfSystem& xs) {
+  const XfFontLayer& l = L(xs);
   return {l.screen_w, l.screen_h, l.ppi_x, l.ppi_y, l.twips_x, l.twips_y, l.dlg_x, l.dlg_y};
 }
 

@@ -92,17 +92,17 @@ std::vector<XfFontTry> xf_font_patterns(XfSystem& xs, const FontRequest* request
 int32_t font_cache_find(XfSystem& xs, const FontDescription* description);
 // A copy of the slot's attrs in one record the next call overwrites; null
 // for a bad index.
-const FontAttrs* font_cache_attrs(int32_t index);
-int32_t font_cache_count();
+const FontAttrs* font_cache_attrs(XfSystem& xs, int32_t index);
+int32_t font_cache_count(XfSystem& xs);
 // The slot of the last lookup that matched (tests).
-int32_t font_cache_last_hit();
-int font_alias_add(int32_t table, const char* face, int32_t size, const char* new_face, int32_t new_size);
+int32_t font_cache_last_hit(XfSystem& xs);
+int font_alias_add(XfSystem& xs, int32_t table, const char* face, int32_t size, const char* new_face, int32_t new_size);
 // Rewrites face (capacity 256) and size through the table.
-void font_alias_lookup(int32_t table, char* face, int32_t* size);
-int font_map_face(int32_t table, char* face, int32_t* size);
+void font_alias_lookup(XfSystem& xs, int32_t table, char* face, int32_t* size);
+int font_map_face(XfSystem& xs, int32_t table, char* face, int32_t* size);
 int font_face_is_scalable(XfSystem& xs, const char* face);
 int font_face_type(XfSystem& xs, const char* face);
-void font_normalise_face(char* face);
+void font_normalise_face(XfSystem& xs, char* face);
 
 const std::vector<FontFaceEntry>* WinQueryFonts(XfSystem& xs);
 // The callback gets texts beginning with one blank.
@@ -115,12 +115,12 @@ int32_t font_dialog(XfSystem& xs, uint32_t flags, const char* face, int32_t size
 // System fonts 0..4 (0 menus, 1 fixed, 2 proportional, 3 MDI title, 4 MDI
 // icon text). style bit 1 bold.
 int WinSetSysFont(XfSystem& xs, int32_t element, const char* face, int32_t size, uint32_t style);
-void WinQuerySysFont(int32_t element, std::string* face, int32_t* size, uint32_t* style);
+void WinQuerySysFont(XfSystem& xs, int32_t element, std::string* face, int32_t* size, uint32_t* style);
 // The menu font alone (element 0); the first argument is not used.
 int WinSetMenuFont(XfSystem& xs, int32_t unused, const char* face, int32_t size, uint32_t style);
-void WinQueryMenuFont(int32_t unused, std::string* face, int32_t* size, uint32_t* style);
+void WinQueryMenuFont(XfSystem& xs, int32_t unused, std::string* face, int32_t* size, uint32_t* style);
 // The opened record of a system font, or none when it was never set.
-XfFont* xf_sys_font_record(int32_t element);
+XfFont* xf_sys_font_record(XfSystem& xs, int32_t element);
 
 // Screen metrics.
 void WinInitScreenMetrics(XfSystem& xs);
@@ -128,7 +128,7 @@ void WinRecalcScreenMetrics(XfSystem& xs);
 struct XfScreenMetrics {
   int32_t width, height, ppi_x, ppi_y, twips_x, twips_y, dialog_x, dialog_y;
 };
-XfScreenMetrics xf_screen_metrics();
+XfScreenMetrics xf_screen_metrics(XfSystem& xs);
 // The dialog factor search on given widths (a factor never drops below 1).
 void xf_dialog_factors(int32_t* fx, int32_t* fy, int32_t w1, int32_t w2, int32_t h);
 

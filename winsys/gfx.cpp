@@ -27,8 +27,6 @@ XfGfx::~XfGfx() {
   for (RecordPool& p : fl.aliases) pool_release(&p);
 }
 
-XfGfx& xg() { return xg(xf()); }
-
 XfGfx& xg(XfSystem& xs) {
   if (!xs.gfx) {
     xs.gfx = new XfGfx();
@@ -62,8 +60,8 @@ void xf_gfx_start(XfSystem& xs) {
   xfFontMapperInit(xs);
   const XfDefaultFonts& f = xf_defaults(xs);
   if (!f.fixed_name.empty()) {
-    xfSetFixedFace(f.fixed_name.c_str(), static_cast<int32_t>(f.size));
-    xfSetPropFace(f.prop_name.c_str(), static_cast<int32_t>(f.size));
+    xfSetFixedFace(xs, f.fixed_name.c_str(), static_cast<int32_t>(f.size));
+    xfSetPropFace(xs, f.prop_name.c_str(), static_cast<int32_t>(f.size));
   }
   if (!xg(xs).ps.root_ps && xs.conn.display) xg(xs).ps.root_ps = xfCreatePresentSpace(nullptr);
   xfInitImages(xs);

@@ -128,10 +128,7 @@ struct XfGfx {
 };
 
 struct XfSystem;
-// The drawing layer's state of a system (made on first use); xg() is the
-// installed system's, for the font and image calls that come with no
-// window.
-XfGfx& xg();
+// The drawing layer's state of a system (made on first use).
 XfGfx& xg(XfSystem& xs);
 // Gives back every server resource of the drawing layer (the connection
 // must still be open) and drops its state.

@@ -27,7 +27,7 @@ const unsigned char kStippleRows[7][8] = {
 
 namespace {
 
-XfImages& I() { return xg().images; }
+XfImages& I(XfSystem& xs) { return xg(xs).images; }
 
 constexpr unsigned kCloseness[] = {1000, 5000, 10000, 20000, 40000, 65535};
 
@@ -165,7 +165,7 @@ unsigned long complement_xor(XfSystem& xs, unsigned long dominant) {
 }  // namespace
 
 void xfInitImages(XfSystem& xs) {
-  XfImages& im = I();
+  XfImages& im = I(xs);
   Display* d = xs.conn.display;
   if (im.done || !d) return;
   im.done = true;
@@ -182,12 +182,12 @@ void xfInitImages(XfSystem& xs) {
 
 Pixmap xf_program_icon(XfSystem& xs) {
   xfInitImages(xs);
-  return I().program_icon;
+  return I(xs).program_icon;
 }
 
 Pixmap xf_stipple(XfSystem& xs, int slot) {
   xfInitImages(xs);
-  return slot >= 0 && slot < 7 ? I().stipples[slot] : 0;
+  return slot >= 0 && slot < 7 ? I(xs).stipples[slot] : 0;
 }
 
 int xfXpmPixmap(Display* display, Drawable drawable, char** data, Pixmap* pixmap, Pixmap* mask,
@@ -266,7 +266,7 @@ int xfXpmPixmapReplaceNone(XfSystem& xs, Drawable drawable, char** data, Pixmap*
 XImage* xfReadArea(XfSystem& xs, Drawable drawable, int32_t x, int32_t y, int32_t width, int32_t height) {
   Display* d = xs.conn.display;
   if (!d || width <= 0 || height <= 0) return nullptr;
-  XfImages& im = I();
+  XfImages& im = I(xs);
   if (!im.scratch || im.scratch_w < width || im.scratch_h < height) {
     if (im.scratch) XFreePixmap(d, im.scratch);
     im.scratch_w = std::max(width, im.scratch_w);
@@ -376,8 +376,9 @@ unsigned long xfBorderContrastPixel(XfSystem& xs, XfWindow* window, int32_t x, i
   return complement_xor(xs, best);
 }
 
-bool xfFindContrastEntry(Drawable d, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long* pixel, bool take) {
-  auto& v = I().contrast;
+bool xfFindContrastEntry(XfSystem& xs, Drawable d, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long* pixel,
+                         bool take) {
+  auto& v = I(xs).contrast;
   for (auto it = v.begin(); it != v.end(); ++it) {
     if (it->d == d && it->x == x && it->y == y && it->w == w && it->h == h) {
       *pixel = it->pixel;
@@ -388,8 +389,8 @@ bool xfFindContrastEntry(Drawable d, int32_t x, int32_t y, int32_t w, int32_t h,
   return false;
 }
 
-void xfAddContrastEntry(Drawable d, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long pixel) {
-  I().contrast.push_back({d, x, y, w, h, pixel});
+void xfAddContrastEntry(XfSystem& xs, Drawable d, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long pixel) {
+  I(xs).contrast.push_back({d, x, y, w, h, pixel});
 }
 
-int32_t xf_contrast_entry_count() { return static_cast<int32_t>(I().contrast.size()); }
+int32_t xf_contrast_entry_count(XfSystem& xs) { return static_cast<int32_t>(I(xs).contrast.size()); }

@@ -57,6 +57,7 @@ unsigned long xfBorderContrastPixel(XfSystem& xs, XfWindow* window, int32_t x, i
 // pixel value); *sampled gets how many were looked at.
 unsigned long xf_dominant_pixel(XImage* image, int32_t x0, int32_t y0, int32_t width, int32_t height, int32_t sx,
                                 int32_t sy, int32_t* sampled);
-bool xfFindContrastEntry(Drawable d, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long* pixel, bool take);
-void xfAddContrastEntry(Drawable d, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long pixel);
-int32_t xf_contrast_entry_count();
+bool xfFindContrastEntry(XfSystem& xs, Drawable d, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long* pixel,
+                         bool take);
+void xfAddContrastEntry(XfSystem& xs, Drawable d, int32_t x, int32_t y, int32_t w, int32_t h, unsigned long pixel);
+int32_t xf_contrast_entry_count(XfSystem& xs);

@@ -108,7 +108,7 @@ int32_t text_width(const XfFont* f, const char* text, int32_t count) {
 // ----- the default font -----
 
 XfFont* xf_ps_default_font(XfSystem& xs) {
-  if (XfFont* sys = xf_sys_font_record(2)) return sys;
+  if (XfFont* sys = xf_sys_font_record(xs, 2)) return sys;
   XfPsShared& s = xg(xs).ps;
   if (s.default_font) return s.default_font;
   if (!xdisplay(xs)) return nullptr;
@@ -420,9 +420,9 @@ void xfPsRectangle(PresentSpace* ps, const XfRect4& r) {
   Display* d = xdisplay(xs);
   if (ps->gc_function == GXxor && d) {
     unsigned long pixel = 0;
-    if (!xfFindContrastEntry(ps->drawable, x, y, w, h, &pixel, true)) {
+    if (!xfFindContrastEntry(xs, ps->drawable, x, y, w, h, &pixel, true)) {
       pixel = xfBorderContrastPixel(xs, ps->window, x, y, w, h);
-      xfAddContrastEntry(ps->drawable, x, y, w, h, pixel);
+      xfAddContrastEntry(xs, ps->drawable, x, y, w, h, pixel);
     }
     xfPsSetForeground(ps, pixel);
     if (ps->gc) XSetPlaneMask(d, ps->gc, AllPlanes);

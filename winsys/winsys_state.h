@@ -36,9 +36,7 @@ void xf_install(XfSystem& sys);
 //  - callbacks that carry no context: Xlib's error and I/O error handlers,
 //    the event source's peer-event predicate, the key context's live
 //    keyboard tests and the key path's break probe, and the break key's
-//    poll (break_key.cpp), which the interpreter makes between instructions;
-//  - the font and image calls that come with no window, which reach the
-//    drawing layer's state through the no-argument xg() (gfx.h).
+//    poll (break_key.cpp), which the interpreter makes between instructions.
 XfSystem& xf();
 
 // The system a window handle belongs to, the way an Xlib call reaches its

@@ -15,7 +15,7 @@
 
 namespace {
 
-XfFontCache& C() { return xg().fonts; }
+XfFontCache& C(XfSystem& xs) { return xg(xs).fonts; }
 
 void copy_field(char* out, const char* from, size_t n, size_t cap) {
   size_t k = n < cap - 1 ? n : cap - 1;  // a longer field is cut
@@ -69,15 +69,15 @@ bool number_field(const std::string& f, int32_t* out) {
   return true;
 }
 
-XfFont* find_name(const char* name) {
-  auto& v = C().by_name;
+XfFont* find_name(XfSystem& xs, const char* name) {
+  auto& v = C(xs).by_name;
   auto it = std::lower_bound(v.begin(), v.end(), name,
                              [](const std::pair<std::string, XfFont*>& e, const char* n) { return e.first < n; });
   return it != v.end() && it->first == name ? it->second : nullptr;
 }
 
-void insert_name(const char* name, XfFont* f) {
-  auto& v = C().by_name;
+void insert_name(XfSystem& xs, const char* name, XfFont* f) {
+  auto& v = C(xs).by_name;
   auto it = std::lower_bound(v.begin(), v.end(), name,
                              [](const std::pair<std::string, XfFont*>& e, const char* n) { return e.first < n; });
   v.insert(it, {name, f});
@@ -178,7 +178,7 @@ void xf_resolution_of(int width_px, int width_mm, int height_px, int height_mm, 
 }
 
 void xfFontResolution(XfSystem& xs, int32_t* x, int32_t* y) {
-  XfFontCache& c = C();
+  XfFontCache& c = C(xs);
   if (!c.resolution_known) {
     const XfConnection& k = xs.conn;
     if (k.display) {
@@ -197,7 +197,7 @@ std::string xfMakeFontPattern(XfSystem& xs, const char* face, uint32_t flags, in
   if (size > 1000) size = 1000;
   std::string point = size > 0 ? std::to_string(size) : "*";
   std::string pixel = size <= 0 && pixel_height > 0 ? std::to_string(pixel_height) : "*";
-  std::string ff = xfFaceToFoundryFamily(xfMapFaceName(face ? face : "").c_str());
+  std::string ff = xfFaceToFoundryFamily(xs, xfMapFaceName(xs, face ? face : "").c_str());
   const char* weight = any_weight ? "*" : (flags & 8 ? "bold" : "medium");
   const char* slant = any_slant ? "*" : (flags & 16 ? "o" : "r");
   // The average-width field counts tenths of a pixel: a cell 10 pixels wide
@@ -216,7 +216,7 @@ std::string xfMakeFontPattern(XfSystem& xs, const char* face, uint32_t flags, in
 XfFont* xfOpenFont(XfSystem& xs, const char* name, XfFont** out) {
   if (out) *out = nullptr;
   if (!name) return nullptr;
-  if (XfFont* hit = find_name(name)) {
+  if (XfFont* hit = find_name(xs, name)) {
     if (out) *out = hit;
     return hit;
   }
@@ -233,9 +233,9 @@ XfFont* xfOpenFont(XfSystem& xs, const char* name, XfFont** out) {
   if (!fs) return nullptr;
   std::string resolved = resolved_name(d, fs);
   if (!resolved.empty()) {
-    if (XfFont* same = find_name(resolved.c_str())) {  // the same server font under another name
+    if (XfFont* same = find_name(xs, resolved.c_str())) {  // the same server font under another name
       XFreeFont(d, fs);
-      insert_name(name, same);
+      insert_name(xs, name, same);
       if (out) *out = same;
       return same;
     }
@@ -256,15 +256,15 @@ XfFont* xfOpenFont(XfSystem& xs, const char* name, XfFont** out) {
   copy_field(f->name, name, std::strlen(name), kFontNameCap);
   xfParseXlfd(xs, name, f);
   complete_fields(xs, d, f, resolved);
-  C().records.push_back(f);
-  insert_name(name, f);
-  if (!resolved.empty() && resolved != name) insert_name(resolved.c_str(), f);
+  C(xs).records.push_back(f);
+  insert_name(xs, name, f);
+  if (!resolved.empty() && resolved != name) insert_name(xs, resolved.c_str(), f);
   if (out) *out = f;
   return f;
 }
 
-int32_t xf_font_record_count() { return static_cast<int32_t>(C().records.size()); }
-int32_t xf_font_name_count() { return static_cast<int32_t>(C().by_name.size()); }
+int32_t xf_font_record_count(XfSystem& xs) { return static_cast<int32_t>(C(xs).records.size()); }
+int32_t xf_font_name_count(XfSystem& xs) { return static_cast<int32_t>(C(xs).by_name.size()); }
 
 std::string xfFontFoundryFamily(const XfFont* font) {
   char buf[kFontFieldCap * 2 + 2];
@@ -307,25 +307,25 @@ int32_t xfAverageCharWidth(const XFontStruct* fs) {
 
 bool xf_font_is_two_byte(const XFontStruct* fs) { return fs->min_byte1 != 0 || fs->max_byte1 != 0; }
 
-void xfSetFixedFace(const char* face, int32_t size) {
-  C().fixed_face.assign(face ? face : "", 0, 255);
-  C().fixed_size = size;
+void xfSetFixedFace(XfSystem& xs, const char* face, int32_t size) {
+  C(xs).fixed_face.assign(face ? face : "", 0, 255);
+  C(xs).fixed_size = size;
 }
-void xfSetPropFace(const char* face, int32_t size) {
-  C().prop_face.assign(face ? face : "", 0, 255);
-  C().prop_size = size;
+void xfSetPropFace(XfSystem& xs, const char* face, int32_t size) {
+  C(xs).prop_face.assign(face ? face : "", 0, 255);
+  C(xs).prop_size = size;
 }
-const char* xfFixedFace() { return C().fixed_face.c_str(); }
-const char* xfPropFace() { return C().prop_face.c_str(); }
-int32_t xfFixedFaceSize() { return C().fixed_size; }
-int32_t xfPropFaceSize() { return C().prop_size; }
+const char* xfFixedFace(XfSystem& xs) { return C(xs).fixed_face.c_str(); }
+const char* xfPropFace(XfSystem& xs) { return C(xs).prop_face.c_str(); }
+int32_t xfFixedFaceSize(XfSystem& xs) { return C(xs).fixed_size; }
+int32_t xfPropFaceSize(XfSystem& xs) { return C(xs).prop_size; }
 
 void xfFreeFonts(XfSystem& xs) {
   Display* d = xs.conn.display;
-  for (XfFont* f : C().records) {
+  for (XfFont* f : C(xs).records) {
     if (d && f->fs) XFreeFont(d, f->fs);
     mem_free(f);
   }
-  C().records.clear();
-  C().by_name.clear();
+  C(xs).records.clear();
+  C(xs).by_name.clear();
 }

@@ -60,8 +60,8 @@ std::string xfMakeFontPattern(XfSystem& xs, const char* face, uint32_t flags, in
 // no such font. A name "-alias-NAME-..." opens the alias NAME.
 XfFont* xfOpenFont(XfSystem& xs, const char* name, XfFont** out = nullptr);
 // The number of records and of names in the cache.
-int32_t xf_font_record_count();
-int32_t xf_font_name_count();
+int32_t xf_font_record_count(XfSystem& xs);
+int32_t xf_font_name_count(XfSystem& xs);
 
 // "foundry-family".
 std::string xfFontFoundryFamily(const XfFont* font);
@@ -76,12 +76,12 @@ int32_t xfAverageCharWidth(const XFontStruct* fs);
 bool xf_font_is_two_byte(const XFontStruct* fs);
 
 // The default faces ("adobe-courier", "adobe-helvetica", 120).
-void xfSetFixedFace(const char* face, int32_t size);
-void xfSetPropFace(const char* face, int32_t size);
-const char* xfFixedFace();
-const char* xfPropFace();
-int32_t xfFixedFaceSize();
-int32_t xfPropFaceSize();
+void xfSetFixedFace(XfSystem& xs, const char* face, int32_t size);
+void xfSetPropFace(XfSystem& xs, const char* face, int32_t size);
+const char* xfFixedFace(XfSystem& xs);
+const char* xfPropFace(XfSystem& xs);
+int32_t xfFixedFaceSize(XfSystem& xs);
+int32_t xfPropFaceSize(XfSystem& xs);
 
 // Frees every cached font on the server and every record.
 void xfFreeFonts(XfSystem& xs);

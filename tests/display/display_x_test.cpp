@@ -91,7 +91,7 @@ class DisplayX : public textbi::TextBiTest {
     FontDescription desc = font_description("adobe-courier", 12, 0);
     const int32_t slot = font_cache_find(xf(), &desc);
     ASSERT_GE(slot, 0);
-    surface = std::make_unique<WinsysSurface>(w, font_cache_attrs(slot));
+    surface = std::make_unique<WinsysSurface>(w, font_cache_attrs(xf(), slot));
 
     BufferRec* b = open(text, name);
     LexerDef* lexer = lex_for_file_name(displaytest::installed(), name);

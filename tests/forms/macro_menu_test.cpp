@@ -866,7 +866,7 @@ TEST_F(MacroMenus, ReleaseAtExitLeavesTheFrameAnEmptyBarAndNoOtherMenu) {
   ASSERT_GT(loose_bar, 0);
   XfMenu* loose[] = {menu_native(fs(), loose_popup), menu_native(fs(), loose_bar)};
 
-  app_release_gui(fs());
+  app_release_gui(fs(), winsys_of(interp_));
   EXPECT_EQ(menus_live(fs()), 1) << "only the frame's new, empty bar";
   ASSERT_NE(form_object(fr).menu, old_bar);
   EXPECT_EQ(menu_item_count(fs(), form_object(fr).menu), 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display_state.h"
 #include "forms/ctl_props.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
@@ -230,9 +231,9 @@ TEST_F(PrintBiTest, ThePrintCallbackBracketsTheJobAndCannotPrintAgain) {
 // The printer translations (sizes in tenths of a point) give the font the
 // device selects; a face with size 0 translates every size.
 TEST_F(PrintBiTest, ThePrinterTranslationsChooseTheFont) {
-  ASSERT_EQ(0, font_alias_add(1, "ZvxPrintFace", 120, "ZvxPrinted", 90));
-  ASSERT_EQ(0, font_alias_add(1, "ZvxAnySize", 0, "ZvxRenamed", 0));
-  ASSERT_EQ(0, font_alias_add(0, "ZvxScreenOnly", 0, "ZvxWrong", 0));
+  ASSERT_EQ(0, font_alias_add(winsys_of(interp_current()), 1, "ZvxPrintFace", 120, "ZvxPrinted", 90));
+  ASSERT_EQ(0, font_alias_add(winsys_of(interp_current()), 1, "ZvxAnySize", 0, "ZvxRenamed", 0));
+  ASSERT_EQ(0, font_alias_add(winsys_of(interp_current()), 0, "ZvxScreenOnly", 0, "ZvxWrong", 0));
   struct Case {
     const char* font;
     const char* want;

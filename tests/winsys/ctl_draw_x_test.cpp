@@ -141,7 +141,7 @@ TEST_F(Controls, LabelsCentreKeepTheirEndAndUnderlineTheMnemonic) {
   XfWindow* w = window(200, 60);
   GC gc = xfControlGc(xf());
   FontDescription desc = font_description("adobe-courier", 12, 0);
-  const XfFont* f = font_cache_attrs(font_cache_find(xf(), &desc))->font;
+  const XfFont* f = font_cache_attrs(xf(), font_cache_find(xf(), &desc))->font;
   XSetForeground(d, gc, black());
   auto ink = [&](int x0, int x1, int y0, int y1) {
     int n = 0;

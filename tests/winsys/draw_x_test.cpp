@@ -28,7 +28,7 @@ class Draw : public XDraw {
     FontDescription desc = font_description("adobe-courier", 12, attrs);
     int32_t slot = font_cache_find(xf(), &desc);
     ASSERT_GE(slot, 0);
-    WinSelectFont(nullptr, &ctx, font_cache_attrs(slot));
+    WinSelectFont(nullptr, &ctx, font_cache_attrs(xf(), slot));
     height = WinQueryFontHeight(&ctx);
     ascent = ctx.state->ps->font->fs->ascent;
     descent = ctx.state->ps->font->fs->descent;
@@ -216,12 +216,12 @@ TEST_F(Draw, XorRectanglesShowAndEraseWithOneColourAndInversionIsVisible) {
   XfWindow* w = window(100, 60);
   open(w);
   WinSetRop2(&ctx, 7);
-  int32_t entries = xf_contrast_entry_count();
+  int32_t entries = xf_contrast_entry_count(xf());
   WinRectangle(&ctx, 10, 10, 40, 30);
-  EXPECT_EQ(xf_contrast_entry_count(), entries + 1);
+  EXPECT_EQ(xf_contrast_entry_count(xf()), entries + 1);
   EXPECT_EQ(px(w, 10, 10), black()) << "the complement of white shows";
   WinRectangle(&ctx, 10, 10, 40, 30);
-  EXPECT_EQ(xf_contrast_entry_count(), entries) << "the cache as it was";
+  EXPECT_EQ(xf_contrast_entry_count(xf()), entries) << "the cache as it was";
   EXPECT_EQ(px(w, 10, 10), white()) << "erased";
   EXPECT_EQ(WinSetRop2(&ctx, 99), 7) << "the previous code";
   EXPECT_EQ(ctx.state->ps->gc_function, GXcopy);

@@ -148,9 +148,9 @@ TEST_F(FontNames, AliasFilesSkipCommentsKeepTheFirstDefinitionAndCutQuotes) {
       "nodash fixed\n"
       "fixed -misc-fixed-bold-r-normal--18-120-100-100-c-90-iso8859-1\r\n";
   text += "huge " + std::string(3000, 'x') + "\n";
-  xf_parse_font_aliases(text.data(), text.size());
+  xf_parse_font_aliases(xf(), text.data(), text.size());
   std::string later = "fixed -adobe-courier-medium-r-normal--12-120-75-75-m-70-iso8859-1\n";
-  xf_parse_font_aliases(later.data(), later.size());
+  xf_parse_font_aliases(xf(), later.data(), later.size());
   ASSERT_NE(xfAliasLookup(xf(), "fixed"), nullptr);
   EXPECT_STREQ(xfAliasLookup(xf(), "fixed"), "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1");
   ASSERT_NE(xfAliasLookup(xf(), "quoted"), nullptr);
@@ -161,7 +161,7 @@ TEST_F(FontNames, AliasFilesSkipCommentsKeepTheFirstDefinitionAndCutQuotes) {
 
 TEST_F(FontNames, AliasRecordsTakeTheirTargetOrASizeFromTheirDigits) {
   std::string text = "zvxmono -misc-fixed-medium-r-normal--20-200-75-75-c-100-iso8859-1\n";
-  xf_parse_font_aliases(text.data(), text.size());
+  xf_parse_font_aliases(xf(), text.data(), text.size());
   struct Case {
     const char* name;
     int32_t point;
@@ -193,21 +193,21 @@ TEST_F(FontNames, DesktopFacesMapOntoTheDefaultFaces) {
                         {"System", "adobe-helvetica"},
                         {"Lucida", "lucida"},
                         {"courier new", "courier new"}};
-  for (const Case& c : cases) EXPECT_EQ(xfMapFaceName(c.face), c.mapped) << c.face;
-  EXPECT_EQ(xfFaceToFoundryFamily("b&h-lucida"), "b&h-lucida");
-  EXPECT_EQ(xfFaceToFoundryFamily("lucida"), "*-lucida") << "no foundry known without a server";
+  for (const Case& c : cases) EXPECT_EQ(xfMapFaceName(xf(), c.face), c.mapped) << c.face;
+  EXPECT_EQ(xfFaceToFoundryFamily(xf(), "b&h-lucida"), "b&h-lucida");
+  EXPECT_EQ(xfFaceToFoundryFamily(xf(), "lucida"), "*-lucida") << "no foundry known without a server";
 
   char face[256] = "System Fixed Font";
   int32_t size = 100;
-  xfSetFixedFace("adobe-courier", 140);
-  font_map_face(0, face, &size);
+  xfSetFixedFace(xf(), "adobe-courier", 140);
+  font_map_face(xf(), 0, face, &size);
   EXPECT_STREQ(face, "adobe-courier");
   EXPECT_EQ(size, 140) << "the default face's size comes with it";
 }
 
 TEST_F(FontNames, TranslationsReplaceTheFaceOrFaceAndSize) {
-  ASSERT_EQ(font_alias_add(0, "Helv", 0, "helvetica", 0), 0);
-  ASSERT_EQ(font_alias_add(0, "Tms", 100, "times", 140), 0);
+  ASSERT_EQ(font_alias_add(xf(), 0, "Helv", 0, "helvetica", 0), 0);
+  ASSERT_EQ(font_alias_add(xf(), 0, "Tms", 100, "times", 140), 0);
   struct Case {
     int32_t table;
     const char* face;
@@ -223,11 +223,11 @@ TEST_F(FontNames, TranslationsReplaceTheFaceOrFaceAndSize) {
     char face[256];
     std::strcpy(face, c.face);
     int32_t size = c.size;
-    font_alias_lookup(c.table, face, &size);
+    font_alias_lookup(xf(), c.table, face, &size);
     EXPECT_STREQ(face, c.out_face) << c.face << " " << c.size;
     EXPECT_EQ(size, c.out_size) << c.face << " " << c.size;
   }
-  EXPECT_EQ(font_alias_add(3, "a", 0, "b", 0), 1) << "no such table";
+  EXPECT_EQ(font_alias_add(xf(), 3, "a", 0, "b", 0), 1) << "no such table";
 }
 
 TEST_F(FontNames, RequestsAndDescriptionsKeepTheirBits) {

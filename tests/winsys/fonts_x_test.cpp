@@ -58,12 +58,12 @@ TEST_F(Fonts, AFaceAndSizeOpenThroughThePatternsAndAreCachedByName) {
   EXPECT_EQ(resolved(d, a.font), "-Adobe-Courier-Medium-R-Normal--12-120-75-75-M-70-ISO8859-1");
   EXPECT_EQ(a.font->spacing, 'm');
   EXPECT_EQ(a.font->weight, 'n');
-  int32_t records = xf_font_record_count();
+  int32_t records = xf_font_record_count(xf());
 
   FontAttrs again{};
   WinCreateFont(xf(), &again, &r);
   EXPECT_EQ(again.font, a.font) << "the second request is a cache hit";
-  EXPECT_EQ(xf_font_record_count(), records);
+  EXPECT_EQ(xf_font_record_count(xf()), records);
 
   WinMakeFontRequest(&r, "Courier", 100, 700, 2);
   FontAttrs bold{};
@@ -102,12 +102,12 @@ TEST_F(Fonts, NamesTheServerResolvesAlikeShareOneRecord) {
   ASSERT_NE(fixed, nullptr);
   std::string name = resolved(d, fixed);
   ASSERT_FALSE(name.empty());
-  int32_t records = xf_font_record_count();
+  int32_t records = xf_font_record_count(xf());
   XfFont* same = xfOpenFont(xf(), name.c_str());
   EXPECT_EQ(same, fixed);
-  EXPECT_EQ(xf_font_record_count(), records);
+  EXPECT_EQ(xf_font_record_count(xf()), records);
   EXPECT_EQ(xfOpenFont(xf(), "no-such-font-at-all"), nullptr);
-  EXPECT_EQ(xf_font_record_count(), records) << "a failed open leaves the cache as it was";
+  EXPECT_EQ(xf_font_record_count(xf()), records) << "a failed open leaves the cache as it was";
   EXPECT_EQ(xf_x_error_count(xf()), 0u) << "a missing font raises no X error";
 }
 
@@ -194,7 +194,7 @@ TEST_F(Fonts, TheFontListCountsTheNonScalableNamesXlsfontsLists) {
   EXPECT_TRUE(courier12);
   EXPECT_EQ(xfFamilyFlags(xf(), "adobe-courier") & 1, 1);
   EXPECT_EQ(xfFamilyFlags(xf(), "adobe-helvetica") & 1, 0);
-  EXPECT_STREQ(xfFoundryOfFamily("courier"), "adobe");
+  EXPECT_STREQ(xfFoundryOfFamily(xf(), "courier"), "adobe");
   EXPECT_EQ(font_face_type(xf(), "adobe-courier"), 8 | 256) << "fixed pitch, and scalable names exist";
   EXPECT_EQ(xfFamilyIsScalable(xf(), "adobe-courier"), 1);
   EXPECT_EQ(font_face_type(xf(), "nosuch-family"), 0);
@@ -241,11 +241,11 @@ TEST_F(Fonts, TheCacheAnswersTheSameSlotAndMetricsMatchTheFont) {
   ASSERT_GE(slot2, 0);
   EXPECT_NE(slot, slot2);
   EXPECT_EQ(font_cache_find(xf(), &desc), slot);
-  EXPECT_EQ(font_cache_last_hit(), slot);
+  EXPECT_EQ(font_cache_last_hit(xf()), slot);
   EXPECT_EQ(font_cache_find(xf(), &desc), slot) << "the last-hit path";
-  const FontAttrs* a = font_cache_attrs(slot);
+  const FontAttrs* a = font_cache_attrs(xf(), slot);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(font_cache_attrs(-1), nullptr);
+  EXPECT_EQ(font_cache_attrs(xf(), -1), nullptr);
 
   XfWindow* w = window();
   DrawContext ctx{};
@@ -273,7 +273,7 @@ TEST_F(Fonts, TheCacheAnswersTheSameSlotAndMetricsMatchTheFont) {
   EXPECT_EQ(size[0], 21);
 
   FontDescription italic = font_description("adobe-courier", 12, 2);
-  WinSelectFont(nullptr, &ctx, font_cache_attrs(font_cache_find(xf(), &italic)));
+  WinSelectFont(nullptr, &ctx, font_cache_attrs(xf(), font_cache_find(xf(), &italic)));
   int32_t width = WinGetTextWidth(&ctx, "abc", 3, &overhang);
   EXPECT_EQ(overhang, WinQueryFontHeight(&ctx) * 100 / 205);
   EXPECT_GT(overhang, 0);
@@ -283,7 +283,7 @@ TEST_F(Fonts, TheCacheAnswersTheSameSlotAndMetricsMatchTheFont) {
 
 TEST_F(Fonts, ScreenMetricsComeFromTheResolutionAndTheDialogFont) {
   WinInitScreenMetrics(xf());
-  XfScreenMetrics m = xf_screen_metrics();
+  XfScreenMetrics m = xf_screen_metrics(xf());
   EXPECT_EQ(m.ppi_x, 75);
   EXPECT_EQ(m.twips_x, 19);
   EXPECT_EQ(m.twips_y, 19);
@@ -297,16 +297,16 @@ TEST_F(Fonts, SystemFontTwoBecomesTheFontOfNewPresentationSpaces) {
   std::string face;
   int32_t size = 0;
   uint32_t style = 0;
-  WinQuerySysFont(2, &face, &size, &style);
+  WinQuerySysFont(xf(), 2, &face, &size, &style);
   EXPECT_EQ(face, "adobe-courier");
   EXPECT_EQ(size, 140);
   EXPECT_EQ(style, 1u);
   PresentSpace* ps = xfCreatePresentSpace(nullptr);
   ASSERT_NE(ps->font, nullptr);
-  EXPECT_EQ(ps->font, xf_sys_font_record(2));
+  EXPECT_EQ(ps->font, xf_sys_font_record(xf(), 2));
   EXPECT_EQ(ps->font->weight, 'b');
   xfFreePresentSpace(ps);
-  WinQuerySysFont(3, &face, &size, &style);
+  WinQuerySysFont(xf(), 3, &face, &size, &style);
   EXPECT_EQ(face, "fixed") << "an element never set";
   EXPECT_EQ(size, 100);
 }
@@ -321,7 +321,7 @@ TEST_F(Fonts, TheMenuFontLaysTheMenusOutInIt) {
   std::string face;
   int32_t size = 0;
   uint32_t style = 0;
-  WinQueryMenuFont(0, &face, &size, &style);
+  WinQueryMenuFont(xf(), 0, &face, &size, &style);
   EXPECT_EQ(face, "adobe-helvetica");
   EXPECT_EQ(size, 240);
   EXPECT_EQ(style, 1u);
