@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,14 @@ std::string strip_xpm() {
   return x;
 }
 
+// frames_probe with its pictures beside it, once it has shown its form.
+std::unique_ptr<Probe> start_frames(const std::string& table) {
+  return probe::start_noting({.source = frames_probe(table),
+                              .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
+                              .env = {"ZORVEXPATH={dir}"}},
+                             "shown");
+}
+
 // The chosen item's band: the longest run of rows whose pixel two thirds
 // across is black (the item in exchanged colours), as [first, last];
 // {-1, -1} for none.
@@ -241,11 +250,8 @@ bool boxed(const WindowPixels& im, int top, int bottom) {
 // with a gap of window background round the band. A click on the other
 // list moves the box there.
 TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
-  auto p = start({.source = frames_probe(""),
-                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH={dir}"}});
+  auto p = start_frames("");
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window a = 0, b = 0;
@@ -292,11 +298,8 @@ TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
 // the second item's picture lies 600 twips further right than the first's,
 // and each item's text starts right of its picture.
 TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
-  auto p = start({.source = frames_probe(""),
-                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH={dir}"}});
+  auto p = start_frames("");
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   ASSERT_NE(p->note("pic").value_or("0"), "0") << "the picture registers: " << p->notes();
   const int twips = std::stoi(p->note("twips").value_or("0"));
   ASSERT_GT(twips, 0) << p->notes();
@@ -389,11 +392,8 @@ TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
 // o's leave no ink, while the chosen " x" still shows.
 TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
   const std::string table = glyph_table_showing('o', ' ');
-  auto p = start({.source = frames_probe(table),
-                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH={dir}"}});
+  auto p = start_frames(table);
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
   ASSERT_NE(form, 0u);
   Window w = 0;
@@ -422,11 +422,8 @@ TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
 // A combo box draws three frames round its parts, the outermost black
 // while its text part has the focus, in the face colour otherwise.
 TEST(ProbeListFrames, TheComboBoxsOuterFrameShowsItsFocus) {
-  auto p = start({.source = frames_probe(""),
-                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH={dir}"}});
+  auto p = start_frames("");
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
   ASSERT_NE(form, 0u);
   Window combo = 0, a = 0;

@@ -321,19 +321,11 @@ TEST(ProbeWindowBuiltins, ASystemMenuItemShowsTheTextAMacroGaveIt) {
   ASSERT_EQ(p->note("opened"), "0") << p->notes();
   Display* d = p->display();
   const Window frame = p->frame();
-  Window child = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (child = shown_of_size(*p, frame, 300, 200)) != 0; }, 10s));
-  Window button = 0;
-  for (Window k : p->shown_descendants(child)) {
-    XWindowAttributes a{};
-    if (!button && XGetWindowAttributes(d, k, &a) && a.x < 30 && a.y < 30 && a.width < 30 && a.width == a.height)
-      button = k;
-  }
-  ASSERT_NE(button, 0u) << "no system-menu button";
-  XWindowAttributes ba{};
-  ASSERT_TRUE(XGetWindowAttributes(d, button, &ba));
+  const SystemMenuButton sys = wait_system_menu_button(*p, 300, 200);
+  ASSERT_NE(sys.window, 0u);
+  ASSERT_NE(sys.button, 0u) << "no system-menu button";
   auto menu_width = [&] {
-    if (!p->server().click(button, ba.width / 2, ba.height / 2)) return -1;
+    if (!click_middle(*p, sys.button)) return -1;
     Popup m;
     if (!xtest::eventually([&] { return (m = shown_popup(d)).w != 0; }, 5s)) return -2;
     if (!p->server().keys({"Escape"})) return -3;

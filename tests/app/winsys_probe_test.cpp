@@ -55,30 +55,9 @@ private bars(value)
   return
 end
 
-proc bars-none()
-  push_const "0"
-  call_link 1, bars
-  return
-end
-
-proc bars-horizontal()
-  push_const "1"
-  call_link 1, bars
-  return
-end
-
-proc bars-vertical()
-  push_const "2"
-  call_link 1, bars
-  return
-end
-
-proc bars-both()
-  push_const "3"
-  call_link 1, bars
-  return
-end
-
+)" + probe::proc_calling("bars-none", "bars", {"0"}) +
+    probe::proc_calling("bars-horizontal", "bars", {"1"}) + probe::proc_calling("bars-vertical", "bars", {"2"}) +
+    probe::proc_calling("bars-both", "bars", {"3"}) + R"(
 private probe()
   var form
 )" + probe::make_form({.caption = "Probe bars"}) +
@@ -291,15 +270,8 @@ end
   return
 end
 
-proc probe-sync()
-  incr $syncs
-  push_const "sync"
-  push_var $syncs
-  call_link 2, note
-  return
-end
-
-)" + probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
+)" + probe::count_proc("probe-sync", "syncs", "sync") +
+                               probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
   push_var $more
   call_link 2, note
 )") + R"(

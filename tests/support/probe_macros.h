@@ -104,6 +104,25 @@ inline std::string push_value(const std::string& value) {
   return value.starts_with("$") ? "  push_var " + value + "\n" : push(value);
 }
 
+// Macro lines that leave the values (as push_value takes them) joined by
+// `sep` on the stack, one string.
+inline std::string joined(std::initializer_list<std::string> values, const std::string& sep = " ") {
+  std::string s;
+  bool first = true;
+  for (const std::string& v : values) {
+    if (!first) s += push(sep) + "  concat\n";
+    s += push_value(v) + (first ? "" : "  concat\n");
+    first = false;
+  }
+  return s;
+}
+
+// Notes `key` = the values joined by `sep`.
+inline std::string note_joined(const std::string& key, std::initializer_list<std::string> values,
+                               const std::string& sep = " ") {
+  return push(key) + joined(values, sep) + "  call_link 2, note\n";
+}
+
 // A free form to put controls on: made with make (make_proc) at x y, w by h
 // twips, with `flags`, its id in $var, its scale mode then set to 3 so that
 // the controls' places and sizes are pixels (unless pixels is off), and
@@ -128,6 +147,18 @@ inline std::string make_form(const FormSpec& f) {
          push_value(f.height) + push_value(f.flags) + create + "  push_var $rc\n  assign $" + f.var + "\n" +
          (f.pixels ? id + "  push_const \"3\"\n  property_set_handle \"scale-mode\", 0\n" : "") +
          (f.shown ? id + "  push_const \"1\"\n  property_set_handle \"visible\", 0\n" : "");
+}
+
+// A form (flags 128) clear of the editor's window, 4500 by 3000 twips at
+// 6000 3000, left in twips: made with make, its id in $form.
+inline std::string form_beside_editor(const std::string& caption) {
+  return make_form({.caption = caption,
+                    .x = "6000",
+                    .y = "3000",
+                    .width = "4500",
+                    .height = "3000",
+                    .flags = "128",
+                    .pixels = false});
 }
 
 // An object made with make (make_proc) on `parent`: type, caption, its box
@@ -157,6 +188,13 @@ inline std::string make_control(const ControlSpec& c) {
   s += c.maker.empty() ? "  create_object 8\n" : "  call_link 8, " + c.maker + "\n";
   if (!c.var.empty()) s += "  push_var $rc\n  assign $" + c.var + "\n";
   return s;
+}
+
+// form_beside_editor holding a list box made with `flags` at 150 150,
+// 3000 by 1500 twips, its id noted as "list".
+inline std::string list_beside_editor(const std::string& caption, const std::string& flags = "64") {
+  return form_beside_editor(caption) + make_control({.type = "9", .box = "150 150 3000 1500", .flags = flags}) +
+         "  push_const \"list\"\n  push_var $rc\n  call_link 2, note\n";
 }
 
 // proc add(list, line): adds a line to a list or combo box.
@@ -215,6 +253,21 @@ proc make(type, parent, caption, x, y, w, h, flags)
   create_object 8
 )") + (result == MakeResult::ReturnsId ? "  push_var $rc\n  return_value\n" : "  return\n") +
          "end\n";
+}
+
+// proc name(): calls `callee` with the constants `args`.
+inline std::string proc_calling(const std::string& name, const std::string& callee,
+                                std::initializer_list<std::string> args) {
+  std::string s = "proc " + name + "()\n";
+  for (const std::string& a : args) s += push(a);
+  return s + "  call_link " + std::to_string(args.size()) + ", " + callee + "\n  return\nend\n";
+}
+
+// proc name(): counts its calls in $counter, a global the module declares,
+// and notes `key` = the count so far.
+inline std::string count_proc(const std::string& name, const std::string& counter, const std::string& key) {
+  return "proc " + name + "()\n  incr $" + counter + "\n" + push(key) + "  push_var $" + counter +
+         "\n  call_link 2, note\n  return\nend\n";
 }
 
 // proc probe-peek(): the message line's text, when there is one, as the
@@ -290,5 +343,13 @@ inline std::string paced_start() { return note("before", "1") + spin_until("go")
 // A paced probe's last step: it spins until the test makes the file
 // "done", once the test has seen the screen after, and leaves.
 inline std::string paced_end() { return spin_until("done") + "  exit 0\n"; }
+
+// A paced probe's module: kSpinUntil, and a probe() that runs `set_up`
+// (its vars first), paced_start, `step` and paced_end.
+inline std::string paced_probe(const std::string& set_up, const std::string& step) {
+  return std::string(kSpinUntil) + "\nprivate probe()\n" + set_up + paced_start() + step + paced_end() +
+         "  return\nend\n";
+}
+inline std::string paced_probe(const std::string& step) { return paced_probe("", step); }
 
 }  // namespace probe
