@@ -81,22 +81,8 @@ private probe()
   call_link 4, list
   push_var $rc
   assign $probe-d
-  push_var $a
-  push_const " one"
-  call_link 2, add
-  push_var $a
-  push_const " two"
-  call_link 2, add
-  push_var $a
-  push_const " three"
-  call_link 2, add
-  push_var $b
-  push_const " four"
-  call_link 2, add
-  push_var $b
-  push_const " five"
-  call_link 2, add
-  push_const "red.xpm"
+)" + probe::add_lines("a", {" one", " two", " three"}) +
+         probe::add_lines("b", {" four", " five"}) + R"(  push_const "red.xpm"
   push_const "256"
   insert_name 2
   assign $pic
@@ -142,16 +128,8 @@ private probe()
   push_const ":ghi"
   concat
   call_link 2, add
-  push_var $probe-d
-  push_const " oooo"
-  call_link 2, add
-  push_var $probe-d
-  push_const " oooo"
-  call_link 2, add
-  push_var $probe-d
-  push_const " x"
-  call_link 2, add
-  push_var $form
+)" + probe::add_lines("probe-d", {" oooo", " oooo", " x"}) +
+         R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_const "twips"

@@ -159,15 +159,7 @@ TEST(ProbeWinsys, AListBoxsScrollBarsFollowItsPropertyWhileShown) {
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Display* d = p->display();
   Window frame = 0;
-  ASSERT_TRUE(xtest::eventually(
-      [&] {
-        for (Window w : p->shown_descendants(form)) {
-          XWindowAttributes a{};
-          if (XGetWindowAttributes(d, w, &a) && a.width == 205) return (frame = w) != 0;
-        }
-        return false;
-      },
-      5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (frame = window_of_width(*p, form, 205)) != 0; }, 5s));
   FrameParts bare;
   ASSERT_TRUE(xtest::eventually([&] { return (bare = frame_parts(d, frame)).client.has_value(); }, 5s));
   ASSERT_FALSE(bare.vertical || bare.horizontal) << "none once set to none";
@@ -507,15 +499,7 @@ TEST(ProbeWinsys, AListBoxsScrollBarFollowsAndScrollsItsItems) {
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Display* d = p->display();
   Window frame = 0;
-  ASSERT_TRUE(xtest::eventually(
-      [&] {
-        for (Window w : p->shown_descendants(form)) {
-          XWindowAttributes a{};
-          if (XGetWindowAttributes(d, w, &a) && a.width == 205) return (frame = w) != 0;
-        }
-        return false;
-      },
-      5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (frame = window_of_width(*p, form, 205)) != 0; }, 5s));
   FrameParts parts;
   ASSERT_TRUE(xtest::eventually(
       [&] { return (parts = frame_parts(d, frame)).vertical.has_value() && parts.client.has_value(); }, 5s));

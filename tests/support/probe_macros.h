@@ -210,6 +210,14 @@ end
 )";
 }
 
+// Macro lines that add `items` in turn to the list or combo box in $var with
+// add (add_line_proc).
+inline std::string add_lines(const std::string& var, std::initializer_list<std::string> items) {
+  std::string s;
+  for (const std::string& item : items) s += "  push_var $" + var + "\n" + push(item) + "  call_link 2, add\n";
+  return s;
+}
+
 // Macro lines that name the form in $form `name`, save it while shown, hide
 // it and show the saved copy in the designer (option E), the copy's id in
 // $design: the module declares saved and design.
@@ -286,6 +294,15 @@ peek_done:
   return
 end
 )";
+}
+
+// A module that probes a two-key binding, F11 then a: `procs` defines
+// probe-peek, which a 100 ms timer runs while the editor waits for the
+// second key, and probe-second, which the binding runs; probe() makes F11
+// the prefix and says it is ready.
+inline std::string two_key_probe(const std::string& procs) {
+  return "table \"probe:keys\"\n  a probe-second\nend\n" + procs + "\nprivate probe()\n" +
+         bind_prefix("F11", "probe:keys") + start_timer("100", "probe-peek") + note_ready() + "  return\nend\n";
 }
 
 // A probe() for a state file planted where the editor must not run it: if
