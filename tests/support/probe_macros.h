@@ -123,6 +123,20 @@ inline std::string note_joined(const std::string& key, std::initializer_list<std
   return push(key) + joined(values, sep) + "  call_link 2, note\n";
 }
 
+// Macro lines that push the blank-separated values of `words` in turn (as
+// push_value takes them); how many in *count when asked.
+inline std::string push_words(const std::string& words, int* count = nullptr) {
+  std::string s;
+  int n = 0;
+  for (size_t at = 0; at < words.size(); ++n) {
+    const size_t end = std::min(words.find(' ', at), words.size());
+    s += push_value(words.substr(at, end - at));
+    at = end + 1;
+  }
+  if (count) *count = n;
+  return s;
+}
+
 // A free form to put controls on: made with make (make_proc) at x y, w by h
 // twips, with `flags`, its id in $var, its scale mode then set to 3 so that
 // the controls' places and sizes are pixels (unless pixels is off), and
@@ -176,13 +190,8 @@ struct ControlSpec {
   std::string maker = "make";
 };
 inline std::string make_control(const ControlSpec& c) {
-  std::string s = push_value(c.type) + push_value(c.parent) + push_value(c.caption);
   int values = 0;
-  for (size_t at = 0; at < c.box.size(); ++values) {
-    const size_t end = std::min(c.box.find(' ', at), c.box.size());
-    s += push_value(c.box.substr(at, end - at));
-    at = end + 1;
-  }
+  std::string s = push_value(c.type) + push_value(c.parent) + push_value(c.caption) + push_words(c.box, &values);
   if (values != 4) throw std::invalid_argument("make_control: the box \"" + c.box + "\" is not four values");
   s += push_value(c.flags);
   s += c.maker.empty() ? "  create_object 8\n" : "  call_link 8, " + c.maker + "\n";
