@@ -31,12 +31,11 @@ inline std::vector<Window> children(Display* d, Window w) {
   return out;
 }
 
-// The largest child of w, shown or not, the first of equals (0 when it has
-// none).
-inline Window largest_any_child(Display* d, Window w) {
+// The largest of these windows, the first of equals (0 for none).
+inline Window largest_of(Display* d, const std::vector<Window>& windows) {
   Window best = 0;
   long best_area = -1;
-  for (Window k : children(d, w)) {
+  for (Window k : windows) {
     XWindowAttributes a{};
     if (XGetWindowAttributes(d, k, &a) && long{a.width} * a.height > best_area) {
       best_area = long{a.width} * a.height;
@@ -45,6 +44,10 @@ inline Window largest_any_child(Display* d, Window w) {
   }
   return best;
 }
+
+// The largest child of w, shown or not, the first of equals (0 when it has
+// none).
+inline Window largest_any_child(Display* d, Window w) { return largest_of(d, children(d, w)); }
 
 // The shown window below `top` with this width.
 inline Window window_of_width(probe::Probe& p, Window top, int width) {
@@ -72,6 +75,9 @@ inline Window wait_shown_at(probe::Probe& p, Window top, int x, int y, int width
   xtest::eventually([&] { return (found = shown_at(p, top, x, y, width)) != 0; }, limit);
   return found;
 }
+
+// The largest shown window below w, the first of equals (0 when none is).
+inline Window largest_shown_below(probe::Probe& p, Window w) { return largest_of(p.display(), p.shown_descendants(w)); }
 
 // A shown window of exactly this size, below w.
 inline Window shown_of_size(probe::Probe& p, Window w, int width, int height) {
