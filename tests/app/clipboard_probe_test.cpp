@@ -4,16 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -23,28 +21,6 @@ using namespace std::chrono_literals;
 using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
-
-// The CLIPBOARD selection in the target `target`, read by xclip on the
-// probe's server.
-std::string clipboard(Probe& p, const std::string& target) {
-  const std::string cmd = "DISPLAY=" + p.server().display_name() + " timeout 5 xclip -o -selection clipboard -t '" +
-                          target + "' 2>/dev/null";
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Lines 2 and 3 of "one two three" are selected as lines and copied; the
 // probe notes what the clipboard built-ins say, then pastes at column 2 of
@@ -114,13 +90,13 @@ TEST(ProbeClipboard, ACopiedLineSelectionIsReadElsewhereAndPastedIntoALine) {
   // Both copied lines end with LF: the cursor lands at the start of line
   // 3, on the rest of the line it was pasted into.
   EXPECT_EQ(p->note("at"), "3 1");
-  std::string plain = clipboard(*p, "UTF8_STRING");
+  std::string plain = xclip_clipboard(*p, "UTF8_STRING");
   if (!plain.empty() && plain.back() == '\0') plain.pop_back();
   EXPECT_EQ(plain, "two\nthree\n");
-  const std::string zorvex = clipboard(*p, "Zorvex Text");
+  const std::string zorvex = xclip_clipboard(*p, "Zorvex Text");
   EXPECT_EQ(zorvex.substr(0, zorvex.find('\0')), header);
   probe::end_with_key(*p, p->frame());
-  EXPECT_EQ(file_text(p->path("a.txt")), "otwo\nthree\nne\ntwo\nthree\n");
+  EXPECT_EQ(probe::slurp(p->path("a.txt")), "otwo\nthree\nne\ntwo\nthree\n");
 }
 
 // Form A holds a text box "text1" showing "Typed" at (40,30) and a command
@@ -361,7 +337,7 @@ bind "default-keys" F5 probe-paste
   ASSERT_TRUE(r.ended) << r.describe();
   EXPECT_EQ(r.note("paste"), "0") << r.notes;
   EXPECT_EQ(r.note("save"), "0") << r.notes;
-  const std::string saved = file_text(p->path("a.txt"));
+  const std::string saved = probe::slurp(p->path("a.txt"));
   EXPECT_TRUE(saved.size() >= big.size() && saved.compare(0, big.size(), big) == 0)
       << saved.size() << " bytes saved of " << big.size() << "\n"
       << r.notes;

@@ -24,6 +24,15 @@ using namespace std::chrono_literals;
 using probe::start;
 using xtest::box_pixels;
 
+// proc name(): sets the probed button's property `prop` to `value`, then
+// notes "step" as the steps so far, ":" and what the property reads back.
+std::string step_proc(const std::string& name, const std::string& prop, const std::string& value) {
+  return "\nproc " + name + "()\n  push_var $button\n" + probe::push(value) + "  property_set_handle \"" + prop +
+         "\", 0\n  incr $steps\n" + probe::push("step") + "  push_var $steps\n" + probe::push(":") +
+         "  concat\n  push_var $button\n  property_get_handle \"" + prop +
+         "\", 0\n  concat\n  call_link 2, note\n  return\nend\n";
+}
+
 // A form in design mode (saved, then shown again with "E") holding a
 // marker button at (10,10) 40x20 of its client and the command button
 // probed at (100,100) 120x60. F9 and F8 select and unselect the probed
@@ -34,72 +43,9 @@ const std::string kDesignVisibleProbe =
     R"(
 global button = "0"
 global steps = "0"
-
-proc probe-select()
-  push_var $button
-  push_const "1"
-  property_set_handle "selected", 0
-  incr $steps
-  push_const "step"
-  push_var $steps
-  push_const ":"
-  concat
-  push_var $button
-  property_get_handle "selected", 0
-  concat
-  call_link 2, note
-  return
-end
-
-proc probe-unselect()
-  push_var $button
-  push_const "0"
-  property_set_handle "selected", 0
-  incr $steps
-  push_const "step"
-  push_var $steps
-  push_const ":"
-  concat
-  push_var $button
-  property_get_handle "selected", 0
-  concat
-  call_link 2, note
-  return
-end
-
-proc probe-hide()
-  push_var $button
-  push_const "0"
-  property_set_handle "design-visible", 0
-  incr $steps
-  push_const "step"
-  push_var $steps
-  push_const ":"
-  concat
-  push_var $button
-  property_get_handle "design-visible", 0
-  concat
-  call_link 2, note
-  return
-end
-
-proc probe-show()
-  push_var $button
-  push_const "1"
-  property_set_handle "design-visible", 0
-  incr $steps
-  push_const "step"
-  push_var $steps
-  push_const ":"
-  concat
-  push_var $button
-  property_get_handle "design-visible", 0
-  concat
-  call_link 2, note
-  return
-end
-
-)" + probe::quit_on("F12") +
+)" + step_proc("probe-select", "selected", "1") +
+    step_proc("probe-unselect", "selected", "0") + step_proc("probe-hide", "design-visible", "0") +
+    step_proc("probe-show", "design-visible", "1") + "\n" + probe::quit_on("F12") +
     R"(
 bind "default-keys" F9 probe-select
 bind "default-keys" F8 probe-unselect

@@ -16,6 +16,7 @@
 #include "tests/support/probe.h"
 #include "tests/support/probe_display.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -27,23 +28,11 @@ using probe::glyph_table_showing;
 using probe::ProbeResult;
 using probe::start;
 
-// Pixels unlike white in a box of a window.
-int ink_in_box(Display* d, Window w, int x0, int y0, int x1, int y1) {
-  const xtest::Image im = xtest::read_image(d, w, x0, y0, x1 - x0, y1 - y0);
-  if (!im) return -1;
-  int n = 0;
-  for (int y = 0; y < y1 - y0; ++y)
-    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im.get(), x, y) & 0xFFFFFF) != 0xFFFFFF;
-  return n;
-}
-
 // The text colour's background turns red; the refresh with "W" (only the
 // windows' pending updates, no screen refresh) paints the editor window in
 // it while the macro still runs.
 TEST(ProbeDisplay, AColourChangeRepaintsTheEditorWindowsOnARefreshOfTheirUpdates) {
-  auto p = start({.source = std::string(kSpinUntil) + R"(
-private probe()
-)" + probe::paced_start() + R"(  push_const "1"
+  auto p = probe::start_paced({.source = probe::paced_probe(R"(  push_const "1"
   push_const ""
   push_const "255"
   color 3
@@ -53,30 +42,23 @@ private probe()
   push_const "painted"
   push_const "1"
   call_link 2, note
-)" + probe::paced_end() + R"(  return
-end
-)",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+)"),
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("before")) << p->notes();
   ASSERT_TRUE(xtest::eventually([&] { return paper(*p) == 0xFFFFFFu; }, 10s)) << "white paper first";
-  std::ofstream(p->path("go")) << "go";
+  probe::let_go(*p);
   ASSERT_TRUE(p->wait_note("painted")) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return paper(*p) == 0xFF0000u; }, 5s))
       << "the paper turned red while the macro runs: " << std::hex << paper(*p).value_or(0);
-  std::ofstream(p->path("done")) << "done";
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::paced_done(*p);
 }
 
 // Editor option N puts its character on every row below the buffer's last
 // line: the left edge of the window's lower half, blank paper before, gets
 // ink.
 TEST(ProbeDisplay, TheFillCharacterShowsOnTheRowsBelowTheLastLine) {
-  auto p = start({.source = std::string(kSpinUntil) + R"(
-private probe()
-)" + probe::paced_start() + R"(  push_const "N"
+  auto p = probe::start_paced({.source = probe::paced_probe(R"(  push_const "N"
   push_const "#"
   editor_option 2
   pop
@@ -84,13 +66,10 @@ private probe()
   push_const "set"
   push_const "1"
   call_link 2, note
-)" + probe::paced_end() + R"(  return
-end
-)",
-                  .files = {{"a.txt", "a\nb\n"}},
-                  .args = {"a.txt"}});
+)"),
+                               .files = {{"a.txt", "a\nb\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("before")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   XWindowAttributes a{};
@@ -101,13 +80,11 @@ end
   ASSERT_TRUE(xtest::eventually([&] { return paper(*p) == 0xFFFFFFu; }, 10s)) << "the window is shown";
   const int before = ink();
   ASSERT_GE(before, 0);
-  std::ofstream(p->path("go")) << "go";
+  probe::let_go(*p);
   ASSERT_TRUE(p->wait_note("set")) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return ink() > before + 20; }, 5s))
       << "ink below the last line: " << before << " then " << ink();
-  std::ofstream(p->path("done")) << "done";
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::paced_done(*p);
 }
 
 // A buffer's glyph table (its "char-table") changes what each byte shows
@@ -117,11 +94,9 @@ TEST(ProbeDisplay, TheBuffersGlyphTableChangesWhatTheBytesShowAs) {
   const std::string table = glyph_table_showing('x', ' ');
   std::string page = "top\n";
   for (int i = 0; i < 60; ++i) page += std::string(70, 'x') + "\n";
-  auto p = start({.source = std::string(kSpinUntil) + R"(
-private probe()
-  var text
-)" + probe::paced_start() + R"(  push_const ")" +
-                            table + R"("
+  auto p = probe::start_paced({.source = probe::paced_probe(R"(  var text
+)",
+                                                            R"(  push_const ")" + table + R"("
   property_set_current "char-table"
   refresh 0
   push_const "table"
@@ -142,13 +117,10 @@ private probe()
   push_const "cleared"
   property_get_current "char-table"
   call_link 2, note
-)" + probe::paced_end() + R"(  return
-end
-)",
-                  .files = {{"xs.txt", page}},
-                  .args = {"xs.txt"}});
+)"),
+                               .files = {{"xs.txt", page}},
+                               .args = {"xs.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("before")) << p->notes();
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   XWindowAttributes a{};
@@ -156,18 +128,16 @@ end
   // The left quarter of the frame's middle band: x's only.
   auto ink = [&] { return ink_in_box(p->display(), frame, 4, a.height / 3, a.width / 4, 2 * a.height / 3); };
   ASSERT_TRUE(xtest::eventually([&] { return ink() > 200; }, 10s)) << "the x's show: " << ink();
-  std::ofstream(p->path("go")) << "go";
+  probe::let_go(*p);
   ASSERT_TRUE(p->wait_note("line")) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return ink() == 0; }, 5s)) << "the x's show as blanks: " << ink();
   EXPECT_EQ(p->note("table"), "256");
   EXPECT_EQ(p->note("line"), std::string(70, 'x')) << "the text stays";
-  std::ofstream(p->path("clear")) << "clear";
+  probe::let_go(*p, "clear");
   ASSERT_TRUE(p->wait_note("cleared")) << p->notes();
   EXPECT_EQ(p->note("cleared"), "");
   EXPECT_TRUE(xtest::eventually([&] { return ink() > 200; }, 5s)) << "the x's again: " << ink();
-  std::ofstream(p->path("done")) << "done";
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::paced_done(*p);
 }
 
 // How a buffer's tabs show: expanded to blanks, one column each, or
@@ -268,9 +238,7 @@ TEST(ProbeDisplay, TabStopsAndMarginsParseAndTheScreenFollowsTheStops) {
             "\"\n  push_var $rc\n  push_const \" \"\n  concat\n  property_get_current \"" + s.property +
             "\"\n  concat\n  assign $v\n  push_const \"" + s.key + "\"\n  push_var $v\n  call_link 2, note\n";
   }
-  auto p = start({.source = std::string(kSpinUntil) + R"(
-private probe()
-  var v
+  auto p = probe::start_paced({.source = probe::paced_probe(R"(  var v
 )" + body + R"(
   push_const "width4"
   get_line $v
@@ -281,7 +249,8 @@ private probe()
   property_get_current "char-width"
   call_link 2, note
   refresh 0
-)" + probe::paced_start() + R"(  push_const "+30"
+)",
+                                                            R"(  push_const "+30"
   property_set_current "tabs"
   get_line $v
   push_const "width30"
@@ -292,13 +261,10 @@ private probe()
   push_const "set"
   push_const "1"
   call_link 2, note
-)" + probe::paced_end() + R"(  return
-end
-)",
-                  .files = {{"a.txt", "\tX\n"}},
-                  .args = {"a.txt"}});
+)"),
+                               .files = {{"a.txt", "\tX\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("before")) << p->notes();
   for (const Set& s : sets) {
     if (*s.want) {
       EXPECT_EQ(p->note(s.key), s.want) << s.key;
@@ -318,7 +284,7 @@ end
   };
   Spread x4;
   ASSERT_TRUE(xtest::eventually([&] { return (x4 = ink()).count > 5; }, 10s));
-  std::ofstream(p->path("go")) << "go";
+  probe::let_go(*p);
   ASSERT_TRUE(p->wait_note("set")) << p->notes();
   EXPECT_EQ(p->note("width30"), "31");
   // The X moves 26 columns to the right.
@@ -330,8 +296,7 @@ end
       },
       5s))
       << "the X's ink ended at " << x4.right << ", then at " << x30.right << " (columns of " << cw << ")";
-  std::ofstream(p->path("done")) << "done";
-  EXPECT_TRUE(p->finish().ended);
+  probe::paced_done(*p);
 }
 
 }  // namespace editor_window_paint_probes

@@ -451,19 +451,8 @@ private probe()
   push_const "a"
   push_var $a
   call_link 2, note
-)" +
-                            probe::make_form({.caption = "Probe list form",
-                                              .x = "6000",
-                                              .y = "3000",
-                                              .width = "4500",
-                                              .height = "3000",
-                                              .flags = "128",
-                                              .pixels = false}) +
-                            probe::make_control({.type = "9", .box = "150 150 3000 1500"}) +
-                            R"(  push_const "list"
-  push_var $rc
-  call_link 2, note
-  push_var $a
+)" + probe::list_beside_editor("Probe list form") +
+                            R"(  push_var $a
   activate_window
   push_const "+I b.txt"
   edit
@@ -519,28 +508,8 @@ private probe()
   var form
   var id
   var found
-)" +
-                                                       probe::make_form({.caption = "Probe list form",
-                                                                         .x = "6000",
-                                                                         .y = "3000",
-                                                                         .width = "4500",
-                                                                         .height = "3000",
-                                                                         .flags = "128",
-                                                                         .pixels = false}) +
-                                                       R"(  push_const "9"
-  push_var $form
-  push_const ""
-  push_const "150"
-  push_const "150"
-  push_const "3000"
-  push_const "1500"
-  push_const ")" + std::string(c.flags) +
-                                                       R"("
-  call_link 8, make
-  push_const "list"
-  push_var $rc
-  call_link 2, note
-  push_const ""
+)" + probe::list_beside_editor("Probe list form", c.flags) +
+                                                       R"(  push_const ""
   assign $found
   push_const ""
   push_const "1"

@@ -35,13 +35,8 @@ using xtest::box_pixels;
 // are named. F7 on the focused "later" button (the first tab stop) runs its
 // table's binding; F12 ends.
 const std::string kTableProbe = probe::make_proc() + R"(
-proc later-key()
-  push_const "later-key"
-  push_const "1"
-  call_link 2, note
-  return
-end
-
+)" + probe::proc_calling("later-key", "note", {"later-key", "1"}) +
+                                R"(
 private control(form, caption, y, name)
   var id
 )" + probe::make_control({.type = "5", .caption = "$caption", .box = "10 $y 150 40", .var = "id"}) +
@@ -139,15 +134,8 @@ TEST(ProbeForms, ControlsTakeTheEventTablesNamedAfterThem) {
 const std::string kFormMenuProbe = R"(
 global probe-inits = "0"
 
-proc probe-init-menu()
-  incr $probe-inits
-  push_const "inits"
-  push_var $probe-inits
-  call_link 2, note
-  return
-end
-
-)" + probe::quit_on("F12") + R"(
+)" + probe::count_proc("probe-init-menu", "probe-inits", "inits") +
+                                   probe::quit_on("F12") + R"(
 private probe()
   var form
 )" + probe::make_form({.caption = "Probe menu form", .maker = "", .pixels = false}) +
@@ -326,18 +314,8 @@ proc ev-resize(flag)
   return
 end
 
-proc ev-create2()
-  push_const "create2"
-  call_link 1, add
-  return
-end
-
-proc one-create()
-  push_const "one-create"
-  call_link 1, add
-  return
-end
-
+)probe" + probe::proc_calling("ev-create2", "add", {"create2"}) +
+                                 probe::proc_calling("one-create", "add", {"one-create"}) + R"probe(
 proc gone-create()
   push_const "gone-create"
   call_link 1, add
@@ -345,32 +323,11 @@ proc gone-create()
   return
 end
 
-proc gone-destroy()
-  push_const "gone-destroy"
-  call_link 1, add
-  return
-end
-
-proc gone-destroy2()
-  push_const "gone-destroy2"
-  call_link 1, add
-  return
-end
-
-proc gone-other()
-  push_const "gone-other"
-  call_link 1, add
-  return
-end
-
-proc two-focus()
-  push_const "two-focus"
-  push_const "1"
-  call_link 2, note
-  return
-end
-
-)probe" + probe::quit_on("F12") + R"probe(
+)probe" + probe::proc_calling("gone-destroy", "add", {"gone-destroy"}) +
+                                 probe::proc_calling("gone-destroy2", "add", {"gone-destroy2"}) +
+                                 probe::proc_calling("gone-other", "add", {"gone-other"}) +
+                                 probe::proc_calling("two-focus", "note", {"two-focus", "1"}) + probe::quit_on("F12") +
+                                 R"probe(
 private probe()
 )probe" + probe::bind_event("evform", "ON-CREATE", "ev-create") +
                                  probe::bind_event("evform", "ON-RESIZE", "ev-resize") +

@@ -178,12 +178,7 @@ TEST(ProbeForms, APictureReadFromABitmapFileShowsInAnImage) {
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   // The images have no window: their pixels are in the form's client, the
   // largest window below the form.
-  Window client = 0;
-  int best = -1;
-  for (Window w : p->shown_descendants(form)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p->display(), w, &a) && a.width * a.height > best) best = a.width * a.height, client = w;
-  }
+  const Window client = largest_shown_below(*p, form);
   ASSERT_NE(client, 0u);
   auto pixels_of = [&](int x, unsigned long colour) {
     const std::vector<unsigned long> box = box_pixels(p->display(), client, x - 10, 10, 40, 30);
@@ -282,12 +277,7 @@ TEST(ProbeForms, AStretchedFrameOfAPictureStripShowsOnlyThatFrame) {
   ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe picture", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
-  Window client = 0;
-  int best = -1;
-  for (Window w : p->shown_descendants(form)) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(p->display(), w, &a) && a.width * a.height > best) best = a.width * a.height, client = w;
-  }
+  const Window client = largest_shown_below(*p, form);
   ASSERT_NE(client, 0u);
   // Colours in a box around an object at (x, 20), 20 pixels to spare.
   auto count = [&](int x, unsigned long colour) {

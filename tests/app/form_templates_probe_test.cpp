@@ -216,16 +216,8 @@ private probe()
                                   R"(  push_var $tb
   push_const "changed"
   property_set_handle "text", 0
-  push_var $lb
-  push_const "one"
-  call_link 2, add
-  push_var $lb
-  push_const "two"
-  call_link 2, add
-  push_var $lb
-  push_const "three"
-  call_link 2, add
-  push_var $cb
+)" + probe::add_lines("lb", {"one", "two", "three"}) +
+                                  R"(  push_var $cb
   push_const "1"
   property_set_handle "value", 0
   push_var $cb

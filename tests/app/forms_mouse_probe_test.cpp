@@ -53,14 +53,8 @@ private named(type, form, x, y, w, h, name)
   return_value
 end
 
-proc form-down()
-  incr $form-downs
-  push_const "form-down"
-  push_var $form-downs
-  call_link 2, note
-  return
-end
-
+)" + probe::count_proc("form-down", "form-downs", "form-down") +
+                                R"(
 proc img-down(x, y)
   incr $img-downs
   push_const "img-down"
@@ -133,14 +127,8 @@ proc probe-keep()
   return
 end
 
-proc btn-up()
-  incr $btn-ups
-  push_const "btn-up"
-  push_var $btn-ups
-  call_link 2, note
-  return
-end
-
+)" + probe::count_proc("btn-up", "btn-ups", "btn-up") +
+                                R"(
 proc probe-arm()
   push_const "1"
   assign $fail
@@ -334,8 +322,7 @@ TEST_F(MouseForm, AMacroErrorsBoxEndsTheImagesHoldOnTheMouse) {
 // pointer over its left margin.
 TEST_F(MouseForm, TheImagesPointerAndTheIBeamOfEditorText) {
   Display* d = p_->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  ASSERT_TRUE(has_xfixes(d)) << "the server has no XFIXES";
   std::string shown;
   ASSERT_TRUE(move(150, 75));
   ASSERT_TRUE(move(151, 76));
@@ -435,22 +422,8 @@ proc clicked()
   return
 end
 
-proc btn-up()
-  incr $btn-ups
-  push_const "btn-up"
-  push_var $btn-ups
-  call_link 2, note
-  return
-end
-
-proc btn-dbl()
-  incr $btn-dbls
-  push_const "btn-dbl"
-  push_var $btn-dbls
-  call_link 2, note
-  return
-end
-
+)" + probe::count_proc("btn-up", "btn-ups", "btn-up") +
+    probe::count_proc("btn-dbl", "btn-dbls", "btn-dbl") + R"(
 private on-up(table, procedure)
   push_var $table
 )" + probe::push(probe::event_index("LBUTTON-UP")) +
@@ -657,8 +630,7 @@ TEST(ProbeEditorPointer, TheLeftMarginOfTheFocusedEditorWindowKeepsThePlainPoint
                                .args = {"a.txt"}});
   ASSERT_TRUE(p);
   Display* d = p->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  ASSERT_TRUE(has_xfixes(d)) << "the server has no XFIXES";
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus

@@ -194,11 +194,7 @@ end
 // "P" names the key typed so far (a macro timer reads it meanwhile); the
 // command the binding runs is the current one, and not the previous one.
 TEST(ProbeCore, TheIndexRegistersDuringATwoKeyBinding) {
-  auto p = probe::start_ready({.source = R"(
-table "probe:keys"
-  a probe-second
-end
-
+  auto p = probe::start_ready({.source = probe::two_key_probe(R"(
 proc probe-peek()
   push_const "P"
   index_registers 1
@@ -229,12 +225,7 @@ command probe-second()
   exit 0
   return
 end
-
-private probe()
-)" + probe::bind_prefix("F11", "probe:keys") +
-                                         probe::start_timer("100", "probe-peek") + probe::note_ready() + R"(  return
-end
-)"});
+)")});
   ASSERT_TRUE(p);
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);

@@ -96,14 +96,7 @@ private probe()
   push_const ")") + ZVX_API_PROBE_DLL +
                             R"("
   dll_load 1
-)" +
-                            probe::make_form({.caption = "Probe library form",
-                                              .x = "6000",
-                                              .y = "3000",
-                                              .width = "4500",
-                                              .height = "3000",
-                                              .flags = "128",
-                                              .pixels = false}) +
+)" + probe::form_beside_editor("Probe library form") +
                             R"(  push_const "from-form"
   push_var $form
   push_const "api_edit_in"

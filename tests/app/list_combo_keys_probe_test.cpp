@@ -141,12 +141,8 @@ proc fixed-change()
   return
 end
 
-proc ok-click()
-  push_const "K"
-  call_link 1, add
-  return
-end
-
+)" + probe::proc_calling("ok-click", "add", {"K"}) +
+                              R"(
 table "lk-items"
   ON-CHANGE items-change
   LBUTTON-DOUBLE-CLICK items-activate

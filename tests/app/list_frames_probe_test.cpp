@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,22 +81,8 @@ private probe()
   call_link 4, list
   push_var $rc
   assign $probe-d
-  push_var $a
-  push_const " one"
-  call_link 2, add
-  push_var $a
-  push_const " two"
-  call_link 2, add
-  push_var $a
-  push_const " three"
-  call_link 2, add
-  push_var $b
-  push_const " four"
-  call_link 2, add
-  push_var $b
-  push_const " five"
-  call_link 2, add
-  push_const "red.xpm"
+)" + probe::add_lines("a", {" one", " two", " three"}) +
+         probe::add_lines("b", {" four", " five"}) + R"(  push_const "red.xpm"
   push_const "256"
   insert_name 2
   assign $pic
@@ -141,16 +128,8 @@ private probe()
   push_const ":ghi"
   concat
   call_link 2, add
-  push_var $probe-d
-  push_const " oooo"
-  call_link 2, add
-  push_var $probe-d
-  push_const " oooo"
-  call_link 2, add
-  push_var $probe-d
-  push_const " x"
-  call_link 2, add
-  push_var $form
+)" + probe::add_lines("probe-d", {" oooo", " oooo", " x"}) +
+         R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_const "twips"
@@ -200,6 +179,14 @@ std::string strip_xpm() {
   return x;
 }
 
+// frames_probe with its pictures beside it, once it has shown its form.
+std::unique_ptr<Probe> start_frames(const std::string& table) {
+  return probe::start_noting({.source = frames_probe(table),
+                              .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
+                              .env = {"ZORVEXPATH={dir}"}},
+                             "shown");
+}
+
 // The chosen item's band: the longest run of rows whose pixel two thirds
 // across is black (the item in exchanged colours), as [first, last];
 // {-1, -1} for none.
@@ -241,11 +228,8 @@ bool boxed(const WindowPixels& im, int top, int bottom) {
 // with a gap of window background round the band. A click on the other
 // list moves the box there.
 TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
-  auto p = start({.source = frames_probe(""),
-                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH={dir}"}});
+  auto p = start_frames("");
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Window a = 0, b = 0;
@@ -292,11 +276,8 @@ TEST(ProbeListFrames, TheFocusedListBoxesItsChosenItem) {
 // the second item's picture lies 600 twips further right than the first's,
 // and each item's text starts right of its picture.
 TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
-  auto p = start({.source = frames_probe(""),
-                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH={dir}"}});
+  auto p = start_frames("");
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   ASSERT_NE(p->note("pic").value_or("0"), "0") << "the picture registers: " << p->notes();
   const int twips = std::stoi(p->note("twips").value_or("0"));
   ASSERT_GT(twips, 0) << p->notes();
@@ -389,11 +370,8 @@ TEST(ProbeListFrames, ItemsShowTheirPicturesAtTheirIndents) {
 // o's leave no ink, while the chosen " x" still shows.
 TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
   const std::string table = glyph_table_showing('o', ' ');
-  auto p = start({.source = frames_probe(table),
-                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH={dir}"}});
+  auto p = start_frames(table);
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
   ASSERT_NE(form, 0u);
   Window w = 0;
@@ -422,11 +400,8 @@ TEST(ProbeListFrames, AListsGlyphTableChangesWhatItsItemsShowAs) {
 // A combo box draws three frames round its parts, the outermost black
 // while its text part has the focus, in the face colour otherwise.
 TEST(ProbeListFrames, TheComboBoxsOuterFrameShowsItsFocus) {
-  auto p = start({.source = frames_probe(""),
-                  .files = {{"red.xpm", red_xpm()}, {"strip.xpm", strip_xpm()}},
-                  .env = {"ZORVEXPATH={dir}"}});
+  auto p = start_frames("");
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("shown")) << p->notes();
   const Window form = p->wait_window("Probe frames", 5s);
   ASSERT_NE(form, 0u);
   Window combo = 0, a = 0;

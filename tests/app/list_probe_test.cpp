@@ -29,6 +29,18 @@ using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
+// proc probe-pair(): notes colour pair 9 as "pair9".
+constexpr const char* kPair9Proc = R"(
+proc probe-pair()
+  push_const "pair9"
+  push_const "9"
+  color 1
+  call_link 2, note
+  return
+end
+
+)";
+
 // A form in pixels with two lists told apart by their widths. List "a"
 // (301 wide) holds " ab", ">abcdef" (marked) and " abc", the last chosen;
 // list "b" (302 wide) holds "M" (a marker and no text) and " " (an empty
@@ -42,22 +54,8 @@ private probe()
 )" + probe::make_form({.caption = "Probe lists", .width = "7000"}) +
                                probe::make_control({.type = "9", .box = "10 10 301 100", .var = "a"}) +
                                probe::make_control({.type = "9", .box = "10 130 302 100", .var = "b"}) +
-                               R"(  push_var $a
-  push_const " ab"
-  call_link 2, add
-  push_var $a
-  push_const ">abcdef"
-  call_link 2, add
-  push_var $a
-  push_const " abc"
-  call_link 2, add
-  push_var $b
-  push_const "M"
-  call_link 2, add
-  push_var $b
-  push_const " "
-  call_link 2, add
-  push_var $form
+                               probe::add_lines("a", {" ab", ">abcdef", " abc"}) + probe::add_lines("b", {"M", " "}) +
+                               R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_const "widest"
@@ -83,15 +81,7 @@ private probe()
   return
 end
 
-proc probe-pair()
-  push_const "pair9"
-  push_const "9"
-  color 1
-  call_link 2, note
-  return
-end
-
-)" + probe::quit_on("F12") +
+)" + kPair9Proc + probe::quit_on("F12") +
                                R"(
 bind "default-keys" F9 probe-pair
 )";
@@ -227,31 +217,9 @@ private probe()
   push_const "100"
   property_set_handle "height", 0
 )" + probe::make_control({.type = "9", .box = "10 130 304 100", .var = "b"}) +
-                                  R"(  push_var $probe-cols
-  push_const " one\ttwo"
-  call_link 2, add
-  push_var $probe-cols
-  push_const " three\tfour"
-  call_link 2, add
-  push_var $probe-cols
-  push_const " five\tsix"
-  call_link 2, add
-  push_var $b
-  push_const " none"
-  call_link 2, add
-  push_var $b
-  push_const ">first"
-  call_link 2, add
-  push_var $b
-  push_const " second"
-  call_link 2, add
-  push_var $b
-  push_const ">third"
-  call_link 2, add
-  push_var $b
-  push_const " last"
-  call_link 2, add
-  push_var $form
+                                  probe::add_lines("probe-cols", {" one\\ttwo", " three\\tfour", " five\\tsix"}) +
+                                  probe::add_lines("b", {" none", ">first", " second", ">third", " last"}) +
+                                  R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
   push_const "shown"
@@ -271,15 +239,7 @@ proc probe-columns()
   return
 end
 
-proc probe-pair()
-  push_const "pair9"
-  push_const "9"
-  color 1
-  call_link 2, note
-  return
-end
-
-)" + probe::quit_on("F12") +
+)" + kPair9Proc + probe::quit_on("F12") +
                                   R"(
 bind "default-keys" F8 probe-columns
 bind "default-keys" F9 probe-pair

@@ -154,14 +154,8 @@ int ink_rows(Display* d, Window w) {
 // procedure runs, once for the one pull-down opened.
 TEST(ProbeDisplay, OpeningTheMenuBarRaisesOnInitMenu) {
   auto p = probe::start_ready({.source = R"(
-proc probe-init-menu()
-  incr $probe-inits
-  push_const "inits"
-  push_var $probe-inits
-  call_link 2, note
-  return
-end
-
+)" + probe::count_proc("probe-init-menu", "probe-inits", "inits") +
+                                         R"(
 global probe-inits = "0"
 
 private probe()
@@ -189,15 +183,8 @@ end
 // window: each opening raises ON-INIT-MENU.
 TEST(ProbeDisplay, TheMenuBarOpensFromTheCommandLine) {
   auto p = probe::start_ready({.source = R"(
-proc probe-init-menu()
-  incr $probe-inits
-  push_const "inits"
-  push_var $probe-inits
-  call_link 2, note
-  return
-end
-
-)" + probe::quit_on("F12") + R"(
+)" + probe::count_proc("probe-init-menu", "probe-inits", "inits") +
+                                         probe::quit_on("F12") + R"(
 global probe-inits = "0"
 
 private probe()

@@ -24,15 +24,8 @@ using probe::start;
 const std::string kMenuKeyProbe = R"(
 global probe-menus = "0"
 
-proc -on-activate-menu()
-  incr $probe-menus
-  push_const "menus"
-  push_var $probe-menus
-  call_link 2, note
-  return
-end
-
-)" + probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
+)" + probe::count_proc("-on-activate-menu", "probe-menus", "menus") +
+                                  probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
   push_var $probe-menus
   call_link 2, note
 )") + R"(
@@ -93,13 +86,8 @@ TEST(ProbeMenuKey, F10RaisesOnActivateMenu) {
 
 TEST(ProbeMenuKey, ABoundF10RunsItsBindingInstead) {
   auto p = probe::start_ready({.source = std::string(kMenuKeyProbe) + R"(
-proc probe-f10()
-  push_const "f10"
-  push_const "bound"
-  call_link 2, note
-  return
-end
-
+)" + probe::proc_calling("probe-f10", "note", {"f10", "bound"}) +
+                                         R"(
 bind "default-keys" F10 probe-f10
 )",
                                .files = {{"a.txt", "a\n"}},

@@ -25,14 +25,8 @@ global r2 = ""
 global ups = "0"
 )") + probe::make_proc(probe::kMakeReturnsId) +
                                  R"(
-proc r2-up()
-  incr $ups
-  push_const "r2-up"
-  push_var $ups
-  call_link 2, note
-  return
-end
-
+)" + probe::count_proc("r2-up", "ups", "r2-up") +
+                                 R"(
 private value-of(id)
   push_var $id
   property_get_handle "value", 0

@@ -45,12 +45,8 @@ private seen(key)
   return
 end
 
-proc on-create()
-  push_const "create"
-  call_link 1, seen
-  return
-end
-
+)probe" + probe::proc_calling("on-create", "seen", {"create"}) +
+                                    R"probe(
 proc on-resize(flag)
   push_const "resize"
   push_var $flag
@@ -59,18 +55,8 @@ proc on-resize(flag)
   return
 end
 
-proc on-load()
-  push_const "load"
-  call_link 1, seen
-  return
-end
-
-proc on-change()
-  push_const "change"
-  call_link 1, seen
-  return
-end
-
+)probe" + probe::proc_calling("on-load", "seen", {"load"}) +
+                                    probe::proc_calling("on-change", "seen", {"change"}) + R"probe(
 private probe()
 )probe" + probe::bind_event("lastform", "ON-CREATE", "on-create") +
                                     probe::bind_event("lastform", "ON-RESIZE", "on-resize") +

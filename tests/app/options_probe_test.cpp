@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,21 +60,11 @@ Window editor_text_pane(Probe& p) {
   return 0;
 }
 
-// Pixels of a box of w unlike the white paper; -1 when it cannot be read.
-int ink(Display* d, Window w, int x0, int y0, int x1, int y1) {
-  const xtest::Image im = xtest::read_image(d, w, x0, y0, x1 - x0, y1 - y0);
-  if (!im) return -1;
-  int n = 0;
-  for (int y = 0; y < y1 - y0; ++y)
-    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im.get(), x, y) & 0xFFFFFF) != 0xFFFFFF;
-  return n;
-}
-
 // The option N puts its character at the start of every row below the last
 // line; the option R draws the guide line down the window at its column.
 // Both show once the macro has set them, without any other command.
 TEST(ProbeOptions, TheFillCharacterAndTheGuideLineShowBelowTheText) {
-  auto p = start({.source = std::string(probe::kSpinUntil) + R"(
+  auto p = probe::start_paced({.source = std::string(probe::kSpinUntil) + R"(
 
 )" + probe::quit_on("F12") + R"(
 private probe()
@@ -99,10 +88,9 @@ private probe()
 end
 
 )",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("before")) << p->notes();
   Display* d = p->display();
   Window pane = 0;
   ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_text_pane(*p)) != 0; }, 10s)) << "no editor window";
@@ -114,29 +102,30 @@ end
   const int text_y = kFirstTextRow * kLineHeight;
   ASSERT_TRUE(xtest::eventually(
       [&] {
-        return ink(d, pane, kTextLeftX, text_y, kTextLeftX + kCellWidth, text_y + kLineHeight) > 0 &&
-               ink(d, pane, 0, top, guide_x1, bottom) == 0;
+        return ink_in_box(d, pane, kTextLeftX, text_y, kTextLeftX + kCellWidth, text_y + kLineHeight) > 0 &&
+               ink_in_box(d, pane, 0, top, guide_x1, bottom) == 0;
       },
       10s))
-      << "no fill character nor guide line before the options: " << ink(d, pane, 0, top, kCellWidth + 2, bottom) << ", "
-      << ink(d, pane, guide_x0, top, guide_x1, bottom);
-  std::ofstream(p->path("go")) << "go";
+      << "no fill character nor guide line before the options: " << ink_in_box(d, pane, 0, top, kCellWidth + 2, bottom)
+      << ", " << ink_in_box(d, pane, guide_x0, top, guide_x1, bottom);
+  probe::let_go(*p);
   ASSERT_TRUE(p->wait_note("guide")) << p->notes();
   EXPECT_EQ(p->note("fill"), "~");
   EXPECT_EQ(p->note("guide"), "20");
   EXPECT_TRUE(xtest::eventually(
       [&] {
         for (int row = 5; row < 10; ++row)
-          if (ink(d, pane, kTextLeftX, row * kLineHeight, kTextLeftX + kCellWidth, (row + 1) * kLineHeight) <= 0)
+          if (ink_in_box(d, pane, kTextLeftX, row * kLineHeight, kTextLeftX + kCellWidth, (row + 1) * kLineHeight) <= 0)
             return false;
         return true;
       },
       10s))
       << "every row below the text starts with the fill character";
   // The guide line runs down every row, a line of one column of pixels.
-  EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, guide_x0, top, guide_x1, bottom) >= bottom - top; }, 10s))
-      << "ink at the guide column: " << ink(d, pane, guide_x0, top, guide_x1, bottom);
-  EXPECT_EQ(ink(d, pane, kTextLeftX + 3 * kCellWidth, top, guide_x0, bottom), 0) << "nothing else between them";
+  EXPECT_TRUE(
+      xtest::eventually([&] { return ink_in_box(d, pane, guide_x0, top, guide_x1, bottom) >= bottom - top; }, 10s))
+      << "ink at the guide column: " << ink_in_box(d, pane, guide_x0, top, guide_x1, bottom);
+  EXPECT_EQ(ink_in_box(d, pane, kTextLeftX + 3 * kCellWidth, top, guide_x0, bottom), 0) << "nothing else between them";
   probe::end_with_key(*p, p->frame());
 }
 
@@ -157,21 +146,8 @@ private set-t(value, key)
   return
 end
 
-proc probe-t-off()
-  push_const "0"
-  push_const "off"
-  call_link 2, set-t
-  return
-end
-
-proc probe-t-on()
-  push_const "1"
-  push_const "on"
-  call_link 2, set-t
-  return
-end
-
-)" + probe::quit_on("F12") + R"(
+)" + probe::proc_calling("probe-t-off", "set-t", {"0", "off"}) +
+                            probe::proc_calling("probe-t-on", "set-t", {"1", "on"}) + probe::quit_on("F12") + R"(
 private probe()
   push_const "before"
   editor_option 0
@@ -192,11 +168,11 @@ bind "default-keys" F8 probe-t-on
   // Ink right of the first column of a row: the Top of File line reaches
   // there, the one-letter lines "a" and "b" do not.
   auto wide = [&](int row) {
-    return ink(d, pane, kTextLeftX + 2 * kCellWidth, row * kLineHeight, kTextLeftX + 30 * kCellWidth,
-               (row + 1) * kLineHeight);
+    return ink_in_box(d, pane, kTextLeftX + 2 * kCellWidth, row * kLineHeight, kTextLeftX + 30 * kCellWidth,
+                      (row + 1) * kLineHeight);
   };
   auto first_cell = [&](int row) {
-    return ink(d, pane, kTextLeftX, row * kLineHeight, kTextLeftX + kCellWidth, (row + 1) * kLineHeight);
+    return ink_in_box(d, pane, kTextLeftX, row * kLineHeight, kTextLeftX + kCellWidth, (row + 1) * kLineHeight);
   };
   auto top_of_file_shown = [&] { return wide(0) > 0 && first_cell(1) > 0 && first_cell(2) > 0 && first_cell(3) == 0; };
   auto lines_from_row0 = [&] { return wide(0) == 0 && first_cell(0) > 0 && first_cell(1) > 0 && first_cell(2) == 0; };
@@ -261,27 +237,9 @@ private set-option(letter, value)
   return
 end
 
-proc probe-margin()
-  push_const "L"
-  push_const "-5"
-  call_link 2, set-option
-  return
-end
-
-proc probe-caret()
-  push_const "K"
-  push_const "0"
-  call_link 2, set-option
-  return
-end
-
-proc probe-cell()
-  push_const "C"
-  push_const "0"
-  call_link 2, set-option
-  return
-end
-
+)" + probe::proc_calling("probe-margin", "set-option", {"L", "-5"}) +
+                            probe::proc_calling("probe-caret", "set-option", {"K", "0"}) +
+                            probe::proc_calling("probe-cell", "set-option", {"C", "0"}) + R"(
 private probe()
   push_const "before"
   push_const "1"
@@ -303,20 +261,20 @@ bind "default-keys" F7 probe-cell
   ASSERT_TRUE(xtest::eventually([&] { return (pane = editor_text_pane(*p)) != 0; }, 10s)) << "no editor window";
   ASSERT_TRUE(xtest::eventually([&] { return (field = command_field(*p)) != 0; }, 10s)) << "no command line";
   // The Top of File line starts right of the margin, which is paper.
-  ASSERT_TRUE(
-      xtest::eventually([&] { return ink(d, pane, kTextLeftX, 0, kTextLeftX + kCellWidth, kLineHeight) > 0; }, 10s));
-  EXPECT_EQ(ink(d, pane, 0, 0, kTextLeftX, 2 * kLineHeight), 0) << "the margin is paper";
+  ASSERT_TRUE(xtest::eventually(
+      [&] { return ink_in_box(d, pane, kTextLeftX, 0, kTextLeftX + kCellWidth, kLineHeight) > 0; }, 10s));
+  EXPECT_EQ(ink_in_box(d, pane, 0, 0, kTextLeftX, 2 * kLineHeight), 0) << "the margin is paper";
   // L below 0 keeps 0: the text starts at the window's edge.
   ASSERT_TRUE(p->keys(frame, {"F5"}));
   ASSERT_EQ(p->wait_note("L"), "0") << p->notes();
-  EXPECT_TRUE(xtest::eventually([&] { return ink(d, pane, 0, 0, kTextLeftX, kLineHeight) > 0; }, 10s))
+  EXPECT_TRUE(xtest::eventually([&] { return ink_in_box(d, pane, 0, 0, kTextLeftX, kLineHeight) > 0; }, 10s))
       << "no ink at the window's edge";
   // The editor window has the focus: its caret blinks in the first cell of
   // the empty first line, a bar two pixels wide and a row high, solid
   // while K is 1 and half of it with K 0.
   const int y0 = kFirstTextRow * kLineHeight, y1 = y0 + kLineHeight;
   constexpr int kBar = 2 * kLineHeight;
-  auto caret = [&] { return ink(d, pane, 0, y0, 2, y1); };
+  auto caret = [&] { return ink_in_box(d, pane, 0, y0, 2, y1); };
   EXPECT_TRUE(xtest::eventually([&] { return caret() == kBar; }, 10s)) << "a solid caret: " << caret();
   ASSERT_TRUE(p->keys(frame, {"F6"}));
   ASSERT_EQ(p->wait_note("K"), "0") << p->notes();
@@ -356,25 +314,9 @@ private shape(words)
   return
 end
 
-proc probe-block()
-  push_const "0 999 0 999 0 999 0 999"
-  call_link 1, shape
-  return
-end
-
-proc probe-lower()
-  push_const "500 999 500 999 500 999 500 999"
-  call_link 1, shape
-  return
-end
-
-proc probe-bar()
-  push_const "-v"
-  call_link 1, shape
-  return
-end
-
-)" + probe::quit_on("F12") + R"(
+)" + probe::proc_calling("probe-block", "shape", {"0 999 0 999 0 999 0 999"}) +
+                            probe::proc_calling("probe-lower", "shape", {"500 999 500 999 500 999 500 999"}) +
+                            probe::proc_calling("probe-bar", "shape", {"-v"}) + probe::quit_on("F12") + R"(
 private probe()
   push_const "before"
   cursor_shape 0
@@ -397,8 +339,8 @@ bind "default-keys" F7 probe-bar
   // The caret lies in the first cell of the empty first line; what it inks
   // there, in the whole cell and in its top half (it blinks: waited for).
   const int y0 = kFirstTextRow * kLineHeight, y1 = y0 + kLineHeight, half = kLineHeight * 500 / 1000;
-  auto cell = [&] { return ink(d, pane, kTextLeftX, y0, kTextLeftX + kCellWidth + 2, y1); };
-  auto top = [&] { return ink(d, pane, kTextLeftX, y0, kTextLeftX + kCellWidth + 2, y0 + half); };
+  auto cell = [&] { return ink_in_box(d, pane, kTextLeftX, y0, kTextLeftX + kCellWidth + 2, y1); };
+  auto top = [&] { return ink_in_box(d, pane, kTextLeftX, y0, kTextLeftX + kCellWidth + 2, y0 + half); };
   struct Step {
     const char* key;
     const char* note;  // the shapes read back, "" when no built-in runs
@@ -468,20 +410,8 @@ private set-option(letter, value)
   return
 end
 
-proc probe-h-off()
-  push_const "H"
-  push_const "0"
-  call_link 2, set-option
-  return
-end
-
-proc probe-v-off()
-  push_const "V"
-  push_const "0"
-  call_link 2, set-option
-  return
-end
-
+)" + probe::proc_calling("probe-h-off", "set-option", {"H", "0"}) +
+                                         probe::proc_calling("probe-v-off", "set-option", {"V", "0"}) + R"(
 proc probe-both-on()
   push_const "H"
   push_const "1"

@@ -65,8 +65,7 @@ bind "default-keys" F11 probe-busy
                                .args = {"a.txt"}});
   ASSERT_TRUE(p);
   Display* d = p->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  ASSERT_TRUE(has_xfixes(d)) << "the server has no XFIXES";
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   XWindowAttributes a{};
@@ -119,8 +118,7 @@ TEST(ProbePointer, TheTextOfTheFocusedEditorWindowShowsTheIBeam) {
   auto p = probe::start_ready({.source = kReadyThenF12Leaves, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
   Display* d = p->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  ASSERT_TRUE(has_xfixes(d)) << "the server has no XFIXES";
   const std::vector<unsigned long> ibeam = glyph_image(d, XC_xterm);
   ASSERT_GT(ibeam.size(), 2u);
   const Window frame = p->frame();
@@ -141,8 +139,7 @@ TEST(ProbePointer, TheFramesBandsShowTheTopLeftArrow) {
   auto p = probe::start_ready({.source = kReadyThenF12Leaves, .files = {{"a.txt", "a\n"}}, .args = {"a.txt"}});
   ASSERT_TRUE(p);
   Display* d = p->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  ASSERT_TRUE(has_xfixes(d)) << "the server has no XFIXES";
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   XWindowAttributes a{};
@@ -179,14 +176,8 @@ proc probe-pen()
 end
 
 global synced = "0"
-proc probe-sync()
-  incr $synced
-  push_const "synced"
-  push_var $synced
-  call_link 2, note
-  return
-end
-
+)" + probe::count_proc("probe-sync", "synced", "synced") +
+                                         R"(
 proc probe-ibeam()
   push_var $form
   push_const "3"
@@ -217,8 +208,7 @@ end
                                .args = {"a.txt"}});
   ASSERT_TRUE(p);
   Display* d = p->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  ASSERT_TRUE(has_xfixes(d)) << "the server has no XFIXES";
   const Window form = p->wait_window("Probe pointer form", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   // The pointer rests where the server put it, the screen's centre: the
@@ -377,8 +367,7 @@ TEST(ProbePointer, TheDesignersHandlesShowSizingPointersAndItsSettingTheCross) {
   ASSERT_TRUE(p);
   ASSERT_EQ(p->wait_note("ready"), "1") << "the button is in design mode\n" << p->notes();
   Display* d = p->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  ASSERT_TRUE(has_xfixes(d)) << "the server has no XFIXES";
   const Window form = p->wait_window("Probe designer pointer", 5s);
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   const Window button = wait_shown_at(*p, form, 100, 100, 120);
@@ -455,8 +444,7 @@ end
   ASSERT_TRUE(p);
   EXPECT_EQ(p->note("p-before"), "0") << p->notes();
   Display* d = p->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  ASSERT_TRUE(has_xfixes(d)) << "the server has no XFIXES";
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus
@@ -515,8 +503,7 @@ bind "default-keys" F11 probe-box
                                .args = {"a.txt"}});
   ASSERT_TRUE(p);
   Display* d = p->display();
-  int event_base = 0, error_base = 0;
-  ASSERT_TRUE(XFixesQueryExtension(d, &event_base, &error_base)) << "the server has no XFIXES";
+  ASSERT_TRUE(has_xfixes(d)) << "the server has no XFIXES";
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(p->keys(frame, {"Right"}));  // the editor window has the focus

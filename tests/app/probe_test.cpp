@@ -886,13 +886,7 @@ end
 // while the editor waits for the second (a macro timer reads the line
 // meanwhile), and the line is clear again once the binding ran.
 TEST(ProbeShipped, AMultiKeyPrefixShowsOnTheMessageLine) {
-  auto p = probe::start_ready({.source = R"(
-table "probe:keys"
-  a probe-second
-end
-
-)" + probe::peek_message_proc() +
-                                         R"(
+  auto p = probe::start_ready({.source = probe::two_key_probe(probe::peek_message_proc() + R"(
 proc probe-second()
   push_const "after"
   get_message 0
@@ -900,12 +894,7 @@ proc probe-second()
   exit 0
   return
 end
-
-private probe()
-)" + probe::bind_prefix("F11", "probe:keys") +
-                                         probe::start_timer("100", "probe-peek") + probe::note_ready() + R"(  return
-end
-)"});
+)")});
   ASSERT_TRUE(p);
   const Window frame = p->frame();
   ASSERT_NE(frame, 0u);

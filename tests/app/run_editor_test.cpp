@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "tests/command_output.h"
 #include "tests/file_text.h"
 
 namespace {
@@ -20,17 +21,6 @@ const std::string kSource = [] {
   const std::string f = ZVX_TEST_DATA_DIR;
   return f.substr(0, f.rfind("/tests"));
 }();
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 TEST(RunEditor, BuildsOnlyTheEditorAndWhatItFindsBesideItself) {
   const std::string script = slurp(kSource + "/scripts/run-editor.sh");
@@ -61,7 +51,7 @@ TEST(RunEditor, BuildsOnlyTheEditorAndWhatItFindsBesideItself) {
 
   struct stat st {};
   if (stat(ZVX_BINARY_DIR "/build.ninja", &st) != 0) GTEST_SKIP() << "not a Ninja build";
-  const std::string inputs = run("ninja -C " ZVX_BINARY_DIR " -t inputs zorvex 2>/dev/null");
+  const std::string inputs = output_of("ninja -C " ZVX_BINARY_DIR " -t inputs zorvex 2>/dev/null");
   ASSERT_NE(inputs.find("libzvx_app.a"), std::string::npos) << "no graph read";
   // What the editor finds beside itself comes with it, and so do the
   // programs it runs: zvxwait under a program typed in the command line,

@@ -192,19 +192,8 @@ private grid(twips)
   return
 end
 
-proc probe-wide()
-  push_const "300"
-  call_link 1, grid
-  return
-end
-
-proc probe-none()
-  push_const "1"
-  call_link 1, grid
-  return
-end
-
-)" + probe::quit_on("F12") + R"(
+)" + probe::proc_calling("probe-wide", "grid", {"300"}) +
+                                   probe::proc_calling("probe-none", "grid", {"1"}) + probe::quit_on("F12") + R"(
 private probe()
   push_const "120"
   call_link 1, grid
@@ -294,20 +283,9 @@ private probe()
   push_const "a"
   push_var $a
   call_link 2, note
-)" +
-                       probe::make_form({.caption = "Probe type form",
-                                         .x = "6000",
-                                         .y = "3000",
-                                         .width = "4500",
-                                         .height = "3000",
-                                         .flags = "128",
-                                         .pixels = false}) +
+)" + probe::list_beside_editor("Probe type form") +
                        R"(  push_const "form"
   push_var $form
-  call_link 2, note
-)" + probe::make_control({.type = "9", .box = "150 150 3000 1500"}) +
-                       R"(  push_const "list"
-  push_var $rc
   call_link 2, note
   push_const "last"
   last_window_id

@@ -9,16 +9,15 @@
 #include <X11/Xatom.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 #include "tests/support/xvfb.h"
 
@@ -37,21 +36,6 @@ long editor_resident_kb(pid_t pid) {
   while (std::getline(in, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   return -1;
-}
-
-// The CLIPBOARD as STRING, read by xclip (which follows INCR) on the
-// probe's server.
-std::string clipboard_by_xclip(Probe& p) {
-  const std::string cmd =
-      "DISPLAY=" + p.server().display_name() + " timeout 20 xclip -o -selection clipboard -t STRING 2>/dev/null";
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[65536];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
 }
 
 // Another client on the display that asks for CLIPBOARD as STRING into
@@ -130,15 +114,8 @@ struct HostileRequestor {
 const std::string kAliveProbe = R"(
 global checks = "0"
 
-proc probe-check()
-  incr $checks
-  push_const "alive"
-  push_var $checks
-  call_link 2, note
-  return
-end
-
-)" + probe::quit_on("F11") + R"(
+)" + probe::count_proc("probe-check", "checks", "alive") +
+                                probe::quit_on("F11") + R"(
 bind "default-keys" F12 probe-check
 
 )" + probe::ready_probe();
@@ -169,7 +146,7 @@ TEST(ProbeSelection, HostileRequestorsCostBoundedMemoryAndAWellBehavedOneGetsAll
   // One transfer through, so what the first one costs is in the baseline.
   // Select all ends at the end of the last line, before its line end.
   const std::string want = text.substr(0, text.size() - 1);
-  const std::string first = clipboard_by_xclip(*p);
+  const std::string first = xclip_clipboard(*p, "STRING", 20);
   ASSERT_EQ(first.size(), want.size());
   ASSERT_TRUE(first == want);
   const long before = editor_resident_kb(p->pid());
@@ -247,7 +224,7 @@ TEST(ProbeSelection, HostileRequestorsCostBoundedMemoryAndAWellBehavedOneGetsAll
 
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   EXPECT_EQ(p->wait_note("alive"), "1") << p->notes();
-  std::string all = clipboard_by_xclip(*p);
+  std::string all = xclip_clipboard(*p, "STRING", 20);
   if (!all.empty() && all.back() == '\0') all.pop_back();
   EXPECT_TRUE(all == want) << all.size() << " bytes of " << want.size();
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+#include "tests/command_output.h"
 
 #include "winsys/xlib.h"
 
@@ -228,14 +229,7 @@ TEST_F(ServicesMenuX, TheChoicesAreChosenWithTheKeys) {
 
 // The text Ghostscript reads from a PostScript file.
 std::string ps_text(const std::string& ps) {
-  const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + ps + "' 2>&1";
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
+  return output_of("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + ps + "' 2>&1");
 }
 
 bool lpr_on_path() {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +20,10 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+#include "tests/command_output.h"
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 
 #include "winsys/xlib.h"
@@ -184,6 +185,23 @@ end
 
 // ---- the spell checker on the dictionaries that come with the editor ------
 
+// The spell probes need the dictionaries the build puts beside the program.
+class ProbeSpell : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct"))
+      GTEST_SKIP() << "the dictionaries are not built";
+  }
+};
+
+// Macro lines that set the checker's option `opt` to `value`.
+std::string spell_option(const std::string& opt, const std::string& value) {
+  return probe::push(opt) + probe::push(value) + "  spell_option 2\n  pop\n";
+}
+
+// Macro lines that add the word "zorvexish" to the first user dictionary.
+const std::string kAddWord = probe::push("zorvexish") + probe::push("1") + "  spell_add_word 2\n";
+
 // A probe procedure: the spell check of `text`, noted under `key` as the
 // answer and the word it stopped on.
 constexpr const char* kSpellCheckProc = R"(
@@ -209,15 +227,11 @@ end
 // The shipped editor finds its dictionaries beside the program, passes
 // ordinary sentences, and writes a word the user adds into the user's
 // configuration directory.
-TEST(ProbeServices, TheSpellCheckerFindsItsDictionariesAndKeepsUserWordsWithTheUser) {
-  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+TEST_F(ProbeSpell, TheSpellCheckerFindsItsDictionariesAndKeepsUserWordsWithTheUser) {
   auto p = start({.source = std::string(kSpellCheckProc) + R"(
 private probe()
-  push_const "R"
-  push_const "1"
-  spell_option 2
-  pop
-  push_const "plain"
+)" + spell_option("R", "1") +
+                            R"(  push_const "plain"
   push_const "I am at home with me and us, so he is in it or not."
   call_link 2, check
   push_const "start"
@@ -229,10 +243,7 @@ private probe()
   push_const "wrong"
   push_const "We recieve it."
   call_link 2, check
-  push_const "zorvexish"
-  push_const "1"
-  spell_add_word 2
-  push_const "added"
+)" + kAddWord + R"(  push_const "added"
   push_var $rc
   call_link 2, note
   spell_save_dict 0
@@ -263,8 +274,7 @@ end
 
 // The dictionary names are the editor's settings variables: a name a macro
 // puts there reaches the checker, and one the option sets is there to read.
-TEST(ProbeServices, TheDictionaryNamesAreSettingsVariablesTheCheckerUses) {
-  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+TEST_F(ProbeSpell, TheDictionaryNamesAreSettingsVariablesTheCheckerUses) {
   auto p = start({.source = R"(
 global spell_user_dictionary_1
 global spell_user_dictionary_2
@@ -276,18 +286,12 @@ private probe()
   push_const "1"
   spell_option 1
   call_link 2, note
-  push_const "zorvexish"
-  push_const "1"
-  spell_add_word 2
-  spell_save_dict 0
+)" + kAddWord + R"(  spell_save_dict 0
   push_const "saved"
   push_var $rc
   call_link 2, note
-  push_const "2"
-  push_const "second.lst"
-  spell_option 2
-  pop
-  push_const "two"
+)" + spell_option("2", "second.lst") +
+                            R"(  push_const "two"
   push_var $spell_user_dictionary_2
   call_link 2, note
   exit 0
@@ -308,8 +312,7 @@ end
 // usual dictionary; a change to a dictionary that is not there answers its
 // error on every check until a good name is set, and words added before
 // are still there then.
-TEST(ProbeServices, AMissingDictionaryFailsEveryCheckUntilAGoodOneIsSet) {
-  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+TEST_F(ProbeSpell, AMissingDictionaryFailsEveryCheckUntilAGoodOneIsSet) {
   const ProbeResult r = probe::run_to_end({.source = std::string(kSpellCheckProc) + R"(
 global spell_main_dictionary
 
@@ -320,24 +323,13 @@ private probe()
   push_const "first"
   push_const "A zebra at home."
   call_link 2, check
-  push_const "zorvexish"
-  push_const "1"
-  spell_add_word 2
-  push_const "M"
-  push_const "missing.dct"
-  spell_option 2
-  pop
-  push_const "change"
+)" + kAddWord + spell_option("M", "missing.dct") + R"(  push_const "change"
   push_var $rc
   call_link 2, note
   push_const "again"
   push_const "A zebra at home."
   call_link 2, check
-  push_const "M"
-  push_const "smain.dct"
-  spell_option 2
-  pop
-  push_const "back"
+)" + spell_option("M", "smain.dct") + R"(  push_const "back"
   push_const "A zorvexish zebra at home."
   call_link 2, check
   exit 0
@@ -470,20 +462,6 @@ end
 
 // ---- a help control on a form ---------------------------------------------
 
-// What the X clipboard holds, read by xclip on the probe's server.
-std::string clipboard_text(Probe& p) {
-  const std::string cmd =
-      "DISPLAY=" + p.server().display_name() + " timeout 5 xclip -o -selection clipboard 2>/dev/null";
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
-}
-
 // A help control on a macro-built form shows the contents of its file; a
 // click on a link there follows it, and the topic it shows copies to the X
 // clipboard. A macro timer watches the control's topic.
@@ -585,7 +563,7 @@ end
   EXPECT_EQ(p->note("copy"), "0") << p->notes();
   const std::string after = p->note("after").value_or("");
   EXPECT_NE(after, p->note("before").value_or("")) << p->notes();
-  const std::string copied = clipboard_text(*p);
+  const std::string copied = xclip_clipboard(*p);
   EXPECT_FALSE(copied.empty()) << "nothing on the clipboard";
   // The followed topic's heading, as the help source writes it.
   const std::string source = slurp(std::string(ZVX_TEST_DATA_DIR) + "/../macros/zorvex.hsrc");
@@ -599,18 +577,6 @@ end
 }
 
 // ---- printing to a file, read back through Ghostscript -------------------
-
-// What a command prints on its standard output.
-std::string output_of(const std::string& cmd) {
-  std::string out;
-  if (FILE* f = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    ::pclose(f);
-  }
-  return out;
-}
 
 // A page rendered at 72 dpi (a pixel a point): which rows hold ink.
 struct PageImage {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -111,31 +110,24 @@ std::optional<unsigned long> dominant_colour(Display* d, Window w) {
 // A larger font of the status line lays the bands out again at once: the
 // status line grows while the macro still runs.
 TEST(ProbeDisplay, ANewStatusLineFontLaysTheBandsOutAgain) {
-  auto p = start({.source = std::string(kSpinUntil) + R"(
-private probe()
-)" + probe::paced_start() + R"(  push_const "5"
+  auto p = probe::start_paced({.source = probe::paced_probe(R"(  push_const "5"
   push_const "Helvetica,18,0"
   default_font 2
   pop
   push_const "set"
   push_const "1"
   call_link 2, note
-)" + probe::paced_end() + R"(  return
-end
-)",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+)"),
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("before")) << p->notes();
   int before = 0;
   ASSERT_TRUE(xtest::eventually([&] { return (before = status_line_height(*p)) > 0; }, 10s));
-  std::ofstream(p->path("go")) << "go";
+  probe::let_go(*p);
   ASSERT_TRUE(p->wait_note("set")) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return status_line_height(*p) > before; }, 5s))
       << "the status line stayed " << before << " pixels high";
-  std::ofstream(p->path("done")) << "done";
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::paced_done(*p);
 }
 
 // An eight-digit line number fits its box, and the insert box, last of the
@@ -273,37 +265,27 @@ TEST(ProbeDisplay, NewMessageAndCommandLineFontsTakeEffectAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto p = start({.source = std::string(kSpinUntil) + R"(
-private probe()
-  var font
-)" + c.show + R"(
-)" + probe::paced_start() + R"(  push_const ")" +
-                              c.id + R"("
-  push_const "Helvetica,24,0"
+    auto p = probe::start_paced({.source = probe::paced_probe("  var font\n" + std::string(c.show) + "\n",
+                                                              probe::push(c.id) + R"(  push_const "Helvetica,24,0"
   default_font 2
   assign $font
   push_const "font"
   push_var $font
   call_link 2, note
-)" + probe::paced_end() + R"(  return
-end
-)",
-                    .files = {{"a.txt", "a\n"}},
-                    .args = {"a.txt"}});
+)"),
+                                 .files = {{"a.txt", "a\n"}},
+                                 .args = {"a.txt"}});
     ASSERT_TRUE(p);
-    ASSERT_TRUE(p->wait_note("before")) << p->notes();
     int before = -1;
     ASSERT_TRUE(xtest::eventually([&] { return (before = ink_right_end(p->display(), c.window(*p))) > 4; }, 10s))
         << "the text shows: " << before;
-    std::ofstream(p->path("go")) << "go";
+    probe::let_go(*p);
     ASSERT_TRUE(p->wait_note("font")) << p->notes();
     EXPECT_EQ(p->note("font"), "Helvetica,24,0,");
     int after = -1;
     EXPECT_TRUE(xtest::eventually([&] { return (after = ink_right_end(p->display(), c.window(*p))) > before + 8; }, 5s))
         << c.what << ": the text ended at " << before << ", then at " << after;
-    std::ofstream(p->path("done")) << "done";
-    const ProbeResult r = p->finish();
-    EXPECT_TRUE(r.ended) << r.describe();
+    probe::paced_done(*p);
   }
 }
 
@@ -311,22 +293,17 @@ end
 // takes the height of a line in the new font, and the status band grows to
 // hold it, while the macro still runs.
 TEST(ProbeDisplay, ALargerCommandLineFontMakesItsFieldAndBandTaller) {
-  auto p = start({.source = std::string(kSpinUntil) + R"(
-private probe()
-)" + probe::paced_start() + R"(  push_const "6"
+  auto p = probe::start_paced({.source = probe::paced_probe(R"(  push_const "6"
   push_const "Helvetica,24,0"
   default_font 2
   pop
   push_const "set"
   push_const "1"
   call_link 2, note
-)" + probe::paced_end() + R"(  return
-end
-)",
-                  .files = {{"a.txt", "a\n"}},
-                  .args = {"a.txt"}});
+)"),
+                               .files = {{"a.txt", "a\n"}},
+                               .args = {"a.txt"}});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(p->wait_note("before")) << p->notes();
   Display* d = p->display();
   // The status band and the command line's field, its first child.
   struct Field {
@@ -345,7 +322,7 @@ end
   };
   Field before;
   ASSERT_TRUE(xtest::eventually([&] { return (before = field()).height > 0; }, 10s));
-  std::ofstream(p->path("go")) << "go";
+  probe::let_go(*p);
   ASSERT_TRUE(p->wait_note("set")) << p->notes();
   Field after;
   // A line of 24 points is some 13 pixels taller than one of 10 at the
@@ -355,9 +332,7 @@ end
   EXPECT_EQ(after.top, before.top) << "the field keeps its place";
   EXPECT_GT(after.band, before.band);
   EXPECT_LE(after.top + after.height, after.band) << "the field lies inside its band";
-  std::ofstream(p->path("done")) << "done";
-  const ProbeResult r = p->finish();
-  EXPECT_TRUE(r.ended) << r.describe();
+  probe::paced_done(*p);
 }
 
 // Colour pairs 4 and 5 are the message line's and the status line's: a
@@ -371,40 +346,34 @@ TEST(ProbeDisplay, TheMessageAndStatusLinesTakeTheirNewColoursAtOnce) {
   const Case cases[] = {{4, 0, &kRed}, {5, 1, &kGreen}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pair);
-    auto p = start({.source = std::string(kSpinUntil) + R"(
-private probe()
-  push_const "Some words"
+    auto p = probe::start_paced({.source = probe::paced_probe(R"(  push_const "Some words"
   message
-)" + probe::paced_start() + R"(  push_const ")" +
-                              std::to_string(c.pair) +
-                              R"("
+)",
+                                                              R"(  push_const ")" + std::to_string(c.pair) +
+                                                                  R"("
   push_const ""
   push_const ")" + c.paper->bgr +
-                              R"("
+                                                                  R"("
   color 3
   pop
   push_const "set"
   push_const "1"
   call_link 2, note
-)" + probe::paced_end() + R"(  return
-end
-)",
-                    .files = {{"a.txt", "a\n"}},
-                    .args = {"a.txt"}});
+)"),
+                                 .files = {{"a.txt", "a\n"}},
+                                 .args = {"a.txt"}});
     ASSERT_TRUE(p);
-    ASSERT_TRUE(p->wait_note("before")) << p->notes();
     std::optional<unsigned long> was;
     ASSERT_TRUE(xtest::eventually(
         [&] { return (was = dominant_colour(p->display(), band_window(*p, c.band))).has_value(); }, 10s));
     EXPECT_NE(was, c.paper->rgb);
-    std::ofstream(p->path("go")) << "go";
+    probe::let_go(*p);
     ASSERT_TRUE(p->wait_note("set")) << p->notes();
     std::optional<unsigned long> now;
     EXPECT_TRUE(xtest::eventually(
         [&] { return (now = dominant_colour(p->display(), band_window(*p, c.band))) == c.paper->rgb; }, 5s))
         << std::hex << now.value_or(0);
-    std::ofstream(p->path("done")) << "done";
-    EXPECT_TRUE(p->finish().ended);
+    probe::paced_done(*p);
   }
 }
 

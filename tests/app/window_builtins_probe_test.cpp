@@ -25,6 +25,18 @@ using probe::Probe;
 using probe::ProbeResult;
 using probe::start;
 
+// Macro lines that make an object with the module's make (kCommon): type,
+// parent ("$name" a variable), caption and box "x y width height"; its id
+// goes to $var.
+std::string made(const std::string& var, const std::string& type, const std::string& parent, const std::string& caption,
+                 const std::string& box) {
+  return probe::push(type) + probe::push_value(parent) + probe::push(caption) + probe::push_words(box) +
+         "  call_link 7, make\n  assign $" + var + "\n";
+}
+
+// The command button "Go" on the form in $form, its id in $button.
+const std::string kGoButton = made("button", "5", "$form", "Go", "200 200 1200 500");
+
 // Runs `body` on the object `id` made current, in a catch block: the note
 // `key` gets rc, or "ran" when nothing was raised and rc was not set.
 const std::string kCommon = R"(
@@ -155,16 +167,8 @@ caught:
 end
 
 private probe()
-  push_const "2"
-  push_const "2"
-  push_const "Probe mnemonics"
-  push_const "1500"
-  push_const "1500"
-  push_const "6000"
-  push_const "4500"
-  call_link 7, make
-  assign $form
-  push_var $form
+)" + made("form", "2", "2", "Probe mnemonics", "1500 1500 6000 4500") +
+                                   R"(  push_var $form
   push_const "2"
   property_set_handle "border-style", 0
   push_var $form
@@ -175,16 +179,8 @@ private probe()
   set_object_menu
   push_const "form-menu"
   call_link 1, noted
-  push_const "5"
-  push_var $form
-  push_const "Go"
-  push_const "200"
-  push_const "200"
-  push_const "1200"
-  push_const "500"
-  call_link 7, make
-  assign $button
-  push_var $form
+)" + kGoButton +
+                                   R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
 )" + probe::note_ready() + R"(  return
@@ -237,7 +233,7 @@ TEST(ProbeWindowBuiltins, AMenuOpensByItsMnemonicOnTheScreen) {
 // The system-menu button of b.txt's window (300 by 200 at 40, 30): F5 gives
 // its Restore item (code 61728) a long text; F6 tries a code that maps to
 // nothing and a button; F12 ends.
-constexpr const char* kSysMenuProbe = R"(
+const std::string kSysMenuProbe = R"(
 proc probe-text()
   push_const "61728"
   push_const "Restore the window to the place and size it had before it was made an icon"
@@ -285,25 +281,8 @@ private probe()
   edit
   push_const "opened"
   call_link 1, noted
-  push_const "2"
-  push_const "2"
-  push_const "Probe buttons"
-  push_const "1500"
-  push_const "6000"
-  push_const "4000"
-  push_const "2000"
-  call_link 7, make
-  assign $form
-  push_const "5"
-  push_var $form
-  push_const "Go"
-  push_const "200"
-  push_const "200"
-  push_const "1200"
-  push_const "500"
-  call_link 7, make
-  assign $button
-  push_const "ready"
+)" + made("form", "2", "2", "Probe buttons", "1500 6000 4000 2000") +
+                                  kGoButton + R"(  push_const "ready"
   push_var $button
   call_link 2, note
   return
@@ -321,19 +300,11 @@ TEST(ProbeWindowBuiltins, ASystemMenuItemShowsTheTextAMacroGaveIt) {
   ASSERT_EQ(p->note("opened"), "0") << p->notes();
   Display* d = p->display();
   const Window frame = p->frame();
-  Window child = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (child = shown_of_size(*p, frame, 300, 200)) != 0; }, 10s));
-  Window button = 0;
-  for (Window k : p->shown_descendants(child)) {
-    XWindowAttributes a{};
-    if (!button && XGetWindowAttributes(d, k, &a) && a.x < 30 && a.y < 30 && a.width < 30 && a.width == a.height)
-      button = k;
-  }
-  ASSERT_NE(button, 0u) << "no system-menu button";
-  XWindowAttributes ba{};
-  ASSERT_TRUE(XGetWindowAttributes(d, button, &ba));
+  const SystemMenuButton sys = wait_system_menu_button(*p, 300, 200);
+  ASSERT_NE(sys.window, 0u);
+  ASSERT_NE(sys.button, 0u) << "no system-menu button";
   auto menu_width = [&] {
-    if (!p->server().click(button, ba.width / 2, ba.height / 2)) return -1;
+    if (!click_middle(*p, sys.button)) return -1;
     Popup m;
     if (!xtest::eventually([&] { return (m = shown_popup(d)).w != 0; }, 5s)) return -2;
     if (!p->server().keys({"Escape"})) return -3;
@@ -429,37 +400,12 @@ end
 private probe()
   current_window_id
   assign $editor
-  push_const "2"
-  push_const "2"
-  push_const "Probe first"
-  push_const "1500"
-  push_const "1500"
-  push_const "4500"
-  push_const "3000"
-  call_link 7, make
-  assign $form
-  push_const "5"
-  push_var $form
-  push_const "Go"
-  push_const "200"
-  push_const "200"
-  push_const "1200"
-  push_const "500"
-  call_link 7, make
-  assign $button
-  push_var $form
+)" + made("form", "2", "2", "Probe first", "1500 1500 4500 3000") +
+                                   kGoButton + R"(  push_var $form
   push_const "1"
   property_set_handle "visible", 0
-  push_const "2"
-  push_const "2"
-  push_const "Probe second"
-  push_const "7500"
-  push_const "1500"
-  push_const "4500"
-  push_const "3000"
-  call_link 7, make
-  assign $other
-  push_var $other
+)" + made("other", "2", "2", "Probe second", "7500 1500 4500 3000") +
+                                   R"(  push_var $other
   push_const "1"
   property_set_handle "visible", 0
   push_var $other

@@ -31,7 +31,7 @@ using probe::start;
 
 // Notes the current window's state under `key`, its rectangle with option C
 // under key-C and with option N under key-N (x,y,width,height).
-constexpr const char* kNoteWindow = R"(
+const std::string kNoteWindow = R"(
 private note-rect(key, opt)
   var x
   var y
@@ -39,25 +39,9 @@ private note-rect(key, opt)
   var h
   push_var $opt
   get_window_rect 1, [ $x $y $w $h ]
-  push_var $key
-  push_const "-"
-  concat
-  push_var $opt
-  concat
-  push_var $x
-  push_const ","
-  concat
-  push_var $y
-  concat
-  push_const ","
-  concat
-  push_var $w
-  concat
-  push_const ","
-  concat
-  push_var $h
-  concat
-  call_link 2, note
+)" + probe::joined({"$key", "$opt"}, "-") +
+                                probe::joined({"$x", "$y", "$w", "$h"}, ",") +
+                                R"(  call_link 2, note
   return
 end
 
@@ -76,7 +60,7 @@ end
 )";
 
 TEST(ProbeWindowState, TiledWindowsAreNormalAndMoveAndReadTheirRectangles) {
-  const ProbeResult r = probe::run_to_end({.source = std::string(kNoteWindow) + R"(
+  const ProbeResult r = probe::run_to_end({.source = kNoteWindow + R"(
 private probe()
   push_const "start"
   call_link 1, note-window
@@ -297,18 +281,8 @@ private probe-event(what)
   return
 end
 
-proc probe-got()
-  push_const "got:"
-  call_link 1, probe-event
-  return
-end
-
-proc probe-lost()
-  push_const "lost:"
-  call_link 1, probe-event
-  return
-end
-
+)" + probe::proc_calling("probe-got", "probe-event", {"got:"}) +
+                            probe::proc_calling("probe-lost", "probe-event", {"lost:"}) + R"(
 proc probe-open()
   push_const "+I:10 20 400 300 N b.txt"
   edit
@@ -383,29 +357,17 @@ end
                   .args = {"a.txt"}});
   ASSERT_TRUE(p);
   ASSERT_EQ(p->wait_note("opened"), "0") << p->notes();
-  Display* d = p->display();
   const Window frame = p->frame();
-  Window child = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (child = shown_of_size(*p, frame, 300, 200)) != 0; }, 10s))
-      << "b.txt's window, 300 by 200";
-  // The system-menu button: the small square at the top left of the window.
-  Window button = 0;
-  for (Window k : p->shown_descendants(child)) {
-    XWindowAttributes a{};
-    if (!button && XGetWindowAttributes(d, k, &a) && a.x < 30 && a.y < 30 && a.width < 30 && a.width == a.height)
-      button = k;
-  }
+  const SystemMenuButton sys = wait_system_menu_button(*p, 300, 200);
+  ASSERT_NE(sys.window, 0u) << "b.txt's window, 300 by 200";
   std::string tree;
-  for (Window k : p->shown_descendants(child)) {
-    XWindowAttributes g{};
-    if (XGetWindowAttributes(d, k, &g))
-      tree += std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) + "x" +
-              std::to_string(g.height) + "; ";
+  for (Window k : p->shown_descendants(sys.window)) {
+    const Rect g = rect_of(p->display(), k);
+    tree += std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) + "x" +
+            std::to_string(g.height) + "; ";
   }
-  ASSERT_NE(button, 0u) << "no system-menu button: " << tree;
-  XWindowAttributes a{};
-  ASSERT_TRUE(XGetWindowAttributes(d, button, &a));
-  ASSERT_TRUE(p->server().click(button, a.width / 2, a.height / 2));
+  ASSERT_NE(sys.button, 0u) << "no system-menu button: " << tree;
+  ASSERT_TRUE(click_middle(*p, sys.button));
   // Down highlights an item; once the menu is closed, the help it showed
   // is still on the message line.
   ASSERT_TRUE(p->server().keys({"Down", "Escape"}));
@@ -503,18 +465,10 @@ end
   ASSERT_EQ(p->wait_note("opened"), "0") << p->notes();
   Display* d = p->display();
   const Window frame = p->frame();
-  Window child = 0;
-  ASSERT_TRUE(xtest::eventually([&] { return (child = shown_of_size(*p, frame, 300, 200)) != 0; }, 10s));
-  Window button = 0;
-  for (Window k : p->shown_descendants(child)) {
-    XWindowAttributes a{};
-    if (!button && XGetWindowAttributes(d, k, &a) && a.x < 30 && a.y < 30 && a.width < 30 && a.width == a.height)
-      button = k;
-  }
-  ASSERT_NE(button, 0u) << "no system-menu button";
-  XWindowAttributes a{};
-  ASSERT_TRUE(XGetWindowAttributes(d, button, &a));
-  ASSERT_TRUE(p->server().click(button, a.width / 2, a.height / 2));
+  const SystemMenuButton sys = wait_system_menu_button(*p, 300, 200);
+  ASSERT_NE(sys.window, 0u);
+  ASSERT_NE(sys.button, 0u) << "no system-menu button";
+  ASSERT_TRUE(click_middle(*p, sys.button));
   Window menu = 0;
   ASSERT_TRUE(xtest::eventually([&] { return (menu = shown_popup_window(d)) != 0; }, 10s)) << "no system menu";
   // Restore, Move, Size, Minimize, Maximize, Close and Next, with two
@@ -866,7 +820,7 @@ namespace {
 
 // Notes the current window's rectangle with option `opt` and its saved icon
 // position under `key`: x,y,width,height icon=x,y.
-constexpr const char* kNoteWithIcon = R"(
+const std::string kNoteWithIcon = R"(
 private note-icon(key, opt)
   var x
   var y
@@ -877,27 +831,9 @@ private note-icon(key, opt)
   push_var $opt
   get_window_rect 1, [ $x $y $w $h $ix $iy ]
   push_var $key
-  push_var $x
-  push_const ","
-  concat
-  push_var $y
-  concat
-  push_const ","
-  concat
-  push_var $w
-  concat
-  push_const ","
-  concat
-  push_var $h
-  concat
-  push_const " icon="
-  concat
-  push_var $ix
-  concat
-  push_const ","
-  concat
-  push_var $iy
-  concat
+)" + probe::joined({"$x", "$y", "$w", "$h"}, ",") +
+                                  probe::push(" icon=") + "  concat\n" + probe::joined({"$ix", "$iy"}, ",") +
+                                  R"(  concat
   call_link 2, note
   return
 end
@@ -921,7 +857,7 @@ end
 // answers the icon's rectangle, option N the normal one, and both the saved
 // icon position.
 TEST(ProbeWindowState, TheIconPositionOfMoveWindowMovesAMinimisedWindowsIcon) {
-  auto p = start({.source = std::string(kNoteWithIcon) + kQuitAndRestore + R"(
+  auto p = start({.source = kNoteWithIcon + kQuitAndRestore + R"(
 private probe()
   push_const "+I:40 30 300 200 N b.txt"
   edit
@@ -991,7 +927,7 @@ namespace {
 // a width a macro gives the window goes to the normal rectangle, which the
 // window comes back to, and leaves the icon as it was.
 TEST(ProbeWindowState, AnIconMadeByAMacroIsAsWideAsItsTitle) {
-  auto p = start({.source = std::string(kNoteWithIcon) + kQuitAndRestore + R"(
+  auto p = start({.source = kNoteWithIcon + kQuitAndRestore + R"(
 private probe()
   push_const "+I:40 30 300 200 I a-rather-long-file-name.txt"
   edit

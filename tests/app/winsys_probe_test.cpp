@@ -55,30 +55,9 @@ private bars(value)
   return
 end
 
-proc bars-none()
-  push_const "0"
-  call_link 1, bars
-  return
-end
-
-proc bars-horizontal()
-  push_const "1"
-  call_link 1, bars
-  return
-end
-
-proc bars-vertical()
-  push_const "2"
-  call_link 1, bars
-  return
-end
-
-proc bars-both()
-  push_const "3"
-  call_link 1, bars
-  return
-end
-
+)" + probe::proc_calling("bars-none", "bars", {"0"}) +
+    probe::proc_calling("bars-horizontal", "bars", {"1"}) + probe::proc_calling("bars-vertical", "bars", {"2"}) +
+    probe::proc_calling("bars-both", "bars", {"3"}) + R"(
 private probe()
   var form
 )" + probe::make_form({.caption = "Probe bars"}) +
@@ -180,15 +159,7 @@ TEST(ProbeWinsys, AListBoxsScrollBarsFollowItsPropertyWhileShown) {
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Display* d = p->display();
   Window frame = 0;
-  ASSERT_TRUE(xtest::eventually(
-      [&] {
-        for (Window w : p->shown_descendants(form)) {
-          XWindowAttributes a{};
-          if (XGetWindowAttributes(d, w, &a) && a.width == 205) return (frame = w) != 0;
-        }
-        return false;
-      },
-      5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (frame = window_of_width(*p, form, 205)) != 0; }, 5s));
   FrameParts bare;
   ASSERT_TRUE(xtest::eventually([&] { return (bare = frame_parts(d, frame)).client.has_value(); }, 5s));
   ASSERT_FALSE(bare.vertical || bare.horizontal) << "none once set to none";
@@ -291,15 +262,8 @@ end
   return
 end
 
-proc probe-sync()
-  incr $syncs
-  push_const "sync"
-  push_var $syncs
-  call_link 2, note
-  return
-end
-
-)" + probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
+)" + probe::count_proc("probe-sync", "syncs", "sync") +
+                               probe::quit_on("F12", probe::Quit::Exit, R"(  push_const "quit"
   push_var $more
   call_link 2, note
 )") + R"(
@@ -535,15 +499,7 @@ TEST(ProbeWinsys, AListBoxsScrollBarFollowsAndScrollsItsItems) {
   ASSERT_NE(form, 0u) << testing::PrintToString(p->shown_titles());
   Display* d = p->display();
   Window frame = 0;
-  ASSERT_TRUE(xtest::eventually(
-      [&] {
-        for (Window w : p->shown_descendants(form)) {
-          XWindowAttributes a{};
-          if (XGetWindowAttributes(d, w, &a) && a.width == 205) return (frame = w) != 0;
-        }
-        return false;
-      },
-      5s));
+  ASSERT_TRUE(xtest::eventually([&] { return (frame = window_of_width(*p, form, 205)) != 0; }, 5s));
   FrameParts parts;
   ASSERT_TRUE(xtest::eventually(
       [&] { return (parts = frame_parts(d, frame)).vertical.has_value() && parts.client.has_value(); }, 5s));

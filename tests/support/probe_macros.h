@@ -104,6 +104,39 @@ inline std::string push_value(const std::string& value) {
   return value.starts_with("$") ? "  push_var " + value + "\n" : push(value);
 }
 
+// Macro lines that leave the values (as push_value takes them) joined by
+// `sep` on the stack, one string.
+inline std::string joined(std::initializer_list<std::string> values, const std::string& sep = " ") {
+  std::string s;
+  bool first = true;
+  for (const std::string& v : values) {
+    if (!first) s += push(sep) + "  concat\n";
+    s += push_value(v) + (first ? "" : "  concat\n");
+    first = false;
+  }
+  return s;
+}
+
+// Notes `key` = the values joined by `sep`.
+inline std::string note_joined(const std::string& key, std::initializer_list<std::string> values,
+                               const std::string& sep = " ") {
+  return push(key) + joined(values, sep) + "  call_link 2, note\n";
+}
+
+// Macro lines that push the blank-separated values of `words` in turn (as
+// push_value takes them); how many in *count when asked.
+inline std::string push_words(const std::string& words, int* count = nullptr) {
+  std::string s;
+  int n = 0;
+  for (size_t at = 0; at < words.size(); ++n) {
+    const size_t end = std::min(words.find(' ', at), words.size());
+    s += push_value(words.substr(at, end - at));
+    at = end + 1;
+  }
+  if (count) *count = n;
+  return s;
+}
+
 // A free form to put controls on: made with make (make_proc) at x y, w by h
 // twips, with `flags`, its id in $var, its scale mode then set to 3 so that
 // the controls' places and sizes are pixels (unless pixels is off), and
@@ -130,6 +163,18 @@ inline std::string make_form(const FormSpec& f) {
          (f.shown ? id + "  push_const \"1\"\n  property_set_handle \"visible\", 0\n" : "");
 }
 
+// A form (flags 128) clear of the editor's window, 4500 by 3000 twips at
+// 6000 3000, left in twips: made with make, its id in $form.
+inline std::string form_beside_editor(const std::string& caption) {
+  return make_form({.caption = caption,
+                    .x = "6000",
+                    .y = "3000",
+                    .width = "4500",
+                    .height = "3000",
+                    .flags = "128",
+                    .pixels = false});
+}
+
 // An object made with make (make_proc) on `parent`: type, caption, its box
 // "x y width height" (pixels on a form whose scale mode is 3), flags; its
 // id in $var when a var is named. "$name" pushes that variable, in the box
@@ -145,18 +190,20 @@ struct ControlSpec {
   std::string maker = "make";
 };
 inline std::string make_control(const ControlSpec& c) {
-  std::string s = push_value(c.type) + push_value(c.parent) + push_value(c.caption);
   int values = 0;
-  for (size_t at = 0; at < c.box.size(); ++values) {
-    const size_t end = std::min(c.box.find(' ', at), c.box.size());
-    s += push_value(c.box.substr(at, end - at));
-    at = end + 1;
-  }
+  std::string s = push_value(c.type) + push_value(c.parent) + push_value(c.caption) + push_words(c.box, &values);
   if (values != 4) throw std::invalid_argument("make_control: the box \"" + c.box + "\" is not four values");
   s += push_value(c.flags);
   s += c.maker.empty() ? "  create_object 8\n" : "  call_link 8, " + c.maker + "\n";
   if (!c.var.empty()) s += "  push_var $rc\n  assign $" + c.var + "\n";
   return s;
+}
+
+// form_beside_editor holding a list box made with `flags` at 150 150,
+// 3000 by 1500 twips, its id noted as "list".
+inline std::string list_beside_editor(const std::string& caption, const std::string& flags = "64") {
+  return form_beside_editor(caption) + make_control({.type = "9", .box = "150 150 3000 1500", .flags = flags}) +
+         "  push_const \"list\"\n  push_var $rc\n  call_link 2, note\n";
 }
 
 // proc add(list, line): adds a line to a list or combo box.
@@ -170,6 +217,14 @@ private add(list, line)
   return
 end
 )";
+}
+
+// Macro lines that add `items` in turn to the list or combo box in $var with
+// add (add_line_proc).
+inline std::string add_lines(const std::string& var, std::initializer_list<std::string> items) {
+  std::string s;
+  for (const std::string& item : items) s += "  push_var $" + var + "\n" + push(item) + "  call_link 2, add\n";
+  return s;
 }
 
 // Macro lines that name the form in $form `name`, save it while shown, hide
@@ -217,6 +272,21 @@ proc make(type, parent, caption, x, y, w, h, flags)
          "end\n";
 }
 
+// proc name(): calls `callee` with the constants `args`.
+inline std::string proc_calling(const std::string& name, const std::string& callee,
+                                std::initializer_list<std::string> args) {
+  std::string s = "proc " + name + "()\n";
+  for (const std::string& a : args) s += push(a);
+  return s + "  call_link " + std::to_string(args.size()) + ", " + callee + "\n  return\nend\n";
+}
+
+// proc name(): counts its calls in $counter, a global the module declares,
+// and notes `key` = the count so far.
+inline std::string count_proc(const std::string& name, const std::string& counter, const std::string& key) {
+  return "proc " + name + "()\n  incr $" + counter + "\n" + push(key) + "  push_var $" + counter +
+         "\n  call_link 2, note\n  return\nend\n";
+}
+
 // proc probe-peek(): the message line's text, when there is one, as the
 // note "message" (a timer calls it).
 inline std::string peek_message_proc() {
@@ -233,6 +303,15 @@ peek_done:
   return
 end
 )";
+}
+
+// A module that probes a two-key binding, F11 then a: `procs` defines
+// probe-peek, which a 100 ms timer runs while the editor waits for the
+// second key, and probe-second, which the binding runs; probe() makes F11
+// the prefix and says it is ready.
+inline std::string two_key_probe(const std::string& procs) {
+  return "table \"probe:keys\"\n  a probe-second\nend\n" + procs + "\nprivate probe()\n" +
+         bind_prefix("F11", "probe:keys") + start_timer("100", "probe-peek") + note_ready() + "  return\nend\n";
 }
 
 // A probe() for a state file planted where the editor must not run it: if
@@ -290,5 +369,13 @@ inline std::string paced_start() { return note("before", "1") + spin_until("go")
 // A paced probe's last step: it spins until the test makes the file
 // "done", once the test has seen the screen after, and leaves.
 inline std::string paced_end() { return spin_until("done") + "  exit 0\n"; }
+
+// A paced probe's module: kSpinUntil, and a probe() that runs `set_up`
+// (its vars first), paced_start, `step` and paced_end.
+inline std::string paced_probe(const std::string& set_up, const std::string& step) {
+  return std::string(kSpinUntil) + "\nprivate probe()\n" + set_up + paced_start() + step + paced_end() +
+         "  return\nend\n";
+}
+inline std::string paced_probe(const std::string& step) { return paced_probe("", step); }
 
 }  // namespace probe

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/command_output.h"
 #include "tests/support/image.h"
 #include "tests/support/probe.h"
 #include "tests/support/xvfb.h"
@@ -30,12 +31,11 @@ inline std::vector<Window> children(Display* d, Window w) {
   return out;
 }
 
-// The largest child of w, shown or not, the first of equals (0 when it has
-// none).
-inline Window largest_any_child(Display* d, Window w) {
+// The largest of these windows, the first of equals (0 for none).
+inline Window largest_of(Display* d, const std::vector<Window>& windows) {
   Window best = 0;
   long best_area = -1;
-  for (Window k : children(d, w)) {
+  for (Window k : windows) {
     XWindowAttributes a{};
     if (XGetWindowAttributes(d, k, &a) && long{a.width} * a.height > best_area) {
       best_area = long{a.width} * a.height;
@@ -44,6 +44,10 @@ inline Window largest_any_child(Display* d, Window w) {
   }
   return best;
 }
+
+// The largest child of w, shown or not, the first of equals (0 when it has
+// none).
+inline Window largest_any_child(Display* d, Window w) { return largest_of(d, children(d, w)); }
 
 // The shown window below `top` with this width.
 inline Window window_of_width(probe::Probe& p, Window top, int width) {
@@ -72,6 +76,9 @@ inline Window wait_shown_at(probe::Probe& p, Window top, int x, int y, int width
   return found;
 }
 
+// The largest shown window below w, the first of equals (0 when none is).
+inline Window largest_shown_below(probe::Probe& p, Window w) { return largest_of(p.display(), p.shown_descendants(w)); }
+
 // A shown window of exactly this size, below w.
 inline Window shown_of_size(probe::Probe& p, Window w, int width, int height) {
   for (Window k : p.shown_descendants(w)) {
@@ -79,6 +86,31 @@ inline Window shown_of_size(probe::Probe& p, Window w, int width, int height) {
     if (XGetWindowAttributes(p.display(), k, &a) && a.width == width && a.height == height) return k;
   }
   return 0;
+}
+
+// An editor window shown below the frame at this size and its system-menu
+// button, the small square at its top left; each 0 when it did not show in
+// time.
+struct SystemMenuButton {
+  Window window = 0, button = 0;
+};
+inline SystemMenuButton wait_system_menu_button(probe::Probe& p, int width, int height,
+                                                std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  SystemMenuButton out;
+  const Window frame = p.frame(limit);
+  if (!xtest::eventually([&] { return (out.window = shown_of_size(p, frame, width, height)) != 0; }, limit)) return out;
+  for (Window k : p.shown_descendants(out.window)) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(p.display(), k, &a) && a.x < 30 && a.y < 30 && a.width < 30 && a.width == a.height)
+      return {out.window, k};
+  }
+  return out;
+}
+
+// Clicks the middle of w; false when w is gone or the click did not go.
+inline bool click_middle(probe::Probe& p, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(p.display(), w, &a) && p.server().click(w, a.width / 2, a.height / 2);
 }
 
 // A dialog titled `title` and its client: the deepest shown window below
@@ -209,6 +241,12 @@ inline constexpr const char* kCursorGlyphNames[] = {"X_cursor",
                                                     "watch",
                                                     "xterm"};
 
+// Whether the server has XFIXES, which shows the pointer's image.
+inline bool has_xfixes(Display* d) {
+  int event_base = 0, error_base = 0;
+  return XFixesQueryExtension(d, &event_base, &error_base);
+}
+
 // A pointer as XFixes shows it: size, hot spot and ARGB pixels.
 struct PointerImage {
   unsigned width = 0, height = 0, xhot = 0, yhot = 0;
@@ -292,6 +330,25 @@ inline std::string pointer_name(Display* d) {
   for (const auto& [glyph, image] : cursor_glyph_images())
     if (image == shown) return glyph;
   return {};
+}
+
+// Pixels unlike white paper in the box x0..x1, y0..y1 of w; -1 when it
+// cannot be read.
+inline int ink_in_box(Display* d, Window w, int x0, int y0, int x1, int y1) {
+  const xtest::Image im = xtest::read_image(d, w, x0, y0, x1 - x0, y1 - y0);
+  if (!im) return -1;
+  int n = 0;
+  for (int y = 0; y < y1 - y0; ++y)
+    for (int x = 0; x < x1 - x0; ++x) n += (XGetPixel(im.get(), x, y) & 0xFFFFFF) != 0xFFFFFF;
+  return n;
+}
+
+// The CLIPBOARD selection as xclip reads it (following INCR) on the
+// probe's server, in the target `target` (xclip's own choice when empty);
+// "" when xclip has no answer within `seconds`.
+inline std::string xclip_clipboard(probe::Probe& p, const std::string& target = "", int seconds = 5) {
+  return output_of("DISPLAY=" + p.server().display_name() + " timeout " + std::to_string(seconds) +
+                   " xclip -o -selection clipboard" + (target.empty() ? "" : " -t '" + target + "'") + " 2>/dev/null");
 }
 
 // The whole of a window as the screen shows it, 0x00RRGGBB per pixel;

@@ -25,16 +25,35 @@ inline std::unique_ptr<Probe> start(const ProbeSpec& spec) {
   return p;
 }
 
-// Starts the probe and waits for its note "ready" (probe_macros.h's
-// note_ready): nullptr, the test failed with what the editor left, when
-// either does not come.
-inline std::unique_ptr<Probe> start_ready(const ProbeSpec& spec) {
+// Starts the probe and waits for its note `key`: nullptr, the test failed
+// with what the editor left, when either does not come.
+inline std::unique_ptr<Probe> start_noting(const ProbeSpec& spec, const std::string& key) {
   std::unique_ptr<Probe> p = start(spec);
-  if (p && !p->wait_note("ready")) {
-    ADD_FAILURE() << "the probe did not get ready\n" << p->finish(std::chrono::seconds(2)).describe();
+  if (p && !p->wait_note(key)) {
+    ADD_FAILURE() << "the probe did not note \"" << key << "\"\n" << p->finish(std::chrono::seconds(2)).describe();
     return nullptr;
   }
   return p;
+}
+
+// A probe that says it is ready (probe_macros.h's note_ready), once it has.
+inline std::unique_ptr<Probe> start_ready(const ProbeSpec& spec) { return start_noting(spec, "ready"); }
+
+// A paced probe (probe_macros.h's paced_probe), once it has seen to
+// everything before its step and waits for "go".
+inline std::unique_ptr<Probe> start_paced(const ProbeSpec& spec) { return start_noting(spec, "before"); }
+
+// Makes the file a paced probe spins on (spin_until): "go" lets it take
+// its step once the test has seen the screen before.
+inline void let_go(Probe& p, const std::string& file = "go") { std::ofstream(p.path(file)) << file; }
+
+// Makes "done", once the test has seen the screen after, and expects the
+// paced probe to end by itself. What it left.
+inline ProbeResult paced_done(Probe& p) {
+  let_go(p, "done");
+  ProbeResult r = p.finish();
+  EXPECT_TRUE(r.ended) << r.describe();
+  return r;
 }
 
 // Starts the probe and waits for its end, for a test that only reads what
