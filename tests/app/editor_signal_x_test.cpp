@@ -369,7 +369,17 @@ TEST_F(EditorSignalX, ACrashWritesTheCopiesAndEndsByItsSignal) {
     ASSERT_TRUE(type("open-file " + boom));
     ASSERT_TRUE(keys({"Return"}));
     const std::optional<int> status = editor_->wait_exit(30s);
-    ASSERT_TRUE(status) << "the editor ended";
+    std::string stood;
+    if (!status) {
+      // Where it stood: a hung crash path is still in it; an editor that
+      // never ran the command is at rest and, sent SIGTERM, writes a copy
+      // holding whatever the typing went into.
+      stood = "state " + slurp("/proc/" + std::to_string(editor_->pid()) + "/stat");
+      ::kill(editor_->pid(), SIGTERM);
+      editor_->wait_exit(30s);
+      stood += "; its copy after SIGTERM: " + slurp(a + ".recovered");
+    }
+    ASSERT_TRUE(status) << "the editor ended; it said: " << slurp(err) << "; " << stood;
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "ended by the signal: " << *status;
     EXPECT_EQ(slurp(a), "old\n");
     EXPECT_EQ(slurp(a + ".recovered"), "newold\n") << slurp(err);

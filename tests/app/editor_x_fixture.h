@@ -282,8 +282,11 @@ class EditorXFixture : public ::testing::Test {
     return x1 > x0 ? ink_in(f, x0, kBevel, x1, a.height - kBevel, paper) : 0;
   }
   // A click into the command line gives it the keys, once the editor has
-  // handled it: keys typed before would go to the text.
+  // handled it: keys typed before would go to the text. It is aimed once the
+  // editor is at rest: a start-up still under way adds the menu bar, which
+  // moves the field down from under a click aimed before.
   bool click_command_line() {
+    if (!server_->sync(frame_)) return false;
     const Window f = command_field();
     return f && server_->xdotool({"mousemove", "--window", std::to_string(f), "40", "8", "click", "1"}) &&
            server_->sync(frame_);

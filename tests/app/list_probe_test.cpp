@@ -140,7 +140,9 @@ TEST(ProbeLists, AnItemsMarkerIsNotShownAndAMarkedItemShowsInPairNine) {
     if (!XGetWindowAttributes(p->display(), w, &at)) return 0ul;
     return p->pixel(w, 150, at.height - 6).value_or(0);
   };
-  // Pair 9 as 0x00BBGGRR; the screen's pixels are 0x00RRGGBB.
+  // Pair 9 as 0x00BBGGRR; the screen's pixels are 0x00RRGGBB. Noted once
+  // the lists' first paints are done, as in the test below.
+  ASSERT_TRUE(p->server().sync(p->frame())) << "the editor did not come to rest";
   ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
   const std::string pair9 = p->wait_note("pair9").value_or("");
   const size_t blank = pair9.find(' ');
@@ -274,6 +276,11 @@ TEST(ProbeLists, AListBoxAndACheckListDrawTheirRowsAsDisplayLines) {
   ASSERT_TRUE(xtest::eventually([&] { return (cols = window_of_width(*p, form, 303)) != 0; }, kDrawn));
   ASSERT_TRUE(xtest::eventually([&] { return (checks = window_of_width(*p, form, 304)) != 0; }, kDrawn));
   Display* d = p->display();
+  // Their first paints done: paints wait behind keys, and nothing in this
+  // probe resolves a control's colour before them, so an F9 taken first
+  // notes pair 9 before it holds the system's highlight colours, and the
+  // paper read below is whatever lay there before.
+  ASSERT_TRUE(p->server().sync(p->frame())) << "the editor did not come to rest";
 
   // The check list: two bands of pair 9, apart.
   ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
@@ -296,7 +303,7 @@ TEST(ProbeLists, AListBoxAndACheckListDrawTheirRowsAsDisplayLines) {
         return bands == 2;
       },
       kDrawn))
-      << bands << " bands of checked items";
+      << bands << " bands of checked items in " << std::hex << marked << " on " << paper;
 
   // The list box: before its column width, nothing is drawn down the
   // column's edge (80 pixels right of the text's left edge, a pixel or two
