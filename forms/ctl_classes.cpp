@@ -116,8 +116,7 @@ bool is_input(uint32_t m) { return m == ZWM_CHAR || (m >= kMouseFirst && m <= kM
 // as an ordinary one; no "key-not-defined" runs for controls.
 bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   KeyInput& keys = *in.keys;
-  if (app_translate_input(forms_of(in), keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent)
-    return false;
+  if (app_translate_input(in, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent) return false;
   WindowObject* target = o;
   if (o->owner) {
     // A part of a combo box: the combo box remembers which part had input
@@ -326,8 +325,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
   }
   // Alt let go after a key that a binding took (Alt+Down on a combo box)
   // is no request for the frame's menu bar.
-  if (m == ZWM_ALTUP &&
-      app_translate_input(fs, *in.keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputDefault)
+  if (m == ZWM_ALTUP && app_translate_input(in, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputDefault)
     return 0;
   switch (m) {
     case ZWM_COMMAND:

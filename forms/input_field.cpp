@@ -489,8 +489,7 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
     case ZWM_TIMER:
       // The command line's window owns the macro timers.
       if (F.owner && F.owner == obj_command_line())
-        app_translate_input(forms_of(interp_current()), vm_keys(), window, message, mp1, mp2, kMenuNever,
-                            kReaderWindowProc);
+        app_translate_input(interp_current(), window, message, mp1, mp2, kMenuNever, kReaderWindowProc);
       return 0;
     default:
       break;
