@@ -623,7 +623,7 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     DrawContext dc{};
     WinRect update{};
     if (WinBeginPaint(&dc, w, &update)) {
-      obj_select_font(&dc, o);
+      obj_select_font(xf_of(w), &dc, o);
       WinRect r{};
       WinQueryWindowRect(w, &r);
       fill(&dc, r, bg_of(o));
@@ -754,7 +754,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
-  obj_select_font(&dc, o);
+  obj_select_font(xf_of(w), &dc, o);
   WinRect r{};
   WinQueryWindowRect(w, &r);
   if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) == 1 && ctl_prop(o, Prop::Picture))

@@ -198,7 +198,7 @@ TextFields::HeadlessMap& headless_fields() { return forms_state().fields.headles
 // A text box shows its object's font; the command line keeps the line
 // font its window was given.
 void select_owner_font(DrawContext* dc, const InputField& f) {
-  if (f.owner && f.owner != obj_command_line()) obj_select_font(dc, f.owner);
+  if (f.owner && f.owner != obj_command_line()) obj_select_font(xf_of(f.window), dc, f.owner);
 }
 
 // Widths with the window's font (blanks past the text's end).

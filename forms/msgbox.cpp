@@ -86,7 +86,7 @@ void app_message_box(Interp& in, std::string_view text, std::string_view title) 
   FormsState& fs = forms_of(in);
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
-  if (app_capture_state(fs) == 1) {
+  if (app_capture_state(in) == 1) {
     msgline_show(display_of(in), text);
     xfFlush(xs);  // seen during the pause
     xfBeep(xs);
