@@ -18,9 +18,9 @@
 
 ScreenMetrics& screen_metrics() { return forms_state().geometry.screen; }
 
-void screen_metrics_measure(FormsState& fs) {
+void screen_metrics_measure(XfSystem& xs, FormsState& fs) {
   GeometryState& g = fs.geometry;
-  WinRecalcScreenMetrics(winsys_of(interp_current()));
+  WinRecalcScreenMetrics(xs);
   const XfScreenMetrics m = xf_screen_metrics();
   if (m.width <= 0) return;  // no display: the assumed screen stays
   g.screen.twips_x = m.dialog_x;
