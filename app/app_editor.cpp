@@ -231,8 +231,7 @@ void draw(EditorPane* p, bool all) {
 // cursor where it is.
 void scroll_message(AppState& app, Interp& in, EditorPane* p, uint32_t message, intptr_t mp1, intptr_t mp2) {
   KeyInput& keys = *in.keys;
-  if (app_translate_input(forms_of(in), keys, p->window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) !=
-      kInputEvent)
+  if (app_translate_input(in, p->window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputEvent)
     return;
   const EventCode event = keys.dispatch.last_event;
   uint32_t binding = 0;
@@ -458,8 +457,8 @@ uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, ui
   KeyInput& keys = vm_keys();
   // A played key is the last event already, with its repeat count of 1.
   if (keys.dispatch.played_key && message == ZWM_CHAR) return app_run_event(app, keys, obj, true);
-  const int input = app_translate_input(forms_of(interp_current()), keys, window, message, mp1, mp2, kMenuActiveEditor,
-                                        kReaderWindowProc);
+  const int input =
+      app_translate_input(interp_current(), window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return 0;
   return app_run_event(app, keys, obj, message == ZWM_CHAR);
@@ -536,7 +535,7 @@ void app_refresh(AppState& app) {
   ctl_lists_follow_items();
   if (XfWindow* status = msgline_status_window(ds)) xfUpdateWindow(status);
   app_paint_message();
-  clip_follow_selection(forms_of(interp_current()));
+  clip_follow_selection(interp_current());
 }
 
 bool app_count_line_field(AppState& app, LineFieldCount& ended) {
@@ -612,8 +611,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_ALTUP:
       // Alt released alone opens the menu bar, unless another key (or a
       // window manager's close) came since it went down.
-      if (app_translate_input(forms_of(in), *in.keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) !=
-          kInputDefault)
+      if (app_translate_input(in, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault)
         return 0;
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_VSCROLL:  // the wheel scrolls through the bar's messages too

@@ -320,8 +320,8 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       // editor window in front binds them.
       KeyInput& keys = vm_keys();
       const int input = keys.dispatch.played_key ? kInputEvent
-                                                 : app_translate_input(forms_of(interp_current()), keys, w, message,
-                                                                       mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+                                                 : app_translate_input(interp_current(), w, message, mp1, mp2,
+                                                                       kMenuActiveEditor, kReaderWindowProc);
       if (input == kInputDefault) app_frame_menu_key(app, mp1);
       if (input != kInputEvent) return true;
       const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);  // a keypad key's raw code as its key
@@ -347,8 +347,7 @@ void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1,
   WindowObject* cl = obj_command_line();
   if (!cl) return;
   KeyInput& keys = vm_keys();
-  const int input =
-      app_translate_input(forms_of(interp_current()), keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+  const int input = app_translate_input(interp_current(), w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;
   const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);
@@ -807,8 +806,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
         empty_frame_key(app, w, message, mp1, mp2);
       return 0;
     case ZWM_ALTUP:  // as in an editor window
-      if (app_translate_input(forms_of(in), *in.keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) !=
-          kInputDefault)
+      if (app_translate_input(in, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc) != kInputDefault)
         return 0;
       return WinDefWindowProc(w, message, mp1, mp2);
     default:

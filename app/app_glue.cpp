@@ -156,13 +156,13 @@ constexpr int32_t kErrorBoxStyle = 0x10;
 void vm_show_error(Interp& in, int32_t code, bool boxed) {
   if (!boxed || !xf_msgbox_can_show(winsys_of(in))) return app_show_error(code);
   FormsState& fs = forms_of(in);
-  if (app_capture_state(fs) == 1) {
+  if (app_capture_state(in) == 1) {
     msgline_show(display_of(in), msg_text(in.text.base.msg, code));
     return;
   }
   if (const int32_t running = obj_timer_running(fs)) obj_timer_free(fs, running - 1);
-  if (obj_capture_holder(fs)) obj_capture(fs, nullptr);
-  app_message_box_styled(fs, msg_text(in.text.base.msg, code), "Zorvex-C Error", kErrorBoxStyle);
+  if (obj_capture_holder(fs)) obj_capture(in, nullptr);
+  app_message_box_styled(in, msg_text(in.text.base.msg, code), "Zorvex-C Error", kErrorBoxStyle);
 }
 
 void app_install_glue(FormsState& fs) {

@@ -179,7 +179,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
       startup_restore_screen(interp_current().text.base, *cfg, xf_screen_width(xs), xf_screen_height(xs));
   // The screen and the dialog font measured once, for fonts and forms alike
   // (and again when the dialog font is set).
-  screen_metrics_measure(fs);
+  screen_metrics_measure(xs, fs);
   if (rs.dialog_font)
     app_set_sys_font(502, rs.dialog_face.c_str(), rs.dialog_size * 10, static_cast<uint32_t>(rs.dialog_style));
   const bool restored = rs.state != 0 && rs.width > 0 && rs.height > 0;

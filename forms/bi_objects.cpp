@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/display_state.h"
 #include "display/list_line.h"
 #include "display/refresh.h"
 #include "forms/bi_objects.h"
@@ -372,7 +373,7 @@ void bi_focus_current(Interp& in) {
 }
 
 // focus_window_id: -> the id of the object whose window has the focus.
-void bi_focus_window_id(Interp& in) { vm_push_int(in, obj_focus_id()); }
+void bi_focus_window_id(Interp& in) { vm_push_int(in, obj_focus_id(winsys_of(in))); }
 
 // activate_window_by_name: [name [text]]: activates the current object's frame.
 void bi_activate_window_by_name(Interp& in) {
@@ -397,9 +398,9 @@ void bi_set_mouse_pointer(Interp& in) {
 void bi_set_capture(Interp& in) {
   // An image holds the capture itself; the mouse is taken for its form's
   // window, as it has none of its own.
-  if (WindowObject* o = object_current(in.text)) obj_capture(forms_of(in), o);
+  if (WindowObject* o = object_current(in.text)) obj_capture(in, o);
 }
-void bi_release_capture(Interp& in) { obj_capture(forms_of(in), nullptr); }
+void bi_release_capture(Interp& in) { obj_capture(in, nullptr); }
 
 // map_window_points: from to [unit], variables x [y]: a point from one object's
 // client coordinates to another's (0: the screen).

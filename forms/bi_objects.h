@@ -13,6 +13,7 @@
 
 struct FormsState;
 
+struct XfSystem;
 struct XfWindow;
 
 // What the built-ins on window objects ask of the window system
@@ -29,17 +30,17 @@ void obj_map_point(WindowObject* from, WindowObject* to, int32_t* x, int32_t* y)
 // where 0: to the top, -1: to the bottom, 1: behind `behind`.
 void obj_set_zorder(WindowObject* obj, int32_t where, WindowObject* behind);
 // The id of the object whose window has the focus, 0 for none.
-int32_t obj_focus_id();
+int32_t obj_focus_id(XfSystem& xs);
 // The native focus to obj's window, no focus events.
 void obj_set_native_focus(WindowObject* obj);
 // The mouse captured for obj's window; null releases it.
-void obj_capture(FormsState& fs, WindowObject* obj);
+void obj_capture(Interp& in, WindowObject* obj);
 // The object holding the mouse through obj_capture; null for none, or when
 // it was closed since.
 WindowObject* obj_capture_holder(const FormsState& fs);
 // Who holds the mouse: 0 nobody, 2 an object through obj_capture, 1 another
 // window (a control tracking a press, a macro's wait).
-int32_t app_capture_state(const FormsState& fs);
+int32_t app_capture_state(Interp& in);
 // The pointer shape of every window, 0..11.
 void obj_set_pointer_all(int32_t shape);
 // Activates the object's frame: 0, or -2087 when it has none.

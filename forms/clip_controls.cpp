@@ -191,12 +191,12 @@ int32_t clip_collect_controls(std::vector<ClipObject>* out) {
   return 0;
 }
 
-int32_t clip_copy_controls(FormsState& fs) {
+int32_t clip_copy_controls(Interp& in) {
   std::vector<ClipObject> objects;
   if (const int32_t r = clip_collect_controls(&objects); r != 0) return r;
   const std::vector<uint8_t> block = clip_write_controls(objects);
   if (block.empty()) return ERR_NOT_ENOUGH_MEMORY;
-  return clip_put_controls(fs, block);
+  return clip_put_controls(in, block);
 }
 
 // ---- naming and tab indexes ------------------------------------------------------------
@@ -372,7 +372,7 @@ void bi_copy_controls(Interp& in) {
   core_drop(in, n);
   if (!clip_controls_allowed(obj_owner_or_self(object_current(in.text))))
     return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_set_rc(in, clip_copy_controls(forms_of(in)));
+  vm_set_rc(in, clip_copy_controls(in));
 }
 
 // unique_control_name: [base name].

@@ -30,7 +30,7 @@ struct FormsState;
 int32_t clip_collect_controls(std::vector<ClipObject>* out);
 // Writes them to the clipboard under "Zorvex Controls". 0, -2086, -2029
 // when the block cannot be made, or the clipboard's error.
-int32_t clip_copy_controls(FormsState& fs);
+int32_t clip_copy_controls(Interp& in);
 
 // Makes the objects in the current container: the current object when it
 // is a form, picture or frame, else its parent; a form record makes a new

@@ -56,8 +56,7 @@ bool memory_available(FormsState& fs, ClipFormat f) { return fs.clipboard.held.c
 
 // ---- the X selections ----------------------------------------------------------------
 
-uint32_t x_format(ClipFormat f) {
-  XfSystem& xs = winsys_of(interp_current());
+uint32_t x_format(XfSystem& xs, ClipFormat f) {
   switch (f) {
     case ClipFormat::Text:
       return kClipText;
@@ -84,8 +83,7 @@ void x_got(ClipFormat f, std::string* out) {
 
 // PRIMARY through the window API's clipboard; CLIPBOARD, which that API
 // leaves alone, directly.
-int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
-  XfSystem& xs = winsys_of(interp_current());
+int32_t x_put(XfSystem& xs, std::span<const std::pair<ClipFormat, std::string>> data) {
   if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
   WinEmptyClipboard(xs);
   for (const auto& [f, all] : data) {
@@ -98,7 +96,7 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
     }
     if (!d.empty()) std::memcpy(buffer, d.data(), d.size());
     static_cast<char*>(buffer)[d.size()] = '\0';
-    const int stored = WinSetClipboardData(xs, x_format(f), buffer, handle, d.size());
+    const int stored = WinSetClipboardData(xs, x_format(xs, f), buffer, handle, d.size());
     WinFreeClipboardBuffer(buffer);
     if (!stored) {
       WinCloseClipboard();
@@ -109,7 +107,7 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
   xf_sel_empty(xs, XfSel::clipboard);
   for (const auto& [f, all] : data) {
     const std::string_view d = x_bytes(f, all);
-    if (xf_sel_set(xs, XfSel::clipboard, x_format(f), d.data(), d.size()) != 0) return ERR_GET_CLIPBOARD_DATA;
+    if (xf_sel_set(xs, XfSel::clipboard, x_format(xs, f), d.data(), d.size()) != 0) return ERR_GET_CLIPBOARD_DATA;
   }
   return 0;
 }
@@ -119,11 +117,10 @@ int32_t x_put(std::span<const std::pair<ClipFormat, std::string>> data) {
 // or by nothing. PRIMARY is read only for the middle button's paste.
 XfSel source(const FormsState& fs) { return fs.clipboard.primary_only ? XfSel::primary : XfSel::clipboard; }
 
-int32_t x_get(FormsState& fs, ClipFormat f, std::string* out) {
-  XfSystem& xs = winsys_of(interp_current());
+int32_t x_get(XfSystem& xs, FormsState& fs, ClipFormat f, std::string* out) {
   std::vector<uint8_t> bytes;
   if (!fs.clipboard.primary_only) {
-    if (xf_sel_get(xs, XfSel::clipboard, x_format(f), &bytes) == 0) {
+    if (xf_sel_get(xs, XfSel::clipboard, x_format(xs, f), &bytes) == 0) {
       out->assign(bytes.begin(), bytes.end());
       x_got(f, out);
       return 0;
@@ -135,7 +132,7 @@ int32_t x_get(FormsState& fs, ClipFormat f, std::string* out) {
   if (!WinOpenClipboard(nullptr)) return ERR_GET_CLIPBOARD_DATA;
   char* text = nullptr;
   size_t size = 0;
-  const bool got = WinGetClipboardData(xs, x_format(f), &text, 0, &size) != 0;
+  const bool got = WinGetClipboardData(xs, x_format(xs, f), &text, 0, &size) != 0;
   if (got) {
     out->assign(text, size);
     x_got(f, out);
@@ -147,23 +144,25 @@ int32_t x_get(FormsState& fs, ClipFormat f, std::string* out) {
   return ERR_GET_CLIPBOARD_DATA;
 }
 
-bool x_available(FormsState& fs, ClipFormat f) {
-  XfSystem& xs = winsys_of(interp_current());
-  if (xf_sel_available(xs, source(fs), x_format(f)) != 0) return true;
+bool x_available(XfSystem& xs, FormsState& fs, ClipFormat f) {
+  if (xf_sel_available(xs, source(fs), x_format(xs, f)) != 0) return true;
   fs.clipboard.owner_stalled = fs.clipboard.owner_stalled || xf_sel_stalled(xs, source(fs));
   return false;
 }
 
 }  // namespace
 
-int32_t clip_put(FormsState& fs, std::span<const std::pair<ClipFormat, std::string>> data) {
-  return xf_connected(winsys_of(interp_current())) ? x_put(data) : memory_put(fs, data);
+int32_t clip_put(Interp& in, std::span<const std::pair<ClipFormat, std::string>> data) {
+  XfSystem& xs = winsys_of(in);
+  return xf_connected(xs) ? x_put(xs, data) : memory_put(forms_of(in), data);
 }
-int32_t clip_get(FormsState& fs, ClipFormat format, std::string* out) {
-  return xf_connected(winsys_of(interp_current())) ? x_get(fs, format, out) : memory_get(fs, format, out);
+int32_t clip_get(Interp& in, ClipFormat format, std::string* out) {
+  XfSystem& xs = winsys_of(in);
+  return xf_connected(xs) ? x_get(xs, forms_of(in), format, out) : memory_get(forms_of(in), format, out);
 }
-bool clip_available(FormsState& fs, ClipFormat format) {
-  return xf_connected(winsys_of(interp_current())) ? x_available(fs, format) : memory_available(fs, format);
+bool clip_available(Interp& in, ClipFormat format) {
+  XfSystem& xs = winsys_of(in);
+  return xf_connected(xs) ? x_available(xs, forms_of(in), format) : memory_available(forms_of(in), format);
 }
 
 namespace {
@@ -220,7 +219,7 @@ bool sound_tree(const std::vector<ClipRecord>& recs) {
 
 // ---- built-ins -----------------------------------------------------------------------
 
-bool has_header(FormsState& fs) { return clip_available(fs, ClipFormat::ZorvexText); }
+bool has_header(Interp& in) { return clip_available(in, ClipFormat::ZorvexText); }
 
 // paste: [source]: "P" takes the primary selection alone (what the
 // middle button pastes); any other argument is ignored.
@@ -236,26 +235,26 @@ void bi_paste(Interp& in) {
     // Nothing selected anywhere is no fault: rc says so, quietly.
     if (!bi_need_view(in)) return;
     fs.clipboard.primary_only = true;
-    const bool text = clip_available(fs, ClipFormat::Text);
-    const int32_t rc = text ? clip_paste_text(fs) : 0;
+    const bool text = clip_available(in, ClipFormat::Text);
+    const int32_t rc = text ? clip_paste_text(in) : 0;
     fs.clipboard.primary_only = false;
     if (!text) return vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
     vm_set_rc_or_raise(in, rc);
     return;
   }
-  if (clip_available(fs, ClipFormat::Text)) {
+  if (clip_available(in, ClipFormat::Text)) {
     if (!bi_need_view(in)) return;
-    const int32_t rc = clip_paste_text(fs);
+    const int32_t rc = clip_paste_text(in);
     vm_set_rc_or_raise(in, rc == ERR_GET_CLIPBOARD_DATA && fs.clipboard.owner_stalled ? ERR_CLIPBOARD_NO_ANSWER : rc);
     return;
   }
-  if (clip_available(fs, ClipFormat::ZorvexControls)) {
+  if (clip_available(in, ClipFormat::ZorvexControls)) {
     WindowObject* cur = obj_owner_or_self(object_current(in.text));
     if (!clip_controls_allowed(cur)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     obj_tree_set_selected(fs, obj_top_level(cur), 0);
     std::string data;
     std::vector<ClipObject> objects;
-    if (clip_get(fs, ClipFormat::ZorvexControls, &data) != 0 ||
+    if (clip_get(in, ClipFormat::ZorvexControls, &data) != 0 ||
         clip_read_controls(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), &objects) != 0) {
       vm_set_rc(in, ERR_GET_CLIPBOARD_DATA);
       return;
@@ -271,7 +270,6 @@ void bi_paste(Interp& in) {
 
 // clipboard_has_format: format -> 1 or 0, or the text's header line.
 void bi_clipboard_has_format(Interp& in) {
-  FormsState& fs = forms_of(in);
   if (!core_have(in, 1)) return;
   const std::string f(bi_strip_blanks(bi_arg(in, 1, 0)));
   core_drop(in, 1);
@@ -279,15 +277,15 @@ void bi_clipboard_has_format(Interp& in) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "ZXTEXT") {
     std::string header;
-    if (has_header(fs) && clip_get(fs, ClipFormat::ZorvexText, &header) == 0) {
+    if (has_header(in) && clip_get(in, ClipFormat::ZorvexText, &header) == 0) {
       vm_push_view(in, without_nul(header).substr(0, LSTR_CAP_LINE));
       return;
     }
-    vm_push_int(in, clip_available(fs, ClipFormat::ZorvexText) ? 1 : 0);
+    vm_push_int(in, clip_available(in, ClipFormat::ZorvexText) ? 1 : 0);
     return;
   }
   if (upper == "ZXCONTROLS") {
-    vm_push_int(in, clip_available(fs, ClipFormat::ZorvexControls) ? 1 : 0);
+    vm_push_int(in, clip_available(in, ClipFormat::ZorvexControls) ? 1 : 0);
     return;
   }
   const bool number = !f.empty() && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -296,7 +294,7 @@ void bi_clipboard_has_format(Interp& in) {
     vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  vm_push_int(in, f == "1" && clip_available(fs, ClipFormat::Text) ? 1 : 0);
+  vm_push_int(in, f == "1" && clip_available(in, ClipFormat::Text) ? 1 : 0);
 }
 
 // clipboard_empty: -> 1 when neither text nor controls are held. Text of no bytes
@@ -308,8 +306,8 @@ void bi_clipboard_empty(Interp& in) {
   fs.clipboard.owner_stalled = false;
   std::string text;
   const bool text_held =
-      clip_available(fs, ClipFormat::Text) && clip_get(fs, ClipFormat::Text, &text) == 0 && !without_nul(text).empty();
-  const bool any = text_held || clip_available(fs, ClipFormat::ZorvexControls) || fs.clipboard.owner_stalled;
+      clip_available(in, ClipFormat::Text) && clip_get(in, ClipFormat::Text, &text) == 0 && !without_nul(text).empty();
+  const bool any = text_held || clip_available(in, ClipFormat::ZorvexControls) || fs.clipboard.owner_stalled;
   vm_push_int(in, any ? 0 : 1);
 }
 
@@ -321,23 +319,23 @@ int32_t clip_put_text(Interp& in, std::string_view header, std::string_view text
       {ClipFormat::Text, std::string(text) + '\0'},
       {ClipFormat::ZorvexText, std::string(header) + '\0'},
   }};
-  return clip_put(forms_of(in), data);
+  return clip_put(in, data);
 }
 
-int32_t clip_put_controls(FormsState& fs, std::span<const uint8_t> block) {
+int32_t clip_put_controls(Interp& in, std::span<const uint8_t> block) {
   const std::array<std::pair<ClipFormat, std::string>, 1> data = {{
       {ClipFormat::ZorvexControls, std::string(block.begin(), block.end())},
   }};
-  return clip_put(fs, data);
+  return clip_put(in, data);
 }
 
 namespace {
 
 // The width of a column selection's copy, from its header ("pid=N block
 // W"); 0 for any other copy.
-int32_t block_width(FormsState& fs) {
+int32_t block_width(Interp& in) {
   std::string header;
-  if (!has_header(fs) || clip_get(fs, ClipFormat::ZorvexText, &header) != 0) return 0;
+  if (!has_header(in) || clip_get(in, ClipFormat::ZorvexText, &header) != 0) return 0;
   const std::string_view h = without_nul(header);
   const size_t at = h.find(" block ");
   if (h.substr(0, 4) != "pid=" || at == std::string_view::npos) return 0;
@@ -390,17 +388,17 @@ int32_t paste_block(std::string_view text, int32_t width, PosRecord* v, BufferRe
 
 }  // namespace
 
-int32_t clip_paste_text(FormsState& fs) {
+int32_t clip_paste_text(Interp& in) {
   if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
   PosRecord* v = view_snap().view;
   BufferRec* b = view_snap().buffer;
   b->redraw = 1;
   if (v->block == b->first_block && v->index == 0) return 0;  // the top-of-file line
   std::string data;
-  if (const int32_t e = clip_get(fs, ClipFormat::Text, &data)) return e;
+  if (const int32_t e = clip_get(in, ClipFormat::Text, &data)) return e;
   const std::string_view text = without_nul(data);
-  if (!fs.clipboard.primary_only)
-    if (const int32_t width = block_width(fs); width > 0) return paste_block(text, width, v, b);
+  if (!forms_of(in).clipboard.primary_only)
+    if (const int32_t width = block_width(in); width > 0) return paste_block(text, width, v, b);
   if (const int32_t e = line_load_current()) return e;
   const TabStops ts = tab_stops_current();
   // Head: the columns before the cursor. The cursor's column is a display
@@ -460,8 +458,9 @@ bool app_primary_text(std::string* out) {
   return true;
 }
 
-void clip_follow_selection(FormsState& fs) {
-  XfSystem& xs = winsys_of(interp_current());
+void clip_follow_selection(Interp& in) {
+  XfSystem& xs = winsys_of(in);
+  FormsState& fs = forms_of(in);
   if (!xf_connected(xs)) return;
   // Where the selection lies: a new place is a new selection.
   std::array<int64_t, 6>& offered = fs.clipboard.offered;

@@ -37,13 +37,15 @@
 #include "macro/opcodes.h"
 #include "macro/window_port.h"
 
-struct FormsState;
+struct Interp;
 
 enum class ClipFormat : uint8_t { Text = 1, ZorvexText = 2, ZorvexControls = 3 };
 
+// The calls below reach the clipboard through in's window system, or its
+// forms record without a display.
 // Empties the clipboard, then stores each format's data (taken whole).
 // 0, or -2085 "Unable to get clipboard data" when it cannot be owned.
-int32_t clip_put(FormsState& fs, std::span<const std::pair<ClipFormat, std::string>> data);
+int32_t clip_put(Interp& in, std::span<const std::pair<ClipFormat, std::string>> data);
 
 // The clipboard's own state (in the forms state, forms/forms_state.h).
 struct ClipboardState {
@@ -58,15 +60,15 @@ struct ClipboardState {
   std::array<int64_t, 6> offered{};
 };
 // The data of a format: 0 with *out filled, or -2085 when there is none.
-int32_t clip_get(FormsState& fs, ClipFormat format, std::string* out);
-bool clip_available(FormsState& fs, ClipFormat format);
+int32_t clip_get(Interp& in, ClipFormat format, std::string* out);
+bool clip_available(Interp& in, ClipFormat format);
 
 // Putting a copied selection's text with its header line (clip_put_text)
 // is the text built-ins' port, macro/window_port.h: 0 or clip_put's error.
 
 // Puts a control block (clip_write_controls) under "Zorvex Controls".
 // 0 or clip_put's error.
-int32_t clip_put_controls(FormsState& fs, std::span<const uint8_t> block);
+int32_t clip_put_controls(Interp& in, std::span<const uint8_t> block);
 
 // Pastes the plain text at the cursor of the current window's view: CR
 // dropped, a line ended by LF or on reaching 1021 bytes; the first pasted
@@ -75,7 +77,7 @@ int32_t clip_put_controls(FormsState& fs, std::span<const uint8_t> block);
 // header says "block" and the width) goes in as a rectangle instead, each
 // line at the cursor's column of one line after another. 0, or clip_get's
 // error; -2073 without a view.
-int32_t clip_paste_text(FormsState& fs);
+int32_t clip_paste_text(Interp& in);
 
 // The string properties a control record carries, in block order.
 inline constexpr std::array<uint32_t, 10> kClipStringProps = {

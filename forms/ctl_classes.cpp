@@ -116,8 +116,7 @@ bool is_input(uint32_t m) { return m == ZWM_CHAR || (m >= kMouseFirst && m <= kM
 // as an ordinary one; no "key-not-defined" runs for controls.
 bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   KeyInput& keys = *in.keys;
-  if (app_translate_input(forms_of(in), keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent)
-    return false;
+  if (app_translate_input(in, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputEvent) return false;
   WindowObject* target = o;
   if (o->owner) {
     // A part of a combo box: the combo box remembers which part had input
@@ -326,8 +325,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
   }
   // Alt let go after a key that a binding took (Alt+Down on a combo box)
   // is no request for the frame's menu bar.
-  if (m == ZWM_ALTUP &&
-      app_translate_input(fs, *in.keys, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputDefault)
+  if (m == ZWM_ALTUP && app_translate_input(in, w, m, mp1, mp2, kMenuOwnObject, kReaderWindowProc) != kInputDefault)
     return 0;
   switch (m) {
     case ZWM_COMMAND:
@@ -625,7 +623,7 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     DrawContext dc{};
     WinRect update{};
     if (WinBeginPaint(&dc, w, &update)) {
-      obj_select_font(&dc, o);
+      obj_select_font(xf_of(w), &dc, o);
       WinRect r{};
       WinQueryWindowRect(w, &r);
       fill(&dc, r, bg_of(o));
@@ -756,7 +754,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
-  obj_select_font(&dc, o);
+  obj_select_font(xf_of(w), &dc, o);
   WinRect r{};
   WinQueryWindowRect(w, &r);
   if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) == 1 && ctl_prop(o, Prop::Picture))

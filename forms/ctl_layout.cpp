@@ -63,7 +63,7 @@ struct MeasureContext {
       WinSelectFont(nullptr, &dc, &line);
       return;
     }
-    obj_select_font(&dc, o);
+    obj_select_font(xf_of(w), &dc, o);
   }
   ~MeasureContext() {
     if (!open) return;

@@ -37,10 +37,10 @@ int32_t sys_element(int32_t id) { return id == 502 || id == 504 || id == 506 ? (
 }  // namespace
 
 void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t style) {
-  XfSystem& xs = winsys_of(interp_current());
+  Interp& in = interp_current();  // the fonts' port has no interpreter
+  XfSystem& xs = winsys_of(in);
   const int32_t e = sys_element(id);
   if (e < 0) return;
-  Interp& in = interp_current();  // the fonts' port has no interpreter
   if (DefaultFont* rec = default_font(display_of(in), id / 2)) {
     std::snprintf(rec->face, sizeof rec->face, "%s", face ? face : "");
     rec->size = tenths >= 0 ? tenths / 10 : tenths;  // a pixel cell as it is
@@ -49,7 +49,7 @@ void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t sty
   if (!xf_connected(xs)) return;  // fonts need the server
   WinSetSysFont(xs, e, face, tenths, style);
   // The dialog units follow the dialog font.
-  screen_metrics_measure(forms_of(in));
+  screen_metrics_measure(xs, forms_of(in));
 }
 
 bool app_get_sys_font(int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {

@@ -18,9 +18,8 @@
 
 ScreenMetrics& screen_metrics() { return forms_state().geometry.screen; }
 
-void screen_metrics_measure(FormsState& fs) {
+void screen_metrics_measure(XfSystem& xs, FormsState& fs) {
   GeometryState& g = fs.geometry;
-  XfSystem& xs = winsys_of(interp_current());
   WinRecalcScreenMetrics(xs);
   const XfScreenMetrics m = xf_screen_metrics(xs);
   if (m.width <= 0) return;  // no display: the assumed screen stays

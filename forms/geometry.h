@@ -14,6 +14,7 @@
 #include "text/buffer.h"
 
 struct FormsState;
+struct XfSystem;
 
 // What start-up measured of the screen.
 struct ScreenMetrics {
@@ -36,7 +37,7 @@ ScreenMetrics& screen_metrics();
 // made: the size, the pixels per inch and the dialog twips-per-pixel
 // factors that fonts and forms share. The program calls it once the display
 // is open, and again when the dialog font changes.
-void screen_metrics_measure(FormsState& fs);
+void screen_metrics_measure(XfSystem& xs, FormsState& fs);
 
 inline constexpr int32_t kScaleTwips = 1;
 inline constexpr int32_t kScalePixels = 3;

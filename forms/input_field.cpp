@@ -198,7 +198,7 @@ TextFields::HeadlessMap& headless_fields() { return forms_state().fields.headles
 // A text box shows its object's font; the command line keeps the line
 // font its window was given.
 void select_owner_font(DrawContext* dc, const InputField& f) {
-  if (f.owner && f.owner != obj_command_line()) obj_select_font(dc, f.owner);
+  if (f.owner && f.owner != obj_command_line()) obj_select_font(xf_of(f.window), dc, f.owner);
 }
 
 // Widths with the window's font (blanks past the text's end).
@@ -489,8 +489,7 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
     case ZWM_TIMER:
       // The command line's window owns the macro timers.
       if (F.owner && F.owner == obj_command_line())
-        app_translate_input(forms_of(interp_current()), vm_keys(), window, message, mp1, mp2, kMenuNever,
-                            kReaderWindowProc);
+        app_translate_input(interp_current(), window, message, mp1, mp2, kMenuNever, kReaderWindowProc);
       return 0;
     default:
       break;

@@ -65,11 +65,11 @@ constexpr uint32_t kLastMacroTimerId = 0xEFFF;
 // Thumb tracking skips this many programmatic position updates.
 constexpr uint8_t kThumbSkips = 2;
 
-void note_input_time(InputNotes& notes) { notes.last_input_time = xfLastEventTime(winsys_of(interp_current())); }
+void note_input_time(XfSystem& xs, InputNotes& notes) { notes.last_input_time = xfLastEventTime(xs); }
 
 // The event is ready: the dispatcher takes it as the window layer left it.
-int publish(KeyDispatch& d, uint32_t repeat) {
-  XfLastEvent& le = evt_last_event(winsys_of(interp_current()));
+int publish(XfSystem& xs, KeyDispatch& d, uint32_t repeat) {
+  XfLastEvent& le = evt_last_event(xs);
   le.repeat_count = repeat;
   d.last_event = le.event;
   d.repeat_count = static_cast<int32_t>(repeat);
@@ -114,9 +114,10 @@ bool is_wait_key(unsigned long keysym) {
          keysym == kKeysymModeSwitch;
 }
 
-int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, int reader_mode) {
+int translate_key(Interp& in, XfWindow* window, intptr_t mp1, intptr_t mp2, int menu_mode, int reader_mode) {
+  KeyInput& keys = *in.keys;
   XfSystem& xs = xf_of(window);
-  note_input_time(keys.input);
+  note_input_time(xs, keys.input);
   const unsigned long keysym = xf_key_keysym(mp1);
   if (is_wait_key(keysym)) {
     keys.input.other_key = false;
@@ -135,22 +136,23 @@ int translate_key(KeyInput& keys, XfWindow* window, intptr_t mp1, intptr_t mp2, 
     bool mnemonic =
         (event >= kAltUpperFirst && event <= kAltUpperLast) || (event >= kAltLowerFirst && event <= kAltLowerLast);
     if ((menu_key || mnemonic) && menu_takes(keys, window, menu_mode, event)) {
-      if (menu_key) disp_activate_menu(display_of(interp_current()));
+      if (menu_key) disp_activate_menu(display_of(in));
       return kInputDefault;
     }
   }
-  return publish(keys.dispatch, repeat);
+  return publish(xs, keys.dispatch, repeat);
 }
 
 int translate_mouse(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int reader_mode) {
   KeyDispatch& d = keys.dispatch;
-  XfLastEvent& le = evt_last_event(xf_of(window));
+  XfSystem& xs = xf_of(window);
+  XfLastEvent& le = evt_last_event(xs);
   if (reader_mode == kReaderWindowProc) le.wait_for_button = 0;
   const uint32_t time = xf_mouse_time(mp2);
   if (time)
     keys.input.last_input_time = time;
   else
-    note_input_time(keys.input);
+    note_input_time(xs, keys.input);
   bool count_moves = reader_mode == kReaderWindowProc || le.wait_for_button;
   const uint32_t code =
       evt_from_mouse_msg(message, count_moves, xf_low(mp1), xf_high(mp1), window, xf_mouse_state(mp1), time);
@@ -160,7 +162,7 @@ int translate_mouse(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t
   if (code >= kEvAltMouse && code < kEvCtrlMouse) keys.input.other_key = true;
   le.has_value = 0;
   le.scroll_event = 0;
-  publish(d, 1);
+  publish(xs, d, 1);
   // A mouse event comes with where it happened, in the window's pixels: the
   // bound command gets x and y as its arguments.
   d.key_arg_count = 2;
@@ -170,7 +172,8 @@ int translate_mouse(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t
 }
 
 int translate_scroll(KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp2) {
-  XfLastEvent& le = evt_last_event(xf_of(window));
+  XfSystem& xs = xf_of(window);
+  XfLastEvent& le = evt_last_event(xs);
   const uint32_t code = static_cast<uint16_t>(xf_high(mp2));
   const ScrollRow* row = nullptr;
   for (const ScrollRow& r : kScrollRows)
@@ -186,7 +189,7 @@ int translate_scroll(KeyInput& keys, XfWindow* window, uint32_t message, intptr_
     le.has_value = 1;
     keys.input.scroll_skip = kThumbSkips;
   }
-  return publish(keys.dispatch, repeat);
+  return publish(xs, keys.dispatch, repeat);
 }
 
 int translate_timer(FormsState& fs, XfWindow* window, intptr_t mp1, int reader_mode) {
@@ -202,13 +205,15 @@ int translate_timer(FormsState& fs, XfWindow* window, intptr_t mp1, int reader_m
 
 }  // namespace
 
-int app_translate_input(FormsState& fs, KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2,
-                        int menu_mode, int reader_mode) {
-  if (message == ZWM_CHAR) return translate_key(keys, window, mp1, mp2, menu_mode, reader_mode);
+int app_translate_input(Interp& in, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int menu_mode,
+                        int reader_mode) {
+  FormsState& fs = forms_of(in);
+  KeyInput& keys = *in.keys;
+  if (message == ZWM_CHAR) return translate_key(in, window, mp1, mp2, menu_mode, reader_mode);
   if (message >= kMouseFirst && message <= kMouseLast)
     return translate_mouse(keys, window, message, mp1, mp2, reader_mode);
   if (message == ZWM_ALTUP) {
-    note_input_time(keys.input);
+    note_input_time(xf_of(window), keys.input);
     if (keys.input.other_key) return kInputNone;
     return (fs.options.flags & kOptAltMenu) ? kInputDefault : kInputNone;
   }
@@ -234,6 +239,7 @@ int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* obje
   return obj_look_up_binding(keys, object, &target, event, &binding, false, 1, true);
 }
 
+// The window system's port hands no interpreter: the installed one's keys.
 void app_set_other_key_flag(bool value) {
   if (KeyInput* keys = interp_current().keys) keys->input.other_key = value;
 }
@@ -254,19 +260,21 @@ namespace {
 
 // Marks a wait or test as running, for the break key.
 struct BusyScope {
-  bool was = evt_busy(winsys_of(interp_current()));
-  BusyScope() { evt_set_busy(winsys_of(interp_current()), true); }
-  ~BusyScope() { evt_set_busy(winsys_of(interp_current()), was); }
+  XfSystem& xs;
+  bool was = evt_busy(xs);
+  explicit BusyScope(XfSystem& sys) : xs(sys) { evt_set_busy(xs, true); }
+  ~BusyScope() { evt_set_busy(xs, was); }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 };
 
-EventCode end_wait(EventCode event) {
-  XfLastEvent& le = evt_last_event(winsys_of(interp_current()));
+EventCode end_wait(Interp& in, EventCode event) {
+  XfSystem& xs = winsys_of(in);
+  XfLastEvent& le = evt_last_event(xs);
   le.event = event;
   le.has_value = 0;
   le.scroll_event = 0;
-  publish(vm_keys().dispatch, 1);
+  publish(xs, in.keys->dispatch, 1);
   return event;
 }
 
@@ -286,15 +294,15 @@ XfWindow* input_window(const XfMessage& m) { return m.number == ZWM_CHAR ? key_t
 // The event ports are called by the macro layer with no interpreter: they
 // take the installed one's records.
 EventCode evt_get() {
-  XfSystem& xs = winsys_of(interp_current());
-  BusyScope busy;
   Interp& in = interp_current();
+  XfSystem& xs = winsys_of(in);
+  BusyScope busy(xs);
   KeyInput& keys = *in.keys;
   FormsState& fs = forms_of(in);
   XfLastEvent& le = evt_last_event(xs);
   if (le.replay_count > 0) {
     --le.replay_count;
-    return end_wait(le.replay_event);
+    return end_wait(in, le.replay_event);
   }
   // The caller's setting comes back after the wait.
   struct Restore {
@@ -324,8 +332,7 @@ EventCode evt_get() {
   for (;;) {
     if (!WinGetMsg(&m, nullptr, 0, 0)) continue;  // queued for the next round
     if (is_input(m.number)) {
-      if (app_translate_input(fs, keys, input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro) ==
-          kInputEvent) {
+      if (app_translate_input(in, input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro) == kInputEvent) {
         release();
         return le.event;
       }
@@ -336,14 +343,14 @@ EventCode evt_get() {
       if (input_app_timer(m.window, id)) continue;
       if (obj_timer_is_current(fs, static_cast<uint16_t>(id))) {
         release();
-        return end_wait(kXeOnTimer);
+        return end_wait(in, kXeOnTimer);
       }
     }
     // A dialog or a grab that takes the capture away ends the wait: its
     // input would never reach us. Without a capture to lose, wait on.
     const bool had_capture = xfQueryCapture(xs) != nullptr;
     WinDispatchMsg(&m);
-    if (had_capture && !xfQueryCapture(xs)) return end_wait(kXeEsc);
+    if (had_capture && !xfQueryCapture(xs)) return end_wait(in, kXeEsc);
   }
 }
 
@@ -355,11 +362,11 @@ EventCode evt_get_wait() {
 }
 
 EventCode evt_test() {
-  XfSystem& xs = winsys_of(interp_current());
-  BusyScope busy;
   Interp& in = interp_current();
+  XfSystem& xs = winsys_of(in);
+  BusyScope busy(xs);
   XfLastEvent& le = evt_last_event(xs);
-  if (le.replay_count > 0) return end_wait(le.replay_event);
+  if (le.replay_count > 0) return end_wait(in, le.replay_event);
   const uint32_t buttons = le.mouse_buttons;
   const int32_t x = le.mouse_x, y = le.mouse_y;
   const int clicks = evt_click_count(xs);
@@ -372,8 +379,7 @@ EventCode evt_test() {
       found = WinPeekMsg(&m, nullptr, kMouseFirst, kMouseLast, 0);
       if (!found) return 0;
     }
-    int r =
-        app_translate_input(forms_of(in), *in.keys, input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro);
+    int r = app_translate_input(in, input_window(m), m.number, m.mp1, m.mp2, kMenuNever, kReaderMacro);
     evt_set_click_count(xs, clicks);
     if (r == kInputEvent) {
       le.mouse_buttons = buttons;

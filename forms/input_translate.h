@@ -21,7 +21,7 @@
 #include "macro/event_port.h"
 
 struct KeyInput;
-struct FormsState;
+struct Interp;
 struct XfWindow;
 struct WindowObject;
 
@@ -41,8 +41,10 @@ inline constexpr int kMenuActiveEditor = 2;
 inline constexpr int kReaderWindowProc = 0;
 inline constexpr int kReaderMacro = 2;
 
-int app_translate_input(FormsState& fs, KeyInput& keys, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2,
-                        int menu_mode, int reader_mode);
+// A window's input message as the last event of in's keys, whose forms
+// record holds the options and timers it reads.
+int app_translate_input(Interp& in, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int menu_mode,
+                        int reader_mode);
 
 // 0 when the object's bindings claim the event; nonzero when the menu bar
 // may have it. An object below another object than the frame, without a

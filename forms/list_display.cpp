@@ -97,7 +97,7 @@ ListDisplay* list_display_of(XfWindow* w) { return &entry_of(w)->list; }
 ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   DisplayState& ds = display_of(interp_current());
   Entry* e = entry_of(w);
-  const bool own_font = obj_font_attrs(o, &e->font);
+  const bool own_font = obj_font_attrs(xf_of(w), o, &e->font);
   // The old surface goes after the layout: the display holds it until then.
   auto surface = std::make_unique<ListSurface>(w, own_font ? &e->font : nullptr);
   const DispLayoutOptions options = layout_options(o);
@@ -122,7 +122,7 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
 int32_t list_control_height(XfWindow* w, const WindowObject* o) {
   if (!w || !o) return 0;
   FontAttrs font{};
-  const bool own_font = obj_font_attrs(o, &font);
+  const bool own_font = obj_font_attrs(xf_of(w), o, &font);
   ListSurface surface(w, own_font ? &font : nullptr);
   // The window's display, when it has one, holds the list's tab stops.
   auto& all = entries();

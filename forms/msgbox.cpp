@@ -29,17 +29,17 @@
 // The window layer's box with Retry and Cancel; without a display the answer
 // is cancel.
 bool ui_ask_spill_retry() {
-  XfSystem& xs = winsys_of(interp_current());
+  Interp& in = interp_current();  // the text layer's port hands no record
+  XfSystem& xs = winsys_of(in);
   if (!xf_msgbox_can_show(xs)) return false;
-  // No record handed here: the installed interpreter's base record.
-  std::string text(msg_text(interp_current().text.base.msg, ERR_SPILL_IO));
+  std::string text(msg_text(in.text.base.msg, ERR_SPILL_IO));
   return WinMessageBox(xs, nullptr, text.c_str(), "Error", 0x2005) == kMbRetry;
 }
 
 // Yes and No, with the warning icon; without a display the answer is no and
 // the file on disk stays.
 bool ui_ask_save_changed_file(const char* name) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = winsys_of(interp_current());  // the text layer's port hands no record
   if (!xf_msgbox_can_show(xs)) return false;
   std::string text(name);
   text += " has changed on disk since it was read. Save it anyway?";
@@ -47,7 +47,7 @@ bool ui_ask_save_changed_file(const char* name) {
 }
 
 bool ui_ask_save_changing_file(const char* name) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = winsys_of(interp_current());  // the text layer's port hands no record
   if (!xf_msgbox_can_show(xs)) return false;
   std::string text(name);
   text +=
@@ -57,11 +57,12 @@ bool ui_ask_save_changing_file(const char* name) {
 }
 
 bool ui_ask_save_touched_file(const char* name) {
-  XfSystem& xs = winsys_of(interp_current());
-  if (!xf_msgbox_can_show(xs)) return false;
   // A port of the text layer's, handed no record: the installed
   // interpreter's base record holds the message argument.
-  MessageArgs& m = interp_current().text.base.msg;
+  Interp& in = interp_current();
+  XfSystem& xs = winsys_of(in);
+  if (!xf_msgbox_can_show(xs)) return false;
+  MessageArgs& m = in.text.base.msg;
   m.arg.assign(name);
   const std::string text(msg_text(m, MSG_SOURCE_TOUCHED));
   return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
@@ -70,21 +71,23 @@ bool ui_ask_save_touched_file(const char* name) {
 // Also on standard error: the box may be answered unread, the log stays.
 void ui_show_notice(const char* title, const char* text) {
   std::fprintf(stderr, "zorvex: %s: %s\n", title ? title : "", text ? text : "");
-  if (!xf_msgbox_can_show(winsys_of(interp_current()))) return;
-  // A port the text layer calls with no interpreter: the installed one's record.
-  app_message_box(forms_of(interp_current()), text ? text : "", title ? title : "");
+  // A port the text layer calls with no interpreter: the installed one.
+  Interp& in = interp_current();
+  if (!xf_msgbox_can_show(winsys_of(in))) return;
+  app_message_box(in, text ? text : "", title ? title : "");
 }
 
 // An informative box titled "Zorvex" unless `title` names another, modal for
 // the application. A control tracking a press holds the mouse: a box would
 // take the mouse from it, so the text goes to the message line with two
 // bells and a pause long enough to be read. Timer procedures wait meanwhile.
-void app_message_box(FormsState& fs, std::string_view text, std::string_view title) {
-  XfSystem& xs = winsys_of(interp_current());
+void app_message_box(Interp& in, std::string_view text, std::string_view title) {
+  XfSystem& xs = winsys_of(in);
+  FormsState& fs = forms_of(in);
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
-  if (app_capture_state(fs) == 1) {
-    msgline_show(display_of(interp_current()), text);
+  if (app_capture_state(in) == 1) {
+    msgline_show(display_of(in), text);
     xfFlush(xs);  // seen during the pause
     xfBeep(xs);
     xfBeep(xs);
@@ -101,7 +104,7 @@ bool app_error_box(Interp& in, int32_t code) {
   std::string text(msg_text(in.text.base.msg, static_cast<ErrorCode>(code)));
   FormsState& fs = forms_of(in);
   if (!fs.error_box_note.empty()) text += "\n\n" + fs.error_box_note;
-  app_message_box(fs, text, {});
+  app_message_box(in, text, {});
   return true;
 }
 
@@ -126,8 +129,9 @@ uint32_t msgbox_style(int32_t style) {
   return s;
 }
 
-int32_t app_message_box_styled(FormsState& fs, std::string_view text, std::string_view title, int32_t style) {
-  XfSystem& xs = winsys_of(interp_current());
+int32_t app_message_box_styled(Interp& in, std::string_view text, std::string_view title, int32_t style) {
+  XfSystem& xs = winsys_of(in);
+  FormsState& fs = forms_of(in);
   if (!xf_msgbox_can_show(xs) || fs.open_boxes >= kMaxNestedBoxes) return kMbCancel;
   const std::string t(text.substr(0, LSTR_CAP_LINE)), caption(title.substr(0, LSTR_CAP_LINE));
   ++fs.open_boxes;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct FormsState;
+struct Interp;
 
 // The style shown for a macro's style: no icon bits (0xF0) give the
 // information icon 0x30, all four give none; no modality bits (0x3000) give
@@ -15,12 +16,12 @@ uint32_t msgbox_style(int32_t style);
 // Shows the text (at most 1024 bytes) in a box titled `title` with the style
 // and answers the button chosen. A fifth box inside four open ones is not
 // shown and answers 2, as does a box without a display.
-int32_t app_message_box_styled(FormsState& fs, std::string_view text, std::string_view title, int32_t style);
+int32_t app_message_box_styled(Interp& in, std::string_view text, std::string_view title, int32_t style);
 
 // The editor's informative box (title "Zorvex" when empty); while a control
 // tracking a press holds the mouse, the message line with two bells and a
 // two-second pause instead.
-void app_message_box(FormsState& fs, std::string_view text, std::string_view title);
+void app_message_box(Interp& in, std::string_view text, std::string_view title);
 
 // A line said under the text of every error box while it is set (empty:
 // none): the start-up's boxes say that the editor waits for them.

@@ -207,10 +207,10 @@ intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 
 // The window an MDI form asks for: its place in the MDI client, and a
 // child frame sized so that its client area has the form's size.
-void mdi_form_geometry(const WindowObject* o, int32_t r[4]) {
+void mdi_form_geometry(XfSystem& xs, const WindowObject* o, int32_t r[4]) {
   pixel_geometry(o, r);
   if (r[0] == kWinDefaultPos) return;
-  const XfMdiMetrics m = xf_mdi_metrics(winsys_of(interp_current()));
+  const XfMdiMetrics m = xf_mdi_metrics(xs);
   r[2] += 2 * m.border;
   r[3] += m.title + 2 * m.border;
 }
@@ -227,7 +227,7 @@ int32_t create_mdi_form(ObjWindowState& ws, WindowObject* o, uint32_t mode) {
   if (!client) return 0;  // no frame on the screen: the form stays a record
   const ObjWindowStyle s = obj_style_for_type(o, mode);
   int32_t r[4];
-  mdi_form_geometry(o, r);
+  mdi_form_geometry(xf_of(client), o, r);
   // The form's height less the border is the frame's new menu-bar offset.
   if (r[0] != kWinDefaultPos) ws.menubar_offset = r[3] - WinQuerySysValue(0x807);
   const int32_t state = prop(o, Prop::WindowState);  // the state letter asked for
@@ -564,8 +564,8 @@ void obj_set_zorder(WindowObject* o, int32_t where, WindowObject* behind) {
   if (where == -1) return xfSetZOrder(w, reinterpret_cast<XfWindow*>(intptr_t{-1}));
   if (behind && form_object(behind).frame_window) xfSetZOrder(w, form_object(behind).frame_window);
 }
-int32_t obj_focus_id() {
-  const WindowObject* o = obj_find_by_window(xfQueryFocus(winsys_of(interp_current())));
+int32_t obj_focus_id(XfSystem& xs) {
+  const WindowObject* o = obj_find_by_window(xfQueryFocus(xs));
   return o ? o->handle : 0;
 }
 void obj_set_native_focus(WindowObject* o) {
@@ -579,11 +579,11 @@ void obj_set_native_focus(WindowObject* o) {
     xfSetFocus(form_object(target).client_window);
 }
 namespace {}  // namespace
-void obj_capture(FormsState& fs, WindowObject* o) {
-  ObjWindowState& ws = fs.windows;
+void obj_capture(Interp& in, WindowObject* o) {
+  ObjWindowState& ws = forms_of(in).windows;
   if (!o) {
     ws.capture_id = 0;
-    return (void)WinReleaseCapture(winsys_of(interp_current()));
+    return (void)WinReleaseCapture(winsys_of(in));
   }
   ws.capture_id = o->handle;
   ws.capture_serial = o->serial;
@@ -594,9 +594,9 @@ WindowObject* obj_capture_holder(const FormsState& fs) {
   if (!ws.capture_id || !obj_same(ws.capture_id, ws.capture_serial)) return nullptr;
   return obj_get(ws.capture_id);
 }
-int32_t app_capture_state(const FormsState& fs) {
-  if (!WinQueryCapture(winsys_of(interp_current()))) return 0;
-  return obj_capture_holder(fs) ? 2 : 1;
+int32_t app_capture_state(Interp& in) {
+  if (!WinQueryCapture(winsys_of(in))) return 0;
+  return obj_capture_holder(forms_of(in)) ? 2 : 1;
 }
 void obj_set_pointer_all(int32_t shape) {
   const int32_t sys = obj_pointer_system_id(shape);
@@ -968,8 +968,7 @@ void obj_get_font(const WindowObject* o, FontDescription* d) {
   *d = font_description(face.c_str(), prop(o, Prop::FontSize), attrs);
 }
 
-bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
-  XfSystem& xs = winsys_of(interp_current());
+bool obj_font_attrs(XfSystem& xs, const WindowObject* o, FontAttrs* out) {
   if (!o || !xf_connected(xs) || prop_block_string(form_object(o).props, Prop::FontName).empty() ||
       prop(o, Prop::FontSize) == 0)
     return false;
@@ -982,9 +981,9 @@ bool obj_font_attrs(const WindowObject* o, FontAttrs* out) {
   return true;
 }
 
-void obj_select_font(DrawContext* dc, const WindowObject* o) {
+void obj_select_font(XfSystem& xs, DrawContext* dc, const WindowObject* o) {
   FontAttrs a{};
-  if (obj_font_attrs(o, &a)) WinSelectFont(nullptr, dc, &a);
+  if (obj_font_attrs(xs, o, &a)) WinSelectFont(nullptr, dc, &a);
 }
 
 namespace {
@@ -999,10 +998,11 @@ void combo_copy_font(WindowObject* part, const WindowObject* c) {
 int32_t obj_apply_font(WindowObject* o) {
   if (!o) return 0;
   FontAttrs a{};
-  const bool own = obj_font_attrs(o, &a);
+  XfSystem& xs = xf_of(form_object(o).client_window);
+  const bool own = obj_font_attrs(xs, o, &a);
   if (!own) {
     a.length = 280;
-    a.font = xf_ps_default_font(xf_of(form_object(o).client_window));
+    a.font = xf_ps_default_font(xs);
   }
   if (form_object(o).client_window && a.font)
     WinSetWindowFont(form_object(o).client_window, &a, prop(o, Prop::FontSize) * 10, 1);
@@ -1054,6 +1054,7 @@ void forms_repaint_design() {
   }
 }
 
+// The screen built-ins' ports hand no interpreter: the installed one's system.
 void input_reset_click_count() { evt_reset_click_count(winsys_of(interp_current())); }
 void input_set_double_click_time(int32_t ms) {
   evt_last_event(winsys_of(interp_current())).double_click_time =

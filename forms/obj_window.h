@@ -119,13 +119,13 @@ void obj_get_font(const WindowObject* obj, FontDescription* d);
 // The font cache's record of the object's font: false for an object
 // without a face name or a size (it has no font of its own), or without
 // the server.
-bool obj_font_attrs(const WindowObject* obj, FontAttrs* out);
+bool obj_font_attrs(XfSystem& xs, const WindowObject* obj, FontAttrs* out);
 // Gives the object's windows its font, or the window system's default font
 // when it has none of its own; a combo box's parts take the combo box's.
 // 1, or 0 for no object or no font of its own.
 int32_t obj_apply_font(WindowObject* obj);
 // Selects the object's font, when it has one, into a context of its window.
-void obj_select_font(DrawContext* dc, const WindowObject* obj);
+void obj_select_font(XfSystem& xs, DrawContext* dc, const WindowObject* obj);
 
 // Removes from a form's system menu the items its frame does not allow, by
 // their exact texts: "~Restore\tAlt+F5" without minimise and maximise

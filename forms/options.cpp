@@ -215,7 +215,7 @@ void bi_message_box(Interp& in) {
   core_drop(in, n);
   WindowSave save;
   window_push_current(in.text, window_current(in.text), save);
-  const int32_t button = app_message_box_styled(forms_of(in), text, title, style);
+  const int32_t button = app_message_box_styled(in, text, title, style);
   window_pop_current(in.text, save);
   vm_set_rc(in, button);
 }

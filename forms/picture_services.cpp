@@ -53,9 +53,10 @@ bool app_post_frame_event(int32_t index, const std::string* argument) {
 }
 
 void app_post_restore_pointer() {
-  XfSystem& xs = winsys_of(interp_current());
   XfWindow* client = app_frame_client();
-  if (!client || xfQueryCapture(xs)) return;
+  if (!client) return;
+  XfSystem& xs = xf_of(client);
+  if (xfQueryCapture(xs)) return;
   const XfCursor now = xfQueryPointer(xs);
   if (now == xfQuerySysPointer(client, 3)) return;  // system pointer 3: the watch
   WinPostMsg(client, kMsgRestorePointer, static_cast<intptr_t>(now), 0);

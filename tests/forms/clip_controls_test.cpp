@@ -67,11 +67,11 @@ class ClipCtl : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    clip_put(forms_of(interp_current()), {});  // an empty clipboard
+    clip_put(interp_current(), {});  // an empty clipboard
     frame();
   }
   void TearDown() override {
-    clip_put(forms_of(interp_current()), {});  // an empty clipboard
+    clip_put(interp_current(), {});  // an empty clipboard
     FormsTest::TearDown();
   }
 
@@ -403,7 +403,7 @@ TEST_F(ClipCtl, AMalformedBlockIsRefusedBeforeAnythingIsMade) {
     ASSERT_FALSE(block.empty());
     std::vector<ClipObject> out;
     EXPECT_EQ(clip_read_controls(block, &out), ERR_GET_CLIPBOARD_DATA);
-    ASSERT_EQ(clip_put_controls(forms_of(interp_current()), block), 0);
+    ASSERT_EQ(clip_put_controls(interp_current(), block), 0);
     WindowObject* dst = free_form(true);
     std::vector<WindowObject*> made;
     EXPECT_EQ(paste_into(dst, &made), std::to_string(ERR_GET_CLIPBOARD_DATA));
@@ -493,7 +493,7 @@ class ClipCtlEvents : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    clip_put(forms_of(interp_current()), {});  // an empty clipboard
+    clip_put(interp_current(), {});  // an empty clipboard
     raised.clear();
     obj_set_event_runner(forms_of(interp_current()),
                          [](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view>) {
@@ -514,7 +514,7 @@ class ClipCtlEvents : public keytest::KeyTest {
   }
   void TearDown() override {
     obj_set_event_runner(forms_of(interp_current()), nullptr);
-    clip_put(forms_of(interp_current()), {});  // an empty clipboard
+    clip_put(interp_current(), {});  // an empty clipboard
     objects_shutdown();
     KeyTest::TearDown();
   }
@@ -615,7 +615,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    clip_put(forms_of(interp_current()), {});  // an empty clipboard
+    clip_put(interp_current(), {});  // an empty clipboard
     obj_set_event_runner(forms_of(interp_current()), nullptr);
     ASSERT_EQ(objects_init(1024, 768), 0);
     const std::vector<uint8_t> state = slurp_bytes(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu");
@@ -624,7 +624,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     boot(state, "zorvex.stu");
   }
   void TearDown() override {
-    clip_put(forms_of(interp_current()), {});  // an empty clipboard
+    clip_put(interp_current(), {});  // an empty clipboard
     objects_shutdown();
     KeyTest::TearDown();
   }

@@ -24,11 +24,11 @@ class Clipboard : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    clip_put(forms_of(interp_current()), {});  // an empty clipboard
+    clip_put(interp_current(), {});  // an empty clipboard
     ASSERT_TRUE(clip_register_opcodes(interp_current().dispatch));
   }
   void TearDown() override {
-    clip_put(forms_of(interp_current()), {});
+    clip_put(interp_current(), {});
     TextBiTest::TearDown();
   }
 };
@@ -37,7 +37,7 @@ class Clipboard : public textbi::TextBiTest {
 // holding exactly the given plain text.
 void hold_text(const std::string& t) {
   const std::pair<ClipFormat, std::string> text[] = {{ClipFormat::Text, t}};
-  ASSERT_EQ(clip_put(forms_of(interp_current()), text), 0);
+  ASSERT_EQ(clip_put(interp_current(), text), 0);
 }
 
 TEST_F(Clipboard, CopiedTextGoesWithItsHeaderAndPastesBack) {
@@ -88,7 +88,7 @@ TEST_F(Clipboard, TheCopyBuiltInWritesTheHeaderWithTheProcessId) {
 // What a format of the clipboard holds, without the NUL its writer adds.
 std::string held(ClipFormat f) {
   std::string s;
-  if (clip_get(forms_of(interp_current()), f, &s) != 0) return "(none)";
+  if (clip_get(interp_current(), f, &s) != 0) return "(none)";
   if (!s.empty() && s.back() == '\0') s.pop_back();
   return s;
 }
@@ -149,7 +149,7 @@ TEST_F(Clipboard, PasteSplitsJoinsAndPlacesTheCursor) {
     open(c.line + "\n", std::string("p") + std::to_string(&c - cases) + ".txt");
     at(1, c.col);
     hold_text(c.clip);
-    ASSERT_EQ(clip_paste_text(forms_of(interp_current())), 0);
+    ASSERT_EQ(clip_paste_text(interp_current()), 0);
     EXPECT_EQ(text(), c.want);
     EXPECT_EQ(cur_line(), c.line_after);
     EXPECT_EQ(cur_col(), c.col_after);
@@ -181,7 +181,7 @@ TEST_F(Clipboard, TabsStayWholeAndCountTheirColumns) {
     open(c.line + "\n", std::string("t") + std::to_string(&c - cases) + ".txt");
     at(1, c.col);
     hold_text(c.clip);
-    ASSERT_EQ(clip_paste_text(forms_of(interp_current())), 0);
+    ASSERT_EQ(clip_paste_text(interp_current()), 0);
     EXPECT_EQ(text(), c.want);
     EXPECT_EQ(cur_col(), c.col_after);
   }
@@ -191,7 +191,7 @@ TEST_F(Clipboard, TextAfterTheCursorIsNeverCutOff) {
   open(std::string(1000, 'a') + "\n");
   at(1, 10);
   hold_text(std::string(1000, 'b'));
-  ASSERT_EQ(clip_paste_text(forms_of(interp_current())), 0);
+  ASSERT_EQ(clip_paste_text(interp_current()), 0);
   EXPECT_EQ(text(), std::string(10, 'a') + std::string(1000, 'b') + "\n" + std::string(990, 'a') + "\n");
   EXPECT_EQ(cur_line(), 1);
   EXPECT_EQ(cur_col(), 1010);
@@ -201,7 +201,7 @@ TEST_F(Clipboard, NothingOnTheTopOfFileLine) {
   open("abc\n");
   at(0, 0);
   hold_text("X");
-  EXPECT_EQ(clip_paste_text(forms_of(interp_current())), 0);
+  EXPECT_EQ(clip_paste_text(interp_current()), 0);
   EXPECT_EQ(text(), "abc\n");
 }
 

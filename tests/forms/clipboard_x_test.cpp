@@ -226,7 +226,7 @@ TEST_F(ClipboardX, TheClipboardIsEmptyWithoutTextOnClipboard) {
         break;
       case Put::OwnSelection:
         ASSERT_EQ(run("  select_char 0\n  cursor_right\n  cursor_right\n  select_char 0").stop, 0);
-        clip_follow_selection(forms_of(interp_current()));
+        clip_follow_selection(interp_current());
         ASSERT_TRUE(xf_primary_offered(xf()));
         ASSERT_EQ(xclip_out("primary"), "ab") << "the selection is PRIMARY";
         at(1, 0);

@@ -28,7 +28,7 @@ KeyInput key_input;
 
 intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n == ZWM_SETFOCUS) std::printf("focus\n");
-  int r = app_translate_input(forms_of(interp_current()), key_input, w, n, mp1, mp2, kMenuNever, kReaderWindowProc);
+  int r = app_translate_input(interp_current(), w, n, mp1, mp2, kMenuNever, kReaderWindowProc);
   if (r == kInputEvent) {
     const XfLastEvent& le = evt_last_event(xf());
     std::printf("event %u %u %ld\n", le.event, le.repeat_count, le.has_value ? static_cast<long>(le.event_value) : -1L);

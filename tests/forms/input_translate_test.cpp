@@ -130,12 +130,11 @@ class InputTranslate : public KeyTest {
   }
   int key(unsigned long keysym, uint32_t state, XfWindow* w = nullptr, int menu_mode = kMenuNever,
           int reader = kReaderWindowProc, unsigned keycode = 38) {
-    return app_translate_input(forms_of(interp_), key_input_, w ? w : a, ZWM_CHAR, xf_key_mp1(keysym, state), keycode,
-                               menu_mode, reader);
+    return app_translate_input(interp_, w ? w : a, ZWM_CHAR, xf_key_mp1(keysym, state), keycode, menu_mode, reader);
   }
   int mouse(uint32_t message, int x, int y, uint32_t state, uint32_t time, int reader = kReaderWindowProc) {
-    return app_translate_input(forms_of(interp_), key_input_, a, message, xf_mouse_mp1(x, y, state),
-                               xf_mouse_mp2(x + 100, y + 100, time), kMenuNever, reader);
+    return app_translate_input(interp_, a, message, xf_mouse_mp1(x, y, state), xf_mouse_mp2(x + 100, y + 100, time),
+                               kMenuNever, reader);
   }
   static void post_key(XfWindow* w, unsigned long keysym, uint32_t state) {
     xfPostMsg(w, ZWM_CHAR, xf_key_mp1(keysym, state), 38);
@@ -336,10 +335,7 @@ TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
     if (c.key_between) {
       EXPECT_EQ(key('x', Mod1Mask), kInputEvent) << c.what;
     }
-    EXPECT_EQ(
-        app_translate_input(forms_of(interp_), key_input_, a, ZWM_ALTUP, xf_key_mp1(XK_Alt_L, Mod1Mask), 64, 1, 0),
-        c.result)
-        << c.what;
+    EXPECT_EQ(app_translate_input(interp_, a, ZWM_ALTUP, xf_key_mp1(XK_Alt_L, Mod1Mask), 64, 1, 0), c.result) << c.what;
   }
   for (unsigned long k : {XK_Meta_L, XK_Meta_R, XK_Alt_R, XK_Mode_switch}) {
     app_set_other_key_flag(true);
@@ -409,7 +405,7 @@ TEST_F(InputTranslate, ScrollBarMessages) {
       {ZWM_HSCROLL, 0, kInputDefault, 0, false},
   };
   for (const Case& c : cases) {
-    int r = app_translate_input(forms_of(interp_), key_input_, a, c.message, 0, xf_pack(1234, c.code), 1, 0);
+    int r = app_translate_input(interp_, a, c.message, 0, xf_pack(1234, c.code), 1, 0);
     EXPECT_EQ(r, c.result) << c.message << " " << c.code;
     if (r != kInputEvent) continue;
     EXPECT_EQ(last(), c.event);
@@ -444,13 +440,13 @@ TEST_F(InputTranslate, TheWindowOptionsFollowTheEditorOptionsTAndP) {
 TEST_F(InputTranslate, QueuedScrollTwinsAndThumbSkips) {
   for (int i = 0; i < 3; ++i) xfPostMsg(a, ZWM_VSCROLL, 0, xf_pack(5 + i, 1));
   xfPostMsg(a, ZWM_VSCROLL, 0, xf_pack(9, 2));
-  ASSERT_EQ(app_translate_input(forms_of(interp_), key_input_, a, ZWM_VSCROLL, 0, xf_pack(4, 1), 1, 0), kInputEvent);
+  ASSERT_EQ(app_translate_input(interp_, a, ZWM_VSCROLL, 0, xf_pack(4, 1), 1, 0), kInputEvent);
   EXPECT_EQ(last(), 644u);
   EXPECT_EQ(evt_last_event(xf()).repeat_count, 4u);
   EXPECT_EQ(queued(), 1) << "a line-up is no twin of a line-down";
 
   key_input_.input.scroll_skip = 0;
-  ASSERT_EQ(app_translate_input(forms_of(interp_), key_input_, a, ZWM_VSCROLL, 0, xf_pack(300, 16), 1, 0), kInputEvent);
+  ASSERT_EQ(app_translate_input(interp_, a, ZWM_VSCROLL, 0, xf_pack(300, 16), 1, 0), kInputEvent);
   EXPECT_EQ(key_input_.input.scroll_skip, 2);
   EXPECT_TRUE(app_take_scroll_skip(key_input_));
   EXPECT_TRUE(app_take_scroll_skip(key_input_));
@@ -462,16 +458,16 @@ TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {
   ASSERT_EQ(call("set_timer", {"100"}).rc, ERR_OK);
   ASSERT_EQ(rc(), "0") << "the current timer: native id 1 on the command line";
   ASSERT_TRUE(xf_timer_exists(a, 1));
-  EXPECT_EQ(app_translate_input(forms_of(interp_), key_input_, a, ZWM_TIMER, 0xF000, 0, 1, 0), kInputDefault);
-  EXPECT_EQ(app_translate_input(forms_of(interp_), key_input_, b, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
-  EXPECT_EQ(app_translate_input(forms_of(interp_), key_input_, a, ZWM_TIMER, 1, 0, 0, kReaderMacro), kInputNone);
+  EXPECT_EQ(app_translate_input(interp_, a, ZWM_TIMER, 0xF000, 0, 1, 0), kInputDefault);
+  EXPECT_EQ(app_translate_input(interp_, b, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
+  EXPECT_EQ(app_translate_input(interp_, a, ZWM_TIMER, 1, 0, 0, kReaderMacro), kInputNone);
   EXPECT_FALSE(obj_timer_current_fired(forms_of(interp_), false)) << "another window, or the macro reader";
-  EXPECT_EQ(app_translate_input(forms_of(interp_), key_input_, a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
+  EXPECT_EQ(app_translate_input(interp_, a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
   EXPECT_TRUE(obj_timer_current_fired(forms_of(interp_), true));
   EXPECT_FALSE(xf_timer_exists(a, 1)) << "one shot";
-  EXPECT_EQ(app_translate_input(forms_of(interp_), key_input_, a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
+  EXPECT_EQ(app_translate_input(interp_, a, ZWM_TIMER, 1, 0, 1, 0), kInputNone);
   EXPECT_FALSE(obj_timer_current_fired(forms_of(interp_), true)) << "a message of a stopped timer is stale";
-  EXPECT_EQ(app_translate_input(forms_of(interp_), key_input_, a, ZWM_PAINT, 0, 0, 1, 0), kInputDefault);
+  EXPECT_EQ(app_translate_input(interp_, a, ZWM_PAINT, 0, 0, 1, 0), kInputDefault);
   obj_timer_free_all(forms_of(interp_));
   form_object(obj_command_line()).client_window = nullptr;
 }
@@ -577,8 +573,8 @@ TEST_F(InputTranslate, ArbitraryParametersGiveOnlyValidEvents) {
     intptr_t mp1 = static_cast<intptr_t>(rng()), mp2 = static_cast<intptr_t>(rng());
     if (rng() % 2) mp1 &= 0xFFFFFFFF;  // ordinary keysyms too, not only wide ones
     if (message == ZWM_CHAR && rng() % 2) mp1 = xf_key_mp1(0xFF00 | (rng() & 0xFF), static_cast<uint32_t>(rng()));
-    const int r = app_translate_input(forms_of(interp_), key_input_, a, message, mp1, mp2, static_cast<int>(rng() % 3),
-                                      static_cast<int>(rng() % 3));
+    const int r =
+        app_translate_input(interp_, a, message, mp1, mp2, static_cast<int>(rng() % 3), static_cast<int>(rng() % 3));
     ASSERT_TRUE(r == kInputNone || r == kInputEvent || r == kInputDefault) << "seed " << seed;
     if (r != kInputEvent) continue;
     const EventCode e = last();
