@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
   forms_install(forms);
   static ServicesState services;
   services_install(services);
+  services.interp = &interp;
   // The application's own: never destroyed, as the process ends from inside
   // the window system, which may still refer to its windows.
   AppState& app = *new AppState;

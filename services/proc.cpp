@@ -760,7 +760,7 @@ void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
       if (i == count - 1) break;
       continue;
     } else if (c == 7) {
-      WinBeep(winsys_of(interp_current()));
+      WinBeep(winsys_of(interp_of(ss)));
       continue;
     } else {
       work += c;

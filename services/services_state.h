@@ -41,6 +41,8 @@ struct PrintJobFree {
 using PrintJobPtr = std::unique_ptr<PrintJob, PrintJobFree>;
 PrintJobPtr print_job_new();
 
+struct Interp;
+
 struct ServicesState {
   ServicesState() = default;
   // Not copied or moved: the printer refers back to its record.
@@ -56,9 +58,8 @@ struct ServicesState {
   HelpInstance help_instance;
   std::string help_dir;  // the program's directory; empty: none
   std::string dde_server_name;
+  Interp* interp = nullptr;  // the interpreter whose record this is, given where both are made
 };
-
-struct Interp;
 
 // The record of an interpreter, from its services slot (macro/interpreter.h
 // says how the layers' records are reached): built-ins are handed it so,
@@ -70,3 +71,8 @@ struct Interp;
 ServicesState& services_of(Interp& in);
 // Makes st the record of the installed interpreter.
 void services_install(ServicesState& st);
+// The interpreter a record belongs to, and through it the window system,
+// the way a window leads to its system: the one the composition root gave
+// it; a record a test program made has none and answers the installed
+// interpreter.
+Interp& interp_of(const ServicesState& ss);
