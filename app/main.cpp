@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
   // the window system, which may still refer to its windows.
   AppState& app = *new AppState;
   app_install(app);
+  app.interp = &interp;
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.
   for (BindResult (*bind)(OpcodeDispatch&) :

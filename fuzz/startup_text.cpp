@@ -24,8 +24,8 @@
 
 // The screen's part of start-up: nothing to show or start here.
 void startup_message_box(std::string_view) {}
-void startup_apply_settings(const SettingsBlock&) {}
-int startup_screen_start() { return 0; }
+void startup_apply_settings(Interp&, const SettingsBlock&) {}
+int startup_screen_start(Interp&) { return 0; }
 TextWindow* startup_first_child() { return nullptr; }
 
 namespace {

@@ -728,7 +728,7 @@ int startup_macros(StartupConfig* cfg) {
   }
   // The screen half of the settings the state file carried.
   const SettingsBlock& s = settings_live();
-  startup_apply_settings(s);
+  startup_apply_settings(in, s);
   startup_macro_variables(in, *cfg);
   startup_spell_variables(in);
   cfg->ini_text.clear();
@@ -739,7 +739,7 @@ int startup_macros(StartupConfig* cfg) {
     box(msg_text(m, ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }
-  if (const int r = startup_screen_start(); r != 0) {
+  if (const int r = startup_screen_start(in); r != 0) {
     box(msg_text(m, r));
     return 1;
   }
