@@ -130,8 +130,7 @@ void note_normal_place(FrameState& f, XfWindow* client) {
   xfQueryFrameOuter(frame, &f.normal_x, &f.normal_y, &f.normal_width, &f.normal_height);
 }
 
-void layout(FrameState& f, XfWindow* w) {
-  DisplayState& ds = display_of(interp_current());
+void layout(DisplayState& ds, FrameState& f, XfWindow* w) {
   WinRect r{};
   WinQueryWindowRect(w, &r);
   f.width = r.right - r.left, f.height = r.bottom - r.top;
@@ -169,26 +168,26 @@ void back_to_editor(AppState& app) {
 // Runs what the command line holds; the command's own errors show on the
 // message line, and the editor window in front gets the keys back.
 void run_command_line(AppState& app) {
-  DisplayState& ds = display_of(interp_current());
+  Interp& in = interp_of(app);
+  DisplayState& ds = display_of(in);
   // A prompt's answer completes the command the prompt keeps out of sight.
   std::string line = ds.textctl.prompt_command + cmdline_get_text();
   cmdline_prompt_end(ds);
   if (line.empty()) return;
   back_to_editor(app);
   if (const int32_t rc = disp_execute_command_line(ds, &line, {}); rc < 0) app_show_error(rc);
-  exit_if_requested();
+  exit_if_requested(in);
   app_refresh(app);
 }
 
 // Empties the command line: its text, a prompt and what the prompt hid.
-void clear_command_line() {
-  cmdline_prompt_end(display_of(interp_current()));
+void clear_command_line(DisplayState& ds) {
+  cmdline_prompt_end(ds);
   cmdline_set_text({});
 }
 
 // One step through the history into the command line (a prompt ends).
-void history_step(bool previous) {
-  DisplayState& ds = display_of(interp_current());
+void history_step(DisplayState& ds, bool previous) {
   std::string line;
   if (previous ? cmd_history_prev(ds, &line) : cmd_history_next(ds, &line)) {
     cmdline_prompt_end(ds);
@@ -249,7 +248,7 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
     case kEvEsc:
       // Esc cancels: what was typed goes, with a prompt, so that the next
       // command starts on an empty line.
-      clear_command_line();
+      clear_command_line(display_of(interp_of(app)));
       back_to_editor(app);
       break;
     case kEvBackspace:
@@ -280,7 +279,7 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
       break;
     case kEvUp:
     case kEvDown:
-      history_step(e == kEvUp);
+      history_step(display_of(interp_of(app)), e == kEvUp);
       break;
     default:
       if (is_text(e)) {
@@ -320,8 +319,8 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       // editor window in front binds them.
       KeyInput& keys = vm_keys();
       const int input = keys.dispatch.played_key ? kInputEvent
-                                                 : app_translate_input(forms_of(interp_current()), keys, w, message,
-                                                                       mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+                                                 : app_translate_input(forms_of(interp_of(app)), keys, w, message, mp1,
+                                                                       mp2, kMenuActiveEditor, kReaderWindowProc);
       if (input == kInputDefault) app_frame_menu_key(app, mp1);
       if (input != kInputEvent) return true;
       const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);  // a keypad key's raw code as its key
@@ -346,13 +345,13 @@ namespace {
 void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   WindowObject* cl = obj_command_line();
   if (!cl) return;
+  Interp& in = interp_of(app);
   KeyInput& keys = vm_keys();
-  const int input =
-      app_translate_input(forms_of(interp_current()), keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+  const int input = app_translate_input(forms_of(in), keys, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;
   const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);
-  if (XfWindow* field = msgline_command_window(display_of(interp_current())); field && field_event(e)) {
+  if (XfWindow* field = msgline_command_window(display_of(in)); field && field_event(e)) {
     xfSetFocus(field);
     field_keys(app, keys.dispatch, field, e);
     return;
@@ -452,6 +451,7 @@ bool editor_busy(Interp& in) { return in.vm.frame_depth > 0 || xfQueryCapture(wi
 // Runs a posted procedure (message 4142: mp1 its names index, with its
 // argument or none) or command line (kMsgRunCommand).
 void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::string* text) {
+  Interp& in = interp_of(app);
   if (message == kMsgRunCommand) {
     if (!text) return;
     app_clear_message();
@@ -461,7 +461,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
     // shell or a terminal.
     if (const int32_t rc = cmd_execute_text(object_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
       app_show_error(rc);
-    exit_if_requested();
+    exit_if_requested(in);
     app_refresh(app);
     return;
   }
@@ -470,7 +470,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
     const std::string_view arg[1] = {text ? std::string_view(*text) : std::string_view()};
     cmd_call_index_on_object(object_current(), static_cast<int32_t>(mp1), true,
                              std::span<const std::string_view>(arg, text ? 1 : 0));
-    exit_if_requested();
+    exit_if_requested(in);
   }
 }
 
@@ -566,7 +566,7 @@ void app_frame_start(AppState& app) {
   // click.
   app_error_box_note(forms_of(in), kStartupBoxNote);
   if (f.cfg) {
-    if (const int code = startup_macros(f.cfg); code != 0) leave_without_saving(app, code);
+    if (const int code = startup_macros(in, f.cfg); code != 0) leave_without_saving(app, code);
     build_menu_bar();
   }
   // After the start-up macros, whose own messages would hide it.
@@ -724,13 +724,13 @@ void app_close_request(AppState& app) {
         return;
     }
   }
-  if (!exit_editor(0)) app_refresh(app);  // "-on-exit" kept the editor open: rc says why
+  if (!exit_editor(interp_of(app), 0)) app_refresh(app);  // "-on-exit" kept the editor open: rc says why
 }
 
 intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // called by the window system
-  DisplayState& ds = display_of(in);
   AppState& app = app_at_edge();  // called by the window system
+  Interp& in = interp_of(app);
+  DisplayState& ds = display_of(in);
   FrameState& f = *app.frame;
   switch (message) {
     case ZWM_CREATE:
@@ -739,7 +739,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       if (w == f.client) note_normal_place(f, w);
       [[fallthrough]];
     case ZWM_RELAYOUT:  // a height of the bands or of an MDI form changed
-      if (w == f.client) layout(f, w);
+      if (w == f.client) layout(ds, f, w);
       return 0;
     case ZWM_MOVE:
       if (w == f.client) note_normal_place(f, w);

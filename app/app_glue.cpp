@@ -99,7 +99,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
   w->columns = cur ? cur->columns : kFirstCols;
   w->line_height = cur ? cur->line_height : kFirstLineHeight;
   w->display_mode = 3;
-  w->group = window_next_group(interp_current().text);  // a port's edge: the installed interpreter's
+  w->group = window_next_group(interp_of(app).text);
   if (frame && cur) {
     form_object(w).parent = frame;
     if (after) {

@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   // with the frame's first paint. Either may end the process with its
   // message.
   static StartupConfig cfg;
-  if (const int code = startup_command_line(argc, argv, &cfg); code >= 0) return code;
+  if (const int code = startup_command_line(interp, argc, argv, &cfg); code >= 0) return code;
   // What editors that ended without finishing left beside the files named,
   // in the backup tree and with the spill files.
   const LeftoverSweep leftovers = recovery_sweep(text, named_files(cfg.opt.args));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fuzz/private_dir.h"
+#include "macro/interpreter.h"
 #include "macro/startup.h"
 #include "macro/startup_port.h"
 
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
   StartupConfig cfg;
-  const int r = startup_command_line(static_cast<int>(argv.size()), argv.data(), &cfg);
+  const int r = startup_command_line(interp_current(), static_cast<int>(argv.size()), argv.data(), &cfg);
   if (r != -1 && r != 1) std::abort();
   if (r == -1) {
     for (const auto& section : cfg.opt.fonts)
