@@ -9,7 +9,8 @@
 //
 // Invariants: the parts held by pointer are never null; `inner_wait` is set
 // once the signal check is installed in the idle wait, and is never that
-// check itself.
+// check itself; `interp`, no part but a way to the interpreter, is null
+// only in a record the composition root did not make.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,10 @@
 // Invariants: the checker is open exactly when `spell.opened` is set, and
 // its R and U options mirror `spell.options` (spell_bi.h); a headless help
 // viewer is used only while its serial is its object's (help_view_host.h);
-// the parts held by pointer are never null; `help_dir` is empty or ends in
-// '/'; the DDE server name is empty until start-up picks one.
+// the parts held by pointer are never null; `interp`, no part but a way to
+// the interpreter, is null only in a record the composition root did not
+// make; `help_dir` is empty or ends in '/'; the DDE server name is empty
+// until start-up picks one.
 #pragma once
 
 #include <memory>
