@@ -282,7 +282,7 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
   AppState& app = app_at_edge();  // called by the window system
   EditorPane* p = pane_of_frame(*app.editors, w);
   if (p && (message == ZWM_VSCROLL || message == ZWM_HSCROLL)) {
-    scroll_message(app, interp_current(), p, message, mp1, mp2);  // a window procedure's
+    scroll_message(app, interp_of(app), p, message, mp1, mp2);
     return 0;
   }
   XfProc own = p ? p->frame_proc : nullptr;
@@ -350,7 +350,7 @@ int32_t app_editor_create(AppState& app, WindowObject* obj, XfWindow* mdi_client
   // The new window takes the focus while it is made, before it knows its
   // object: its focus events wait until it does (the old window's
   // ON-LOST-FOCUS, then its ON-GOT-FOCUS).
-  FormsState& fs = forms_of(interp_current());  // a native-window operation's: the installed interpreter
+  FormsState& fs = forms_of(interp_of(app));
   FocusEvents& fe = fs.focus;
   struct Deferred {
     FocusEvents& fe;
@@ -458,7 +458,7 @@ uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, ui
   // A played key is the last event already, with its repeat count of 1.
   if (keys.dispatch.played_key && message == ZWM_CHAR) return app_run_event(app, keys, obj, true);
   const int input =
-      app_translate_input(interp_current(), window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+      app_translate_input(interp_of(app), window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return 0;
   return app_run_event(app, keys, obj, message == ZWM_CHAR);
@@ -469,7 +469,7 @@ uint32_t app_run_event(AppState& app, KeyInput& keys, WindowObject* obj, bool ke
   if (object_current() != obj) window_set_current(obj, 0);
   if (key) app_clear_message();
   key_feed_translated(keys, obj);
-  exit_if_requested();  // F3 and the exit built-in end here, unless "-on-exit" refuses
+  exit_if_requested(interp_of(app));  // F3 and the exit built-in end here, unless "-on-exit" refuses
   app_refresh(app);
   return event;
 }
@@ -511,7 +511,7 @@ void raise_on_disabled(AppState& app, DisplayState& ds) {
 }  // namespace
 
 void app_refresh(AppState& app) {
-  Interp& in = interp_current();  // the refresh comes with no interpreter
+  Interp& in = interp_of(app);
   DisplayState& ds = display_of(in);
   EditorState& e = *app.editors;
   disp_raise_menu_activation(in);
@@ -535,11 +535,11 @@ void app_refresh(AppState& app) {
   ctl_lists_follow_items();
   if (XfWindow* status = msgline_status_window(ds)) xfUpdateWindow(status);
   app_paint_message();
-  clip_follow_selection(interp_current());
+  clip_follow_selection(in);
 }
 
 bool app_count_line_field(AppState& app, LineFieldCount& ended) {
-  DisplayState& ds = display_of(interp_current());
+  DisplayState& ds = display_of(interp_of(app));
   EditorState& e = *app.editors;
   // About a millisecond of counting between looks at the queue.
   constexpr int64_t kSliceBytes = 4 << 20;
@@ -590,7 +590,7 @@ void resize_event(AppState& app, Interp& in, EditorPane* p, bool moved) {
 
 intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   AppState& app = app_at_edge();  // called by the window system
-  Interp& in = interp_current();
+  Interp& in = interp_of(app);
   EditorState& e = *app.editors;
   EditorPane* p = pane_of_window(e, w);
   switch (message) {

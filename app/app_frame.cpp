@@ -130,8 +130,7 @@ void note_normal_place(FrameState& f, XfWindow* client) {
   xfQueryFrameOuter(frame, &f.normal_x, &f.normal_y, &f.normal_width, &f.normal_height);
 }
 
-void layout(FrameState& f, XfWindow* w) {
-  DisplayState& ds = display_of(interp_current());
+void layout(DisplayState& ds, FrameState& f, XfWindow* w) {
   WinRect r{};
   WinQueryWindowRect(w, &r);
   f.width = r.right - r.left, f.height = r.bottom - r.top;
@@ -169,26 +168,26 @@ void back_to_editor(AppState& app) {
 // Runs what the command line holds; the command's own errors show on the
 // message line, and the editor window in front gets the keys back.
 void run_command_line(AppState& app) {
-  DisplayState& ds = display_of(interp_current());
+  Interp& in = interp_of(app);
+  DisplayState& ds = display_of(in);
   // A prompt's answer completes the command the prompt keeps out of sight.
   std::string line = ds.textctl.prompt_command + cmdline_get_text();
   cmdline_prompt_end(ds);
   if (line.empty()) return;
   back_to_editor(app);
   if (const int32_t rc = disp_execute_command_line(ds, &line, {}); rc < 0) app_show_error(rc);
-  exit_if_requested();
+  exit_if_requested(in);
   app_refresh(app);
 }
 
 // Empties the command line: its text, a prompt and what the prompt hid.
-void clear_command_line() {
-  cmdline_prompt_end(display_of(interp_current()));
+void clear_command_line(DisplayState& ds) {
+  cmdline_prompt_end(ds);
   cmdline_set_text({});
 }
 
 // One step through the history into the command line (a prompt ends).
-void history_step(bool previous) {
-  DisplayState& ds = display_of(interp_current());
+void history_step(DisplayState& ds, bool previous) {
   std::string line;
   if (previous ? cmd_history_prev(ds, &line) : cmd_history_next(ds, &line)) {
     cmdline_prompt_end(ds);
@@ -249,7 +248,7 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
     case kEvEsc:
       // Esc cancels: what was typed goes, with a prompt, so that the next
       // command starts on an empty line.
-      clear_command_line();
+      clear_command_line(display_of(interp_of(app)));
       back_to_editor(app);
       break;
     case kEvBackspace:
@@ -280,7 +279,7 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
       break;
     case kEvUp:
     case kEvDown:
-      history_step(e == kEvUp);
+      history_step(display_of(interp_of(app)), e == kEvUp);
       break;
     default:
       if (is_text(e)) {
@@ -320,7 +319,7 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       // editor window in front binds them.
       KeyInput& keys = vm_keys();
       const int input = keys.dispatch.played_key ? kInputEvent
-                                                 : app_translate_input(interp_current(), w, message, mp1, mp2,
+                                                 : app_translate_input(interp_of(app), w, message, mp1, mp2,
                                                                        kMenuActiveEditor, kReaderWindowProc);
       if (input == kInputDefault) app_frame_menu_key(app, mp1);
       if (input != kInputEvent) return true;
@@ -346,12 +345,13 @@ namespace {
 void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   WindowObject* cl = obj_command_line();
   if (!cl) return;
+  Interp& in = interp_of(app);
   KeyInput& keys = vm_keys();
-  const int input = app_translate_input(interp_current(), w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+  const int input = app_translate_input(in, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;
   const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);
-  if (XfWindow* field = msgline_command_window(display_of(interp_current())); field && field_event(e)) {
+  if (XfWindow* field = msgline_command_window(display_of(in)); field && field_event(e)) {
     xfSetFocus(field);
     field_keys(app, keys.dispatch, field, e);
     return;
@@ -446,14 +446,12 @@ void peer_menu_command(AppState& app, Interp& in, intptr_t mp1) {
 
 // Whether a posted command must wait: a macro runs, or a window holds the
 // mouse.
-bool editor_busy() {
-  Interp& in = interp_current();
-  return in.vm.frame_depth > 0 || xfQueryCapture(winsys_of(in)) != nullptr;
-}
+bool editor_busy(Interp& in) { return in.vm.frame_depth > 0 || xfQueryCapture(winsys_of(in)) != nullptr; }
 
 // Runs a posted procedure (message 4142: mp1 its names index, with its
 // argument or none) or command line (kMsgRunCommand).
 void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::string* text) {
+  Interp& in = interp_of(app);
   if (message == kMsgRunCommand) {
     if (!text) return;
     app_clear_message();
@@ -463,7 +461,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
     // shell or a terminal.
     if (const int32_t rc = cmd_execute_text(object_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
       app_show_error(rc);
-    exit_if_requested();
+    exit_if_requested(in);
     app_refresh(app);
     return;
   }
@@ -472,7 +470,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
     const std::string_view arg[1] = {text ? std::string_view(*text) : std::string_view()};
     cmd_call_index_on_object(object_current(), static_cast<int32_t>(mp1), true,
                              std::span<const std::string_view>(arg, text ? 1 : 0));
-    exit_if_requested();
+    exit_if_requested(in);
   }
 }
 
@@ -486,14 +484,15 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
 void run_posted(AppState& app, uint32_t message, intptr_t mp1, intptr_t mp2) {
   constexpr size_t kDeferredCap = 64;
   std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(mp2));
-  if (editor_busy()) {
-    if (XfWindow* capture = xfQueryCapture(winsys_of(interp_current())))
+  Interp& in = interp_of(app);
+  if (editor_busy(in)) {
+    if (XfWindow* capture = xfQueryCapture(winsys_of(in)))
       for (uint32_t up : {ZWM_LBUTTONUP, ZWM_RBUTTONUP, ZWM_MBUTTONUP}) WinPostMsg(capture, up, 0, 0);
     if (app.frame->deferred.size() < kDeferredCap) app.frame->deferred.push_back({message, mp1, std::move(text)});
     return;
   }
   app_run_deferred(app);  // what came first runs first
-  if (!editor_busy()) run_posted_now(app, message, mp1, text.get());
+  if (!editor_busy(in)) run_posted_now(app, message, mp1, text.get());
 }
 
 // Leaving without "-on-exit": the user said the changes are not wanted, or
@@ -502,7 +501,7 @@ void run_posted(AppState& app, uint32_t message, intptr_t mp1, intptr_t mp2) {
   if (code == 0) app_save_frame_place(app);  // the frame's place is kept, as on any normal exit
   app_release_for_exit(app);
   store_close_spill();
-  exit_leave(code);
+  exit_leave(interp_of(app), code);
   std::_Exit(code);  // exit_leave does not return
 }
 
@@ -516,7 +515,8 @@ void app_frame_set_normal_place(AppState& app, int32_t x, int32_t y, int32_t wid
 }
 
 void app_save_frame_place(const AppState& app) {
-  XfSystem& xs = winsys_of(interp_current());
+  Interp& in = interp_of(app);
+  XfSystem& xs = winsys_of(in);
   const FrameState& f = *app.frame;
   XfWindow* frame = f.client ? WinFrameFromClient(f.client) : nullptr;
   if (!frame || !f.cfg) return;
@@ -532,7 +532,7 @@ void app_save_frame_place(const AppState& app) {
   int32_t icon_x = 0, icon_y = 0;
   WinQueryIconPos(frame, &icon_x, &icon_y);
   if (icon_x != 0xFFFF && icon_y >= 0) r.icon_x = icon_x, r.icon_y = icon_y;  // else never placed
-  const std::string path = startup_restore_file(interp_current().text.base, f.cfg->install_dir);
+  const std::string path = startup_restore_file(in.text.base, f.cfg->install_dir);
   if (path.empty()) return;  // no configuration directory to trust, as start-up said
   const std::string line = startup_format_restore(r, xf_screen_width(xs), xf_screen_height(xs));
   // Nothing else hangs on it: the editor leaves all the same.
@@ -548,7 +548,7 @@ bool app_frame_started(const AppState& app) { return app.frame->started; }
 
 void app_run_deferred(AppState& app) {
   FrameState& f = *app.frame;
-  while (!f.deferred.empty() && !editor_busy()) {
+  while (!f.deferred.empty() && !editor_busy(interp_of(app))) {
     FrameState::Deferred d = std::move(f.deferred.front());
     f.deferred.pop_front();
     run_posted_now(app, d.message, d.mp1, d.text.get());
@@ -556,6 +556,7 @@ void app_run_deferred(AppState& app) {
 }
 
 void app_frame_start(AppState& app) {
+  Interp& in = interp_of(app);
   FrameState& f = *app.frame;
   if (f.started || !f.client) return;
   f.started = true;  // a message that arrives while the start-up macro runs does not start it again
@@ -563,19 +564,19 @@ void app_frame_start(AppState& app) {
   // comes before the user has seen the text: keys typed meanwhile go to it,
   // so it says that it waits, until the main loop takes the first key or
   // click.
-  app_error_box_note(forms_of(interp_current()), kStartupBoxNote);
+  app_error_box_note(forms_of(in), kStartupBoxNote);
   if (f.cfg) {
-    if (const int code = startup_macros(f.cfg); code != 0) leave_without_saving(app, code);
+    if (const int code = startup_macros(in, f.cfg); code != 0) leave_without_saving(app, code);
     build_menu_bar();
   }
   // After the start-up macros, whose own messages would hide it.
   if (f.recovered > 0) {
-    MessageArgs& m = interp_current().text.base.msg;
+    MessageArgs& m = in.text.base.msg;
     m.arg.assign(std::to_string(f.recovered));
     m.arg2.assign(f.first_recovered);
     app_show_message(msg_text(m, MSG_RECOVERED_KEPT));
   }
-  exit_if_requested();
+  exit_if_requested(in);
   app_refresh(app);
 }
 
@@ -597,7 +598,7 @@ bool app_process_poll_tick(const AppState& app, XfWindow* window, uint32_t id) {
   if (!window || window != app.frame->client || id != kProcessPollTimer) return false;
   // While a message box holds the timers, what the processes wrote waits
   // behind it: their procedures would run under the box.
-  if (!obj_timers_held(forms_of(interp_current()))) proc_poll(interp_current());  // a timer's, with no interpreter
+  if (Interp& in = interp_of(app); !obj_timers_held(forms_of(in))) proc_poll(in);
   return true;
 }
 XfWindow* app_mdi_client_of(const AppState& app) { return app.frame->mdi_client; }
@@ -609,7 +610,7 @@ void app_frame_set_client(AppState& app, XfWindow* client, const FontAttrs* font
   f.mdi_client = client ? WinCreateMDIClient(client, 16000, 35) : nullptr;
   f.surface = client ? std::make_unique<WinsysSurface>(client, font) : nullptr;
   // The message, status and command lines along the bottom.
-  if (client) msgline_create(display_of(interp_current()), client);
+  if (client) msgline_create(display_of(interp_of(app)), client);
 }
 
 // The message stays pending, so the refresh's flush shows it again.
@@ -631,14 +632,14 @@ void app_menu_select(Interp& in, intptr_t mp1) {
 }
 
 intptr_t app_menubar_key_hook(intptr_t id) {
-  XfSystem& xs = winsys_of(interp_current());
   const AppState& app = app_at_edge();  // the menu bar's hook hands no record
+  Interp& in = interp_of(app);
+  XfSystem& xs = winsys_of(in);
   if (id & 0x8000) return 0;
   const WindowObject* f = obj_frame_object();
   MenuStrings s;
   if (!f || !form_object(f).menu ||
-      menu_get_item_info(forms_of(interp_current()), form_object(f).menu, static_cast<uint32_t>(id & 0xFFFF), &s) !=
-          0 ||
+      menu_get_item_info(forms_of(in), form_object(f).menu, static_cast<uint32_t>(id & 0xFFFF), &s) != 0 ||
       s.help_command.empty())
     return 0;
   // The menu's end gives the keys back to the frame; that comes first, so
@@ -723,13 +724,13 @@ void app_close_request(AppState& app) {
         return;
     }
   }
-  if (!exit_editor(0)) app_refresh(app);  // "-on-exit" kept the editor open: rc says why
+  if (!exit_editor(interp_of(app), 0)) app_refresh(app);  // "-on-exit" kept the editor open: rc says why
 }
 
 intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // called by the window system
-  DisplayState& ds = display_of(in);
   AppState& app = app_at_edge();  // called by the window system
+  Interp& in = interp_of(app);
+  DisplayState& ds = display_of(in);
   FrameState& f = *app.frame;
   switch (message) {
     case ZWM_CREATE:
@@ -738,7 +739,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       if (w == f.client) note_normal_place(f, w);
       [[fallthrough]];
     case ZWM_RELAYOUT:  // a height of the bands or of an MDI form changed
-      if (w == f.client) layout(f, w);
+      if (w == f.client) layout(ds, f, w);
       return 0;
     case ZWM_MOVE:
       if (w == f.client) note_normal_place(f, w);

@@ -99,7 +99,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
   w->columns = cur ? cur->columns : kFirstCols;
   w->line_height = cur ? cur->line_height : kFirstLineHeight;
   w->display_mode = 3;
-  w->group = window_next_group(interp_current().text);  // a port's edge: the installed interpreter's
+  w->group = window_next_group(interp_of(app).text);
   if (frame && cur) {
     form_object(w).parent = frame;
     if (after) {
@@ -130,8 +130,8 @@ void window_focus(TextWindow* text_window) {
 
 // 'D': pixels; otherwise the screen's far corner mapped into the current
 // object's client area, and with 'M' in the object's scale mode.
-int32_t screen_dimension(bool height, char option) {
-  XfSystem& xs = winsys_of(interp_current());
+int32_t screen_dimension(Interp& in, bool height, char option) {
+  XfSystem& xs = winsys_of(in);
   int32_t x = xf_screen_width(xs), y = xf_screen_height(xs);
   if (option == 'D') return height ? y : x;
   WindowObject* o = object_current();
@@ -142,7 +142,7 @@ int32_t screen_dimension(bool height, char option) {
 }
 // The pointer stays where the user put it: a macro only asks.
 void pointer_move(int32_t x, int32_t y) { WinSetPointerPos(x, y); }
-void pointer_position(int32_t* x, int32_t* y) { xfQueryScreenPointer(winsys_of(interp_current()), x, y); }
+void pointer_position(Interp& in, int32_t* x, int32_t* y) { xfQueryScreenPointer(winsys_of(in), x, y); }
 void screen_refresh_before_wait() { app_refresh(app_at_edge()); }
 
 // The stop icon and an OK button.
@@ -165,12 +165,11 @@ void vm_show_error(Interp& in, int32_t code, bool boxed) {
   app_message_box_styled(in, msg_text(in.text.base.msg, code), "Zorvex-C Error", kErrorBoxStyle);
 }
 
-void app_install_glue(FormsState& fs) {
-  app_set_native_windows(fs, services_of(interp_current()));
+void app_install_glue(Interp& in, FormsState& fs) {
+  app_set_native_windows(fs, services_of(in));
 
   // The input layer counts double clicks with the editor's own setting.
-  evt_last_event(winsys_of(interp_current())).double_click_time =
-      static_cast<uint16_t>(settings_double_click_ms(settings_live()));
+  evt_last_event(winsys_of(in)).double_click_time = static_cast<uint16_t>(settings_double_click_ms(settings_live()));
 
   // Forms and controls get windows of the control classes.
   obj_window_setup();

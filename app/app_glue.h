@@ -5,6 +5,7 @@
 #pragma once
 
 struct FormsState;
+struct Interp;
 
 // fs: the forms record the native windows' table goes into.
-void app_install_glue(FormsState& fs);
+void app_install_glue(Interp& in, FormsState& fs);

@@ -59,8 +59,7 @@ constexpr int32_t kFrameWidth = 800, kFrameHeight = 600;
 constexpr uint32_t kAppIconId = 33;
 
 // The editor's text font: the window system's fixed face at its size.
-const FontAttrs* editor_font() {
-  XfSystem& xs = winsys_of(interp_current());
+const FontAttrs* editor_font(XfSystem& xs) {
   const XfDefaultFonts& f = xf_defaults(xs);
   FontDescription d = font_description(f.fixed_name.c_str(), static_cast<int32_t>(f.size / 10), 0);
   const int32_t slot = font_cache_find(xs, &d);
@@ -72,8 +71,7 @@ const FontAttrs* editor_font() {
 // The start options that reach the window system, once the display is open
 // (they override what it detected). The diagnostics come before the key
 // map, so that a map read with them on is listed.
-void apply_window_options(const StartOptions& o) {
-  XfSystem& xs = winsys_of(interp_current());
+void apply_window_options(XfSystem& xs, const StartOptions& o) {
   if (o.platform >= 0) xfSetPlatform(xs, o.platform);
   if (o.window_positioning >= 0) xfSetWindowPositioningMode(xs, o.window_positioning);
   if (o.keypad_translation >= 0) xfSetKeypadTranslation(xs, o.keypad_translation);
@@ -100,17 +98,17 @@ void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
 }  // namespace
 
 void app_release_for_exit(AppState& app) {
-  Interp& in = interp_current();          // the way out is handed no interpreter
   app_window_suppress_deactivation(app);  // the focus goes with the windows: no event for it
   dll_unload_all();                       // extension libraries first: they may hold the rest
+  Interp& in = interp_of(app);
   FormsState& fs = forms_of(in);
   obj_timer_free_all(fs);                 // no macro timer fires while the editor goes
   app_release_gui(fs, winsys_of(in));     // pictures, menus and the frame's bar
   xfRestoreSpareKeycodes(winsys_of(in));  // the desktop's keymap as it was, when no other editor needs it
 }
 
-void app_apply_settings(const SettingsBlock& s) {
-  DisplayState& ds = display_of(interp_current());
+void app_apply_settings(Interp& in, const SettingsBlock& s) {
+  DisplayState& ds = display_of(in);
   // Fonts 504 and 506: the window system's elements 3 and 4 and the
   // records the font built-in reports.
   for (int k = 0; k < 2; ++k) {
@@ -129,13 +127,14 @@ void app_apply_settings(const SettingsBlock& s) {
   for (int i = 0; i < kSettingsColourPairs; ++i)
     colour_pair_set(ds, i, ColourPair{settings_colour(s, i, false), settings_colour(s, i, true)});
   lex_default_class_attrs(ds);  // the twelve colour classes on their slots
-  evt_last_event(winsys_of(interp_current())).double_click_time =
+  evt_last_event(winsys_of(in)).double_click_time =
       static_cast<uint16_t>(std::min<uint32_t>(settings_double_click_ms(s), 0xFFFF));
   ds.textctl.startup_insert_mode = settings_insert_mode(s) ? 1 : 0;
 }
 
 int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) {
-  XfSystem& xs = winsys_of(interp_current());
+  Interp& in = interp_of(app);
+  XfSystem& xs = winsys_of(in);
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     std::fputs("zorvex: no X display (DISPLAY is not set)\n", stderr);
@@ -146,37 +145,36 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   ::setpgid(0, 0);
   app_catch_signals();
   xfInitX(xs);
-  apply_window_options(cfg->opt);
+  apply_window_options(xs, cfg->opt);
   app_install_signal_recovery(app);
-  app_install_glue(fs);
+  app_install_glue(in, fs);
   // The lexers beside the program colour the files by their names; a file
   // there that cannot be used is said on standard error and, once the
   // macros are there, to their lexer-error procedure; the editor goes on
   // without colours.
   const std::string lexers = cfg->install_dir + "zorvex.zlx";
   RegularFileRefusal refused = RegularFileRefusal::NotRefused;
-  int32_t lexer_error = lex_load_file(display_of(interp_current()), lexers.c_str(), &refused);
+  int32_t lexer_error = lex_load_file(display_of(in), lexers.c_str(), &refused);
   if (lexer_error == ERR_FILE_NOT_FOUND) lexer_error = 0;
   // A refusal is said as what it is, not as the memory or access failure
   // the loader's code stands for.
   if (refused == RegularFileRefusal::TooLarge) lexer_error = ERR_FILE_TOO_LARGE;
   if (refused == RegularFileRefusal::NotRegular) lexer_error = ERR_NOT_REGULAR_FILE;
   if (lexer_error) {
-    const std::string_view why = msg_text(interp_current().text.base.msg, lexer_error);
+    const std::string_view why = msg_text(in.text.base.msg, lexer_error);
     std::fprintf(stderr, "zorvex: %s: %.*s\n", lexers.c_str(), static_cast<int>(why.size()), why.data());
   }
 
   WinRegisterClass(xs, kFrameClass, app_mdiframe_proc, 0, 0x10000);
   WinRegisterClass(xs, kEditorClass, app_mdichild_proc, 0, static_cast<int32_t>(0x80010000u));
-  const FontAttrs* font = editor_font();
+  const FontAttrs* font = editor_font(xs);
   app_set_editor_font(app, font);
   app_frame_set_startup(app, cfg);
 
   // The dialog font, the search path and the frame where the restore file
   // left it (the default place and size when it says nothing for this
   // screen).
-  const RestoreScreen rs =
-      startup_restore_screen(interp_current().text.base, *cfg, xf_screen_width(xs), xf_screen_height(xs));
+  const RestoreScreen rs = startup_restore_screen(in.text.base, *cfg, xf_screen_width(xs), xf_screen_height(xs));
   // The screen and the dialog font measured once, for fonts and forms alike
   // (and again when the dialog font is set).
   screen_metrics_measure(xs, fs);
@@ -243,13 +241,14 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
 }
 
 XfProc app_focus_editor_proc(const AppState& app) {
-  XfWindow* focus = xfQueryFocus(winsys_of(interp_current()));
+  Interp& in = interp_of(app);
+  XfWindow* focus = xfQueryFocus(winsys_of(in));
   if (!focus) return nullptr;
   const auto proc = reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 0));
   if (proc == app_mdichild_proc) return proc;
   // The command line, or the frame's client that types for it while no
   // editor window is open.
-  if (focus == msgline_command_window(display_of(interp_current())) || focus == app_frame_client_of(app))
+  if (focus == msgline_command_window(display_of(in)) || focus == app_frame_client_of(app))
     return reinterpret_cast<XfProc>(WinQueryWindowLong(focus, 2));
   return nullptr;
 }

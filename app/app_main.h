@@ -10,6 +10,7 @@
 
 struct AppState;
 struct FormsState;
+struct Interp;
 struct KeyInput;
 struct StartupConfig;
 struct XfWindow;
@@ -25,7 +26,7 @@ void app_release_for_exit(AppState& app);
 // their faces are set, the editor options D and N, the colour pairs 0..25
 // with the colour classes on their slots, the double-click time and the
 // start-up insert mode. Needs no display.
-void app_apply_settings(const SettingsBlock& settings);
+void app_apply_settings(Interp& in, const SettingsBlock& settings);
 
 // 1 (after one line on standard error) when there is no display to open;
 // otherwise never returns. The main loop plays a keyboard macro's keys from

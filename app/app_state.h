@@ -9,7 +9,8 @@
 //
 // Invariants: the parts held by pointer are never null; `inner_wait` is set
 // once the signal check is installed in the idle wait, and is never that
-// check itself.
+// check itself; `interp`, no part but a way to the interpreter, is null
+// only in a record the composition root did not make.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +36,21 @@ struct AppWindowStateFree {
 using AppWindowStatePtr = std::unique_ptr<AppWindowState, AppWindowStateFree>;
 AppWindowStatePtr app_window_state_new();
 
+struct Interp;
+
 struct AppState {
   EditorStatePtr editors = editor_state_new();
   FrameStatePtr frame = frame_state_new();
   AppWindowStatePtr window = app_window_state_new();
   void (*inner_wait)(void* ctx, uint32_t ms) = nullptr;  // the idle wait the signal check wraps
+  Interp* interp = nullptr;                              // the interpreter the editor runs, given where both are made
 };
+
+// The interpreter a record works with, and through it the window system
+// and the lower layers' records, the way a window leads to its system: the
+// one the composition root gave it; a record a test program made has none
+// and answers the installed interpreter.
+Interp& interp_of(const AppState& app);
 
 // The installed record, the one way in for the code that has no state
 // argument: window procedures, timer and Xlib callbacks, the signal check

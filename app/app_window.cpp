@@ -73,7 +73,7 @@ XfWindow* app_window(AppState& app) { return app.window->window; }
 void app_window_activate(AppState& app, bool active) {
   if (!obj_frame_object()) return;
   constexpr std::string_view kEvent = "-on-activate-app";
-  FormsState& fs = forms_of(interp_current());  // the window system's activation has no interpreter
+  FormsState& fs = forms_of(interp_of(app));
   if (active) {
     if (app_message_boxes_open(fs) > 0) return;
     // Posted: the activation may come in the middle of a macro's wait.

@@ -17,9 +17,9 @@
 #include "winsys/paint.h"
 
 void refresh_screen() {
-  app_refresh(app_at_edge());
-  app_flush_focus_events(
-      forms_of(interp_current()));  // focus changes deferred meanwhile; a port's, with no interpreter
+  AppState& app = app_at_edge();  // a port's, with no record
+  app_refresh(app);
+  app_flush_focus_events(forms_of(interp_of(app)));  // focus changes deferred meanwhile
 }
 
 void refresh_scroll_to_cursor(WindowObject* obj) {

@@ -22,9 +22,10 @@
 
 // Before the frame is made nothing else could hold the focus.
 bool evt_focus_on_editor() {
-  XfWindow* focus = xfQueryFocus(winsys_of(interp_current()));
+  Interp& in = interp_current();  // the key path's port hands no interpreter
+  XfWindow* focus = xfQueryFocus(winsys_of(in));
   if (!focus) return app_frame_client() == nullptr;
-  if (focus == msgline_command_window(display_of(interp_current()))) return true;
+  if (focus == msgline_command_window(display_of(in))) return true;
   const WindowObject* obj = obj_find_by_window(focus);
   return obj && (obj == obj_command_line() || app_editor_display(app_at_edge(), obj) != nullptr);
 }

@@ -5,7 +5,6 @@
 #include "app/app_state.h"
 #include "display/display_state.h"
 #include "macro/exit_port.h"
-#include "macro/interpreter.h"
 #include "winsys/winapi.h"
 
 // A normal exit: "-on-exit" agreed. The frame's place is kept first, while
@@ -17,4 +16,4 @@ void exit_release() {
 }
 
 // The window system lets go of the display and ends the process.
-void exit_leave(int32_t code) { WinExit(winsys_of(interp_current()), code); }
+void exit_leave(Interp& in, int32_t code) { WinExit(winsys_of(in), code); }

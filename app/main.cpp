@@ -206,10 +206,12 @@ int main(int argc, char** argv) {
   forms_install(forms);
   static ServicesState services;
   services_install(services);
+  services.interp = &interp;
   // The application's own: never destroyed, as the process ends from inside
   // the window system, which may still refer to its windows.
   AppState& app = *new AppState;
   app_install(app);
+  app.interp = &interp;
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.
   for (BindResult (*bind)(OpcodeDispatch&) :
@@ -247,7 +249,7 @@ int main(int argc, char** argv) {
   // with the frame's first paint. Either may end the process with its
   // message.
   static StartupConfig cfg;
-  if (const int code = startup_command_line(argc, argv, &cfg); code >= 0) return code;
+  if (const int code = startup_command_line(interp, argc, argv, &cfg); code >= 0) return code;
   // What editors that ended without finishing left beside the files named,
   // in the backup tree and with the spill files.
   const LeftoverSweep leftovers = recovery_sweep(text, named_files(cfg.opt.args));

@@ -54,6 +54,12 @@ std::string name_of(int sig) {
   return "signal " + std::to_string(sig);
 }
 
+// The one way in for what a signal sets going (the handlers, the idle
+// wait's check, the ports the window system and the process wait call):
+// none is handed a record, so each takes the installed application's, and
+// its interpreter and window system through it.
+AppState& signalled_app() { return app_at_edge(); }
+
 // Every ending signal back to its default action.
 void default_ending_actions() {
   for (const SignalName& s : kEnding) ::signal(s.sig, SIG_DFL);
@@ -82,10 +88,9 @@ void on_signal(int sig) {
 
 // Every modified buffer to its recovery copy, each named on standard error
 // after `why`.
-void write_recovery_copies(const char* why) {
+void write_recovery_copies(Interp& in, const char* why) {
   std::vector<std::string> failed;
-  // Between two commands, outside any: the installed interpreter's record.
-  const std::vector<std::string> written = recovery_write_modified(interp_current().text, &failed);
+  const std::vector<std::string> written = recovery_write_modified(in.text, &failed);
   for (const std::string& p : written)
     std::fprintf(stderr, "zorvex: %s: unsaved changes written to %s\n", why, p.c_str());
   for (const std::string& n : failed)
@@ -95,11 +100,12 @@ void write_recovery_copies(const char* why) {
   store_close_spill();
 }
 
-[[noreturn]] void recover_and_end(int sig) {
+[[noreturn]] void recover_and_end(AppState& app, int sig) {
+  Interp& in = interp_of(app);
   g_ending = 1;
-  write_recovery_copies(name_of(sig).c_str());
-  xfRestoreSpareKeycodes(winsys_of(interp_current()));  // the desktop's keymap as it was
-  xfShutdownX(winsys_of(interp_current()));
+  write_recovery_copies(in, name_of(sig).c_str());
+  xfRestoreSpareKeycodes(winsys_of(in));  // the desktop's keymap as it was
+  xfShutdownX(winsys_of(in));
   end_by(sig);
 }
 
@@ -125,17 +131,19 @@ void on_crash(int sig, siginfo_t* info, void*) {
   g_ending = 1;
   ::signal(SIGALRM, SIG_DFL);
   ::alarm(kCrashGraceSeconds);
-  write_recovery_copies(name_of(sig).c_str());
-  xfRestoreSpareKeycodes(winsys_of(interp_current()));
+  Interp& in = interp_of(signalled_app());
+  write_recovery_copies(in, name_of(sig).c_str());
+  xfRestoreSpareKeycodes(winsys_of(in));
   end_by(sig);
 }
 
 // The idle wait of the window system, with the check after it: a signal
 // cuts the wait short.
 void wait_then_check(void* ctx, uint32_t ms) {
+  AppState& app = signalled_app();
   if (!g_signal)
-    if (const auto inner = app_at_edge().inner_wait) inner(ctx, ms);  // the window system hands no record
-  if (const int sig = g_signal) recover_and_end(sig);
+    if (const auto inner = app.inner_wait) inner(ctx, ms);
+  if (const int sig = g_signal) recover_and_end(app, sig);
 }
 
 // A write past the file-size limit fails with EFBIG, which the save
@@ -148,12 +156,12 @@ void on_file_size(int) {}
 // The server went away (it ended, the link to it broke, the session
 // closed): as for SIGTERM, nothing typed is lost. The window system ends
 // the process after this.
-void app_connection_lost() { write_recovery_copies("X connection lost"); }
+void app_connection_lost() { write_recovery_copies(interp_of(signalled_app()), "X connection lost"); }
 
 // A program the editor waits for (one typed in the command line, in its
 // terminal) does not put off the end a signal asks for.
 void proc_run_waiting() {
-  if (const int sig = g_signal) recover_and_end(sig);
+  if (const int sig = g_signal) recover_and_end(signalled_app(), sig);
 }
 
 void app_catch_signals() {
@@ -183,7 +191,7 @@ void app_catch_signals() {
 }
 
 void app_install_signal_recovery(AppState& app) {
-  const XfIdleWait was = xf_replace_idle_wait(winsys_of(interp_current()), wait_then_check);
+  const XfIdleWait was = xf_replace_idle_wait(winsys_of(interp_of(app)), wait_then_check);
   if (was == wait_then_check) return;
   app.inner_wait = was;
 }

@@ -19,22 +19,22 @@
 // A box the user answers before the editor ends (once the window system is
 // up); the line on standard error stays for logs and a terminal.
 void startup_message_box(std::string_view text) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = winsys_of(interp_current());  // start-up's failures hand no interpreter
   const std::string t(text);
   std::fprintf(stderr, "zorvex: %s\n", t.c_str());
   std::fflush(stderr);
   if (xf_msgbox_can_show(xs)) WinMessageBox(xs, nullptr, t.c_str(), "Zorvex", 0x10);
 }
 
-void startup_apply_settings(const SettingsBlock& settings) { app_apply_settings(settings); }
+void startup_apply_settings(Interp& in, const SettingsBlock& settings) { app_apply_settings(in, settings); }
 
 // Before the start-up macro runs: the command line holds the hidden
 // ".command" buffer, so the macros start with a current view; the files
 // they edit open in editor windows of their own.
-int startup_screen_start() {
+int startup_screen_start(Interp& in) {
   WindowObject* cl = obj_command_line();
   if (!cl) return 0;
-  TextState& ts = interp_current().text;  // a port's edge: the installed interpreter's
+  TextState& ts = in.text;
   window_set_current(ts, cl, 0);
   // A buffer without file or name, then a second view of it: the
   // command line works in the view made last.
@@ -49,8 +49,8 @@ int startup_screen_start() {
       v->buffer->name.assign(".command");
       v->buffer->flags = 7;  // hidden (bit 0), and the command line's own
       v->buffer->backup_state = 1;
-      buf_cmdline(ts) = v->buffer;                                  // never closed, switched to or saved as a file
-      cmd_history_attach(display_of(interp_current()), v->buffer);  // the commands typed on the command line
+      buf_cmdline(ts) = v->buffer;                    // never closed, switched to or saved as a file
+      cmd_history_attach(display_of(in), v->buffer);  // the commands typed on the command line
     }
   }
   // A view attached to an object makes it a form: the command line stays a

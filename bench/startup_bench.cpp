@@ -68,11 +68,11 @@ void BM_StartupHeadless(benchmark::State& state) {
   for (auto _ : state) {
     state_reset_read_flag(interp_current());
     StartupConfig cfg;
-    if (startup_command_line(1, argv, &cfg) >= 0) {
+    if (startup_command_line(interp_current(), 1, argv, &cfg) >= 0) {
       state.SkipWithError("the command line ended the start-up");
       break;
     }
-    if (startup_macros(&cfg) != 0) {
+    if (startup_macros(interp_current(), &cfg) != 0) {
       state.SkipWithError("the macro start-up failed");
       break;
     }

@@ -22,6 +22,7 @@
 
 #include "winsys/win_rect.h"
 
+struct XfSystem;
 struct XfWindow;
 struct DisplayState;
 struct Interp;
@@ -184,8 +185,9 @@ const char* status_insert_text(uint8_t flag);
 
 inline constexpr const char* kMessageLineClass = "se_message_line";
 inline constexpr const char* kStatusLineClass = "se_status_line";
-int32_t msgline_register_message_class();
-int32_t msgline_register_status_class();
+// The bands' classes, in the window system the frame belongs to.
+int32_t msgline_register_message_class(XfSystem& xs);
+int32_t msgline_register_status_class(XfSystem& xs);
 // Creates the message line, the status line and the command line in the
 // frame's client area; 0, or -1 when a window cannot be made.
 int32_t msgline_create(DisplayState& ds, XfWindow* frame);

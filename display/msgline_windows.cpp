@@ -8,7 +8,6 @@
 #include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/status_click_port.h"
-#include "macro/interpreter.h"
 #include "winsys/colours.h"
 #include "winsys/ctl_draw.h"
 #include "winsys/draw.h"
@@ -17,6 +16,7 @@
 #include "winsys/winapi.h"
 #include "winsys/window.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -32,12 +32,12 @@ constexpr int32_t kTextX = 4;
 // window is being made): its procedure has no other way to the record.
 DisplayState* band_record(XfWindow* w) { return reinterpret_cast<DisplayState*>(xfQueryWindowULong(w, kWordUser)); }
 
-// The bands' font (cached by the font layer), or null.
-const FontAttrs* band_font(DisplayState& ds, int32_t id) {
+// The bands' font (cached by the font layer of w's system), or null.
+const FontAttrs* band_font(DisplayState& ds, const XfWindow* w, int32_t id) {
   const DefaultFont* d = default_font(ds, id);
   if (!d) return nullptr;
   const FontDescription desc = font_description(d->face, d->size, d->flags);
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = xf_of(w);
   const int32_t slot = font_cache_find(xs, &desc);
   return slot < 0 ? nullptr : font_cache_attrs(xs, slot);
 }
@@ -45,7 +45,7 @@ const FontAttrs* band_font(DisplayState& ds, int32_t id) {
 void measure(DisplayState& ds, XfWindow* w) {
   DrawContext dc{};
   if (!WinGetPS(&dc, w)) return;
-  if (const FontAttrs* f = band_font(ds, kStatusFontId)) WinSelectFont(nullptr, &dc, f);
+  if (const FontAttrs* f = band_font(ds, w, kStatusFontId)) WinSelectFont(nullptr, &dc, f);
   StatusMetrics& m = ds.bands.metrics;
   auto width = [&](const char* s) { return WinQueryTextWidth(&dc, s, static_cast<int32_t>(std::strlen(s))); };
   m.font_height = WinQueryFontHeight(&dc);
@@ -67,7 +67,7 @@ void measure(DisplayState& ds, XfWindow* w) {
 // The command line's field draws in the command line's default font.
 void apply_command_font(DisplayState& ds) {
   if (!ds.bands.command) return;
-  if (const FontAttrs* f = band_font(ds, kCommandFontId)) WinSetWindowFont(ds.bands.command, f, 0, 0);
+  if (const FontAttrs* f = band_font(ds, ds.bands.command, kCommandFontId)) WinSetWindowFont(ds.bands.command, f, 0, 0);
 }
 
 WinRect client_rect(DisplayState& ds) {
@@ -86,7 +86,7 @@ void paint_message(DisplayState& ds, XfWindow* w) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
-  if (const FontAttrs* f = band_font(ds, kMessageFontId)) WinSelectFont(nullptr, &dc, f);
+  if (const FontAttrs* f = band_font(ds, w, kMessageFontId)) WinSelectFont(nullptr, &dc, f);
   const ColourPair p = colour_pair(ds, 4);
   WinRect all{};
   WinQueryWindowRect(w, &all);
@@ -112,7 +112,7 @@ void paint_status(DisplayState& ds, XfWindow* w) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
-  if (const FontAttrs* f = band_font(ds, kStatusFontId)) WinSelectFont(nullptr, &dc, f);
+  if (const FontAttrs* f = band_font(ds, w, kStatusFontId)) WinSelectFont(nullptr, &dc, f);
   const ColourPair p = colour_pair(ds, 5);
   const StatusLayout& l = ds.bands.layout;
   StatusFields& s = status_fields(ds);
@@ -159,18 +159,18 @@ void paint_status(DisplayState& ds, XfWindow* w) {
 
 }  // namespace
 
-int32_t msgline_register_message_class() {
-  WinRegisterClass(winsys_of(interp_current()), kMessageLineClass, msgline_message_proc, 0, kMessageStyle);
+int32_t msgline_register_message_class(XfSystem& xs) {
+  WinRegisterClass(xs, kMessageLineClass, msgline_message_proc, 0, kMessageStyle);
   return 0;
 }
-int32_t msgline_register_status_class() {
-  WinRegisterClass(winsys_of(interp_current()), kStatusLineClass, msgline_status_proc, 0, kStatusStyle);
+int32_t msgline_register_status_class(XfSystem& xs) {
+  WinRegisterClass(xs, kStatusLineClass, msgline_status_proc, 0, kStatusStyle);
   return 0;
 }
 
 int32_t msgline_create(DisplayState& ds, XfWindow* frame) {
-  msgline_register_message_class();
-  msgline_register_status_class();
+  msgline_register_message_class(xf_of(frame));
+  msgline_register_status_class(xf_of(frame));
   ds.bands.host = frame;
   measure(ds, frame);
   const int32_t fh = ds.bands.font_height;

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "display/display_state.h"
 #include "display/picture_frame.h"
 #include "display/text_display.h"
-#include "macro/interpreter.h"
 #include "winsys/bitmap_file.h"
 #include "winsys/caret.h"
 #include "winsys/colours.h"
@@ -158,12 +156,12 @@ void WinsysSurface::frame_rect(int32_t left, int32_t top, int32_t right, int32_t
   WinPolyline(c.get(), points, 5);
 }
 
-uint32_t WinsysSurface::sys_colour(int32_t index) { return WinQuerySysColor(winsys_of(interp_current()), index); }
+uint32_t WinsysSurface::sys_colour(int32_t index) { return WinQuerySysColor(xf_of(window_), index); }
 
 bool WinsysSurface::use_fallback_font() {
   FontRequest request{};
   WinMakeFontRequest(&request, "System Proportional", 100, 400, 0);
-  if (!WinCreateFont(winsys_of(interp_current()), &fallback_, &request)) return false;
+  if (!WinCreateFont(xf_of(window_), &fallback_, &request)) return false;
   font_ = &fallback_;
   return true;
 }

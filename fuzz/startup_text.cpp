@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "fuzz/private_dir.h"
+#include "macro/interpreter.h"
 #include "macro/startup.h"
 #include "macro/startup_port.h"
 
 // The screen's part of start-up: nothing to show or start here.
 void startup_message_box(std::string_view) {}
-void startup_apply_settings(const SettingsBlock&) {}
-int startup_screen_start() { return 0; }
+void startup_apply_settings(Interp&, const SettingsBlock&) {}
+int startup_screen_start(Interp&) { return 0; }
 TextWindow* startup_first_child() { return nullptr; }
 
 namespace {
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
   StartupConfig cfg;
-  const int r = startup_command_line(static_cast<int>(argv.size()), argv.data(), &cfg);
+  const int r = startup_command_line(interp_current(), static_cast<int>(argv.size()), argv.data(), &cfg);
   if (r != -1 && r != 1) std::abort();
   if (r == -1) {
     for (const auto& section : cfg.opt.fonts)

@@ -216,7 +216,7 @@ void bi_insert_font_list(Interp& in) {
   core_drop(in, n);
   ListInsert c;
   if (!insert_begin(in, &c)) return;
-  int32_t rc = font_list_enumerate(bits, face, insert_font_line, &c);
+  int32_t rc = font_list_enumerate(in, bits, face, insert_font_line, &c);
   if (rc == 0 && c.failed) rc = c.failed;
   insert_end(&c);
   vm_set_rc(in, rc);
@@ -265,7 +265,7 @@ void bi_font_is_scalable(Interp& in) {
   if (n == 2 && !font_options(in, n, 1, &bits)) return;
   const std::string face = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  vm_push_int(in, font_list_is_scalable(face));
+  vm_push_int(in, font_list_is_scalable(in, face));
 }
 
 // font_type_flags: face [, options] -> the face's kind flags. The options are only
@@ -277,7 +277,7 @@ void bi_font_type_flags(Interp& in) {
   if (n == 2 && !font_options(in, n, 1, &bits)) return;
   const std::string face = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  vm_push_int(in, font_list_type_flags(face));
+  vm_push_int(in, font_list_type_flags(in, face));
 }
 
 // ---- permissions and the shell ---------------------------------------------------------

@@ -42,7 +42,7 @@ void screen_extent(Interp& in, bool height) {
   char option = 0;
   if (n == 1 && !bi_arg_letter(in, n, 0, "MD", &option)) return;
   core_drop(in, n);
-  vm_push_int(in, screen_dimension(height, option));
+  vm_push_int(in, screen_dimension(in, height, option));
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void bi_get_pointer_pos(Interp& in) {
   const uint32_t vx = vm_fetch_var_operand(in);
   const uint32_t vy = vm_fetch_var_operand(in);
   int32_t x = 0, y = 0;
-  pointer_position(&x, &y);
+  pointer_position(in, &x, &y);
   const uint32_t unwinds = in.catches.unwinds;
   if (vx) var_store_int(in, vx, x);
   if (in.catches.unwinds == unwinds && vy) var_store_int(in, vy, y);

@@ -51,7 +51,7 @@ bool exit_editor(Interp& in, int32_t code) {
   x.pending = false;
   exit_release();
   store_close_spill();
-  exit_leave(code);
+  exit_leave(in, code);
   return true;
 }
 

@@ -11,5 +11,7 @@
 
 // Releases what the layers above hold (extension libraries first).
 void exit_release();
-// Ends the process with the code.
-void exit_leave(int32_t code);
+struct Interp;
+
+// Ends the process with the code, through the window system of `in`.
+void exit_leave(Interp& in, int32_t code);

@@ -11,11 +11,15 @@
 
 #include "macro/bi_os.h"
 
+struct Interp;
+
+// Each is handed the interpreter of the built-in that asks, whose window
+// system holds the list.
 // Lists the faces (face empty) or the sizes of one face under the option
 // bits S 1, P 2, F 4, X 8, one line (beginning with a blank) at a time to
 // `line`; returns the enumeration's result (0).
-int32_t font_list_enumerate(uint32_t flags, std::string_view face, FontLineFn line, void* user);
+int32_t font_list_enumerate(Interp& in, uint32_t flags, std::string_view face, FontLineFn line, void* user);
 // 1 when the face has a scalable font, else 0.
-int32_t font_list_is_scalable(std::string_view face);
+int32_t font_list_is_scalable(Interp& in, std::string_view face);
 // The face's kind flags: 8 fixed-pitch, 256 scalable, both, or 0.
-int32_t font_list_type_flags(std::string_view face);
+int32_t font_list_type_flags(Interp& in, std::string_view face);

@@ -18,13 +18,14 @@ struct Interp;
 
 // The screen's width (or height) in pixels (option 'D'), mapped into the
 // current object's client coordinates (option 0), or mapped and in the
-// object's scale mode (option 'M').
-int32_t screen_dimension(bool height, char option);
+// object's scale mode (option 'M'); the screen is the one the window system
+// of `in` is on.
+int32_t screen_dimension(Interp& in, bool height, char option);
 // A macro's request to move the mouse pointer; the program leaves the
 // pointer where the user put it.
 void pointer_move(int32_t x, int32_t y);
-// The mouse pointer's screen position.
-void pointer_position(int32_t* x, int32_t* y);
+// The mouse pointer's screen position, in the window system of `in`.
+void pointer_position(Interp& in, int32_t* x, int32_t* y);
 // Whether the current object's type has its type bit (an object of one of
 // the typed kinds); false refuses the object.
 bool object_has_type_bit();

@@ -591,10 +591,8 @@ void startup_parse_options(std::string_view text, StartOptions* o) {
   }
 }
 
-int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) {
-  // An entry point with no interpreter handed: the installed one's base
-  // record, as startup_paths() takes its paths.
-  TextState& ts = interp_current().text;
+int startup_command_line(Interp& in, int argc, const char* const* argv, StartupConfig* cfg) {
+  TextState& ts = in.text;
   BaseState& bs = ts.base;
   if (env_copy() != 0) {
     box(msg_text(bs.msg, ERR_NOT_ENOUGH_MEMORY));
@@ -628,8 +626,8 @@ int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg) 
   }
   if (!had_zorvex) early_config_dir(&line);
   config_environment(bs, argc > 0 ? argv[0] : "zorvex", cfg);
-  startup_paths().program = cfg->program_path;
-  startup_paths().install = cfg->install_dir;
+  in.paths.program = cfg->program_path;
+  in.paths.install = cfg->install_dir;
   if (!had_zorvex && env_has("ZORVEX")) line = env_string("ZORVEX") + " " + line;
   startup_parse_options(line, &cfg->opt);
   startup_apply_file_options(ts, cfg->opt);
@@ -673,8 +671,7 @@ std::string startup_state_path(BaseState& bs, const StartupConfig& cfg) {
   return cfg.install_dir + name;
 }
 
-int startup_macros(StartupConfig* cfg) {
-  Interp& in = interp_current();
+int startup_macros(Interp& in, StartupConfig* cfg) {
   BaseState& bs = in.text.base;
   MessageArgs& m = bs.msg;
   const StartOptions& o = cfg->opt;
@@ -685,7 +682,7 @@ int startup_macros(StartupConfig* cfg) {
     return 1;
   }
   const std::string path = startup_state_path(bs, *cfg);
-  startup_paths().state = path;
+  in.paths.state = path;
   SettingsBlock& settings = settings_live();
   state_register_settings(in, settings.data(), static_cast<uint32_t>(settings.size()));
   const uint32_t stored_limit = static_cast<uint32_t>(settings[SET_CACHE_LIMIT]) |
@@ -728,7 +725,7 @@ int startup_macros(StartupConfig* cfg) {
   }
   // The screen half of the settings the state file carried.
   const SettingsBlock& s = settings_live();
-  startup_apply_settings(s);
+  startup_apply_settings(in, s);
   startup_macro_variables(in, *cfg);
   startup_spell_variables(in);
   cfg->ini_text.clear();
@@ -739,7 +736,7 @@ int startup_macros(StartupConfig* cfg) {
     box(msg_text(m, ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }
-  if (const int r = startup_screen_start(); r != 0) {
+  if (const int r = startup_screen_start(in); r != 0) {
     box(msg_text(m, r));
     return 1;
   }

@@ -86,8 +86,8 @@ bool startup_font_translation(std::string_view line, FontTranslation* out);
 
 // The whole command-line step. -1 when start-up goes on, else the exit code
 // (1 after "Command line too long..." on standard output or an environment
-// copy that failed).
-int startup_command_line(int argc, const char* const* argv, StartupConfig* cfg);
+// copy that failed). The messages and paths are those of `in`.
+int startup_command_line(Interp& in, int argc, const char* const* argv, StartupConfig* cfg);
 
 // The configuration directory, ending with '/', or empty: also when it is
 // not to be trusted (os_config_dir_distrust), which one line on standard
@@ -164,5 +164,6 @@ RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, in
 // "startup_args" of the state gets the start-up line first), pending entry
 // procedures. 0 when the editor is ready, else the exit code (1) after the
 // message box: "Macro file <name> not found", "If '<path>' is an old local
-// state file, erase it and try again.", or the failing code's text.
-int startup_macros(StartupConfig* cfg);
+// state file, erase it and try again.", or the failing code's text. The
+// interpreter is `in`.
+int startup_macros(Interp& in, StartupConfig* cfg);

@@ -14,15 +14,19 @@
 #include "macro/state_settings.h"
 #include "text/buffer.h"
 
+struct Interp;
+
 // Shows a start-up failure to the user before the process ends.
 void startup_message_box(std::string_view text);
 // Applies what the state's settings ask of the screen: the fonts 504 and
 // 506, the options D and N, the colour slots 0..25 and the colour classes,
-// the double-click time and the start-up insert mode.
-void startup_apply_settings(const SettingsBlock& settings);
+// the double-click time and the start-up insert mode, in the records and
+// the window system of `in`.
+void startup_apply_settings(Interp& in, const SettingsBlock& settings);
 // The display's screen start (the command line's ".command" buffer): 0, or
-// an error code that ends start-up.
-int startup_screen_start();
+// an error code that ends start-up; the command line's view is made in the
+// text record of `in`.
+int startup_screen_start(Interp& in);
 // The object "-firstinit" runs as: the frame object's first child; null
 // when there is none (it then runs as the current window).
 TextWindow* startup_first_child();

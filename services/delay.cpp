@@ -28,10 +28,9 @@ bool is_input(uint32_t number) {
          (number >= ZWM_LBUTTONDBLCLK && number <= ZWM_MBUTTONDBLCLK);
 }
 
-}  // namespace
-
-bool proc_input_pending() {
-  if (!xf_events_can_arrive(winsys_of(interp_current()))) return false;  // no display: nothing can arrive
+// Whether a key or a press waits in the queue of xs.
+bool input_pending(XfSystem& xs) {
+  if (!xf_events_can_arrive(xs)) return false;  // no display: nothing can arrive
   // What lies before the input in the queue (paints, focus changes, pointer
   // motion) is handled as the main loop would, so a key behind it is seen;
   // the input itself stays for its reader.
@@ -44,6 +43,11 @@ bool proc_input_pending() {
   }
 }
 
+}  // namespace
+
+// A port the lower layers call with no interpreter: the installed one's.
+bool proc_input_pending() { return input_pending(winsys_of(interp_current())); }
+
 void proc_delay(int32_t hundredths, bool stop_on_input) {
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
@@ -55,7 +59,7 @@ void proc_delay(int32_t hundredths, bool stop_on_input) {
   for (;;) {
     ui_poll_break_soon();
     if (ui_break_pressed()) return;
-    if (stop_on_input && proc_input_pending()) return;
+    if (stop_on_input && input_pending(winsys_of(in))) return;
     const auto now = clock::now();
     if (hundredths >= 0 && now >= end) return;
     // Another editor asking for our windows, or taking TC_SELECTION, would

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "display/display_state.h"
-#include "macro/interpreter.h"
 #include "services/help_ini.h"
 #include "services/help_view.h"
 #include "services/help_view_win.h"
@@ -66,8 +65,7 @@ void return_focus(HelpInstance& hi) {
 
 // Whether a key given before now waits in the queue: a round trip reads
 // everything the server has sent so far.
-bool keys_typed_ahead() {
-  XfSystem& xs = winsys_of(interp_current());
+bool keys_typed_ahead(XfSystem& xs) {
   xfRoundTrip(xs);
   while (xf_pump_one_event(xs)) {
   }
@@ -126,7 +124,7 @@ intptr_t instance_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2
 }
 
 void register_class(ServicesState& ss) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = winsys_of(interp_of(ss));
   help_register_class(ss);
   XfClass* cls = nullptr;
   if (xfFindClass(xs, kHelpInstanceClass, &cls) != 0)
@@ -147,7 +145,7 @@ HelpView* help_instance_view(ServicesState& ss) {
 XfWindow* help_instance_frame(ServicesState& ss) { return ss.help_instance.frame; }
 
 int32_t help_create_instance(ServicesState& ss, const std::string& path, const char* title, ErrorCode* load_error) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = winsys_of(interp_of(ss));
   HelpInstance& hi = ss.help_instance;
   ErrorCode ignored = 0;
   ErrorCode& load = load_error ? *load_error : ignored;
@@ -175,7 +173,7 @@ int32_t help_create_instance(ServicesState& ss, const std::string& path, const c
   xfSetWindowULong(client, kWordUser, reinterpret_cast<intptr_t>(&ss));
   // Keys typed before the window could be seen go where they were typed:
   // it takes the keys once they have run.
-  const bool typed_ahead = keys_typed_ahead();
+  const bool typed_ahead = keys_typed_ahead(xs);
   xfShowFrameAndWait(frame);
   // Placed flush with the screen's corner, the window would lose its bottom
   // and right edge to a window manager's decoration.

@@ -48,7 +48,7 @@ HelpView* help_window_view(XfWindow* window) {
 }
 
 void help_register_class(ServicesState& ss) {
-  XfSystem& xs = winsys_of(interp_current());
+  XfSystem& xs = winsys_of(interp_of(ss));
   // Looked up each time: the window layer's registry may have been reset.
   XfClass* cls = nullptr;
   if (xfFindClass(xs, kHelpViewClass, &cls) != 0)

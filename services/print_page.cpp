@@ -81,7 +81,7 @@ bool print_poll(ServicesState& ss, bool check) {
   // Paints and the like go on; keys and clicks typed ahead wait in the
   // queue for the job's end, in their order, since a command they run would
   // change the text the job is walking.
-  app_dispatch_pending(forms_of(interp_current()), nullptr, 1);
+  app_dispatch_pending(forms_of(interp_of(ss)), nullptr, 1);
   if (!check) return false;
   if (ui_break_pressed() || ps(ss).abort) {
     ps(ss).cancelled = true;

@@ -320,8 +320,7 @@ int32_t spawn(ServicesState& ss, std::string_view command, bool shell_interactiv
     if (const ErrorCode rc = file_take_name(line, program, program.cap); rc != 0) return rc;
     LStrBuf<LSTR_CAP_NAME> name(program.view()), full;
     int flag = 0, extra = 0;
-    // No record handed here: the installed interpreter's base record.
-    const ErrorCode found = file_search_path(interp_current().text.base, full, name, 1, full.cap, &flag, &extra);
+    const ErrorCode found = file_search_path(interp_of(ss).text.base, full, name, 1, full.cap, &flag, &extra);
     // Pipes, quotes, variables and builtins mean what they mean to the
     // shell, so such a line goes to it as typed; so does a process buffer's
     // unknown program, whose failure the shell reports there.
@@ -760,7 +759,7 @@ void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
       if (i == count - 1) break;
       continue;
     } else if (c == 7) {
-      WinBeep(winsys_of(interp_current()));
+      WinBeep(winsys_of(interp_of(ss)));
       continue;
     } else {
       work += c;

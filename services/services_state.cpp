@@ -14,3 +14,5 @@ ServicesState& services_of(Interp& in) {
 }
 
 void services_install(ServicesState& st) { interp_current().layers[kServicesSlot] = &st; }
+
+Interp& interp_of(const ServicesState& ss) { return ss.interp ? *ss.interp : interp_current(); }

@@ -8,8 +8,10 @@
 // Invariants: the checker is open exactly when `spell.opened` is set, and
 // its R and U options mirror `spell.options` (spell_bi.h); a headless help
 // viewer is used only while its serial is its object's (help_view_host.h);
-// the parts held by pointer are never null; `help_dir` is empty or ends in
-// '/'; the DDE server name is empty until start-up picks one.
+// the parts held by pointer are never null; `interp`, no part but a way to
+// the interpreter, is null only in a record the composition root did not
+// make; `help_dir` is empty or ends in '/'; the DDE server name is empty
+// until start-up picks one.
 #pragma once
 
 #include <memory>
@@ -41,6 +43,8 @@ struct PrintJobFree {
 using PrintJobPtr = std::unique_ptr<PrintJob, PrintJobFree>;
 PrintJobPtr print_job_new();
 
+struct Interp;
+
 struct ServicesState {
   ServicesState() = default;
   // Not copied or moved: the printer refers back to its record.
@@ -56,9 +60,8 @@ struct ServicesState {
   HelpInstance help_instance;
   std::string help_dir;  // the program's directory; empty: none
   std::string dde_server_name;
+  Interp* interp = nullptr;  // the interpreter whose record this is, given where both are made
 };
-
-struct Interp;
 
 // The record of an interpreter, from its services slot (macro/interpreter.h
 // says how the layers' records are reached): built-ins are handed it so,
@@ -70,3 +73,8 @@ struct Interp;
 ServicesState& services_of(Interp& in);
 // Makes st the record of the installed interpreter.
 void services_install(ServicesState& st);
+// The interpreter a record belongs to, and through it the window system,
+// the way a window leads to its system: the one the composition root gave
+// it; a record a test program made has none and answers the installed
+// interpreter.
+Interp& interp_of(const ServicesState& ss);

@@ -106,7 +106,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
     formstest::FreshFormsState forms;
     SettingsBlock b = settings_defaults();
     c.change(b);
-    app_apply_settings(b);
+    app_apply_settings(interp_current(), b);
     c.check();
   }
 }
@@ -115,9 +115,9 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
 TEST_F(AppSettings, AnEmptyFaceKeepsTheFont) {
   SettingsBlock b = settings_defaults();
   put_face(b, SET_FONT1, "Courier", 12, 0);
-  app_apply_settings(b);
+  app_apply_settings(interp_current(), b);
   SettingsBlock none = settings_defaults();
-  app_apply_settings(none);
+  app_apply_settings(interp_current(), none);
   EXPECT_STREQ(default_font(displaytest::installed(), 252)->face, "Courier");
   EXPECT_EQ(default_font(displaytest::installed(), 252)->size, 12);
 }

@@ -46,7 +46,7 @@ TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
   StartupConfig cfg;
   cfg.opt.state_file_name = path;
   cfg.opt.state_file_given = true;
-  ASSERT_EQ(startup_macros(&cfg), 0);
+  ASSERT_EQ(startup_macros(interp_current(), &cfg), 0);
   EXPECT_TRUE(vmtest::shown.empty());
   EXPECT_EQ(child->view->column, 5) << "it ran in the first child";
   EXPECT_EQ(other->view->column, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "macro/exit_port.h"
+#include "macro/interpreter.h"
 
 namespace {
 
@@ -14,8 +15,9 @@ TEST(ExitPort, ReleasingReturnsAndMayBeRepeated) {
 }
 
 TEST(ExitPortDeathTest, LeavingEndsTheProcessWithTheCode) {
-  EXPECT_EXIT(exit_leave(3), testing::ExitedWithCode(3), "");
-  EXPECT_EXIT(exit_leave(0), testing::ExitedWithCode(0), "");
+  Interp& in = interp_current();
+  EXPECT_EXIT(exit_leave(in, 3), testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(exit_leave(in, 0), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "macro/font_list_port.h"
+#include "macro/interpreter.h"
 
 namespace {
 
@@ -16,17 +17,19 @@ int32_t collect(std::string_view line, void* user) {
 }
 
 TEST(FontListPort, WithoutAServerNoFaceIsListed) {
+  Interp& in = interp_current();
   std::vector<std::string> lines;
-  EXPECT_EQ(font_list_enumerate(1 | 2, "", collect, &lines), 0);
+  EXPECT_EQ(font_list_enumerate(in, 1 | 2, "", collect, &lines), 0);
   EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(font_list_enumerate(8, "nosuch-family", collect, &lines), 0);
+  EXPECT_EQ(font_list_enumerate(in, 8, "nosuch-family", collect, &lines), 0);
   EXPECT_TRUE(lines.empty());
 }
 
 TEST(FontListPort, AnUnknownFaceIsNeitherScalableNorFixedPitch) {
-  EXPECT_EQ(font_list_is_scalable("nosuch-family"), 0);
-  EXPECT_EQ(font_list_type_flags("nosuch-family"), 0);
-  EXPECT_EQ(font_list_type_flags(""), 0);
+  Interp& in = interp_current();
+  EXPECT_EQ(font_list_is_scalable(in, "nosuch-family"), 0);
+  EXPECT_EQ(font_list_type_flags(in, "nosuch-family"), 0);
+  EXPECT_EQ(font_list_type_flags(in, ""), 0);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 
 TEST(ScreenPort, WithoutADisplayTheScreenIsTheAssumedOne) {
   for (char option : {'\0', 'D', 'M'}) {
-    EXPECT_EQ(screen_dimension(false, option), 1024) << option;
-    EXPECT_EQ(screen_dimension(true, option), 768) << option;
+    EXPECT_EQ(screen_dimension(interp_current(), false, option), 1024) << option;
+    EXPECT_EQ(screen_dimension(interp_current(), true, option), 768) << option;
   }
   EXPECT_EQ(screen_twips_per_pixel(interp_current(), false), 15);
   EXPECT_EQ(screen_twips_per_pixel(interp_current(), true), 15);
@@ -24,12 +24,12 @@ TEST(ScreenPort, WithoutADisplayTheScreenIsTheAssumedOne) {
 
 TEST(ScreenPort, WithoutADisplayThePointerStaysAtTheOrigin) {
   int32_t x = -1, y = -1;
-  pointer_position(&x, &y);
+  pointer_position(interp_current(), &x, &y);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
   pointer_move(40, 50);
   x = y = -1;
-  pointer_position(&x, &y);
+  pointer_position(interp_current(), &x, &y);
   EXPECT_EQ(x, 0) << "there is no pointer to move";
   EXPECT_EQ(y, 0);
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "macro/interpreter.h"
 #include "macro/startup_port.h"
 #include "macro/state_settings.h"
 
@@ -17,12 +18,12 @@ TEST(StartupPort, WithoutAScreenABoxIsALineOnStandardError) {
 }
 
 TEST(StartupPort, BeforeTheObjectsExistTheScreenStartsAndFirstInitRunsAsTheCurrentWindow) {
-  EXPECT_EQ(startup_screen_start(), 0);
+  EXPECT_EQ(startup_screen_start(interp_current()), 0);
   EXPECT_EQ(startup_first_child(), nullptr);
 }
 
 TEST(StartupPort, SettingsAreTakenWithoutAScreen) {
-  startup_apply_settings(settings_defaults());
+  startup_apply_settings(interp_current(), settings_defaults());
   SUCCEED() << "the screen half of the settings needs no display";
 }
 

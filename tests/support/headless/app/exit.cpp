@@ -7,7 +7,7 @@
 #include "tests/support/headless/mark.h"
 
 void exit_release() { ++exittest::exits.releases; }
-void exit_leave(int32_t code) {
+void exit_leave(Interp&, int32_t code) {
   if (!exittest::exits.stay) std::exit(code);
   exittest::exits.left = code;
 }

@@ -6,14 +6,14 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/screen_fakes.h"
 
-int32_t screen_dimension(bool height, char option) {
+int32_t screen_dimension(Interp&, bool height, char option) {
   if (const auto answer = screentest::screen.dimension) return answer(height, option);
   return height ? 768 : 1024;
 }
 
 void pointer_move(int32_t x, int32_t y) { screentest::screen.moves.emplace_back(x, y); }
 
-void pointer_position(int32_t* x, int32_t* y) {
+void pointer_position(Interp&, int32_t* x, int32_t* y) {
   *x = screentest::screen.pointer_x;
   *y = screentest::screen.pointer_y;
 }

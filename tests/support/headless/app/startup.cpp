@@ -11,11 +11,11 @@ void startup_message_box(std::string_view text) {
   startuptest::startup.boxes.emplace_back(text);
   std::fprintf(stderr, "zorvex: %.*s\n", static_cast<int>(text.size()), text.data());
 }
-void startup_apply_settings(const SettingsBlock& settings) {
+void startup_apply_settings(Interp&, const SettingsBlock& settings) {
   startuptest::startup.settings = settings;
   ++startuptest::startup.settings_calls;
 }
-int startup_screen_start() {
+int startup_screen_start(Interp&) {
   ++startuptest::startup.screen_starts;
   return startuptest::startup.screen_answer;
 }
