@@ -12,6 +12,7 @@
 #include "app/app_editor.h"
 #include "app/app_frame.h"
 #include "app/app_glue.h"
+#include "app/app_state.h"
 #include "app/app_window.h"
 #include "app/signal_recovery.h"
 #include "base/le.h"

@@ -26,6 +26,7 @@
 #include "winsys/present.h"
 #include "winsys/winapi.h"
 #include "winsys/window.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "forms/picture.h"
 #include "macro/interpreter.h"
 #include "winsys/bitmap_file.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "winsys/winapi.h"
 #include "winsys/window_rec.h"
 #include "winsys/winquery.h"
+#include "winsys/winsys_state.h"
 
 XfWindow* obj_focus_target(WindowObject* obj) {
   WindowObject* top = obj ? obj_top_level(obj) : nullptr;
