@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/command_output.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -48,14 +49,7 @@ std::optional<Line> parse(const std::string& text) {
 }
 
 std::string run(const std::string& display, const std::string& command) {
-  std::string full = "DISPLAY=" + display + " " + command;
-  FILE* p = popen(full.c_str(), "r");
-  if (!p) return {};
-  std::string out;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
-  return out;
+  return output_of("DISPLAY=" + display + " " + command);
 }
 
 // The value after "<key>" on a line of xwininfo's output.
