@@ -295,10 +295,11 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 // the scroll bars (V, H), the guide line (R), the rows below the last line
 // (N), the left margin (L), the caret's shape (K) and the cursor cell (C).
 void option_changed(char letter) {
+  TextState& ts = interp_current().text;
   EditorState& e = *app_at_edge().editors;  // the options' port hands no record
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
-    edit_settings().show_top_line = (opts & kOptTopLine) != 0;
+    edit_settings(ts).show_top_line = (opts & kOptTopLine) != 0;
   } else if (letter == 'V' || letter == 'H') {
     for (auto& p : e.panes) show_bars(p.get());
   } else if (letter == 'R') {
@@ -312,7 +313,7 @@ void option_changed(char letter) {
     // The caret is made again in its new shape; the cursor cell's mark
     // comes or goes.
     if (WindowObject* w = object_current(); w && w->view && w->view->buffer) w->view->buffer->redraw = 1;
-    redraw_bits() |= 0x2000 | 0x0040;
+    redraw_bits(ts) |= 0x2000 | 0x0040;
     return;
   } else if (letter != 'N') {
     return;
@@ -321,7 +322,7 @@ void option_changed(char letter) {
     p->ed.whole_pending = true;
     p->ed.bars_set = false;
   }
-  redraw_bits() |= 0x8000 | 0x0002 | 0x0001;
+  redraw_bits(ts) |= 0x8000 | 0x0002 | 0x0001;
 }
 
 void app_set_editor_font(AppState& app, const FontAttrs* font) {
@@ -662,7 +663,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_MDIACTIVATE:
       // This window comes to the front: the menus may follow it once the
       // command that brought it is done.
-      if (p && reinterpret_cast<XfWindow*>(mp2) == w) redraw_bits() |= kRedrawMenuActivation;
+      if (p && reinterpret_cast<XfWindow*>(mp2) == w) redraw_bits(interp_current().text) |= kRedrawMenuActivation;
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:  // its system menu
       app_menu_select(in, mp1);

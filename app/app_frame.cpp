@@ -696,7 +696,7 @@ bool app_frame_menu_key(const AppState& app, intptr_t mp1) {
 }
 
 bool app_unsaved_changes() {
-  line_flush_current();
+  line_flush_current(interp_current().text);
   WindowObject* w = object_current();
   BufferRec* first = w && w->view ? w->view->buffer : nullptr;
   if (!first) return false;

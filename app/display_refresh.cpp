@@ -32,7 +32,7 @@ void refresh_scroll_to_cursor(WindowObject* obj) {
   if (!ed || !view_scroll_to_cursor(ed)) return;
   ed->whole_pending = true;
   if (obj->view->buffer) obj->view->buffer->redraw = 1;
-  redraw_bits() |= 0x2002;
+  redraw_bits(interp_current().text) |= 0x2002;
 }
 
 EditorDisplay* refresh_editor_display(const WindowObject* obj) {

@@ -132,7 +132,7 @@ struct Editor {
   }
   ~Editor() {
     if (!ok) return;
-    line_flush_current();
+    line_flush_current(text_state());
     disp_destroy(&ed.disp);
     buf_shutdown(text_state());
     textwintest::install();
@@ -151,9 +151,9 @@ void BM_RefreshAfterKey(benchmark::State& state) {
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k) {
       if (k == 0)
-        line_type_char('x');
+        line_type_char(text_state(), 'x');
       else
-        line_backspace();
+        line_backspace(text_state());
       e.surface.clear();
       disp_draw_window(displaytest::installed(), &e.ed, true);
       rows += e.ed.rows_built;

@@ -101,8 +101,8 @@ void BM_KeyDispatch(benchmark::State& state, EventCode key) {
     if (!key_feed_next(ed.keys, ed.window)) state.SkipWithError("no key came");
     if (key == 'a' && ++typed == kLineReset) {
       state.PauseTiming();
-      line_replace_current("", 0);
-      view_set_cursor_col(0);
+      line_replace_current(text_state(), "", 0);
+      view_set_cursor_col(text_state(), 0);
       typed = 0;
       state.ResumeTiming();
     }

@@ -168,8 +168,8 @@ void BM_GoToLine(benchmark::State& state) {
       ok = view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v, 0, false) == 0 && v;
     }
     // What the command does: the top, then down.
-    ok = ok && view_top_of_buffer() == 0 && view_cursor_lines(pos_next_line, target - 1) == 0;
-    if (ok) cursor_begin_line();
+    ok = ok && view_top_of_buffer(text_state()) == 0 && view_cursor_lines(text_state(), pos_next_line, target - 1) == 0;
+    if (ok) cursor_begin_line(text_state());
     if (first_ms < 0)
       first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();

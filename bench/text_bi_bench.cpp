@@ -148,7 +148,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   const std::string_view args[] = {count};
   for (auto _ : state) {
     if (vm_call_index(in, walk, args)) state.SkipWithError("the walk stopped");
-    line_flush_current();
+    line_flush_current(text_state());
   }
   PosRecord last = at(b, lines);
   if (line_get_string(&last, b) != want) state.SkipWithError("the last line was not replaced");

@@ -79,7 +79,7 @@ void bi_color_coding(Interp& in) {
   if ((opts & ~kOptBack) == 0) opts |= kOptO;
   const bool back = opts & kOptBack;
   const int32_t kind = opts & ~kOptBack;
-  line_flush_current();
+  line_flush_current(in.text);
   BufferRec* buf = view->buffer;
   if (!buf->lexer) {
     vm_push_int(in, ERR_STRING_NOT_FOUND);
@@ -134,8 +134,8 @@ void bi_color_coding(Interp& in) {
   colour_slots_unmark_all(display_of(in));
   buf->redraw = 1;
   in.text.curline.redraw |= kRedrawLines | kRedrawCaption;
-  if (walked) view_cursor_lines(back ? pos_prev_line : pos_next_line, walked);
-  view_set_cursor_col(c);
+  if (walked) view_cursor_lines(in.text, back ? pos_prev_line : pos_next_line, walked);
+  view_set_cursor_col(in.text, c);
   vm_push_int(in, 0);
 }
 

@@ -249,7 +249,7 @@ void bi_scroll_pos(Interp& in) {
   pos_last_line(&last, b);
   pos_line_number(&last, b, 1);
   const int32_t last_line = std::max(last.line, 0);
-  const int32_t first = view_shows_top_line(v) ? 0 : 1;
+  const int32_t first = view_shows_top_line(in.text, v) ? 0 : 1;
   int32_t new_top = top_line;
   switch (letter) {
     case 'U':  // a count past either end stops at the first or last line

@@ -6,6 +6,7 @@
 #include "display/display_state.h"
 #include "display/lex_internal.h"
 #include "display/lexer.h"
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 #include "text/curline.h"
 #include "text/cursor.h"
@@ -76,12 +77,13 @@ LexerDef* lex_for_file_name(DisplayState& ds, const char* name) {
 }
 
 int lex_recolour(DisplayState& ds, BufferRec* buf) {
+  TextState& tx = interp_current().text;
   LexerDef* lexer = lex_by_handle(ds, buf->lexer);
-  const bool cursor_loaded = current_line().dirty && current_line().buffer == buf && current_line().view;
+  const bool cursor_loaded = current_line(tx).dirty && current_line(tx).buffer == buf && current_line(tx).view;
   if (cursor_loaded) {
     int64_t point = 0;
     int32_t zeros = 0;
-    if (pos_get_point(point, zeros, current_line().view) == 0) lex_mark_dirty_lines(buf, point, 0);
+    if (pos_get_point(point, zeros, current_line(tx).view) == 0) lex_mark_dirty_lines(buf, point, 0);
   }
   if (buf->recolour_first > buf->recolour_last) return 1;
   const int64_t last = buf->recolour_last;
@@ -112,10 +114,10 @@ int lex_recolour(DisplayState& ds, BufferRec* buf) {
     if (len < 0) break;
     const uint16_t flags = info.flags;
     const int32_t raw = info.raw;
-    const bool is_cursor = cursor_loaded && pos_same_place(&pos, current_line().view);
+    const bool is_cursor = cursor_loaded && pos_same_place(&pos, current_line(tx).view);
     if (is_cursor) {
-      text = reinterpret_cast<const uint8_t*>(current_line().text.text);
-      len = current_line().text.len;
+      text = reinterpret_cast<const uint8_t*>(current_line(tx).text.text);
+      len = current_line(tx).text.len;
     }
     if ((flags & 15) != state) {
       line_set_colour_state(static_cast<uint16_t>(state), &pos, buf);
@@ -143,8 +145,9 @@ done:
 }
 
 int lex_recolour_current(DisplayState& ds) {
-  if (!view_select_current() || !view_snap().buffer) return 1;
-  const int r = lex_recolour(ds, view_snap().buffer);
-  if (r == 0) redraw_bits() |= kRedrawLines;
+  TextState& ts = interp_current().text;
+  if (!view_select_current(ts) || !view_snap(ts).buffer) return 1;
+  const int r = lex_recolour(ds, view_snap(ts).buffer);
+  if (r == 0) redraw_bits(ts) |= kRedrawLines;
   return r;
 }

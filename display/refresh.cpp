@@ -13,6 +13,7 @@
 #include "display/msgline.h"
 #include "display/recolour.h"
 #include "display/window_object.h"
+#include "macro/interpreter.h"
 #include "macro/search_bi.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -100,8 +101,9 @@ PosRecord place_of(const PosRecord* src, BufferRec* buf) {
 
 // The line's text as the current-line buffer holds it, when it does.
 bool in_current_line(const PosRecord* pos, const BufferRec* buf) {
-  return current_line().dirty && current_line().buffer == buf && current_line().view &&
-         pos_same_place(pos, current_line().view);
+  TextState& ts = interp_current().text;
+  return current_line(ts).dirty && current_line(ts).buffer == buf && current_line(ts).view &&
+         pos_same_place(pos, current_line(ts).view);
 }
 
 // The last found match when this view shows it. It lasts while the cursor
@@ -161,8 +163,8 @@ void build_row(DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos,
   uint16_t flags = info.flags;
   const int start_state = flags & 15;
   if (in_current_line(pos, buf)) {
-    t = reinterpret_cast<const uint8_t*>(current_line().text.text);
-    len = current_line().text.len;
+    t = reinterpret_cast<const uint8_t*>(current_line(interp_current().text).text.text);
+    len = current_line(interp_current().text).text.len;
     flags |= kLineChanged;
   }
   uint16_t text_attr = kTextSlot, sel_attr = kSelectionSlot;
@@ -343,7 +345,7 @@ bool view_scroll_to_cursor(EditorDisplay* ed) {
   in.right_x = cols * cw;
   // Style 'C' centres the cursor when it leaves the text area; a window
   // that is not a full editor window only scrolls enough.
-  in.style = ed->window->display_mode == 3 ? edit_settings().scroll_style : 'S';
+  in.style = ed->window->display_mode == 3 ? edit_settings(interp_current().text).scroll_style : 'S';
   in.fixed_columns = true;  // the grid scrolls by whole cells
   in.cursor_col = v->column;
   in.columns = cols;
@@ -356,7 +358,7 @@ bool view_scroll_to_cursor(EditorDisplay* ed) {
 void view_top_position(EditorDisplay* ed, PosRecord* top) {
   PosRecord* view = ed->window->view;
   BufferRec* buf = view->buffer;
-  const bool tof = view_shows_top_line(view);
+  const bool tof = view_shows_top_line(interp_current().text, view);
   *top = place_of(view, buf);
   if (ed->scrolled) {
     if (pos_goto_point(top, ed->saved_point, ed->saved_zeros) != 0) *top = place_of(view, buf);
@@ -380,14 +382,15 @@ void view_top_position(EditorDisplay* ed, PosRecord* top) {
 // The caret's row in the shape table: 0 insert, 2 overwrite; 4 and 6 past
 // the end of the line's text or inside the blanks of a tab.
 static int32_t caret_shape_index(const PosRecord* view, BufferRec* buf) {
-  int32_t index = edit_settings().insert_mode == 1 ? 0 : 2;
+  TextState& tx = interp_current().text;
+  int32_t index = edit_settings(tx).insert_mode == 1 ? 0 : 2;
   PosRecord p = place_of(view, buf);
   if (is_top_of_file(&p, buf)) return index + 4;
   const uint8_t* t = nullptr;
   int32_t len = line_get_ptr(t, &p, buf, nullptr);
   if (in_current_line(&p, buf)) {
-    t = reinterpret_cast<const uint8_t*>(current_line().text.text);
-    len = current_line().text.len;
+    t = reinterpret_cast<const uint8_t*>(current_line(tx).text.text);
+    len = current_line(tx).text.len;
   }
   if (len < 0) len = 0;
   const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<size_t>(len));
@@ -425,7 +428,7 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   ed->rows_built = 0;
   if (!view || !view->buffer || d->lines.empty()) return;
   BufferRec* buf = view->buffer;
-  const bool tof = view_shows_top_line(view);
+  const bool tof = view_shows_top_line(interp_current().text, view);
   if (ed->whole_pending) cursor_only = false;
   ed->whole_pending = false;
   if (buf->lexer && buf->record_len < 2 && lex_recolour(ds, buf) == 0) cursor_only = false;
@@ -491,11 +494,12 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
 // ---- the refresh of every window ----
 
 std::string disp_window_caption(const EditorDisplay* ed) {
+  TextState& ts = interp_current().text;
   const PosRecord* v = ed->window ? ed->window->view : nullptr;
   const BufferRec* b = v ? v->buffer : nullptr;
   if (!b) return {};
   const char state = ed->chrome && ed->chrome->state ? ed->chrome->state(ed) : 'N';
-  const bool modified = b->modified || (current_line().dirty && current_line().buffer == b);
+  const bool modified = b->modified || (current_line(ts).dirty && current_line(ts).buffer == b);
   return disp_buffer_caption(b->name.view(), b->handle, state, modified, b->file_read_only != 0);
 }
 
@@ -537,9 +541,10 @@ bool disp_count_line_field(DisplayState& ds, EditorDisplay* current, int64_t bud
 }
 
 void disp_refresh_windows(DisplayState& ds, std::span<EditorDisplay* const> windows, EditorDisplay* current) {
+  TextState& ts = interp_current().text;
   const BufferRec* cur_buf =
       current && current->window && current->window->view ? current->window->view->buffer : nullptr;
-  const uint32_t bits = redraw_bits();
+  const uint32_t bits = redraw_bits(ts);
   // Other windows: those on another buffer that changed, and those on the
   // current buffer when its lines or its caption changed. Their cursor line
   // is not the edited line, so they are drawn whole (only differing cells
@@ -560,9 +565,9 @@ void disp_refresh_windows(DisplayState& ds, std::span<EditorDisplay* const> wind
   }
   for (EditorDisplay* ed : windows)
     if (ed->window && ed->window->view && ed->window->view->buffer) ed->window->view->buffer->redraw = 0;
-  redraw_bits() &= ~(kAllOnBuffer | kCursorLine | kWhole | kOthers | kCaption | kCaret);
+  redraw_bits(ts) &= ~(kAllOnBuffer | kCursorLine | kWhole | kOthers | kCaption | kCaret);
   // The status-line fields follow the current window's cursor.
-  if (redraw_bits() & kStatusAll) redraw_bits() |= kLineField | kColField | kModeField;
+  if (redraw_bits(ts) & kStatusAll) redraw_bits(ts) |= kLineField | kColField | kModeField;
   const PosRecord* v = current && current->window ? current->window->view : nullptr;
   StatusFields& f = status_fields(ds);
   if (v && v->buffer) {
@@ -576,10 +581,10 @@ void disp_refresh_windows(DisplayState& ds, std::span<EditorDisplay* const> wind
     const std::string_view mode = v->buffer->locals.mode_name.view();
     if (mode != f.mode) status_set_mode(ds, mode);
   }
-  if (edit_settings().insert_mode != f.insert) status_set_insert(ds, edit_settings().insert_mode);
-  redraw_bits() &= ~(kLineField | kColField | kModeField | kStatusAll);
+  if (edit_settings(ts).insert_mode != f.insert) status_set_insert(ds, edit_settings(ts).insert_mode);
+  redraw_bits(ts) &= ~(kLineField | kColField | kModeField | kStatusAll);
   // Then the message line: what the command left pending.
-  if (redraw_bits() & kRedrawMessage) disp_flush_message(ds);
+  if (redraw_bits(ts) & kRedrawMessage) disp_flush_message(ds);
 }
 
 // ---- scrolling without moving the cursor ----
@@ -594,10 +599,11 @@ void view_save_scroll_point(EditorDisplay* ed) {
 }
 
 void view_restore_scroll_point(EditorDisplay* ed) {
+  TextState& ts = interp_current().text;
   if (!ed->scrolled || !ed->window || !ed->window->view) return;
   PosRecord* view = ed->window->view;
   BufferRec* buf = view->buffer;
-  line_flush_current();
+  line_flush_current(ts);
   PosRecord top{};
   view_top_position(ed, &top);
   const int32_t row = cursor_row_from(ed, &top, buf);
@@ -607,13 +613,13 @@ void view_restore_scroll_point(EditorDisplay* ed) {
   ed->scrolled = false;
   ed->whole_pending = true;
   buf->redraw = 1;
-  redraw_bits() |= kCaret | kWhole;
+  redraw_bits(ts) |= kCaret | kWhole;
 }
 
 bool view_scroll_lines(EditorDisplay* ed, int32_t n) {
   if (!ed->window || !ed->window->view || !ed->window->view->buffer || n == 0) return false;
   BufferRec* buf = ed->window->view->buffer;
-  const bool tof = view_shows_top_line(ed->window->view);
+  const bool tof = view_shows_top_line(interp_current().text, ed->window->view);
   view_save_scroll_point(ed);
   PosRecord top{};
   view_top_position(ed, &top);
@@ -637,7 +643,7 @@ bool view_scroll_lines(EditorDisplay* ed, int32_t n) {
 bool view_scroll_to_bar(EditorDisplay* ed, int32_t position) {
   if (!ed->window || !ed->window->view || !ed->window->view->buffer) return false;
   BufferRec* buf = ed->window->view->buffer;
-  const bool tof = view_shows_top_line(ed->window->view);
+  const bool tof = view_shows_top_line(interp_current().text, ed->window->view);
   view_save_scroll_point(ed);
   const int64_t before = ed->saved_point;
   PosRecord top{};

@@ -450,7 +450,7 @@ void bi_font_height(Interp& in) {
 void bi_widest_line_width(Interp& in) {
   WindowObject* o = target();
   if (!o || !o->view || !o->view->buffer) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  line_flush_current();
+  line_flush_current(in.text);
   BufferRec* b = o->view->buffer;
   PosRecord p{};
   pos_top(&p, b);

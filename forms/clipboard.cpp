@@ -229,7 +229,7 @@ void bi_paste(Interp& in) {
   if (!bi_count(in, 0, 1, &n)) return;
   const bool primary = n == 1 && bi_strip_blanks(bi_arg(in, 1, 0)) == "P";
   core_drop(in, n);
-  line_flush_current();
+  line_flush_current(in.text);
   fs.clipboard.owner_stalled = false;
   if (primary) {
     // Nothing selected anywhere is no fault: rc says so, quietly.
@@ -352,8 +352,8 @@ int32_t block_width(Interp& in) {
 // column of one line after another (a short line is padded up to that
 // column; lines past the end of the buffer are added). The cursor stays at
 // the rectangle's top-left corner.
-int32_t paste_block(std::string_view text, int32_t width, PosRecord* v, BufferRec* b) {
-  if (const int32_t e = line_flush_current()) return e;
+int32_t paste_block(Interp& in, std::string_view text, int32_t width, PosRecord* v, BufferRec* b) {
+  if (const int32_t e = line_flush_current(in.text)) return e;
   const TabStops ts = tab_stops_current();
   std::vector<std::string> pieces(1);
   for (char c : text) {
@@ -389,23 +389,23 @@ int32_t paste_block(std::string_view text, int32_t width, PosRecord* v, BufferRe
 }  // namespace
 
 int32_t clip_paste_text(Interp& in) {
-  if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* v = view_snap().view;
-  BufferRec* b = view_snap().buffer;
+  if (!view_select_current(in.text)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  PosRecord* v = view_snap(in.text).view;
+  BufferRec* b = view_snap(in.text).buffer;
   b->redraw = 1;
   if (v->block == b->first_block && v->index == 0) return 0;  // the top-of-file line
   std::string data;
   if (const int32_t e = clip_get(in, ClipFormat::Text, &data)) return e;
   const std::string_view text = without_nul(data);
   if (!forms_of(in).clipboard.primary_only)
-    if (const int32_t width = block_width(in); width > 0) return paste_block(text, width, v, b);
-  if (const int32_t e = line_load_current()) return e;
+    if (const int32_t width = block_width(in); width > 0) return paste_block(in, text, width, v, b);
+  if (const int32_t e = line_load_current(in.text)) return e;
   const TabStops ts = tab_stops_current();
   // Head: the columns before the cursor. The cursor's column is a display
   // column: its byte is found through the tab stops (a tab it stands inside
   // becomes blanks, as for typing), and a cursor past the end pads with
   // blanks up to it.
-  LStrLine split_line(current_line().text.view());
+  LStrLine split_line(current_line(in.text).text.view());
   const int32_t at = line_col_to_pos_split_tab(split_line, v->column, ts);
   const std::string line(split_line.view());
   const size_t split = std::min(line.size(), static_cast<size_t>(std::max(at - 1, 0)));
@@ -415,9 +415,9 @@ int32_t clip_paste_text(Interp& in) {
   // Each finished line replaces the current one, and an empty line after it
   // becomes current for the next bytes.
   auto emit = [&]() -> int32_t {
-    line_replace_current(acc.data(), static_cast<int32_t>(acc.size()));
+    line_replace_current(in.text, acc.data(), static_cast<int32_t>(acc.size()));
     acc.clear();
-    return line_insert_after_cursor("", 0);
+    return line_insert_after_cursor(in.text, "", 0);
   };
   // A full line ends when a byte follows it, so that its own LF does not
   // add an empty line after it.
@@ -432,16 +432,16 @@ int32_t clip_paste_text(Interp& in) {
   if (acc.size() + tail.size() > static_cast<size_t>(LSTR_CAP_LINE)) {
     // The text after the cursor would not fit behind the last pasted line:
     // it keeps a line of its own instead of being cut off.
-    line_replace_current(acc.data(), static_cast<int32_t>(acc.size()));
-    line_flush_current();
+    line_replace_current(in.text, acc.data(), static_cast<int32_t>(acc.size()));
+    line_flush_current(in.text);
     if (const int32_t e = line_insert_text(tail.data(), static_cast<int32_t>(tail.size()), v, b)) return e;
     pos_prev_line(v, b);  // back onto the pasted text's line
-    view_set_cursor_col(cursor);
+    view_set_cursor_col(in.text, cursor);
     return 0;
   }
   acc += tail;
-  line_replace_current(acc.data(), static_cast<int32_t>(acc.size()));
-  view_set_cursor_col(cursor);
+  line_replace_current(in.text, acc.data(), static_cast<int32_t>(acc.size()));
+  view_set_cursor_col(in.text, cursor);
   return 0;
 }
 
@@ -449,7 +449,7 @@ int32_t clip_paste_text(Interp& in) {
 bool app_primary_text(std::string* out) {
   const SelectionMarks* s = sel_active_peek();
   if (!s || sel_kind(s) == 0) return false;
-  line_flush_if(sel_buffer(s));
+  line_flush_if(interp_current().text, sel_buffer(s));
   int64_t size = 0;
   int32_t lines = 0;
   std::string text;

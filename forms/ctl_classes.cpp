@@ -890,7 +890,7 @@ ListPage list_page(WindowObject* o, int32_t rows) {
   PosRecord* view = o->view;
   BufferRec* b = view ? view->buffer : nullptr;
   if (!b) return pg;
-  line_flush_if(b);
+  line_flush_if(interp_current().text, b);
   PosRecord p{};
   p.buffer = b;
   pos_copy_place(&p, view);
@@ -1018,7 +1018,7 @@ std::string chosen_item_text(WindowObject* o, bool pictures) {
   PosRecord* view = o->view;
   BufferRec* b = view ? view->buffer : nullptr;
   if (!b) return {};
-  line_flush_if(b);
+  line_flush_if(interp_current().text, b);
   PosRecord p{};
   p.buffer = b;
   pos_copy_place(&p, view);

@@ -36,14 +36,14 @@ int32_t list_create_buffer(WindowObject* list) {
   int32_t rc = 0;
   with_current(list, [&] {
     // The list keeps its type and window: it is no editor window.
-    line_flush_current();
+    line_flush_current(ts);
     rc = view_attach_buffer(ts, pos_record(ts, b->own_pos), b, nullptr, 0, true);
     if (rc != 0) return;
     // A new buffer holds one empty line under its top line: a list
     // starts without items.
-    line_flush_current();
-    if (list->display_mode != 3 && pos_goto_line(1, list->view, b) >= 0) line_delete_current();
-    line_flush_current();
+    line_flush_current(ts);
+    if (list->display_mode != 3 && pos_goto_line(1, list->view, b) >= 0) line_delete_current(ts);
+    line_flush_current(ts);
   });
   if (rc != 0) {
     buf_close(ts, b);
@@ -62,6 +62,7 @@ void obj_close_own_buffer(WindowObject* obj) {
 }
 
 void list_clear(WindowObject* list) {
+  TextState& ts = interp_current().text;
   if (!list || !list->view || !list->view->buffer) return;
   with_current(list, [&] {
     int32_t total = 0;
@@ -69,8 +70,8 @@ void list_clear(WindowObject* list) {
     BufferRec* b = v->buffer;
     for (int guard = 0; pos_count_lines(v, b, total) == 0 && total > 0 && guard < 1000000; ++guard) {
       pos_goto_line(1, v, b);
-      if (line_delete_current() < 0) break;
-      line_flush_current();
+      if (line_delete_current(ts) < 0) break;
+      line_flush_current(ts);
     }
   });
 }

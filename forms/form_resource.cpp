@@ -227,7 +227,7 @@ int32_t form_save(WindowObject* obj) {
 }
 
 int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject* parent, uint32_t flags) {
-  line_flush_current();
+  line_flush_current(interp_current().text);
   const uint32_t index = handle >> 16;
   if (!index || !tpl_is_template(index)) return ERR_INVALID_ARGUMENT;
   const uint32_t record = handle & 0xFFFF;

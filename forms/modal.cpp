@@ -133,7 +133,7 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
   if (o->owner > 0 && o->type != kObjCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (fixed_or_editor(o) || (o->view && o->type != kObjList && o->type != kObjText))
     return bi_close_editor_window(in.text);
-  line_flush_current();
+  line_flush_current(in.text);
   if (close_flag < 0) close_flag = form_object(o).design_mode;
   if (!form_object(o).modal_level) {
     const int32_t r = obj_destroy(o);

@@ -287,7 +287,7 @@ bool obj_is_frame_child(const WindowObject* obj) {
 int32_t obj_destroy(WindowObject* obj) {
   if (!obj) return 0;
   if (obj == obj_frame_object() || obj == obj_app_form() || (obj->flags & kWinHidden)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  line_flush_current();
+  line_flush_current(interp_current().text);
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
   obj_send_destroy_events(interp_current(), obj);
@@ -423,7 +423,7 @@ void bi_create_object(Interp& in) {
   WindowObject* parent = obj_get(parent_id);
   if (!(flags & 0xC0) || !parent) return bi_fail(in, n);
   core_drop(in, n);
-  line_flush_current();
+  line_flush_current(in.text);
   window_set_current(in.text, parent, 0);
   WindowObject* frame = obj_frame_object();
   if ((!form && parent == frame) || (frame && form_object(parent).parent == frame) || parent == obj_command_line())

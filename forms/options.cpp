@@ -68,7 +68,7 @@ void editor_options_apply() {
   m.row_fill = opts.fill_char;
   m.caret_style = opts.caret_style;
   m.cursor_cell = (opts.flags & kOptCursorCell) != 0;
-  edit_settings().show_top_line = (opts.flags & kOptTopLine) != 0;
+  edit_settings(interp_current().text).show_top_line = (opts.flags & kOptTopLine) != 0;
 }
 
 // Errors that do not stop a macro record where they happened under option E.

@@ -59,18 +59,18 @@ int32_t cursor_line(Interp& in) {
 
 // Moves the cursor to a row of the window with the scroll margin off.
 void move_to_row(Interp& in, int32_t row) {
-  line_flush_current();
+  line_flush_current(in.text);
   const int32_t rows = std::max(win(in)->rows, 1);
   row = std::clamp(row, 0, rows - 1);
-  if (!view_select(win(in))) return;
+  if (!view_select(in.text, win(in))) return;
   const uint32_t before = in.text.curline.redraw;
   const int32_t d = row - view(in)->row;
   const int16_t margin = in.text.curline.settings.scroll_margin;
   in.text.curline.settings.scroll_margin = 0;
   if (d >= 0)
-    view_move_lines(pos_next_line, d);
+    view_move_lines(in.text, pos_next_line, d);
   else
-    view_move_lines(pos_prev_line, -d);
+    view_move_lines(in.text, pos_prev_line, -d);
   in.text.curline.settings.scroll_margin = margin;
   if (view(in)->row == row - d) in.text.curline.redraw = before;
 }
@@ -120,7 +120,7 @@ void pv_get_line(Interp& in) {
 
 void pv_set_line(Interp& in) {
   FormsState& fs = forms_of(in);
-  line_flush_current();
+  line_flush_current(in.text);
   // In 64 bits: a wanted line near either end of the int range is as far
   // from the cursor as it says, never wrapped to the other side.
   const int64_t n = S(in).dec;
@@ -136,17 +136,17 @@ void pv_set_line(Interp& in) {
     v->row = ((fs.options.flags & kOptTopLine) && win(in)->display_mode == 3) ? 1 : 0;
     d = n - line;
   }
-  if (!view_select(win(in))) return;
+  if (!view_select(in.text, win(in))) return;
   int32_t rc = 0;
   if (std::abs(d) <= win(in)->rows) {
     const int32_t steps = static_cast<int32_t>(std::abs(d));
-    rc = d >= 0 ? view_move_lines(pos_next_line, steps) : view_move_lines(pos_prev_line, steps);
+    rc = d >= 0 ? view_move_lines(in.text, pos_next_line, steps) : view_move_lines(in.text, pos_prev_line, steps);
   } else {
     const int64_t old_row = v->row;
     rc = pos_goto_line(static_cast<int32_t>(n), v, b);
     int64_t row = old_row + d;
     if (rc == ERR_BOTTOM_OF_FILE && v->line > 0) row -= n - v->line;  // the overshoot
-    view_set_cursor_row(static_cast<int32_t>(std::clamp<int64_t>(row, INT32_MIN, INT32_MAX)), d >= 0 ? 1 : -1);
+    view_set_cursor_row(in.text, static_cast<int32_t>(std::clamp<int64_t>(row, INT32_MIN, INT32_MAX)), d >= 0 ? 1 : -1);
     redraw_buffer(in, 2);
   }
   vm_set_rc(in, rc);
@@ -176,7 +176,7 @@ void pv_get_modified(Interp& in) {
   vm_push_int(in, buf(in)->modified | (loaded ? 1 : 0));
 }
 void pv_set_modified(Interp& in) {
-  line_flush_current();
+  line_flush_current(in.text);
   // Unmodified means "as its file is now", as after a save: undoing back
   // past this point makes it modified again.
   if (S(in).num == 0 && buf(in)->modified) undo_note_save(in.text.undo, buf(in));
@@ -237,7 +237,7 @@ void pv_set_undo_limit(Interp& in) {
   if (S(in).num == 0) return undo_enable(in.text.undo, b, 0);
   if (b->undo_limit == 0) {
     // Undo comes back on: a new history starts at the current state.
-    line_flush_current();
+    line_flush_current(in.text);
     undo_enable(in.text.undo, b, S(in).num);
     undo_checkpoint(in.text.undo, view(in), b);
     return;

@@ -175,7 +175,7 @@ void bi_object_show(Interp& in) {
   if (n >= 1) result.assign(bi_arg(in, n, 0));
   if (n >= 2 && !bi_arg_int(in, n, 1, &flag)) return;
   core_drop(in, n);
-  line_flush_current();
+  line_flush_current(in.text);
   const int32_t rc = window_close_result(in, n >= 1 ? &result : nullptr, flag);
   if (rc == ERR_NOT_ALLOWED_ON_OBJECT)
     vm_raise_fatal(in, rc);

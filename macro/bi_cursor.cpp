@@ -41,7 +41,7 @@ bool editor_or_text_box(Interp& in, TextBoxKey key) {
 // What the key dispatch does before a command: the current line goes to the
 // store and the open undo step closes.
 void prepare_command(TextState& ts) {
-  line_flush_current();
+  line_flush_current(ts);
   if (PosRecord* v = view_current(ts)) undo_checkpoint(ts.undo, v, v->buffer);
 }
 
@@ -58,7 +58,7 @@ void cursor_lines(Interp& in, PosStepFn step) {
   if (!bi_need_view(in)) return;
   LineStop at;
   if (n >= 2 && stop != 0) at = LineStop{stop > 0 ? 1 : 2, std::abs(stop)};
-  vm_set_rc(in, view_cursor_lines(step, count, at));
+  vm_set_rc(in, view_cursor_lines(in.text, step, count, at));
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void bi_insert_line(Interp& in) {
   text.assign(core_view(in, 0));
   core_drop(in, 1);
   if (!bi_need_view(in)) return;
-  line_insert_after_cursor(text.text, text.len);  // a failed insert is not reported
+  line_insert_after_cursor(in.text, text.text, text.len);  // a failed insert is not reported
 }
 
 // get_line: variable operand.
@@ -80,14 +80,14 @@ void bi_get_line(Interp& in) {
   const uint32_t var = vm_fetch_var_operand(in);
   if (var == 0 || !bi_need_view(in)) return;
   LStrLine text;
-  if (line_load_current() == 0) text.assign(in.text.curline.line.text.view());
+  if (line_load_current(in.text) == 0) text.assign(in.text.curline.line.text.view());
   var_store_bytes(in, var, text.text, text.len);
 }
 
 // delete_line.
 void bi_delete_line(Interp& in) {
   if (!bi_need_view(in)) return;
-  vm_set_rc(in, line_delete_current());
+  vm_set_rc(in, line_delete_current(in.text));
 }
 
 // replace_line: text.
@@ -97,7 +97,7 @@ void bi_replace_line(Interp& in) {
   text.assign(core_view(in, 0));
   core_drop(in, 1);
   if (!bi_need_view(in)) return;
-  line_replace_current(text.text, text.len);
+  line_replace_current(in.text, text.text, text.len);
 }
 
 // ---- moves -----------------------------------------------------------------------------
@@ -105,13 +105,13 @@ void bi_replace_line(Interp& in) {
 // top_of_buffer.
 void bi_top_of_buffer(Interp& in) {
   if (!bi_need_view(in)) return;
-  view_top_of_buffer();
+  view_top_of_buffer(in.text);
 }
 
 // bottom_of_buffer.
 void bi_bottom_of_buffer(Interp& in) {
   if (!bi_need_view(in)) return;
-  view_bottom_of_buffer();
+  view_bottom_of_buffer(in.text);
 }
 
 // cursor_up and cursor_down: [count [, stop column]]; rc.
@@ -121,41 +121,41 @@ void bi_cursor_down(Interp& in) { cursor_lines(in, pos_next_line); }
 // page_up and page_down; rc.
 void bi_page_up(Interp& in) {
   if (!bi_need_view(in)) return;
-  vm_set_rc(in, view_page(pos_prev_line));
+  vm_set_rc(in, view_page(in.text, pos_prev_line));
 }
 void bi_page_down(Interp& in) {
   if (!bi_need_view(in)) return;
-  vm_set_rc(in, view_page(pos_next_line));
+  vm_set_rc(in, view_page(in.text, pos_next_line));
 }
 
 // begin_line, end_line, cursor_left and cursor_right.
 void bi_begin_line(Interp& in) {
-  if (editor_or_text_box(in, TextBoxKey::Home)) cursor_begin_line();
+  if (editor_or_text_box(in, TextBoxKey::Home)) cursor_begin_line(in.text);
 }
 void bi_end_line(Interp& in) {
-  if (editor_or_text_box(in, TextBoxKey::End)) cursor_end_line();
+  if (editor_or_text_box(in, TextBoxKey::End)) cursor_end_line(in.text);
 }
 void bi_cursor_left(Interp& in) {
-  if (editor_or_text_box(in, TextBoxKey::Left)) cursor_left();
+  if (editor_or_text_box(in, TextBoxKey::Left)) cursor_left(in.text);
 }
 void bi_cursor_right(Interp& in) {
-  if (editor_or_text_box(in, TextBoxKey::Right)) cursor_right();
+  if (editor_or_text_box(in, TextBoxKey::Right)) cursor_right(in.text);
 }
 
 // backspace and delete_char.
 void bi_backspace(Interp& in) {
-  if (editor_or_text_box(in, TextBoxKey::Backspace)) line_backspace();
+  if (editor_or_text_box(in, TextBoxKey::Backspace)) line_backspace(in.text);
 }
 void bi_delete_char(Interp& in) {
-  if (editor_or_text_box(in, TextBoxKey::Delete)) line_delete_char();
+  if (editor_or_text_box(in, TextBoxKey::Delete)) line_delete_char(in.text);
 }
 
 // next_tab_stop and prev_tab_stop.
 void bi_next_tab_stop(Interp& in) {
-  if (bi_need_view(in)) cursor_next_tab_stop();
+  if (bi_need_view(in)) cursor_next_tab_stop(in.text);
 }
 void bi_prev_tab_stop(Interp& in) {
-  if (bi_need_view(in)) cursor_prev_tab_stop();
+  if (bi_need_view(in)) cursor_prev_tab_stop(in.text);
 }
 
 // set_line_col: offset, y. The row is the pixel y in text rows of the window.
@@ -171,7 +171,7 @@ void bi_set_line_col(Interp& in) {
   const int32_t lh = std::max(window_line_height(w), 1);
   v->row = y < 0 ? 0 : std::clamp(y / lh, 0, height - 1);
   v->display[0] = std::max(offset, 0);
-  view_fix_rows(v, v->buffer);
+  view_fix_rows(in.text, v, v->buffer);
   v->buffer->redraw = 1;
   in.text.curline.redraw |= 0x2002;
 }
@@ -189,7 +189,7 @@ void bi_point(Interp& in) {
   core_drop(in, n);
   PosRecord* v = bi_need_view(in);
   if (!v) return;
-  line_flush_current();
+  line_flush_current(in.text);
   if (letter == 'L') {
     if (v->line < 0) pos_line_number(v, v->buffer, 1);
     vm_push_int(in, v->line);
@@ -235,9 +235,9 @@ void bi_goto_point(Interp& in) {
     vm_raise_error(in, ERR_INVALID_POINT);
     return;
   }
-  line_flush_current();
+  line_flush_current(in.text);
   BufferRec* b = v->buffer;
-  if (!view_select_current()) return;
+  if (!view_select_current(in.text)) return;
   if (v->line < 0) pos_line_number(v, b, 0);
   const int32_t old_line = v->line, old_row = v->row;
   PosRecord q = *v;
@@ -247,9 +247,9 @@ void bi_goto_point(Interp& in) {
   if (v->line < 0) pos_line_number(v, b, 0);
   // The row follows the lines moved; an unknown distance places it afresh.
   if (old_line >= 0 && v->line >= 0)
-    view_set_cursor_row(old_row + (v->line - old_line), v->line >= old_line ? 1 : -1);
+    view_set_cursor_row(in.text, old_row + (v->line - old_line), v->line >= old_line ? 1 : -1);
   else
-    view_set_cursor_row(-1, -1);
+    view_set_cursor_row(in.text, -1, -1);
   b->redraw = 1;
   in.text.curline.redraw |= 0x201a;
   if (rc == 0) {
@@ -272,7 +272,7 @@ void bi_get_text(Interp& in) {
   if (!bi_need_view(in)) return;
   count = std::clamp(count, 0, LSTR_CAP_LINE);
   char out[LSTR_CAP_LINE + 1];
-  const int32_t got = buf_get_text_at(count, offset, out);
+  const int32_t got = buf_get_text_at(in.text, count, offset, out);
   vm_push_bytes(in, out, got < 0 ? 0 : got);
 }
 

@@ -50,7 +50,7 @@ void bi_edit(Interp& in) {
   cmd.assign(core_view(in, 0));
   core_drop(in, 1);
   if (!bi_need_view(in)) return;
-  line_flush_current();
+  line_flush_current(in.text);
   const ErrorCode rc = buf_edit_command(in.text, cmd.view());
   // A new or empty buffer's view starts on the top-of-file line; the next
   // command moves it to the first line, where typing works.
@@ -66,7 +66,7 @@ void bi_edit(Interp& in) {
 int32_t api_edit(const char* command_line) {
   Interp& in = interp_current();
   if (!view_current(in.text)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  line_flush_current();
+  line_flush_current(interp_current().text);
   const ErrorCode rc = buf_edit_command(in.text, std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));
   vm_keys().dispatch.views_need_fixing = true;
   if (rc < 0 && (edit_flags(in.text) & kEditQuiet)) vm_raise_error(in, rc);

@@ -45,9 +45,9 @@ struct ListInsert {
 // Flushes the edited line and takes the current view; false after raising
 // -2073 (fatal) when there is none.
 bool insert_begin(Interp& in, ListInsert* c) {
-  line_flush_current();
+  line_flush_current(in.text);
   c->window = window_current(in.text);
-  if (!view_select(c->window)) {
+  if (!view_select(in.text, c->window)) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return false;
   }
@@ -67,10 +67,10 @@ int32_t insert_line(ListInsert* c, std::string_view text) {
   return c->last;
 }
 
-void insert_end(ListInsert* c) {
+void insert_end(Interp& in, ListInsert* c) {
   c->buf->redraw = 1;
-  redraw_bits() |= kRedrawLines | kRedrawCaption;
-  if (view_select(c->window)) view_set_cursor_row(c->row, 1);
+  redraw_bits(in.text) |= kRedrawLines | kRedrawCaption;
+  if (view_select(in.text, c->window)) view_set_cursor_row(in.text, c->row, 1);
 }
 
 int insert_listing_line(const LStr* line, void* user) {
@@ -199,7 +199,7 @@ void bi_insert_file_list(Interp& in) {
                      attrs, &c);
     if (rc == 0 && c.failed) rc = c.failed;
   }
-  insert_end(&c);
+  insert_end(in, &c);
   vm_set_rc(in, rc);
 }
 
@@ -218,7 +218,7 @@ void bi_insert_font_list(Interp& in) {
   if (!insert_begin(in, &c)) return;
   int32_t rc = font_list_enumerate(in, bits, face, insert_font_line, &c);
   if (rc == 0 && c.failed) rc = c.failed;
-  insert_end(&c);
+  insert_end(in, &c);
   vm_set_rc(in, rc);
 }
 
@@ -252,7 +252,7 @@ void bi_insert_name_list(Interp& in) {
         if (ch == '-') ch = '_';
     if (insert_line(&c, line) != 0) break;
   }
-  insert_end(&c);
+  insert_end(in, &c);
   vm_set_rc(in, c.last);
 }
 

@@ -78,7 +78,7 @@ bool prepare(Interp& in, SelectionMarks* sel, uint8_t allowed, bool keep_followi
 // After an operation that changed text: rc, the views' rows and redraw.
 void finish(Interp& in, SelectionMarks* sel, BufferRec* buf, int32_t rc) {
   if (buf) {
-    view_fix_rows(nullptr, buf);
+    view_fix_rows(in.text, nullptr, buf);
     buf->redraw = 1;
   }
   in.text.curline.redraw |= kRedrawOthers | kRedrawWindow | kRedrawCaption;
@@ -393,7 +393,7 @@ void bi_select_match(Interp& in) {
   if (!s) return;
   PosRecord* v = bi_need_view(in);
   if (!v) return;
-  line_flush_current();
+  line_flush_current(in.text);
   sel_select_match(in.text, s, v);
 }
 
@@ -406,7 +406,7 @@ void bi_copy_to_clipboard(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s) return;
   if (!prepare(in, s, kAnyKind, true)) return;
-  line_flush_if(sel_buffer(s));
+  line_flush_if(in.text, sel_buffer(s));
   int64_t size = 0;
   int32_t lines = 0;
   int32_t rc = sel_clip_size(s, &size, &lines);

@@ -54,8 +54,8 @@ void bi_sort(Interp& in) {
   if (s == sel_active_peek()) sel_stop_following(s);
   if (BufferRec* b = sel_buffer(s)) b->redraw = 1;
   in.text.curline.redraw |= kRedrawWindow | kRedrawCaption;
-  line_flush_current();
-  vm_set_rc_or_raise(in, sort_selection(options.view(), s, view_current(in.text), &kDecimal));
+  line_flush_current(in.text);
+  vm_set_rc_or_raise(in, sort_selection(in.text, options.view(), s, view_current(in.text), &kDecimal));
 }
 
 // reflow_selection: [sel]; the active selection keeps its mark flags; rc.
@@ -68,7 +68,7 @@ void bi_reflow_selection(Interp& in) {
   PosRecord* v = bi_need_view(in);
   if (!v) return;
   sel_update_active(v);
-  line_flush_current();
+  line_flush_current(in.text);
   vm_set_rc_or_raise(in, reflow_selection(in.text, s, view_current(in.text)));
 }
 

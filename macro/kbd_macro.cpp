@@ -66,7 +66,7 @@ bool skip_mouse_move(EventCode e) { return e == kEvMouseMove && !mac().mouse_mov
 
 void mark_target_redraw() {
   mac().target->redraw = 1;
-  redraw_bits() |= kRecordRedraw;
+  redraw_bits(interp_current().text) |= kRecordRedraw;
 }
 
 }  // namespace
@@ -226,7 +226,7 @@ void kbdmac_clear_r_flag() {
 void kbdmac_record_line(std::string_view line) {
   BufferRec* t = mac().target;
   if (t == nullptr) return;
-  line_flush_if(t);
+  line_flush_if(interp_current().text, t);
   PosRecord at{};
   if (pos_last_line(&at, t) != 0) return;
   line_insert_text(line.data(), static_cast<int32_t>(line.size()), &at, t);
@@ -236,7 +236,7 @@ void kbdmac_record_line(std::string_view line) {
 void kbdmac_record_char(uint8_t ch) {
   BufferRec* t = mac().target;
   if (t == nullptr) return;
-  line_flush_if(t);
+  line_flush_if(interp_current().text, t);
   PosRecord at{};
   LStrLine last;
   if (pos_last_line(&at, t) != 0 || line_get_text(last, &at, t) < 0) return;

@@ -191,7 +191,7 @@ void key_prepare_command(TextState& ts) {
   PosRecord* view = view_current(ts);
   BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return;
-  if (buf->undo_limit != 0) line_flush_current();
+  if (buf->undo_limit != 0) line_flush_current(ts);
   evt_scroll_to_cursor();
   if (vm_keys().dispatch.views_need_fixing) views_leave_top_of_file(ts);
   undo_checkpoint(ts.undo, view, buf);
@@ -202,7 +202,7 @@ int32_t key_type_char(uint8_t ch, bool record) {
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (obj->view != nullptr) {
     if (record) kbdmac_record_char(ch);
-    return line_type_char(ch);
+    return line_type_char(interp_current().text, ch);
   }
   LStrBuf<1> one;
   one.text[0] = static_cast<char>(ch);
@@ -274,7 +274,7 @@ void views_leave_top_of_file(TextState& ts) {
     if (v == nullptr || v->buffer == nullptr || iconized(w) || !edit_window_full_editor(w)) continue;
     BufferRec* b = v->buffer;
     if (v->block != b->first_block || v->index != 0) continue;  // not on the top-of-file line
-    line_flush_if(b);
+    line_flush_if(ts, b);
     b->redraw = 1;
     ts.curline.redraw |= kTopLineRedraw;
     int32_t failed = 0;

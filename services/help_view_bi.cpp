@@ -164,7 +164,7 @@ void list_into(Interp& in, int32_t n, HelpView* v, List list) {
       tabbed = true;
       widest_first = std::max(widest_first, obj_text_width(target, text.substr(0, tab)));
     }
-    const int32_t r = line_insert_after_cursor(line.data(), static_cast<int32_t>(line.size()));
+    const int32_t r = line_insert_after_cursor(in.text, line.data(), static_cast<int32_t>(line.size()));
     return r < 0 ? r : 0;
   });
   // Columns, as in a list with tab stops: a list the macros gave no stops

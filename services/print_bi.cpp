@@ -67,7 +67,7 @@ void bi_print_text(Interp& in) {
   int32_t target = 0;
   if (!bi_arg_int(in, n, 0, &target)) return;
   core_drop(in, n);
-  line_flush_current();
+  line_flush_current(in.text);
   PosRecord* source = bi_need_view(in);
   if (!source) return;
   PosRecord* view = window_id_is_valid(in.text, target) ? window_id_view(in.text, target) : nullptr;
@@ -93,7 +93,7 @@ void bi_print_text(Interp& in) {
   ViewSink sink{view, view->buffer};
   job.sink = insert_after_cursor;
   job.sink_user = &sink;
-  line_flush_if(view->buffer);
+  line_flush_if(in.text, view->buffer);
   view->buffer->redraw = 1;
   in.text.curline.redraw |= kRedrawLines;
   vm_set_rc(in, print_text_run(job));

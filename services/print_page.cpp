@@ -327,7 +327,7 @@ void bi_print(Interp& in) {
   std::vector<std::string> a(11);
   for (int32_t i = 0; i < n; ++i) a[static_cast<size_t>(i)] = bi_arg_str(in, n, i);
   core_drop(in, n);
-  line_flush_current();
+  line_flush_current(in.text);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
   PrintPageJob job;

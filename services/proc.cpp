@@ -140,7 +140,7 @@ BufferRec* mark_buffer(ServicesState& ss) { return proc(ss).mark ? proc(ss).mark
 
 void refresh(ServicesState& ss, uint32_t bits) {
   if (BufferRec* b = mark_buffer(ss)) b->redraw = 1;
-  redraw_bits() |= bits;
+  redraw_bits(interp_of(ss).text) |= bits;
   proc_refresh_screen(bits);
 }
 
@@ -190,7 +190,7 @@ void views_follow(ServicesState& ss, const PosRecord* old, int32_t old_column, i
     // The window's row goes down with the cursor, so the view scrolls with
     // the output instead of showing the cursor's line at the top.
     for (int32_t i = 0; i < count && pos_next_line(p, buf) == 0; ++i) ++p->row;
-    view_check_row(p);
+    view_check_row(interp_of(ss).text, p);
     const int32_t c = new_column + distance;
     p->column = c > kMaxColumn ? kMaxColumn : c;
   });
@@ -731,7 +731,7 @@ void proc_free_mark(ServicesState& ss) {
 void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
   if (count <= 0 || !proc(ss).mark) return;
   BufferRec* buf = proc(ss).mark->buffer;
-  line_flush_if(buf);
+  line_flush_if(interp_of(ss).text, buf);
   const uint32_t bits = kOutputRedraw | (buf->modified ? 0 : kUnmodifiedRedraw);
   TempPos old(proc(ss).mark);
   if (!old.get()) return;
@@ -805,7 +805,7 @@ void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
 void proc_newline_at_mark(ServicesState& ss) {
   if (!proc(ss).mark) return;
   BufferRec* buf = proc(ss).mark->buffer;
-  line_flush_if(buf);
+  line_flush_if(interp_of(ss).text, buf);
   TempPos old(proc(ss).mark);
   if (!old.get()) return;
   if (is_last_line(proc(ss).mark)) {
@@ -824,7 +824,7 @@ void proc_newline_at_mark(ServicesState& ss) {
 int32_t proc_input_after_mark(ServicesState& ss, std::string* out) {
   if (!proc(ss).mark) return 1;
   BufferRec* buf = proc(ss).mark->buffer;
-  line_flush_if(buf);
+  line_flush_if(interp_of(ss).text, buf);
   if (is_last_line(proc(ss).mark)) return 1;
   const std::string text = line_get_string(proc(ss).mark, buf);
   const size_t col = static_cast<size_t>(proc(ss).mark->column);

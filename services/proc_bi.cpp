@@ -28,7 +28,7 @@ void bi_attach_process_buffer(Interp& in) {
   core_drop(in, 1);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
-  line_flush_if(view->buffer);
+  line_flush_if(in.text, view->buffer);
   PosRecord* mark = pos_alloc(in.text);
   if (!mark) return vm_raise_error(in, ERR_TOO_MANY_SELECTIONS);
   const int32_t rc = proc_start_shell(services_of(in), command);
@@ -41,7 +41,7 @@ void bi_attach_process_buffer(Interp& in) {
     // The mark went to a new last line: typing starts there.
     pos_copy_place(view, mark);
     view->column = 0;
-    view_check_row(view);
+    view_check_row(in.text, view);
   }
   bi_rc_or_raise(in, 0);
 }

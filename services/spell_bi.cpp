@@ -126,7 +126,7 @@ void check_buffer(Interp& in, const uint32_t* vars) {
   SpellBiState& sp = services_of(in).spell;
   PosRecord* view = bi_need_view(in);
   if (!view) return;
-  line_flush_current();
+  line_flush_current(in.text);
   BufferRec* buf = view->buffer;
   const TabStops ts = tab_stops_of(buf);
   PosRecord p{};
@@ -139,10 +139,10 @@ void check_buffer(Interp& in, const uint32_t* vars) {
     int32_t start = 0;
     const ErrorCode rc = spell_next_word(sp.checker, text, &pos, &word, &repl, &start);
     if (rc != ERR_NO_MORE_WORDS) {
-      view_select_current();
+      view_select_current(in.text);
       pos_copy_place(view, &p);
       view->row += passed;
-      view_check_row(view);
+      view_check_row(in.text, view);
       view->column = tab_convert_column(text, start + 1, 'I', ts) - 1;
       in.text.curline.redraw |= kRedrawCaret | kRedrawLineField | kRedrawColField | kRedrawWindow;
       store(in, vars[0], word);
@@ -244,7 +244,7 @@ void bi_spell_check_word(Interp& in) {
   PosRecord* view = bi_need_view(in);
   if (!view) return;
   if (start < 1) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
-  if (!view_select_current() || line_load_current() != 0) return;
+  if (!view_select_current(in.text) || line_load_current(in.text) != 0) return;
   const TabStops ts = tab_stops_current();
   LStrBuf<LSTR_CAP_LINE> part;
   tab_expand_range(part, LSTR_CAP_LINE, in.text.curline.line.text.view(), start, end, 'E', ts);
@@ -274,7 +274,7 @@ void bi_spell_suggest(Interp& in) {
   spell_lookup_main(sp.checker, word, true);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
-  line_flush_current();
+  line_flush_current(in.text);
   BufferRec* buf = view->buffer;
   PosRecord p{};
   pos_copy_place(&p, view);
@@ -287,7 +287,7 @@ void bi_spell_suggest(Interp& in) {
   buf->redraw = 1;
   in.text.curline.redraw |= kRedrawLines | kRedrawCaption;
   view->row += inserted;
-  view_check_row(view);
+  view_check_row(in.text, view);
 }
 
 // spell_option: [letter RUCM12 [value]] -> the option or dictionary name.

@@ -346,7 +346,7 @@ void view_activate(TextState& ts, PosRecord* view) {
 
 void window_set_current(TextState& ts, TextWindow* obj, int flags) {
   BufferListState& bl = ts.buffers;
-  line_flush_current();
+  line_flush_current(ts);
   TextWindow* old = bl.current;
   BufferRec* prev = buf_current(ts);
   if (obj && obj->view) {
@@ -432,8 +432,8 @@ int32_t view_attach_buffer(TextState& ts, const PosRecord* tmpl, BufferRec* buf,
     }
   }
   if (!keep_window) {
-    view_check_row(v);
-    view_fix_rows(v, buf);
+    view_check_row(ts, v);
+    view_fix_rows(ts, v, buf);
   }
   v->display[kDisplayReset] = -1;
   if (view_out) *view_out = v;
@@ -441,7 +441,7 @@ int32_t view_attach_buffer(TextState& ts, const PosRecord* tmpl, BufferRec* buf,
 }
 
 int32_t view_show_buffer(TextState& ts, BufferRec* buf, int flags) {
-  line_flush_current();
+  line_flush_current(ts);
   BufferRec* prev = buf_current(ts);
   PosRecord* o = own_pos(ts, buf);
   if (!o) return ERR_INVALID_ARGUMENT;
@@ -474,7 +474,7 @@ int32_t window_id_activate(TextState& ts, int32_t id) {
   if (id > 0) {
     window_set_current(ts, window_record(ts, id), 0);
   } else {
-    line_flush_current();
+    line_flush_current(ts);
     view_activate(ts, window_id_view(ts, id));
   }
   return 0;
@@ -558,7 +558,7 @@ int32_t buf_close(TextState& ts, BufferRec* buf) {
   BufferListState& bl = ts.buffers;
   if (!buf || buf == bl.cmdline) return 1;
   if (proc_is_process_buffer(buf) || kbdmac_is_target_buffer(buf)) return 1;
-  line_flush_current();
+  line_flush_current(ts);
   bl.nested_edit = 1;
   BufferRec* prev_current = buf_current(ts);
 
@@ -684,7 +684,7 @@ int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs
 
 void buf_set_mode_name(BufferRec* buf, std::string_view name) {
   buf->locals.mode_name.assign(name);
-  redraw_bits() |= 0x80;
+  redraw_bits(text_state()) |= 0x80;
 }
 
 int32_t buf_set_name_current(std::string_view name) {
@@ -695,7 +695,7 @@ int32_t buf_set_name_current(std::string_view name) {
   b->redraw = 1;
   b->backup_state = 2;
   b->file_read_only = 0;  // another file now
-  redraw_bits() |= 0x20;
+  redraw_bits(text_state()) |= 0x20;
   return 0;
 }
 
@@ -711,8 +711,8 @@ void view_sync_idle(TextState& ts, TextWindow* obj) {
   BufferListState& bl = ts.buffers;
   if (!obj || !obj->view) return;
   if (obj != bl.current) window_set_current(ts, obj, 0);
-  line_flush_current();
-  if (BufferRec* b = obj->view->buffer) view_fix_rows(nullptr, b);
+  line_flush_current(ts);
+  if (BufferRec* b = obj->view->buffer) view_fix_rows(ts, nullptr, b);
   if (bl.hooks.reextend_selection) bl.hooks.reextend_selection();
 }
 
@@ -744,7 +744,7 @@ int32_t buf_switch(TextState& ts, int dir, bool hidden, int show_flags, bool kee
 int32_t view_switch(TextState& ts, int dir) {
   PosRecord* v = view_current(ts);
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
-  line_flush_current();
+  line_flush_current(ts);
   PosRecord* n = dir > 0 ? v->win_next : v->win_prev;
   if (n && n != v) view_activate(ts, n);
   return 0;
@@ -755,7 +755,7 @@ int32_t view_quit(TextState& ts) {
   PosRecord* v = view_current(ts);
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (v->buffer == ts.buffers.cmdline) return 0;
-  line_flush_current();
+  line_flush_current(ts);
   if (v->win_next && v->win_next != v) {
     PosRecord* next = v->win_next;
     pos_free(ts, v);

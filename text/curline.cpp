@@ -17,22 +17,28 @@
 #include "text/text_state.h"
 #include "text/ui_port.h"
 
-CurrentLine& current_line() { return text_state().curline.line; }
-ViewSnapshot& view_snap() { return text_state().curline.snap; }
+CurrentLine& current_line(TextState& ts) { return ts.curline.line; }
+ViewSnapshot& view_snap(TextState& ts) { return ts.curline.snap; }
+EditSettings& edit_settings(TextState& ts) { return ts.curline.settings; }
+uint32_t& redraw_bits(TextState& ts) { return ts.curline.redraw; }
 
 namespace {
 
 bool on_top_line(const PosRecord* p, const BufferRec* b) { return p->block == b->first_block && p->index == 0; }
 
-void set_redraw(BufferRec* b, uint32_t bits) {
+void set_redraw(TextState& ts, BufferRec* b, uint32_t bits) {
   if (b) b->redraw = 1;
-  redraw_bits() |= bits;
+  redraw_bits(ts) |= bits;
 }
 
 // Margin and style of the snapshot's window (a window that is not a full
 // editor window scrolls to no margin).
-int32_t margin_of(const TextWindow* w) { return edit_window_full_editor(w) ? edit_settings().scroll_margin : 0; }
-char style_of(const TextWindow* w) { return edit_window_full_editor(w) ? edit_settings().scroll_style : 'S'; }
+int32_t margin_of(TextState& ts, const TextWindow* w) {
+  return edit_window_full_editor(w) ? edit_settings(ts).scroll_margin : 0;
+}
+char style_of(TextState& ts, const TextWindow* w) {
+  return edit_window_full_editor(w) ? edit_settings(ts).scroll_style : 'S';
+}
 
 // Steps a copy of pos back at most `limit` lines; the number of steps and
 // whether it ended on the top-of-file line.
@@ -44,9 +50,9 @@ int32_t steps_back(const PosRecord* pos, BufferRec* b, int32_t limit, bool& at_t
   return k;
 }
 
-void fix_one(PosRecord* p, BufferRec* b) {
+void fix_one(TextState& ts, PosRecord* p, BufferRec* b) {
   int32_t row = p->row;
-  if (!view_shows_top_line(p)) {
+  if (!view_shows_top_line(ts, p)) {
     if (p->line < 1) {
       bool at_top = false;
       int32_t k = steps_back(p, b, row, at_top);
@@ -65,7 +71,7 @@ void fix_one(PosRecord* p, BufferRec* b) {
   }
   if (row != p->row) {
     p->row = row;
-    set_redraw(b, kRedrawCaret);
+    set_redraw(ts, b, kRedrawCaret);
   }
 }
 
@@ -73,112 +79,112 @@ void fix_one(PosRecord* p, BufferRec* b) {
 
 // ---- snapshot and the current line ------------------------------------------------
 
-bool view_select(TextWindow* w) {
-  view_snap() = ViewSnapshot{};
-  view_snap().window = w;
+bool view_select(TextState& ts, TextWindow* w) {
+  view_snap(ts) = ViewSnapshot{};
+  view_snap(ts).window = w;
   if (!w || !w->view || !w->view->buffer) return false;
-  view_snap().view = w->view;
-  view_snap().buffer = w->view->buffer;
-  view_snap().height = std::max(w->rows, 1);
-  view_snap().width = w->columns;
+  view_snap(ts).view = w->view;
+  view_snap(ts).buffer = w->view->buffer;
+  view_snap(ts).height = std::max(w->rows, 1);
+  view_snap(ts).width = w->columns;
   return true;
 }
 
-bool view_select_current() { return view_select(window_current()); }
+bool view_select_current(TextState& ts) { return view_select(ts, window_current(ts)); }
 
-int32_t window_height_current() {
-  TextWindow* w = window_current();
+int32_t window_height_current(TextState& ts) {
+  TextWindow* w = window_current(ts);
   return w ? std::max(w->rows, 1) : 1;
 }
 
-int32_t line_load_current() {
-  PosRecord* v = view_current();
-  if (current_line().dirty && current_line().view == v) return 0;
-  if (current_line().dirty) line_flush_current();  // another view's edits first
-  if (current_line().dirty) return ERR_NOT_ALLOWED_ON_OBJECT;
+int32_t line_load_current(TextState& ts) {
+  PosRecord* v = view_current(ts);
+  if (current_line(ts).dirty && current_line(ts).view == v) return 0;
+  if (current_line(ts).dirty) line_flush_current(ts);  // another view's edits first
+  if (current_line(ts).dirty) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (!v || !v->buffer) return ERR_NOT_ALLOWED_ON_OBJECT;
-  current_line().view = v;
-  current_line().buffer = v->buffer;
+  current_line(ts).view = v;
+  current_line(ts).buffer = v->buffer;
   if (on_top_line(v, v->buffer)) {
-    current_line().text.clear();
+    current_line(ts).text.clear();
     return 0;
   }
-  int32_t n = line_get_text_n(current_line().text.text, LSTR_CAP_LINE, v, v->buffer);
+  int32_t n = line_get_text_n(current_line(ts).text.text, LSTR_CAP_LINE, v, v->buffer);
   if (n < 0) {
-    current_line().text.clear();
+    current_line(ts).text.clear();
     return n;
   }
-  current_line().text.len = std::min(n, LSTR_CAP_LINE);
+  current_line(ts).text.len = std::min(n, LSTR_CAP_LINE);
   return 0;
 }
 
-void line_mark_dirty() {
-  BufferRec* b = current_line().buffer;
-  if (b && !b->modified && !current_line().dirty) set_redraw(b, kRedrawCaption);
-  current_line().dirty = 1;
+void line_mark_dirty(TextState& ts) {
+  BufferRec* b = current_line(ts).buffer;
+  if (b && !b->modified && !current_line(ts).dirty) set_redraw(ts, b, kRedrawCaption);
+  current_line(ts).dirty = 1;
 }
 
-int32_t line_flush_current() {
-  if (!current_line().dirty) return 0;
-  PosRecord* v = current_line().view;
-  BufferRec* b = current_line().buffer;
+int32_t line_flush_current(TextState& ts) {
+  if (!current_line(ts).dirty) return 0;
+  PosRecord* v = current_line(ts).view;
+  BufferRec* b = current_line(ts).buffer;
   if (!v || !b) {
-    current_line().dirty = 0;
+    current_line(ts).dirty = 0;
     return 0;
   }
   if (!b->modified) {
-    TextWindow* w = window_record(v->owner);
-    if (edit_window_full_editor(w)) set_redraw(b, kRedrawCaption);
+    TextWindow* w = window_record(ts, v->owner);
+    if (edit_window_full_editor(w)) set_redraw(ts, b, kRedrawCaption);
   }
   // Clean before the write, so that nothing the store calls flushes again.
-  current_line().dirty = 0;
-  int32_t rc = line_replace_text(current_line().text.text, current_line().text.size(), v, b);
+  current_line(ts).dirty = 0;
+  int32_t rc = line_replace_text(current_line(ts).text.text, current_line(ts).text.size(), v, b);
   if (rc) {
-    current_line().dirty = 1;  // keep the edits: nothing is lost
+    current_line(ts).dirty = 1;  // keep the edits: nothing is lost
     ui_show_error(rc);
   }
   return rc;
 }
 
-void line_flush_if(const BufferRec* buf) {
-  if (current_line().dirty && current_line().buffer == buf) line_flush_current();
+void line_flush_if(TextState& ts, const BufferRec* buf) {
+  if (current_line(ts).dirty && current_line(ts).buffer == buf) line_flush_current(ts);
 }
 
 // ---- rows -----------------------------------------------------------------------------
 
-bool view_shows_top_line(const PosRecord* pos) {
-  if (!edit_settings().show_top_line) return false;
-  TextWindow* w = pos->owner > 0 ? window_record(pos->owner) : nullptr;
+bool view_shows_top_line(TextState& ts, const PosRecord* pos) {
+  if (!edit_settings(ts).show_top_line) return false;
+  TextWindow* w = pos->owner > 0 ? window_record(ts, pos->owner) : nullptr;
   if (!w || !pos->win_next) return true;
   return edit_window_full_editor(w);
 }
 
-void view_check_row(PosRecord* view) {
-  TextWindow* w = window_record(view->owner);
-  int32_t h = w ? std::max(w->rows, 1) : window_height_current();
-  if (view->row >= h) set_redraw(view->buffer, kRedrawWindow);
+void view_check_row(TextState& ts, PosRecord* view) {
+  TextWindow* w = window_record(ts, view->owner);
+  int32_t h = w ? std::max(w->rows, 1) : window_height_current(ts);
+  if (view->row >= h) set_redraw(ts, view->buffer, kRedrawWindow);
 }
 
-void view_check_row_obj(TextWindow* w) {
-  if (w && w->view) view_check_row(w->view);
+void view_check_row_obj(TextState& ts, TextWindow* w) {
+  if (w && w->view) view_check_row(ts, w->view);
 }
 
-void view_clamp_row(PosRecord* view) {
-  TextWindow* w = window_record(view->owner);
-  int32_t h = w ? std::max(w->rows, 1) : window_height_current();
+void view_clamp_row(TextState& ts, PosRecord* view) {
+  TextWindow* w = window_record(ts, view->owner);
+  int32_t h = w ? std::max(w->rows, 1) : window_height_current(ts);
   view->row = std::min(view->row, h - 1);
 }
 
-void view_fix_rows(PosRecord* view, BufferRec* buf) {
+void view_fix_rows(TextState& ts, PosRecord* view, BufferRec* buf) {
   if (view) {
-    fix_one(view, buf);
+    fix_one(ts, view, buf);
     return;
   }
   PosRecord* head = buf->pos_ring;
   if (!head) return;
   PosRecord* p = head;
   do {
-    fix_one(p, buf);
+    fix_one(ts, p, buf);
     p = p->buf_next;
   } while (p != head);
 }
@@ -191,7 +197,7 @@ bool blank(uint8_t c) { return c == ' ' || c == '\t'; }
 
 int step_dir(PosStepFn step) { return step == pos_prev_line ? -1 : 1; }
 
-std::string_view line_view() { return current_line().text.view(); }
+std::string_view line_view(TextState& ts) { return current_line(ts).text.view(); }
 
 // Display width of a text under the stops that apply.
 int32_t width_of(std::string_view t) { return tab_convert_column(t, 0, 'L', tab_stops_current()); }
@@ -228,47 +234,48 @@ std::string make_indent(int32_t n, const BufferRec* b) {
 
 }  // namespace
 
-BufferRec* view_set_cursor_col(int32_t col) {
+BufferRec* view_set_cursor_col(TextState& ts, int32_t col) {
   // The current window's view, never an older snapshot: a window switch
   // between two moves must not move the cursor of the window left behind.
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(ts);
   if (!v) return nullptr;
   v->column = std::clamp(col, 0, kMaxColumn);
-  set_redraw(v->buffer, kRedrawCaret | kRedrawColField);
+  set_redraw(ts, v->buffer, kRedrawCaret | kRedrawColField);
   return v->buffer;
 }
 
-void view_place_row(int32_t row, int direction, PosRecord* pos) {
-  TextWindow* w = view_snap().window;
-  const int32_t H = std::max(view_snap().height, 1), M = margin_of(w), mid = H / 2;
-  const char S = style_of(w);
-  set_redraw(pos->buffer, kRedrawCaret | kRedrawLineField);
+void view_place_row(TextState& ts, int32_t row, int direction, PosRecord* pos) {
+  TextWindow* w = view_snap(ts).window;
+  const int32_t H = std::max(view_snap(ts).height, 1), M = margin_of(ts, w), mid = H / 2;
+  const char S = style_of(ts, w);
+  set_redraw(ts, pos->buffer, kRedrawCaret | kRedrawLineField);
   if (row >= 0 && (direction >= 0 || row >= M)) {
     const int32_t limit = std::max(H - M - 1, mid);
     if ((row > limit && direction > 0) || row >= H) {
-      redraw_bits() |= kRedrawWindow;
+      redraw_bits(ts) |= kRedrawWindow;
       row = S == 'C' ? mid : limit;
-    } else if (redraw_bits() & kRedrawCursorLine) {
-      redraw_bits() |= kRedrawWindow;
+    } else if (redraw_bits(ts) & kRedrawCursorLine) {
+      redraw_bits(ts) |= kRedrawWindow;
     }
     pos->row = row;
   } else {
-    redraw_bits() |= kRedrawWindow;
+    redraw_bits(ts) |= kRedrawWindow;
     pos->row = S == 'C' ? mid : std::min(mid, M);
-    view_fix_rows(pos, pos->buffer);
-    if (S == 'C') redraw_bits() |= kRedrawCaret | kRedrawLineField;
+    view_fix_rows(ts, pos, pos->buffer);
+    if (S == 'C') redraw_bits(ts) |= kRedrawCaret | kRedrawLineField;
   }
-  if (redraw_bits() & kRedrawCursorLine) redraw_bits() |= kRedrawLines;
+  if (redraw_bits(ts) & kRedrawCursorLine) redraw_bits(ts) |= kRedrawLines;
 }
 
-void view_show_row(PosRecord* view, int direction) {
-  const ViewSnapshot saved = view_snap();
-  if (view_select(window_record(view->owner)) && view_snap().view == view) view_place_row(view->row, direction, view);
-  view_snap() = saved;
+void view_show_row(TextState& ts, PosRecord* view, int direction) {
+  const ViewSnapshot saved = view_snap(ts);
+  if (view_select(ts, window_record(ts, view->owner)) && view_snap(ts).view == view)
+    view_place_row(ts, view->row, direction, view);
+  view_snap(ts) = saved;
 }
 
-void view_set_cursor_row(int32_t row, int direction) {
-  if (view_snap().view) view_place_row(row, direction, view_snap().view);
+void view_set_cursor_row(TextState& ts, int32_t row, int direction) {
+  if (view_snap(ts).view) view_place_row(ts, row, direction, view_snap(ts).view);
 }
 
 // ---- line moves --------------------------------------------------------------------------
@@ -302,9 +309,9 @@ bool jump_lines(PosRecord& c, BufferRec* b, int dir, int32_t n, int32_t* moved, 
 
 }  // namespace
 
-int32_t view_step_lines(PosStepFn step, int32_t n, int32_t* moved, LineStop stop) {
-  PosRecord* v = view_snap().view;
-  BufferRec* b = view_snap().buffer;
+int32_t view_step_lines(TextState& ts, PosStepFn step, int32_t n, int32_t* moved, LineStop stop) {
+  PosRecord* v = view_snap(ts).view;
+  BufferRec* b = view_snap(ts).buffer;
   if (!v) return ERR_NOT_ALLOWED_ON_OBJECT;
   PosRecord c = *v;
   const int dir = step_dir(step);
@@ -332,102 +339,102 @@ int32_t view_step_lines(PosStepFn step, int32_t n, int32_t* moved, LineStop stop
   return rc;
 }
 
-int32_t view_move_lines(PosStepFn step, int32_t n, LineStop stop) {
-  if (!view_snap().view) return ERR_NOT_ALLOWED_ON_OBJECT;
-  int32_t moved = view_snap().view->row;
-  int32_t rc = view_step_lines(step, n, &moved, stop);
-  view_set_cursor_row(moved, step_dir(step));
+int32_t view_move_lines(TextState& ts, PosStepFn step, int32_t n, LineStop stop) {
+  if (!view_snap(ts).view) return ERR_NOT_ALLOWED_ON_OBJECT;
+  int32_t moved = view_snap(ts).view->row;
+  int32_t rc = view_step_lines(ts, step, n, &moved, stop);
+  view_set_cursor_row(ts, moved, step_dir(step));
   return rc;
 }
 
-int32_t view_cursor_lines(PosStepFn step, int32_t n, LineStop stop) {
-  line_flush_current();
-  if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  const int32_t row = view_snap().view->row;
-  int32_t rc = view_move_lines(step, n, stop);
-  if (!stop.mode && rc == 0 && n >= 0 && view_snap().view->row == row && view_snap().window) {
-    view_snap().window->scroll_count += step_dir(step) * n;
-    view_snap().window->scroll_row = row;
+int32_t view_cursor_lines(TextState& ts, PosStepFn step, int32_t n, LineStop stop) {
+  line_flush_current(ts);
+  if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  const int32_t row = view_snap(ts).view->row;
+  int32_t rc = view_move_lines(ts, step, n, stop);
+  if (!stop.mode && rc == 0 && n >= 0 && view_snap(ts).view->row == row && view_snap(ts).window) {
+    view_snap(ts).window->scroll_count += step_dir(step) * n;
+    view_snap(ts).window->scroll_row = row;
   }
   return rc;
 }
 
-int32_t view_page(PosStepFn step) {
-  line_flush_current();
-  if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* v = view_snap().view;
-  BufferRec* b = view_snap().buffer;
-  const int32_t H = view_snap().height;
+int32_t view_page(TextState& ts, PosStepFn step) {
+  line_flush_current(ts);
+  if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  PosRecord* v = view_snap(ts).view;
+  BufferRec* b = view_snap(ts).buffer;
+  const int32_t H = view_snap(ts).height;
   int32_t moved = 0;
-  int32_t rc = view_step_lines(step, std::max(H - 1, 1), &moved);
+  int32_t rc = view_step_lines(ts, step, std::max(H - 1, 1), &moved);
   if (rc == ERR_BOTTOM_OF_FILE) {
     v->row = std::min(v->row + moved, H - 1);
-    set_redraw(b, kRedrawCaret);
+    set_redraw(ts, b, kRedrawCaret);
   } else if (rc == 0 || rc == ERR_TOP_OF_FILE) {
-    if (rc) set_redraw(b, kRedrawCaret);
+    if (rc) set_redraw(ts, b, kRedrawCaret);
     if (step == pos_prev_line && on_top_line(v, b)) {
       if (pos_next_line(v, b) == 0) {
         v->row = 1;
       } else {
         v->row = 0;
       }
-      set_redraw(b, kRedrawCaret);
+      set_redraw(ts, b, kRedrawCaret);
     }
-    view_fix_rows(v, b);
+    view_fix_rows(ts, v, b);
   }
-  set_redraw(b, kRedrawWindow | kRedrawLineField);
+  set_redraw(ts, b, kRedrawWindow | kRedrawLineField);
   return rc;
 }
 
-int32_t view_top_of_buffer() {
-  line_flush_current();
-  if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* v = view_snap().view;
-  BufferRec* b = view_snap().buffer;
+int32_t view_top_of_buffer(TextState& ts) {
+  line_flush_current(ts);
+  if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  PosRecord* v = view_snap(ts).view;
+  BufferRec* b = view_snap(ts).buffer;
   int32_t rc = pos_first_line(v, b);
   const bool top = on_top_line(v, b);
-  if (view_shows_top_line(v))
+  if (view_shows_top_line(ts, v))
     v->row = top ? 0 : 1;
   else
     v->row = top ? -1 : 0;
-  cursor_begin_line();
-  set_redraw(b, kRedrawWindow | kRedrawLineField);
+  cursor_begin_line(ts);
+  set_redraw(ts, b, kRedrawWindow | kRedrawLineField);
   return rc == ERR_BOTTOM_OF_FILE ? 0 : rc;
 }
 
-int32_t view_bottom_of_buffer() {
-  line_flush_current();
-  if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  int32_t rc = pos_last_line(view_snap().view, view_snap().buffer);
+int32_t view_bottom_of_buffer(TextState& ts) {
+  line_flush_current(ts);
+  if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  int32_t rc = pos_last_line(view_snap(ts).view, view_snap(ts).buffer);
   if (rc) return rc;
-  const int32_t H = view_snap().height;
-  rc = view_move_lines(pos_prev_line, H);
+  const int32_t H = view_snap(ts).height;
+  rc = view_move_lines(ts, pos_prev_line, H);
   if (rc && rc != ERR_TOP_OF_FILE && rc != ERR_BOTTOM_OF_FILE) return rc;
-  rc = view_move_lines(pos_next_line, H);
+  rc = view_move_lines(ts, pos_next_line, H);
   if (rc && rc != ERR_TOP_OF_FILE && rc != ERR_BOTTOM_OF_FILE) return rc;
-  cursor_end_line();
+  cursor_end_line(ts);
   return 0;
 }
 
 // ---- cursor within the line ---------------------------------------------------------------
 
-void cursor_begin_line() { view_set_cursor_col(0); }
+void cursor_begin_line(TextState& ts) { view_set_cursor_col(ts, 0); }
 
-void cursor_end_line() {
-  if (line_load_current()) return;
-  view_set_cursor_col(width_of(line_view()));
+void cursor_end_line(TextState& ts) {
+  if (line_load_current(ts)) return;
+  view_set_cursor_col(ts, width_of(line_view(ts)));
 }
 
-void cursor_left() {
-  if (line_load_current()) return;
-  PosRecord* v = view_current();
-  view_set_cursor_col(line_col_char_start(line_view(), v->column, tab_stops_current()));
+void cursor_left(TextState& ts) {
+  if (line_load_current(ts)) return;
+  PosRecord* v = view_current(ts);
+  view_set_cursor_col(ts, line_col_char_start(line_view(ts), v->column, tab_stops_current()));
 }
 
-void cursor_right() {
-  if (line_load_current()) return;
-  PosRecord* v = view_current();
-  view_set_cursor_col(line_col_next_char(line_view(), v->column, tab_stops_current()));
+void cursor_right(TextState& ts) {
+  if (line_load_current(ts)) return;
+  PosRecord* v = view_current(ts);
+  view_set_cursor_col(ts, line_col_next_char(line_view(ts), v->column, tab_stops_current()));
 }
 
 namespace {
@@ -439,20 +446,20 @@ int stop_count(const BufferRec* b) {
 }
 }  // namespace
 
-void cursor_next_tab_stop() {
-  PosRecord* v = view_current();
+void cursor_next_tab_stop(TextState& ts) {
+  PosRecord* v = view_current(ts);
   if (!v || !v->buffer) return;
   const BufferRec* b = v->buffer;
   const int n = stop_count(b);
   for (int i = 0; i < n; ++i)
     if (b->tab_stops[i] > v->column + 1) {
-      view_set_cursor_col(b->tab_stops[i] - 1);
+      view_set_cursor_col(ts, b->tab_stops[i] - 1);
       return;
     }
 }
 
-void cursor_prev_tab_stop() {
-  PosRecord* v = view_current();
+void cursor_prev_tab_stop(TextState& ts) {
+  PosRecord* v = view_current(ts);
   if (!v || !v->buffer) return;
   const BufferRec* b = v->buffer;
   const int n = stop_count(b);
@@ -463,7 +470,7 @@ void cursor_prev_tab_stop() {
       stop = b->tab_stops[i - 1];
       break;
     }
-  view_set_cursor_col(stop - 1);
+  view_set_cursor_col(ts, stop - 1);
 }
 
 // ---- typing ---------------------------------------------------------------------------------
@@ -516,9 +523,9 @@ int32_t col_of(std::string_view t, int32_t i) { return tab_convert_column(t, i, 
 // text between tabs moves by its own amount (a tab may take up or give back
 // the change), so the runs are adjusted from the last one to the first, each
 // by what it moves more than the run before it.
-void follow_change(std::string_view old, std::string_view now, int32_t tail) {
-  PosRecord* at = current_line().view;
-  BufferRec* buf = current_line().buffer;
+void follow_change(TextState& ts, std::string_view old, std::string_view now, int32_t tail) {
+  PosRecord* at = current_line(ts).view;
+  BufferRec* buf = current_line(ts).buffer;
   if (!at || !buf || !buf->pos_ring) return;
   bool any = false;  // most lines have no marks: skip the column walks
   const PosRecord* q = buf->pos_ring;
@@ -553,10 +560,10 @@ void pad_with_tabs(LStrLine& L, int32_t col) {
 }
 
 // Wraps the current line at the right margin after a typed byte at p.
-int32_t wrap_line(int32_t p, int32_t right, bool has_tabs) {
-  PosRecord* V = view_snap().view;
-  BufferRec* B = view_snap().buffer;
-  LStrLine& L = current_line().text;
+int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
+  PosRecord* V = view_snap(ts).view;
+  BufferRec* B = view_snap(ts).buffer;
+  LStrLine& L = current_line(ts).text;
   const int32_t lm = B->margins[0];
   const int32_t col = V->column;
 
@@ -597,7 +604,7 @@ int32_t wrap_line(int32_t p, int32_t right, bool has_tabs) {
   }
 
   bool joined = false;
-  if (next.present && next.join >= 0 && edit_settings().insert_mode == 1 &&
+  if (next.present && next.join >= 0 && edit_settings(ts).insert_mode == 1 &&
       nl.size() + (next.text.size() - static_cast<size_t>(next.join) + 1) + next.kept.size() + 1 < kMaxLineBytes) {
     std::string cand = nl + next.text.substr(static_cast<size_t>(next.join));
     if (width_of(cand) <= right) {
@@ -627,19 +634,19 @@ int32_t wrap_line(int32_t p, int32_t right, bool has_tabs) {
     }
     marks_adjust_columns(break_col, width_of(indent), +1, V, B);
   }
-  set_redraw(B, kRedrawLines);
+  set_redraw(ts, B, kRedrawLines);
 
   if (p <= b) {  // the typed byte stayed on this line
     if (has_tabs)
-      cursor_right();
+      cursor_right(ts);
     else
-      view_set_cursor_col(col + 1);
+      view_set_cursor_col(ts, col + 1);
   } else {
-    line_flush_current();
-    view_move_lines(pos_next_line, 1);
+    line_flush_current(ts);
+    view_move_lines(ts, pos_next_line, 1);
     const int32_t idx = static_cast<int32_t>(indent.size()) + p - b;
-    view_set_cursor_col(tab_convert_column(nl, idx, 'I', tab_stops_current()) - 1);
-    if (idx != 0) cursor_right();
+    view_set_cursor_col(ts, tab_convert_column(nl, idx, 'I', tab_stops_current()) - 1);
+    if (idx != 0) cursor_right(ts);
   }
   if (rc) ui_show_error(rc);
   return rc;
@@ -647,50 +654,50 @@ int32_t wrap_line(int32_t p, int32_t right, bool has_tabs) {
 
 }  // namespace
 
-int32_t line_type_char(uint8_t ch) {
-  if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* V = view_snap().view;
-  BufferRec* B = view_snap().buffer;
+int32_t line_type_char(TextState& ts, uint8_t ch) {
+  if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  PosRecord* V = view_snap(ts).view;
+  BufferRec* B = view_snap(ts).buffer;
   if (on_top_line(V, B)) return 0;
-  int32_t rc = line_load_current();
+  int32_t rc = line_load_current(ts);
   if (rc) return rc;
-  LStrLine& L = current_line().text;
-  const TabStops ts = tab_stops_current();
+  LStrLine& L = current_line(ts).text;
+  const TabStops stops = tab_stops_current();
   bool has_tabs = ch == '\t' || L.view().find('\t') != std::string_view::npos;
   const int32_t col = V->column;
-  int32_t p = has_tabs ? line_col_to_pos_split_tab(L, col, ts) : col + 1;
+  int32_t p = has_tabs ? line_col_to_pos_split_tab(L, col, stops) : col + 1;
   if (L.len < p - 1 && B->indent_tabs) {
     pad_with_tabs(L, col);
     p = L.len + 1;
     has_tabs = true;
   }
 
-  const bool inserting = edit_settings().insert_mode == 1;
+  const bool inserting = edit_settings(ts).insert_mode == 1;
   // A full piece of an over-long line makes room instead of losing a byte:
   // the text after the cursor goes on as a piece of its own below, and a
   // byte typed at the piece's very end starts one.
   if (L.len >= LSTR_CAP_LINE && (inserting || p > L.len) && line_is_open_piece(V, B)) {
     if (p - 1 >= L.len) {
-      line_flush_current();
+      line_flush_current(ts);
       PosRecord at = *V;
       at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
       const char c = static_cast<char>(ch);
       rc = line_insert_raw(&c, 1, &at, B);
       if (rc) return rc;
-      set_redraw(B, kRedrawLines);
-      view_move_lines(pos_next_line, 1);
-      view_set_cursor_col(width_of(std::string_view(&c, 1)));
+      set_redraw(ts, B, kRedrawLines);
+      view_move_lines(ts, pos_next_line, 1);
+      view_set_cursor_col(ts, width_of(std::string_view(&c, 1)));
       return 0;
     }
     const std::string rest(L.view().substr(static_cast<size_t>(p - 1)));
     L.len = p - 1;
-    line_mark_dirty();
-    if ((rc = line_flush_current()) != 0) return rc;
+    line_mark_dirty(ts);
+    if ((rc = line_flush_current(ts)) != 0) return rc;
     PosRecord at = *V;
     at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
     if ((rc = line_insert_raw(rest.data(), static_cast<int32_t>(rest.size()), &at, B)) != 0) return rc;
-    set_redraw(B, kRedrawLines);
-    if ((rc = line_load_current()) != 0) return rc;
+    set_redraw(ts, B, kRedrawLines);
+    if ((rc = line_load_current(ts)) != 0) return rc;
   }
 
   LStrBuf<1> one;
@@ -706,9 +713,9 @@ int32_t line_type_char(uint8_t ch) {
     // An insert into a full line pushed its last byte out.
     if (inserting && p <= L.len && before.size() >= L.view().size()) before.resize(L.view().size() - 1);
   }
-  if (p <= L.len) follow_change(before, L.view(), inserting ? p : p + 1);
-  line_mark_dirty();
-  set_redraw(B, kRedrawCursorLine);
+  if (p <= L.len) follow_change(ts, before, L.view(), inserting ? p : p + 1);
+  line_mark_dirty(ts);
+  set_redraw(ts, B, kRedrawCursorLine);
 
   // Width of the line without its trailing blanks.
   std::string_view t = L.view();
@@ -722,121 +729,121 @@ int32_t line_type_char(uint8_t ch) {
       !line_is_piece(V, B);
   if (!wrap) {
     if (has_tabs)
-      cursor_right();
+      cursor_right(ts);
     else
-      view_set_cursor_col(col + 1);
+      view_set_cursor_col(ts, col + 1);
     return 0;
   }
-  return wrap_line(p, right, has_tabs);
+  return wrap_line(ts, p, right, has_tabs);
 }
 
 // ---- deleting ------------------------------------------------------------------------------
 
-void line_delete_char_at(int32_t old_length, int32_t q) {
-  LStrLine& L = current_line().text;
-  BufferRec* B = current_line().buffer;
+void line_delete_char_at(TextState& ts, int32_t old_length, int32_t q) {
+  LStrLine& L = current_line(ts).text;
+  BufferRec* B = current_line(ts).buffer;
   if (!B || q < 1 || q > L.len) return;
   const std::string before(L.view());
   lstr_delete(L, q, 1);
-  follow_change(before, L.view(), q + 1);
-  if (B->undo_enable && !current_line().dirty && L.len == old_length - 1) {
+  follow_change(ts, before, L.view(), q + 1);
+  if (B->undo_enable && !current_line(ts).dirty && L.len == old_length - 1) {
     // Written through at once: each deletion is one undo step. The store's
     // change record keeps only the bytes that differ, so it holds the one
     // old byte.
-    if (!B->modified) set_redraw(B, kRedrawCaption);
-    if (int32_t rc = line_replace_text(L.text, L.len, current_line().view, B)) ui_show_error(rc);
+    if (!B->modified) set_redraw(ts, B, kRedrawCaption);
+    if (int32_t rc = line_replace_text(L.text, L.len, current_line(ts).view, B)) ui_show_error(rc);
   } else {
-    redraw_bits() |= kRedrawCaret;
-    line_mark_dirty();
+    redraw_bits(ts) |= kRedrawCaret;
+    line_mark_dirty(ts);
   }
-  set_redraw(B, kRedrawCursorLine);
+  set_redraw(ts, B, kRedrawCursorLine);
 }
 
-void line_delete_char() {
-  if (!view_select_current()) return;
-  PosRecord* V = view_snap().view;
-  BufferRec* B = view_snap().buffer;
+void line_delete_char(TextState& ts) {
+  if (!view_select_current(ts)) return;
+  PosRecord* V = view_snap(ts).view;
+  BufferRec* B = view_snap(ts).buffer;
   if (on_top_line(V, B)) return;
-  if (B->undo_enable) line_flush_current();
-  if (line_load_current()) return;
-  const int32_t old_len = current_line().text.len;
-  const int32_t p = line_col_to_pos_split_tab(current_line().text, V->column, tab_stops_current());
-  line_delete_char_at(old_len, p);
+  if (B->undo_enable) line_flush_current(ts);
+  if (line_load_current(ts)) return;
+  const int32_t old_len = current_line(ts).text.len;
+  const int32_t p = line_col_to_pos_split_tab(current_line(ts).text, V->column, tab_stops_current());
+  line_delete_char_at(ts, old_len, p);
 }
 
-void line_backspace() {
-  if (!view_select_current()) return;
-  PosRecord* V = view_snap().view;
-  BufferRec* B = view_snap().buffer;
+void line_backspace(TextState& ts) {
+  if (!view_select_current(ts)) return;
+  PosRecord* V = view_snap(ts).view;
+  BufferRec* B = view_snap(ts).buffer;
   if (on_top_line(V, B) || V->column == 0) return;
-  if (B->undo_enable) line_flush_current();
-  if (line_load_current()) return;
-  LStrLine& L = current_line().text;
+  if (B->undo_enable) line_flush_current(ts);
+  if (line_load_current(ts)) return;
+  LStrLine& L = current_line(ts).text;
   const int32_t old_len = L.len;
   const int32_t p = line_col_to_pos_split_tab(L, V->column, tab_stops_current());
   if (L.len != old_len) {
-    line_mark_dirty();
-    line_flush_current();
+    line_mark_dirty(ts);
+    line_flush_current(ts);
   }
   int32_t col = V->column - 1;
   if (p - 1 >= 1 && p - 1 <= L.len && L.text[p - 2] == '\t')
     col = tab_convert_column(L.view(), p - 1, 'I', tab_stops_current()) - 1;
-  view_set_cursor_col(col);
-  line_delete_char_at(L.len, p - 1);
+  view_set_cursor_col(ts, col);
+  line_delete_char_at(ts, L.len, p - 1);
 }
 
 // ---- whole-line operations ----------------------------------------------------------------
 
-int32_t line_insert_after_cursor(const void* text, int32_t length) {
-  line_flush_current();
-  if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* V = view_snap().view;
-  BufferRec* B = view_snap().buffer;
+int32_t line_insert_after_cursor(TextState& ts, const void* text, int32_t length) {
+  line_flush_current(ts);
+  if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  PosRecord* V = view_snap(ts).view;
+  BufferRec* B = view_snap(ts).buffer;
   int32_t rc = line_insert_text(text, length, V, B);
   if (rc) return rc;
-  view_set_cursor_row(V->row + 1, 1);
-  set_redraw(B, 0xa038);
+  view_set_cursor_row(ts, V->row + 1, 1);
+  set_redraw(ts, B, 0xa038);
   std::string_view t(static_cast<const char*>(text), static_cast<size_t>(std::max(length, 0)));
-  view_set_cursor_col(width_of(t));
+  view_set_cursor_col(ts, width_of(t));
   return 0;
 }
 
-void line_replace_current(const void* text, int32_t length) {
-  if (!view_select_current()) return;
-  if (on_top_line(view_snap().view, view_snap().buffer)) return;
-  if (line_load_current()) return;
+void line_replace_current(TextState& ts, const void* text, int32_t length) {
+  if (!view_select_current(ts)) return;
+  if (on_top_line(view_snap(ts).view, view_snap(ts).buffer)) return;
+  if (line_load_current(ts)) return;
   if (length < 0) length = static_cast<int32_t>(std::strlen(static_cast<const char*>(text)));
-  lstr_set_mem(current_line().text, text, length, LSTR_CAP_LINE);
-  line_mark_dirty();
-  set_redraw(view_snap().buffer, 0x2040);
+  lstr_set_mem(current_line(ts).text, text, length, LSTR_CAP_LINE);
+  line_mark_dirty(ts);
+  set_redraw(ts, view_snap(ts).buffer, 0x2040);
 }
 
-int32_t line_delete_current() {
-  if (!view_select_current()) return ERR_NOT_ALLOWED_ON_OBJECT;
-  PosRecord* V = view_snap().view;
-  BufferRec* B = view_snap().buffer;
+int32_t line_delete_current(TextState& ts) {
+  if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  PosRecord* V = view_snap(ts).view;
+  BufferRec* B = view_snap(ts).buffer;
   if (on_top_line(V, B)) return 0;
-  if (current_line().view == V) current_line().dirty = 0;  // pending edits are dropped
-  line_flush_current();
+  if (current_line(ts).view == V) current_line(ts).dirty = 0;  // pending edits are dropped
+  line_flush_current(ts);
   int32_t rc = line_delete(V, B);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
-  set_redraw(B, 0x8028);
-  view_fix_rows(nullptr, B);
+  set_redraw(ts, B, 0x8028);
+  view_fix_rows(ts, nullptr, B);
   proc_reset_mark();
   return rc;
 }
 
-int32_t line_get_current_cstr(char* out, int32_t size) {
+int32_t line_get_current_cstr(TextState& ts, char* out, int32_t size) {
   if (size < 1) return 0;
   out[0] = 0;
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(ts);
   if (!v || !v->buffer) {
     ui_show_error(ERR_NOT_ALLOWED_ON_OBJECT);
     return ERR_NOT_ALLOWED_ON_OBJECT;
   }
-  if (current_line().dirty && current_line().view == v) {
-    int32_t k = std::min(current_line().text.len, size - 1);
-    std::memcpy(out, current_line().text.text, static_cast<size_t>(k));
+  if (current_line(ts).dirty && current_line(ts).view == v) {
+    int32_t k = std::min(current_line(ts).text.len, size - 1);
+    std::memcpy(out, current_line(ts).text.text, static_cast<size_t>(k));
     out[k] = 0;
     return k;
   }
@@ -845,11 +852,11 @@ int32_t line_get_current_cstr(char* out, int32_t size) {
   return n;
 }
 
-int32_t buf_get_text_at(int32_t n, int64_t offset, char* out) {
+int32_t buf_get_text_at(TextState& ts, int32_t n, int64_t offset, char* out) {
   if (n < 0) n = 0;
   out[0] = 0;
-  line_flush_current();
-  PosRecord* v = view_current();
+  line_flush_current(ts);
+  PosRecord* v = view_current(ts);
   if (!v || !v->buffer) return ERR_NOT_ALLOWED_ON_OBJECT;
   BufferRec* b = v->buffer;
   PosRecord at = *v;
@@ -874,10 +881,10 @@ int32_t buf_get_text_at(int32_t n, int64_t offset, char* out) {
 
 // ---- editor-API entries ---------------------------------------------------------------------
 
-int32_t api_top_of_buffer() { return view_top_of_buffer(); }
-int32_t api_bottom_of_buffer() { return view_bottom_of_buffer(); }
-int32_t api_cursor_up(int32_t n) { return view_cursor_lines(pos_prev_line, n); }
-int32_t api_cursor_down(int32_t n) { return view_cursor_lines(pos_next_line, n); }
+int32_t api_top_of_buffer(TextState& ts) { return view_top_of_buffer(ts); }
+int32_t api_bottom_of_buffer(TextState& ts) { return view_bottom_of_buffer(ts); }
+int32_t api_cursor_up(TextState& ts, int32_t n) { return view_cursor_lines(ts, pos_prev_line, n); }
+int32_t api_cursor_down(TextState& ts, int32_t n) { return view_cursor_lines(ts, pos_next_line, n); }
 
 void* store_alloc(size_t size) { return store_malloc(size); }
 void store_free(void* p) {
@@ -886,9 +893,6 @@ void store_free(void* p) {
 
 // ---- redraw helpers ------------------------------------------------------------------------
 
-void redraw_view_words() { set_redraw(buf_current(), 0x2002); }
-void redraw_view_full() { set_redraw(buf_current(), 0xa038); }
-void redraw_cursor_line() { set_redraw(buf_current(), kRedrawCursorLine); }
-
-EditSettings& edit_settings() { return text_state().curline.settings; }
-uint32_t& redraw_bits() { return text_state().curline.redraw; }
+void redraw_view_words(TextState& ts) { set_redraw(ts, buf_current(ts), 0x2002); }
+void redraw_view_full(TextState& ts) { set_redraw(ts, buf_current(ts), 0xa038); }
+void redraw_cursor_line(TextState& ts) { set_redraw(ts, buf_current(ts), kRedrawCursorLine); }

@@ -142,7 +142,7 @@ void replace_current(TextState& ts, BufferRec* cb, BufferRec* nb) {
       p->line = -1;
       pos_first_line(p, cb);
       p->column = 0;
-      p->row = view_shows_top_line(p) ? p->line : p->line - 1;
+      p->row = view_shows_top_line(ts, p) ? p->line : p->line - 1;
       p = p->buf_next;
     } while (p && p != cb->pos_ring);
   }
@@ -262,7 +262,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
   }
   BufferRec* cb = buf_current(run.ts);
   if ((f & kEditReplace) && cb && cb != buf_cmdline(run.ts) && !proc_is_process_buffer(cb)) {
-    line_flush_current();
+    line_flush_current(run.ts);
     replace_current(run.ts, cb, b);
     return result;
   }
@@ -498,7 +498,7 @@ ErrorCode parse_option(const std::string& w, std::string& rest, EditRun& run) {
 }  // namespace
 
 ErrorCode buf_edit_command(TextState& ts, std::string_view cmd) {
-  line_flush_current();
+  line_flush_current(ts);
   uint8_t nested = buf_nested_edit(ts);
   buf_nested_edit(ts) = 1;
   BufferRec* before = buf_current(ts);

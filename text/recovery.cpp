@@ -273,7 +273,7 @@ std::string recovery_copy_path(std::string_view file) {
 
 std::string recovery_write_buffer(TextState& ts, BufferRec* buf) {
   if (!buf) return {};
-  line_flush_if(buf);
+  line_flush_if(ts, buf);
   const std::string name(buf->name.view());
   const mode_t mode = copy_mode(name);
   ErrorResult rc = 0;
@@ -287,7 +287,7 @@ std::string recovery_write_buffer(TextState& ts, BufferRec* buf) {
 }
 
 std::vector<std::string> recovery_write_modified(TextState& ts, std::vector<std::string>* failed) {
-  line_flush_current();
+  line_flush_current(ts);
   // The buffers first: writing a copy must not move the walk's cursor.
   std::vector<BufferRec*> modified;
   for (BufferRec* b = buf_match_next(ts, "", true, 0); b; b = buf_match_next(ts, "", false, 0))

@@ -142,7 +142,7 @@ void line_make_indent(const BufferRec* buf, LStr* out, int32_t n) {
 
 ErrorCode reflow_lines(TextState& ts, PosRecord* begin, PosRecord* end, uint8_t kind, PosRecord* dest,
                        const PosRecord* cursor, BufferRec* buf) {
-  line_flush_if(buf);
+  line_flush_if(ts, buf);
   reflow_result(ts).line = -1;
   const bool block = kind == kReflowBlock;
   const bool fixed = buf->record_len != 0;
@@ -163,7 +163,7 @@ ErrorCode reflow_lines(TextState& ts, PosRecord* begin, PosRecord* end, uint8_t 
   pos_copy_place(&dst, dest);
   pos_link_to_buffer(&src, buf);
   BufferRec* dbuf = dest->buffer ? dest->buffer : buf;
-  line_flush_if(dbuf);
+  line_flush_if(ts, dbuf);
   pos_link_to_buffer(&dst, dbuf);
   int32_t cursor_line = -1, cursor_col = 0;
   if (cursor && cursor->buffer == buf) {

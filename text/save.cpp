@@ -1436,7 +1436,7 @@ namespace {
 
 // touched: the file a MSG_SOURCE_TOUCHED is about.
 ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::string& touched) {
-  line_flush_if(buf);
+  line_flush_if(ts, buf);
   buf->redraw = 1;
   ts.curline.redraw |= kRedrawCaption;
   SaveCommand sc;
@@ -1533,6 +1533,6 @@ ErrorResult buf_save(TextState& ts, std::string_view cmd) {
   BufferRec* buf = buf_current(ts);
   // The command line's history is no file of the user's.
   if (!buf || buf == buf_cmdline(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  line_flush_current();
+  line_flush_current(ts);
   return buf_save_buffer(ts, buf, cmd);
 }

@@ -379,7 +379,7 @@ ErrorCode search_start(TextState& ts, int32_t start_column) {
   PosRecord* view = view_current(ts);
   BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
-  line_flush_if(buf);
+  line_flush_if(ts, buf);
   s.col_low = 1;
   s.col_high = kSearchLastColumn;
   s.direction = direction(ts);
@@ -492,7 +492,7 @@ ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_col
       cursor = c + mlen;
     pos_copy_place(view, &s.work);
     view->row = s.work.row;
-    view_show_row(view, dir);
+    view_show_row(ts, view, dir);
     s.work.row = view->row;
     s.match_length = mlen;
     s.match_column = c;
@@ -608,7 +608,7 @@ SearchOutcome search_find(TextState& ts, std::string_view pattern, std::string_v
   s.pattern.assign(pattern.substr(0, kSearchPatternCap));
   if (ErrorCode rc = search_parse_options(ts, options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
   if (pattern.empty()) return {0, false};
-  line_flush_if(view->buffer);
+  line_flush_if(ts, view->buffer);
   ErrorCode rc = search_start(ts, cursor_byte_column(view));
   if (replacement != nullptr) {
     int32_t n = 0;
@@ -633,7 +633,7 @@ SearchOutcome search_repeat(TextState& ts, std::string_view options, int32_t sta
   if (view == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   if (ErrorCode rc = search_parse_options(ts, options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
   const int32_t saved[4] = {s.match_length, s.cursor_offset, s.match_column, s.cursor_column};
-  line_flush_if(view->buffer);
+  line_flush_if(ts, view->buffer);
   int32_t start;
   if (start_column >= 0) {
     const uint8_t* text = nullptr;
@@ -662,7 +662,7 @@ SearchOutcome search_replace_last(TextState& ts, std::string_view replacement, b
   BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return {ERR_NOT_ALLOWED_ON_OBJECT, true};
   if (on_top_line(*view, buf)) return {0, false};
-  line_flush_if(buf);
+  line_flush_if(ts, buf);
   search_finish(ts);
   pos_copy_place(&s.work, view);
   pos_link_to_buffer(&s.work, buf);

@@ -41,21 +41,21 @@ void sel_make_active(SelectionMarks* sel) {
   if (SelectionMarks* old = active(); old && is_set(old) && old->begin->buffer) old->begin->buffer->redraw = 1;
   active() = sel;
   if (is_set(sel)) sel->begin->buffer->redraw = 1;
-  redraw_bits() |= kRedrawOthers | kRedrawWindow;
+  redraw_bits(text_state()) |= kRedrawOthers | kRedrawWindow;
 }
 
 void sel_update_active(PosRecord* view) {
   SelectionMarks* s = active();
   if (!is_set(s) || !(s->begin->kind[3] & kMarkFollow)) return;
   if (!view || view->buffer != s->begin->buffer || view->row < 0) return;
-  const uint32_t saved_bits = redraw_bits();
+  const uint32_t saved_bits = redraw_bits(text_state());
   const bool differed = sel_changed_since_saved(undo_log());
   const PosRecord b = *s->begin, e = *s->end;
   if (sel_extend(s, s->begin->kind[1], view) != 0) return;
   if (!differed) sel_save_copy(undo_log());
   if (pos_same_place(&b, s->begin) && pos_same_place(&e, s->end) && b.column == s->begin->column &&
       e.column == s->end->column)
-    redraw_bits() = saved_bits;  // nothing moved: no redraw
+    redraw_bits(text_state()) = saved_bits;  // nothing moved: no redraw
 }
 
 void sel_stop_following(SelectionMarks* sel) {
@@ -89,7 +89,7 @@ int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow) {
   sel->begin->kind[1] = kind;
   sel->begin->kind[0] = sel->end->kind[0] = kind & kSelChar;
   sel->begin->buffer->redraw = 1;
-  redraw_bits() |= kRedrawOthers | kRedrawWindow;
+  redraw_bits(text_state()) |= kRedrawOthers | kRedrawWindow;
   return 0;
 }
 
@@ -97,7 +97,7 @@ int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow) {
 
 int32_t sel_goto_mark(TextState& ts, SelectionMarks* sel, bool end_mark) {
   if (sel_kind(sel) == kSelNone) return ERR_TEXT_NOT_SELECTED;
-  line_flush_current();
+  line_flush_current(ts);
   const PosRecord* mark = end_mark ? sel->end : sel->begin;
   BufferRec* b = mark->buffer;
   if (buf_current(ts) != b) {
@@ -110,8 +110,8 @@ int32_t sel_goto_mark(TextState& ts, SelectionMarks* sel, bool end_mark) {
   v->row = mark->row;
   v->display[0] = mark->display[0];
   if (sel->begin->kind[1] != kSelLine) v->column = std::max(mark->column, 0);
-  view_fix_rows(v, b);
-  view_check_row(v);
+  view_fix_rows(ts, v, b);
+  view_check_row(ts, v);
   b->redraw = 1;
   ts.curline.redraw |= 0x201a;
   return 0;
@@ -171,8 +171,8 @@ int32_t block_overlay(SelectionMarks* sel, PosRecord* cursor, bool blank_source)
   if (on_top(cursor)) return ERR_SOURCE_DESTINATION_CONFLICT;
   BufferRec* sbuf = sel->begin->buffer;
   BufferRec* dbuf = cursor->buffer;
-  line_flush_if(sbuf);
-  line_flush_if(dbuf);
+  line_flush_if(text_state(), sbuf);
+  line_flush_if(text_state(), dbuf);
   // Every row is read first, so overlapping source lines are never read
   // after they were written.
   std::vector<std::string> rows;

@@ -235,8 +235,9 @@ int32_t path_compare(std::string_view a, std::string_view b) {
   return static_cast<int32_t>(na.size()) - static_cast<int32_t>(nb.size());
 }
 
-ErrorCode sort_lines(PosRecord* begin, PosRecord* end, const SortOptions& opt, PosRecord* dest, BufferRec* buf) {
-  line_flush_if(buf);
+ErrorCode sort_lines(TextState& ts, PosRecord* begin, PosRecord* end, const SortOptions& opt, PosRecord* dest,
+                     BufferRec* buf) {
+  line_flush_if(ts, buf);
   BufferRec* saved_tab_buf = tab_buffer_processed();
   tab_buffer_processed() = buf;
   Table t;
@@ -245,7 +246,7 @@ ErrorCode sort_lines(PosRecord* begin, PosRecord* end, const SortOptions& opt, P
   if (rc) return rc;
 
   BufferRec* dbuf = dest->buffer ? dest->buffer : buf;
-  line_flush_if(dbuf);
+  line_flush_if(ts, dbuf);
   SeamArray<uint32_t> order;
   if (!order.reserve(t.entries.n)) return ERR_NOT_ENOUGH_MEMORY;
   for (uint32_t i = 0; i < t.entries.n; ++i) order.p[i] = i;
@@ -262,11 +263,11 @@ ErrorCode sort_lines(PosRecord* begin, PosRecord* end, const SortOptions& opt, P
     if ((rc = line_insert_text(s.data(), static_cast<int32_t>(s.size()), dest, dbuf)) != 0) return rc;
   }
   dbuf->redraw = 1;
-  redraw_bits() |= 0x0022;
+  redraw_bits(ts) |= 0x0022;
   return 0;
 }
 
-ErrorCode sort_selection(std::string_view options, const SelectionMarks* sel, const PosRecord* view,
+ErrorCode sort_selection(TextState& ts, std::string_view options, const SelectionMarks* sel, const PosRecord* view,
                          const SortDecimal* decimal) {
   SortOptions opt;
   opt.decimal = decimal;
@@ -284,5 +285,5 @@ ErrorCode sort_selection(std::string_view options, const SelectionMarks* sel, co
   const PosRecord* at = (view && view->buffer != buf) ? view : end;
   pos_copy_place(&dest, at);
   dest.buffer = at->buffer;
-  return sort_lines(begin, end, opt, &dest, buf);
+  return sort_lines(ts, begin, end, opt, &dest, buf);
 }

@@ -351,13 +351,13 @@ int32_t replay_record(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
         ulog.replay.view->display[2] = le::get_i32(r + field::kOldWord3);
       }
       buf->redraw = 1;
-      redraw_bits() |= kRedrawCaret | kRedrawWindow;
+      redraw_bits(text_state()) |= kRedrawCaret | kRedrawWindow;
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kWord4:
       if (ulog.replay.view) ulog.replay.view->display[3] = le::get_i32(r + field::kOldWord4);
       buf->redraw = 1;
-      redraw_bits() |= kRedrawCaret | kRedrawWindow;
+      redraw_bits(text_state()) |= kRedrawCaret | kRedrawWindow;
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kCopied:
@@ -1018,7 +1018,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
         pos_copy_place(view, &q);
         // The recorded row, when it lies in the window; a full redraw then.
         const TextWindow* w = window_record(ts, view->owner);
-        const int32_t height = w ? std::max(w->rows, 1) : window_height_current();
+        const int32_t height = w ? std::max(w->rows, 1) : window_height_current(ts);
         if (ulog.replay.row != view->row && ulog.replay.row >= 0 && ulog.replay.row < height) {
           view->row = ulog.replay.row;
           redraw |= kRedrawWindow;
@@ -1039,7 +1039,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
     if (mask & (kUndoLinesRestored | kUndoLinesRemoved | kUndoTextRestored | kUndoFlagsRestored))
       redraw |= kRedrawLines | kRedrawWindow;
     if ((buf->modified != 0) != modified_before) redraw |= kRedrawCaption;
-    view_fix_rows(nullptr, buf);
+    view_fix_rows(ts, nullptr, buf);
     if (ulog.replay.sel_flag) {  // the active selection as it was
       const uint8_t* r = ulog.replay.sel;
       SelectionMarks* s = sel_active();

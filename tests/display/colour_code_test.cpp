@@ -62,8 +62,8 @@ TEST_F(ColourCode, CommentTypedOnLine3RecoloursEveryLaterLineAndBack) {
   BufferRec* b = c_buffer(2000);
   EXPECT_EQ(0, count_state(b, 2000, 1));
   at(3, 0);
-  ASSERT_EQ(0, line_type_char('/'));
-  ASSERT_EQ(0, line_type_char('*'));
+  ASSERT_EQ(0, line_type_char(text_state(), '/'));
+  ASSERT_EQ(0, line_type_char(text_state(), '*'));
   const int64_t before = lex_recolour_lines_lexed(displaytest::installed());
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_GE(lex_recolour_lines_lexed(displaytest::installed()) - before, 1998);
@@ -74,8 +74,8 @@ TEST_F(ColourCode, CommentTypedOnLine3RecoloursEveryLaterLineAndBack) {
   const int64_t mid = lex_recolour_lines_lexed(displaytest::installed());
   EXPECT_EQ(1, lex_recolour(displaytest::installed(), b));
   EXPECT_LE(lex_recolour_lines_lexed(displaytest::installed()) - mid, 3);  // only around the cursor line, still loaded
-  line_backspace();
-  line_backspace();
+  line_backspace(text_state());
+  line_backspace(text_state());
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(0, count_state(b, 2000, 1));
   EXPECT_GT(lex_recolour_lines_lexed(displaytest::installed()), mid + 1990);
@@ -91,9 +91,9 @@ TEST_F(ColourCode, RecolouringIsNoStepOfTheUndoLog) {
   PosRecord* v = view_current();
   at(3, 0);
   ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b));
-  ASSERT_EQ(0, line_type_char('/'));
-  ASSERT_EQ(0, line_type_char('*'));
-  line_flush_current();
+  ASSERT_EQ(0, line_type_char(text_state(), '/'));
+  ASSERT_EQ(0, line_type_char(text_state(), '*'));
+  line_flush_current(text_state());
   const int32_t steps = undo_state(text_state().undo, b).total_steps;
   const uint8_t changes = undo_state(text_state().undo, b).step_has_changes;
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
@@ -116,8 +116,8 @@ TEST_F(ColourCode, PassStopsAtTheFirstAgreeingLine) {
   EXPECT_EQ(1, stored(b, 6));
   EXPECT_EQ(0, stored(b, 7));
   at(3, 0);
-  line_delete_char();
-  line_delete_char();
+  line_delete_char(text_state());
+  line_delete_char(text_state());
   const int64_t before = lex_recolour_lines_lexed(displaytest::installed());
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_LE(lex_recolour_lines_lexed(displaytest::installed()) - before, 8);
@@ -127,7 +127,7 @@ TEST_F(ColourCode, PassStopsAtTheFirstAgreeingLine) {
 TEST_F(ColourCode, EditThatKeepsTheEndStateChangesOnlyTheCursorLine) {
   BufferRec* b = c_buffer(500);
   at(250, 0);
-  for (char c : std::string("/* x */ ")) ASSERT_EQ(0, line_type_char(static_cast<uint8_t>(c)));
+  for (char c : std::string("/* x */ ")) ASSERT_EQ(0, line_type_char(text_state(), static_cast<uint8_t>(c)));
   const int64_t before = lex_recolour_lines_lexed(displaytest::installed());
   EXPECT_EQ(1, lex_recolour(displaytest::installed(), b));
   EXPECT_LE(lex_recolour_lines_lexed(displaytest::installed()) - before, 3);

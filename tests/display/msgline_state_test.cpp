@@ -109,10 +109,10 @@ TEST(StatusFields, ValueTexts) {
 
 class MessageLine : public ::testing::Test {
  protected:
-  void SetUp() override { redraw_bits() = 0; }
+  void SetUp() override { redraw_bits(text_state()) = 0; }
   void TearDown() override {
     proctest::install();
-    redraw_bits() = 0;
+    redraw_bits(text_state()) = 0;
   }
   displaytest::FreshDisplayState display_;
 };
@@ -130,10 +130,10 @@ TEST_F(MessageLine, ShownMessageIsPendingAndAsksForTheFlush) {
   msgline_show(displaytest::installed(), "one");
   EXPECT_EQ("one", msgline_get_text(displaytest::installed()));
   EXPECT_EQ("one", message_state(displaytest::installed()).pending);
-  EXPECT_EQ(kRedrawMessage, redraw_bits());
+  EXPECT_EQ(kRedrawMessage, redraw_bits(text_state()));
   message_state(displaytest::installed()).mode = 'O';
   msgline_show(displaytest::installed(), "two");
-  EXPECT_EQ(kRedrawMessage | kRedrawMessageO, redraw_bits());
+  EXPECT_EQ(kRedrawMessage | kRedrawMessageO, redraw_bits(text_state()));
 }
 
 // A pending code shows at the refresh's flush, not when it was set.
@@ -143,7 +143,7 @@ TEST_F(MessageLine, PendingCodeShowsAtTheFlush) {
   EXPECT_EQ("before", msgline_get_text(displaytest::installed()));
   disp_flush_message(displaytest::installed());
   EXPECT_EQ("Bottom of file", msgline_get_text(displaytest::installed()));
-  EXPECT_EQ(0u, redraw_bits() & kRedrawMessage);
+  EXPECT_EQ(0u, redraw_bits(text_state()) & kRedrawMessage);
 }
 
 TEST_F(MessageLine, NextKeyClearsUnlessSticky) {

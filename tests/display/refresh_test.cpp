@@ -93,7 +93,7 @@ TEST_F(Refresh, TheRestOfARowTakesTheColourItsLineEndsIn) {
 TEST_F(Refresh, TypedCharacterRebuildsAtMostTwoRows) {
   show(100);
   at(5, 4);
-  ASSERT_EQ(0, line_type_char('x'));
+  ASSERT_EQ(0, line_type_char(text_state(), 'x'));
   disp_draw_window(displaytest::installed(), &ed, true);
   EXPECT_LE(ed.rows_built, 2);
   ASSERT_EQ(1u, s.texts.size());
@@ -105,8 +105,8 @@ TEST_F(Refresh, TypedCharacterRebuildsAtMostTwoRows) {
 TEST_F(Refresh, CommentOpenedTurnsTheRefreshWhole) {
   show(100);
   at(3, 0);
-  ASSERT_EQ(0, line_type_char('/'));
-  ASSERT_EQ(0, line_type_char('*'));
+  ASSERT_EQ(0, line_type_char(text_state(), '/'));
+  ASSERT_EQ(0, line_type_char(text_state(), '*'));
   disp_draw_window(displaytest::installed(), &ed, true);
   EXPECT_EQ(ed.disp.line_count, ed.rows_built);
   const auto rows = s.rows_drawn();
@@ -273,7 +273,7 @@ TEST_F(Refresh, AFoundMatchIsMarkedUntilTheCursorOrTheLineChanges) {
     SelectionMarks* sel = sel_active_peek();
     EXPECT_TRUE(!sel || sel_kind(sel) == kSelNone) << "not the selection";
     disp_destroy(&ed.disp);
-    line_flush_current();
+    line_flush_current(text_state());
   }
 }
 
@@ -342,7 +342,7 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    edit_settings().show_top_line = c.option;
+    edit_settings(text_state()).show_top_line = c.option;
     show(30);
     view_current()->row = 1;
     Screen scr;
@@ -366,7 +366,7 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
 TEST_F(Refresh, ScrollingUpStopsAtTheFirstLineTheOptionAllows) {
   for (bool option : {true, false}) {
     SCOPED_TRACE(option);
-    edit_settings().show_top_line = option;
+    edit_settings(text_state()).show_top_line = option;
     show(30);
     at(5, 0);
     view_current()->row = 0;
@@ -406,10 +406,10 @@ TEST_F(Refresh, ChangedAndInsertedLinesShowInTheirSlots) {
     Screen scr;
     draw_on(ed, s, scr, true);
     if (c.insert) {
-      ASSERT_EQ(0, line_insert_after_cursor("int w;", 6));
-      line_flush_current();
+      ASSERT_EQ(0, line_insert_after_cursor(text_state(), "int w;", 6));
+      line_flush_current(text_state());
     } else {
-      ASSERT_EQ(0, line_type_char('x'));
+      ASSERT_EQ(0, line_type_char(text_state(), 'x'));
     }
     draw_on(ed, s, scr, false);
     EXPECT_EQ(c.insert ? "int w;" : "int v3;x", scr.text(c.row));
@@ -504,7 +504,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   ASSERT_NE(w1->view, w2->view);
   attach(ed2, s2, w2);
   attach(ed3, s3, w3);
-  redraw_bits() = 0xffffbeff;  // the first screen
+  redraw_bits(text_state()) = 0xffffbeff;  // the first screen
   disp_invalidate_rows(&ed.disp, 0, 1000);
   b->redraw = 1;
   w3->view->buffer->redraw = 1;
@@ -516,8 +516,8 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   // Typing on line 12 of window 1: row 2 of window 2 shows it.
   at(12, 0);
   view_current()->row = 5;
-  redraw_bits() = 0;
-  ASSERT_EQ(0, line_type_char('z'));
+  redraw_bits(text_state()) = 0;
+  ASSERT_EQ(0, line_type_char(text_state(), 'z'));
   refresh();
   EXPECT_EQ("zint v12;", scr.text(5));
   EXPECT_EQ("zint v12;", scr2.text(2));
@@ -525,19 +525,19 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   EXPECT_TRUE(s3.texts.empty()) << "another buffer's window is left alone";
 
   // A cursor move alone: window 2 is not visited.
-  line_flush_current();
-  redraw_bits() = 0;
+  line_flush_current(text_state());
+  redraw_bits(text_state()) = 0;
   ASSERT_EQ(0, pos_next_line(view_current(), buf_current()));
-  redraw_bits() |= 0x2000 | 0x0008;
+  redraw_bits(text_state()) |= 0x2000 | 0x0008;
   ed2.rows_built = 0;
   refresh();
   EXPECT_EQ(0, ed2.rows_built);
   EXPECT_TRUE(s2.texts.empty());
-  EXPECT_EQ(0u, redraw_bits() & 0xE07F) << "the window bits are consumed";
+  EXPECT_EQ(0u, redraw_bits(text_state()) & 0xE07F) << "the window bits are consumed";
 
   // A macro types into the other buffer and comes back: its window shows it.
   window_set_current(w3, 0);
-  ASSERT_EQ(0, line_type_char('!'));
+  ASSERT_EQ(0, line_type_char(text_state(), '!'));
   window_set_current(w1, 0);
   refresh();
   EXPECT_EQ("!other text", scr3.text(0));
@@ -551,8 +551,8 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   show(30);
   ed.chrome = &kLogChrome;
   at(7, 3);
-  edit_settings().insert_mode = 0;
-  redraw_bits() = 0xffffbeff;
+  edit_settings(text_state()).insert_mode = 0;
+  redraw_bits(text_state()) = 0xffffbeff;
   EditorDisplay* one[] = {&ed};
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(7, status_fields(displaytest::installed()).line);
@@ -561,7 +561,7 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   ASSERT_FALSE(chrome_log.captions.empty());
   const std::string name(buf_current()->name.view());
   EXPECT_EQ(name, chrome_log.captions.back());
-  ASSERT_EQ(0, line_type_char('q'));
+  ASSERT_EQ(0, line_type_char(text_state(), 'q'));
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(5, status_fields(displaytest::installed()).column);
   EXPECT_EQ(name + " *", chrome_log.captions.back()) << "an unsaved current line counts as modified";
@@ -584,7 +584,7 @@ TEST_F(RefreshWindows, ThePendingMessageShowsAfterTheWindows) {
   msgline_set_text(displaytest::installed(), "");  // something painted over it meanwhile
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ("hello", msgline_get_text(displaytest::installed()));
-  EXPECT_EQ(0u, redraw_bits() & kRedrawMessage);
+  EXPECT_EQ(0u, redraw_bits(text_state()) & kRedrawMessage);
   msgline_set_pending_code(displaytest::installed(), ERR_INVALID_ARGUMENT);
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ("Invalid argument", msgline_get_text(displaytest::installed()));
@@ -619,7 +619,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines from line " << c.top_line);
     chrome_log = {};
-    edit_settings().show_top_line = c.top_of_file;
+    edit_settings(text_state()).show_top_line = c.top_of_file;
     show(c.lines);
     ed.chrome = &kLogChrome;
     at(c.top_line, 0);
@@ -636,7 +636,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
     disp_destroy(&ed.disp);
     ed = EditorDisplay{};
   }
-  edit_settings().show_top_line = false;
+  edit_settings(text_state()).show_top_line = false;
   // 200,000 lines of 11 bytes: bytes, scaled.
   chrome_log = {};
   std::string big;

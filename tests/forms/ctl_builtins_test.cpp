@@ -77,7 +77,7 @@ TEST_F(CtlBuiltins, SearchCase) {
 }
 
 TEST_F(CtlBuiltins, CursorShape) {
-  redraw_bits() = 0;
+  redraw_bits(text_state()) = 0;
   rows({
       {"start-up shapes", "cursor_shape", {}, 0, "-v 450 1000 750 1000 450 1000 750 1000"},
       {"bar and two shapes", "cursor_shape", {"-v 100 900"}, 0, "-v 100 900 750 1000 450 1000 750 1000"},
@@ -86,7 +86,7 @@ TEST_F(CtlBuiltins, CursorShape) {
       {"not a number", "cursor_shape", {"7 x"}, ERR_INVALID_NUMBER_ARGUMENT, nullptr},
       {"refused change leaves the shapes", "cursor_shape", {}, 0, "-v 5 2 3 1000 450 1000 750 1000"},
   });
-  EXPECT_EQ(0x2003u, redraw_bits() & 0x2003u);
+  EXPECT_EQ(0x2003u, redraw_bits(text_state()) & 0x2003u);
 }
 
 TEST_F(CtlBuiltins, ScrollStyle) {
@@ -98,7 +98,7 @@ TEST_F(CtlBuiltins, ScrollStyle) {
       {"bad letter", "scroll_style", {"X 4"}, ERR_INVALID_OPTION, "C 0"},
       {"bad margin", "scroll_style", {"S y"}, ERR_INVALID_NUMBER_ARGUMENT, nullptr},
   });
-  EXPECT_EQ('C', edit_settings().scroll_style);
+  EXPECT_EQ('C', edit_settings(text_state()).scroll_style);
 }
 
 TEST_F(CtlBuiltins, ColourMode) {
@@ -337,10 +337,10 @@ TEST_F(CtlBuiltins, InsertModes) {
   });
   EXPECT_EQ(0, f->insert_mode);
   EXPECT_EQ(0, displaytest::installed().textctl.startup_insert_mode);
-  EXPECT_EQ(1, edit_settings().insert_mode);
+  EXPECT_EQ(1, edit_settings(text_state()).insert_mode);
   call("insert_toggle", {});
   EXPECT_EQ(1, f->insert_mode) << "a text control toggles its own mode";
-  EXPECT_EQ(1, edit_settings().insert_mode);
+  EXPECT_EQ(1, edit_settings(text_state()).insert_mode);
 }
 
 WindowObject* editor = nullptr;
@@ -355,7 +355,7 @@ TEST_F(CtlBuiltins, FocusMovesBetweenCommandLineAndEditor) {
   EXPECT_EQ(0, first.stop);
   EXPECT_EQ(0, first.raised);
   EXPECT_EQ(obj_command_line(), object_current());
-  EXPECT_EQ(0x2014u, redraw_bits() & 0x2014u);
+  EXPECT_EQ(0x2014u, redraw_bits(text_state()) & 0x2014u);
   call("toggle_cmdline_focus", {});
   EXPECT_EQ(editor, object_current()) << "twice returns to the editor window";
   call("focus_cmdline", {});

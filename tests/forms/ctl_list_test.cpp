@@ -19,7 +19,7 @@ class ListBuffer : public FormsTest {
  protected:
   // The list's items, top to bottom.
   static std::vector<std::string> items(WindowObject* list) {
-    line_flush_current();
+    line_flush_current(text_state());
     std::vector<std::string> out;
     PosRecord p{};
     BufferRec* b = list->view->buffer;

@@ -86,10 +86,10 @@ bool fill_items(WindowObject* list) {
   // The list keeps its type and window: it is no editor window.
   bool ok = buf_create_from_file(text_state(), &b, a) == 0 &&
             view_attach_buffer(text_state(), pos_record(b->own_pos), b, nullptr, 0, true) == 0;
-  if (ok) line_replace_current(" alpha", 6);  // the empty line a new buffer starts with
+  if (ok) line_replace_current(text_state(), " alpha", 6);  // the empty line a new buffer starts with
   for (const std::string item : {" beta", " gamma"})
-    ok = ok && line_insert_after_cursor(item.data(), static_cast<int32_t>(item.size())) >= 0;
-  ok = ok && line_flush_current() >= 0;
+    ok = ok && line_insert_after_cursor(text_state(), item.data(), static_cast<int32_t>(item.size())) >= 0;
+  ok = ok && line_flush_current(text_state()) >= 0;
   window_set_current(before, 0);
   return ok;
 }

@@ -354,7 +354,7 @@ TEST_F(Templates, ReapplyEmptiesTheLists) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list_create_buffer(list), 0);
   auto lines = [list] {
-    line_flush_current();
+    line_flush_current(text_state());
     int32_t total = -1;
     EXPECT_EQ(pos_count_lines(list->view, list->view->buffer, total), 0);
     return total;

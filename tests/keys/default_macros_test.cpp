@@ -78,12 +78,12 @@ TEST_F(DefaultMacros, EditingKeys) {
 // In overwrite mode the first character typed over a selection takes the
 // selection's place, the next overwrites; the mode stays overwrite.
 TEST_F(DefaultMacros, OverwriteModeTypesOverASelectionInItsPlace) {
-  edit_settings().insert_mode = 0;
+  edit_settings(text_state()).insert_mode = 0;
   TextWindow* w = editor("abc def\n");
   type(w, {kShiftRight, kShiftRight, 'x', 'y'});
   EXPECT_EQ(text_of(w), std::vector<std::string>{"xy def"});
-  EXPECT_EQ(edit_settings().insert_mode, 0);
-  edit_settings().insert_mode = 1;
+  EXPECT_EQ(edit_settings(text_state()).insert_mode, 0);
+  edit_settings(text_state()).insert_mode = 1;
 }
 
 TEST_F(DefaultMacros, RedoPutsBackWhatUndoTook) {
@@ -377,7 +377,7 @@ TEST_F(DefaultMacros, LeavingWaitsWhenABufferCannotBeSaved) {
   ASSERT_NE(b, nullptr);
   TextWindow* w = window_current();
   type(w, "kept");
-  line_flush_current();
+  line_flush_current(text_state());
   EXPECT_TRUE(b->modified);
   EXPECT_NE(buf_save_buffer(text_state(), b, ""), 0);
   EXPECT_TRUE(b->modified) << "after a direct save";

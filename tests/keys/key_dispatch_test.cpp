@@ -272,13 +272,13 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
   BufferRec* empty = new_buffer("empty");
   TextWindow* e = window_current();
   ASSERT_EQ(pos_top(e->view, empty), 0);
-  redraw_bits() = 0;
+  redraw_bits(text_state()) = 0;
   key_input_.dispatch.views_need_fixing = true;
   views_leave_top_of_file(interp_current().text);
   EXPECT_EQ(v->line, 1);
   EXPECT_EQ(v->row, 0);
   EXPECT_EQ(line_get_string(v, v->buffer), "one");
-  EXPECT_EQ(redraw_bits() & 0x200b, 0x200bu);
+  EXPECT_EQ(redraw_bits(text_state()) & 0x200b, 0x200bu);
   EXPECT_EQ(storetest::lines_forward(empty), std::vector<std::string>{""});  // a line was made
   EXPECT_EQ(empty->modified, 0);
   EXPECT_EQ(e->view->line, 1);

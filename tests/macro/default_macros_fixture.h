@@ -74,7 +74,7 @@ inline void property_get_standin(Interp& in) {
     case kBufferNameProperty:
       return static_cast<void>(vm_push_view(in, b->name.view()));
     case kModifiedProperty:
-      line_flush_current();
+      line_flush_current(in.text);
       return static_cast<void>(vm_push_int(in, b->modified));
     case kBufferProperty:
       return static_cast<void>(vm_push_int(in, b->handle));
@@ -107,8 +107,8 @@ inline void insert_state_standin(Interp& in) {
   int32_t mode = 0;
   if (given && !bi_arg_int(in, n, 0, &mode)) return;
   core_drop(in, n);
-  if (given) edit_settings().insert_mode = mode ? 1 : 0;
-  vm_push_int(in, edit_settings().insert_mode);
+  if (given) edit_settings(in.text).insert_mode = mode ? 1 : 0;
+  vm_push_int(in, edit_settings(in.text).insert_mode);
 }
 
 inline void refresh_standin(Interp& in) {

@@ -284,7 +284,7 @@ class KeyTest : public buftest::BufferTest {
   }
   // Every line of a window's buffer, the current line written back first.
   static std::vector<std::string> text_of(TextWindow* w) {
-    line_flush_current();
+    line_flush_current(text_state());
     return storetest::lines_forward(w->view->buffer);
   }
   static std::string global(const std::string& name) {

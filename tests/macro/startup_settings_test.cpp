@@ -83,7 +83,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
       {"the compiled-in defaults", [](SettingsBlock&) {},
        [](const SettingsBlock& s) {
          EXPECT_EQ(s, settings_defaults());
-         EXPECT_EQ(edit_settings().insert_mode, 1);
+         EXPECT_EQ(edit_settings(text_state()).insert_mode, 1);
        }},
       {"undo counts steps of cursor moves alone", [](SettingsBlock& b) { b[SET_UNDO] = 1; },
        [](const SettingsBlock&) { EXPECT_EQ(text_state().undo.cursor_steps, 1); }},
@@ -92,7 +92,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
       {"overwrite mode", [](SettingsBlock& b) { b[SET_INSERT_MODE] = 0; },
        [](const SettingsBlock& s) {
          EXPECT_FALSE(settings_insert_mode(s));
-         EXPECT_EQ(edit_settings().insert_mode, 0);
+         EXPECT_EQ(edit_settings(text_state()).insert_mode, 0);
        }},
       {"colour pairs",
        [](SettingsBlock& b) {
@@ -140,7 +140,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     EXPECT_EQ(seen_settings, b) << "the block as the state file holds it";
     c.check(seen_settings);
     settings_live() = settings_defaults();
-    edit_settings().insert_mode = 1;
+    edit_settings(text_state()).insert_mode = 1;
     text_state().undo.cursor_steps = 0;
     store_set_spill_dir(text_store(), spill_before);
     ASSERT_EQ(interp_init(interp_), ERR_OK);

@@ -58,7 +58,7 @@ class TextBiTest : public vmtest::VmTest {
   }
   void TearDown() override {
     sel_shutdown();
-    line_flush_current();
+    line_flush_current(text_state());
     EXPECT_EQ("", buf_check(text_state()));
     buf_shutdown(text_state());
     store_shutdown();
@@ -136,7 +136,7 @@ class TextBiTest : public vmtest::VmTest {
   void at(int32_t line, int32_t col) {
     PosRecord* v = view_current();
     ASSERT_NE(nullptr, v);
-    line_flush_current();
+    line_flush_current(text_state());
     pos_goto_line(line, v, v->buffer);
     v->column = col;
     v->row = std::max(line - 1, 0);
@@ -150,7 +150,7 @@ class TextBiTest : public vmtest::VmTest {
   // The current buffer's text, each line followed by a line feed.
   std::string text() { return text_of(buf_current()); }
   std::string text_of(BufferRec* b) {
-    line_flush_current();
+    line_flush_current(text_state());
     std::string out;
     PosRecord p{};
     p.buffer = b;

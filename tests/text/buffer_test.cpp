@@ -75,7 +75,7 @@ TEST_F(BufferTest, ShowingABufferMakesAViewInBothRings) {
   EXPECT_EQ(-1, v->display[3]);
   EXPECT_EQ(winobjtest::editor_type(), winobjtest::type(w));
   EXPECT_EQ(w, window_edit_list_head());
-  EXPECT_NE(0u, redraw_bits() & 0x203a);
+  EXPECT_NE(0u, redraw_bits(text_state()) & 0x203a);
   EXPECT_EQ("line1", text_at(v));
 }
 
@@ -304,13 +304,13 @@ TEST_F(BufferTest, RenamingAndModeName) {
   TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   show(w, a);
-  redraw_bits() = 0;
+  redraw_bits(text_state()) = 0;
   ASSERT_EQ(0, buf_set_name_current(a->name.view()));
   EXPECT_NE(2, a->backup_state);
   ASSERT_EQ(0, buf_set_name_current("other name"));
   EXPECT_EQ("other name", a->name.view());
   EXPECT_EQ(2, a->backup_state);
-  EXPECT_NE(0u, redraw_bits() & 0x20);
+  EXPECT_NE(0u, redraw_bits(text_state()) & 0x20);
   buf_set_mode_name(a, "A very long mode name indeed");
   EXPECT_EQ("A very long mode nam", a->locals.mode_name.view());
   std::string longname(300, 'n');

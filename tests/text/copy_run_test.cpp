@@ -246,7 +246,7 @@ TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   b->undo_enable = 0;
   ASSERT_EQ(0, line_set_flags(0x42, &p, b));
   b->undo_enable = 1;
-  redraw_bits() = 0;
+  redraw_bits(text_state()) = 0;
   const int32_t mask = undo_step(text_state(), 'U', v, b);
   ASSERT_GE(mask, 0);
   EXPECT_NE(0, mask & kUndoFlagsRestored);
@@ -257,7 +257,7 @@ TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   EXPECT_EQ(0, v->display[2]);
   EXPECT_EQ(9, v->display[3]);
   EXPECT_EQ(0, v->column);
-  EXPECT_NE(0u, redraw_bits() & kRedrawWindow);
+  EXPECT_NE(0u, redraw_bits(text_state()) & kRedrawWindow);
   EXPECT_EQ(1, b->redraw);
   EXPECT_GE(undo_step(text_state(), 'R', v, b), 0);
   EXPECT_EQ(0x42, line_get_flags(&p, b));

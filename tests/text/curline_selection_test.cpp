@@ -58,14 +58,14 @@ class CurlineSelectionTest : public buftest::BufferTest {
     switch (e) {
       case Edit::kType:
       case Edit::kOverwrite:
-        edit_settings().insert_mode = e == Edit::kType ? 1 : 0;
-        ASSERT_EQ(0, line_type_char(static_cast<uint8_t>(ch)));
+        edit_settings(text_state()).insert_mode = e == Edit::kType ? 1 : 0;
+        ASSERT_EQ(0, line_type_char(text_state(), static_cast<uint8_t>(ch)));
         break;
       case Edit::kBackspace:
-        line_backspace();
+        line_backspace(text_state());
         break;
       case Edit::kDelete:
-        line_delete_char();
+        line_delete_char(text_state());
         break;
     }
   }
@@ -133,7 +133,7 @@ TEST_F(CurlineSelectionTest, MarksFollowEditsOfTheCursorLine) {
       SelectionMarks* c = select(kSelChar, 1, 2, 1, 6);
       SelectionMarks* k = select(kSelBlock, 1, 3, 1, 7);
       edit(r.edit, r.col, r.ch);
-      ASSERT_EQ(0, line_flush_current());
+      ASSERT_EQ(0, line_flush_current(text_state()));
       EXPECT_EQ((Lines{r.line, "xyz"}), storetest::lines_forward(b_));
       EXPECT_EQ(kSelChar, sel_kind(c));
       EXPECT_EQ(1, c->begin->line);
@@ -170,7 +170,7 @@ TEST_F(CurlineSelectionTest, TextAfterATabMovesOnlyAsTheTabLetsIt) {
     open("ab\tcdef\n", 11);
     SelectionMarks* c = select(kSelChar, 1, 8, 1, 10);
     edit(r.edit, r.col, r.ch);
-    ASSERT_EQ(0, line_flush_current());
+    ASSERT_EQ(0, line_flush_current(text_state()));
     EXPECT_EQ((Lines{r.line}), storetest::lines_forward(b_));
     EXPECT_EQ(r.begin, c->begin->column);
     EXPECT_EQ(r.end, c->end->column);
@@ -188,7 +188,7 @@ TEST_F(CurlineSelectionTest, TypingPastTheTabStopPushesTheTab) {
   open("abcdefg\tz\n", 8);
   SelectionMarks* c = select(kSelChar, 1, 8, 1, 9);
   edit(Edit::kType, 0, 'X');
-  ASSERT_EQ(0, line_flush_current());
+  ASSERT_EQ(0, line_flush_current(text_state()));
   EXPECT_EQ(16, c->begin->column);
   EXPECT_EQ(17, c->end->column);
   EXPECT_EQ(16, other_->column);
@@ -203,7 +203,7 @@ TEST_F(CurlineSelectionTest, AWrapCarriesTheMarksWithTheWords) {
   SelectionMarks* a = select(kSelChar, 1, 5, 1, 9);    // "bbbb" stays
   edit(Edit::kType, 19, 'e');
   edit(Edit::kType, 20, 'f');
-  ASSERT_EQ(0, line_flush_current());
+  ASSERT_EQ(0, line_flush_current(text_state()));
   EXPECT_EQ((Lines{"aaaa bbbb cccc ", "ddddef"}), storetest::lines_forward(b_));
   EXPECT_EQ(2, c->begin->line);
   EXPECT_EQ(0, c->begin->column);
@@ -221,7 +221,7 @@ TEST_F(CurlineSelectionTest, AJoinMovesTheMarksOfTheNextLineBehindTheCarriedWord
   SelectionMarks* c = select(kSelChar, 2, 7, 2, 11);  // "hhhh"
   edit(Edit::kType, 19, 'e');
   edit(Edit::kType, 20, 'f');
-  ASSERT_EQ(0, line_flush_current());
+  ASSERT_EQ(0, line_flush_current(text_state()));
   EXPECT_EQ((Lines{"aaaa bbbb cccc ", "ddddef gggg hhhh"}), storetest::lines_forward(b_));
   EXPECT_EQ(2, c->begin->line);
   EXPECT_EQ(12, c->begin->column);

@@ -582,11 +582,11 @@ TEST_F(SearchTest, TheFoundLineTakesTheRowTheWalkReached) {
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.pattern);
-    redraw_bits() = 0;
+    redraw_bits(text_state()) = 0;
     ASSERT_EQ(find(st.pattern, st.options).rc, 0);
     EXPECT_EQ(view_->line, st.line);
     EXPECT_EQ(view_->row, st.row);
-    EXPECT_EQ((redraw_bits() & kRedrawWindow) != 0, st.scrolled);
+    EXPECT_EQ((redraw_bits(text_state()) & kRedrawWindow) != 0, st.scrolled);
   }
   // Replace-all from line 3: its last match is line 100, far below.
   EXPECT_EQ(replace_all("target", "", "aim"), 2);

@@ -90,21 +90,21 @@ class UndoModelTest : public buftest::UndoSelTest {
     int k = static_cast<int>(pick(4));
     for (size_t i = 0, m = 1 + pick(6); i < m; ++i) {
       if (k == 0)
-        line_type_char(static_cast<uint8_t>("pq \t"[pick(4)]));
+        line_type_char(text_state(), static_cast<uint8_t>("pq \t"[pick(4)]));
       else if (k == 1)
-        line_backspace();
+        line_backspace(text_state());
       else if (k == 2)
-        line_delete_char();
+        line_delete_char(text_state());
     }
     if (k == 3) {
       if (pick(2)) {
         std::string t = random_text();
-        line_insert_after_cursor(t.data(), static_cast<int32_t>(t.size()));
+        line_insert_after_cursor(text_state(), t.data(), static_cast<int32_t>(t.size()));
       } else if (n > 20) {
-        line_delete_current();
+        line_delete_current(text_state());
       }
     }
-    line_flush_current();
+    line_flush_current(text_state());
   }
 
   void op_selection() {
@@ -208,7 +208,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
       op_cursor_line();
     else
       op_selection();
-    line_flush_current();
+    line_flush_current(text_state());
     ASSERT_EQ(0, undo_checkpoint(text_state().undo, nullptr, b_));
     check_positions("edit");
     if (HasFatalFailure()) return;
