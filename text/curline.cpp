@@ -84,15 +84,15 @@ bool view_select(TextWindow* w) {
   return true;
 }
 
-bool view_select_current() { return view_select(window_current()); }
+bool view_select_current() { return view_select(window_current(text_state())); }
 
 int32_t window_height_current() {
-  TextWindow* w = window_current();
+  TextWindow* w = window_current(text_state());
   return w ? std::max(w->rows, 1) : 1;
 }
 
 int32_t line_load_current() {
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   if (current_line().dirty && current_line().view == v) return 0;
   if (current_line().dirty) line_flush_current();  // another view's edits first
   if (current_line().dirty) return ERR_NOT_ALLOWED_ON_OBJECT;
@@ -127,7 +127,7 @@ int32_t line_flush_current() {
     return 0;
   }
   if (!b->modified) {
-    TextWindow* w = window_record(v->owner);
+    TextWindow* w = window_record(text_state(), v->owner);
     if (edit_window_full_editor(w)) set_redraw(b, kRedrawCaption);
   }
   // Clean before the write, so that nothing the store calls flushes again.
@@ -148,13 +148,13 @@ void line_flush_if(const BufferRec* buf) {
 
 bool view_shows_top_line(const PosRecord* pos) {
   if (!edit_settings().show_top_line) return false;
-  TextWindow* w = pos->owner > 0 ? window_record(pos->owner) : nullptr;
+  TextWindow* w = pos->owner > 0 ? window_record(text_state(), pos->owner) : nullptr;
   if (!w || !pos->win_next) return true;
   return edit_window_full_editor(w);
 }
 
 void view_check_row(PosRecord* view) {
-  TextWindow* w = window_record(view->owner);
+  TextWindow* w = window_record(text_state(), view->owner);
   int32_t h = w ? std::max(w->rows, 1) : window_height_current();
   if (view->row >= h) set_redraw(view->buffer, kRedrawWindow);
 }
@@ -164,7 +164,7 @@ void view_check_row_obj(TextWindow* w) {
 }
 
 void view_clamp_row(PosRecord* view) {
-  TextWindow* w = window_record(view->owner);
+  TextWindow* w = window_record(text_state(), view->owner);
   int32_t h = w ? std::max(w->rows, 1) : window_height_current();
   view->row = std::min(view->row, h - 1);
 }
@@ -231,7 +231,7 @@ std::string make_indent(int32_t n, const BufferRec* b) {
 BufferRec* view_set_cursor_col(int32_t col) {
   // The current window's view, never an older snapshot: a window switch
   // between two moves must not move the cursor of the window left behind.
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   if (!v) return nullptr;
   v->column = std::clamp(col, 0, kMaxColumn);
   set_redraw(v->buffer, kRedrawCaret | kRedrawColField);
@@ -263,7 +263,8 @@ void view_place_row(int32_t row, int direction, PosRecord* pos) {
 
 void view_show_row(PosRecord* view, int direction) {
   const ViewSnapshot saved = view_snap();
-  if (view_select(window_record(view->owner)) && view_snap().view == view) view_place_row(view->row, direction, view);
+  if (view_select(window_record(text_state(), view->owner)) && view_snap().view == view)
+    view_place_row(view->row, direction, view);
   view_snap() = saved;
 }
 
@@ -420,13 +421,13 @@ void cursor_end_line() {
 
 void cursor_left() {
   if (line_load_current()) return;
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   view_set_cursor_col(line_col_char_start(line_view(), v->column, tab_stops_current()));
 }
 
 void cursor_right() {
   if (line_load_current()) return;
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   view_set_cursor_col(line_col_next_char(line_view(), v->column, tab_stops_current()));
 }
 
@@ -440,7 +441,7 @@ int stop_count(const BufferRec* b) {
 }  // namespace
 
 void cursor_next_tab_stop() {
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   if (!v || !v->buffer) return;
   const BufferRec* b = v->buffer;
   const int n = stop_count(b);
@@ -452,7 +453,7 @@ void cursor_next_tab_stop() {
 }
 
 void cursor_prev_tab_stop() {
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   if (!v || !v->buffer) return;
   const BufferRec* b = v->buffer;
   const int n = stop_count(b);
@@ -829,7 +830,7 @@ int32_t line_delete_current() {
 int32_t line_get_current_cstr(char* out, int32_t size) {
   if (size < 1) return 0;
   out[0] = 0;
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   if (!v || !v->buffer) {
     ui_show_error(ERR_NOT_ALLOWED_ON_OBJECT);
     return ERR_NOT_ALLOWED_ON_OBJECT;
@@ -849,7 +850,7 @@ int32_t buf_get_text_at(int32_t n, int64_t offset, char* out) {
   if (n < 0) n = 0;
   out[0] = 0;
   line_flush_current();
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   if (!v || !v->buffer) return ERR_NOT_ALLOWED_ON_OBJECT;
   BufferRec* b = v->buffer;
   PosRecord at = *v;
@@ -886,9 +887,9 @@ void store_free(void* p) {
 
 // ---- redraw helpers ------------------------------------------------------------------------
 
-void redraw_view_words() { set_redraw(buf_current(), 0x2002); }
-void redraw_view_full() { set_redraw(buf_current(), 0xa038); }
-void redraw_cursor_line() { set_redraw(buf_current(), kRedrawCursorLine); }
+void redraw_view_words() { set_redraw(buf_current(text_state()), 0x2002); }
+void redraw_view_full() { set_redraw(buf_current(text_state()), 0xa038); }
+void redraw_cursor_line() { set_redraw(buf_current(text_state()), kRedrawCursorLine); }
 
 EditSettings& edit_settings() { return text_state().curline.settings; }
 uint32_t& redraw_bits() { return text_state().curline.redraw; }
