@@ -437,7 +437,7 @@ void app_editor_activate(AppState& app, WindowObject* obj) {
     xfMdiActivateOrMaximize(p->child);
     window_group_follow(obj);
   }
-  if (object_current() != obj) window_set_current(obj, 0);
+  if (object_current() != obj) window_set_current(interp_of(app).text, obj, 0);
   xfSetFocus(p->window);
 }
 
@@ -467,7 +467,7 @@ uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, ui
 
 uint32_t app_run_event(AppState& app, KeyInput& keys, WindowObject* obj, bool key) {
   const EventCode event = keys.dispatch.last_event;
-  if (object_current() != obj) window_set_current(obj, 0);
+  if (object_current() != obj) window_set_current(interp_of(app).text, obj, 0);
   if (key) app_clear_message();
   key_feed_translated(keys, obj);
   exit_if_requested(interp_of(app));  // F3 and the exit built-in end here, unless "-on-exit" refuses
@@ -642,7 +642,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       }
       return 0;
     case ZWM_SETFOCUS:
-      if (p && object_current() != p->obj) window_set_current(p->obj, 0);
+      if (p && object_current() != p->obj) window_set_current(in.text, p->obj, 0);
       if (p) focus_event(app, in, p, w, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_SETPOINTER:

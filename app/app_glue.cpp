@@ -110,7 +110,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
       form_object(frame).first_child = w;
     }
   }
-  window_set_current(w, 0);
+  window_set_current(interp_of(app).text, w, 0);
   *made = w;
   return 0;
 }

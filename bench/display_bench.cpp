@@ -123,7 +123,7 @@ struct Editor {
     lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
     ed.window = object_current();
     disp_layout(displaytest::installed(), &ed.disp, &surface, 0, 0, 0);
-    PosRecord* v = view_current();
+    PosRecord* v = view_current(text_state());
     pos_goto_line(100000, v, b);
     v->row = 10;
     v->column = 8;
@@ -173,7 +173,7 @@ void BM_ScrollOneLine(benchmark::State& state) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
     return;
   }
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   int64_t calls = 0, steps = 0;
   for (auto _ : state) {
     v->row = 59;

@@ -79,9 +79,9 @@ struct Editor {
     a.fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     if (buf_create_from_file(text_state(), &b, a) != 0) std::abort();
-    window_set_current(window, 0);
+    window_set_current(text_state(), window, 0);
     PosRecord* v = nullptr;
-    if (view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v, 0, false) != 0) std::abort();
+    if (view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v, 0, false) != 0) std::abort();
   }
   ~Editor() {
     evtest::install();

@@ -32,9 +32,10 @@ PosRecord* open_in_window(const std::string& path, BufferRec** out) {
   if (!w) return nullptr;
   w->rows = 40;
   w->columns = 100;
-  window_set_current(w, 0);
+  window_set_current(text_state(), w, 0);
   PosRecord* v = nullptr;
-  if (view_attach_buffer(text_state(), pos_record((*out)->own_pos), *out, &v, 0, false) != 0) return nullptr;
+  if (view_attach_buffer(text_state(), pos_record(text_state(), (*out)->own_pos), *out, &v, 0, false) != 0)
+    return nullptr;
   return v;
 }
 

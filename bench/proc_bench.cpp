@@ -45,15 +45,15 @@ void BM_ProcessOutput(benchmark::State& state) {
     w->rows = 60;
     w->columns = 100;
     w->display_mode = 3;
-    window_set_current(w, 0);
+    window_set_current(text_state(), w, 0);
     PosRecord* view = nullptr;
-    if (view_attach_buffer(text_state(), pos_record(b->own_pos), b, &view, 0, false)) std::abort();
+    if (view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &view, 0, false)) std::abort();
     // 64 MiB of 64-byte lines.
     const std::string command =
         "sh -c \"yes 123456789012345678901234567890123456789012345678901234567890123 | head -c " +
         std::to_string(kOutputBytes) + "\"";
     if (proc_start_shell(servicestest::installed(), command)) std::abort();
-    PosRecord* mark = pos_alloc();
+    PosRecord* mark = pos_alloc(text_state());
     proc_set_mark(servicestest::installed(), mark, view);
     while (proc_running(servicestest::installed())) {
       const auto t0 = std::chrono::steady_clock::now();

@@ -125,8 +125,8 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     if (w) {
       w->rows = 40;
       w->columns = 100;
-      window_set_current(w, 0);
-      rc = view_attach_buffer(text_state(), pos_record(b->own_pos), b, &view, 0, false);
+      window_set_current(text_state(), w, 0);
+      rc = view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &view, 0, false);
     }
     if (!rc && view) rc = search_find(text->state(), bench::kMarker, "", nullptr, nullptr).rc;
     if (!rc && view) rc = line_replace_text(kEdited, sizeof kEdited - 1, view, b);

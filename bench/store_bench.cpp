@@ -164,8 +164,8 @@ void BM_GoToLine(benchmark::State& state) {
     if (w) {
       w->rows = 40;
       w->columns = 100;
-      window_set_current(w, 0);
-      ok = view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v, 0, false) == 0 && v;
+      window_set_current(text_state(), w, 0);
+      ok = view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v, 0, false) == 0 && v;
     }
     // What the command does: the top, then down.
     ok = ok && view_top_of_buffer(text_state()) == 0 && view_cursor_lines(text_state(), pos_next_line, target - 1) == 0;

@@ -13,6 +13,7 @@
 #include "text/recolour.h"
 #include "text/tab_columns.h"
 #include "text/tabs.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr ExtRow kExtensions[] = {
 
 void lex_lexer_reparsed(LexerDef* lexer) {
   // States stored under the old definitions are stale: colour the buffers again.
-  BufferRec* head = buf_ring_head();
+  BufferRec* head = buf_ring_head(text_state());  // a lexer's parse is handed no text record
   if (!head) return;
   BufferRec* b = head;
   do {

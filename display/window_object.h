@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 struct WindowObject : TextWindow {
   int32_t type;          // 2 editor window (given when a view is first attached), 3 text box, 12 combo box
@@ -28,8 +29,10 @@ inline const WindowObject* window_object(const TextWindow* w) { return static_ca
 inline WindowObject* object_current(TextState& ts) { return window_object(window_current(ts)); }
 inline WindowObject* object_record(TextState& ts, int32_t handle) { return window_object(window_record(ts, handle)); }
 inline WindowObject* object_edit_head(TextState& ts) { return window_object(window_edit_list_head(ts)); }
-// The same on the installed record, for the callers not handed one.
-inline WindowObject* object_current() { return window_object(window_current()); }
-inline WindowObject* object_record(int32_t handle) { return window_object(window_record(handle)); }
-inline WindowObject* object_alloc() { return window_object(window_alloc_record()); }
-inline WindowObject* object_edit_head() { return window_object(window_edit_list_head()); }
+inline WindowObject* object_alloc(TextState& ts) { return window_object(window_alloc_record(ts)); }
+// Transitional: the same on the installed record (text_state.h), for the
+// callers not handed one yet; they go with those callers.
+inline WindowObject* object_current() { return object_current(text_state()); }
+inline WindowObject* object_record(int32_t handle) { return object_record(text_state(), handle); }
+inline WindowObject* object_alloc() { return object_alloc(text_state()); }
+inline WindowObject* object_edit_head() { return object_edit_head(text_state()); }

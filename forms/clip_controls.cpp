@@ -26,6 +26,7 @@
 #include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/stack.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
   auto fail = [&](int32_t e) -> WindowObject* {
     *err = e;
     obj_destroy(obj);
-    if (WindowObject* c = p.container()) window_set_current(c, 0);
+    if (WindowObject* c = p.container()) window_set_current(text_state(), c, 0);
     return nullptr;
   };
   for (size_t k = 0; k < kClipStringProps.size(); ++k) {
@@ -355,7 +356,7 @@ int32_t clip_paste_controls(FormsState& fs, std::span<const ClipObject> objects)
     form_object(obj).selected = 1;
     obj_draw_grab_handles(fs, obj);
     obj_tree_set_design_changed(obj, 1);
-    window_make_current_redraw(obj);
+    window_make_current_redraw(text_state(), obj);
     obj_send_create_events(fs, obj, nullptr);
   }
   return 0;

@@ -47,6 +47,7 @@
 #include "text/buffer_rec.h"
 #include "text/curline.h"
 #include "text/cursor.h"
+#include "text/text_state.h"
 #include "winsys/bitmap_file.h"
 #include "winsys/classes.h"
 #include "winsys/colours.h"
@@ -1112,7 +1113,7 @@ TextDisplay* ctl_list_text_display(WindowObject* o) {
 }
 
 void ctl_lists_follow_items() {
-  for (int32_t h = 1; h < window_table_count(); ++h) {
+  for (int32_t h = 1; h < window_table_count(text_state()); ++h) {
     WindowObject* o = object_record(h);
     if (!o || o->type != kObjList || !o->view || !o->view->buffer || !o->view->buffer->redraw) continue;
     o->view->buffer->redraw = 0;

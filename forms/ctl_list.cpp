@@ -16,9 +16,9 @@ namespace {
 template <class F>
 void with_current(WindowObject* obj, F f) {
   WindowSave save;
-  window_push_current(obj, save);
+  window_push_current(text_state(), obj, save);
   f();
-  window_pop_current(save);
+  window_pop_current(text_state(), save);
 }
 
 }  // namespace

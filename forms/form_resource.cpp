@@ -30,6 +30,7 @@
 #include "macro/stack.h"
 #include "macro/varheap.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 #include "winsys/focus.h"
 
 namespace {
@@ -254,14 +255,14 @@ int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject*
   }
   if (err) {
     if (obj) obj_destroy(obj);
-    if (was_current && obj_get(was_current->handle) == was_current) window_set_current(was_current, 0);
+    if (was_current && obj_get(was_current->handle) == was_current) window_set_current(text_state(), was_current, 0);
     return err;
   }
   obj_tree_set_design_changed(obj, 0);
   if (prop_get_field(form_object(obj).props, Prop::Visible))
-    window_make_current_redraw(obj);
+    window_make_current_redraw(text_state(), obj);
   else if (parent)
-    window_set_current(parent, 0);
+    window_set_current(text_state(), parent, 0);
   return obj->handle;
 }
 

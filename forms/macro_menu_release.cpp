@@ -8,6 +8,7 @@
 #include "forms/objects.h"
 #include "forms/picture.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "winsys/fonts.h"
 #include "winsys/winapi.h"
 
@@ -25,7 +26,7 @@ int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
     if (XfWindow* outer = WinFrameFromClient(client)) WinShowWindow(outer, 0);
   // Free forms: not the application's, not in the frame, owned by nobody.
   WindowObject* app = obj_app_form();
-  for (int32_t id = 1; id < window_table_count(); ++id) {
+  for (int32_t id = 1; id < window_table_count(text_state()); ++id) {
     WindowObject* o = obj_get(id);
     if (!o || o->type != 2 || !form_object(o).frame_window || o == app || o == frame) continue;
     // Editor windows are the frame's children, whatever their parent link.

@@ -17,6 +17,7 @@
 #include "macro/screen_port.h"
 #include "macro/stack.h"
 #include "text/curline.h"
+#include "text/text_state.h"
 #include "winsys/break_key.h"
 #include "winsys/message_numbers.h"
 #include "winsys/winapi.h"
@@ -64,7 +65,7 @@ void set_enabled(WindowObject* o, bool on) {
 void restore_outer(WindowObject* next) {
   if (!ctl_prop(next, Prop::Visible)) set_shown(next, true);
   set_enabled(next, true);
-  window_set_current(next, 0);
+  window_set_current(text_state(), next, 0);
 }
 
 }  // namespace

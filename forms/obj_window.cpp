@@ -30,6 +30,7 @@
 #include "forms/prop_dispatch.h"
 #include "forms/prop_table.h"
 #include "forms/routing.h"
+#include "text/text_state.h"
 #include "winsys/draw.h"
 #include "winsys/focus.h"
 #include "winsys/fonts.h"
@@ -198,7 +199,7 @@ intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
         xfMdiActivateOrMaximize(child);
       return form(w, m, mp1, mp2);
     case ZWM_SETFOCUS:
-      if (WindowObject* o = obj_find_by_window(w); o && object_current() != o) window_set_current(o, 0);
+      if (WindowObject* o = obj_find_by_window(w); o && object_current() != o) window_set_current(text_state(), o, 0);
       return form(w, m, mp1, mp2);
     default:
       return form(w, m, mp1, mp2);
@@ -1048,7 +1049,7 @@ int32_t screen_twips_per_pixel(Interp& in, bool vertical) {
 }
 
 void forms_repaint_design() {
-  for (int32_t h = 1; h < window_table_count(); ++h) {
+  for (int32_t h = 1; h < window_table_count(text_state()); ++h) {
     WindowObject* o = object_record(h);
     if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(o).repaint(o);
   }
@@ -1091,7 +1092,7 @@ void obj_redraw_tree(WindowObject* obj, bool full) {
   if (obj) {
     obj_visit_preorder(obj, &views, redraw, true);
   } else {
-    for (int32_t h = 1; h < window_table_count(); ++h)
+    for (int32_t h = 1; h < window_table_count(text_state()); ++h)
       if (WindowObject* o = object_record(h)) redraw(o, &views);
   }
   if (full && views) redraw_views();
@@ -1106,14 +1107,14 @@ int32_t obj_realize_tree(WindowObject* obj) {
   native_ops(obj).destroy(obj);
   const int32_t rc = native_ops(obj).create(obj);
   if (rc == 0) {
-    if (WindowObject* c = obj_get(current_handle)) window_set_current(c, 0);
+    if (WindowObject* c = obj_get(current_handle)) window_set_current(text_state(), c, 0);
     return 0;
   }
   // An object left without windows it should have is no use to anyone.
   obj_destroy(obj);
-  if (WindowObject* c = obj_get(current_handle); c && c != obj) window_set_current(c, 0);
+  if (WindowObject* c = obj_get(current_handle); c && c != obj) window_set_current(text_state(), c, 0);
   WindowObject* now = object_current();
   if (!now || !form_object(now).frame_window)
-    if (WindowObject* cl = obj_command_line()) window_set_current(cl, 0);
+    if (WindowObject* cl = obj_command_line()) window_set_current(text_state(), cl, 0);
   return rc;
 }

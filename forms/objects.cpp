@@ -114,12 +114,12 @@ void free_tree(WindowObject* obj) {
   unlink_from_parent(obj);
   const bool was_current = object_current() == obj;
   form_object_clear(obj);
-  window_free_record(obj);
+  window_free_record(text_state(), obj);
   if (!was_current) return;
   if (before && !(before->flags & kWinHidden))
-    window_set_current(before, 0);
+    window_set_current(text_state(), before, 0);
   else if (parent)
-    window_set_current(parent, 0);
+    window_set_current(text_state(), parent, 0);
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ int32_t objects_init(int32_t screen_width, int32_t screen_height) {
 }
 
 void objects_shutdown() {
-  for (int32_t id = window_table_count() - 1; id > 0; --id) {
+  for (int32_t id = window_table_count(text_state()) - 1; id > 0; --id) {
     WindowObject* w = object_record(id);
     if (!w) continue;
     obj_free_strings(w);
@@ -195,7 +195,7 @@ bool obj_same(int32_t id, uint32_t serial) {
   return w && w->serial == serial;
 }
 
-int32_t obj_last_id() { return window_table_count() - 1; }
+int32_t obj_last_id() { return window_table_count(text_state()) - 1; }
 
 WindowObject* obj_app_form() { return fixed()[kAppFormId] ? obj_get(kAppFormId) : nullptr; }
 WindowObject* obj_frame_object() { return fixed()[kFrameObjectId] ? obj_get(kFrameObjectId) : nullptr; }
@@ -244,7 +244,7 @@ WindowObject* window_new_child(WindowObject* parent) {
   } else {
     form_object(w).next = form_object(w).prev = w;
   }
-  window_set_current(w, 0);
+  window_set_current(text_state(), w, 0);
   return w;
 }
 
@@ -264,7 +264,7 @@ WindowObject* obj_owner_or_self(WindowObject* obj) {
 
 WindowObject* obj_find_by_window(const XfWindow* w) {
   if (!w) return nullptr;
-  for (int32_t id = 1; id < window_table_count(); ++id)
+  for (int32_t id = 1; id < window_table_count(text_state()); ++id)
     if (WindowObject* o = object_record(id);
         o && (form_object(o).frame_window == w || form_object(o).client_window == w))
       return o;
@@ -306,7 +306,7 @@ int32_t obj_destroy(WindowObject* obj) {
     if (!next) next = parent ? parent : obj_frame_object();
     if (!next || next == obj_app_form()) next = obj_frame_object();
     if (!next) next = obj_command_line();
-    window_make_current_redraw(next);
+    window_make_current_redraw(text_state(), next);
   }
   return 0;
 }
@@ -383,7 +383,7 @@ void edit_window_close(TextWindow* w) {
     WindowObject* cur = object_current();
     if (cur && cur->view && cur != obj_frame_object() && cur != obj_app_form()) return;
     if (WindowObject* next = next_working_window()) {
-      window_make_current_redraw(next);
+      window_make_current_redraw(text_state(), next);
       // Without a window the frame keeps the keys, not the command line's
       // field: New, Open and the other keys of the bindings still work.
       if (next != obj_command_line()) window_focus(next);
@@ -394,10 +394,10 @@ void edit_window_close(TextWindow* w) {
   // their views back and show nothing.
   while (PosRecord* v = w->view) {
     PosRecord* next = v->win_next != v ? v->win_next : nullptr;
-    pos_free(v);
+    pos_free(text_state(), v);
     w->view = next;
   }
-  window_unlink_edit_list(w);
+  window_unlink_edit_list(text_state(), w);
 }
 
 // ---- built-ins ----

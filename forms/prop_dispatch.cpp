@@ -38,7 +38,7 @@ struct Target {
   bool pushed = false;
   WindowSave save{};
   ~Target() {
-    if (pushed) window_pop_current(save);
+    if (pushed) window_pop_current(text_state(), save);
   }
 };
 
@@ -52,7 +52,7 @@ ErrorCode resolve(PropDispatchState& s, int64_t handle, bool allow_current, Targ
     if (!o) return ERR_INVALID_OBJECT_HANDLE;
     t->obj = o;
     if (o != object_current()) {
-      window_push_current(o, t->save);
+      window_push_current(text_state(), o, t->save);
       t->pushed = true;
     }
     return 0;
@@ -304,7 +304,7 @@ int32_t dll_push_window(int32_t handle, WindowSave* save) {
   if (high != 0) return tpl_is_template(high) ? ERR_REQUIRES_DISPLAYED_OBJECT : ERR_INVALID_OBJECT_HANDLE;
   WindowObject* o = h == 0 ? object_current() : obj_get(static_cast<int32_t>(h));
   if (!o || !save) return ERR_INVALID_OBJECT_HANDLE;
-  window_push_current(o, *save);
+  window_push_current(text_state(), o, *save);
   return 0;
 }
 

@@ -168,7 +168,7 @@ void pv_set_column(Interp& in) {
 
 void pv_get_buf_name(Interp& in) { push_string(in, buf(in)->name.view()); }
 void pv_set_buf_name(Interp& in) {
-  if (const int32_t r = buf_set_name_current(S(in).str.view()); r != 0) vm_raise_error(in, r);
+  if (const int32_t r = buf_set_name_current(in.text, S(in).str.view()); r != 0) vm_raise_error(in, r);
 }
 
 void pv_get_modified(Interp& in) {

@@ -33,14 +33,14 @@ int32_t named_table(const char* name) { return static_cast<int32_t>(name_find(na
 void run_binding(WindowObject* target, EventCode, uint32_t binding, std::span<const std::string_view> args) {
   Interp& in = interp_current();
   WindowSave save;
-  window_push_current(target, save);
+  window_push_current(in.text, target, save);
   if (const uint32_t module = binding >> 16; module != 0) {
     if ((name_is_valid(module) & NF_MODULE) && name_load_data(module) == 0)
       vm_call_image(in, {name_block(module), name_entry(module)->size}, static_cast<uint16_t>(binding & 0xFFFF), args);
   } else {
     vm_call_index(in, static_cast<int32_t>(binding), args);
   }
-  window_pop_current(save);
+  window_pop_current(in.text, save);
 }
 
 bool visible_in_walk(const WindowObject* o, bool all) {
@@ -56,7 +56,7 @@ void for_children(WindowObject* obj, F f) {
   do {
     kids.push_back(c);
     c = form_object(c).next;
-  } while (c && c != first && kids.size() <= static_cast<size_t>(window_table_count()));
+  } while (c && c != first && kids.size() <= static_cast<size_t>(window_table_count(text_state())));
   for (WindowObject* k : kids) f(k);
 }
 
@@ -225,7 +225,7 @@ void obj_tree_set_design_mode(WindowObject* obj, uint8_t value) {
 WindowObject* obj_find_by_name(std::string_view name) {
   std::string dash(name);
   std::replace(dash.begin(), dash.end(), '_', '-');
-  for (int32_t id = 1; id < window_table_count(); ++id) {
+  for (int32_t id = 1; id < window_table_count(text_state()); ++id) {
     WindowObject* o = object_record(id);
     if (!o || o->type < 1 || o->type > 18) continue;
     const std::string_view n = prop_block_string(form_object(o).props, Prop::Name);

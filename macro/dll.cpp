@@ -429,7 +429,9 @@ void api_var_set_cstr(int h, const char* s) {
 // The save area is the library's: kDllSaveArea bytes, 8-byte aligned.
 static_assert(sizeof(WindowSave) <= kDllSaveArea && alignof(WindowSave) <= 8);
 int api_push_window(int id, void* save) { return dll_push_window(id, static_cast<WindowSave*>(save)); }
-void api_pop_window(const void* save) { window_pop_current(*static_cast<const WindowSave*>(save)); }
+void api_pop_window(const void* save) {
+  window_pop_current(interp_current().text, *static_cast<const WindowSave*>(save));
+}
 int api_top() { return api_top_of_buffer(interp_current().text); }
 int api_bottom() { return api_bottom_of_buffer(interp_current().text); }
 int api_up(int n) { return api_cursor_up(interp_current().text, n); }

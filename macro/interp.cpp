@@ -18,9 +18,12 @@
 #include "text/text_state.h"
 
 namespace {
-// What interp_current answers until one is installed: the tests and
-// benchmarks that never make an interpreter run on it, with the text record
-// installed first.
+// What interp_current answers until one is installed. The edges that take
+// the interpreter (window procedures, timers, the ports lower layers call)
+// also run in the tests, benchmarks and fuzz targets that never make one;
+// this record gives them the text layer's first record, the one the text
+// code that is not handed a record works on there, so both see one state.
+// Read at static initialisation, when nothing else is installed yet.
 Interp first_interp{text_state()};
 }  // namespace
 Interp* interp_installed = &first_interp;

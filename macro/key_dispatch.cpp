@@ -147,10 +147,10 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
       cur.key_table = vm_default_keys_index();
       if (ch != 0) {
         if (view && (evt_window_options() & kOptResetPointer)) evt_reset_pointer(obj);
-        key_type_char(ch, cur.prev_record != 0);
+        key_type_char(in.text, ch, cur.prev_record != 0);
       }
     } else {
-      if (editor) key_record_command(cur.prev_record != 0 && !sel, ev);
+      if (editor) key_record_command(in.text, cur.prev_record != 0 && !sel, ev);
       if (!run_command(in, d, binding, editor, flags)) break;
     }
     kbdmac_clear_r_flag();
@@ -163,19 +163,19 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
   if (!macro_running && refresh && !(editor && d.keys_pending)) evt_refresh();
 }
 
-void make_current(TextWindow* window) {
-  if (window != nullptr && window_current() != window) window_set_current(window, 0);
+void make_current(TextState& ts, TextWindow* window) {
+  if (window != nullptr && window_current(ts) != window) window_set_current(ts, window, 0);
 }
 
 }  // namespace
 
 void key_dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  make_current(window);
+  make_current(interp_current().text, window);
   key_dispatch_in_window(keys, window, binding, refresh);
 }
 
 void key_run_binding(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  make_current(window);
+  make_current(interp_current().text, window);
   key_run_binding_in_window(keys, window, binding, refresh);
 }
 
@@ -197,8 +197,8 @@ void key_prepare_command(TextState& ts) {
   undo_checkpoint(ts.undo, view, buf);
 }
 
-int32_t key_type_char(uint8_t ch, bool record) {
-  TextWindow* obj = window_current();
+int32_t key_type_char(TextState& ts, uint8_t ch, bool record) {
+  TextWindow* obj = window_current(ts);
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (obj->view != nullptr) {
     if (record) kbdmac_record_char(ch);
@@ -210,24 +210,24 @@ int32_t key_type_char(uint8_t ch, bool record) {
   return evt_text_insert(obj, one);
 }
 
-int32_t key_type_text(std::string_view text, bool record) {
-  TextWindow* obj = window_current();
+int32_t key_type_text(TextState& ts, std::string_view text, bool record) {
+  TextWindow* obj = window_current(ts);
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (evt_takes_text(obj)) {
     LStrLine t(text);
     return evt_text_insert(obj, t);
   }
   if (obj->view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
-  for (char c : text) key_type_char(static_cast<uint8_t>(c), record);
+  for (char c : text) key_type_char(ts, static_cast<uint8_t>(c), record);
   return ERR_OK;
 }
 
-void key_record_command(bool record, EventCode event) {
+void key_record_command(TextState& ts, bool record, EventCode event) {
   if (!record || !kbdmac_is_recording() || event >= kEvMouse) return;
   const int32_t cmd = vm_keys().tables.current.command;
   if (cmd <= 0 || !(name_is_valid(static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
   const int32_t flags = command_flags(cmd);
-  TextWindow* cur = window_current();
+  TextWindow* cur = window_current(ts);
   if (cur != nullptr && cur == cmd_command_line() && (flags & kCmdRunsInCommandLine) != 0) return;
   std::string line;
   if (flags & kCmdRecordLastEvent) {
@@ -408,11 +408,11 @@ void bi_call_key(Interp& in) {
   }
   const char ch = static_cast<char>(event_to_char(event));
   if (binding == 0 && ch != 0) {
-    const int32_t e = key_type_text(std::string_view(&ch, 1), c.prev_record != 0 && editor);
+    const int32_t e = key_type_text(in.text, std::string_view(&ch, 1), c.prev_record != 0 && editor);
     if (e != ERR_OK) vm_raise_fatal(in, e);
     return;
   }
-  if (editor) key_record_command(c.prev_record != 0 && !keys.dispatch.selection_binding, event);
+  if (editor) key_record_command(in.text, c.prev_record != 0 && !keys.dispatch.selection_binding, event);
   vm_start_call(in, binding, keys.dispatch.key_arg_count, true);  // runs on in this interpreter
 }
 
@@ -456,7 +456,7 @@ void bi_call_event(Interp& in) {
     return;
   }
   core_drop(in, lead);
-  const int32_t e = key_type_text(std::string_view(&ch, 1), false);
+  const int32_t e = key_type_text(in.text, std::string_view(&ch, 1), false);
   if (e != ERR_OK) {
     vm_raise_fatal(in, e);
     return;
@@ -469,6 +469,6 @@ void bi_keyin(Interp& in) {
   if (!core_have(in, 1)) return;
   const LStrLine text(core_view(in, 0));
   core_drop(in, 1);
-  const int32_t e = key_type_text(text.view(), false);
+  const int32_t e = key_type_text(in.text, text.view(), false);
   if (e != ERR_OK) vm_raise_fatal(in, e);
 }

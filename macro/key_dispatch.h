@@ -54,13 +54,13 @@ void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t bind
 void key_prepare_command(TextState& ts);
 // Types one character into the current object (recording it first when
 // asked). 0, or the text engine's or the control's error.
-int32_t key_type_char(uint8_t ch, bool record);
+int32_t key_type_char(TextState& ts, uint8_t ch, bool record);
 // Types a string into the current object, character by character in an
 // editor window, whole into a text control; -2073 for an object that takes
 // no typed text.
-int32_t key_type_text(std::string_view text, bool record);
+int32_t key_type_text(TextState& ts, std::string_view text, bool record);
 // Writes the source line of the current command into the recording.
-void key_record_command(bool record, EventCode event);
+void key_record_command(TextState& ts, bool record, EventCode event);
 // A command that takes a typed key instead of its normal binding (the ON-
 // SELECT binding while a selection lies in the object's buffer).
 bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint32_t* out);

@@ -168,8 +168,9 @@ bool fd_readable(int fd) {
 // window that shows the buffer.
 template <class Fn>
 void for_each_cursor(ServicesState& ss, BufferRec* buf, Fn fn) {
-  if (PosRecord* own = pos_record(buf->own_pos)) fn(own);
-  WindowObject* head = object_edit_head();
+  TextState& ts = interp_of(ss).text;
+  if (PosRecord* own = pos_record(ts, buf->own_pos)) fn(own);
+  WindowObject* head = object_edit_head(ts);
   WindowObject* w = head;
   while (w) {
     if (w->view && w->view->buffer == buf && w->view != proc(ss).mark) fn(w->view);
@@ -200,20 +201,21 @@ void views_follow(ServicesState& ss, const PosRecord* old, int32_t old_column, i
 // end of the scope.
 class TempPos {
  public:
-  explicit TempPos(const PosRecord* at) : p_(pos_alloc()) {
+  TempPos(TextState& ts, const PosRecord* at) : ts_(ts), p_(pos_alloc(ts)) {
     if (!p_) return;
     pos_copy(p_, at);
     p_->owner = -1;
     pos_link_new(p_, at->buffer);
   }
   ~TempPos() {
-    if (p_) pos_free(p_);
+    if (p_) pos_free(ts_, p_);
   }
   TempPos(const TempPos&) = delete;
   TempPos& operator=(const TempPos&) = delete;
   PosRecord* get() const { return p_; }
 
  private:
+  TextState& ts_;
   PosRecord* p_;
 };
 
@@ -724,7 +726,7 @@ void proc_set_mark(ServicesState& ss, PosRecord* pos, const PosRecord* at) {
 
 void proc_free_mark(ServicesState& ss) {
   if (!proc(ss).mark) return;
-  pos_free(proc(ss).mark);
+  pos_free(interp_of(ss).text, proc(ss).mark);
   proc(ss).mark = nullptr;
 }
 
@@ -733,7 +735,7 @@ void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
   BufferRec* buf = proc(ss).mark->buffer;
   line_flush_if(interp_of(ss).text, buf);
   const uint32_t bits = kOutputRedraw | (buf->modified ? 0 : kUnmodifiedRedraw);
-  TempPos old(proc(ss).mark);
+  TempPos old(interp_of(ss).text, proc(ss).mark);
   if (!old.get()) return;
   const int32_t old_column = proc(ss).mark->column;
 
@@ -785,7 +787,7 @@ void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
       // line of its own, the mark stays at the end of the output.
       const int32_t column = proc(ss).mark->column;
       replace_mark_line(ss, work);
-      TempPos keep(proc(ss).mark);
+      TempPos keep(interp_of(ss).text, proc(ss).mark);
       insert_after_mark(ss, tail);
       if (keep.get()) pos_copy_place(proc(ss).mark, keep.get());
       proc(ss).mark->column = column;
@@ -806,14 +808,14 @@ void proc_newline_at_mark(ServicesState& ss) {
   if (!proc(ss).mark) return;
   BufferRec* buf = proc(ss).mark->buffer;
   line_flush_if(interp_of(ss).text, buf);
-  TempPos old(proc(ss).mark);
+  TempPos old(interp_of(ss).text, proc(ss).mark);
   if (!old.get()) return;
   if (is_last_line(proc(ss).mark)) {
-    PosRecord* p = pos_alloc();
+    PosRecord* p = pos_alloc(interp_of(ss).text);
     if (!p) return;
     pos_copy(p, proc(ss).mark);
     const int32_t rc = line_insert_text("", 0, p, buf);
-    pos_free(p);
+    pos_free(interp_of(ss).text, p);
     if (rc < 0) return;
   }
   views_follow(ss, old.get(), 0, 1, 0, false);
@@ -835,7 +837,7 @@ int32_t proc_input_after_mark(ServicesState& ss, std::string* out) {
 void proc_reset_mark() {
   ServicesState& ss = services_of(interp_current());
   if (!proc(ss).running || !proc(ss).mark || !on_top_of_file_line(proc(ss).mark)) return;
-  TempPos old(proc(ss).mark);
+  TempPos old(interp_of(ss).text, proc(ss).mark);
   if (!old.get()) return;
   insert_after_mark(ss, std::string());
   proc(ss).mark->column = 0;

@@ -105,8 +105,8 @@ void save_display_words(TextState& ts, BufferRec* b) {
 
 // ---- tables ---------------------------------------------------------------------
 
-TextWindow* window_alloc_record() {
-  BufferListState& bl = text_state().buffers;
+TextWindow* window_alloc_record(TextState& ts) {
+  BufferListState& bl = ts.buffers;
   // Handle 0 is no window (window ids > 0 name windows): keep it taken.
   if (bl.windows.count == 0 && !fresh<TextWindow>(&bl.windows)) return nullptr;
   TextWindow* w = fresh<TextWindow>(&bl.windows);
@@ -114,8 +114,7 @@ TextWindow* window_alloc_record() {
   return w;
 }
 
-void window_free_record(TextWindow* w) {
-  TextState& ts = text_state();
+void window_free_record(TextState& ts, TextWindow* w) {
   BufferListState& bl = ts.buffers;
   if (!w) return;
   while (PosRecord* v = w->view) {
@@ -131,7 +130,7 @@ void window_free_record(TextWindow* w) {
 TextWindow* window_record(TextState& ts, int32_t handle) {
   return handle > 0 ? static_cast<TextWindow*>(htab_record(&ts.buffers.windows, handle)) : nullptr;
 }
-int32_t window_table_count() { return text_state().buffers.windows.count; }
+int32_t window_table_count(const TextState& ts) { return ts.buffers.windows.count; }
 PosRecord* pos_record(TextState& ts, int32_t handle) {
   return static_cast<PosRecord*>(htab_record(&ts.buffers.positions, handle));
 }
@@ -687,15 +686,15 @@ void buf_set_mode_name(BufferRec* buf, std::string_view name) {
   redraw_bits(text_state()) |= 0x80;
 }
 
-int32_t buf_set_name_current(std::string_view name) {
-  BufferRec* b = buf_current();
+int32_t buf_set_name_current(TextState& ts, std::string_view name) {
+  BufferRec* b = buf_current(ts);
   if (!b) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (same_file_name(b->name.view(), name)) return 0;
   b->name.assign(name);
   b->redraw = 1;
   b->backup_state = 2;
   b->file_read_only = 0;  // another file now
-  redraw_bits(text_state()) |= 0x20;
+  ts.curline.redraw |= 0x20;
   return 0;
 }
 
@@ -713,7 +712,7 @@ void view_sync_idle(TextState& ts, TextWindow* obj) {
   if (obj != bl.current) window_set_current(ts, obj, 0);
   line_flush_current(ts);
   if (BufferRec* b = obj->view->buffer) view_fix_rows(ts, nullptr, b);
-  if (bl.hooks.reextend_selection) bl.hooks.reextend_selection();
+  if (bl.hooks.reextend_selection) bl.hooks.reextend_selection(ts);
 }
 
 void window_close_if_no_view(TextState& ts) {
@@ -861,23 +860,3 @@ std::string buf_check(TextState& ts) {
   }
   return "";
 }
-
-// ---- the installed record ----------------------------------------------------------
-//
-// Transitional: the forms of the calls above for callers not handed a text
-// record yet (see buffer.h).
-
-TextWindow* window_record(int32_t handle) { return window_record(text_state(), handle); }
-PosRecord* pos_record(int32_t handle) { return pos_record(text_state(), handle); }
-PosRecord* pos_alloc() { return pos_alloc(text_state()); }
-void pos_free(PosRecord* pos) { pos_free(text_state(), pos); }
-void window_unlink_edit_list(TextWindow* w) { window_unlink_edit_list(text_state(), w); }
-TextWindow* window_edit_list_head() { return window_edit_list_head(text_state()); }
-BufferRec* buf_ring_head() { return buf_ring_head(text_state()); }
-TextWindow* window_current() { return text_state().buffers.current; }
-PosRecord* view_current() { return view_current(text_state()); }
-BufferRec* buf_current() { return buf_current(text_state()); }
-void window_set_current(TextWindow* obj, int flags) { window_set_current(text_state(), obj, flags); }
-void window_make_current_redraw(TextWindow* obj) { window_make_current_redraw(text_state(), obj); }
-void window_push_current(TextWindow* obj, WindowSave& save) { window_push_current(text_state(), obj, save); }
-void window_pop_current(const WindowSave& save) { window_pop_current(text_state(), save); }

@@ -59,12 +59,12 @@ inline constexpr int32_t kBufferGrow = 16;
 inline constexpr int32_t kPosGrow = 64;
 
 // A zeroed record with a new creation serial, or null when the table is full.
-TextWindow* window_alloc_record();
-void window_free_record(TextWindow* w);                    // frees its views too
+TextWindow* window_alloc_record(TextState& ts);
+void window_free_record(TextState& ts, TextWindow* w);     // frees its views too
 TextWindow* window_record(TextState& ts, int32_t handle);  // null for a handle that is not live
 // Slots of the window table ever handed out (never decreases): walks over all
 // objects run over handles 0 to count - 1.
-int32_t window_table_count();
+int32_t window_table_count(const TextState& ts);
 PosRecord* pos_record(TextState& ts, int32_t handle);
 BufferRec* buf_record(TextState& ts, int32_t handle);
 
@@ -222,7 +222,7 @@ int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs
 void buf_set_mode_name(BufferRec* buf, std::string_view name);
 // Renames the current buffer (at most 256 bytes) unless the name is the same
 // file name: buffer redraw, bit 0x20, backup state 2. -2073 without a buffer.
-int32_t buf_set_name_current(std::string_view name);
+int32_t buf_set_name_current(TextState& ts, std::string_view name);
 
 // Adds a buffer-local variable to every live buffer (buflocal_port.h); 0, or
 // -2029 at the first failure.
@@ -257,8 +257,8 @@ int32_t buf_delete_current(TextState& ts);
 // the layers above answer is in buflocal_port.h, process_port.h and
 // kbdmac_port.h.
 struct BufHooks {
-  void (*deselect_buffer)(BufferRec* buf);  // selections of a closing buffer
-  void (*reextend_selection)();             // the active selection follows the cursor
+  void (*deselect_buffer)(BufferRec* buf);    // selections of a closing buffer
+  void (*reextend_selection)(TextState& ts);  // the active selection follows the cursor
 };
 BufHooks& buf_hooks(TextState& ts);
 
@@ -295,24 +295,3 @@ uint8_t& buf_nested_edit(TextState& ts);
 void buf_shutdown(TextState& ts);
 // Checks the rings and tables; an empty string or the first fault found.
 std::string buf_check(TextState& ts);
-
-// ---- the installed record ------------------------------------------------------------
-//
-// Transitional: the same calls on the record the program installed, for the
-// callers not handed one yet (the window objects of the display and forms
-// layers, the selections' and processes' own positions, the line editing).
-// They go once those callers are handed the record.
-TextWindow* window_record(int32_t handle);
-PosRecord* pos_record(int32_t handle);
-PosRecord* pos_alloc();
-void pos_free(PosRecord* pos);
-void window_unlink_edit_list(TextWindow* w);
-TextWindow* window_edit_list_head();
-BufferRec* buf_ring_head();
-TextWindow* window_current();
-PosRecord* view_current();
-BufferRec* buf_current();
-void window_set_current(TextWindow* obj, int flags);
-void window_make_current_redraw(TextWindow* obj);
-void window_push_current(TextWindow* obj, WindowSave& save);
-void window_pop_current(const WindowSave& save);

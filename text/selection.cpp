@@ -23,9 +23,10 @@
 
 namespace sel_detail {
 
-std::vector<SelectionMarks*>& live() { return text_state().selection.live; }
-SelectionMarks*& active() { return text_state().selection.active; }
-UndoLogState& undo_log() { return text_state().undo; }
+TextState& text() { return text_state(); }
+std::vector<SelectionMarks*>& live() { return text().selection.live; }
+SelectionMarks*& active() { return text().selection.active; }
+UndoLogState& undo_log() { return text().undo; }
 
 bool same_line(const PosRecord* a, const PosRecord* b) { return a->block == b->block && a->index == b->index; }
 bool on_top(const PosRecord* p) { return p->buffer && p->block == p->buffer->first_block && p->index == 0; }
@@ -336,7 +337,7 @@ int32_t walk_lines(SelectionMarks* s, F f) {
 void sel_install(TextState& ts) {
   ts.store_edit.mark_remove = mark_remove;
   ts.buffers.hooks.deselect_buffer = clear_buffer_hook;
-  ts.buffers.hooks.reextend_selection = [] { sel_update_active(view_current()); };
+  ts.buffers.hooks.reextend_selection = [](TextState& t) { sel_update_active(view_current(t)); };
   search_hooks(ts).selection = search_selection;
   search_hooks(ts).shift_marks = search_shift_marks;
 }
@@ -350,13 +351,14 @@ void sel_uninstall(TextState& ts) {
 }
 
 SelectionMarks* sel_alloc_pair(bool single_mark) {
-  PosRecord* b = pos_alloc();
+  TextState& ts = text();
+  PosRecord* b = pos_alloc(ts);
   if (!b) return nullptr;
   PosRecord* e = b;
   if (!single_mark) {
-    e = pos_alloc();
+    e = pos_alloc(ts);
     if (!e) {
-      pos_free(b);
+      pos_free(ts, b);
       return nullptr;
     }
   }
@@ -376,8 +378,8 @@ void sel_free(SelectionMarks* sel) {
     active() = nullptr;
     undo_forget_selection(undo_log());
   }
-  if (!single(sel)) pos_free(sel->end);
-  pos_free(sel->begin);
+  if (!single(sel)) pos_free(text(), sel->end);
+  pos_free(text(), sel->begin);
   delete sel;
 }
 

@@ -8,10 +8,13 @@
 #include "text/selection.h"
 #include "text/tabs.h"
 
+struct TextState;
 struct UndoLogState;
 
 namespace sel_detail {
 
+// The installed text state (text_state.h): the selections are not handed one yet.
+TextState& text();
 std::vector<SelectionMarks*>& live();  // every live selection (text_state.h)
 SelectionMarks*& active();             // the installed text state's (text_state.h)
 UndoLogState& undo_log();              // the installed text state's undo log

@@ -7,7 +7,10 @@
 
 BufferRec*& tab_buffer_processed() { return text_state().tabs.processed; }
 
-BufferRec* tab_buffer() { return tab_buffer_processed() ? tab_buffer_processed() : buf_current(); }
+BufferRec* tab_buffer() {
+  TextState& ts = text_state();
+  return ts.tabs.processed ? ts.tabs.processed : buf_current(ts);
+}
 
 TabStops tab_stops_of(const BufferRec* buf) {
   TabStops ts;

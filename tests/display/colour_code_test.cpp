@@ -88,7 +88,7 @@ TEST_F(ColourCode, RecolouringIsNoStepOfTheUndoLog) {
   BufferRec* b = c_buffer(50);
   const std::string before = text_of(b);
   undo_enable(text_state().undo, b, kUndoDefaultSteps);
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   at(3, 0);
   ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b));
   ASSERT_EQ(0, line_type_char(text_state(), '/'));

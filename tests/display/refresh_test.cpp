@@ -120,7 +120,7 @@ TEST_F(Refresh, CommentOpenedTurnsTheRefreshWhole) {
 
 TEST_F(Refresh, CursorRowBeyondTheBufferStillDraws) {
   show(3);
-  PosRecord* v = view_current();
+  PosRecord* v = view_current(text_state());
   v->row = 8;  // more rows than lines above the cursor
   s.clear();
   disp_draw_window(displaytest::installed(), &ed, false);
@@ -189,17 +189,17 @@ TEST_F(Refresh, SelectionsDrawInTheSelectionColour) {
   ASSERT_EQ(draw(), (Rows{"abcdef  ", "gh      ", "mnopqr  "}));
   SelectionMarks* sel = sel_active();
   at(1, 2);
-  sel_start(sel, kSelChar, view_current());
+  sel_start(sel, kSelChar, view_current(text_state()));
   at(3, 3);
-  ASSERT_EQ(0, sel_extend(sel, kSelChar, view_current()));
+  ASSERT_EQ(0, sel_extend(sel, kSelChar, view_current(text_state())));
   // Every line but the last stays highlighted to the row's end.
   EXPECT_EQ(draw(), (Rows{"abCDEF##", "GH######", "MNOpqr  "}));
 
   sel_clear(sel);
   at(1, 1);
-  sel_start(sel, kSelBlock, view_current());
+  sel_start(sel, kSelBlock, view_current(text_state()));
   at(3, 4);
-  ASSERT_EQ(0, sel_extend(sel, kSelBlock, view_current()));
+  ASSERT_EQ(0, sel_extend(sel, kSelBlock, view_current(text_state())));
   EXPECT_EQ(draw(), (Rows{"aBCDEf  ", "gH###   ", "mNOPQr  "}));
 
   sel_clear(sel);
@@ -344,10 +344,10 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
     SCOPED_TRACE(c.option);
     edit_settings(text_state()).show_top_line = c.option;
     show(30);
-    view_current()->row = 1;
+    view_current(text_state())->row = 1;
     Screen scr;
     draw_on(ed, s, scr, true);
-    EXPECT_EQ(c.cursor_row, view_current()->row);
+    EXPECT_EQ(c.cursor_row, view_current(text_state())->row);
     EXPECT_EQ(c.row0, scr.text(0));
     EXPECT_EQ(c.row1, scr.text(1));
     if (c.option) {
@@ -369,7 +369,7 @@ TEST_F(Refresh, ScrollingUpStopsAtTheFirstLineTheOptionAllows) {
     edit_settings(text_state()).show_top_line = option;
     show(30);
     at(5, 0);
-    view_current()->row = 0;
+    view_current(text_state())->row = 0;
     Screen scr;
     draw_on(ed, s, scr, true);
     EXPECT_TRUE(view_scroll_lines(&ed, -10));
@@ -401,7 +401,7 @@ TEST_F(Refresh, ChangedAndInsertedLinesShowInTheirSlots) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option ? "option " : "no option ") + (c.insert ? "insert" : "type"));
     show(30);
-    if (c.option) buf_current()->display_byte |= kDispChangedLines;
+    if (c.option) buf_current(text_state())->display_byte |= kDispChangedLines;
     at(3, 7);
     Screen scr;
     draw_on(ed, s, scr, true);
@@ -423,7 +423,7 @@ TEST_F(Refresh, ChangedAndInsertedLinesShowInTheirSlots) {
     EXPECT_TRUE(scr.inks(0).count(keyword));
     disp_destroy(&ed.disp);
     ed = EditorDisplay{};
-    buf_current()->display_byte = 0;
+    buf_current(text_state())->display_byte = 0;
   }
 }
 
@@ -464,7 +464,7 @@ class RefreshWindows : public Refresh {
     w->columns = like->columns;
     w->display_mode = 3;
     window_link_edit_list(text_state(), w);
-    window_set_current(w, 0);
+    window_set_current(text_state(), w, 0);
     return w;
   }
   void attach(EditorDisplay& e, RecordingSurface& surf, WindowObject* w) {
@@ -494,13 +494,13 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   WindowObject* w1 = new_window();
   show(30);
   ed.chrome = &kLogChrome;
-  BufferRec* b = buf_current();
+  BufferRec* b = buf_current(text_state());
   WindowObject* w2 = new_window();
   ASSERT_EQ(0, view_show_buffer(text_state(), b, 1));
   // Window 2 looks at line 10 from its top.
   pos_goto_line(10, w2->view, b);
   w2->view->row = 0;
-  window_set_current(w1, 0);
+  window_set_current(text_state(), w1, 0);
   ASSERT_NE(w1->view, w2->view);
   attach(ed2, s2, w2);
   attach(ed3, s3, w3);
@@ -515,7 +515,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
 
   // Typing on line 12 of window 1: row 2 of window 2 shows it.
   at(12, 0);
-  view_current()->row = 5;
+  view_current(text_state())->row = 5;
   redraw_bits(text_state()) = 0;
   ASSERT_EQ(0, line_type_char(text_state(), 'z'));
   refresh();
@@ -527,7 +527,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   // A cursor move alone: window 2 is not visited.
   line_flush_current(text_state());
   redraw_bits(text_state()) = 0;
-  ASSERT_EQ(0, pos_next_line(view_current(), buf_current()));
+  ASSERT_EQ(0, pos_next_line(view_current(text_state()), buf_current(text_state())));
   redraw_bits(text_state()) |= 0x2000 | 0x0008;
   ed2.rows_built = 0;
   refresh();
@@ -536,9 +536,9 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   EXPECT_EQ(0u, redraw_bits(text_state()) & 0xE07F) << "the window bits are consumed";
 
   // A macro types into the other buffer and comes back: its window shows it.
-  window_set_current(w3, 0);
+  window_set_current(text_state(), w3, 0);
   ASSERT_EQ(0, line_type_char(text_state(), '!'));
-  window_set_current(w1, 0);
+  window_set_current(text_state(), w1, 0);
   refresh();
   EXPECT_EQ("!other text", scr3.text(0));
   EXPECT_TRUE(s2.texts.empty());
@@ -559,7 +559,7 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   EXPECT_EQ(4, status_fields(displaytest::installed()).column);
   EXPECT_EQ(0, status_fields(displaytest::installed()).insert);
   ASSERT_FALSE(chrome_log.captions.empty());
-  const std::string name(buf_current()->name.view());
+  const std::string name(buf_current(text_state())->name.view());
   EXPECT_EQ(name, chrome_log.captions.back());
   ASSERT_EQ(0, line_type_char(text_state(), 'q'));
   disp_refresh_windows(displaytest::installed(), one, &ed);
@@ -568,7 +568,7 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   const size_t shown = chrome_log.captions.size();
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(shown, chrome_log.captions.size()) << "an unchanged caption is not shown again";
-  ASSERT_EQ(0, pos_next_line(view_current(), buf_current()));
+  ASSERT_EQ(0, pos_next_line(view_current(text_state()), buf_current(text_state())));
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(8, status_fields(displaytest::installed()).line);
 }
@@ -623,7 +623,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
     show(c.lines);
     ed.chrome = &kLogChrome;
     at(c.top_line, 0);
-    view_current()->row = 0;
+    view_current(text_state())->row = 0;
     draw_on(ed, s, scr, true);
     ASSERT_FALSE(chrome_log.bars.empty());
     const ScrollBar v = chrome_log.bars.back().first;
@@ -673,7 +673,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
 TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
   show(100);
   at(3, 2);
-  view_current()->row = 2;
+  view_current(text_state())->row = 2;
   draw_on(ed, s, scr, true);
   struct Case {
     int32_t lines;       // scrolled down by
@@ -698,12 +698,12 @@ TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
     EXPECT_EQ(3, cur_line()) << "the cursor stays on its line";
     view_restore_scroll_point(&ed);
     EXPECT_FALSE(ed.scrolled);
-    EXPECT_EQ(c.row_after, view_current()->row);
+    EXPECT_EQ(c.row_after, view_current(text_state())->row);
     draw_on(ed, s, scr, false);
     EXPECT_EQ(c.row_after * 16, s.caret_y);
     EXPECT_EQ("int v3;", scr.text(c.row_after));
     // Back to row 2 for the next case.
-    view_current()->row = 2;
+    view_current(text_state())->row = 2;
     draw_on(ed, s, scr, true);
   }
   // Scrolling never goes past the top of the last page.

@@ -58,7 +58,7 @@ class CtlBuiltins : public formstest::FormsTest {
   // A form with a text box, made current.
   WindowObject* text_box() {
     WindowObject* t = control(form(), kObjText);
-    window_set_current(t, 0);
+    window_set_current(text_state(), t, 0);
     return t;
   }
 };
@@ -284,7 +284,7 @@ TEST_F(CtlBuiltins, APromptHidesTheCommandItCompletes) {
   WindowObject* cl = obj_command_line();
   ASSERT_NE(nullptr, cl);
   obj_set_type(cl, kObjText);
-  window_set_current(cl, 0);
+  window_set_current(text_state(), cl, 0);
   call("set_ctl_text", {"go-to-line ", "12", "12", "Go to line:"});
   InputField* f = ctl_text_field(cl);
   ASSERT_NE(nullptr, f);
@@ -307,7 +307,7 @@ TEST_F(CtlBuiltins, ComboBoxIsServedThroughItsEditPart) {
   WindowObject* c = control(form(), kObjCombo);
   WindowObject* edit = control(c, kObjText);
   form_object(c).edit_part = edit->handle;
-  window_set_current(c, 0);
+  window_set_current(text_state(), c, 0);
   EXPECT_EQ("1", call("is_text_control", {}).value);
   call("set_ctl_text", {"combo"});
   EXPECT_EQ("combo", ifield_text(*ctl_text_field(edit)));
@@ -315,7 +315,7 @@ TEST_F(CtlBuiltins, ComboBoxIsServedThroughItsEditPart) {
 
 TEST_F(CtlBuiltins, NonTextObjectsAndReservedSlotsStop) {
   WindowObject* chk = control(form(), kObjCheck);
-  window_set_current(chk, 0);
+  window_set_current(text_state(), chk, 0);
   EXPECT_EQ("0", call("is_text_control", {}).value);
   for (const char* m : {"get_ctl_text", "get_ctl_sel"}) EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call(m, {}, 1).stop) << m;
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("set_ctl_text", {"x"}).stop);
@@ -365,7 +365,7 @@ TEST_F(CtlBuiltins, FocusMovesBetweenCommandLineAndEditor) {
   // Another text box, or a form outside the frame, may not move the focus.
   text_box();
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("focus_cmdline", {}).stop);
-  window_set_current(form(), 0);
+  window_set_current(text_state(), form(), 0);
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("toggle_cmdline_focus", {}).stop);
   buf_shutdown(text_state());
 }

@@ -36,7 +36,7 @@ class ListBuffer : public FormsTest {
   }
   // Runs a line built-in with the list current.
   bitest::Out on(WindowObject* list, std::string_view mnemonic, const std::vector<std::string>& args = {}) {
-    window_set_current(list, 0);
+    window_set_current(text_state(), list, 0);
     return call(mnemonic, args);
   }
 };
@@ -48,7 +48,7 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   WindowObject* text_list = control(f, kObjList);
   text_list->display_mode = 3;
   WindowObject* label = control(f, kObjLabel);
-  window_set_current(f, 0);
+  window_set_current(text_state(), f, 0);
   const int before = buf_live_count(text_state());
 
   ASSERT_EQ(list_create_buffer(list), 0);
@@ -133,7 +133,7 @@ TEST_F(ListBuffer, ABufferShownByChoiceStaysWhenItsObjectGoes) {
   ASSERT_EQ(buf_create_from_file(text_state(), &shown, a), 0);
   WindowObject* f = form();
   WindowObject* list = control(f, kObjList);
-  window_set_current(list, 0);
+  window_set_current(text_state(), list, 0);
   ASSERT_EQ(view_show_buffer(text_state(), shown, 0), 0);
   const int before = buf_live_count(text_state());
   ASSERT_EQ(obj_destroy(list), 0);

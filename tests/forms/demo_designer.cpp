@@ -136,7 +136,7 @@ int main(int, char**) {
     const int32_t rx = xf_low(m.mp2), ry = xf_high(m.mp2);
     DesignOpResult r{};
     if (m.number == ZWM_LBUTTONDOWN && control && !dragging) {
-      window_set_current(o, 0);
+      window_set_current(text_state(), o, 0);
       if (design_op(forms_of(interp_current()), 'I', 0x808080, rx, ry, &r) == 0) {
         std::printf("start %d %d %d\n", r.hit, r.count, r.id);
         dragging = o;

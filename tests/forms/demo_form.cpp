@@ -79,18 +79,18 @@ void print_event(WindowObject* o, EventCode e) {
 // chosen item) on the last.
 bool fill_items(WindowObject* list) {
   WindowObject* before = object_current();
-  window_set_current(list, 0);
+  window_set_current(text_state(), list, 0);
   BufCreateArgs a;
   a.name = "items";
   BufferRec* b = nullptr;
   // The list keeps its type and window: it is no editor window.
   bool ok = buf_create_from_file(text_state(), &b, a) == 0 &&
-            view_attach_buffer(text_state(), pos_record(b->own_pos), b, nullptr, 0, true) == 0;
+            view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, nullptr, 0, true) == 0;
   if (ok) line_replace_current(text_state(), " alpha", 6);  // the empty line a new buffer starts with
   for (const std::string item : {" beta", " gamma"})
     ok = ok && line_insert_after_cursor(text_state(), item.data(), static_cast<int32_t>(item.size())) >= 0;
   ok = ok && line_flush_current(text_state()) >= 0;
-  window_set_current(before, 0);
+  window_set_current(text_state(), before, 0);
   return ok;
 }
 

@@ -94,7 +94,7 @@ TEST_F(Modal, LoopEndsWithTheResultOfAClose) {
     EXPECT_EQ(prop_field_value(form_object(s_other).props, Prop::Enabled), 0) << "the other form is disabled meanwhile";
     EXPECT_EQ(prop_field_value(form_object(s_form).props, Prop::Enabled), 1) << "the modal form itself is not";
     if (dispatches < 3) return 1;  // other messages first
-    window_set_current(s_form, 0);
+    window_set_current(text_state(), s_form, 0);
     const std::string result = "chosen";
     EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);
     return 1;
@@ -215,14 +215,14 @@ TEST_F(Modal, EndModalRulesAndTheOuterFormComesBack) {
   form_object(inner).modal_level = 2;
   prop_set_field(form_object(outer).props, Prop::Enabled, 0);
   prop_set_field(form_object(outer).props, Prop::Visible, 0);
-  window_set_current(plain, 0);
+  window_set_current(text_state(), plain, 0);
   Out o = call("end_modal", {"x"});
   EXPECT_EQ(o.raised, ERR_INVALID_ARGUMENT) << "not a modal form";
   EXPECT_EQ(o.stop, ERR_INVALID_ARGUMENT) << "raised as fatal";
-  window_set_current(outer, 0);
+  window_set_current(text_state(), outer, 0);
   EXPECT_EQ(call("end_modal", {"x"}).raised, ERR_INVALID_ARGUMENT) << "not the innermost";
   EXPECT_EQ(form_object(outer).modal_level, 1);
-  window_set_current(inner, 0);
+  window_set_current(text_state(), inner, 0);
   bool done = false;
   form_object(inner).modal_done = &done;
   o = call("end_modal", {"picked"});
@@ -246,7 +246,7 @@ TEST_F(Modal, EndAllModalClosesEveryModalForm) {
   form_object(a).modal_level = 1, form_object(b).modal_level = 2, form_object(c).modal_level = 3;
   prop_set_field(form_object(keep).props, Prop::Enabled, 0);
   const int32_t ids[] = {a->handle, b->handle, c->handle};
-  window_set_current(keep, 0);
+  window_set_current(text_state(), keep, 0);
   EXPECT_EQ(call("end_all_modal", {"all"}).raised, 0);
   for (int32_t i : ids) EXPECT_EQ(obj_get(i), nullptr);
   EXPECT_EQ(obj_get(keep->handle), keep);
@@ -261,11 +261,11 @@ TEST_F(Modal, CloseWithResultRules) {
   WindowObject* inner = shown_form();
   form_object(outer).modal_level = 1, form_object(inner).modal_level = 2;
   const std::string r = "r";
-  window_set_current(outer, 0);
+  window_set_current(text_state(), outer, 0);
   EXPECT_EQ(window_close_result(interp_current(), &r, -1), ERR_INVALID_ARGUMENT) << "not the topmost modal form";
   EXPECT_EQ(obj_get(outer->handle), outer) << "nothing closed";
   // A form kept for showing again (property 20 bit 2) is hidden, not destroyed.
-  window_set_current(inner, 0);
+  window_set_current(text_state(), inner, 0);
   prop_set_field(form_object(inner).props, Prop::OptionByte, 2);
   bool done = false;
   form_object(inner).modal_done = &done;
@@ -276,7 +276,7 @@ TEST_F(Modal, CloseWithResultRules) {
   EXPECT_TRUE(done);
   EXPECT_EQ(object_current(), outer) << "the form below becomes current";
   // With the close flag it goes.
-  window_set_current(outer, 0);
+  window_set_current(text_state(), outer, 0);
   const int32_t oid = outer->handle;
   EXPECT_EQ(window_close_result(interp_current(), nullptr, 1), 0);
   EXPECT_EQ(obj_get(oid), nullptr);
@@ -285,11 +285,11 @@ TEST_F(Modal, CloseWithResultRules) {
   WindowObject* combo = control(f, kObjCombo);
   WindowObject* part = control(combo, kObjText);
   part->owner = combo->handle;
-  window_set_current(part, 0);
+  window_set_current(text_state(), part, 0);
   EXPECT_EQ(window_close_result(interp_current(), nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
   // Through the built-in (object_show) a plain control closes.
   WindowObject* button = control(f, kObjCommand);
-  window_set_current(button, 0);
+  window_set_current(text_state(), button, 0);
   const int32_t bid = button->handle;
   EXPECT_EQ(call("object_show", {}).raised, 0);
   EXPECT_EQ(obj_get(bid), nullptr);
@@ -411,7 +411,7 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
         EXPECT_EQ(handler::run("0"), ERR_INVALID_ARGUMENT);
         return 1;
       case 3: {  // the outer form ends normally
-        window_set_current(s_outer, 0);
+        window_set_current(text_state(), s_outer, 0);
         const std::string r = "outer";
         EXPECT_EQ(window_close_result(interp_current(), &r, -1), 0);
         return 1;
@@ -453,7 +453,7 @@ TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
       EXPECT_EQ(vm_call_image(in, handler::images.back(), p, {}), 0);
     }
     if (dispatches == 2) {
-      window_set_current(s_form, 0);
+      window_set_current(text_state(), s_form, 0);
       const std::string r = "kept";
       EXPECT_EQ(window_close_result(interp_current(), &r, -1), 0);
     }

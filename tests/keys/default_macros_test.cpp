@@ -123,7 +123,7 @@ TEST_F(DefaultMacros, SaveKeysWriteTheFile) {
     const std::string leaf = "saved" + std::to_string(save) + ".txt";
     BufferRec* b = new_buffer(leaf);
     ASSERT_NE(b, nullptr);
-    TextWindow* w = window_current();
+    TextWindow* w = window_current(text_state());
     type(w, "hello");
     type(w, {kEvEnter});
     type(w, "world");
@@ -135,7 +135,7 @@ TEST_F(DefaultMacros, SaveKeysWriteTheFile) {
 TEST_F(DefaultMacros, ExitKeysSaveFirstOrLeave) {
   BufferRec* b = new_buffer("kept.txt");
   ASSERT_NE(b, nullptr);
-  TextWindow* w = window_current();
+  TextWindow* w = window_current(text_state());
   type(w, "kept");
   type(w, {keytest::fkey(3)});  // file and exit
   EXPECT_EQ(fstest::read_file(dir_.file("kept.txt")), "kept\n");
@@ -317,7 +317,7 @@ TEST_F(DefaultMacros, OpenAndNextWindow) {
   storetest::write_file(path, "from disk\n");
   editor("abc\n");
   EXPECT_EQ(cmd_execute_line("open-file " + path, CMD_LOOKUP), 0);
-  EXPECT_EQ(text_of(window_current()), std::vector<std::string>{"from disk"});
+  EXPECT_EQ(text_of(window_current(text_state())), std::vector<std::string>{"from disk"});
 
   TextWindow* a = editor("one\n");
   window_link_edit_list(text_state(), a);
@@ -326,9 +326,9 @@ TEST_F(DefaultMacros, OpenAndNextWindow) {
   // Both are the frame's windows: siblings of one ring.
   textwintest::windows.siblings[a->serial] = {b, b};
   textwintest::windows.siblings[b->serial] = {a, a};
-  ASSERT_EQ(window_current(), b);
+  ASSERT_EQ(window_current(text_state()), b);
   type(b, {keytest::fkey(6)});
-  EXPECT_EQ(window_current(), a);
+  EXPECT_EQ(window_current(text_state()), a);
 }
 
 // Leaving asks about each modified buffer, not only the current one: Yes
@@ -375,7 +375,7 @@ TEST_F(DefaultMacros, LeavingAsksAboutEveryModifiedBuffer) {
 TEST_F(DefaultMacros, LeavingWaitsWhenABufferCannotBeSaved) {
   BufferRec* b = new_buffer("no-such-dir/kept.txt");
   ASSERT_NE(b, nullptr);
-  TextWindow* w = window_current();
+  TextWindow* w = window_current(text_state());
   type(w, "kept");
   line_flush_current(text_state());
   EXPECT_TRUE(b->modified);

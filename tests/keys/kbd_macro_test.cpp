@@ -311,7 +311,7 @@ TEST_F(KbdMacro, RecorderBuiltin) {
   type(w, {fkey(3)});
   EXPECT_EQ(kbdmac_r_flag(), 0);  // cleared after a key command
   // Recording source needs a buffer.
-  window_set_current(window(), 0);
+  window_set_current(text_state(), window(), 0);
   EXPECT_EQ(call("macro_record", {"B"}).rc, ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_FALSE(kbdmac_is_recording());
 }

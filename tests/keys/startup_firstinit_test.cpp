@@ -32,7 +32,7 @@ class FirstInit : public keytest::KeyTest {
     return startup_macros(interp_current(), &cfg);
   }
   static BufferRec* buffer_named(const std::string& name) {
-    BufferRec* head = buf_ring_head();
+    BufferRec* head = buf_ring_head(text_state());
     BufferRec* b = head;
     do {
       if (b && b->name.view() == name) return b;
@@ -60,8 +60,8 @@ TEST_F(FirstInit, WithoutFilesAnEmptyBufferToTypeInto) {
   ASSERT_EQ(start(kDefaultState, ""), 0);
   EXPECT_TRUE(vmtest::shown.empty()) << (vmtest::shown.empty() ? 0 : vmtest::shown[0].code);
   EXPECT_EQ(buf_live_count(text_state()), start_buffers_ + 1);
-  type(window_current(), "hi");
-  EXPECT_EQ(text_of(window_current()), std::vector<std::string>{"hi"});
+  type(window_current(text_state()), "hi");
+  EXPECT_EQ(text_of(window_current(text_state())), std::vector<std::string>{"hi"});
 }
 
 TEST_F(FirstInit, AStateWithoutItStartsWithTheEntryAlone) {

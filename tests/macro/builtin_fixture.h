@@ -199,12 +199,12 @@ class BufferBuiltinTest : public BuiltinTest {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
-    TextWindow* w = window_alloc_record();
+    TextWindow* w = window_alloc_record(text_state());
     w->rows = 20;
     w->columns = 80;
     winobjtest::display_mode(w) = winobjtest::full_editor_mode();
-    window_set_current(w, 0);
-    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &view_, 0, false));
+    window_set_current(text_state(), w, 0);
+    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &view_, 0, false));
     EXPECT_EQ(0, pos_goto_line(line, view_, b));
     view_->row = row;
     buf_ = b;

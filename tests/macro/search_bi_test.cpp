@@ -56,12 +56,12 @@ class SearchBi : public vmtest::VmTest {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
-    TextWindow* w = window_alloc_record();
+    TextWindow* w = window_alloc_record(text_state());
     w->rows = 20;
     w->columns = 80;
     winobjtest::display_mode(w) = winobjtest::full_editor_mode();
-    window_set_current(w, 0);
-    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &view_, 0, false));
+    window_set_current(text_state(), w, 0);
+    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &view_, 0, false));
     buf_ = b;
     return b;
   }
@@ -390,7 +390,7 @@ TEST_F(SearchBi, SavesAndRestoresTheSearch) {
 
 TEST_F(SearchBi, WithoutAViewTheSearchingBuiltInsRaise2073) {
   open("abc\n");
-  window_set_current(nullptr, 0);
+  window_set_current(text_state(), nullptr, 0);
   for (const char* m : {"search", "repeat_search", "search_replace"}) {
     SCOPED_TRACE(m);
     std::vector<std::string> args;

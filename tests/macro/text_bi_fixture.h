@@ -134,7 +134,7 @@ class TextBiTest : public vmtest::VmTest {
   }
   // Puts the cursor on a line and column (its row is the line's, less one).
   void at(int32_t line, int32_t col) {
-    PosRecord* v = view_current();
+    PosRecord* v = view_current(text_state());
     ASSERT_NE(nullptr, v);
     line_flush_current(text_state());
     pos_goto_line(line, v, v->buffer);
@@ -142,13 +142,13 @@ class TextBiTest : public vmtest::VmTest {
     v->row = std::max(line - 1, 0);
   }
   int32_t cur_line() {
-    PosRecord* v = view_current();
+    PosRecord* v = view_current(text_state());
     if (v->line < 0) pos_line_number(v, v->buffer, 1);
     return v->line;
   }
-  int32_t cur_col() { return view_current()->column; }
+  int32_t cur_col() { return view_current(text_state())->column; }
   // The current buffer's text, each line followed by a line feed.
-  std::string text() { return text_of(buf_current()); }
+  std::string text() { return text_of(buf_current(text_state())); }
   std::string text_of(BufferRec* b) {
     line_flush_current(text_state());
     std::string out;

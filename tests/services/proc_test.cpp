@@ -42,7 +42,7 @@ class ProcTest : public BufferBuiltinTest {
   // Makes the cursor's place the process mark, as attaching does, without
   // starting a process.
   void mark_at_cursor() {
-    PosRecord* m = pos_alloc();
+    PosRecord* m = pos_alloc(text_state());
     ASSERT_NE(m, nullptr);
     proc_set_mark(servicestest::installed(), m, view_);
   }
@@ -65,10 +65,10 @@ class ProcTest : public BufferBuiltinTest {
     ASSERT_NE(m, nullptr);
     const std::string line = line_get_string(m, buf_) + text;
     line_replace_text(line.data(), static_cast<int32_t>(line.size()), m, buf_);
-    PosRecord* p = pos_alloc();
+    PosRecord* p = pos_alloc(text_state());
     pos_copy(p, m);
     line_insert_text("", 0, p, buf_);
-    pos_free(p);
+    pos_free(text_state(), p);
   }
 };
 

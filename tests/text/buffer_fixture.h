@@ -39,7 +39,7 @@ class BufferTest : public ::testing::Test {
     store_shutdown();
   }
   TextWindow* window(int rows = 20, int cols = 80) {
-    TextWindow* w = window_alloc_record();
+    TextWindow* w = window_alloc_record(text_state());
     EXPECT_NE(nullptr, w);
     w->rows = rows;
     w->columns = cols;
@@ -54,9 +54,9 @@ class BufferTest : public ::testing::Test {
   }
   // Makes w current showing b.
   PosRecord* show(TextWindow* w, BufferRec* b, int flags = 0) {
-    window_set_current(w, 0);
+    window_set_current(text_state(), w, 0);
     PosRecord* v = nullptr;
-    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v, flags, false));
+    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v, flags, false));
     return v;
   }
   std::string text_at(PosRecord* p) { return line_get_string(p, p->buffer); }

@@ -30,7 +30,7 @@ TEST_F(BufferTest, CreatedBufferHasDefaultsAndOwnPosition) {
   EXPECT_EQ(233, b->tab_stops[29]);
   EXPECT_EQ(3, b->edit_state);
   EXPECT_EQ(3, b->wrap_flags);
-  PosRecord* o = pos_record(b->own_pos);
+  PosRecord* o = pos_record(text_state(), b->own_pos);
   ASSERT_NE(nullptr, o);
   EXPECT_TRUE(pos_in_ring(o, b));
   EXPECT_EQ("one", text_at(o));
@@ -69,12 +69,12 @@ TEST_F(BufferTest, ShowingABufferMakesAViewInBothRings) {
   ASSERT_NE(nullptr, v);
   EXPECT_EQ(w->view, v);
   EXPECT_EQ(w->handle, v->owner);
-  EXPECT_EQ(a, buf_current());
+  EXPECT_EQ(a, buf_current(text_state()));
   EXPECT_TRUE(pos_in_ring(v, a));
   EXPECT_EQ(v, v->win_next);
   EXPECT_EQ(-1, v->display[3]);
   EXPECT_EQ(winobjtest::editor_type(), winobjtest::type(w));
-  EXPECT_EQ(w, window_edit_list_head());
+  EXPECT_EQ(w, window_edit_list_head(text_state()));
   EXPECT_NE(0u, redraw_bits(text_state()) & 0x203a);
   EXPECT_EQ("line1", text_at(v));
 }
@@ -107,14 +107,14 @@ TEST_F(BufferTest, OtherFlagsMakeASecondViewInTheWindow) {
   BufferRec* b = make("b", lines(3, "b"));
   PosRecord* v1 = show(w, a);
   PosRecord* v2 = nullptr;
-  ASSERT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v2, 1, false));
+  ASSERT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v2, 1, false));
   EXPECT_NE(v1, v2);
   EXPECT_EQ(w->view, v2);
   EXPECT_EQ(v2, v1->win_next);
   EXPECT_EQ(v1, v2->win_next);
   ASSERT_EQ(0, view_switch(text_state(), 1));
   EXPECT_EQ(v1, w->view);
-  EXPECT_EQ(a, buf_current());
+  EXPECT_EQ(a, buf_current(text_state()));
   ASSERT_EQ(0, view_quit(text_state()));
   EXPECT_EQ(v2, w->view);
   EXPECT_EQ(v2, v2->win_next);
@@ -153,23 +153,23 @@ TEST_F(BufferTest, SwitchingSkipsHiddenBuffersUnlessAsked) {
   std::vector<BufferRec*> seen;
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(0, buf_switch(text_state(), 1, false, 0, false));
-    seen.push_back(buf_current());
+    seen.push_back(buf_current(text_state()));
   }
   EXPECT_EQ((std::vector<BufferRec*>{c, a, c, a}), seen);
   seen.clear();
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(0, buf_switch(text_state(), -1, true, 0, false));
-    seen.push_back(buf_current());
+    seen.push_back(buf_current(text_state()));
   }
   EXPECT_EQ((std::vector<BufferRec*>{b, c, a}), seen);
   // With only hidden buffers besides the current one, switching stays put.
   c->flags |= kBufHidden;
   ASSERT_EQ(0, buf_switch(text_state(), 1, false, 0, false));
-  EXPECT_EQ(a, buf_current());
+  EXPECT_EQ(a, buf_current(text_state()));
 }
 
 TEST_F(BufferTest, SwitchingWithoutAViewIsRefused) {
-  window_set_current(window(), 0);
+  window_set_current(text_state(), window(), 0);
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_switch(text_state(), 1, false, 0, false));
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_switch(text_state(), 1));
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_quit(text_state()));
@@ -184,8 +184,9 @@ TEST_F(BufferTest, ClosingSwitchesEveryViewToThePreviousBuffer) {
   BufferRec* b = make("b", lines(3, "b"));  // after a
   PosRecord* v2 = show(w2, b);
   PosRecord* v3 = nullptr;
-  ASSERT_EQ(0, view_attach_buffer(text_state(), pos_record(b->own_pos), b, &v3, 1, false));  // w2 shows b twice
-  window_set_current(w1, 0);
+  ASSERT_EQ(
+      0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v3, 1, false));  // w2 shows b twice
+  window_set_current(text_state(), w1, 0);
   ASSERT_EQ(0, view_show_buffer(text_state(), b, 0));
   ASSERT_EQ(0, buf_close(text_state(), b));
   EXPECT_EQ(1, buf_live_count(text_state()));
@@ -194,8 +195,8 @@ TEST_F(BufferTest, ClosingSwitchesEveryViewToThePreviousBuffer) {
     EXPECT_TRUE(pos_in_ring(v, a));
     EXPECT_EQ("a1", text_at(v));
   }
-  EXPECT_EQ(a, buf_current());
-  EXPECT_EQ(a, buf_ring_head());
+  EXPECT_EQ(a, buf_current(text_state()));
+  EXPECT_EQ(a, buf_ring_head(text_state()));
 }
 
 TEST_F(BufferTest, ClosingTheLastVisibleBufferFallsBackToAHiddenOne) {
@@ -219,7 +220,7 @@ TEST_F(BufferTest, DeletingTheCurrentBufferClosesTheWindowsItLeavesEmpty) {
   show(w1, a);
   BufferRec* b = make("b", "b\n");
   show(w2, b);
-  window_set_current(w2, 0);
+  window_set_current(text_state(), w2, 0);
   const int closed = editwintest::windows.closed;
   ASSERT_EQ(0, buf_delete_current(text_state()));
   EXPECT_EQ(closed, editwintest::windows.closed) << "w2 shows a now";
@@ -247,9 +248,9 @@ TEST_F(BufferTest, ClosingTheOnlyBufferLeavesItsWindowsEmpty) {
   show(w, a);
   ASSERT_EQ(0, buf_close(text_state(), a));
   EXPECT_EQ(nullptr, w->view);
-  EXPECT_EQ(nullptr, buf_current());
+  EXPECT_EQ(nullptr, buf_current(text_state()));
   EXPECT_EQ(0, buf_live_count(text_state()));
-  EXPECT_EQ(nullptr, window_edit_list_head());
+  EXPECT_EQ(nullptr, window_edit_list_head(text_state()));
 }
 
 // The process buffer as a program without the process runner is told it.
@@ -295,7 +296,7 @@ TEST_F(BufferTest, NameMatchingByPrefixExactAndHidden) {
   EXPECT_EQ((std::vector<BufferRec*>{a, b}), got);
   // buf_find sees hidden buffers and leaves the match cursor alone.
   ASSERT_EQ(a, buf_match_next(text_state(), d, true, 0));
-  EXPECT_EQ(pos_record(h->own_pos), buf_find(text_state(), dir_.path + "/alpine"));
+  EXPECT_EQ(pos_record(text_state(), h->own_pos), buf_find(text_state(), dir_.path + "/alpine"));
   EXPECT_EQ(nullptr, buf_find(text_state(), dir_.path + "/alp"));
   EXPECT_EQ(b, buf_match_next(text_state(), d, false, 0));
 }
@@ -305,16 +306,16 @@ TEST_F(BufferTest, RenamingAndModeName) {
   BufferRec* a = make("a", "a\n");
   show(w, a);
   redraw_bits(text_state()) = 0;
-  ASSERT_EQ(0, buf_set_name_current(a->name.view()));
+  ASSERT_EQ(0, buf_set_name_current(text_state(), a->name.view()));
   EXPECT_NE(2, a->backup_state);
-  ASSERT_EQ(0, buf_set_name_current("other name"));
+  ASSERT_EQ(0, buf_set_name_current(text_state(), "other name"));
   EXPECT_EQ("other name", a->name.view());
   EXPECT_EQ(2, a->backup_state);
   EXPECT_NE(0u, redraw_bits(text_state()) & 0x20);
   buf_set_mode_name(a, "A very long mode name indeed");
   EXPECT_EQ("A very long mode nam", a->locals.mode_name.view());
   std::string longname(300, 'n');
-  ASSERT_EQ(0, buf_set_name_current(longname));
+  ASSERT_EQ(0, buf_set_name_current(text_state(), longname));
   EXPECT_EQ(256, a->name.size());
 }
 
@@ -331,9 +332,9 @@ TEST_F(BufferTest, WindowIdsNameWindowsAndViews) {
   EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(text_state(), -(a->own_pos + 1)));
   EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(text_state(), 999));
   TextWindow* w2 = window();
-  window_set_current(w2, 0);
+  window_set_current(text_state(), w2, 0);
   EXPECT_EQ(0, window_id_activate(text_state(), -(v->handle + 1)));
-  EXPECT_EQ(w, window_current());
+  EXPECT_EQ(w, window_current(text_state()));
 }
 
 TEST_F(BufferTest, PopAfterThePushedWindowDiedKeepsTheCurrentWindow) {
@@ -342,27 +343,28 @@ TEST_F(BufferTest, PopAfterThePushedWindowDiedKeepsTheCurrentWindow) {
   BufferRec* a = make("a", "a\n");
   show(w1, a);
   WindowSave s{};
-  window_push_current(w2, s);
-  EXPECT_EQ(w2, window_current());
-  window_pop_current(s);
-  EXPECT_EQ(w1, window_current());
-  window_push_current(w2, s);
-  window_free_record(w1);
+  window_push_current(text_state(), w2, s);
+  EXPECT_EQ(w2, window_current(text_state()));
+  window_pop_current(text_state(), s);
+  EXPECT_EQ(w1, window_current(text_state()));
+  window_push_current(text_state(), w2, s);
+  window_free_record(text_state(), w1);
   TextWindow* w3 = window();  // may reuse w1's handle: the generation tells
   (void)w3;
-  window_pop_current(s);
-  EXPECT_EQ(w2, window_current());
+  window_pop_current(text_state(), s);
+  EXPECT_EQ(w2, window_current(text_state()));
 }
 
 TEST_F(BufferTest, WindowCreationFailureTakesTheViewBack) {
   editwintest::windows.make = [](TextWindow*, bool) -> int32_t { return 1; };
   TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
-  window_set_current(w, 0);
+  window_set_current(text_state(), w, 0);
   PosRecord* v = nullptr;
-  EXPECT_EQ(ERR_TOO_MANY_WINDOWS, view_attach_buffer(text_state(), pos_record(a->own_pos), a, &v, 0, false));
+  EXPECT_EQ(ERR_TOO_MANY_WINDOWS,
+            view_attach_buffer(text_state(), pos_record(text_state(), a->own_pos), a, &v, 0, false));
   EXPECT_EQ(nullptr, w->view);
-  EXPECT_EQ(nullptr, window_edit_list_head());
+  EXPECT_EQ(nullptr, window_edit_list_head(text_state()));
   editwintest::install();
 }
 
@@ -428,12 +430,12 @@ TEST_F(BufferTest, IdleSyncMakesTheWindowCurrentAndFixesRows) {
   ASSERT_EQ(0, pos_goto_line(3, v2, a));
   v2->row = 8;  // more rows than lines above it
   view_sync_idle(text_state(), w1);
-  EXPECT_EQ(w1, window_current());
-  EXPECT_EQ(v1, view_current());
+  EXPECT_EQ(w1, window_current(text_state()));
+  EXPECT_EQ(v1, view_current(text_state()));
   EXPECT_EQ(2, v2->row);
-  window_set_current(window(), 0);
+  window_set_current(text_state(), window(), 0);
   window_close_if_no_view(text_state());
-  EXPECT_EQ(nullptr, window_current()->view);
+  EXPECT_EQ(nullptr, window_current(text_state())->view);
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ TEST_F(CurlineModelTest, RandomEditsInSeveralViews) {
     int op = static_cast<int>(pick(100));
     if (op < 8) {
       cur_ = pick(views_.size());
-      window_set_current(wins_[cur_], 0);
+      window_set_current(text_state(), wins_[cur_], 0);
       ASSERT_EQ(0, current_line(text_state()).dirty);
     } else if (op < 12) {
       edit_settings(text_state()).insert_mode = edit_settings(text_state()).insert_mode ? 0 : 1;

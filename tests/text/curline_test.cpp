@@ -232,9 +232,9 @@ TEST_F(CurlineTest, TheLineIsFlushedBeforeSwitchingOrClosing) {
   EXPECT_EQ("1abc", storetest::lines_forward(a)[0]);
   type("2");
   EXPECT_EQ("2zzz", cur());
-  window_set_current(window(), 0);
+  window_set_current(text_state(), window(), 0);
   EXPECT_EQ("2zzz", storetest::lines_forward(other)[0]);
-  window_set_current(w_, 0);
+  window_set_current(text_state(), w_, 0);
   type("3");
   ASSERT_EQ(0, buf_close(text_state(), other));  // its views go back to a
   EXPECT_EQ(0, current_line(text_state()).dirty);
@@ -462,7 +462,7 @@ TEST_F(CurlineTest, MovesAfterAWindowSwitchActOnTheNewWindow) {
   type("x");  // the first window's view is the last one edited
   ASSERT_EQ(1, first->column);
   PosRecord* second = open("def\n");
-  ASSERT_EQ(window_current(), w_);
+  ASSERT_EQ(window_current(text_state()), w_);
   struct Move {
     const char* name;
     void (*move)(TextState&);

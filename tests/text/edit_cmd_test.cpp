@@ -17,11 +17,11 @@ EditPlacement g_last_place;
 TextWindow* counting_window(const EditPlacement& p) {
   ++g_windows_made;
   g_last_place = p;
-  TextWindow* w = window_alloc_record();
+  TextWindow* w = window_alloc_record(text_state());
   w->rows = 20;
   w->columns = 80;
   winobjtest::display_mode(w) = winobjtest::full_editor_mode();
-  window_set_current(w, 0);
+  window_set_current(text_state(), w, 0);
   return w;
 }
 
@@ -53,14 +53,14 @@ class EditCmdTest : public buftest::BufferTest {
 
 TEST_F(EditCmdTest, LoadsIntoTheCurrentWindowAndReusesBuffers) {
   ASSERT_EQ(0, edit(path("a.txt")));
-  ASSERT_NE(nullptr, buf_current());
-  EXPECT_EQ(path("a.txt"), std::string(buf_current()->name.view()));
-  EXPECT_EQ("alpha", first_line(buf_current()));
+  ASSERT_NE(nullptr, buf_current(text_state()));
+  EXPECT_EQ(path("a.txt"), std::string(buf_current(text_state())->name.view()));
+  EXPECT_EQ("alpha", first_line(buf_current(text_state())));
   EXPECT_EQ(1, g_windows_made) << "no window was current";
-  BufferRec* a = buf_current();
+  BufferRec* a = buf_current(text_state());
   ASSERT_EQ(0, edit(path("b.txt")));
   ASSERT_EQ(0, edit(path("a.txt")));
-  EXPECT_EQ(a, buf_current()) << "the buffer of that name is reused";
+  EXPECT_EQ(a, buf_current(text_state())) << "the buffer of that name is reused";
   EXPECT_EQ(2, buf_live_count(text_state()));
   EXPECT_EQ(1, g_windows_made);
 }
@@ -69,15 +69,15 @@ TEST_F(EditCmdTest, LoadsIntoTheCurrentWindowAndReusesBuffers) {
 // command line current, the file gets a window of its own.
 TEST_F(EditCmdTest, AFileNeverReplacesTheCommandLinesBuffer) {
   ASSERT_EQ(0, edit("+t"));
-  TextWindow* command_line = window_current();
-  BufferRec* history = buf_current();
+  TextWindow* command_line = window_current(text_state());
+  BufferRec* history = buf_current(text_state());
   buf_cmdline(text_state()) = history;
   g_windows_made = 0;
   ASSERT_EQ(0, edit(path("a.txt")));
   EXPECT_EQ(1, g_windows_made);
-  EXPECT_NE(command_line, window_current());
+  EXPECT_NE(command_line, window_current(text_state()));
   EXPECT_EQ(history, command_line->view->buffer);
-  EXPECT_EQ("alpha", first_line(buf_current()));
+  EXPECT_EQ("alpha", first_line(buf_current(text_state())));
 }
 
 TEST_F(EditCmdTest, RecordLengthOptions) {
@@ -89,19 +89,19 @@ TEST_F(EditCmdTest, RecordLengthOptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opt);
     ASSERT_EQ(0, edit(std::string("+d ") + c.opt + " " + path("a.txt")));
-    EXPECT_EQ(c.want, buf_current()->record_len);
+    EXPECT_EQ(c.want, buf_current(text_state())->record_len);
   }
 }
 
 TEST_F(EditCmdTest, SwitchToAWindowShowingTheFile) {
   ASSERT_EQ(0, edit(path("a.txt")));
-  TextWindow* wa = window_current();
+  TextWindow* wa = window_current(text_state());
   ASSERT_EQ(0, edit("+i " + path("b.txt")));
   EXPECT_EQ(2, g_windows_made);
-  EXPECT_NE(wa, window_current());
+  EXPECT_NE(wa, window_current(text_state()));
   int buffers = buf_live_count(text_state());
   ASSERT_EQ(0, edit("+w " + path("a.txt")));
-  EXPECT_EQ(wa, window_current());
+  EXPECT_EQ(wa, window_current(text_state()));
   EXPECT_EQ(2, g_windows_made);
   EXPECT_EQ(buffers, buf_live_count(text_state()));
 }
@@ -114,9 +114,9 @@ TEST_F(EditCmdTest, NewBufferEveryTimeWithD) {
 
 TEST_F(EditCmdTest, TemporaryBufferAlone) {
   ASSERT_EQ(0, edit("+t"));
-  ASSERT_NE(nullptr, buf_current());
-  EXPECT_EQ(0, buf_current()->name.size());
-  EXPECT_EQ(-1, buf_current()->source_fd);
+  ASSERT_NE(nullptr, buf_current(text_state()));
+  EXPECT_EQ(0, buf_current(text_state())->name.size());
+  EXPECT_EQ(-1, buf_current(text_state())->source_fd);
 }
 
 TEST_F(EditCmdTest, Placement) {
@@ -155,9 +155,9 @@ TEST_F(EditCmdTest, RefusalsStopBeforeLoading) {
 
 TEST_F(EditCmdTest, MissingFileIsANewFile) {
   EXPECT_EQ(MSG_NEW_FILE, edit(path("new.txt")));
-  ASSERT_NE(nullptr, buf_current());
-  EXPECT_EQ(path("new.txt"), std::string(buf_current()->name.view()));
-  EXPECT_EQ(-1, buf_current()->source_fd);
+  ASSERT_NE(nullptr, buf_current(text_state()));
+  EXPECT_EQ(path("new.txt"), std::string(buf_current(text_state())->name.view()));
+  EXPECT_EQ(-1, buf_current(text_state())->source_fd);
 }
 
 TEST_F(EditCmdTest, CtrlZStopAndGivenEndOfLine) {
@@ -165,31 +165,31 @@ TEST_F(EditCmdTest, CtrlZStopAndGivenEndOfLine) {
                         "before\x1a"
                         "after\n");
   ASSERT_EQ(0, edit("+lz " + path("z.txt")));
-  EXPECT_EQ("before", first_line(buf_current()));
-  EXPECT_EQ(7, buf_current()->bytes) << "nothing after the Ctrl-Z";
+  EXPECT_EQ("before", first_line(buf_current(text_state())));
+  EXPECT_EQ(7, buf_current(text_state())->bytes) << "nothing after the Ctrl-Z";
   ASSERT_EQ(0, edit("+fd " + path("a.txt")));
-  EXPECT_EQ('\r', buf_current()->eol[0]);
-  EXPECT_EQ('\n', buf_current()->eol[1]);
+  EXPECT_EQ('\r', buf_current(text_state())->eol[0]);
+  EXPECT_EQ('\n', buf_current(text_state())->eol[1]);
 }
 
 TEST_F(EditCmdTest, NamedBufferAndView) {
   ASSERT_EQ(0, edit(path("a.txt")));
-  BufferRec* a = buf_current();
+  BufferRec* a = buf_current(text_state());
   ASSERT_EQ(0, edit(path("b.txt")));
   ASSERT_EQ(0, edit("+B " + path("a.txt")));
-  EXPECT_EQ(a, buf_current());
+  EXPECT_EQ(a, buf_current(text_state()));
   ASSERT_EQ(0, edit("+BI " + std::to_string(a->handle)));
-  EXPECT_EQ(a, buf_current());
+  EXPECT_EQ(a, buf_current(text_state()));
 }
 
 TEST_F(EditCmdTest, ReplaceKeepsTheBufferButTakesTheText) {
   ASSERT_EQ(0, edit(path("a.txt")));
-  BufferRec* a = buf_current();
+  BufferRec* a = buf_current(text_state());
   int32_t handle = a->handle;
   a->margins[1] = 40;
   ASSERT_EQ(0, edit("+r " + path("b.txt")));
-  EXPECT_EQ(a, buf_current());
-  EXPECT_EQ(handle, buf_current()->handle);
+  EXPECT_EQ(a, buf_current(text_state()));
+  EXPECT_EQ(handle, buf_current(text_state())->handle);
   EXPECT_EQ(path("b.txt"), std::string(a->name.view()));
   EXPECT_EQ("bee", first_line(a));
   EXPECT_EQ(40, a->margins[1]);

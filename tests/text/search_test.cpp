@@ -544,7 +544,7 @@ TEST_F(SearchTest, InsideACharacterSelection) {
 
 TEST_F(SearchTest, WithoutAViewNothingIsSearched) {
   open("abc\n");
-  window_set_current(nullptr, 0);
+  window_set_current(text_state(), nullptr, 0);
   SearchOutcome r = find("a");
   EXPECT_EQ(r.rc, ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_TRUE(r.raise);

@@ -608,7 +608,7 @@ TEST_F(SelectionTest, APositionThatStaysAtInsertKeepsItsColumnForTextAtIt) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     BufferRec* b = text({"abcdefghijklmn", "defghijklmnop", "xyz"});
-    PosRecord* m = pos_alloc();
+    PosRecord* m = pos_alloc(text_state());
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(0, pos_goto_line(2, m, b));
     m->column = 4;
@@ -621,7 +621,7 @@ TEST_F(SelectionTest, APositionThatStaysAtInsertKeepsItsColumnForTextAtIt) {
     ASSERT_EQ(0, marks_adjust_columns(r.col, r.delta, r.direction, &p, b));
     EXPECT_EQ(r.line, m->line);
     EXPECT_EQ(r.column, m->column);
-    pos_free(m);
+    pos_free(text_state(), m);
   }
 }
 

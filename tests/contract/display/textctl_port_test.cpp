@@ -23,7 +23,7 @@ TEST(TextCtlPort, AnObjectWithoutAFieldReadsEmptyAndIgnoresChanges) {
   EXPECT_EQ(-7, caret);
   EXPECT_EQ(1, textctl_get_insert(plain)) << "insert mode unless a field says otherwise";
   EXPECT_EQ(nullptr, textctl_edit_part(plain)) << "no combo box, no edit part";
-  window_free_record(plain);
+  window_free_record(text_state(), plain);
 }
 
 TEST(TextCtlPort, NoEditorWindowMeansNoneIsFoundAndFocusingReturns) {

@@ -38,9 +38,9 @@ TEST(ScreenPort, AnEditorWindowIsOfATypedKind) {
   WindowObject* w = object_alloc();
   ASSERT_NE(w, nullptr);
   w->type = kObjTypeEditor;
-  window_set_current(w, 0);
+  window_set_current(text_state(), w, 0);
   EXPECT_TRUE(object_has_type_bit());
-  window_set_current(nullptr, 0);
+  window_set_current(text_state(), nullptr, 0);
 }
 
 TEST(ScreenPort, RepaintCountAndDispatchReturnAtOnce) {

@@ -40,7 +40,7 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   WindowObject* w = object_alloc();
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
-  window_set_current(w, 0);
+  window_set_current(text_state(), w, 0);
   BufferRec* b = buf_new(text_state());
   ASSERT_NE(b, nullptr);
   ASSERT_EQ(view_show_buffer(text_state(), b, 0), 0);
@@ -60,10 +60,10 @@ TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
   ASSERT_NE(part, nullptr);
   part->owner = owner->handle;
   part->type = kObjTypeEditor;
-  window_set_current(part, 0);
+  window_set_current(text_state(), part, 0);
   EXPECT_EQ(window_close_result(interp_current(), nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_EQ(object_current(), part) << "the part stays current";
-  window_set_current(nullptr, 0);
+  window_set_current(text_state(), nullptr, 0);
 }
 
 TEST(WindowPort, AWindowInNoRingHasNoSiblings) {
@@ -71,7 +71,7 @@ TEST(WindowPort, AWindowInNoRingHasNoSiblings) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(window_sibling(w, 1), nullptr);
   EXPECT_EQ(window_sibling(w, -1), nullptr);
-  window_free_record(w);
+  window_free_record(text_state(), w);
 }
 
 TEST(WindowPort, FocusAndClipboardTakeWhatTheyAreGiven) {

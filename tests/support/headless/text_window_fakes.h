@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 struct EditPlacement;
 
@@ -50,8 +51,8 @@ inline void install() { windows = FakeTextWindows{}; }
 // editor's first window does at start-up.
 inline void start() {
   install();
-  if (!window_current())
-    if (TextWindow* w = one_window()) window_set_current(w, 0);
+  if (!window_current(text_state()))
+    if (TextWindow* w = one_window()) window_set_current(text_state(), w, 0);
 }
 
 }  // namespace textwintest

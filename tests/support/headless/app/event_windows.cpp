@@ -6,6 +6,7 @@
 #include "tests/support/headless/event_fakes.h"
 #include "tests/support/headless/mark.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 bool evt_focus_on_editor() { return evtest::events.focus; }
 void evt_clear_message() { ++evtest::events.message_clears; }
@@ -13,7 +14,7 @@ void evt_refresh() { ++evtest::events.refreshes; }
 
 TextWindow* evt_active_editor() {
   if (evtest::events.active_editor) return evtest::events.active_editor;
-  TextWindow* w = window_current();
+  TextWindow* w = window_current(text_state());
   return w && w->view ? w : nullptr;
 }
 

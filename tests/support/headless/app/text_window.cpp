@@ -13,7 +13,7 @@
 namespace textwintest {
 
 TextWindow* one_window() {
-  if (windows.window && window_record(windows.handle) == windows.window) return windows.window;
+  if (windows.window && window_record(text_state(), windows.handle) == windows.window) return windows.window;
   WindowObject* w = object_alloc();
   windows.window = w;
   windows.handle = w ? w->handle : 0;
@@ -34,7 +34,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
     w = make(place);
   } else {
     w = textwintest::one_window();
-    if (w && w != window_current()) window_set_current(w, 0);
+    if (w && w != window_current(text_state())) window_set_current(text_state(), w, 0);
   }
   *made = w;
   return w ? 0 : ERR_TOO_MANY_WINDOWS;

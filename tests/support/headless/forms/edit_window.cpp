@@ -31,8 +31,8 @@ void edit_window_close(TextWindow* w) {
   ++editwintest::windows.closed;
   while (PosRecord* v = w->view) {
     PosRecord* next = v->win_next != v ? v->win_next : nullptr;
-    pos_free(v);
+    pos_free(text_state(), v);
     w->view = next;
   }
-  window_unlink_edit_list(w);
+  window_unlink_edit_list(text_state(), w);
 }
