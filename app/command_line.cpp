@@ -11,6 +11,7 @@
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "winsys/winapi.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ InputField* cmdline_field() {
 }  // namespace
 
 XfWindow* cmdline_create(XfWindow* parent, int32_t x, int32_t y, int32_t cx, int32_t cy) {
-  ctl_input_field_register();
+  ctl_input_field_register(xf_of(parent));
   return ctl_input_field_create(parent, obj_command_line(), x, y, cx, cy, kCommandLineId);
 }
 

@@ -713,8 +713,8 @@ intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 namespace {
 // A picture box of style 1: a button face with its picture, sunken while
 // its value is set, greyed through a white stipple while disabled.
-void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect& face, const XfPicture* pic) {
-  XfSystem& xs = winsys_of(interp_current());
+void paint_picture_button(XfSystem& xs, DrawContext* dc, const WindowObject* o, const WinRect& face,
+                          const XfPicture* pic) {
   constexpr uint32_t kFace = 0xCCCCCC;
   fill(dc, face, kFace);
   const bool pressed = ctl_prop(o, Prop::Value) != 0;
@@ -759,7 +759,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   WinQueryWindowRect(w, &r);
   if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) == 1 && ctl_prop(o, Prop::Picture))
     if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
-      paint_picture_button(&dc, o, r, pic);
+      paint_picture_button(xf_of(w), &dc, o, r, pic);
       if (inside) inside(dc, o, r);
       WinEndPaint(&dc, w);
       return;
@@ -1294,8 +1294,7 @@ void combo_relayout(WindowObject* c) {
   place(obj_get(form_object(c).list_part), {l.list_x, l.list_y, l.list_w, l.list_h});
 }
 
-int32_t ctl_register_classes() {
-  XfSystem& xs = winsys_of(interp_current());
+int32_t ctl_register_classes(XfSystem& xs) {
   // The classes live in the window system's record: a fresh one needs them,
   // one that has them must not get them twice.
   if (WinQueryClassInfo(xs, kFormClass, nullptr)) return 0;  // registered there already?

@@ -9,6 +9,7 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct XfSystem;
 struct XfWindow;
 
 // Sent to the children of a form that moves: an open drop-down list closes.
@@ -17,9 +18,9 @@ inline constexpr uint32_t ZWM_CLOSEDROPDOWN = 0x102F;
 using XfProc = intptr_t (*)(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
 // Registers the control classes ("zx_form", "zx_control", "zx_text",
-// "zx_label", "zx_frame", "zx_guage", "zx_spin", ...) in the window system's
-// record, unless it has them already; 0.
-int32_t ctl_register_classes();
+// "zx_label", "zx_frame", "zx_guage", "zx_spin", ...) in the record of xs,
+// unless it has them already; 0.
+int32_t ctl_register_classes(XfSystem& xs);
 // Makes the native window of obj inside parent at its stored geometry (in
 // its container's unit); null when the type has no class here or the
 // window fails.

@@ -1032,7 +1032,7 @@ const NativeWindowOps kControlWindowOps = {
     .set_pointer = op_set_pointer,
 };
 
-void obj_window_setup() { ctl_register_classes(); }
+void obj_window_setup(XfSystem& xs) { ctl_register_classes(xs); }
 
 // ---- the small built-ins' objects, designer and input (macro/screen_port.h)
 

@@ -148,5 +148,5 @@ extern const NativeWindowOps kControlWindowOps;
 // refresh calls it at its end.
 void app_flush_focus_events(FormsState& fs);
 // The window classes of forms and controls, registered once in each window
-// system's record, and the key lookups of controls above.
-void obj_window_setup();
+// system's record (xs), and the key lookups of controls above.
+void obj_window_setup(XfSystem& xs);

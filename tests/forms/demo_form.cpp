@@ -14,6 +14,7 @@
 
 #include "demo_macro_runtime.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/window_object.h"
 #include "forms/bi_objects.h"
 #include "forms/ctl_classes.h"
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
   if (macros && !start_macros(argv[1])) return 6;
   xfInitX(xf());
   if (objects_init(1024, 768) != 0) return 2;
-  ctl_register_classes();
+  ctl_register_classes(winsys_of(interp_current()));
   ctl_set_event_raiser(forms_of(interp_current()), print_event);
   WindowObject* form = window_new_child(nullptr);  // id 4
   obj_set_type(form, kObjForm);
