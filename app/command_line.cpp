@@ -7,6 +7,7 @@
 #include "display/display_state.h"
 #include "display/msgline.h"
 #include "forms/ctl_layout.h"
+#include "forms/forms_state.h"
 #include "forms/input_field.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
@@ -51,6 +52,6 @@ int32_t cmdline_line_height() {
   WindowObject* o = obj_command_line();
   if (!o || !form_object(o).client_window) return 0;
   int32_t total = 0, text = 0;
-  obj_single_line_height(o, &total, &text);
+  obj_single_line_height(forms_of(interp_current()), o, &total, &text);  // the display's port hands no record
   return total;
 }

@@ -197,7 +197,7 @@ void pa_set_border(Interp& in) {
     // Windowless: erased, sized again with or without its border, drawn.
     native_ops(o).repaint(o);
     int32_t w = 0, h = 0;
-    obj_natural_size(o, &w, &h);
+    obj_natural_size(forms_of(in), o, &w, &h);
     native_ops(o).repaint(o);
     return;
   }
@@ -424,7 +424,7 @@ void pa_set_mouse_part(Interp& in) { form_object(live(in)).mouse_part = S(in).nu
 
 void pa_set_redraw_after(Interp& in) {
   store_flag_or_num(in);
-  obj_redraw_after_change(live(in), false);
+  obj_redraw_after_change(forms_of(in), live(in), false);
 }
 
 // A combo box's arrow button is its child picture (none for style 1).
@@ -622,7 +622,7 @@ void pa_get_redraw_on(Interp& in) { vm_push_int(in, form_object(obj_owner_or_sel
 void pa_set_redraw_on(Interp& in) {
   WindowObject* o = obj_owner_or_self(live(in));
   form_object(o).redraw_on = S(in).num != 0;
-  if (S(in).num == 1) obj_redraw_after_change(o, false);
+  if (S(in).num == 1) obj_redraw_after_change(forms_of(in), o, false);
 }
 
 void pa_get_inner_window(Interp& in) {

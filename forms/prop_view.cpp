@@ -258,7 +258,7 @@ void pv_get_layout_rect(Interp& in) { vm_push_int(in, form_object(win(in)).layou
 void pv_set_layout_rect(Interp& in) { form_object(win(in)).layout_rect[S(in).id - 133] = S(in).num; }
 void pv_get_key_handler(Interp& in) { vm_push_int(in, buf(in)->key_handler); }
 void pv_set_key_handler(Interp& in) { buf(in)->key_handler = S(in).num; }
-void pv_get_widths(Interp& in) { vm_push_int(in, view_extra_widths(win(in))); }
+void pv_get_widths(Interp& in) { vm_push_int(in, view_extra_widths(in, win(in))); }
 void pv_get_fixed_pitch(Interp& in) { vm_push_int(in, view_fixed_pitch(win(in)) ? 1 : 0); }
 void pv_get_cursor_row(Interp& in) { vm_push_int(in, view(in)->row); }
 void pv_set_cursor_row(Interp& in) { move_to_row(in, S(in).num); }

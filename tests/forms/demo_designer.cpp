@@ -119,7 +119,7 @@ int main(int, char**) {
       ctl_prop_set(c, Prop::BorderStyle, 1);
       continue;  // windowless: the form paints it
     }
-    if (!ctl_create_window(c, client)) return 3;
+    if (!ctl_create_window(forms_of(interp_current()), c, client)) return 3;
   }
   form_object(obj_get(kFirstId)).selected = 1;
   xfShowFrameAndWait(frame);
