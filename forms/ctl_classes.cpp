@@ -182,7 +182,7 @@ int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
   // An editor-style control with the focus: the I-beam over its text, not
   // over its left margin.
   if (id == 0 && under->display_mode == 3 && under->view && !obj_is_frame_child(under) && xfHasFocus(w) &&
-      pt[0] >= obj_left_margin(under))
+      pt[0] >= obj_left_margin(fs, under))
     id = 3;
   if (id == 0 && under->type == kObjText && under->owner)
     if (const WindowObject* c = obj_get(under->owner); c && ctl_prop(c, Prop::Style) == 2) id = 1;
@@ -533,17 +533,17 @@ void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, cons
 }  // namespace
 
 intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  Interp& in = interp_current();  // a window procedure's
   if (m == ZWM_INITMENU) {
     // A menu of the form's bar or system menu is about to show.
     if (WindowObject* o = object_of(w)) {
-      obj_raise_event(forms_of(interp_current()), o, kEvOnInitMenu);  // a window procedure's
+      obj_raise_event(forms_of(in), o, kEvOnInitMenu);
       return 0;
     }
   }
   if (m == ZWM_MENUSELECT) {
     // An item of the form's bar or system menu is highlighted: its help.
     if (WindowObject* o = object_of(w)) {
-      Interp& in = interp_current();  // a window procedure's
       const std::string help =
           menu_item_select_help(forms_of(in), form_object(o).menu, static_cast<uint32_t>(mp1 & 0xFFFF));
       if (!help.empty()) msgline_show(display_of(in), help);
@@ -564,7 +564,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   }
   if (m == ZWM_PAINT) {
     if (WindowObject* o = object_of(w)) {
-      FormsState& fs = forms_of(interp_current());  // a window procedure's
+      FormsState& fs = forms_of(in);
       DrawContext dc{};
       WinRect update{};
       if (WinBeginPaint(&dc, w, &update)) {
@@ -959,7 +959,7 @@ void paint_list(Interp& in, XfWindow* w, WindowObject* o) {
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
   WinEndPaint(&dc, w);
-  ListDisplay* ld = list_display_layout(forms_of(in).list_displays, display_of(in), w, o);
+  ListDisplay* ld = list_display_layout(forms_of(in), display_of(in), w, o);
   TextDisplay* d = &ld->disp;
   const WinRect all = update.right > update.left && update.bottom > update.top
                           ? update
@@ -977,7 +977,7 @@ void paint_list(Interp& in, XfWindow* w, WindowObject* o) {
 // window moves (above or below the rows when it scrolls out of sight).
 void list_scroll(Interp& in, XfWindow* w, WindowObject* o, int32_t code, int32_t pos) {
   if (!o->view || !o->view->buffer) return;
-  const int32_t rows = list_display_layout(forms_of(in).list_displays, display_of(in), w, o)->disp.rows;
+  const int32_t rows = list_display_layout(forms_of(in), display_of(in), w, o)->disp.rows;
   const ListPage pg = list_page(o, rows);
   const int32_t times = std::max(vm_keys().dispatch.repeat_count, 1), page = std::max(rows - 1, 1);
   int32_t top = pg.top;
@@ -1046,7 +1046,7 @@ void list_click(Interp& in, XfWindow* w, WindowObject* o, int32_t y) {
   if (form_object(o).design_mode || !o->view || !o->view->buffer) return;
   FormsState& fs = forms_of(in);
   ListDisplay* ld = list_display_current(fs.list_displays, w);
-  if (!ld) ld = list_display_layout(fs.list_displays, display_of(in), w, o);
+  if (!ld) ld = list_display_layout(fs, display_of(in), w, o);
   const TextDisplay& d = ld->disp;
   if (d.line_height <= 0 || y < d.text_top) return;
   const int32_t row = (y - d.text_top) / d.line_height;

@@ -96,13 +96,13 @@ ListDisplay* list_display_of(ListDisplays& lists, DisplayState& ds, XfWindow* w)
   return &entry_of(lists, ds, w)->list;
 }
 
-ListDisplay* list_display_layout(ListDisplays& lists, DisplayState& ds, XfWindow* w, WindowObject* o) {
-  Entry* e = entry_of(lists, ds, w);
+ListDisplay* list_display_layout(FormsState& fs, DisplayState& ds, XfWindow* w, WindowObject* o) {
+  Entry* e = entry_of(fs.list_displays, ds, w);
   const bool own_font = obj_font_attrs(xf_of(w), o, &e->font);
   // The old surface goes after the layout: the display holds it until then.
   auto surface = std::make_unique<ListSurface>(w, own_font ? &e->font : nullptr);
   const DispLayoutOptions options = layout_options(o);
-  disp_layout(ds, &e->list.disp, surface.get(), obj_left_margin(o), 0,
+  disp_layout(ds, &e->list.disp, surface.get(), obj_left_margin(fs, o), 0,
               ctl_prop(o, Prop::BorderStyle) ? kListBorderStyle : 0, options);
   e->surface = std::move(surface);
   e->list.pictures = options.picture != 0 && e->list.disp.picture_natural_width > 0;

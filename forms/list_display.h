@@ -11,6 +11,7 @@
 #include "display/text_display.h"
 
 struct DisplayState;
+struct FormsState;
 struct ListDisplays;
 struct WindowObject;
 struct XfWindow;
@@ -27,7 +28,7 @@ ListDisplay* list_display_of(ListDisplays& lists, DisplayState& ds, XfWindow* w)
 // Lays it out again on the window in the list's font, picture, indent and
 // line gap, inside its border, and sets its slots from the list's colours;
 // the next update draws every row.
-ListDisplay* list_display_layout(ListDisplays& lists, DisplayState& ds, XfWindow* w, WindowObject* list);
+ListDisplay* list_display_layout(FormsState& fs, DisplayState& ds, XfWindow* w, WindowObject* list);
 // The border a bordered list's display draws inside its control frame.
 inline constexpr int kListBorderStyle = 2;
 // The display as last laid out when it still fits the window's size, else
