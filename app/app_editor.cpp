@@ -533,7 +533,7 @@ void app_refresh(AppState& app) {
     if (p.get() == cur) current = &p->ed;
   }
   disp_refresh_windows(ds, shown, current);
-  ctl_lists_follow_items();
+  ctl_lists_follow_items(forms_of(in));
   if (XfWindow* status = msgline_status_window(ds)) xfUpdateWindow(status);
   app_paint_message();
   clip_follow_selection(in);

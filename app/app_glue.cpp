@@ -172,5 +172,5 @@ void app_install_glue(Interp& in, FormsState& fs) {
   evt_last_event(winsys_of(in)).double_click_time = static_cast<uint16_t>(settings_double_click_ms(settings_live()));
 
   // Forms and controls get windows of the control classes.
-  obj_window_setup();
+  obj_window_setup(winsys_of(in));
 }

@@ -7,10 +7,12 @@
 #include "display/display_state.h"
 #include "display/msgline.h"
 #include "forms/ctl_layout.h"
+#include "forms/forms_state.h"
 #include "forms/input_field.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "winsys/winapi.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ InputField* cmdline_field() {
 }  // namespace
 
 XfWindow* cmdline_create(XfWindow* parent, int32_t x, int32_t y, int32_t cx, int32_t cy) {
-  ctl_input_field_register();
+  ctl_input_field_register(xf_of(parent));
   return ctl_input_field_create(parent, obj_command_line(), x, y, cx, cy, kCommandLineId);
 }
 
@@ -50,6 +52,6 @@ int32_t cmdline_line_height() {
   WindowObject* o = obj_command_line();
   if (!o || !form_object(o).client_window) return 0;
   int32_t total = 0, text = 0;
-  obj_single_line_height(o, &total, &text);
+  obj_single_line_height(forms_of(interp_current()), o, &total, &text);  // the display's port hands no record
   return total;
 }

@@ -172,7 +172,7 @@ void bi_move_window(Interp& in) {
     }
     if (windowless) {
       int32_t w = r[2], h = r[3];
-      obj_natural_size(o, &w, &h);
+      obj_natural_size(forms_of(in), o, &w, &h);
       native_ops(o).repaint(o);
     }
   } else if (XfWindow* w = form_object(o).frame_window) {
@@ -486,7 +486,7 @@ void bi_ctl_tab_stops(Interp& in) {
   if (n == 2 && !bi_arg_int(in, n, 1, &value)) return;
   WindowObject* o = object_current(in.text);
   EditorDisplay* ed = o && o->view ? view_editor_display(o) : nullptr;
-  TextDisplay* d = ed ? &ed->disp : ctl_list_text_display(o);
+  TextDisplay* d = ed ? &ed->disp : ctl_list_text_display(in, o);
   if (!d) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   core_drop(in, n);
   const int32_t unit = obj_container_unit(o, kContainerScale);

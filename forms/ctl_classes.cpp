@@ -183,7 +183,7 @@ int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
   // An editor-style control with the focus: the I-beam over its text, not
   // over its left margin.
   if (id == 0 && under->display_mode == 3 && under->view && !obj_is_frame_child(under) && xfHasFocus(w) &&
-      pt[0] >= obj_left_margin(under))
+      pt[0] >= obj_left_margin(fs, under))
     id = 3;
   if (id == 0 && under->type == kObjText && under->owner)
     if (const WindowObject* c = obj_get(under->owner); c && ctl_prop(c, Prop::Style) == 2) id = 1;
@@ -193,11 +193,11 @@ int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
 // A one-line control whose font changed (the command line, or one with
 // auto-size) keeps its left, top and width and takes the height of a line
 // in its new font.
-void relayout_single_line(XfWindow* w, WindowObject* c) {
+void relayout_single_line(FormsState& fs, XfWindow* w, WindowObject* c) {
   if (!c || !obj_same(c->handle, c->serial) || !form_object(c).frame_window) return;
   if (c != obj_command_line() && !ctl_prop(c, Prop::AutoSize)) return;
   int32_t total = 0, text = 0;
-  obj_single_line_height(c, &total, &text);
+  obj_single_line_height(fs, c, &total, &text);
   int32_t origin[2] = {0, 0};
   WinMapWindowPoints(form_object(c).frame_window, w, origin, 1);
   const uint8_t changed = form_object(c).design_changed;
@@ -363,7 +363,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
       if (const intptr_t r = mouse_activate(fs, o, w, mp2 & 0xFFFF)) return r;
       break;
     case ZWM_RELAYOUT:
-      relayout_single_line(w, reinterpret_cast<WindowObject*>(mp2));
+      relayout_single_line(fs, w, reinterpret_cast<WindowObject*>(mp2));
       return 0;
     case ZWM_SETPOINTER:
       if (const int32_t sys = pointer_for(fs, o, w); sys >= 0) {
@@ -534,17 +534,17 @@ void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, cons
 }  // namespace
 
 intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  Interp& in = interp_current();  // a window procedure's
   if (m == ZWM_INITMENU) {
     // A menu of the form's bar or system menu is about to show.
     if (WindowObject* o = object_of(w)) {
-      obj_raise_event(forms_of(interp_current()), o, kEvOnInitMenu);  // a window procedure's
+      obj_raise_event(forms_of(in), o, kEvOnInitMenu);
       return 0;
     }
   }
   if (m == ZWM_MENUSELECT) {
     // An item of the form's bar or system menu is highlighted: its help.
     if (WindowObject* o = object_of(w)) {
-      Interp& in = interp_current();  // a window procedure's
       const std::string help =
           menu_item_select_help(forms_of(in), form_object(o).menu, static_cast<uint32_t>(mp1 & 0xFFFF));
       if (!help.empty()) msgline_show(display_of(in), help);
@@ -565,7 +565,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   }
   if (m == ZWM_PAINT) {
     if (WindowObject* o = object_of(w)) {
-      FormsState& fs = forms_of(interp_current());  // a window procedure's
+      FormsState& fs = forms_of(in);
       DrawContext dc{};
       WinRect update{};
       if (WinBeginPaint(&dc, w, &update)) {
@@ -714,8 +714,8 @@ intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 namespace {
 // A picture box of style 1: a button face with its picture, sunken while
 // its value is set, greyed through a white stipple while disabled.
-void paint_picture_button(DrawContext* dc, const WindowObject* o, const WinRect& face, const XfPicture* pic) {
-  XfSystem& xs = winsys_of(interp_current());
+void paint_picture_button(XfSystem& xs, DrawContext* dc, const WindowObject* o, const WinRect& face,
+                          const XfPicture* pic) {
   constexpr uint32_t kFace = 0xCCCCCC;
   fill(dc, face, kFace);
   const bool pressed = ctl_prop(o, Prop::Value) != 0;
@@ -760,7 +760,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   WinQueryWindowRect(w, &r);
   if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) == 1 && ctl_prop(o, Prop::Picture))
     if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
-      paint_picture_button(&dc, o, r, pic);
+      paint_picture_button(xf_of(w), &dc, o, r, pic);
       if (inside) inside(dc, o, r);
       WinEndPaint(&dc, w);
       return;
@@ -955,12 +955,12 @@ void draw_list_items(WindowObject* o, ListDisplay* ld) {
 
 // A paint: the display laid out again, the exposed part of the window
 // (border included) painted in the list's colours and the rows drawn.
-void paint_list(XfWindow* w, WindowObject* o) {
+void paint_list(Interp& in, XfWindow* w, WindowObject* o) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
   WinEndPaint(&dc, w);
-  ListDisplay* ld = list_display_layout(w, o);
+  ListDisplay* ld = list_display_layout(forms_of(in), display_of(in), w, o);
   TextDisplay* d = &ld->disp;
   const WinRect all = update.right > update.left && update.bottom > update.top
                           ? update
@@ -976,9 +976,9 @@ void paint_list(XfWindow* w, WindowObject* o) {
 // A message of the list's own vertical bar that no binding took scrolls
 // the items: the chosen item keeps its place in the list, its row in the
 // window moves (above or below the rows when it scrolls out of sight).
-void list_scroll(XfWindow* w, WindowObject* o, int32_t code, int32_t pos) {
+void list_scroll(Interp& in, XfWindow* w, WindowObject* o, int32_t code, int32_t pos) {
   if (!o->view || !o->view->buffer) return;
-  const int32_t rows = list_display_layout(w, o)->disp.rows;
+  const int32_t rows = list_display_layout(forms_of(in), display_of(in), w, o)->disp.rows;
   const ListPage pg = list_page(o, rows);
   const int32_t times = std::max(vm_keys().dispatch.repeat_count, 1), page = std::max(rows - 1, 1);
   int32_t top = pg.top;
@@ -1043,10 +1043,11 @@ void combo_take_choice(FormsState& fs, WindowObject* list, bool pictures) {
 // that row becomes the chosen one (the list's cursor line). A list
 // announces a new choice (ON-CHANGE); a combo box's list hands the item to
 // its box. A press below the last item chooses nothing.
-void list_click(FormsState& fs, XfWindow* w, WindowObject* o, int32_t y) {
+void list_click(Interp& in, XfWindow* w, WindowObject* o, int32_t y) {
   if (form_object(o).design_mode || !o->view || !o->view->buffer) return;
-  ListDisplay* ld = list_display_current(w);
-  if (!ld) ld = list_display_layout(w, o);
+  FormsState& fs = forms_of(in);
+  ListDisplay* ld = list_display_current(fs.list_displays, w);
+  if (!ld) ld = list_display_layout(fs, display_of(in), w, o);
   const TextDisplay& d = ld->disp;
   if (d.line_height <= 0 || y < d.text_top) return;
   const int32_t row = (y - d.text_top) / d.line_height;
@@ -1070,18 +1071,19 @@ void list_click(FormsState& fs, XfWindow* w, WindowObject* o, int32_t y) {
 }
 
 intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  Interp& in = interp_current();  // a window procedure's
   if (m == ZWM_LBUTTONDOWN) {
     // The press's root position rides in mp2 (a dropped list holds the
     // capture, so mp1 may be another window's).
     if (WindowObject* o = object_of(w)) {
       int32_t origin[2] = {0, 0};
       WinMapWindowPoints(w, nullptr, origin, 1);
-      list_click(forms_of(interp_current()), w, o, xf_high(mp2) - origin[1]);  // a window procedure's
+      list_click(in, w, o, xf_high(mp2) - origin[1]);
     }
     return 0;
   }
   if (m == ZWM_VSCROLL) {
-    if (WindowObject* o = object_of(w)) list_scroll(w, o, static_cast<uint16_t>(xf_high(mp2)), xf_low(mp2));
+    if (WindowObject* o = object_of(w)) list_scroll(in, w, o, static_cast<uint16_t>(xf_high(mp2)), xf_low(mp2));
     return 0;
   }
   return WinDefWindowProc(w, m, mp1, mp2);
@@ -1089,17 +1091,19 @@ intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }  // namespace
 
 intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  Interp& in = interp_current();  // a window procedure's
+  FormsState& fs = forms_of(in);
   WindowObject* o = object_of(w);
   if (o && m == ZWM_PAINT) {
-    paint_list(w, o);
-    design_painted(forms_of(interp_current()), o);  // a window procedure's
+    paint_list(in, w, o);
+    design_painted(fs, o);
     return 0;
   }
-  if (m == ZWM_DESTROY) list_display_forget(w);
+  if (m == ZWM_DESTROY) list_display_forget(fs.list_displays, w);
   const intptr_t r = ctl_common_proc(list_default, w, m, mp1, mp2);
   if ((m == ZWM_SETFOCUS || m == ZWM_KILLFOCUS) && (o = object_of(w)) != nullptr) {
     // The item frame follows the focus: a list losing it forgets its frame row.
-    if (ListDisplay* ld = list_display_current(w)) {
+    if (ListDisplay* ld = list_display_current(fs.list_displays, w)) {
       if (m == ZWM_KILLFOCUS) disp_forget_frame_row(&ld->disp, ld->disp.frame_row, 0);
       draw_list_items(o, ld);
     }
@@ -1107,18 +1111,18 @@ intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   return r;
 }
 
-TextDisplay* ctl_list_text_display(WindowObject* o) {
+TextDisplay* ctl_list_text_display(Interp& in, WindowObject* o) {
   if (!o || o->type != kObjList || !form_object(o).client_window) return nullptr;
-  return &list_display_of(form_object(o).client_window)->disp;
+  return &list_display_of(forms_of(in).list_displays, display_of(in), form_object(o).client_window)->disp;
 }
 
-void ctl_lists_follow_items() {
+void ctl_lists_follow_items(FormsState& fs) {
   for (int32_t h = 1; h < window_table_count(text_state()); ++h) {
     WindowObject* o = object_record(h);
     if (!o || o->type != kObjList || !o->view || !o->view->buffer || !o->view->buffer->redraw) continue;
     o->view->buffer->redraw = 0;
     if (!form_object(o).client_window) continue;
-    if (ListDisplay* ld = list_display_current(form_object(o).client_window))
+    if (ListDisplay* ld = list_display_current(fs.list_displays, form_object(o).client_window))
       draw_list_items(o, ld);
     else
       xfInvalidateRect(form_object(o).client_window, nullptr);
@@ -1126,6 +1130,7 @@ void ctl_lists_follow_items() {
 }
 
 intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  FormsState& fs = forms_of(interp_current());  // a window procedure's
   WindowObject* o = object_of(w);
   if (o && (m == ZWM_SIZE || m == ZWM_MOVE)) {
     // Sized or moved while its parts are being made: they are placed then.
@@ -1138,7 +1143,7 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // height, which comes back here.
     if (obj_same(id, serial) && !form_object(o).resizing) {
       form_object(o).resizing = 1;
-      combo_relayout(o);
+      combo_relayout(fs, o);
       form_object(o).resizing = 0;
     }
     return r;
@@ -1151,7 +1156,7 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     const bool focused = !form_object(o).design_mode && edit && form_object(edit).client_window &&
                          xfHasFocus(form_object(edit).client_window);
     list_draw_border(w, 32, focused);
-    design_painted(forms_of(interp_current()), o);  // a window procedure's
+    design_painted(fs, o);
     return 0;
   }
   return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
@@ -1217,9 +1222,9 @@ namespace {
 // Lays the combo box out at its stored place: its own height follows its
 // font (and, for the simple style, whole rows of its list), its window moves
 // there; gives where the parts go, in pixels.
-ComboLayout combo_place(WindowObject* c) {
+ComboLayout combo_place(FormsState& fs, WindowObject* c) {
   PixelRect r = obj_stored_pixels(c);
-  const ComboLayout l = combo_measure(c, r.x, r.y, r.w, r.h);
+  const ComboLayout l = combo_measure(fs, c, r.x, r.y, r.w, r.h);
   r.h = l.combo_height;
   ctl_prop_set(c, Prop::Height, ctl_pixels_to_twips_y(obj_container_unit(c, kContainerScale), r.h));
   WinMoveWindow(form_object(c).client_window, r.x, r.y, r.w, r.h, 1);
@@ -1228,10 +1233,10 @@ ComboLayout combo_place(WindowObject* c) {
 
 }  // namespace
 
-int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
+int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container) {
   if (!c || !form_object(c).client_window) return -1;
   const int32_t style = ctl_prop(c, Prop::Style);
-  const ComboLayout l = combo_place(c);
+  const ComboLayout l = combo_place(fs, c);
   struct Part {
     int32_t type;
     PixelRect r;
@@ -1257,7 +1262,7 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
       if (p.type == kObjPicture) ctl_prop_set(o, Prop::BorderStyle, 0);
       if (p.type == kObjPicture) {
         ctl_prop_set(o, Prop::Style, 1);
-        ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(screen_metrics().width)));
+        ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(fs.geometry.screen.width)));
       }
       if (p.type == kObjText) form_object(c).edit_part = o->handle;
       if (p.type == kObjList) form_object(c).list_part = o->handle;
@@ -1275,16 +1280,17 @@ int32_t combo_create_parts(WindowObject* c, XfWindow* container) {
     const bool hidden = (p.type == kObjList && style != 1) || (p.type == kObjPicture && style == 1);
     ctl_prop_set(o, Prop::Visible, hidden ? 0 : 1);
     if (form_object(o).frame_window) continue;
-    if (!ctl_create_window(o, p.type == kObjList && style != 1 ? container : form_object(c).client_window)) return -1;
+    if (!ctl_create_window(fs, o, p.type == kObjList && style != 1 ? container : form_object(c).client_window))
+      return -1;
     if (hidden) WinShowWindow(form_object(o).client_window, 0);
   }
   return 0;
 }
 
-void combo_relayout(WindowObject* c) {
+void combo_relayout(FormsState& fs, WindowObject* c) {
   if (!c || !form_object(c).client_window || !form_object(c).edit_part) return;
   const int32_t style = ctl_prop(c, Prop::Style);
-  const ComboLayout l = combo_place(c);
+  const ComboLayout l = combo_place(fs, c);
   auto place = [](WindowObject* part, const PixelRect& r) {
     if (!part) return;
     obj_store_pixels(part, r);
@@ -1295,8 +1301,7 @@ void combo_relayout(WindowObject* c) {
   place(obj_get(form_object(c).list_part), {l.list_x, l.list_y, l.list_w, l.list_h});
 }
 
-int32_t ctl_register_classes() {
-  XfSystem& xs = winsys_of(interp_current());
+int32_t ctl_register_classes(XfSystem& xs) {
   // The classes live in the window system's record: a fresh one needs them,
   // one that has them must not get them twice.
   if (WinQueryClassInfo(xs, kFormClass, nullptr)) return 0;  // registered there already?
@@ -1315,7 +1320,7 @@ int32_t ctl_register_classes() {
   return 0;
 }
 
-XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
+XfWindow* ctl_create_window(FormsState& fs, WindowObject* o, XfWindow* parent) {
   if (!o) return nullptr;
   const char* cls = nullptr;
   uint32_t style = kChildVisible;
@@ -1373,7 +1378,7 @@ XfWindow* ctl_create_window(WindowObject* o, XfWindow* parent) {
       return nullptr;
   }
   if (o->type == kObjLabel && ctl_prop(o, Prop::AutoSize))
-    obj_label_autosize(o);  // sized to its caption before it shows
+    obj_label_autosize(fs, o);  // sized to its caption before it shows
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
   const PixelRect r = obj_stored_pixels(o);  // in its container's unit
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, cls, caption.c_str(), style, r.x, r.y, r.w, r.h, parent,

@@ -9,6 +9,9 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct FormsState;
+struct Interp;
+struct XfSystem;
 struct XfWindow;
 
 // Sent to the children of a form that moves: an open drop-down list closes.
@@ -17,13 +20,13 @@ inline constexpr uint32_t ZWM_CLOSEDROPDOWN = 0x102F;
 using XfProc = intptr_t (*)(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
 // Registers the control classes ("zx_form", "zx_control", "zx_text",
-// "zx_label", "zx_frame", "zx_guage", "zx_spin", ...) in the window system's
-// record, unless it has them already; 0.
-int32_t ctl_register_classes();
+// "zx_label", "zx_frame", "zx_guage", "zx_spin", ...) in the record of xs,
+// unless it has them already; 0.
+int32_t ctl_register_classes(XfSystem& xs);
 // Makes the native window of obj inside parent at its stored geometry (in
 // its container's unit); null when the type has no class here or the
 // window fails.
-XfWindow* ctl_create_window(WindowObject* obj, XfWindow* parent);
+XfWindow* ctl_create_window(FormsState& fs, WindowObject* obj, XfWindow* parent);
 
 // The common control procedure: default gets what it does not consume (a
 // null default answers 0).
@@ -48,12 +51,12 @@ intptr_t ctl_list_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_
 // Lists whose items changed since they were painted (their buffer's redraw
 // byte) are painted again, and their scroll bars follow; the refresh calls
 // it after each command.
-void ctl_lists_follow_items();
+void ctl_lists_follow_items(FormsState& fs);
 // The text display a list (or a combo box's list part) draws its rows
 // through, made on first use; null for other objects and lists without a
 // window.
 struct TextDisplay;
-TextDisplay* ctl_list_text_display(WindowObject* list);
+TextDisplay* ctl_list_text_display(Interp& in, WindowObject* list);
 intptr_t ctl_combo_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t ctl_cblist_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
@@ -69,6 +72,6 @@ void combo_show_dropdown(WindowObject* list, bool show);
 // Makes a combo box's three parts (edit, arrow button, list) as objects,
 // or keeps the ones it has, and gives them windows laid out for its style;
 // the combo box's window must exist. 0 or -1.
-int32_t combo_create_parts(WindowObject* combo, XfWindow* container);
+int32_t combo_create_parts(FormsState& fs, WindowObject* combo, XfWindow* container);
 // Lays a combo box's parts out again for its font (after a font change).
-void combo_relayout(WindowObject* combo);
+void combo_relayout(FormsState& fs, WindowObject* combo);

@@ -89,8 +89,8 @@ void x_font_metrics(const WindowObject* o, int32_t* height, int32_t* leading) {
 }
 
 // A row as the list's display lays it out: font, picture, item frame, grid.
-int32_t x_list_row_height(const WindowObject* o) {
-  if (const int32_t row = list_control_height(measure_window(o), o); row > 0) return row;
+int32_t x_list_row_height(const ListDisplays& lists, const WindowObject* o) {
+  if (const int32_t row = list_control_height(lists, measure_window(o), o); row > 0) return row;
   int32_t h = 0, lead = 0;
   x_font_metrics(o, &h, &lead);
   return std::max(1, h + lead);
@@ -144,15 +144,14 @@ void fill(DrawContext* dc, const WinRect& r, uint32_t colour) {
 }  // namespace
 
 LayoutMetrics layout_metrics_x() { return kXMetrics; }
-LayoutMetrics& layout_metrics() { return forms_state().layout.metrics; }
 
-void obj_single_line_height(const WindowObject* o, int32_t* total, int32_t* text) {
+void obj_single_line_height(FormsState& fs, const WindowObject* o, int32_t* total, int32_t* text) {
   int32_t h = 0, lead = 0;
-  layout_metrics().font_metrics(o, &h, &lead);
-  if (lead == 0) lead = twips_to_pixels(70, screen_metrics().twips_y);
+  fs.layout.metrics.font_metrics(o, &h, &lead);
+  if (lead == 0) lead = twips_to_pixels(70, fs.geometry.screen.twips_y);
   int32_t border = 0;
   if (ctl_prop(o, Prop::BorderStyle))
-    border = 2 * layout_metrics().sys_value(o == obj_command_line() ? kSysCmdlineBorder : kSysTextBorder);
+    border = 2 * fs.layout.metrics.sys_value(o == obj_command_line() ? kSysCmdlineBorder : kSysTextBorder);
   // A text box's line lies inside the border its field draws, which is
   // wider than the window system's border width.
   if (const int style = ifield_border_style(o)) border = std::max(border, 2 * disp_border_inset(style));
@@ -174,22 +173,22 @@ WindowObject* combo_button(const WindowObject* c) {
   return nullptr;
 }
 
-ComboLayout combo_measure(const WindowObject* c, int32_t x, int32_t y, int32_t w, int32_t h) {
+ComboLayout combo_measure(FormsState& fs, const WindowObject* c, int32_t x, int32_t y, int32_t w, int32_t h) {
   // The parts show the combo box's font: its single-line height measures
   // the edit part (never below 20) and the rows of the list.
   int32_t total = 0, text = 0;
-  obj_single_line_height(c, &total, &text);
+  obj_single_line_height(fs, c, &total, &text);
   total = std::max(total, 20);
   const WindowObject* list = obj_get(form_object(c).list_part);
   int32_t list_total = 0, row = text;
-  if (list) obj_single_line_height(list, &list_total, &row);
+  if (list) obj_single_line_height(fs, list, &list_total, &row);
   const int32_t style = ctl_prop(c, Prop::Style);
   const WindowObject* button = combo_button(c);
   const uint32_t arrow =
-      button ? static_cast<uint32_t>(ctl_prop(button, Prop::Picture)) : combo_arrow_picture(screen_metrics().width);
+      button ? static_cast<uint32_t>(ctl_prop(button, Prop::Picture)) : combo_arrow_picture(fs.geometry.screen.width);
   int32_t pw = 0, ph = 0;
-  if (style == 1 || !layout_metrics().picture_size(arrow, &pw, &ph)) pw = kComboArrowWidth;
-  return combo_layout_compute(style, x, y, w, h, total, row, pw, screen_metrics().ppi);
+  if (style == 1 || !fs.layout.metrics.picture_size(arrow, &pw, &ph)) pw = kComboArrowWidth;
+  return combo_layout_compute(style, x, y, w, h, total, row, pw, fs.geometry.screen.ppi);
 }
 
 int32_t obj_picture_frame_count(const WindowObject* o) {
@@ -198,13 +197,13 @@ int32_t obj_picture_frame_count(const WindowObject* o) {
   return n >= 1 && n <= 200 ? n : 1;
 }
 
-bool obj_picture_width(const WindowObject*, uint32_t picture, int32_t* w, int32_t* h) {
-  if (!layout_metrics().picture_size(picture, w, h)) return false;
+bool obj_picture_width(FormsState& fs, const WindowObject*, uint32_t picture, int32_t* w, int32_t* h) {
+  if (!fs.layout.metrics.picture_size(picture, w, h)) return false;
   *w += 4;
   return true;
 }
 
-void obj_label_autosize(WindowObject* label) {
+void obj_label_autosize(FormsState& fs, WindowObject* label) {
   const std::string caption(prop_block_string(form_object(label).props, Prop::Caption));
   if (caption.empty()) return;
   const int32_t border = ctl_prop(label, Prop::BorderStyle) ? 2 : 0;
@@ -213,7 +212,7 @@ void obj_label_autosize(WindowObject* label) {
   uint32_t flags = align == 1 ? 8 : align == 2 ? 4 : 0;
   if (ctl_prop(label, Prop::WordWrap)) flags |= 0x40;
   int32_t w = 0, h = 0;
-  layout_metrics().measure_text(label, caption, width, flags, &w, &h);
+  fs.layout.metrics.measure_text(label, caption, width, flags, &w, &h);
   // Wrapped lines were laid out in the label's width, which it keeps (the
   // measure gives the widest line, which would narrow it at every call).
   if (flags & 0x40) w = width;
@@ -221,41 +220,41 @@ void obj_label_autosize(WindowObject* label) {
   store_h(label, border + h);
 }
 
-void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h) {
+void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
   const bool autosize = ctl_prop(o, Prop::AutoSize) != 0;
   switch (o->type) {
     case kObjText:
       if (autosize) {
         int32_t total = 0, text = 0;
-        obj_single_line_height(o, &total, &text);
+        obj_single_line_height(fs, o, &total, &text);
         store_h(o, total);
       }
       break;
     case kObjLabel:
-      if (autosize) obj_label_autosize(o);
+      if (autosize) obj_label_autosize(fs, o);
       break;
     case kObjList:
       if (autosize) {
         // Each side holds the control frame's sunken border and, inside it,
         // the border the list's display draws.
-        const int32_t border = layout_metrics().sys_value(kSysSunkenBorderY) + disp_border_inset(kListBorderStyle);
+        const int32_t border = fs.layout.metrics.sys_value(kSysSunkenBorderY) + disp_border_inset(kListBorderStyle);
         const bool hbar = (ctl_prop(o, Prop::ScrollBars) & 1) != 0;
-        const int32_t line = layout_metrics().list_row_height(o);
+        const int32_t line = fs.layout.metrics.list_row_height(fs.list_displays, o);
         const int32_t wanted = px_h(o, *h);
         store_h(o, list_natural_height(wanted, line, border, ctl_prop(o, Prop::BorderStyle) != 0,
-                                       hbar ? layout_metrics().sys_value(kSysHScrollHeight) : 0,
+                                       hbar ? fs.layout.metrics.sys_value(kSysHScrollHeight) : 0,
                                        ctl_prop(o, Prop::DisplayMode) == 3));
       }
       break;
     case kObjHScroll:
-      if (autosize) store_h(o, layout_metrics().sys_value(kSysHScrollHeight));
+      if (autosize) store_h(o, fs.layout.metrics.sys_value(kSysHScrollHeight));
       break;
     case kObjVScroll:
-      if (autosize) store_w(o, layout_metrics().sys_value(kSysVScrollWidth));
+      if (autosize) store_w(o, fs.layout.metrics.sys_value(kSysVScrollWidth));
       break;
     case kObjCombo: {
       const ComboLayout l =
-          combo_measure(o, 0, 0, px_w(o, ctl_prop(o, Prop::Width)), px_h(o, ctl_prop(o, Prop::Height)));
+          combo_measure(fs, o, 0, 0, px_w(o, ctl_prop(o, Prop::Width)), px_h(o, ctl_prop(o, Prop::Height)));
       store_h(o, l.combo_height);
       break;
     }
@@ -267,15 +266,15 @@ void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h) {
       if (o->type == kObjPicture && ctl_prop(o, Prop::Style) == 1) {
         // A picture button: its picture with room around it on its face, 2
         // pixels on each side, where the pressed picture moves.
-        if (!obj_picture_width(o, picture, &pw, &ph)) break;
+        if (!obj_picture_width(fs, o, picture, &pw, &ph)) break;
         ph += 4;
-      } else if (!layout_metrics().picture_size(picture, &pw, &ph)) {
+      } else if (!fs.layout.metrics.picture_size(picture, &pw, &ph)) {
         break;
       }
       if (ctl_prop(o, Prop::BorderStyle)) {
         const bool image = o->type == kObjImage;
-        pw += 2 * (image ? 1 : layout_metrics().sys_value(kSysTextBorder));
-        ph += 2 * (image ? 1 : layout_metrics().sys_value(kSysTextBorder));
+        pw += 2 * (image ? 1 : fs.layout.metrics.sys_value(kSysTextBorder));
+        ph += 2 * (image ? 1 : fs.layout.metrics.sys_value(kSysTextBorder));
       }
       pw /= obj_picture_frame_count(o);
       store_w(o, pw);

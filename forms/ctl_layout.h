@@ -17,12 +17,14 @@
 #include "winsys/win_rect.h"
 
 struct DrawContext;
+struct ListDisplays;
 
 struct LayoutMetrics {
   // Font height and external leading of the object's font, pixels.
   void (*font_metrics)(const WindowObject* o, int32_t* height, int32_t* leading);
-  // Height of one row of a list's text display, pixels.
-  int32_t (*list_row_height)(const WindowObject* o);
+  // Height of one row of a list's text display, pixels (lists: the list
+  // windows' displays, which hold their tab stops).
+  int32_t (*list_row_height)(const ListDisplays& lists, const WindowObject* o);
   // The extent of text laid out within `width` with WinDrawText flags
   // (alignment, wrap; mnemonics stripped), pixels.
   void (*measure_text)(const WindowObject* o, std::string_view text, int32_t width, uint32_t flags, int32_t* w,
@@ -34,7 +36,6 @@ struct LayoutMetrics {
 };
 // The window layer's metrics.
 LayoutMetrics layout_metrics_x();
-LayoutMetrics& layout_metrics();
 
 // The design outline being drawn, while obj_draw_design_outline runs.
 struct LayoutOutline {
@@ -60,12 +61,12 @@ inline constexpr int32_t kSysHScrollHeight = 512;
 inline constexpr int32_t kSysVScrollWidth = 1024;
 
 // The height of a single-line text box of o and its text height, pixels.
-void obj_single_line_height(const WindowObject* o, int32_t* total, int32_t* text);
+void obj_single_line_height(FormsState& fs, const WindowObject* o, int32_t* total, int32_t* text);
 // Frames of the picture strip of a picture or image: property 83 when 1 to
 // 200, else 1; a picture of style 1 shows one.
 int32_t obj_picture_frame_count(const WindowObject* o);
 // The picture's size with 4 added to the width (button pictures).
-bool obj_picture_width(const WindowObject* o, uint32_t picture, int32_t* w, int32_t* h);
+bool obj_picture_width(FormsState& fs, const WindowObject* o, uint32_t picture, int32_t* w, int32_t* h);
 
 // A combo box's drop-down button part (null for style 1 or before its parts).
 WindowObject* combo_button(const WindowObject* c);
@@ -74,15 +75,15 @@ inline constexpr int32_t kComboArrowWidth = 12;
 // Where the parts of combo box c, W x H pixels at (x, y) in its container,
 // go: the single-line height of its font, the rows of its list part and
 // the width of its arrow picture.
-ComboLayout combo_measure(const WindowObject* c, int32_t x, int32_t y, int32_t w, int32_t h);
+ComboLayout combo_measure(FormsState& fs, const WindowObject* c, int32_t x, int32_t y, int32_t w, int32_t h);
 
 // Sizes a label to its caption: a wrapping label keeps its width and takes
 // the height its lines need; an empty caption changes nothing.
-void obj_label_autosize(WindowObject* label);
+void obj_label_autosize(FormsState& fs, WindowObject* label);
 // The natural size of the object by its type (nothing for types without a
 // rule, or without auto-size where the rule needs it); for a list `h` is
 // also the wanted height. Outputs in the object's unit.
-void obj_natural_size(WindowObject* o, int32_t* w, int32_t* h);
+void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h);
 
 // ---- windowless images ----
 

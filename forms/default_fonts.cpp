@@ -65,7 +65,7 @@ void default_font_changed(Interp& in, int32_t id) {
   const DefaultFont* f = default_font(ds, id / 2);
   if (!f) return;
   if (id == kMenuFont) {
-    if (frame_menu()) menu_set_font(forms_of(in), frame_menu(), f->face, f->size * 10, f->flags);
+    if (frame_menu()) menu_set_font(forms_of(in), winsys_of(in), frame_menu(), f->face, f->size * 10, f->flags);
   } else if (sys_element(id) >= 0) {
     const std::string face = f->face;
     app_set_sys_font(id, face.c_str(), f->size >= 0 ? f->size * 10 : f->size, f->flags);
@@ -78,6 +78,7 @@ void default_font_changed(Interp& in, int32_t id) {
 }
 
 bool default_font_query(Interp& in, int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {
-  if (id == kMenuFont) return frame_menu() && menu_get_font(forms_of(in), frame_menu(), face, tenths, flags) == 0;
+  if (id == kMenuFont)
+    return frame_menu() && menu_get_font(forms_of(in), winsys_of(in), frame_menu(), face, tenths, flags) == 0;
   return app_get_sys_font(id, face, tenths, flags);
 }

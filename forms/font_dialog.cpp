@@ -120,10 +120,10 @@ std::string font_choice_text(const FontChoice& c, uint32_t flags) {
   return s;
 }
 
-FontLister font_system_lister() {
-  return [](uint32_t flags, const std::string& face, std::vector<std::string>* out) {
+FontLister font_system_lister(XfSystem& xs) {
+  return [&xs](uint32_t flags, const std::string& face, std::vector<std::string>* out) {
     font_enum_for_dialog(
-        winsys_of(interp_current()), flags, face.empty() ? nullptr : face.c_str(),
+        xs, flags, face.empty() ? nullptr : face.c_str(),
         [](void* ctx, const std::string& t) { static_cast<std::vector<std::string>*>(ctx)->push_back(t); }, out);
   };
 }
@@ -314,7 +314,7 @@ void bi_choose_font(Interp& in) {
   FontChoice chosen;
   int32_t error = 0;
   const FontDialogRunner run = fs.font_dialog_runner ? fs.font_dialog_runner : font_dialog_native;
-  const bool ok = run(static_cast<uint32_t>(flags), initial, &chosen, &error);
+  const bool ok = run(winsys_of(in), static_cast<uint32_t>(flags), initial, &chosen, &error);
   if (ok) {
     vm_push_view(in, font_choice_text(chosen, static_cast<uint32_t>(flags)));
     return;

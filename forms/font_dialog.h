@@ -20,6 +20,7 @@
 #include "macro/interpreter.h"
 
 struct FormsState;
+struct XfSystem;
 
 // A cell size "WxH" is kept in a size as this bit with W << 16 | H.
 inline constexpr uint32_t kFontCellSize = 0x80000000u;
@@ -50,8 +51,8 @@ std::string font_choice_text(const FontChoice& c, uint32_t flags);
 // Lists faces (face empty) or the sizes of a face, each text as
 // font_enum_for_dialog gives it (one leading blank).
 using FontLister = std::function<void(uint32_t flags, const std::string& face, std::vector<std::string>* out)>;
-// The lister over the window system's font list.
-FontLister font_system_lister();
+// The lister over the font list of xs, which outlives it.
+FontLister font_system_lister(XfSystem& xs);
 
 // The dialog's state. Focus order: faces, sizes, bold, italic, OK, Cancel.
 enum class FontDlgPart { faces, sizes, bold, italic, ok, cancel };
@@ -94,12 +95,14 @@ FontDlgOutcome fontdlg_key(FontDialog& d, FontDlgKey key, char text = 0, int row
 bool fontdlg_choice(const FontDialog& d, FontChoice* out);
 
 // The runner that answers the dialog: true and *out filled on OK, false
-// on Cancel. A negative *error (set before false) fails the built-in.
-using FontDialogRunner = bool (*)(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error);
+// on Cancel. A negative *error (set before false) fails the built-in. xs:
+// the window system the dialog shows on.
+using FontDialogRunner = bool (*)(XfSystem& xs, uint32_t flags, const FontChoice& initial, FontChoice* out,
+                                  int32_t* error);
 // null restores the default.
 void font_dialog_set_runner(FormsState& fs, FontDialogRunner runner);
 // The native dialog (forms/font_dialog_win.cpp).
-bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error);
+bool font_dialog_native(XfSystem& xs, uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error);
 
 // choose_font: [flags, default 2], [font]
 void bi_choose_font(Interp& in);

@@ -128,11 +128,10 @@ void paint_check(DrawContext* dc, const Box& b, const char* label, bool on) {
 }
 
 // The chosen font opened through the font cache; null when there is none.
-const XfFont* sample_font(const FontDialog& m) {
+const XfFont* sample_font(XfSystem& xs, const FontDialog& m) {
   FontChoice c;
   if (!fontdlg_choice(m, &c)) return nullptr;
   FontDescription desc = font_description(c.face.c_str(), c.size, (c.style & 0xF) | (m.flags & 2 ? 0x200 : 0));
-  XfSystem& xs = winsys_of(interp_current());
   const int32_t slot = font_cache_find(xs, &desc);
   const FontAttrs* a = slot < 0 ? nullptr : font_cache_attrs(xs, slot);
   return a ? a->font : nullptr;
@@ -166,7 +165,7 @@ void paint_dialog(XfWindow* client) {
   fill(dc, kSample, kWhite);
   frame_rect(dc, kSample, kBlack);
   int32_t ascent = 0, descent = 0;
-  if (const XfFont* f = sample_font(m); xf_font_extent(f, &ascent, &descent)) {
+  if (const XfFont* f = sample_font(xs, m); xf_font_extent(f, &ascent, &descent)) {
     use_font(dc, f);
     WinSetTextColor(dc, kBlack);
     const WinRect inside{kSample.x + 1, kSample.y + 1, kSample.x + kSample.w - 1, kSample.y + kSample.h - 1};
@@ -337,14 +336,13 @@ XfWindow* make_button(XfWindow* client, const Box& b, const char* label, int id,
 
 }  // namespace
 
-bool font_dialog_native(uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error) {
-  XfSystem& xs = winsys_of(interp_current());
+bool font_dialog_native(XfSystem& xs, uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error) {
   if (!xf_connected(xs)) {
     *error = -2087;  // no window system: the dialog cannot be shown
     return false;
   }
   DialogWin dw;
-  fontdlg_init(dw.model, flags, initial, font_system_lister());
+  fontdlg_init(dw.model, flags, initial, font_system_lister(xs));
   dw.font = xf_label_font(xs);
   if (int32_t ascent = 0, descent = 0; xf_font_extent(dw.font, &ascent, &descent)) dw.row = ascent + descent + 2;
   if (dw.model.face >= 0) dw.model.face_top = std::max(dw.model.face - rows_of(kFaceList, dw.row) / 2, 0);

@@ -355,8 +355,8 @@ InputField* ifield_from_hwnd(XfWindow* window) {
   return it == window_fields().end() ? nullptr : it->second.get();
 }
 
-int32_t ctl_input_field_register() {
-  return WinRegisterClass(winsys_of(interp_current()), kFieldClass, ctl_input_field_proc, 0, kFieldStyle);
+int32_t ctl_input_field_register(XfSystem& xs) {
+  return WinRegisterClass(xs, kFieldClass, ctl_input_field_proc, 0, kFieldStyle);
 }
 
 XfWindow* ctl_input_field_create(XfWindow* parent, WindowObject* owner, int32_t x, int32_t y, int32_t cx, int32_t cy,

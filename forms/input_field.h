@@ -25,6 +25,7 @@
 #include "text/buffer.h"
 #include "winsys/win_rect.h"
 
+struct XfSystem;
 struct XfWindow;
 
 // Edit messages of the field (mp2 of the text messages is an LStr pointer).
@@ -112,8 +113,8 @@ int32_t ifield_char_from_pos(InputField& f, int32_t x, bool fit, FieldWidthFn wi
 
 // ---- the window class ----
 
-// Registers "zx_input_field"; 0 or an error code.
-int32_t ctl_input_field_register();
+// Registers "zx_input_field" in the record of xs; 0 or an error code.
+int32_t ctl_input_field_register(XfSystem& xs);
 // A field window inside parent for owner (an object, or null for a plain
 // field); null when it cannot be made.
 XfWindow* ctl_input_field_create(XfWindow* parent, WindowObject* owner, int32_t x, int32_t y, int32_t cx, int32_t cy,

@@ -192,14 +192,14 @@ int translate_scroll(KeyInput& keys, XfWindow* window, uint32_t message, intptr_
   return publish(xs, keys.dispatch, repeat);
 }
 
-int translate_timer(FormsState& fs, XfWindow* window, intptr_t mp1, int reader_mode) {
+int translate_timer(Interp& in, XfWindow* window, intptr_t mp1, int reader_mode) {
   const uint32_t id = static_cast<uint32_t>(mp1) & 0xFFFF;
   if (id > kLastMacroTimerId) return kInputDefault;
   XfWindow* owner = obj_timer_window();
   // A message whose timer was stopped or restarted since it was queued is stale.
   if (owner && window == owner && reader_mode == kReaderWindowProc && xf_timer_exists(window, id) &&
       WinAcceptTimerMsg(window, id))
-    obj_timer_fired(fs, static_cast<uint16_t>(id));
+    obj_timer_fired(in, static_cast<uint16_t>(id));
   return kInputNone;
 }
 
@@ -218,7 +218,7 @@ int app_translate_input(Interp& in, XfWindow* window, uint32_t message, intptr_t
     return (fs.options.flags & kOptAltMenu) ? kInputDefault : kInputNone;
   }
   if (message == ZWM_VSCROLL || message == ZWM_HSCROLL) return translate_scroll(keys, window, message, mp2);
-  if (message == ZWM_TIMER) return translate_timer(fs, window, mp1, reader_mode);
+  if (message == ZWM_TIMER) return translate_timer(in, window, mp1, reader_mode);
   return kInputDefault;
 }
 

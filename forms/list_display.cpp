@@ -41,8 +41,8 @@ class ListSurface : public WinsysSurface {
   }
 };
 
-uint16_t new_slot() {
-  const int32_t slot = colour_slot_alloc(display_of(interp_current()));
+uint16_t new_slot(DisplayState& ds) {
+  const int32_t slot = colour_slot_alloc(ds);
   return slot < 0 ? uint16_t{1} : static_cast<uint16_t>(slot);  // a full pool: the text slot stands in
 }
 
@@ -53,14 +53,15 @@ struct ListDisplayEntry {
   FontAttrs font{};
   std::unique_ptr<WinsysSurface> surface;
   int32_t laid_width = -1, laid_height = -1;
-  ListDisplayEntry() {
-    list.text_slot = new_slot();
-    list.chosen_slot = new_slot();
+  DisplayState& slots;  // where its colour slots are
+  explicit ListDisplayEntry(DisplayState& ds) : slots(ds) {
+    list.text_slot = new_slot(ds);
+    list.chosen_slot = new_slot(ds);
   }
   ~ListDisplayEntry() {
     disp_destroy(&list.disp);
-    colour_slot_free(display_of(interp_current()), list.text_slot);
-    colour_slot_free(display_of(interp_current()), list.chosen_slot);
+    colour_slot_free(slots, list.text_slot);
+    colour_slot_free(slots, list.chosen_slot);
   }
   ListDisplayEntry(const ListDisplayEntry&) = delete;
   ListDisplayEntry& operator=(const ListDisplayEntry&) = delete;
@@ -73,12 +74,10 @@ namespace {
 
 using Entry = ListDisplayEntry;
 
-std::unordered_map<const XfWindow*, std::unique_ptr<Entry>>& entries() { return forms_state().list_displays.all; }
-
-Entry* entry_of(XfWindow* w) {
-  auto& all = entries();
+Entry* entry_of(ListDisplays& lists, DisplayState& ds, XfWindow* w) {
+  auto& all = lists.all;
   if (auto it = all.find(w); it != all.end()) return it->second.get();
-  return all.emplace(w, std::make_unique<Entry>()).first->second.get();
+  return all.emplace(w, std::make_unique<Entry>(ds)).first->second.get();
 }
 
 DispLayoutOptions layout_options(const WindowObject* o) {
@@ -93,16 +92,17 @@ DispLayoutOptions layout_options(const WindowObject* o) {
 
 }  // namespace
 
-ListDisplay* list_display_of(XfWindow* w) { return &entry_of(w)->list; }
+ListDisplay* list_display_of(ListDisplays& lists, DisplayState& ds, XfWindow* w) {
+  return &entry_of(lists, ds, w)->list;
+}
 
-ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
-  DisplayState& ds = display_of(interp_current());
-  Entry* e = entry_of(w);
+ListDisplay* list_display_layout(FormsState& fs, DisplayState& ds, XfWindow* w, WindowObject* o) {
+  Entry* e = entry_of(fs.list_displays, ds, w);
   const bool own_font = obj_font_attrs(xf_of(w), o, &e->font);
   // The old surface goes after the layout: the display holds it until then.
   auto surface = std::make_unique<ListSurface>(w, own_font ? &e->font : nullptr);
   const DispLayoutOptions options = layout_options(o);
-  disp_layout(ds, &e->list.disp, surface.get(), obj_left_margin(o), 0,
+  disp_layout(ds, &e->list.disp, surface.get(), obj_left_margin(fs, o), 0,
               ctl_prop(o, Prop::BorderStyle) ? kListBorderStyle : 0, options);
   e->surface = std::move(surface);
   e->list.pictures = options.picture != 0 && e->list.disp.picture_natural_width > 0;
@@ -120,20 +120,20 @@ ListDisplay* list_display_layout(XfWindow* w, WindowObject* o) {
   return &e->list;
 }
 
-int32_t list_control_height(XfWindow* w, const WindowObject* o) {
+int32_t list_control_height(const ListDisplays& lists, XfWindow* w, const WindowObject* o) {
   if (!w || !o) return 0;
   FontAttrs font{};
   const bool own_font = obj_font_attrs(xf_of(w), o, &font);
   ListSurface surface(w, own_font ? &font : nullptr);
   // The window's display, when it has one, holds the list's tab stops.
-  auto& all = entries();
+  const auto& all = lists.all;
   auto it = all.find(w);
   TextDisplay* d = it == all.end() ? nullptr : &it->second->list.disp;
   return disp_control_height(d, &surface, layout_options(o));
 }
 
-ListDisplay* list_display_current(XfWindow* w) {
-  auto& all = entries();
+ListDisplay* list_display_current(ListDisplays& lists, XfWindow* w) {
+  auto& all = lists.all;
   auto it = all.find(w);
   if (it == all.end()) return nullptr;
   Entry* e = it->second.get();
@@ -142,7 +142,7 @@ ListDisplay* list_display_current(XfWindow* w) {
   return &e->list;
 }
 
-void list_display_forget(XfWindow* w) { entries().erase(w); }
+void list_display_forget(ListDisplays& lists, XfWindow* w) { lists.all.erase(w); }
 
 void list_draw_border(XfWindow* w, int style, bool focused) {
   WinsysSurface surface(w, nullptr);

@@ -639,16 +639,17 @@ int32_t menu_set_key_text(FormsState& fs, int32_t menu, std::string_view command
   return 0;
 }
 
-int32_t menu_get_font(FormsState& fs, int32_t menu, std::string* face, int32_t* tenths, uint32_t* style) {
+int32_t menu_get_font(FormsState& fs, XfSystem& xs, int32_t menu, std::string* face, int32_t* tenths, uint32_t* style) {
   face->clear();
   if (!rec(fs, menu)) return ERR_INVALID_MENU_HANDLE;
-  menu_ops(fs).get_font(face, tenths, style);
+  menu_ops(fs).get_font(xs, face, tenths, style);
   return 0;
 }
 
-int32_t menu_set_font(FormsState& fs, int32_t menu, std::string_view face, int32_t tenths, uint32_t style) {
+int32_t menu_set_font(FormsState& fs, XfSystem& xs, int32_t menu, std::string_view face, int32_t tenths,
+                      uint32_t style) {
   if (!rec(fs, menu)) return ERR_INVALID_MENU_HANDLE;
-  menu_ops(fs).set_font(std::string(face).c_str(), tenths, style & 7);
+  menu_ops(fs).set_font(xs, std::string(face).c_str(), tenths, style & 7);
   return 0;
 }
 

@@ -57,8 +57,8 @@ struct MenuNativeOps {
   // may be on screen now.
   void (*post_destroy)(FormsState& fs, int32_t menu);
   // The one menu font of the window system.
-  void (*get_font)(std::string* face, int32_t* tenths, uint32_t* style);
-  void (*set_font)(const char* face, int32_t tenths, uint32_t style);
+  void (*get_font)(XfSystem& xs, std::string* face, int32_t* tenths, uint32_t* style);
+  void (*set_font)(XfSystem& xs, const char* face, int32_t tenths, uint32_t style);
 };
 
 // The window system's menus.
@@ -127,8 +127,9 @@ int32_t menu_set_state(FormsState& fs, int32_t menu, std::string_view key, uint3
 // option 'B' bind, 'U' unbind, 'C' clear.
 int32_t menu_set_key_text(FormsState& fs, int32_t menu, std::string_view command, std::string_view key_text,
                           char option);
-int32_t menu_get_font(FormsState& fs, int32_t menu, std::string* face, int32_t* tenths, uint32_t* style);
-int32_t menu_set_font(FormsState& fs, int32_t menu, std::string_view face, int32_t tenths, uint32_t style);
+int32_t menu_get_font(FormsState& fs, XfSystem& xs, int32_t menu, std::string* face, int32_t* tenths, uint32_t* style);
+int32_t menu_set_font(FormsState& fs, XfSystem& xs, int32_t menu, std::string_view face, int32_t tenths,
+                      uint32_t style);
 XfMenu* menu_native(FormsState& fs, int32_t menu);
 // The native menu of the first cascade item captioned exactly `caption`.
 XfMenu* menu_find_submenu_by_caption(FormsState& fs, int32_t menu, std::string_view caption);

@@ -127,7 +127,7 @@ void bi_load_menu(Interp& in) {
   if (r < 0) vm_set_rc(in, r);
   // A default menu font set by the macros goes to the new menu.
   if (const DefaultFont* f = default_font(display_of(in), kMenuFontId); r > 0 && f && f->face[0])
-    menu_set_font(fs, r, f->face, f->size * 10, f->flags);
+    menu_set_font(fs, winsys_of(in), r, f->face, f->size * 10, f->flags);
   vm_push_int(in, r);
 }
 

@@ -89,8 +89,7 @@ void post_destroy(FormsState& fs, int32_t menu) {
 
 // The menus' one font: the one a macro set (the window system's font
 // element 0), else the one the menus opened at start-up.
-void get_font(std::string* face, int32_t* tenths, uint32_t* style) {
-  XfSystem& xs = winsys_of(interp_current());
+void get_font(XfSystem& xs, std::string* face, int32_t* tenths, uint32_t* style) {
   if (xf_sys_font_record(xs, 0)) {
     WinQueryMenuFont(xs, 0, face, tenths, style);
     return;
@@ -101,8 +100,7 @@ void get_font(std::string* face, int32_t* tenths, uint32_t* style) {
 }
 
 // Every menu is laid out again in the new font.
-void set_font(const char* face, int32_t tenths, uint32_t style) {
-  XfSystem& xs = winsys_of(interp_current());
+void set_font(XfSystem& xs, const char* face, int32_t tenths, uint32_t style) {
   if (!xf_connected(xs)) return;  // fonts need the server
   WinSetMenuFont(xs, 0, face, tenths, style);
   xfSetMenuFont(xs, xf_sys_font_record(xs, 0), style);

@@ -275,10 +275,10 @@ void trim_form_system_menu(ObjWindowState& ws, WindowObject* o) {
 // A control of its own (not a part of a combo box) starts at the size its
 // kind gives it: a line of its font, whole rows of a list, the width of a
 // scroll bar, its picture. A combo box lays its parts out itself.
-void size_by_kind(WindowObject* o) {
+void size_by_kind(FormsState& fs, WindowObject* o) {
   if (o->type == kObjForm || o->type == kObjCombo || is_combo_part(o) || prop(o, Prop::Left) == 0x7FFFFFFF) return;
   int32_t w = prop(o, Prop::Width), h = prop(o, Prop::Height);
-  obj_natural_size(o, &w, &h);
+  obj_natural_size(fs, o, &w, &h);
 }
 
 int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
@@ -290,7 +290,7 @@ int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
   if (o->type == kObjImage) {
     // Painted on its parent, at the size of its picture when it sizes itself.
     int32_t w = 0, h = 0;
-    obj_natural_size(o, &w, &h);
+    obj_natural_size(fs, o, &w, &h);
     form_object(o).show_state = 'N';
     invalidate_in_parent(o);
     return 0;
@@ -299,15 +299,15 @@ int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
     mode |= kCreateModeChild;
     form_object(o).design_mode = form_object(form_object(o).parent).design_mode;
   }
-  size_by_kind(o);
+  size_by_kind(fs, o);
   if (o->type == kObjHScroll || o->type == kObjVScroll || o->type == kObjCombo) {
     // Scroll bars and combo boxes keep their own makers (a scroll bar of the
     // window system; a combo box's three part objects).
-    if (!ctl_create_window(o, parent)) {
+    if (!ctl_create_window(fs, o, parent)) {
       clear_windows(o);
       return ERR_NOT_ENOUGH_MEMORY;
     }
-    if (o->type == kObjCombo && combo_create_parts(o, parent) != 0) return ERR_NOT_ENOUGH_MEMORY;
+    if (o->type == kObjCombo && combo_create_parts(fs, o, parent) != 0) return ERR_NOT_ENOUGH_MEMORY;
     if (o->type == kObjCombo) {
       if (WindowObject* e = obj_get(form_object(o).edit_part))
         set_field_text(e, prop_block_string(form_object(o).props, Prop::Text));
@@ -423,12 +423,13 @@ void op_repaint(WindowObject* o) {
     WinInvalidateRect(form_object(o).client_window, nullptr);
 }
 void op_relayout(WindowObject* o) {
+  FormsState& fs = forms_of(interp_current());  // the table hands no record
   // A font change shows in the windows and in the sizes that follow it.
   obj_apply_font(o);
   if (o->type == kObjCombo) {
-    combo_relayout(o);
+    combo_relayout(fs, o);
   } else if (o->type == kObjLabel && prop(o, Prop::AutoSize) && form_object(o).frame_window) {
-    obj_label_autosize(o);
+    obj_label_autosize(fs, o);
     int32_t r[4];
     pixel_geometry(o, r);
     WinMoveWindow(form_object(o).frame_window, r[0], r[1], r[2], r[3], 1);
@@ -439,7 +440,7 @@ void op_relayout(WindowObject* o) {
     XfWindow* w = form_object(o).frame_window;
     const uint8_t changed = form_object(o).design_changed;
     int32_t width = prop(o, Prop::Width), height = prop(o, Prop::Height);
-    obj_natural_size(o, &width, &height);
+    obj_natural_size(fs, o, &width, &height);
     int32_t r[4];
     pixel_geometry(o, r);
     if (r[2] != w->width || r[3] != w->height) WinMoveWindow(w, w->x, w->y, r[2], r[3], 1);
@@ -450,7 +451,7 @@ void op_relayout(WindowObject* o) {
     XfWindow* w = form_object(o).frame_window;
     const int32_t unit = obj_container_unit(o, kContainerScale);
     int32_t width = prop(o, Prop::Width), height = ctl_pixels_to_twips_y(unit, w->height);
-    obj_natural_size(o, &width, &height);
+    obj_natural_size(fs, o, &width, &height);
     if (const int32_t px = ctl_twips_to_pixels_y(unit, height); px != w->height) {
       const uint8_t changed = form_object(o).design_changed;
       WinInvalidateRect(w, nullptr);
@@ -904,7 +905,7 @@ void obj_set_value(Interp& in, WindowObject* o, int32_t value) {
   }
 }
 
-void obj_redraw_after_change(WindowObject* o, bool force) {
+void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
   if (!o) return;
   if (form_object(o).frame_window && !form_object(o).design_mode && !force) {
     if (!form_object(o).redraw_on) return;
@@ -929,7 +930,7 @@ void obj_redraw_after_change(WindowObject* o, bool force) {
         const uint8_t changed = form_object(o).design_changed;
         native_ops(o).repaint(o);
         int32_t w = 0, h = 0;
-        obj_natural_size(o, &w, &h);
+        obj_natural_size(fs, o, &w, &h);
         int32_t r[4];
         pixel_geometry(o, r);
         native_ops(o).set_rect(o, r);
@@ -942,7 +943,7 @@ void obj_redraw_after_change(WindowObject* o, bool force) {
   // Windowless: the old area is erased, the new one drawn.
   native_ops(o).repaint(o);
   int32_t w = 0, h = 0;
-  obj_natural_size(o, &w, &h);
+  obj_natural_size(fs, o, &w, &h);
   native_ops(o).repaint(o);
 }
 
@@ -1033,7 +1034,7 @@ const NativeWindowOps kControlWindowOps = {
     .set_pointer = op_set_pointer,
 };
 
-void obj_window_setup() { ctl_register_classes(); }
+void obj_window_setup(XfSystem& xs) { ctl_register_classes(xs); }
 
 // ---- the small built-ins' objects, designer and input (macro/screen_port.h)
 

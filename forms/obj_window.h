@@ -113,7 +113,7 @@ int32_t obj_button_shown_value(const WindowObject* obj, int32_t value);
 // design mode (and without force) is repainted and laid out again when its
 // redraw is on; in design mode or with force it also takes its natural
 // size; a windowless image is erased, sized and drawn again.
-void obj_redraw_after_change(WindowObject* obj, bool force);
+void obj_redraw_after_change(FormsState& fs, WindowObject* obj, bool force);
 void obj_set_font(const FontDescription& d, WindowObject* obj);
 void obj_get_font(const WindowObject* obj, FontDescription* d);
 // The font cache's record of the object's font: false for an object
@@ -148,5 +148,5 @@ extern const NativeWindowOps kControlWindowOps;
 // refresh calls it at its end.
 void app_flush_focus_events(FormsState& fs);
 // The window classes of forms and controls, registered once in each window
-// system's record, and the key lookups of controls above.
-void obj_window_setup();
+// system's record (xs), and the key lookups of controls above.
+void obj_window_setup(XfSystem& xs);

@@ -233,7 +233,7 @@ void bi_post_frame_command(Interp& in) {
   vm_set_rc(in, 0);
 }
 
-int32_t obj_left_margin(const WindowObject* obj) {
+int32_t obj_left_margin(const FormsState& fs, const WindowObject* obj) {
   if (!obj || obj->display_mode != 3) return 3;
-  return editor_options().left_margin / std::max(screen_metrics().twips_x, 1);
+  return fs.options.left_margin / std::max(fs.geometry.screen.twips_x, 1);
 }

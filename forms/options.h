@@ -32,10 +32,11 @@ inline constexpr uint32_t kOptTopLine = 0x01, kOptHScroll = 0x02, kOptVScroll = 
 // The installed forms state's options (forms/forms_state.h).
 EditorOptions& editor_options();
 
+struct FormsState;
 struct WindowObject;
 // The left margin of an object's text in pixels: option L for an
 // editor-style display (display mode 3), else 3.
-int32_t obj_left_margin(const WindowObject* obj);
+int32_t obj_left_margin(const FormsState& fs, const WindowObject* obj);
 // Hands the options the display reads itself (X, N) to it; start-up calls
 // this once the settings are read.
 void editor_options_apply();

@@ -391,8 +391,7 @@ void prop_set_string_value(Interp& in) {
   if (r != 0) vm_raise_fatal(in, ERR_NOT_ENOUGH_MEMORY);
 }
 
-void prop_refuse(ErrorCode code, bool fatal) {
-  Interp& in = interp_current();
+void prop_refuse(Interp& in, ErrorCode code, bool fatal) {
   if (fatal)
     vm_raise_fatal(in, code);
   else

@@ -84,4 +84,4 @@ void op_property_set_handle(Interp& in);
 void op_with_object(Interp& in);
 
 // Raises a refusal of an accessor (fatal where the accessor says so).
-void prop_refuse(ErrorCode code, bool fatal = true);
+void prop_refuse(Interp& in, ErrorCode code, bool fatal = true);

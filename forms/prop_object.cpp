@@ -102,7 +102,7 @@ void pa_set_default_button(Interp& in) {
 
 void pa_set_enabled(Interp& in) {
   WindowObject* o = live(in);
-  if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && o == obj_command_line()) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   store(in, S(in).num != 0);
   if (!o || form_object(o).design_mode) return;
   native_ops(o).enable(o, S(in).num != 0);
@@ -147,10 +147,10 @@ void pa_set_font_size(Interp& in) {
   int32_t v = lstr_to_long(l.ls(), &not_number);
   if (not_number) {
     const size_t x = t.find_first_of("xX");
-    if (x == std::string_view::npos) return prop_refuse(ERR_INVALID_NUMBER_ARGUMENT);
+    if (x == std::string_view::npos) return prop_refuse(in, ERR_INVALID_NUMBER_ARGUMENT);
     int32_t wv = 0, hv = 0;
     if (!cell_number(t.substr(0, x), &wv) || !cell_number(t.substr(x + 1), &hv))
-      return prop_refuse(ERR_INVALID_NUMBER_ARGUMENT);
+      return prop_refuse(in, ERR_INVALID_NUMBER_ARGUMENT);
     v = static_cast<int32_t>(0x80000000u | ((static_cast<uint32_t>(wv) & 0x7fff) << 16) |
                              (static_cast<uint32_t>(hv) & 0xffff));
   }
@@ -161,7 +161,7 @@ void pa_set_font_size(Interp& in) {
 void pa_set_visible(Interp& in) {
   WindowObject* o = live(in);
   if (o && ((o == obj_frame_object() && S(in).num == 0) || o == obj_command_line()))
-    return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+    return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field(in);
   store(in, S(in).num != 0);
   if (!o || (form_object(o).design_mode && S(in).num == 0)) return;
@@ -176,7 +176,7 @@ void pa_set_visible(Interp& in) {
 
 void pa_set_style(Interp& in) {
   WindowObject* o = live(in);
-  if (o && frame_child(o)) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && frame_child(o)) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field(in);
   store_num(in);
   if (!o) return;
@@ -189,7 +189,7 @@ void pa_set_style(Interp& in) {
 void pa_set_border(Interp& in) {
   WindowObject* o = live(in);
   if (o && (frame_child(o) || form_object(o).mdi_form || o == obj_command_line()))
-    return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+    return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field(in);
   store_num(in);
   if (!o || old == field(in)) return;
@@ -197,7 +197,7 @@ void pa_set_border(Interp& in) {
     // Windowless: erased, sized again with or without its border, drawn.
     native_ops(o).repaint(o);
     int32_t w = 0, h = 0;
-    obj_natural_size(o, &w, &h);
+    obj_natural_size(forms_of(in), o, &w, &h);
     native_ops(o).repaint(o);
     return;
   }
@@ -241,23 +241,24 @@ void pa_get_window_state(Interp& in) {
 
 void pa_set_window_state(Interp& in) {
   WindowObject* o = live(in);
-  if (o && o->type != kObjFrame && o->type != kObjForm) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && o->type != kObjFrame && o->type != kObjForm) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   char c = 0;
-  if (val_option_letter(&c, "MINR", S(in).str.view()) != 0 || c == 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (val_option_letter(&c, "MINR", S(in).str.view()) != 0 || c == 0)
+    return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   if (o && !form_object(o).design_mode) native_ops(o).set_state(o, c);
   store(in, static_cast<uint8_t>(c));
   if (o) form_object(o).show_state = static_cast<uint8_t>(c == 'R' ? 'N' : c);
 }
 
 void pa_set_pointer(Interp& in) {
-  if (!((S(in).num >= 0 && S(in).num <= 11) || S(in).num == 255)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (!((S(in).num >= 0 && S(in).num <= 11) || S(in).num == 255)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   store_num(in);
   if (live(in)) native_ops(live(in)).set_pointer(live(in), S(in).num);
 }
 
 void pa_set_event_table(Interp& in) {
   const int32_t v = S(in).num < 0 ? -S(in).num : S(in).num;
-  if (v != 0 && !evtab_is_table(v)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (v != 0 && !evtab_is_table(v)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   store(in, static_cast<uint32_t>(v));
 }
 
@@ -270,7 +271,7 @@ void pa_get_name(Interp& in) {
 void pa_set_name(Interp& in) {
   std::string n(S(in).str.view());
   std::replace(n.begin(), n.end(), '_', '-');
-  if (prop_block_set_string(*S(in).block, Prop::Name, n) != 0) return prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (prop_block_set_string(*S(in).block, Prop::Name, n) != 0) return prop_refuse(in, ERR_NOT_ENOUGH_MEMORY);
   WindowObject* o = live(in);
   if (o && o->type != kObjForm)
     if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index) {
@@ -331,7 +332,7 @@ void pa_get_geometry(Interp& in) {
 
 void pa_set_geometry(Interp& in) {
   WindowObject* o = live(in);
-  if (o && o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && o == obj_command_line()) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   store_num(in);
   if (o) form_object(o).geometry_set = 1;
   int32_t r[4];
@@ -361,7 +362,7 @@ void pa_set_scale_mode(Interp& in) {
   WindowObject* o = live(in);
   if (o && ((o->type != kObjForm && o->type != kObjPicture) || o == obj_command_line() || o == obj_frame_object() ||
             frame_child(o)))
-    return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+    return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const int32_t old = prop_field_value(*S(in).block, Prop::ScaleMode);
   store_num(in);
   if (!o) return;
@@ -423,7 +424,7 @@ void pa_set_mouse_part(Interp& in) { form_object(live(in)).mouse_part = S(in).nu
 
 void pa_set_redraw_after(Interp& in) {
   store_flag_or_num(in);
-  obj_redraw_after_change(live(in), false);
+  obj_redraw_after_change(forms_of(in), live(in), false);
 }
 
 // A combo box's arrow button is its child picture (none for style 1).
@@ -465,7 +466,7 @@ void pa_get_next_sibling(Interp& in) {
 void pa_set_own_paint(Interp& in) {
   WindowObject* o = live(in);
   if (o && !form_object(o).design_mode && (frame_child(o) || form_object(o).mdi_form))
-    return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+    return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field(in);
   store(in, S(in).num != 0);
   if (o && !form_object(o).design_mode && old != field(in)) recreate(o);
@@ -477,7 +478,7 @@ void pa_get_design_mode(Interp& in) { vm_push_int(in, form_object(live(in)).desi
 void pa_set_design_mode(Interp& in) {
   WindowObject* o = live(in);
   if ((S(in).num != 0) != (form_object(o).design_mode != 0) || (S(in).num != 0 && S(in).num != 1))
-    return prop_refuse(ERR_INVALID_ARGUMENT, false);
+    return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   obj_tree_set_design_mode(o, static_cast<uint8_t>(S(in).num));
 }
 
@@ -485,7 +486,7 @@ void pa_get_selected(Interp& in) { vm_push_int(in, form_object(live(in)).selecte
 void pa_set_selected(Interp& in) {
   WindowObject* o = live(in);
   if (o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || frame_child(o))
-    return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+    return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   obj_set_selected(forms_of(in), obj_owner_or_self(o), S(in).num != 0);
 }
 
@@ -513,7 +514,7 @@ void pa_get_combo_string(Interp& in) {
 void pa_set_combo_string(Interp& in) {
   if (!live(in)) return prop_set_string_value(in);
   if (prop_block_set_string(*owner_block(in), Prop::ListString, S(in).str.view()) != 0)
-    prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+    prop_refuse(in, ERR_NOT_ENOUGH_MEMORY);
 }
 
 void pa_get_object_word(Interp& in) { vm_push_int(in, form_object(live(in)).object_word); }
@@ -538,7 +539,7 @@ void pa_set_flags(Interp& in) { live(in)->flags = (S(in).num & ~kWinHidden) | (l
 void pa_get_handle(Interp& in) { push_id(in, live(in)); }
 void pa_set_handle(Interp& in) {
   WindowObject* o = obj_get(S(in).num);
-  if (!o) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (!o) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   if (o != object_current(in.text)) window_set_current(in.text, o, 0);
 }
 
@@ -555,10 +556,10 @@ void pa_get_client_width(Interp& in) {
 
 // The selection of a text control belongs to its input field, which is not
 // built yet: refused until it is.
-void pa_get_sel_length(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
-void pa_set_sel_length(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
-void pa_get_sel_start(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
-void pa_set_sel_start(Interp&) { prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT); }
+void pa_get_sel_length(Interp& in) { prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT); }
+void pa_set_sel_length(Interp& in) { prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT); }
+void pa_get_sel_start(Interp& in) { prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT); }
+void pa_set_sel_start(Interp& in) { prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT); }
 
 void pa_get_parent(Interp& in) { push_id(in, form_object(live(in)).parent); }
 void pa_get_child_of_frame(Interp& in) { vm_push_int(in, frame_child(live(in)) ? 1 : 0); }
@@ -567,7 +568,7 @@ void pa_get_design_visible(Interp& in) { vm_push_int(in, form_object(live(in)).d
 void pa_set_design_visible(Interp& in) {
   FormsState& fs = forms_of(in);
   WindowObject* o = obj_owner_or_self(live(in));
-  if (!form_object(o).design_mode || o == obj_command_line()) return prop_refuse(ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!form_object(o).design_mode || o == obj_command_line()) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   // The handles go first and come back for a selected object: the area
   // they cover is painted again once the object is shown or hidden.
   obj_draw_grab_handles(fs, o);
@@ -588,7 +589,7 @@ void pa_get_free_string(Interp& in) {
 }
 void pa_set_free_string(Interp& in) {
   if (prop_assign_string_slot(&form_object(live(in)).free_string[S(in).id == 152 ? 0 : 1], S(in).str.view()) != 0)
-    prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+    prop_refuse(in, ERR_NOT_ENOUGH_MEMORY);
 }
 
 void pa_get_byte_option(Interp& in) { vm_push_int(in, form_object(live(in)).byte_option); }
@@ -596,7 +597,7 @@ void pa_set_byte_option(Interp& in) { form_object(live(in)).byte_option = static
 
 void pa_get_window_id(Interp& in) { vm_push_int(in, window_id_of(live(in))); }
 void pa_set_window_id(Interp& in) {
-  if (window_id_activate(in.text, S(in).num) != 0) prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (window_id_activate(in.text, S(in).num) != 0) prop_refuse(in, ERR_INVALID_ARGUMENT, false);
 }
 
 void pa_get_container_scale(Interp& in) { vm_push_int(in, obj_container_unit(live(in), kContainerScale)); }
@@ -606,10 +607,10 @@ void pa_get_last_mdi_form(Interp& in) { vm_push_int(in, form_object(live(in)).la
 // A set loads a form template as an MDI child of the frame.
 void pa_set_last_mdi_form(Interp& in) {
   if (S(in).num <= 0 || !tpl_is_template(static_cast<uint32_t>(S(in).num)))
-    return prop_refuse(ERR_INVALID_ARGUMENT, false);
+    return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   const uint32_t unwinds = in.catches.unwinds;
   const int32_t id = form_load_mdi(in, static_cast<uint32_t>(S(in).num));
-  if (id < 0) return prop_refuse(static_cast<ErrorCode>(id), false);
+  if (id < 0) return prop_refuse(in, static_cast<ErrorCode>(id), false);
   // The new form becomes current when the macro goes on normally.
   if (WindowObject* f = obj_get(id); f && in.catches.unwinds == unwinds) window_make_current_redraw(in.text, f);
 }
@@ -621,7 +622,7 @@ void pa_get_redraw_on(Interp& in) { vm_push_int(in, form_object(obj_owner_or_sel
 void pa_set_redraw_on(Interp& in) {
   WindowObject* o = obj_owner_or_self(live(in));
   form_object(o).redraw_on = S(in).num != 0;
-  if (S(in).num == 1) obj_redraw_after_change(o, false);
+  if (S(in).num == 1) obj_redraw_after_change(forms_of(in), o, false);
 }
 
 void pa_get_inner_window(Interp& in) {

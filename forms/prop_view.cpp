@@ -188,7 +188,7 @@ void pv_get_buf_handle(Interp& in) { vm_push_int(in, buf(in)->handle); }
 void pv_set_buf_handle(Interp& in) {
   // Handles start at 0: the first buffer, the command line's, is live.
   BufferRec* b = buf_record(in.text, S(in).num);
-  if (!b) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (!b) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   view_show_buffer(in.text, b, 0);
 }
 
@@ -233,7 +233,7 @@ void pv_get_eol(Interp& in) {
 void pv_get_undo_limit(Interp& in) { vm_push_int(in, buf(in)->undo_limit); }
 void pv_set_undo_limit(Interp& in) {
   BufferRec* b = buf(in);
-  if (S(in).num < 0) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (S(in).num < 0) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   if (S(in).num == 0) return undo_enable(in.text.undo, b, 0);
   if (b->undo_limit == 0) {
     // Undo comes back on: a new history starts at the current state.
@@ -258,7 +258,7 @@ void pv_get_layout_rect(Interp& in) { vm_push_int(in, form_object(win(in)).layou
 void pv_set_layout_rect(Interp& in) { form_object(win(in)).layout_rect[S(in).id - 133] = S(in).num; }
 void pv_get_key_handler(Interp& in) { vm_push_int(in, buf(in)->key_handler); }
 void pv_set_key_handler(Interp& in) { buf(in)->key_handler = S(in).num; }
-void pv_get_widths(Interp& in) { vm_push_int(in, view_extra_widths(win(in))); }
+void pv_get_widths(Interp& in) { vm_push_int(in, view_extra_widths(in, win(in))); }
 void pv_get_fixed_pitch(Interp& in) { vm_push_int(in, view_fixed_pitch(win(in)) ? 1 : 0); }
 void pv_get_cursor_row(Interp& in) { vm_push_int(in, view(in)->row); }
 void pv_set_cursor_row(Interp& in) { move_to_row(in, S(in).num); }
@@ -274,10 +274,10 @@ void pv_get_char_table(Interp& in) {
 }
 void pv_set_char_table(Interp& in) {
   const std::string_view v = S(in).str.view();
-  if (!v.empty() && v.size() != kCharTableSize) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (!v.empty() && v.size() != kCharTableSize) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   redraw_buffer(in, 2);
   if (prop_assign_string_slot(&buf(in)->char_table, v.empty() ? std::nullopt : std::optional(v)) != 0)
-    prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+    prop_refuse(in, ERR_NOT_ENOUGH_MEMORY);
 }
 
 void pv_get_user_byte(Interp& in) { vm_push_int(in, buf(in)->user_byte); }
@@ -285,7 +285,7 @@ void pv_set_user_byte(Interp& in) { buf(in)->user_byte = static_cast<uint8_t>(S(
 
 void pv_get_buf_event_table(Interp& in) { vm_push_int(in, buf(in)->locals.event_table); }
 void pv_set_buf_event_table(Interp& in) {
-  if (S(in).num != 0 && !evtab_is_table(S(in).num)) return prop_refuse(ERR_INVALID_ARGUMENT, false);
+  if (S(in).num != 0 && !evtab_is_table(S(in).num)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   buf(in)->locals.event_table = S(in).num;
 }
 
@@ -310,10 +310,10 @@ void pv_set_file_date(Interp& in) {
   int32_t p[6];
   for (int i = 0; i < 6; ++i) {
     const size_t l = t.size() > at[i] ? std::min(len[i], t.size() - at[i]) : 0;
-    if (!date_part(t, at[i], l, &p[i])) return prop_refuse(ERR_INVALID_NUMBER_ARGUMENT);
+    if (!date_part(t, at[i], l, &p[i])) return prop_refuse(in, ERR_INVALID_NUMBER_ARGUMENT);
   }
   if (p[1] < 1 || p[1] > 12 || p[2] < 1 || p[2] > 31 || p[3] > 23 || p[4] > 59 || p[5] > 59999)
-    return prop_refuse(ERR_INVALID_ARGUMENT, false);
+    return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   FileTime& f = buf(in)->file_time;
   f.year = static_cast<uint16_t>(p[0]);
   f.month = static_cast<uint8_t>(p[1]);
@@ -343,7 +343,7 @@ void pv_set_lexer(Interp& in) {
 
 void pv_get_second_string(Interp& in) { push_string(in, prop_slot_string(buf(in)->second_string)); }
 void pv_set_second_string(Interp& in) {
-  if (prop_assign_string_slot(&buf(in)->second_string, S(in).str.view()) != 0) prop_refuse(ERR_NOT_ENOUGH_MEMORY);
+  if (prop_assign_string_slot(&buf(in)->second_string, S(in).str.view()) != 0) prop_refuse(in, ERR_NOT_ENOUGH_MEMORY);
 }
 void pv_get_display_byte(Interp& in) { vm_push_int(in, buf(in)->display_byte); }
 void pv_set_display_byte(Interp& in) {

@@ -145,21 +145,20 @@ void obj_timers_hold(FormsState& fs, bool hold) {
   if (hold && !ts.held) ts.missed.clear();
   ts.held = hold;
 }
-void obj_timers_run_missed(FormsState& fs) {
-  TimersState& ts = fs.timers;
+void obj_timers_run_missed(Interp& in) {
+  TimersState& ts = forms_of(in).timers;
   if (ts.held) return;
   const std::vector<uint16_t> due = std::move(ts.missed);
   ts.missed.clear();
-  for (uint16_t id : due) obj_timer_fired(fs, id);
+  for (uint16_t id : due) obj_timer_fired(in, id);
 }
 bool obj_timers_held(const FormsState& fs) { return fs.timers.held; }
 int32_t obj_timer_count(const FormsState& fs) { return fs.timers.pool.live; }
 int32_t obj_timer_current_index(const FormsState& fs) { return fs.timers.current; }
 int32_t obj_timer_running(const FormsState& fs) { return fs.timers.running; }
 
-void obj_timer_fired(FormsState& fs, uint16_t native_id) {
-  TimersState& ts = fs.timers;
-  Interp& in = interp_current();
+void obj_timer_fired(Interp& in, uint16_t native_id) {
+  TimersState& ts = forms_of(in).timers;
   const int32_t index = native_id - 1;
   MacroTimer* t = rec(ts, index);
   if (!t) return;
@@ -192,7 +191,8 @@ void obj_timer_fired(FormsState& fs, uint16_t native_id) {
   if (in.vm.frame_depth == 0) exit_if_requested(in);
 }
 
-int32_t obj_timers_run_due(FormsState& fs) {
+int32_t obj_timers_run_due(Interp& in) {
+  FormsState& fs = forms_of(in);
   const uint32_t now = clock_ms(fs.timers);
   std::vector<uint16_t> due;
   for (TimersState::Polled& n : fs.timers.polled)
@@ -200,7 +200,7 @@ int32_t obj_timers_run_due(FormsState& fs) {
       n.last = now;
       due.push_back(n.id);
     }
-  for (uint16_t id : due) obj_timer_fired(fs, id);
+  for (uint16_t id : due) obj_timer_fired(in, id);
   return static_cast<int32_t>(due.size());
 }
 

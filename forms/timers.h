@@ -66,8 +66,9 @@ void obj_timers_use_clock(FormsState& fs, uint32_t (*now)());
 void obj_timer_free_all(FormsState& fs);
 // Stops and frees one; false when the index is not live.
 bool obj_timer_free(FormsState& fs, int32_t index);
-// A native timer fired (the input translation calls this).
-void obj_timer_fired(FormsState& fs, uint16_t native_id);
+// A native timer fired (the input translation calls this): its procedure
+// runs in `in`, whose forms record holds the timer.
+void obj_timer_fired(Interp& in, uint16_t native_id);
 // The current timer fired since the flag was last cleared (a wait for
 // ON-TIMER looks at it).
 bool obj_timer_current_fired(FormsState& fs, bool clear);
@@ -79,7 +80,7 @@ void obj_timers_hold(FormsState& fs, bool hold);
 bool obj_timers_held(const FormsState& fs);
 // Runs once each timer that fired while held, in the order they first
 // fired: what a job that held them owes them once it is over.
-void obj_timers_run_missed(FormsState& fs);
+void obj_timers_run_missed(Interp& in);
 // Live timers, the current index (-1 none), the running timer + 1.
 int32_t obj_timer_count(const FormsState& fs);
 int32_t obj_timer_current_index(const FormsState& fs);
@@ -87,7 +88,7 @@ int32_t obj_timer_running(const FormsState& fs);
 
 // The polled timers: fires every timer due on the clock (each at most once
 // per call). Returns the number fired.
-int32_t obj_timers_run_due(FormsState& fs);
+int32_t obj_timers_run_due(Interp& in);
 
 // Built-ins.
 void bi_set_timer(Interp& in);

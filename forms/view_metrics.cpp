@@ -61,9 +61,9 @@ bool view_fixed_pitch(const WindowObject* w) {
 }
 
 // What a line's text starts after: its picture and the indent that follows.
-int32_t view_extra_widths(const WindowObject* w) {
+int32_t view_extra_widths(Interp& in, const WindowObject* w) {
   const TextDisplay* d = display_of(w);
-  if (!d) d = ctl_list_text_display(const_cast<WindowObject*>(w));
+  if (!d) d = ctl_list_text_display(in, const_cast<WindowObject*>(w));
   return d ? d->picture_width + d->text_indent : 0;
 }
 // The bars are parts of the object's frame; a window without one reads 0.

@@ -10,6 +10,8 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct Interp;
+
 // The horizontal offset of the text (what is scrolled out on the left) and
 // the cursor's x within the window, pixels.
 int32_t view_h_offset(WindowObject* w);
@@ -23,7 +25,7 @@ int32_t view_char_width(const WindowObject* w);
 bool view_fixed_pitch(const WindowObject* w);
 // Where a line's text starts after its picture: the picture's width and the
 // indent after it (an editor window's or a list's display; 0 without one).
-int32_t view_extra_widths(const WindowObject* w);
+int32_t view_extra_widths(Interp& in, const WindowObject* w);
 // Maxima of the window's scroll bars.
 int32_t view_v_scroll_max(const WindowObject* w);
 int32_t view_h_scroll_max(const WindowObject* w);

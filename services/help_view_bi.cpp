@@ -169,7 +169,7 @@ void list_into(Interp& in, int32_t n, HelpView* v, List list) {
   });
   // Columns, as in a list with tab stops: a list the macros gave no stops
   // gets one past its widest first column (a tab has no glyph of its own).
-  if (TextDisplay* d = tabbed ? ctl_list_text_display(target) : nullptr; d && !d->tab_stops) {
+  if (TextDisplay* d = tabbed ? ctl_list_text_display(in, target) : nullptr; d && !d->tab_stops) {
     disp_set_tab_stop(d, -1, 1);  // no grid lines
     disp_set_tab_stop(d, 0, widest_first + obj_text_width(target, "  "));
     if (target->view && target->view->buffer) target->view->buffer->redraw = 1;

@@ -393,7 +393,7 @@ void bi_print(Interp& in) {
   obj_timers_hold(fs, timers_held);
   // A job that never started has no start call to answer.
   if (started) callback(in, callback_index, 1, buffer_name);
-  obj_timers_run_missed(fs);
+  obj_timers_run_missed(in);
   vm_set_rc(in, rc);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 // The forms first: the window system's headers bring in Xlib.
+#include "display/display_state.h"
 #include "forms/bi_objects.h"
 #include "forms/ctl_classes.h"
 #include "forms/ctl_props.h"
@@ -54,7 +55,7 @@ class WindowOpsX : public FormsTest {
     xf_gfx_start(xf());
     xfInitKeyboard(xf());
     xfReadResources(xf());
-    ctl_register_classes();
+    ctl_register_classes(winsys_of(interp_current()));
     native_set_table(forms_of(interp_current()), {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});
     frame();
     f_ = shown_form(1500);

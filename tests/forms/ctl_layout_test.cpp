@@ -18,7 +18,7 @@ void fake_font(const WindowObject*, int32_t* h, int32_t* lead) {
   *h = kLineH;
   *lead = 0;
 }
-int32_t fake_row(const WindowObject*) { return 15; }
+int32_t fake_row(const ListDisplays&, const WindowObject*) { return 15; }
 // Fixed-width text; with the wrap flag, lines break at spaces to fit.
 void fake_measure(const WindowObject*, std::string_view text, int32_t width, uint32_t flags, int32_t* w, int32_t* h) {
   if (!(flags & 0x40)) {
@@ -72,7 +72,7 @@ class Layout : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    layout_metrics() = LayoutMetrics{fake_font, fake_row, fake_measure, fake_picture, fake_sys};
+    forms_of(interp_).layout.metrics = LayoutMetrics{fake_font, fake_row, fake_measure, fake_picture, fake_sys};
   }
   WindowObject* sized(WindowObject* parent, int32_t type, int32_t w, int32_t h) {
     WindowObject* c = control(parent, type);
@@ -106,7 +106,7 @@ TEST_F(Layout, ListKeepsWholeRows) {
     ctl_prop_set(l, Prop::ScrollBars, c.hbar ? 1 : 0);
     ctl_prop_set(l, Prop::DisplayMode, c.editor ? 3 : 0);
     int32_t w = 0, h = c.wanted;
-    obj_natural_size(l, &w, &h);
+    obj_natural_size(forms_of(interp_), l, &w, &h);
     EXPECT_EQ(h, c.want);
     EXPECT_EQ(ctl_prop(l, Prop::Height), c.want);
     EXPECT_EQ(w, 80) << "the width stays";
@@ -120,11 +120,11 @@ TEST_F(Layout, SizesAreStoredInTheObjectsUnit) {
   ctl_prop_set(l, Prop::AutoSize, 1);
   ctl_prop_set(l, Prop::BorderStyle, 1);
   int32_t w = 0, h = 1500;  // 100 pixels
-  obj_natural_size(l, &w, &h);
+  obj_natural_size(forms_of(interp_), l, &w, &h);
   EXPECT_EQ(h, (9 + 15 * 6) * 15);
   WindowObject* vs = sized(f, kObjVScroll, 300, 900);
   ctl_prop_set(vs, Prop::AutoSize, 1);
-  obj_natural_size(vs, &w, &h);
+  obj_natural_size(forms_of(interp_), vs, &w, &h);
   EXPECT_EQ(w, 19 * 15);
   EXPECT_EQ(h, 900);
 }
@@ -141,16 +141,16 @@ TEST_F(Layout, ScrollBarsTextBoxesAndTypesWithoutARule) {
   ctl_prop_set(tb, Prop::BorderStyle, 1);
   ctl_prop_set(off, Prop::AutoSize, 0);
   int32_t w = 0, h = 0;
-  obj_natural_size(hs, &w, &h);
+  obj_natural_size(forms_of(interp_), hs, &w, &h);
   EXPECT_EQ(h, 17);
-  obj_natural_size(t, &w, &h);
+  obj_natural_size(forms_of(interp_), t, &w, &h);
   EXPECT_EQ(h, 13 + 5) << "font and a leading of 70 twips (5 pixels)";
-  obj_natural_size(tb, &w, &h);
+  obj_natural_size(forms_of(interp_), tb, &w, &h);
   EXPECT_EQ(h, 13 + 5 + 10) << "the five pixels of the border its field draws, on both sides";
   w = h = -1;
-  obj_natural_size(g, &w, &h);
+  obj_natural_size(forms_of(interp_), g, &w, &h);
   EXPECT_EQ(w, -1) << "a gauge has no natural size";
-  obj_natural_size(off, &w, &h);
+  obj_natural_size(forms_of(interp_), off, &w, &h);
   EXPECT_EQ(ctl_prop(off, Prop::Height), 40) << "without auto-size nothing changes";
 }
 
@@ -176,12 +176,12 @@ TEST_F(Layout, LabelAutoSize) {
     ctl_prop_set(l, Prop::BorderStyle, c.border);
     ctl_prop_set(l, Prop::AutoSize, 1);
     int32_t w = 0, h = 0;
-    obj_natural_size(l, &w, &h);
+    obj_natural_size(forms_of(interp_), l, &w, &h);
     EXPECT_EQ(w, c.w);
     EXPECT_EQ(h, c.h);
   }
   WindowObject* empty = sized(f, kObjLabel, 60, 20);
-  obj_label_autosize(empty);
+  obj_label_autosize(forms_of(interp_), empty);
   EXPECT_EQ(ctl_prop(empty, Prop::Width), 60) << "an empty caption changes nothing";
   EXPECT_EQ(ctl_prop(empty, Prop::Height), 20);
 }
@@ -221,7 +221,7 @@ TEST_F(Layout, PictureAndImageTakeOneFrameOfTheirStrip) {
     ctl_prop_set(o, Prop::Stretch, c.stretch);
     ctl_prop_set(o, Prop::AutoSize, c.autosize);
     int32_t w = 0, h = 0;
-    obj_natural_size(o, &w, &h);
+    obj_natural_size(forms_of(interp_), o, &w, &h);
     EXPECT_EQ(ctl_prop(o, Prop::Width), c.w);
     EXPECT_EQ(ctl_prop(o, Prop::Height), c.h);
   }
@@ -253,7 +253,7 @@ TEST_F(Layout, ComboBoxHeightFollowsItsStyle) {
     ctl_prop_set(combo, Prop::Style, c.style);
     ctl_prop_set(combo, Prop::BorderStyle, 0);
     int32_t w = 0, h = 0;
-    obj_natural_size(combo, &w, &h);
+    obj_natural_size(forms_of(interp_), combo, &w, &h);
     EXPECT_EQ(h, c.want);
     EXPECT_EQ(w, 120);
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/le.h"
+#include "display/display_state.h"
 #include "forms/ctl_classes.h"
 #include "forms/ctl_props.h"
 #include "forms/designer.h"
@@ -90,7 +91,7 @@ int main(int, char**) {
   ops.client_size = client_size;
   ops.repaint = repaint;
   native_set_table(forms_of(interp_current()), {&ops, &ops, &ops});
-  ctl_register_classes();
+  ctl_register_classes(winsys_of(interp_current()));
   WindowObject* form = window_new_child(nullptr);  // id 4
   obj_set_type(form, kObjForm);
   ctl_prop_set(form, Prop::BackColour, 0xC0C0C0);
@@ -118,7 +119,7 @@ int main(int, char**) {
       ctl_prop_set(c, Prop::BorderStyle, 1);
       continue;  // windowless: the form paints it
     }
-    if (!ctl_create_window(c, client)) return 3;
+    if (!ctl_create_window(forms_of(interp_current()), c, client)) return 3;
   }
   form_object(obj_get(kFirstId)).selected = 1;
   xfShowFrameAndWait(frame);

@@ -14,6 +14,7 @@
 
 #include "demo_macro_runtime.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/window_object.h"
 #include "forms/bi_objects.h"
 #include "forms/ctl_classes.h"
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
   if (macros && !start_macros(argv[1])) return 6;
   xfInitX(xf());
   if (objects_init(1024, 768) != 0) return 2;
-  ctl_register_classes();
+  ctl_register_classes(winsys_of(interp_current()));
   ctl_set_event_raiser(forms_of(interp_current()), print_event);
   WindowObject* form = window_new_child(nullptr);  // id 4
   obj_set_type(form, kObjForm);
@@ -160,11 +161,11 @@ int main(int argc, char** argv) {
     if (s.type == kObjPicture || s.type == kObjList) ctl_prop_set(c, Prop::BorderStyle, 1);
     static int32_t tab_index = 0;
     ctl_prop_set(c, Prop::TabIndex, ++tab_index);
-    if (!ctl_create_window(c, client)) return 3;
+    if (!ctl_create_window(forms_of(interp_current()), c, client)) return 3;
     if (std::string(s.name) == "items" && !fill_items(c)) return 5;
   }
   WindowObject* combo = obj_get(static_cast<int32_t>(std::size(kControls)) + 4);
-  if (combo_create_parts(combo, client) != 0) return 4;
+  if (combo_create_parts(forms_of(interp_current()), combo, client) != 0) return 4;
   xfShowFrameAndWait(frame);
   xfSetFocus(form_object(obj_get(5)).client_window);
   if (Display* d = xf_display(xf())) XSync(d, False);  // windows exist before they are named

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "forms/bi_objects.h"
 #include "forms/forms_state.h"
 #include "forms/obj_window.h"
@@ -49,7 +50,7 @@ inline bool start_vm() {
 inline bool start_objects() {
   if (!start_vm() || objects_init(1024, 768) != 0) return false;
   xfInitX(xf());
-  obj_window_setup();
+  obj_window_setup(winsys_of(interp_current()));
   native_set_table(forms_of(interp_current()),
                    {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});  // forms and controls get windows
   return true;

@@ -104,8 +104,8 @@ MenuNativeOps fake_ops() {
     return fake->refuse_track ? 0 : 1;
   };
   o.post_destroy = [](FormsState&, int32_t menu) { fake->posted.push_back(menu); };
-  o.get_font = [](std::string* face, int32_t*, uint32_t*) { face->clear(); };
-  o.set_font = [](const char*, int32_t, uint32_t) {};
+  o.get_font = [](XfSystem&, std::string* face, int32_t*, uint32_t*) { face->clear(); };
+  o.set_font = [](XfSystem&, const char*, int32_t, uint32_t) {};
   return o;
 }
 
@@ -795,10 +795,10 @@ class MenuFont : public MacroMenus {
     MacroMenus::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     font_state = FontState{"fixed", 100, 0, 0};
-    ops_.get_font = [](std::string* face, int32_t* tenths, uint32_t* style) {
+    ops_.get_font = [](XfSystem&, std::string* face, int32_t* tenths, uint32_t* style) {
       *face = font_state.face, *tenths = font_state.tenths, *style = font_state.style;
     };
-    ops_.set_font = [](const char* face, int32_t tenths, uint32_t style) {
+    ops_.set_font = [](XfSystem&, const char* face, int32_t tenths, uint32_t style) {
       font_state = FontState{face, tenths, style, font_state.sets + 1};
     };
     saved_font_ = *default_font(displaytest::installed(), kMenuFontId);

@@ -78,7 +78,7 @@ TEST_F(Timers, FreeingThemAllStopsEveryTimer) {
   obj_timer_free_all(forms_of(interp_));
   EXPECT_EQ(obj_timer_count(forms_of(interp_)), 0);
   fake_now += 1000;
-  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 0);
+  EXPECT_EQ(obj_timers_run_due(interp_), 0);
   EXPECT_FALSE(obj_timer_current_fired(forms_of(interp_), true));
 }
 
@@ -88,12 +88,12 @@ TEST_F(Timers, TheCurrentTimerIsOneShotAndReused) {
   EXPECT_EQ(bi("set_timer", {"200"}), "0") << "set again: the same record restarts";
   EXPECT_EQ(obj_timer_count(forms_of(interp_)), 1);
   fake_now += 199;
-  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 0);
+  EXPECT_EQ(obj_timers_run_due(interp_), 0);
   fake_now += 1;
-  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 1);
+  EXPECT_EQ(obj_timers_run_due(interp_), 1);
   EXPECT_TRUE(obj_timer_current_fired(forms_of(interp_), true));
   fake_now += 1000;
-  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 0) << "one shot";
+  EXPECT_EQ(obj_timers_run_due(interp_), 0) << "one shot";
   bi("kill_timer", {});
   EXPECT_TRUE(vmtest::shown.empty());
   EXPECT_EQ(obj_timer_current_index(forms_of(interp_)), -1);
@@ -107,28 +107,28 @@ TEST_F(Timers, PeriodicTimersCallTheirProcedure) {
   EXPECT_EQ(bi("set_timer", {"100"}), "1") << "the current timer takes a record of its own";
   for (int i = 0; i < 4; ++i) {
     fake_now += 50;
-    obj_timers_run_due(forms_of(interp_));
+    obj_timers_run_due(interp_);
   }
   EXPECT_EQ(global("hits"), "4");
   EXPECT_EQ(global("last"), "hello");
   EXPECT_EQ(obj_timer_running(forms_of(interp_)), 0);
   obj_timers_hold(forms_of(interp_), true);
   fake_now += 50;
-  obj_timers_run_due(forms_of(interp_));
+  obj_timers_run_due(interp_);
   EXPECT_EQ(global("hits"), "4") << "held back";
   obj_timers_hold(forms_of(interp_), false);
   bi("kill_timer", {"0"});
   EXPECT_TRUE(vmtest::shown.empty());
   EXPECT_EQ(obj_timer_count(forms_of(interp_)), 1);
   fake_now += 500;
-  obj_timers_run_due(forms_of(interp_));
+  obj_timers_run_due(interp_);
   EXPECT_EQ(global("hits"), "4");
 }
 
 TEST_F(Timers, ADeletedProcedureRunsNothing) {
   EXPECT_EQ(bi("set_timer", {"10", "9999"}), "0");
   fake_now += 10;
-  EXPECT_EQ(obj_timers_run_due(forms_of(interp_)), 1);
+  EXPECT_EQ(obj_timers_run_due(interp_), 1);
   EXPECT_EQ(global("hits"), "0");
   EXPECT_EQ(obj_timer_count(forms_of(interp_)), 1) << "it keeps running";
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 // The macro runtime and text engine first: the window system's headers bring in Xlib.
+#include "display/display_state.h"
 #include "forms/forms_state.h"
 #include "tests/macro/text_bi_fixture.h"
 
@@ -388,7 +389,7 @@ class HelpControlX : public textbi::TextBiTest {
     ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
     x_.start();
     if (HasFatalFailure()) return;
-    ctl_register_classes();
+    ctl_register_classes(winsys_of(interp_current()));
     help_register_class(servicestest::installed());
     native_set_table(forms_of(interp_current()), {&kNativeHeadless, &kControlWindowOps, &kHelpControlWindowOps});
   }
