@@ -62,7 +62,8 @@
 
 // One editor window on the screen.
 struct EditorPane {
-  EditorState* state = nullptr;  // the editor windows' record it is one of
+  EditorState* state = nullptr;     // the editor windows' record it is one of
+  DisplayState* display = nullptr;  // the display record its interpreter draws with
   WindowObject* obj = nullptr;
   XfWindow* child = nullptr;   // the MDI child frame
   XfWindow* window = nullptr;  // its client area, where the text is drawn
@@ -106,7 +107,7 @@ EditorPane* pane_of_window(EditorState& e, const XfWindow* w) {
 // and columns, so that the cursor's row and page keys match the screen.
 void layout(EditorPane* p) {
   const int32_t columns_before = p->ed.disp.columns;
-  disp_layout(display_of(interp_current()), &p->ed.disp, p->surface.get(), editor_left_margin(), 0, 0);
+  disp_layout(*p->display, &p->ed.disp, p->surface.get(), editor_left_margin(), 0, 0);
   disp_set_guide_column(&p->ed.disp, editor_options().guide_column);  // needs the font's pitch
   const TextDisplay& d = p->ed.disp;
   // A window that was drawn narrow (a new one is, before the frame gives it
@@ -126,7 +127,7 @@ void choose_lexer(EditorPane* p) {
   p->coloured = b;
   if (b->lexer) return;
   std::string name(b->name.view());
-  if (LexerDef* lexer = lex_for_file_name(display_of(interp_current()), name.c_str())) lex_set_buffer_lexer(b, lexer);
+  if (LexerDef* lexer = lex_for_file_name(*p->display, name.c_str())) lex_set_buffer_lexer(b, lexer);
 }
 
 // The system menu names the key of each of its commands that the window's
@@ -211,7 +212,7 @@ bool marks_cursor_cell(const EditorDisplay* ed) {
 const EditorChrome kChrome{set_bars, set_caption, window_state, 75, marks_cursor_cell};
 
 void draw(EditorPane* p, bool all) {
-  DisplayState& ds = display_of(interp_current());
+  DisplayState& ds = *p->display;
   if (!p->window || !p->window->shown) return;
   choose_lexer(p);
   if (all && disp_needs_layout(&p->ed.disp)) layout(p);  // tab stops came or went: the rows' height follows
@@ -361,6 +362,7 @@ int32_t app_editor_create(AppState& app, WindowObject* obj, XfWindow* mdi_client
   fe.deferred = true;
   auto p = std::make_unique<EditorPane>();
   p->state = &e;
+  p->display = &display_of(interp_of(app));
   p->obj = obj;
   std::string title = obj->view && obj->view->buffer ? std::string(obj->view->buffer->name.view()) : "";
   // The scroll bars the editor options ask for (frame flags 4 vertical, 2 horizontal).
@@ -468,9 +470,10 @@ uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, ui
 uint32_t app_run_event(AppState& app, KeyInput& keys, WindowObject* obj, bool key) {
   const EventCode event = keys.dispatch.last_event;
   if (object_current() != obj) window_set_current(interp_of(app).text, obj, 0);
-  if (key) app_clear_message();
+  Interp& in = interp_of(app);
+  if (key) app_clear_message(display_of(in));
   key_feed_translated(keys, obj);
-  exit_if_requested(interp_of(app));  // F3 and the exit built-in end here, unless "-on-exit" refuses
+  exit_if_requested(in);  // F3 and the exit built-in end here, unless "-on-exit" refuses
   app_refresh(app);
   return event;
 }
@@ -535,7 +538,7 @@ void app_refresh(AppState& app) {
   disp_refresh_windows(ds, shown, current);
   ctl_lists_follow_items(forms_of(in));
   if (XfWindow* status = msgline_status_window(ds)) xfUpdateWindow(status);
-  app_paint_message();
+  app_paint_message(ds);
   clip_follow_selection(in);
 }
 
@@ -635,8 +638,8 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       // The system menu's Close: the macro bound to ON-CLOSE decides
       // whether the window goes (and asks about unsaved changes).
       if (p) {
-        app_clear_message();
-        cmd_call_event_handler(p->obj, kEvOnClose, false, 0, {});
+        app_clear_message(display_of(in));
+        cmd_call_event_handler(in, p->obj, kEvOnClose, false, 0, {});
         exit_if_requested(in);
         app_refresh(app);
       }

@@ -175,7 +175,7 @@ void run_command_line(AppState& app) {
   cmdline_prompt_end(ds);
   if (line.empty()) return;
   back_to_editor(app);
-  if (const int32_t rc = disp_execute_command_line(ds, &line, {}); rc < 0) app_show_error(rc);
+  if (const int32_t rc = disp_execute_command_line(ds, &line, {}); rc < 0) app_show_error(in, rc);
   exit_if_requested(in);
   app_refresh(app);
 }
@@ -240,7 +240,7 @@ void field_move(XfWindow* w, FieldStep step, bool extend) {
 // An event in the command line: it edits its text, Enter runs it, Up and
 // Down browse the history and Esc gives the keys back to the editor window.
 void field_key(AppState& app, XfWindow* w, EventCode e) {
-  app_clear_message();
+  app_clear_message(display_of(interp_of(app)));
   switch (e) {
     case kEvEnter:
       run_command_line(app);
@@ -414,8 +414,8 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
     return;
   }
   if (s.command.empty()) return;
-  app_clear_message();
-  if (const int32_t rc = cmd_execute_text(target, s.command, 0x20, false); rc < 0) app_show_error(rc);
+  app_clear_message(display_of(in));
+  if (const int32_t rc = cmd_execute_text(target, s.command, 0x20, false); rc < 0) app_show_error(in, rc);
   exit_if_requested(in);
   app_refresh(app);
   // A command that asks for more in the command line gives it the keys.
@@ -437,9 +437,9 @@ void peer_menu_command(AppState& app, Interp& in, intptr_t mp1) {
     return;
   }
   WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current(in.text);
-  app_clear_message();
+  app_clear_message(display_of(in));
   if (const int32_t rc = cmd_execute_text(target, s.command, 0x20 | CMD_COMMANDS_ONLY, false); rc < 0)
-    app_show_error(rc);
+    app_show_error(in, rc);
   exit_if_requested(in);
   app_refresh(app);
 }
@@ -454,13 +454,13 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
   Interp& in = interp_of(app);
   if (message == kMsgRunCommand) {
     if (!text) return;
-    app_clear_message();
+    app_clear_message(display_of(in));
     // The line came from another client through the application window:
     // any program on the display can send one, so it runs only as one of
     // the few commands another client may give, never as a program, a
     // shell or a terminal.
     if (const int32_t rc = cmd_execute_text(object_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
-      app_show_error(rc);
+      app_show_error(in, rc);
     exit_if_requested(in);
     app_refresh(app);
     return;
@@ -574,7 +574,7 @@ void app_frame_start(AppState& app) {
     MessageArgs& m = in.text.base.msg;
     m.arg.assign(std::to_string(f.recovered));
     m.arg2.assign(f.first_recovered);
-    app_show_message(msg_text(m, MSG_RECOVERED_KEPT));
+    app_show_message(display_of(in), msg_text(m, MSG_RECOVERED_KEPT));
   }
   exit_if_requested(in);
   app_refresh(app);
@@ -628,7 +628,7 @@ void app_menu_select(Interp& in, intptr_t mp1) {
     menu = f ? form_object(f).menu : 0;
   }
   const std::string help = menu_item_select_help(fs, menu, id);
-  if (!help.empty()) app_show_message(help);
+  if (!help.empty()) app_show_message(display_of(in), help);
 }
 
 intptr_t app_menubar_key_hook(intptr_t id) {
@@ -652,17 +652,16 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   return 0;
 }
 
-void app_show_message(std::string_view text) {
-  DisplayState& ds = display_of(interp_current());
+void app_show_message(DisplayState& ds, std::string_view text) {
   MessageState& m = message_state(ds);
   m.pending.assign(text);
   m.pending_code = 0;
   msgline_set_text(ds, text);
 }
-void app_show_error(int32_t code) {
-  Interp& in = interp_current();  // the error ports' edge: no interpreter is handed here
+void app_show_error(Interp& in, int32_t code) {
   const std::string_view text = msg_text(in.text.base.msg, code);
-  MessageState& m = message_state(display_of(in));
+  DisplayState& ds = display_of(in);
+  MessageState& m = message_state(ds);
   // A report that already says what the error is about stays: the error
   // and its subject ("Unknown command: WORD") or the subject and the error
   // ("NAME: Path not found").
@@ -671,11 +670,10 @@ void app_show_error(int32_t code) {
   const bool ends =
       said.size() > text.size() + 2 && said.ends_with(text) && said.substr(said.size() - text.size() - 2, 2) == ": ";
   if (!text.empty() && (leads || ends)) return;
-  app_show_message(text);
+  app_show_message(ds, text);
   m.pending_code = code;
 }
-void app_clear_message() {
-  DisplayState& ds = display_of(interp_current());
+void app_clear_message(DisplayState& ds) {
   MessageState& m = message_state(ds);
   if (m.keep) return;
   m.pending.clear();
@@ -683,10 +681,8 @@ void app_clear_message() {
   m.clear_on_next_key = false;
   msgline_set_text(ds, {});
 }
-const std::string& app_message_text() { return message_state(display_of(interp_current())).current; }
-
-void app_paint_message() {
-  if (XfWindow* w = msgline_message_window(display_of(interp_current()))) xfUpdateWindow(w);
+void app_paint_message(DisplayState& ds) {
+  if (XfWindow* w = msgline_message_window(ds)) xfUpdateWindow(w);
 }
 
 bool app_frame_menu_key(const AppState& app, intptr_t mp1) {
@@ -772,7 +768,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     case ZWM_INITMENU:
       app_frame_start(app);
-      disp_raise_init_menu(ds);
+      disp_raise_init_menu(in);
       return 0;
     case ZWM_TIMER:
       // A process's procedure that asked to leave, told from the main loop.

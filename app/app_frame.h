@@ -14,6 +14,7 @@
 #include "winsys/window_rec.h"
 
 struct AppState;
+struct DisplayState;
 struct Interp;
 struct StartupConfig;
 struct FontAttrs;
@@ -83,12 +84,11 @@ void app_menu_select(Interp& in, intptr_t mp1);
 intptr_t app_menubar_key_hook(intptr_t id);
 
 // The message line along the bottom of the frame's client.
-void app_show_message(std::string_view text);
-void app_show_error(int32_t code);
-void app_clear_message();
-const std::string& app_message_text();
+void app_show_message(DisplayState& ds, std::string_view text);
+void app_show_error(Interp& in, int32_t code);
+void app_clear_message(DisplayState& ds);
 // Draws the message line when it changed.
-void app_paint_message();
+void app_paint_message(DisplayState& ds);
 
 // The close request: leaves through "-on-exit", which asks about each
 // modified buffer; without it, asks once whether to save when a buffer

@@ -118,12 +118,13 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
 // The command line's field for the command line (a prompt waits there);
 // an editor window is activated in the frame.
 void window_focus(TextWindow* text_window) {
+  AppState& app = app_at_edge();  // the text engine's window port hands no record
   WindowObject* w = window_object(text_window);
   if (w && w == obj_command_line()) {
-    if (XfWindow* field = msgline_command_window(display_of(interp_current()))) xfSetFocus(field);
+    if (XfWindow* field = msgline_command_window(display_of(interp_of(app)))) xfSetFocus(field);
     return;
   }
-  if (AppState& app = app_at_edge(); app_editor_display(app, w)) app_editor_activate(app, w);
+  if (app_editor_display(app, w)) app_editor_activate(app, w);
 }
 
 // ---- the screen and the pointer of the small built-ins, from the X server (macro/screen_port.h)
@@ -154,7 +155,7 @@ constexpr int32_t kErrorBoxStyle = 0x10;
 // Before a box, a failing timer procedure loses its timer, so it does not
 // fail again behind the box, and a macro's hold on the mouse ends.
 void vm_show_error(Interp& in, int32_t code, bool boxed) {
-  if (!boxed || !xf_msgbox_can_show(winsys_of(in))) return app_show_error(code);
+  if (!boxed || !xf_msgbox_can_show(winsys_of(in))) return app_show_error(in, code);
   FormsState& fs = forms_of(in);
   if (app_capture_state(in) == 1) {
     msgline_show(display_of(in), msg_text(in.text.base.msg, code));

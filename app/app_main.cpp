@@ -100,8 +100,8 @@ void start_iconic(XfWindow* frame, int32_t icon_x, int32_t icon_y) {
 
 void app_release_for_exit(AppState& app) {
   app_window_suppress_deactivation(app);  // the focus goes with the windows: no event for it
-  dll_unload_all();                       // extension libraries first: they may hold the rest
   Interp& in = interp_of(app);
+  dll_unload_all(in);  // extension libraries first: they may hold the rest
   FormsState& fs = forms_of(in);
   obj_timer_free_all(fs);                 // no macro timer fires while the editor goes
   app_release_gui(fs, winsys_of(in));     // pictures, menus and the frame's bar

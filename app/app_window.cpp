@@ -36,8 +36,8 @@ AppWindowStatePtr app_window_state_new() { return AppWindowStatePtr(new AppWindo
 
 namespace {
 
-const char* server_name() {
-  const std::string& name = dde_server_name(services_of(interp_current()));
+const char* server_name(const AppState& app) {
+  const std::string& name = dde_server_name(services_of(interp_of(app)));
   return name.empty() ? "Zorvex" : name.c_str();
 }
 
@@ -59,7 +59,7 @@ intptr_t app_window_subclass_proc(XfWindow* w, uint32_t message, intptr_t mp1, i
   AppWindowState& a = *app.window;
   if (message == ZWM_SETWINDOWPARAMS && !a.text_request) {
     a.text_request = true;
-    WinSetWindowText(w, server_name());
+    WinSetWindowText(w, server_name(app));
     a.text_request = false;
     if (const auto* p = reinterpret_cast<const WinWindowParams*>(mp1); p && (p->flags & kWindowParamsText))
       request_command(app, *p);
@@ -105,7 +105,7 @@ XfWindow* app_window_create(AppState& app, FormsState& fs) {
   if (obj_create_native(fs, obj, kCreateModeHidden) != 0 || !form_object(obj).frame_window) return nullptr;
   a.window = form_object(obj).frame_window;
   a.previous = xfSubclassWindow(a.window, app_window_subclass_proc);
-  WinSetWindowText(a.window, server_name());
-  xfSetClassHint(a.window, server_name(), server_name());
+  WinSetWindowText(a.window, server_name(app));
+  xfSetClassHint(a.window, server_name(app), server_name(app));
   return a.window;
 }

@@ -22,15 +22,16 @@
 
 // Before the frame is made nothing else could hold the focus.
 bool evt_focus_on_editor() {
-  Interp& in = interp_current();  // the key path's port hands no interpreter
+  AppState& app = app_at_edge();  // the key path's port hands no record
+  Interp& in = interp_of(app);
   XfWindow* focus = xfQueryFocus(winsys_of(in));
   if (!focus) return app_frame_client() == nullptr;
   if (focus == msgline_command_window(display_of(in))) return true;
   const WindowObject* obj = obj_find_by_window(focus);
-  return obj && (obj == obj_command_line() || app_editor_display(app_at_edge(), obj) != nullptr);
+  return obj && (obj == obj_command_line() || app_editor_display(app, obj) != nullptr);
 }
 
-void evt_clear_message() { app_clear_message(); }
+void evt_clear_message() { app_clear_message(display_of(interp_of(app_at_edge()))); }
 
 void evt_refresh() { refresh_screen(); }
 

@@ -196,16 +196,16 @@ int main(int argc, char** argv) {
   // interpreter.
   static Interp interp{text};
   interp_install(interp);
-  winsys_install(*winsys);
+  winsys_install(interp, *winsys);
   static KeyInput keys;
   interp.keys = &keys;
   // The display's, the forms and the services layers' own state.
   static DisplayState display;
-  display_install(display);
+  display_install(interp, display);
   static FormsState forms;
   forms_install(forms);
   static ServicesState services;
-  services_install(services);
+  services_install(interp, services);
   services.interp = &interp;
   // The application's own: never destroyed, as the process ends from inside
   // the window system, which may still refer to its windows.

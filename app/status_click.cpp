@@ -13,9 +13,11 @@ namespace {
 constexpr uint32_t kClickCommandFlags = 608;
 }  // namespace
 
+// The status line's port hands no record: the application's edge.
 void status_run_field_command(std::string_view command) {
-  WindowObject* front = app_active_editor(app_at_edge());
+  AppState& app = app_at_edge();
+  WindowObject* front = app_active_editor(app);
   if (!front || (front->flags & kWinHidden)) return;  // only the placeholder
   cmd_execute_text(front, command, kClickCommandFlags, true);
-  exit_if_requested();
+  exit_if_requested(interp_of(app));
 }

@@ -15,11 +15,11 @@ DisplayState& display_of(Interp& in) {
   return st ? *static_cast<DisplayState*>(st) : first_display;
 }
 
-void display_install(DisplayState& st) { interp_current().layers[kDisplaySlot] = &st; }
+void display_install(Interp& in, DisplayState& st) { in.layers[kDisplaySlot] = &st; }
 
 XfSystem& winsys_of(Interp& in) {
   void* const sys = in.layers[kWinsysSlot];
   return sys ? *static_cast<XfSystem*>(sys) : xf();
 }
 
-void winsys_install(XfSystem& sys) { interp_current().layers[kWinsysSlot] = &sys; }
+void winsys_install(Interp& in, XfSystem& sys) { in.layers[kWinsysSlot] = &sys; }

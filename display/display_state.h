@@ -48,8 +48,8 @@ struct Interp;
 // interp_current()) once at its edge; the bands' windows keep theirs in
 // their user word, and a text display the one it was laid out for.
 DisplayState& display_of(Interp& in);
-// Makes st the record of the installed interpreter.
-void display_install(DisplayState& st);
+// Makes st the record of in.
+void display_install(Interp& in, DisplayState& st);
 
 struct XfSystem;
 // The window system an interpreter's layers draw on, from its window-system
@@ -57,6 +57,6 @@ struct XfSystem;
 // this to the window calls that are handed no window. An empty slot (a test
 // program that fills none) answers the window system's installed record.
 XfSystem& winsys_of(Interp& in);
-// Makes sys the window system of the installed interpreter; the program
-// installs the same record in the window system itself (xf_install).
-void winsys_install(XfSystem& sys);
+// Makes sys the window system of in; the program installs the same record
+// in the window system itself (xf_install).
+void winsys_install(Interp& in, XfSystem& sys);

@@ -37,14 +37,14 @@ void call_activate_menu(KeyFeedbackState& feedback) {
 // The key path's port has no interpreter: the installed one's record.
 void evt_show_key_prefix(const LStr* text) { msgline_show_key_prefix(display_of(interp_current()), text->view()); }
 
-int32_t disp_raise_init_menu(DisplayState& ds) {
-  bool& raising = ds.key_feedback.raising;  // a handler that opens a menu itself does not raise it again
+int32_t disp_raise_init_menu(Interp& in) {
+  bool& raising = display_of(in).key_feedback.raising;  // a handler that opens a menu itself does not raise it again
   WindowObject* frame = window_object(cmd_frame_object());
   if (!frame || raising) return 0;
   raising = true;
   KeyTables& tables = vm_keys().tables;
   const KeyDispatchState saved = tables.current;
-  const int32_t rc = cmd_call_event_handler(frame, kInitMenuEvent, false, 0, {});
+  const int32_t rc = cmd_call_event_handler(in, frame, kInitMenuEvent, false, 0, {});
   tables.current = saved;
   raising = false;
   return rc;

@@ -26,7 +26,7 @@ void disp_raise_menu_activation(Interp& in);
 // handler runs (its event table, else "default-keys"), with the key
 // dispatch's state kept around it. The frame's and the forms' menus both
 // come here. Returns the handler call's result (0 when handled or unbound).
-int32_t disp_raise_init_menu(DisplayState& ds);
+int32_t disp_raise_init_menu(Interp& in);
 
 // Which menu handlers run now (in the display state,
 // display/display_state.h): neither is raised again from inside itself.

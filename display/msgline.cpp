@@ -51,7 +51,7 @@ void msgline_show_error(Interp& in, int32_t code) {
   if (code == ERR_LINES_TRUNCATED) return;  // only informs: the macro goes on
   msgline_set_pending_code(ds, code);
   vm_stop_for_shown_error(in, code);
-  cmd_error_cleanup();
+  cmd_error_cleanup(in);
 }
 
 int32_t msgline_show_error_if(Interp& in, int32_t code) {

@@ -63,8 +63,7 @@ void bi_edit(Interp& in) {
 
 // As the built-in: a form or control made current by the library shows no
 // file and is not closed to make room for one.
-int32_t api_edit(const char* command_line) {
-  Interp& in = interp_current();
+int32_t api_edit(Interp& in, const char* command_line) {
   if (!view_current(in.text)) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current(interp_current().text);
   const ErrorCode rc = buf_edit_command(in.text, std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct Interp;
+
 // The edit command from a library (a NUL-terminated command line): the
 // result is returned; with option Q a negative one is also raised.
-int32_t api_edit(const char* command_line);
+int32_t api_edit(Interp& in, const char* command_line);

@@ -139,7 +139,8 @@ void cache_register(uint32_t index, uint8_t* block, uint32_t file_offset, uint32
 
 namespace {
 
-// name_load_block with the entry e of index already looked up.
+// name_load_data, then the entry's block and size in *out, with the entry e
+// of index already looked up: one lookup when the block is resident.
 int load_block(CodeCache& c, uint32_t index, const NameEntry* e, std::span<const uint8_t>* out) {
   if (e && (e->flags & NF_HAS_DATA) && (e->state & NS_RESIDENT) && index < c.slots.size()) {
     touch(c, index);
@@ -152,11 +153,6 @@ int load_block(CodeCache& c, uint32_t index, const NameEntry* e, std::span<const
 }
 
 }  // namespace
-
-int name_load_block(uint32_t index, std::span<const uint8_t>* out) {
-  Interp& in = interp_current();
-  return load_block(in.names.cache, index, name_entry(in, index), out);
-}
 
 int name_load_module_block(Interp& in, uint32_t index, std::span<const uint8_t>* out) {
   const NameEntry* e = name_entry(in, index);

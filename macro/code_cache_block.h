@@ -6,9 +6,7 @@
 
 struct Interp;
 
-// name_load_data, then the entry's block and size in *out, with one lookup
-// of the entry when the block is resident already.
-int name_load_block(uint32_t index, std::span<const uint8_t>* out);
-// name_load_block for a loaded module (ERR_INVALID_ARGUMENT for any other
-// entry): a call by name finds its callee's image with this one lookup.
+// name_load_data for a loaded module (ERR_INVALID_ARGUMENT for any other
+// entry), then its block and size in *out: a call by name finds its
+// callee's image with one lookup of the entry when the block is resident.
 int name_load_module_block(Interp& in, uint32_t index, std::span<const uint8_t>* out);

@@ -172,7 +172,7 @@ bool cmd_buffer_read_only(const TextWindow* object) {
   return b && lstr_ieq_cstr(b->locals.mode_name, "Read only") != 0;
 }
 
-void cmd_error_cleanup() { kbdmac_clear_r_flag(); }
+void cmd_error_cleanup(Interp& in) { kbdmac_clear_r_flag(in); }
 
 int32_t cmd_check_allowed(Interp& in, uint32_t f) {
   if (!cmd_needs_edit_window(in, f)) return 0;
@@ -420,8 +420,9 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
 }
 
 int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t flags, bool refresh) {
-  // Another layer's entry point: the installed interpreter's text record.
-  TextState& ts = interp_current().text;
+  // Another layer's entry point: the installed interpreter.
+  Interp& in = interp_current();
+  TextState& ts = in.text;
   vm_keys().dispatch.last_event = 0;
   if (object && window_current(ts) != object) window_set_current(ts, object, 0);
   if (TextWindow* w = window_current(ts); w && w->view) key_prepare_command(ts);
@@ -433,8 +434,8 @@ int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t fla
     kbdmac_record_line("execute(" + std::string(1, q) + std::string(text) + q + ")");
   }
   if (flags & CMD_RECORD_STATE) vm_keys().tables.current.record = recording ? 1 : 0;
-  const int32_t r = cmd_execute_line(text, flags | 3);
-  kbdmac_clear_r_flag();
+  const int32_t r = cmd_execute_line(in, text, flags | 3);
+  kbdmac_clear_r_flag(in);
   if (refresh) refresh_screen();
   return r;
 }
@@ -457,9 +458,8 @@ int32_t cmd_call_name_on_object(TextWindow* object, std::string_view name, bool 
   return cmd_call_index_on_object(object, static_cast<int32_t>(index), refresh, args);
 }
 
-int32_t cmd_call_event_handler(TextWindow* object, int32_t event, bool refresh, int32_t argc,
+int32_t cmd_call_event_handler(Interp& in, TextWindow* object, int32_t event, bool refresh, int32_t argc,
                                std::span<const std::string_view> args) {
-  Interp& in = interp_current();
   if (cmd_form_loading(in)) return 0;
   uint32_t binding = 0;
   const int32_t found = evt_find_binding(object, event, 1, false, &binding);

@@ -76,7 +76,7 @@ int32_t cmd_execute_line(std::string_view line, uint32_t flags);
 
 // After an error that stopped the running command: the recorder's R flag
 // is cleared, as at the end of every command.
-void cmd_error_cleanup();
+void cmd_error_cleanup(Interp& in);
 
 // The external path for a word and its argument text.
 int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view rest, uint32_t flags);
@@ -140,5 +140,5 @@ int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh
 // Runs the object's handler of an event: 0 when handled or unbound, 1 when
 // no binding was found, or the lookup's negative code. A negative argc runs
 // the handler with the dispatcher's saved integer arguments.
-int32_t cmd_call_event_handler(TextWindow* object, int32_t event, bool refresh, int32_t argc,
+int32_t cmd_call_event_handler(Interp& in, TextWindow* object, int32_t event, bool refresh, int32_t argc,
                                std::span<const std::string_view> args);

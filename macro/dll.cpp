@@ -382,8 +382,8 @@ ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
   return ERR_OK;
 }
 
-void dll_unload_all() {
-  DllTable& dl = interp_current().dlls;
+void dll_unload_all(Interp& in) {
+  DllTable& dl = in.dlls;
   for (auto& [module, h] : dl.libraries) dlclose(h);
   dl.libraries.clear();
   dl.builtin_of.clear();
@@ -393,9 +393,13 @@ void dll_unload_all() {
 
 namespace {
 
+// A library calls back with plain C arguments and no record: its calls
+// reach the installed interpreter, the one way in.
+Interp& caller() { return interp_current(); }
+
 // Library-side shapes of the editor operations: plain C calls with the
 // arguments the table's columns name.
-int api_declare(const char* d, const char* info, int flags) { return dll_declare(interp_current(), d, info, flags); }
+int api_declare(const char* d, const char* info, int flags) { return dll_declare(caller(), d, info, flags); }
 // A negative length: the text runs to its NUL.
 int api_insert_line(const char* t, int n) {
   return line_insert_after_cursor(interp_current().text, t, n < 0 && t ? static_cast<int>(std::strlen(t)) : n);
@@ -404,26 +408,26 @@ int api_get_line(char* out, int size) { return line_get_current_cstr(interp_curr
 int api_get_text(int offset, int count, char* out) {
   return buf_get_text_at(interp_current().text, count, offset, out);
 }
-int api_edit_line(const char* line) { return api_edit(line); }
+int api_edit_line(const char* line) { return api_edit(caller(), line); }
 int api_find_name(const char* name, int mask) { return static_cast<int>(name_find(name, static_cast<uint32_t>(mask))); }
 const LStr* api_var_value(int h) {
-  Interp& in = interp_current();
+  Interp& in = caller();
   return var_value(in, static_cast<uint32_t>(h));
 }
 int api_var_int(int h) {
-  Interp& in = interp_current();
+  Interp& in = caller();
   return var_int(in, static_cast<uint32_t>(h));
 }
 void api_var_set_int(int h, int v) {
-  Interp& in = interp_current();
+  Interp& in = caller();
   var_store_int(in, static_cast<uint32_t>(h), v);
 }
 void api_var_set_bytes(int h, const void* p, int n) {
-  Interp& in = interp_current();
+  Interp& in = caller();
   var_store_bytes(in, static_cast<uint32_t>(h), p, n);
 }
 void api_var_set_cstr(int h, const char* s) {
-  Interp& in = interp_current();
+  Interp& in = caller();
   var_store_cstr(in, static_cast<uint32_t>(h), s);
 }
 // The save area is the library's: kDllSaveArea bytes, 8-byte aligned.
@@ -436,28 +440,24 @@ int api_top() { return api_top_of_buffer(interp_current().text); }
 int api_bottom() { return api_bottom_of_buffer(interp_current().text); }
 int api_up(int n) { return api_cursor_up(interp_current().text, n); }
 int api_down(int n) { return api_cursor_down(interp_current().text, n); }
-// The library's file calls carry no record: the installed interpreter's base
-// record, as for the other calls here.
-int api_open(const char* p, int mode) { return os_open(interp_current().text.base, p, mode); }
-int api_close(int h) { return os_close(interp_current().text.base.io, h); }
+int api_open(const char* p, int mode) { return os_open(caller().text.base, p, mode); }
+int api_close(int h) { return os_close(caller().text.base.io, h); }
 long api_read(int h, void* b, long n) {
-  return static_cast<long>(os_read(interp_current().text.base.io, h, b, static_cast<size_t>(n)));
+  return static_cast<long>(os_read(caller().text.base.io, h, b, static_cast<size_t>(n)));
 }
 long api_write(int h, const void* b, long n) {
-  return static_cast<long>(os_write(interp_current().text.base.io, h, b, static_cast<size_t>(n)));
+  return static_cast<long>(os_write(caller().text.base.io, h, b, static_cast<size_t>(n)));
 }
-long api_seek(int h, long off, int origin) {
-  return static_cast<long>(os_seek(interp_current().text.base.io, h, off, origin));
-}
+long api_seek(int h, long off, int origin) { return static_cast<long>(os_seek(caller().text.base.io, h, off, origin)); }
 int api_var_slot(int index) { return var_slot_of(static_cast<uint32_t>(index)); }
 char* api_lstr_to_cstr(char* buf, const LStr* s, int n) { return lstr_to_cstr(buf, s, n); }
 int api_arg(int n) {
-  Interp& in = interp_current();
+  Interp& in = caller();
   return vm_arg_slot(in, n);
 }
 void* api_alloc(long n) { return store_alloc(static_cast<size_t>(n)); }
 void api_free(void* p) { store_free(p); }
-int32_t api_activate_window(int32_t id) { return window_id_activate(interp_current().text, id); }
+int32_t api_activate_window(int32_t id) { return window_id_activate(caller().text, id); }
 void api_replace_line(const char* t, int n) { line_replace_current(interp_current().text, t, n); }
 int api_delete_line() { return line_delete_current(interp_current().text); }
 

@@ -57,9 +57,8 @@ ErrorResult dll_load(Interp& in, const char* file_name, char op);
 // stack (installed as its dll_call hook).
 ErrorCode dll_call(Interp& in, int32_t index, int32_t argc);
 
-// Releases every library the installed interpreter loaded (end of the
-// run, tests).
-void dll_unload_all();
+// Releases every library in loaded (end of the run, tests).
+void dll_unload_all(Interp& in);
 
 // The editor API table handed to libraries: 53 pointer-sized words, word k
 // at byte 8 * k (the 32-bit form's +4k), a binary interface libraries build

@@ -33,8 +33,6 @@ bool exit_if_requested(Interp& in) {
   return exit_editor(in, in.exit.code);
 }
 
-bool exit_if_requested() { return exit_if_requested(interp_current()); }
-
 bool exit_editor(Interp& in, int32_t code) {
   ExitState& x = in.exit;
   x.exiting = true;
@@ -54,5 +52,3 @@ bool exit_editor(Interp& in, int32_t code) {
   exit_leave(in, code);
   return true;
 }
-
-bool exit_editor(int32_t code) { return exit_editor(interp_current(), code); }

@@ -38,10 +38,5 @@ int32_t exit_pending_code(const Interp& in);
 // was, or when "-on-exit" cancelled it (the request is then forgotten);
 // otherwise the process ends.
 bool exit_if_requested(Interp& in);
-// The same for the window system's callbacks, which are handed no
-// interpreter: the installed one.
-bool exit_if_requested();
-// The exit path itself (the frame's close request: the installed
-// interpreter).
+// The exit path itself (the frame's close request).
 bool exit_editor(Interp& in, int32_t code);
-bool exit_editor(int32_t code);

@@ -115,11 +115,19 @@ struct Interp {
   // port a lower layer calls with its interpreter (the error report's, the
   // close and grid built-ins'), and the functions they call take the record
   // first (FormsState& fs...); a window made for a record keeps it in its
-  // user word (the help instance's). Code that has no interpreter (the
-  // other ports, window and timer callbacks, the entry points other layers
-  // call) takes the installed interpreter's once at its edge
-  // (display_of(interp_current())...), the one way in. An empty slot answers the layer's
-  // default record, which test programs that install none run on.
+  // user word (the help instance's), and a record may lead to its
+  // interpreter (interp_of(app), interp_of(ss)). Code that has no
+  // interpreter takes the installed one once at its edge
+  // (display_of(interp_current())...), the one way in. The edges left: the
+  // ports a lower layer calls with none (the text engine's error, buffer,
+  // process and recorder ports, the key path's); a library's calls back
+  // into the editor (dll.cpp's table, the tag library's procedures); the
+  // application's window procedures, timers and hooks, through its record
+  // (app_at_edge); the entry points another layer calls by window object
+  // (cmd_execute_text); and the accessors whose callers are not handed one
+  // yet (the names table, the code cache, the settings, the key input). An
+  // empty slot answers the layer's default record, which test programs
+  // that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };
 

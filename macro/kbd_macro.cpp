@@ -219,8 +219,8 @@ void kbdmac_set_target(BufferRec* buffer) {
 int32_t kbdmac_r_flag() { return mac().r_flag; }
 // An error's clean-up may run before the program has a key input (start-up):
 // nothing was recorded then.
-void kbdmac_clear_r_flag() {
-  if (KeyInput* keys = interp_current().keys) keys->macro.r_flag = 0;
+void kbdmac_clear_r_flag(Interp& in) {
+  if (KeyInput* keys = in.keys) keys->macro.r_flag = 0;
 }
 
 void kbdmac_record_line(std::string_view line) {

@@ -86,7 +86,7 @@ bool kbdmac_is_recording();
 // Starts recording into the buffer (null ends it).
 void kbdmac_set_target(BufferRec* buffer);
 int32_t kbdmac_r_flag();
-void kbdmac_clear_r_flag();
+void kbdmac_clear_r_flag(Interp& in);
 // Appends a line after the target's last line.
 void kbdmac_record_line(std::string_view line);
 // Records a typed character: joined into the last keyin line when it fits.

@@ -153,7 +153,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
       if (editor) key_record_command(in.text, cur.prev_record != 0 && !sel, ev);
       if (!run_command(in, d, binding, editor, flags)) break;
     }
-    kbdmac_clear_r_flag();
+    kbdmac_clear_r_flag(in);
     check_after_command(in);
   }
   d.repeat_left = 0;

@@ -55,12 +55,12 @@ constexpr uint32_t kMsgTakeKeys = 0x1040;
 void forget(HelpInstance& hi) { hi.frame = hi.client = nullptr; }
 
 // Gives the focus back to the window that had it, when that window lives.
-void return_focus(HelpInstance& hi) {
+void return_focus(XfSystem& xs, HelpInstance& hi) {
   const unsigned long xid = hi.return_to;
   hi.return_to = 0;
   if (!xid) return;
-  XfWindow* w = xfFindWindow(xid);
-  if (w && xf_is_live_window(w)) WinSetFocus(w);
+  XfWindow* w = xfFindWindow(xs, xid);
+  if (w && xf_is_live_window(xs, w)) WinSetFocus(w);
 }
 
 // Whether a key given before now waits in the queue: a round trip reads
@@ -219,5 +219,5 @@ void help_instance_close(ServicesState& ss) {
   if (!frame) return;
   forget(hi);
   xfDestroyWindow(frame);
-  return_focus(hi);
+  return_focus(winsys_of(interp_of(ss)), hi);
 }

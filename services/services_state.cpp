@@ -13,6 +13,6 @@ ServicesState& services_of(Interp& in) {
   return st ? *static_cast<ServicesState*>(st) : first_services;
 }
 
-void services_install(ServicesState& st) { interp_current().layers[kServicesSlot] = &st; }
+void services_install(Interp& in, ServicesState& st) { in.layers[kServicesSlot] = &st; }
 
 Interp& interp_of(const ServicesState& ss) { return ss.interp ? *ss.interp : interp_current(); }

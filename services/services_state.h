@@ -71,8 +71,8 @@ struct ServicesState {
 // interp_current()) once at its edge; the help instance's window keeps its
 // record in its user word.
 ServicesState& services_of(Interp& in);
-// Makes st the record of the installed interpreter.
-void services_install(ServicesState& st);
+// Makes st the record of in.
+void services_install(Interp& in, ServicesState& st);
 // The interpreter a record belongs to, and through it the window system,
 // the way a window leads to its system: the one the composition root gave
 // it; a record a test program made has none and answers the installed

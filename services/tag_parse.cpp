@@ -800,6 +800,11 @@ int32_t with_java(TagParser& P, Fn fn) {
   return r;
 }
 
+// The library's procedures are called with the library's own arguments
+// and no interpreter: they parse with the installed interpreter's parser,
+// the one way in.
+TagParser& library_parser() { return *services_of(interp_current()).tags; }
+
 }  // namespace
 
 // ------------------------------------------------------------------ entry points
@@ -809,23 +814,20 @@ int32_t tag_api_bind(ServicesState& ss, const TagEditorApi& api) {
   return 0;
 }
 
-// The library's procedures are called with the library's own arguments
-// and no interpreter: they parse with the installed interpreter's parser.
 int32_t c_proc_search(int32_t name_var, int32_t find_first, int32_t) {
-  return proc_search(*services_of(interp_current()).tags, name_var, find_first);
+  return proc_search(library_parser(), name_var, find_first);
 }
 
 int32_t java_proc_search(int32_t name_var, int32_t find_first, int32_t) {
-  return with_java(*services_of(interp_current()).tags,
-                   [&](TagParser& P) { return proc_search(P, name_var, find_first); });
+  return with_java(library_parser(), [&](TagParser& P) { return proc_search(P, name_var, find_first); });
 }
 
 int32_t zxc_list_tags(int32_t window, const char* file, const char*) {
-  return list_tags(*services_of(interp_current()).tags, window, file);
+  return list_tags(library_parser(), window, file);
 }
 
 int32_t zxjava_list_tags(int32_t window, const char* file, const char*) {
-  return with_java(*services_of(interp_current()).tags, [&](TagParser& P) { return list_tags(P, window, file); });
+  return with_java(library_parser(), [&](TagParser& P) { return list_tags(P, window, file); });
 }
 
 int32_t tag_register_prototypes(ServicesState& ss) {

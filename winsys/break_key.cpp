@@ -9,13 +9,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-XfBreak& brk() { return xf().brk; }
+// The break key's calls come from loops and signal handlers that hold no
+// system: they reach the installed one's record, the one way in.
+XfSystem& sys() { return xf(); }
+XfBreak& brk() { return sys().brk; }
 
 }  // namespace
 
 bool evt_break_look() {
   const bool counted = break_countdown != nullptr;  // the inline poll counted down
-  XfBreak& b = brk();
+  XfSystem& xs = sys();
+  XfBreak& b = xs.brk;
   if (b.flagged) return true;
   if (!counted && --b.countdown > 0) return false;
   b.countdown = kBreakPollInterval;
@@ -26,7 +30,7 @@ bool evt_break_look() {
   if (!ask && now - b.last_look < std::chrono::milliseconds(kBreakLookMs)) return false;
   b.last_look = now;
   if (ask) b.last_ask = now;
-  return b.probe(ask);
+  return b.probe(xs, ask);
 }
 
 int evt_set_break_poll_count(int n) {

@@ -24,10 +24,12 @@
 inline constexpr int kBreakLookMs = 2;
 inline constexpr int kBreakAskMs = 50;
 
-// Answers whether the break key (or Ctrl+Alt+Shift) is pressed: from the key
-// presses already delivered, and with ask_server from the server's keymap
-// as well.
-using BreakProbe = bool (*)(bool ask_server);
+struct XfSystem;
+
+// Answers whether the break key (or Ctrl+Alt+Shift) is pressed on xs, the
+// system whose break record holds the probe: from the key presses already
+// delivered, and with ask_server from the server's keymap as well.
+using BreakProbe = bool (*)(XfSystem& xs, bool ask_server);
 
 // The break key's polling: every kBreakPollInterval-th poll looks, at most
 // every kBreakLookMs, and asks the server when a poll asked for it or

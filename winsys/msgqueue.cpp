@@ -577,7 +577,8 @@ void xf_post_input_again(XfSystem& xs, const XfMessage& input) {
   XEvent ev;
   while (src.take_if &&
          src.take_if(
-             src.ctx, [](const XEvent* e) { return e->type == FocusIn && e->xfocus.mode == NotifyUngrab; }, &ev))
+             src.ctx, [](void*, const XEvent* e) { return e->type == FocusIn && e->xfocus.mode == NotifyUngrab; },
+             nullptr, &ev))
     xf_queue_event(xs, &ev);
   XfMessage* m = xfNewMsg(input.window);
   m->number = input.number;

@@ -45,10 +45,9 @@ bool is_list_request(XfSystem& xs, const XClientMessageEvent& e) {
          number == ZWM_PEERLISTREQUEST;
 }
 
-// The event source's predicate is handed no context: it asks the installed
-// record.
-bool is_peer_event(const XEvent* ev) {
-  XfSystem& xs = xf();
+// The event source's predicate, handed the system that serves the events.
+bool is_peer_event(void* sys, const XEvent* ev) {
+  XfSystem& xs = *static_cast<XfSystem*>(sys);
   const XfAtoms& a = xs.atoms;
   switch (ev->type) {
     case SelectionClear:
@@ -165,7 +164,7 @@ int xf_serve_peer_events(XfSystem& xs) {
   if (!src.take_if) return 0;
   int handled = 0;
   XEvent ev;
-  while (src.take_if(src.ctx, is_peer_event, &ev)) {
+  while (src.take_if(src.ctx, is_peer_event, &xs, &ev)) {
     ++handled;
     XfWindow* frame = peer_frame(xs, ev.xany.window);
     if (!frame) continue;

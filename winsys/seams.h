@@ -36,9 +36,9 @@ struct XfEventSource {
   unsigned long (*keysym)(void* ctx, XKeyEvent* key) = nullptr;
   void* ctx = nullptr;
   // Takes the first event, wherever it lies in the queue, that `match`
-  // accepts, leaving the others in their order; 0 when none (and when the
-  // source cannot search).
-  int (*take_if)(void* ctx, bool (*match)(const XEvent* ev), XEvent* out) = nullptr;
+  // accepts (handed `arg` with each), leaving the others in their order; 0
+  // when none (and when the source cannot search).
+  int (*take_if)(void* ctx, bool (*match)(void* arg, const XEvent* ev), void* arg, XEvent* out) = nullptr;
 };
 
 // The real clock (CLOCK_MONOTONIC) and the real event source of a display.

@@ -117,8 +117,6 @@ void xfInitWindowRecord(XfWindow* w, uint32_t kind, Window xid, XfWindow* parent
   if (parent) xfLinkChildFirst(parent, w);
 }
 
-XfWindow* xfFindWindow(Window xid) { return xfFindWindow(xf(), xid); }
-
 XfWindow* xfFindWindow(XfSystem& xs, Window xid) {
   XfWindow*& head = bucket_of(xs, xid);
   if (!head || head->xwin == xid) return head;

@@ -222,7 +222,6 @@ void xfFreeWindowRecord(XfWindow* w);
 void xfInitWindowRecord(XfWindow* w, uint32_t kind, XfWindowId xid, XfWindow* parent, XfWindow* owner, int32_t x,
                         int32_t y, int32_t width, int32_t height);
 
-XfWindow* xfFindWindow(XfWindowId xid);  // of the installed system
 XfWindow* xfFindWindow(XfSystem& xs, XfWindowId xid);
 void xfHashInsert(XfWindow* w);
 void xfHashRemove(XfWindow* w);

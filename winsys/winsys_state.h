@@ -31,12 +31,11 @@ void xf_install(XfSystem& sys);
 //  - the install itself, and winsys_of and xf_of for an empty slot or a
 //    handle that names no window (a place, or a test's stand-in record);
 //  - handle checks: a window or menu handle not yet known to be live
-//    (xf_is_live_window, xfFindWindow, xfMenuIsLive) is looked up in the
-//    installed record before the record it points at is read;
-//  - callbacks that carry no context: Xlib's error and I/O error handlers,
-//    the event source's peer-event predicate, the key context's live
-//    keyboard tests and the key path's break probe, and the break key's
-//    poll (break_key.cpp), which the interpreter makes between instructions.
+//    (xf_is_live_window, xfMenuIsLive) is looked up in the installed
+//    record before the record it points at is read;
+//  - callbacks that carry no context: Xlib's error and I/O error handlers
+//    (xinit.cpp), and the break key's calls (break_key.cpp), which loops
+//    poll between steps and signal handlers flag.
 XfSystem& xf();
 
 // The system a window handle belongs to, the way an Xlib call reaches its

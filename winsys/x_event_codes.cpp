@@ -164,7 +164,7 @@ bool alt_in(const XfKeyContext& kc, uint32_t state) { return state & kc.alt_mask
 
 bool numlock_now(const XfKeyContext& kc, uint32_t state, bool simulated) {
   if (simulated) return kc.sim_numlock && *kc.sim_numlock;
-  return kc.numlock_on && kc.numlock_on(state);
+  return kc.numlock_on && kc.numlock_on(kc.sys, state);
 }
 
 uint32_t function_key(const XfKeyContext& kc, uint32_t f, unsigned keycode, uint32_t state) {
@@ -183,7 +183,7 @@ XfKeyResult special_key(const XfKeyContext& kc, unsigned long k, uint32_t state)
   XfKeyResult r;
   if (k == XK_Scroll_Lock || k == XK_Mode_switch) {
     r.event = kXeOnScrollLock;
-    r.value = kc.scroll_or_mode_down && kc.scroll_or_mode_down() ? 1 : 0;
+    r.value = kc.scroll_or_mode_down && kc.scroll_or_mode_down(kc.sys) ? 1 : 0;
     r.has_value = true;
   } else if (k == XK_Num_Lock) {
     r.event = kXeOnNumLock;
@@ -192,7 +192,7 @@ XfKeyResult special_key(const XfKeyContext& kc, unsigned long k, uint32_t state)
       *kc.sim_numlock = !*kc.sim_numlock;
       r.value = *kc.sim_numlock ? 1 : 0;
     } else {
-      r.value = kc.numlock_on && kc.numlock_on(0) ? 1 : 0;
+      r.value = kc.numlock_on && kc.numlock_on(kc.sys, 0) ? 1 : 0;
     }
     r.has_value = true;
   } else if (k == XK_Break || (k == XK_Pause && ctrl_in(state))) {
@@ -215,9 +215,9 @@ void forget_live_keyboard(XfSystem& xs) {
   k = XfKeyboard::Live{};
 }
 
-bool live_numlock_on(uint32_t state) { return xfIsNumLockOn(xf(), state); }
-bool live_scroll_or_mode_down() { return xfIsScrollOrModeDown(xf()); }
-bool live_alt_down() { return xfIsAltDown(xf()); }
+bool live_numlock_on(XfSystem* sys, uint32_t state) { return xfIsNumLockOn(*sys, state); }
+bool live_scroll_or_mode_down(XfSystem* sys) { return xfIsScrollOrModeDown(*sys); }
+bool live_alt_down(XfSystem* sys) { return xfIsAltDown(*sys); }
 
 }  // namespace
 
@@ -242,6 +242,7 @@ XfKeyContext xf_key_context(XfSystem& xs) {
   kc.keypad_translation = x.server.keypad_translation == 1;
   kc.keymap = x.keyboard.table.loaded ? &x.keyboard.table : nullptr;
   kc.raw_alt_keysyms = x.server.raw_alt_keysyms;
+  kc.sys = &xs;
   kc.numlock_on = live_numlock_on;
   kc.scroll_or_mode_down = live_scroll_or_mode_down;
   kc.alt_down = live_alt_down;
@@ -288,7 +289,7 @@ unsigned long evt_key_keysym(const XfKeyContext& kc, unsigned long keysym, unsig
     if (shift_in(state)) return k1 ? k1 : k0 ? k0 : k;
     if (alt) {
       if (k == XK_Alt_L) return k;
-      if (kc.raw_alt_keysyms && !(kc.alt_down && kc.alt_down())) return k;
+      if (kc.raw_alt_keysyms && !(kc.alt_down && kc.alt_down(kc.sys))) return k;
       return k0 >= 'A' && k0 <= 'Z' ? k0 + ('a' - 'A') : k0;
     }
     return k;

@@ -121,10 +121,12 @@ struct XfKeyContext {
   const XfKeysym* mapping = nullptr;
   int min_keycode = 0, max_keycode = 0, per_keycode = 0;
   unsigned f1_keycode = 0, f2_keycode = 0;  // 0: no such key
+  // The live keyboard tests, each handed `sys` (null in a test's context).
   // NumLock on: the key held down or the NumLock modifier in state.
-  bool (*numlock_on)(uint32_t state) = nullptr;
-  bool (*scroll_or_mode_down)() = nullptr;
-  bool (*alt_down)() = nullptr;
+  XfSystem* sys = nullptr;
+  bool (*numlock_on)(XfSystem* sys, uint32_t state) = nullptr;
+  bool (*scroll_or_mode_down)(XfSystem* sys) = nullptr;
+  bool (*alt_down)(XfSystem* sys) = nullptr;
   // The simulated NumLock state (toggled by the Num_Lock key on HP servers
   // and with keymap files that ask for it).
   bool* sim_numlock = nullptr;

@@ -28,15 +28,17 @@ void display_next(void* ctx, XEvent* out) { XNextEvent(static_cast<Display*>(ctx
 void display_peek(void* ctx, XEvent* out) { XPeekEvent(static_cast<Display*>(ctx), out); }
 
 struct EventMatch {
-  bool (*match)(const XEvent*);
+  bool (*match)(void* arg, const XEvent* ev);
+  void* arg;
 };
 
 Bool display_matches(Display*, XEvent* ev, XPointer arg) {
-  return reinterpret_cast<const EventMatch*>(arg)->match(ev) ? True : False;
+  const auto* m = reinterpret_cast<const EventMatch*>(arg);
+  return m->match(m->arg, ev) ? True : False;
 }
 
-int display_take_if(void* ctx, bool (*match)(const XEvent*), XEvent* out) {
-  EventMatch m{match};
+int display_take_if(void* ctx, bool (*match)(void* arg, const XEvent* ev), void* arg, XEvent* out) {
+  EventMatch m{match, arg};
   return XCheckIfEvent(static_cast<Display*>(ctx), out, display_matches, reinterpret_cast<XPointer>(&m)) ? 1 : 0;
 }
 

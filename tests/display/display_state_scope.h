@@ -10,7 +10,8 @@ namespace displaytest {
 // The record of the installed interpreter: what a test case hands the
 // display functions it calls, as the program's ports do.
 inline DisplayState& installed() { return display_of(interp_current()); }
+inline void install(DisplayState& st) { display_install(interp_current(), st); }
 
-using FreshDisplayState = FreshState<DisplayState, installed, display_install>;
+using FreshDisplayState = FreshState<DisplayState, installed, install>;
 
 }  // namespace displaytest

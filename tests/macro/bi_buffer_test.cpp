@@ -152,10 +152,10 @@ TEST_F(BufferBi, EditLoadsFilesAndReportsAsTheOptionsSay) {
   EXPECT_TRUE(reported(o, -3030));
   EXPECT_EQ("other.txt", name_of(buf_current(text_state()))) << "nothing was edited";
 
-  EXPECT_EQ(0, api_edit(("+w " + file("one.txt")).c_str()));
+  EXPECT_EQ(0, api_edit(interp_, ("+w " + file("one.txt")).c_str()));
   EXPECT_EQ("one.txt", name_of(buf_current(text_state())));
   vmtest::shown.clear();
-  EXPECT_EQ(-2016, api_edit(("+q " + file("more.txt")).c_str()));
+  EXPECT_EQ(-2016, api_edit(interp_, ("+q " + file("more.txt")).c_str()));
   ASSERT_EQ(1u, vmtest::shown.size()) << "from a library, Q raises";
   EXPECT_EQ(-2016, vmtest::shown[0].code);
 

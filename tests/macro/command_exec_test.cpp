@@ -313,17 +313,17 @@ TEST_F(CommandExec, CallsByNameAndIndexRunAsTheObject) {
 TEST_F(CommandExec, EventHandlersRunTheirBinding) {
   TextWindow* a = editor("abcdef\n");
   TextWindow* b = editor("xy\n");
-  EXPECT_EQ(cmd_call_event_handler(a, kEvEnd, true, 0, {}), 0);
+  EXPECT_EQ(cmd_call_event_handler(interp_, a, kEvEnd, true, 0, {}), 0);
   EXPECT_EQ(a->view->column, 6);
   EXPECT_EQ(key_input_.dispatch.last_event, kEvEnd);
   EXPECT_EQ(window_current(text_state()), b);
   EXPECT_EQ(keytest::fakes.refreshes, 1);
-  EXPECT_EQ(cmd_call_event_handler(a, kEvHome, false, 0, {}), 0);
+  EXPECT_EQ(cmd_call_event_handler(interp_, a, kEvHome, false, 0, {}), 0);
   EXPECT_EQ(a->view->column, 0);
   EXPECT_EQ(keytest::fakes.refreshes, 1);
   // An event nothing binds, and a character (typed, not bound): no call.
-  EXPECT_EQ(cmd_call_event_handler(a, kEvF1 + 10, false, 0, {}), 1);
-  EXPECT_EQ(cmd_call_event_handler(a, 'q', false, 0, {}), 0);
+  EXPECT_EQ(cmd_call_event_handler(interp_, a, kEvF1 + 10, false, 0, {}), 1);
+  EXPECT_EQ(cmd_call_event_handler(interp_, a, 'q', false, 0, {}), 0);
   EXPECT_EQ(text_of(a), (std::vector<std::string>{"abcdef"}));
 }
 

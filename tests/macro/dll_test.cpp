@@ -29,7 +29,7 @@ class DllTest : public keytest::KeyTest {
     ref_slot_ = static_cast<uint16_t>(var_alloc_global(interp_));  // in this test's interpreter
   }
   void TearDown() override {
-    dll_unload_all();
+    dll_unload_all(interp_);
     KeyTest::TearDown();
   }
   // Calls the named function with constant arguments (an argument "&" makes

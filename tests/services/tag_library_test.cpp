@@ -21,7 +21,7 @@ class TagLibrary : public textbi::TextBiTest {
     ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
   }
   void TearDown() override {
-    dll_unload_all();
+    dll_unload_all(interp_);
     TextBiTest::TearDown();
   }
 };

@@ -13,7 +13,7 @@ int probes = 0;
 int asks = 0;  // probes that asked the server
 bool key_is_down = false;
 
-bool probe(bool ask_server) {
+bool probe(XfSystem&, bool ask_server) {
   ++probes;
   asks += ask_server ? 1 : 0;
   return key_is_down;

@@ -21,14 +21,14 @@ TEST_F(Records, IdsSharingABucketMoveToFrontOnEveryHit) {
   XfWindow* a = record(0x1005);
   XfWindow* b = record(0x2005);  // same bucket, inserted at the head
   ASSERT_EQ(xf().windows.hash[0x005], b);
-  EXPECT_EQ(xfFindWindow(0x1005), a);
+  EXPECT_EQ(xfFindWindow(xf(), 0x1005), a);
   EXPECT_EQ(xf().windows.hash[0x005], a);
-  EXPECT_EQ(xfFindWindow(0x2005), b);
+  EXPECT_EQ(xfFindWindow(xf(), 0x2005), b);
   EXPECT_EQ(xf().windows.hash[0x005], b);
-  EXPECT_EQ(xfFindWindow(0x3005), nullptr);
+  EXPECT_EQ(xfFindWindow(xf(), 0x3005), nullptr);
   xfHashRemove(a);
-  EXPECT_EQ(xfFindWindow(0x1005), nullptr);
-  EXPECT_EQ(xfFindWindow(0x2005), b);
+  EXPECT_EQ(xfFindWindow(xf(), 0x1005), nullptr);
+  EXPECT_EQ(xfFindWindow(xf(), 0x2005), b);
 }
 
 TEST_F(Records, The501stRecordStartsANewBlockAndFreedRecordsComeBackFirst) {
@@ -79,8 +79,8 @@ TEST_F(Records, DestroyingASubtreeTakesEveryRecordOutOfTheHash) {
   record(13, c);
   XfWindow* other = record(20);
   xfDestroyXWindowTree(p);
-  for (Window id : {10, 11, 12, 13}) EXPECT_EQ(xfFindWindow(id), nullptr) << id;
-  EXPECT_EQ(xfFindWindow(20), other);
+  for (Window id : {10, 11, 12, 13}) EXPECT_EQ(xfFindWindow(xf(), id), nullptr) << id;
+  EXPECT_EQ(xfFindWindow(xf(), 20), other);
   EXPECT_EQ(xf_live_window_count(xf()), 1);
 }
 

@@ -23,9 +23,9 @@ constexpr uint32_t kAlt = Mod1Mask, kAltGr = Mod5Mask, kCtrl = ControlMask, kShi
 
 bool g_numlock = false;
 bool g_scroll = false;
-bool numlock_probe(uint32_t state) { return g_numlock || (state & Mod2Mask); }
-bool scroll_probe() { return g_scroll; }
-bool no_alt_down() { return false; }
+bool numlock_probe(XfSystem*, uint32_t state) { return g_numlock || (state & Mod2Mask); }
+bool scroll_probe(XfSystem*) { return g_scroll; }
+bool no_alt_down(XfSystem*) { return false; }
 
 class KeyCodes : public WinsysTest {
  protected:

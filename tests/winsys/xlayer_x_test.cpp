@@ -106,7 +106,7 @@ TEST_F(XLayer, TheBreakKeyIsReadFromTheKeyboard) {
   EXPECT_FALSE(polled());
   // Between polls the keyboard is not asked: a held key is seen on the 400th call.
   key(XK_Break, true);
-  evt_set_break_probe([](bool ask_server) { return xf_break_probe(xf(), ask_server); });
+  evt_set_break_probe(xf_break_probe);
   int calls = 0;
   while (!evt_break_pressed() && calls < 1000) ++calls;
   EXPECT_EQ(calls, kBreakPollInterval - 1);
