@@ -228,7 +228,8 @@ int32_t form_save(WindowObject* obj) {
 }
 
 int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject* parent, uint32_t flags) {
-  line_flush_current(interp_current().text);
+  TextState& ts = text_state();  // the same record the window calls below use
+  line_flush_current(ts);
   const uint32_t index = handle >> 16;
   if (!index || !tpl_is_template(index)) return ERR_INVALID_ARGUMENT;
   const uint32_t record = handle & 0xFFFF;
@@ -255,14 +256,14 @@ int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject*
   }
   if (err) {
     if (obj) obj_destroy(obj);
-    if (was_current && obj_get(was_current->handle) == was_current) window_set_current(text_state(), was_current, 0);
+    if (was_current && obj_get(was_current->handle) == was_current) window_set_current(ts, was_current, 0);
     return err;
   }
   obj_tree_set_design_changed(obj, 0);
   if (prop_get_field(form_object(obj).props, Prop::Visible))
-    window_make_current_redraw(text_state(), obj);
+    window_make_current_redraw(ts, obj);
   else if (parent)
-    window_set_current(text_state(), parent, 0);
+    window_set_current(ts, parent, 0);
   return obj->handle;
 }
 

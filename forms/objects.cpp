@@ -287,7 +287,8 @@ bool obj_is_frame_child(const WindowObject* obj) {
 int32_t obj_destroy(WindowObject* obj) {
   if (!obj) return 0;
   if (obj == obj_frame_object() || obj == obj_app_form() || (obj->flags & kWinHidden)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  line_flush_current(interp_current().text);
+  TextState& ts = text_state();  // the same record the window calls below use
+  line_flush_current(ts);
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
   obj_send_destroy_events(interp_current(), obj);
@@ -306,7 +307,7 @@ int32_t obj_destroy(WindowObject* obj) {
     if (!next) next = parent ? parent : obj_frame_object();
     if (!next || next == obj_app_form()) next = obj_frame_object();
     if (!next) next = obj_command_line();
-    window_make_current_redraw(text_state(), next);
+    window_make_current_redraw(ts, next);
   }
   return 0;
 }
