@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
   // The display's, the forms and the services layers' own state.
   static DisplayState display;
   display_install(interp, display);
+  display.interp = &interp;
   static FormsState forms;
   forms_install(forms);
   static ServicesState services;

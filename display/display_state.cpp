@@ -15,6 +15,8 @@ DisplayState& display_of(Interp& in) {
   return st ? *static_cast<DisplayState*>(st) : first_display;
 }
 
+Interp& interp_of(const DisplayState& ds) { return ds.interp ? *ds.interp : interp_current(); }
+
 void display_install(Interp& in, DisplayState& st) { in.layers[kDisplaySlot] = &st; }
 
 XfSystem& winsys_of(Interp& in) {

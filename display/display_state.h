@@ -23,6 +23,8 @@
 #include "display/msgline.h"
 #include "display/textctl.h"
 
+struct Interp;
+
 struct DisplayState {
   MsglineState msgline;
   DisplaySettings settings;
@@ -37,9 +39,10 @@ struct DisplayState {
   std::deque<LexerDef> lexers;
   LexerDef* lexer = nullptr;  // the lexer lex_colour_line uses (lex_select)
   int64_t lines_lexed = 0;    // by the recolouring, for the tests of its cost
+  // No part but a way to the interpreter (and its text record), given where
+  // both are made; null in a record a test program made.
+  Interp* interp = nullptr;
 };
-
-struct Interp;
 
 // The record of an interpreter, from its display slot (macro/interpreter.h
 // says how the layers' records are reached): built-ins are handed it so,
@@ -50,6 +53,9 @@ struct Interp;
 DisplayState& display_of(Interp& in);
 // Makes st the record of in.
 void display_install(Interp& in, DisplayState& st);
+// The interpreter a record belongs to: the one it was given, else the
+// installed one (a record a test program made).
+Interp& interp_of(const DisplayState& ds);
 
 struct XfSystem;
 // The window system an interpreter's layers draw on, from its window-system

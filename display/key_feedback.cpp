@@ -61,6 +61,6 @@ void disp_raise_menu_activation(Interp& in) {
 
 void disp_activate_menu(DisplayState& ds) {
   call_activate_menu(ds.key_feedback);
-  if (object_current() == cmd_command_line()) redraw_bits(interp_current().text) &= ~kRedrawStatusMode;
+  if (object_current() == cmd_command_line()) redraw_bits(interp_of(ds).text) &= ~kRedrawStatusMode;
   refresh_screen();
 }

@@ -95,13 +95,13 @@ void msgline_set_text(DisplayState& ds, std::string_view text) {
 
 void msgline_paint(DisplayState& ds, std::string_view text) {
   msgline_set_text(ds, text);
-  redraw_bits(interp_current().text) &= ~kRedrawMessage;
+  redraw_bits(interp_of(ds).text) &= ~kRedrawMessage;
 }
 
 std::string msgline_get_text(DisplayState& ds) { return message_state(ds).current; }
 
 void msgline_show(DisplayState& ds, std::string_view text) {
-  TextState& ts = interp_current().text;
+  TextState& ts = interp_of(ds).text;
   msgline_paint(ds, text);
   message_state(ds).pending = cut(text, kMessageCapacity);
   message_state(ds).pending_code = 0;
@@ -112,7 +112,7 @@ void msgline_show(DisplayState& ds, std::string_view text) {
 
 void msgline_set_pending_code(DisplayState& ds, int32_t code) {
   message_state(ds).pending_code = code;
-  if (code) redraw_bits(interp_current().text) |= kRedrawMessage;
+  if (code) redraw_bits(interp_of(ds).text) |= kRedrawMessage;
 }
 
 void disp_flush_message(DisplayState& ds) {
@@ -120,7 +120,7 @@ void disp_flush_message(DisplayState& ds) {
     msgline_set_text(ds, msg_code_text(message_state(ds).pending_code));
   else
     msgline_set_text(ds, message_state(ds).pending);
-  redraw_bits(interp_current().text) &= ~kRedrawMessage;
+  redraw_bits(interp_of(ds).text) &= ~kRedrawMessage;
   if (!message_state(ds).keep) message_state(ds).clear_on_next_key = true;
 }
 
@@ -134,7 +134,7 @@ void msgline_key_pressed(DisplayState& ds) {
 }
 
 void msgline_show_key_prefix(DisplayState& ds, std::string_view text) {
-  TextState& ts = interp_current().text;
+  TextState& ts = interp_of(ds).text;
   if (text.empty()) {
     if (message_state(ds).keep) return;
     redraw_bits(ts) &= ~kRedrawMessage;

@@ -78,7 +78,7 @@ LexerDef* lex_for_file_name(DisplayState& ds, const char* name) {
 }
 
 int lex_recolour(DisplayState& ds, BufferRec* buf) {
-  TextState& tx = interp_current().text;
+  TextState& tx = interp_of(ds).text;
   LexerDef* lexer = lex_by_handle(ds, buf->lexer);
   const bool cursor_loaded = current_line(tx).dirty && current_line(tx).buffer == buf && current_line(tx).view;
   if (cursor_loaded) {
@@ -146,7 +146,7 @@ done:
 }
 
 int lex_recolour_current(DisplayState& ds) {
-  TextState& ts = interp_current().text;
+  TextState& ts = interp_of(ds).text;
   if (!view_select_current(ts) || !view_snap(ts).buffer) return 1;
   const int r = lex_recolour(ds, view_snap(ts).buffer);
   if (r == 0) redraw_bits(ts) |= kRedrawLines;

@@ -163,8 +163,8 @@ void build_row(DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos,
   uint16_t flags = info.flags;
   const int start_state = flags & 15;
   if (in_current_line(pos, buf)) {
-    t = reinterpret_cast<const uint8_t*>(current_line(interp_current().text).text.text);
-    len = current_line(interp_current().text).text.len;
+    t = reinterpret_cast<const uint8_t*>(current_line(interp_of(ds).text).text.text);
+    len = current_line(interp_of(ds).text).text.len;
     flags |= kLineChanged;
   }
   uint16_t text_attr = kTextSlot, sel_attr = kSelectionSlot;
@@ -428,7 +428,7 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   ed->rows_built = 0;
   if (!view || !view->buffer || d->lines.empty()) return;
   BufferRec* buf = view->buffer;
-  const bool tof = view_shows_top_line(interp_current().text, view);
+  const bool tof = view_shows_top_line(interp_of(ds).text, view);
   if (ed->whole_pending) cursor_only = false;
   ed->whole_pending = false;
   if (buf->lexer && buf->record_len < 2 && lex_recolour(ds, buf) == 0) cursor_only = false;
@@ -541,7 +541,7 @@ bool disp_count_line_field(DisplayState& ds, EditorDisplay* current, int64_t bud
 }
 
 void disp_refresh_windows(DisplayState& ds, std::span<EditorDisplay* const> windows, EditorDisplay* current) {
-  TextState& ts = interp_current().text;
+  TextState& ts = interp_of(ds).text;
   const BufferRec* cur_buf =
       current && current->window && current->window->view ? current->window->view->buffer : nullptr;
   const uint32_t bits = redraw_bits(ts);
