@@ -116,8 +116,8 @@ struct Interp {
   // close and grid built-ins'), and the functions they call take the record
   // first (FormsState& fs...); a window made for a record keeps it in its
   // user word (the help instance's), and a record may lead to its
-  // interpreter (interp_of(app), interp_of(ss)). Code that has no
-  // interpreter takes the installed one once at its edge
+  // interpreter (interp_of(app), interp_of(ss), interp_of(ds)). Code that
+  // has no interpreter takes the installed one once at its edge
   // (display_of(interp_current())...), the one way in. The edges left: the
   // ports a lower layer calls with none (the text engine's error, buffer,
   // process and recorder ports, the key path's); a library's calls back
