@@ -100,8 +100,7 @@ PosRecord place_of(const PosRecord* src, BufferRec* buf) {
 }
 
 // The line's text as the current-line buffer holds it, when it does.
-bool in_current_line(const PosRecord* pos, const BufferRec* buf) {
-  TextState& ts = interp_current().text;
+bool in_current_line(TextState& ts, const PosRecord* pos, const BufferRec* buf) {
   return current_line(ts).dirty && current_line(ts).buffer == buf && current_line(ts).view &&
          pos_same_place(pos, current_line(ts).view);
 }
@@ -109,14 +108,14 @@ bool in_current_line(const PosRecord* pos, const BufferRec* buf) {
 // The last found match when this view shows it. It lasts while the cursor
 // stays where the search put it and the line and the buffer are as they
 // were: the first move or edit drops it for good.
-RowMarks found_in(PosRecord* view, BufferRec* buf) {
+RowMarks found_in(TextState& ts, PosRecord* view, BufferRec* buf) {
   FoundMatch& f = search_found_match();
   if (!f.shown || f.view != view) return {};
   RowMarks out;
   const uint8_t* t = nullptr;
   int32_t len = -1;
   const bool same = f.buffer == buf && buf->handle == f.buffer_handle && buf->bytes == f.buffer_bytes &&
-                    pos_same_place(view, &f.place) && view->column == f.column && !in_current_line(view, buf);
+                    pos_same_place(view, &f.place) && view->column == f.column && !in_current_line(ts, view, buf);
   if (same) len = line_get_ptr(t, view, buf);
   const int32_t at = f.match_byte - 1, n = static_cast<int32_t>(f.text.size());
   if (len < 0 || at < 0 || at + n > len || std::memcmp(t + at, f.text.data(), f.text.size()) != 0) {
@@ -124,10 +123,10 @@ RowMarks found_in(PosRecord* view, BufferRec* buf) {
     return {};
   }
   const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<size_t>(len));
-  const TabStops ts = tab_stops_of(buf);
-  if (ts.expand && raw.find('\t') != std::string_view::npos) {
-    out.from = tab_convert_column(raw, f.match_byte, 'I', ts) - 1;
-    out.to = tab_convert_column(raw, f.match_byte + n, 'I', ts) - 1;
+  const TabStops stops = tab_stops_of(buf);
+  if (stops.expand && raw.find('\t') != std::string_view::npos) {
+    out.from = tab_convert_column(raw, f.match_byte, 'I', stops) - 1;
+    out.to = tab_convert_column(raw, f.match_byte + n, 'I', stops) - 1;
   } else {
     out.from = at;
     out.to = at + n;
@@ -162,9 +161,9 @@ void build_row(DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos,
   if (len < 0) return;
   uint16_t flags = info.flags;
   const int start_state = flags & 15;
-  if (in_current_line(pos, buf)) {
-    t = reinterpret_cast<const uint8_t*>(current_line(interp_of(ds).text).text.text);
-    len = current_line(interp_of(ds).text).text.len;
+  if (TextState& ts = interp_of(ds).text; in_current_line(ts, pos, buf)) {
+    t = reinterpret_cast<const uint8_t*>(current_line(ts).text.text);
+    len = current_line(ts).text.len;
     flags |= kLineChanged;
   }
   uint16_t text_attr = kTextSlot, sel_attr = kSelectionSlot;
@@ -381,14 +380,13 @@ void view_top_position(EditorDisplay* ed, PosRecord* top) {
 
 // The caret's row in the shape table: 0 insert, 2 overwrite; 4 and 6 past
 // the end of the line's text or inside the blanks of a tab.
-static int32_t caret_shape_index(const PosRecord* view, BufferRec* buf) {
-  TextState& tx = interp_current().text;
+static int32_t caret_shape_index(TextState& tx, const PosRecord* view, BufferRec* buf) {
   int32_t index = edit_settings(tx).insert_mode == 1 ? 0 : 2;
   PosRecord p = place_of(view, buf);
   if (is_top_of_file(&p, buf)) return index + 4;
   const uint8_t* t = nullptr;
   int32_t len = line_get_ptr(t, &p, buf, nullptr);
-  if (in_current_line(&p, buf)) {
+  if (in_current_line(tx, &p, buf)) {
     t = reinterpret_cast<const uint8_t*>(current_line(tx).text.text);
     len = current_line(tx).text.len;
   }
@@ -411,7 +409,7 @@ int32_t disp_apply_caret_shape(DisplayState& ds, EditorDisplay* ed) {
   const PosRecord* view = ed->window ? ed->window->view : nullptr;
   if (!view || !view->buffer) return 0;
   TextDisplay* d = &ed->disp;
-  const int32_t index = caret_shape_index(view, view->buffer);
+  const int32_t index = caret_shape_index(interp_of(ds).text, view, view->buffer);
   const CaretShapes& shapes = ds.settings.shapes;
   const bool overwrite = index == 2 || index == 6;
   const int style = ds.settings.modes.caret_style;
@@ -428,7 +426,8 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   ed->rows_built = 0;
   if (!view || !view->buffer || d->lines.empty()) return;
   BufferRec* buf = view->buffer;
-  const bool tof = view_shows_top_line(interp_of(ds).text, view);
+  TextState& ts = interp_of(ds).text;
+  const bool tof = view_shows_top_line(ts, view);
   if (ed->whole_pending) cursor_only = false;
   ed->whole_pending = false;
   if (buf->lexer && buf->record_len < 2 && lex_recolour(ds, buf) == 0) cursor_only = false;
@@ -437,7 +436,7 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   const SelDraw sel = selection_in(buf);
   if (sel.kind != kSelNone || ed->selection_drawn) cursor_only = false;
   ed->selection_drawn = sel.kind != kSelNone;
-  RowMarks marks = found_in(view, buf);
+  RowMarks marks = found_in(ts, view, buf);
   if (marks.line || ed->found_drawn) cursor_only = false;
   ed->found_drawn = marks.line != nullptr;
   if (ds.settings.modes.cursor_cell && ed->chrome && ed->chrome->marks_cursor_cell && ed->chrome->marks_cursor_cell(ed))

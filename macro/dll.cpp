@@ -402,12 +402,10 @@ Interp& caller() { return interp_current(); }
 int api_declare(const char* d, const char* info, int flags) { return dll_declare(caller(), d, info, flags); }
 // A negative length: the text runs to its NUL.
 int api_insert_line(const char* t, int n) {
-  return line_insert_after_cursor(interp_current().text, t, n < 0 && t ? static_cast<int>(std::strlen(t)) : n);
+  return line_insert_after_cursor(caller().text, t, n < 0 && t ? static_cast<int>(std::strlen(t)) : n);
 }
-int api_get_line(char* out, int size) { return line_get_current_cstr(interp_current().text, out, size); }
-int api_get_text(int offset, int count, char* out) {
-  return buf_get_text_at(interp_current().text, count, offset, out);
-}
+int api_get_line(char* out, int size) { return line_get_current_cstr(caller().text, out, size); }
+int api_get_text(int offset, int count, char* out) { return buf_get_text_at(caller().text, count, offset, out); }
 int api_edit_line(const char* line) { return api_edit(caller(), line); }
 int api_find_name(const char* name, int mask) { return static_cast<int>(name_find(name, static_cast<uint32_t>(mask))); }
 const LStr* api_var_value(int h) {
@@ -433,13 +431,11 @@ void api_var_set_cstr(int h, const char* s) {
 // The save area is the library's: kDllSaveArea bytes, 8-byte aligned.
 static_assert(sizeof(WindowSave) <= kDllSaveArea && alignof(WindowSave) <= 8);
 int api_push_window(int id, void* save) { return dll_push_window(id, static_cast<WindowSave*>(save)); }
-void api_pop_window(const void* save) {
-  window_pop_current(interp_current().text, *static_cast<const WindowSave*>(save));
-}
-int api_top() { return api_top_of_buffer(interp_current().text); }
-int api_bottom() { return api_bottom_of_buffer(interp_current().text); }
-int api_up(int n) { return api_cursor_up(interp_current().text, n); }
-int api_down(int n) { return api_cursor_down(interp_current().text, n); }
+void api_pop_window(const void* save) { window_pop_current(caller().text, *static_cast<const WindowSave*>(save)); }
+int api_top() { return api_top_of_buffer(caller().text); }
+int api_bottom() { return api_bottom_of_buffer(caller().text); }
+int api_up(int n) { return api_cursor_up(caller().text, n); }
+int api_down(int n) { return api_cursor_down(caller().text, n); }
 int api_open(const char* p, int mode) { return os_open(caller().text.base, p, mode); }
 int api_close(int h) { return os_close(caller().text.base.io, h); }
 long api_read(int h, void* b, long n) {
@@ -458,8 +454,8 @@ int api_arg(int n) {
 void* api_alloc(long n) { return store_alloc(static_cast<size_t>(n)); }
 void api_free(void* p) { store_free(p); }
 int32_t api_activate_window(int32_t id) { return window_id_activate(caller().text, id); }
-void api_replace_line(const char* t, int n) { line_replace_current(interp_current().text, t, n); }
-int api_delete_line() { return line_delete_current(interp_current().text); }
+void api_replace_line(const char* t, int n) { line_replace_current(caller().text, t, n); }
+int api_delete_line() { return line_delete_current(caller().text); }
 
 // Every word that holds an operation is set; the window, property, message
 // and command-line entries are the layers above's (dll_port.h).

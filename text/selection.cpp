@@ -405,12 +405,12 @@ void sel_start(SelectionMarks* sel, uint8_t kind, const PosRecord* pos) {
   sel->begin->kind[3] = single(sel) ? kMarkSingle : kMarkPair;
   link_marks(sel, b);
   b->redraw = 1;
-  redraw_bits(text_state()) |= kRedrawLines;
+  redraw_bits(text()) |= kRedrawLines;
 }
 
 int32_t sel_extend(SelectionMarks* sel, uint8_t kind, const PosRecord* cursor) {
   if (cursor->buffer) cursor->buffer->redraw = 1;
-  redraw_bits(text_state()) |= kRedrawLines;
+  redraw_bits(text()) |= kRedrawLines;
   if (on_top(cursor)) return ERR_TEXT_NOT_SELECTED;
   sel_check_after_adjust(sel);
   if (!is_set(sel)) {
@@ -466,7 +466,7 @@ int32_t sel_extend(SelectionMarks* sel, uint8_t kind, const PosRecord* cursor) {
 void sel_clear(SelectionMarks* sel) {
   if (!sel || !is_set(sel)) return;
   if (sel->begin->buffer) sel->begin->buffer->redraw = 1;
-  if (sel == active()) redraw_bits(text_state()) |= kRedrawWindow | kRedrawCaption;
+  if (sel == active()) redraw_bits(text()) |= kRedrawWindow | kRedrawCaption;
   unlink_marks(sel);
   sel->begin->kind[1] = kSelNone;
 }
@@ -601,7 +601,7 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
   TabScope ts(buf);
-  line_flush_if(text_state(), buf);
+  line_flush_if(text(), buf);
   int32_t rc = 0;
   if (k == kSelLine) {
     int32_t n = count_lines(sel->begin, sel->end);
@@ -675,8 +675,8 @@ int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
   if (on_top(cursor) && k != kSelLine) return ERR_SOURCE_DESTINATION_CONFLICT;
   BufferRec* sbuf = sel->begin->buffer;
   BufferRec* dbuf = cursor->buffer;
-  line_flush_if(text_state(), sbuf);
-  line_flush_if(text_state(), dbuf);
+  line_flush_if(text(), sbuf);
+  line_flush_if(text(), dbuf);
   if (sbuf == dbuf) {
     if (k == kSelLine && pos_compare(cursor, sel->begin) >= 0 && pos_compare(cursor, sel->end) < 0)
       return ERR_SOURCE_DESTINATION_CONFLICT;
@@ -749,7 +749,7 @@ void place_by_bytes(const std::vector<Carried>& carried, int32_t from, BufferRec
 int32_t move_chars(SelectionMarks* sel, SelectionMarks* src, PosRecord* cursor) {
   BufferRec* buf = cursor->buffer;
   TabScope ts(buf);
-  line_flush_if(text_state(), buf);
+  line_flush_if(text(), buf);
   std::vector<std::string> pieces;
   int32_t rc = sel_text(sel, pieces);
   if (rc) return rc;
@@ -851,7 +851,7 @@ int32_t sel_fill(SelectionMarks* sel, uint8_t fill) {
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
   TabScope ts(buf);
-  line_flush_if(text_state(), buf);
+  line_flush_if(text(), buf);
   if (k == kSelChar) {
     PosRecord e{};
     CharSpan sp{};
@@ -891,7 +891,7 @@ int32_t sel_shift(SelectionMarks* sel, int dir) {
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
   TabScope ts(buf);
-  line_flush_if(text_state(), buf);
+  line_flush_if(text(), buf);
   int32_t col = k == kSelBlock ? sel->begin->column : 0;
   // A CHAR selection ending at column 0 of a later line (exclusive) leaves that line out.
   SelectionMarks* s = sel;
@@ -937,7 +937,7 @@ int32_t sel_change_case(SelectionMarks* sel, char mode) {
   const auto how = static_cast<CaseChange>(mode);
   BufferRec* buf = sel->begin->buffer;
   TabScope ts(buf);
-  line_flush_if(text_state(), buf);
+  line_flush_if(text(), buf);
   // Tabs are not letters: a tab at either edge is simply taken along.
   auto convert_cols = [&](std::string& line, int32_t from, int32_t to) {
     int32_t w = width_of(line, buf);
