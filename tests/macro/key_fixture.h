@@ -224,7 +224,7 @@ class KeyTest : public buftest::BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    text_engine_init(text_state());
+    text_engine_init(ts());
     outer_ = &interp_current();
     interp_.layers = outer_->layers;  // the upper layers' records a case installed
     interp_install(interp_);
@@ -275,16 +275,16 @@ class KeyTest : public buftest::BufferTest {
     BufCreateArgs a;
     a.name = name;
     BufferRec* b = nullptr;
-    EXPECT_EQ(buf_create_from_file(text_state(), &b, a), 0);
+    EXPECT_EQ(buf_create_from_file(ts(), &b, a), 0);
     TextWindow* w = window();
-    window_link_edit_list(text_state(), w);  // an edit window, as the window layer makes them
+    window_link_edit_list(ts(), w);  // an edit window, as the window layer makes them
     show(w, b);
     key_input_.dispatch.views_need_fixing = true;  // as the edit built-in leaves it
     return b;
   }
   // Every line of a window's buffer, the current line written back first.
-  static std::vector<std::string> text_of(TextWindow* w) {
-    line_flush_current(text_state());
+  std::vector<std::string> text_of(TextWindow* w) {
+    line_flush_current(ts());
     return storetest::lines_forward(w->view->buffer);
   }
   static std::string global(const std::string& name) {
@@ -339,6 +339,8 @@ class KeyTest : public buftest::BufferTest {
     return {std::string(lstr_view(var_value(interp_, slot))), rc};
   }
 
+  // The case's text record: the interpreter's.
+  TextState& ts() override { return interp_.text; }
   int buffers_ = 0;
   int32_t stack_base_ = -1;
   std::vector<uint8_t> image_;

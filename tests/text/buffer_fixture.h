@@ -18,12 +18,12 @@
 namespace buftest {
 
 // A buffer loaded (lazily) from the file at path.
-inline BufferRec* load_buffer(const std::string& path) {
+inline BufferRec* load_buffer(TextState& ts, const std::string& path) {
   BufCreateArgs a;
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   BufferRec* b = nullptr;
-  EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
+  EXPECT_EQ(0, buf_create_from_file(ts, &b, a));
   return b;
 }
 
@@ -34,12 +34,12 @@ class BufferTest : public ::testing::Test {
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
   }
   void TearDown() override {
-    EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown(text_state());
+    EXPECT_EQ("", buf_check(ts()));
+    buf_shutdown(ts());
     store_shutdown();
   }
   TextWindow* window(int rows = 20, int cols = 80) {
-    TextWindow* w = window_alloc_record(text_state());
+    TextWindow* w = window_alloc_record(ts());
     EXPECT_NE(nullptr, w);
     w->rows = rows;
     w->columns = cols;
@@ -50,16 +50,18 @@ class BufferTest : public ::testing::Test {
   BufferRec* make(const std::string& name, const std::string& text) {
     std::string path = dir_.file(name);
     storetest::write_file(path, text);
-    return load_buffer(path);
+    return load_buffer(ts(), path);
   }
   // Makes w current showing b.
   PosRecord* show(TextWindow* w, BufferRec* b, int flags = 0) {
-    window_set_current(text_state(), w, 0);
+    window_set_current(ts(), w, 0);
     PosRecord* v = nullptr;
-    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v, flags, false));
+    EXPECT_EQ(0, view_attach_buffer(ts(), pos_record(ts(), b->own_pos), b, &v, flags, false));
     return v;
   }
   std::string text_at(PosRecord* p) { return line_get_string(p, p->buffer); }
+  // The case's text record; a fixture that installs one of its own answers that one.
+  virtual TextState& ts() { return text_state_.state(); }
   static std::string lines(int n, const char* prefix = "line") {
     std::string s;
     for (int i = 1; i <= n; ++i) s += std::string(prefix) + std::to_string(i) + "\n";

@@ -30,7 +30,7 @@ TEST_F(BufferTest, CreatedBufferHasDefaultsAndOwnPosition) {
   EXPECT_EQ(233, b->tab_stops[29]);
   EXPECT_EQ(3, b->edit_state);
   EXPECT_EQ(3, b->wrap_flags);
-  PosRecord* o = pos_record(text_state(), b->own_pos);
+  PosRecord* o = pos_record(ts(), b->own_pos);
   ASSERT_NE(nullptr, o);
   EXPECT_TRUE(pos_in_ring(o, b));
   EXPECT_EQ("one", text_at(o));
@@ -45,7 +45,7 @@ TEST_F(BufferTest, ReadOnlyBufferGetsItsModeName) {
   a.fd = ::open(path.c_str(), O_RDONLY);
   a.read_only = true;
   BufferRec* b = nullptr;
-  ASSERT_EQ(0, buf_create_from_file(text_state(), &b, a));
+  ASSERT_EQ(0, buf_create_from_file(ts(), &b, a));
   EXPECT_EQ("Read only", b->locals.mode_name.view());
   EXPECT_EQ(1, b->load_state);
 }
@@ -59,7 +59,7 @@ TEST_F(BufferTest, NewBufferJoinsTheRingAfterTheShownOne) {
   EXPECT_EQ(b, a->ring_next);
   EXPECT_EQ(c, b->ring_next);
   EXPECT_EQ(a, c->ring_next);
-  EXPECT_EQ(3, buf_live_count(text_state()));
+  EXPECT_EQ(3, buf_live_count(ts()));
 }
 
 TEST_F(BufferTest, ShowingABufferMakesAViewInBothRings) {
@@ -69,13 +69,13 @@ TEST_F(BufferTest, ShowingABufferMakesAViewInBothRings) {
   ASSERT_NE(nullptr, v);
   EXPECT_EQ(w->view, v);
   EXPECT_EQ(w->handle, v->owner);
-  EXPECT_EQ(a, buf_current(text_state()));
+  EXPECT_EQ(a, buf_current(ts()));
   EXPECT_TRUE(pos_in_ring(v, a));
   EXPECT_EQ(v, v->win_next);
   EXPECT_EQ(-1, v->display[3]);
   EXPECT_EQ(winobjtest::editor_type(), winobjtest::type(w));
-  EXPECT_EQ(w, window_edit_list_head(text_state()));
-  EXPECT_NE(0u, redraw_bits(text_state()) & 0x203a);
+  EXPECT_EQ(w, window_edit_list_head(ts()));
+  EXPECT_NE(0u, redraw_bits(ts()) & 0x203a);
   EXPECT_EQ("line1", text_at(v));
 }
 
@@ -86,18 +86,18 @@ TEST_F(BufferTest, RepointedViewRemembersEachBuffersPlace) {
   PosRecord* v = show(w, a);
   ASSERT_EQ(0, pos_goto_line(12, v, a));
   v->column = 4;
-  ASSERT_EQ(0, view_show_buffer(text_state(), b, 0));
+  ASSERT_EQ(0, view_show_buffer(ts(), b, 0));
   EXPECT_EQ(v, w->view);  // the same view, re-pointed
   EXPECT_EQ(b, v->buffer);
   EXPECT_EQ("b1", text_at(v));
   EXPECT_FALSE(pos_in_ring(v, a));
-  ASSERT_EQ(0, view_show_buffer(text_state(), a, 0));
+  ASSERT_EQ(0, view_show_buffer(ts(), a, 0));
   EXPECT_EQ("a12", text_at(v));
   EXPECT_EQ(4, v->column);
   // Flag 2 does not save the place.
   ASSERT_EQ(0, pos_goto_line(20, v, a));
-  ASSERT_EQ(0, view_show_buffer(text_state(), b, 2));
-  ASSERT_EQ(0, view_show_buffer(text_state(), a, 0));
+  ASSERT_EQ(0, view_show_buffer(ts(), b, 2));
+  ASSERT_EQ(0, view_show_buffer(ts(), a, 0));
   EXPECT_EQ("a12", text_at(v));
 }
 
@@ -107,15 +107,15 @@ TEST_F(BufferTest, OtherFlagsMakeASecondViewInTheWindow) {
   BufferRec* b = make("b", lines(3, "b"));
   PosRecord* v1 = show(w, a);
   PosRecord* v2 = nullptr;
-  ASSERT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v2, 1, false));
+  ASSERT_EQ(0, view_attach_buffer(ts(), pos_record(ts(), b->own_pos), b, &v2, 1, false));
   EXPECT_NE(v1, v2);
   EXPECT_EQ(w->view, v2);
   EXPECT_EQ(v2, v1->win_next);
   EXPECT_EQ(v1, v2->win_next);
-  ASSERT_EQ(0, view_switch(text_state(), 1));
+  ASSERT_EQ(0, view_switch(ts(), 1));
   EXPECT_EQ(v1, w->view);
-  EXPECT_EQ(a, buf_current(text_state()));
-  ASSERT_EQ(0, view_quit(text_state()));
+  EXPECT_EQ(a, buf_current(ts()));
+  ASSERT_EQ(0, view_quit(ts()));
   EXPECT_EQ(v2, w->view);
   EXPECT_EQ(v2, v2->win_next);
 }
@@ -152,28 +152,28 @@ TEST_F(BufferTest, SwitchingSkipsHiddenBuffersUnlessAsked) {
   b->flags |= kBufHidden;
   std::vector<BufferRec*> seen;
   for (int i = 0; i < 4; ++i) {
-    ASSERT_EQ(0, buf_switch(text_state(), 1, false, 0, false));
-    seen.push_back(buf_current(text_state()));
+    ASSERT_EQ(0, buf_switch(ts(), 1, false, 0, false));
+    seen.push_back(buf_current(ts()));
   }
   EXPECT_EQ((std::vector<BufferRec*>{c, a, c, a}), seen);
   seen.clear();
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(0, buf_switch(text_state(), -1, true, 0, false));
-    seen.push_back(buf_current(text_state()));
+    ASSERT_EQ(0, buf_switch(ts(), -1, true, 0, false));
+    seen.push_back(buf_current(ts()));
   }
   EXPECT_EQ((std::vector<BufferRec*>{b, c, a}), seen);
   // With only hidden buffers besides the current one, switching stays put.
   c->flags |= kBufHidden;
-  ASSERT_EQ(0, buf_switch(text_state(), 1, false, 0, false));
-  EXPECT_EQ(a, buf_current(text_state()));
+  ASSERT_EQ(0, buf_switch(ts(), 1, false, 0, false));
+  EXPECT_EQ(a, buf_current(ts()));
 }
 
 TEST_F(BufferTest, SwitchingWithoutAViewIsRefused) {
-  window_set_current(text_state(), window(), 0);
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_switch(text_state(), 1, false, 0, false));
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_switch(text_state(), 1));
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_quit(text_state()));
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_delete_current(text_state()));
+  window_set_current(ts(), window(), 0);
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_switch(ts(), 1, false, 0, false));
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_switch(ts(), 1));
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, view_quit(ts()));
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_delete_current(ts()));
 }
 
 TEST_F(BufferTest, ClosingSwitchesEveryViewToThePreviousBuffer) {
@@ -184,19 +184,18 @@ TEST_F(BufferTest, ClosingSwitchesEveryViewToThePreviousBuffer) {
   BufferRec* b = make("b", lines(3, "b"));  // after a
   PosRecord* v2 = show(w2, b);
   PosRecord* v3 = nullptr;
-  ASSERT_EQ(
-      0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v3, 1, false));  // w2 shows b twice
-  window_set_current(text_state(), w1, 0);
-  ASSERT_EQ(0, view_show_buffer(text_state(), b, 0));
-  ASSERT_EQ(0, buf_close(text_state(), b));
-  EXPECT_EQ(1, buf_live_count(text_state()));
+  ASSERT_EQ(0, view_attach_buffer(ts(), pos_record(ts(), b->own_pos), b, &v3, 1, false));  // w2 shows b twice
+  window_set_current(ts(), w1, 0);
+  ASSERT_EQ(0, view_show_buffer(ts(), b, 0));
+  ASSERT_EQ(0, buf_close(ts(), b));
+  EXPECT_EQ(1, buf_live_count(ts()));
   for (PosRecord* v : {v1, v2, v3}) {
     EXPECT_EQ(a, v->buffer);
     EXPECT_TRUE(pos_in_ring(v, a));
     EXPECT_EQ("a1", text_at(v));
   }
-  EXPECT_EQ(a, buf_current(text_state()));
-  EXPECT_EQ(a, buf_ring_head(text_state()));
+  EXPECT_EQ(a, buf_current(ts()));
+  EXPECT_EQ(a, buf_ring_head(ts()));
 }
 
 TEST_F(BufferTest, ClosingTheLastVisibleBufferFallsBackToAHiddenOne) {
@@ -205,7 +204,7 @@ TEST_F(BufferTest, ClosingTheLastVisibleBufferFallsBackToAHiddenOne) {
   h->flags |= kBufHidden;
   BufferRec* a = make("a", "a\n");
   PosRecord* v = show(w, a);
-  ASSERT_EQ(0, buf_close(text_state(), a));
+  ASSERT_EQ(0, buf_close(ts(), a));
   EXPECT_EQ(h, v->buffer);
   EXPECT_EQ("hidden", text_at(v));
 }
@@ -220,14 +219,14 @@ TEST_F(BufferTest, DeletingTheCurrentBufferClosesTheWindowsItLeavesEmpty) {
   show(w1, a);
   BufferRec* b = make("b", "b\n");
   show(w2, b);
-  window_set_current(text_state(), w2, 0);
+  window_set_current(ts(), w2, 0);
   const int closed = editwintest::windows.closed;
-  ASSERT_EQ(0, buf_delete_current(text_state()));
+  ASSERT_EQ(0, buf_delete_current(ts()));
   EXPECT_EQ(closed, editwintest::windows.closed) << "w2 shows a now";
   EXPECT_EQ(a, w2->view->buffer);
-  ASSERT_EQ(0, buf_delete_current(text_state()));
+  ASSERT_EQ(0, buf_delete_current(ts()));
   EXPECT_EQ(closed + 2, editwintest::windows.closed) << "both windows showed only a";
-  EXPECT_EQ(0, buf_live_count(text_state()));
+  EXPECT_EQ(0, buf_live_count(ts()));
 }
 
 // The command line's history is no file of the user's: saving it is refused
@@ -237,8 +236,8 @@ TEST_F(BufferTest, TheCommandLinesBufferIsNeverSaved) {
   BufferRec* history = make(".command", "go-to-line 3\n");
   PosRecord* v = show(w, history);
   ASSERT_EQ(0, line_replace_text("search-for x", 12, v, history));
-  buf_cmdline(text_state()) = history;
-  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_save(text_state(), ""));
+  buf_cmdline(ts()) = history;
+  EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_save(ts(), ""));
   EXPECT_EQ("go-to-line 3\n", fstest::read_file(dir_.file(".command")));
 }
 
@@ -246,11 +245,11 @@ TEST_F(BufferTest, ClosingTheOnlyBufferLeavesItsWindowsEmpty) {
   TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   show(w, a);
-  ASSERT_EQ(0, buf_close(text_state(), a));
+  ASSERT_EQ(0, buf_close(ts(), a));
   EXPECT_EQ(nullptr, w->view);
-  EXPECT_EQ(nullptr, buf_current(text_state()));
-  EXPECT_EQ(0, buf_live_count(text_state()));
-  EXPECT_EQ(nullptr, window_edit_list_head(text_state()));
+  EXPECT_EQ(nullptr, buf_current(ts()));
+  EXPECT_EQ(0, buf_live_count(ts()));
+  EXPECT_EQ(nullptr, window_edit_list_head(ts()));
 }
 
 // The process buffer as a program without the process runner is told it.
@@ -260,15 +259,15 @@ bool is_process_buffer(const BufferRec* b) { return b && b == process_buffer; }
 TEST_F(BufferTest, CommandLineAndProcessBuffersAreNotClosed) {
   BufferRec* a = make("a", "a\n");
   BufferRec* c = make("cmd", "c\n");
-  buf_cmdline(text_state()) = c;
+  buf_cmdline(ts()) = c;
   processtest::process.is_process_buffer = is_process_buffer;
   process_buffer = a;
-  EXPECT_EQ(1, buf_close(text_state(), a));
-  EXPECT_EQ(1, buf_close(text_state(), c));
-  EXPECT_EQ(2, buf_live_count(text_state()));
+  EXPECT_EQ(1, buf_close(ts(), a));
+  EXPECT_EQ(1, buf_close(ts(), c));
+  EXPECT_EQ(2, buf_live_count(ts()));
   process_buffer = nullptr;
-  EXPECT_EQ(0, buf_close(text_state(), a));
-  EXPECT_EQ(1, buf_live_count(text_state()));
+  EXPECT_EQ(0, buf_close(ts(), a));
+  EXPECT_EQ(1, buf_live_count(ts()));
   processtest::install();
 }
 
@@ -279,43 +278,41 @@ TEST_F(BufferTest, NameMatchingByPrefixExactAndHidden) {
   h->flags |= kBufHidden;
   std::string d = dir_.path + "/al";
   std::vector<BufferRec*> got;
-  for (BufferRec* m = buf_match_next(text_state(), d, true, 0); m; m = buf_match_next(text_state(), d, false, 0))
-    got.push_back(m);
+  for (BufferRec* m = buf_match_next(ts(), d, true, 0); m; m = buf_match_next(ts(), d, false, 0)) got.push_back(m);
   EXPECT_EQ((std::vector<BufferRec*>{a, b}), got);
   got.clear();
-  for (BufferRec* m = buf_match_next(text_state(), "  " + d + " ", true, kMatchHidden); m;
-       m = buf_match_next(text_state(), d, false, kMatchHidden))
+  for (BufferRec* m = buf_match_next(ts(), "  " + d + " ", true, kMatchHidden); m;
+       m = buf_match_next(ts(), d, false, kMatchHidden))
     got.push_back(m);
   EXPECT_EQ((std::vector<BufferRec*>{a, b, h}), got);
-  EXPECT_EQ(nullptr, buf_match_next(text_state(), d, true, kMatchExact));
-  EXPECT_EQ(b, buf_match_next(text_state(), dir_.path + "/alps", true, kMatchExact));
+  EXPECT_EQ(nullptr, buf_match_next(ts(), d, true, kMatchExact));
+  EXPECT_EQ(b, buf_match_next(ts(), dir_.path + "/alps", true, kMatchExact));
   // An empty name visits the visible buffers, then nothing.
   got.clear();
-  for (BufferRec* m = buf_match_next(text_state(), "", true, 0); m; m = buf_match_next(text_state(), "", false, 0))
-    got.push_back(m);
+  for (BufferRec* m = buf_match_next(ts(), "", true, 0); m; m = buf_match_next(ts(), "", false, 0)) got.push_back(m);
   EXPECT_EQ((std::vector<BufferRec*>{a, b}), got);
   // buf_find sees hidden buffers and leaves the match cursor alone.
-  ASSERT_EQ(a, buf_match_next(text_state(), d, true, 0));
-  EXPECT_EQ(pos_record(text_state(), h->own_pos), buf_find(text_state(), dir_.path + "/alpine"));
-  EXPECT_EQ(nullptr, buf_find(text_state(), dir_.path + "/alp"));
-  EXPECT_EQ(b, buf_match_next(text_state(), d, false, 0));
+  ASSERT_EQ(a, buf_match_next(ts(), d, true, 0));
+  EXPECT_EQ(pos_record(ts(), h->own_pos), buf_find(ts(), dir_.path + "/alpine"));
+  EXPECT_EQ(nullptr, buf_find(ts(), dir_.path + "/alp"));
+  EXPECT_EQ(b, buf_match_next(ts(), d, false, 0));
 }
 
 TEST_F(BufferTest, RenamingAndModeName) {
   TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   show(w, a);
-  redraw_bits(text_state()) = 0;
-  ASSERT_EQ(0, buf_set_name_current(text_state(), a->name.view()));
+  redraw_bits(ts()) = 0;
+  ASSERT_EQ(0, buf_set_name_current(ts(), a->name.view()));
   EXPECT_NE(2, a->backup_state);
-  ASSERT_EQ(0, buf_set_name_current(text_state(), "other name"));
+  ASSERT_EQ(0, buf_set_name_current(ts(), "other name"));
   EXPECT_EQ("other name", a->name.view());
   EXPECT_EQ(2, a->backup_state);
-  EXPECT_NE(0u, redraw_bits(text_state()) & 0x20);
+  EXPECT_NE(0u, redraw_bits(ts()) & 0x20);
   buf_set_mode_name(a, "A very long mode name indeed");
   EXPECT_EQ("A very long mode nam", a->locals.mode_name.view());
   std::string longname(300, 'n');
-  ASSERT_EQ(0, buf_set_name_current(text_state(), longname));
+  ASSERT_EQ(0, buf_set_name_current(ts(), longname));
   EXPECT_EQ(256, a->name.size());
 }
 
@@ -323,18 +320,18 @@ TEST_F(BufferTest, WindowIdsNameWindowsAndViews) {
   TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
   PosRecord* v = show(w, a);
-  EXPECT_TRUE(window_id_is_valid(text_state(), w->handle));
-  EXPECT_EQ(v, window_id_view(text_state(), w->handle));
-  EXPECT_TRUE(window_id_is_valid(text_state(), -(v->handle + 1)));
-  EXPECT_EQ(v, window_id_view(text_state(), -(v->handle + 1)));
+  EXPECT_TRUE(window_id_is_valid(ts(), w->handle));
+  EXPECT_EQ(v, window_id_view(ts(), w->handle));
+  EXPECT_TRUE(window_id_is_valid(ts(), -(v->handle + 1)));
+  EXPECT_EQ(v, window_id_view(ts(), -(v->handle + 1)));
   // The own position is not a view.
-  EXPECT_FALSE(window_id_is_valid(text_state(), -(a->own_pos + 1)));
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(text_state(), -(a->own_pos + 1)));
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(text_state(), 999));
+  EXPECT_FALSE(window_id_is_valid(ts(), -(a->own_pos + 1)));
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(ts(), -(a->own_pos + 1)));
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, window_id_activate(ts(), 999));
   TextWindow* w2 = window();
-  window_set_current(text_state(), w2, 0);
-  EXPECT_EQ(0, window_id_activate(text_state(), -(v->handle + 1)));
-  EXPECT_EQ(w, window_current(text_state()));
+  window_set_current(ts(), w2, 0);
+  EXPECT_EQ(0, window_id_activate(ts(), -(v->handle + 1)));
+  EXPECT_EQ(w, window_current(ts()));
 }
 
 TEST_F(BufferTest, PopAfterThePushedWindowDiedKeepsTheCurrentWindow) {
@@ -343,28 +340,27 @@ TEST_F(BufferTest, PopAfterThePushedWindowDiedKeepsTheCurrentWindow) {
   BufferRec* a = make("a", "a\n");
   show(w1, a);
   WindowSave s{};
-  window_push_current(text_state(), w2, s);
-  EXPECT_EQ(w2, window_current(text_state()));
-  window_pop_current(text_state(), s);
-  EXPECT_EQ(w1, window_current(text_state()));
-  window_push_current(text_state(), w2, s);
-  window_free_record(text_state(), w1);
+  window_push_current(ts(), w2, s);
+  EXPECT_EQ(w2, window_current(ts()));
+  window_pop_current(ts(), s);
+  EXPECT_EQ(w1, window_current(ts()));
+  window_push_current(ts(), w2, s);
+  window_free_record(ts(), w1);
   TextWindow* w3 = window();  // may reuse w1's handle: the generation tells
   (void)w3;
-  window_pop_current(text_state(), s);
-  EXPECT_EQ(w2, window_current(text_state()));
+  window_pop_current(ts(), s);
+  EXPECT_EQ(w2, window_current(ts()));
 }
 
 TEST_F(BufferTest, WindowCreationFailureTakesTheViewBack) {
   editwintest::windows.make = [](TextWindow*, bool) -> int32_t { return 1; };
   TextWindow* w = window();
   BufferRec* a = make("a", "a\n");
-  window_set_current(text_state(), w, 0);
+  window_set_current(ts(), w, 0);
   PosRecord* v = nullptr;
-  EXPECT_EQ(ERR_TOO_MANY_WINDOWS,
-            view_attach_buffer(text_state(), pos_record(text_state(), a->own_pos), a, &v, 0, false));
+  EXPECT_EQ(ERR_TOO_MANY_WINDOWS, view_attach_buffer(ts(), pos_record(ts(), a->own_pos), a, &v, 0, false));
   EXPECT_EQ(nullptr, w->view);
-  EXPECT_EQ(nullptr, window_edit_list_head(text_state()));
+  EXPECT_EQ(nullptr, window_edit_list_head(ts()));
   editwintest::install();
 }
 
@@ -377,10 +373,10 @@ TEST_F(BufferTest, LoadFailureFreesTheBufferAndClosesTheFile) {
   a.fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(a.fd, 0);
   BufferRec* b = reinterpret_cast<BufferRec*>(1);
-  EXPECT_EQ(ERR_READING_FILE, buf_create_from_file(text_state(), &b, a));
+  EXPECT_EQ(ERR_READING_FILE, buf_create_from_file(ts(), &b, a));
   base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(nullptr, b);
-  EXPECT_EQ(0, buf_live_count(text_state()));
+  EXPECT_EQ(0, buf_live_count(ts()));
   EXPECT_EQ(-1, ::fcntl(a.fd, F_GETFD));  // closed
 }
 
@@ -398,14 +394,14 @@ TEST_F(BufferTest, WindowsFoundByTheirBuffersName) {
   w2->flags |= kWinHidden;
   w1->edit_mode = 1;
   const std::string d = dir_.path + "/note";
-  EXPECT_EQ(w1, window_match_next(text_state(), d, true, 0));
-  EXPECT_EQ(nullptr, window_match_next(text_state(), d, false, 0));
-  EXPECT_EQ(w1, window_match_next(text_state(), d, true, kWinMatchHidden));
-  EXPECT_EQ(w2, window_match_next(text_state(), d, false, kWinMatchHidden));
-  EXPECT_EQ(w2, window_find(text_state(), d, kWinMatchHidden | kWinMatchNotEditMode));
-  EXPECT_EQ(w1, window_find(text_state(), d, kWinMatchEditMode));
-  EXPECT_EQ(nullptr, window_find(text_state(), d, kWinMatchExact));
-  EXPECT_EQ(w3, window_find(text_state(), dir_.path + "/other", kWinMatchExact));
+  EXPECT_EQ(w1, window_match_next(ts(), d, true, 0));
+  EXPECT_EQ(nullptr, window_match_next(ts(), d, false, 0));
+  EXPECT_EQ(w1, window_match_next(ts(), d, true, kWinMatchHidden));
+  EXPECT_EQ(w2, window_match_next(ts(), d, false, kWinMatchHidden));
+  EXPECT_EQ(w2, window_find(ts(), d, kWinMatchHidden | kWinMatchNotEditMode));
+  EXPECT_EQ(w1, window_find(ts(), d, kWinMatchEditMode));
+  EXPECT_EQ(nullptr, window_find(ts(), d, kWinMatchExact));
+  EXPECT_EQ(w3, window_find(ts(), dir_.path + "/other", kWinMatchExact));
 }
 
 TEST_F(BufferTest, LocalVariablesAddedToEveryBufferStopAtTheFirstFailure) {
@@ -414,9 +410,9 @@ TEST_F(BufferTest, LocalVariablesAddedToEveryBufferStopAtTheFirstFailure) {
   make("a", "a\n");
   make("b", "b\n");
   make("c", "c\n");
-  EXPECT_EQ(0, buf_add_local_var_all(text_state(), 7, "v", 1));  // no runtime yet: nothing to add
+  EXPECT_EQ(0, buf_add_local_var_all(ts(), 7, "v", 1));  // no runtime yet: nothing to add
   buflocaltest::locals.add = [](BufferRec*, int32_t, const void*, int32_t) -> int32_t { return ++added == 2 ? -8 : 0; };
-  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, buf_add_local_var_all(text_state(), 7, "v", 1));
+  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, buf_add_local_var_all(ts(), 7, "v", 1));
   EXPECT_EQ(2, added);
   buflocaltest::install();
 }
@@ -429,13 +425,13 @@ TEST_F(BufferTest, IdleSyncMakesTheWindowCurrentAndFixesRows) {
   PosRecord* v2 = show(w2, a, 1);
   ASSERT_EQ(0, pos_goto_line(3, v2, a));
   v2->row = 8;  // more rows than lines above it
-  view_sync_idle(text_state(), w1);
-  EXPECT_EQ(w1, window_current(text_state()));
-  EXPECT_EQ(v1, view_current(text_state()));
+  view_sync_idle(ts(), w1);
+  EXPECT_EQ(w1, window_current(ts()));
+  EXPECT_EQ(v1, view_current(ts()));
   EXPECT_EQ(2, v2->row);
-  window_set_current(text_state(), window(), 0);
-  window_close_if_no_view(text_state());
-  EXPECT_EQ(nullptr, window_current(text_state())->view);
+  window_set_current(ts(), window(), 0);
+  window_close_if_no_view(ts());
+  EXPECT_EQ(nullptr, window_current(ts())->view);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ Page* first_page(BufferRec* b) {
   EXPECT_EQ(0, store_get_page_counted(p, b->first_block, b));
   return p;
 }
-UndoBlockHeader* newest_undo_header(BufferRec* b) {
+UndoBlockHeader* newest_undo_header(TextState& ts, BufferRec* b) {
   Page* p = nullptr;
-  EXPECT_EQ(0, store_get_page(p, undo_state(text_state().undo, b).newest, b));
+  EXPECT_EQ(0, store_get_page(p, undo_state(ts.undo, b).newest, b));
   return reinterpret_cast<UndoBlockHeader*>(&p->cont);
 }
 
@@ -33,15 +33,15 @@ class CheckMode : public buftest::UndoSelTest {
  protected:
   CheckMode() { kb_ = storetest::kThreePagesKb; }
   void TearDown() override {
-    undo_free_blocks(text_state().undo, b_);
+    undo_free_blocks(ts().undo, b_);
     UndoSelTest::TearDown();
   }
   // A buffer of several blocks with an undo log of rewritten lines (spilled
   // pages and undo blocks) and a character selection over lines 2..5.
   Ctx broken_free() {
     b_ = make("t", lines(3000));
-    undo_enable(text_state().undo, b_, kUndoDefaultSteps);
-    undo_checkpoint(text_state().undo, nullptr, b_);
+    undo_enable(ts().undo, b_, kUndoDefaultSteps);
+    undo_checkpoint(ts().undo, nullptr, b_);
     for (int32_t line = 1; line <= 3000; line += 7) {
       PosRecord p{};
       p.buffer = b_;
@@ -49,7 +49,7 @@ class CheckMode : public buftest::UndoSelTest {
       const std::string s = "rewritten " + std::to_string(line);
       EXPECT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b_));
     }
-    undo_checkpoint(text_state().undo, nullptr, b_);
+    undo_checkpoint(ts().undo, nullptr, b_);
     SelectionMarks* s = sel_alloc_pair();
     sels_.push_back(s);
     for (int32_t line : {2, 5}) {
@@ -86,10 +86,10 @@ TEST_F(CheckMode, EachBrokenStateIsNamed) {
       {"store: block [0-9]+: next block links back elsewhere",
        [](Ctx c) { store_block(store_block(first_page(c.b)->owner).next).prev = -1; }},
       {"buffer: negative byte count", [](Ctx c) { c.b->bytes = -3; }},
-      {"undo: newest and oldest block disagree", [](Ctx c) { undo_state(text_state().undo, c.b).oldest = -1; }},
-      {"undo: negative step count", [](Ctx c) { undo_state(text_state().undo, c.b).total_steps = -1; }},
-      {"undo: reading offset outside", [](Ctx c) { undo_state(text_state().undo, c.b).reading_off = -4; }},
-      {"undo: the newest block has a newer one", [](Ctx c) { newest_undo_header(c.b)->newer = 1; }},
+      {"undo: newest and oldest block disagree", [this](Ctx c) { undo_state(ts().undo, c.b).oldest = -1; }},
+      {"undo: negative step count", [this](Ctx c) { undo_state(ts().undo, c.b).total_steps = -1; }},
+      {"undo: reading offset outside", [this](Ctx c) { undo_state(ts().undo, c.b).reading_off = -4; }},
+      {"undo: the newest block has a newer one", [this](Ctx c) { newest_undo_header(ts(), c.b)->newer = 1; }},
       {"selections: an unknown kind", [](Ctx c) { c.s->begin->kind[1] = 3; }},
       {"selections: a mark column outside 0..1023", [](Ctx c) { c.s->end->column = 1024; }},
       {"selections: a set mark outside its buffer's ring",
@@ -100,18 +100,18 @@ TEST_F(CheckMode, EachBrokenStateIsNamed) {
       {"buffers: position names another buffer", [](Ctx c) { c.s->begin->buffer = nullptr; }},
   };
   const Ctx c = broken_free();
-  ASSERT_EQ("", text_check(text_state())) << "whole before";
+  ASSERT_EQ("", text_check(ts())) << "whole before";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.fault);
     // The state breaks in the dying child only.
     EXPECT_DEATH(
         {
           k.breaks(c);
-          ZVX_CHECK_REPORT("text", text_check(text_state()));
+          ZVX_CHECK_REPORT("text", text_check(ts()));
         },
         std::string("text broken: ") + k.fault);
   }
-  EXPECT_EQ("", text_check(text_state())) << "whole after";
+  EXPECT_EQ("", text_check(ts())) << "whole after";
 }
 
 // The check costs what is in memory: on a file of 1 GiB read lazily it
@@ -129,7 +129,7 @@ TEST_F(CheckMode, TheCheckOfAHugeFileVisitsOnlyWhatIsInMemory) {
   }
   ASSERT_EQ(1, ::pwrite(fd, "\n", 1, size - 1));
   ::close(fd);
-  b_ = buftest::load_buffer(path);
+  b_ = buftest::load_buffer(ts(), path);
   ASSERT_NE(nullptr, b_);
   PosRecord p{};
   p.buffer = b_;
@@ -138,7 +138,7 @@ TEST_F(CheckMode, TheCheckOfAHugeFileVisitsOnlyWhatIsInMemory) {
   ASSERT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b_));
   ASSERT_GT(store_lazy_entries(), 10000) << "the file is held as lazy entries";
   const int64_t made = store_lazy_made();
-  EXPECT_EQ("", text_check(text_state()));
+  EXPECT_EQ("", text_check(ts()));
   EXPECT_EQ(made, store_lazy_made()) << "the check made no entry";
 }
 
@@ -147,8 +147,8 @@ TEST_F(CheckMode, AStepClosedOnABrokenLogAsserts) {
   const Ctx c = broken_free();
   EXPECT_DEATH(
       {
-        undo_state(text_state().undo, c.b).oldest = -1;
-        undo_checkpoint(text_state().undo, nullptr, c.b);
+        undo_state(ts().undo, c.b).oldest = -1;
+        undo_checkpoint(ts().undo, nullptr, c.b);
       },
       "failed: undo log: a step closed");
 }

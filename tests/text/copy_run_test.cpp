@@ -17,7 +17,7 @@ using Lines = std::vector<std::string>;
 class CopyRunTest : public buftest::UndoSelTest {
  protected:
   void TearDown() override {
-    for (BufferRec* b : undone_) undo_free_blocks(text_state().undo, b);
+    for (BufferRec* b : undone_) undo_free_blocks(ts().undo, b);
     UndoSelTest::TearDown();
   }
   PosRecord at(BufferRec* b, int32_t line) {
@@ -59,9 +59,9 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   const Lines orig = numbered(5000, "line ");
   BufferRec* b = with(orig, "big");
   undone_.push_back(b);
-  undo_enable(text_state().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(text_state().undo, nullptr, b);
-  ASSERT_EQ(0, undo_block_count(text_state().undo, b));
+  undo_enable(ts().undo, b, kUndoDefaultSteps);
+  undo_checkpoint(ts().undo, nullptr, b);
+  ASSERT_EQ(0, undo_block_count(ts().undo, b));
   // A mark inside the range, and one after the destination, follow the text.
   PosRecord inside = at(b, 2000), after = at(b, 4800);
   pos_link_to_buffer(&inside, b);
@@ -73,7 +73,7 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   want.insert(want.begin() + 4500, orig.begin() + 99, orig.begin() + 4100);
   EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(b)));
   EXPECT_EQ("", store_check(b));
-  EXPECT_EQ(1, undo_block_count(text_state().undo, b)) << "the 4001 lines are one record";
+  EXPECT_EQ(1, undo_block_count(ts().undo, b)) << "the 4001 lines are one record";
   EXPECT_EQ(want[4500], line_get_string(&first, b));
   EXPECT_EQ(want[8500], line_get_string(&dst, b));
   EXPECT_EQ(8501, dst.line);
@@ -82,9 +82,9 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   check_line(&inside, b);
   check_line(&after, b);
   EXPECT_EQ(8801, after.line);
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
 
-  EXPECT_GT(undo_step(text_state(), 'U', nullptr, b) & kUndoLinesRemoved, 0);
+  EXPECT_GT(undo_step(ts(), 'U', nullptr, b) & kUndoLinesRemoved, 0);
   EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(b)));
   EXPECT_EQ("", store_check(b));
   // Page runs: the text and 4 bytes per line, a few records per block of
@@ -92,17 +92,16 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   int64_t logged = 0;
   for (int i = 99; i < 4100; ++i) logged += static_cast<int64_t>(orig[static_cast<size_t>(i)].size()) + 1 + 4;
   const int64_t area = store_image_size() - static_cast<int64_t>(sizeof(UndoBlockHeader));
-  EXPECT_LE(undo_block_count(text_state().undo, b), logged / area + 3)
-      << "deleted in page runs, not one record per line";
+  EXPECT_LE(undo_block_count(ts().undo, b), logged / area + 3) << "deleted in page runs, not one record per line";
   check_line(&after, b);
   EXPECT_EQ(orig[4799], line_get_string(&after, b));
 
-  EXPECT_GT(undo_step(text_state(), 'R', nullptr, b) & kUndoLinesRestored, 0);
+  EXPECT_GT(undo_step(ts(), 'R', nullptr, b) & kUndoLinesRestored, 0);
   EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(b)));
   EXPECT_EQ("", store_check(b));
   check_line(&after, b);
   EXPECT_EQ(orig[4799], line_get_string(&after, b));
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', nullptr, b));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
   pos_unlink_from_buffer(&inside);
   pos_unlink_from_buffer(&after);
 }
@@ -169,8 +168,8 @@ TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
   const Lines orig = numbered(3000, "d ");
   BufferRec* b = with(orig, "del");
   undone_.push_back(b);
-  undo_enable(text_state().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_enable(ts().undo, b, kUndoDefaultSteps);
+  undo_checkpoint(ts().undo, nullptr, b);
   PosRecord before = at(b, 5), on = at(b, 1500), after = at(b, 2900);
   for (PosRecord* q : {&before, &on, &after}) pos_link_to_buffer(q, b);
   PosRecord from = at(b, 10);
@@ -184,8 +183,8 @@ TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
   EXPECT_EQ(orig[4], line_get_string(&before, b));
   EXPECT_EQ(orig[2899], line_get_string(&after, b));
   for (PosRecord* q : {&before, &on, &after, &from}) check_line(q, b);
-  undo_checkpoint(text_state().undo, nullptr, b);
-  undo_step(text_state(), 'U', nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
+  undo_step(ts(), 'U', nullptr, b);
   EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(b)));
   EXPECT_EQ("", store_check(b));
   check_line(&after, b);
@@ -214,12 +213,12 @@ TEST_F(CopyRunTest, ShortRunsDoNotSplitAPagePerLine) {
   PosRecord all = at(b, 3000);
   pos_count_lines(&all, b, all.line);  // every page counted
   const int32_t blocks = chain_blocks(b);
-  undo_enable(text_state().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_enable(ts().undo, b, kUndoDefaultSteps);
+  undo_checkpoint(ts().undo, nullptr, b);
   PosRecord p = at(b, 100);
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(0, line_delete(&p, b));
-  undo_checkpoint(text_state().undo, nullptr, b);
-  ASSERT_GE(undo_step(text_state(), 'U', nullptr, b), 0);
+  undo_checkpoint(ts().undo, nullptr, b);
+  ASSERT_GE(undo_step(ts(), 'U', nullptr, b), 0);
   EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(b)));
   EXPECT_LE(chain_blocks(b), 2 * blocks + 2);
 }
@@ -227,13 +226,13 @@ TEST_F(CopyRunTest, ShortRunsDoNotSplitAPagePerLine) {
 TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   BufferRec* b = with({"a", "b"}, "flags");
   undone_.push_back(b);
-  undo_enable(text_state().undo, b, kUndoDefaultSteps);
+  undo_enable(ts().undo, b, kUndoDefaultSteps);
   TextWindow* w = window(10);
   PosRecord* v = show(w, b);
   v->display[0] = 3;
   v->display[1] = 4;
   v->display[3] = 9;
-  undo_checkpoint(text_state().undo, v, b);
+  undo_checkpoint(ts().undo, v, b);
   PosRecord p = at(b, 2);
   ASSERT_EQ(0, line_set_flags(0x40, &p, b));
   v->display[0] = 30;
@@ -241,13 +240,13 @@ TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   v->display[2] = 50;
   v->display[3] = 90;
   v->column = 7;
-  undo_checkpoint(text_state().undo, v, b);
+  undo_checkpoint(ts().undo, v, b);
   // The colour coder's state moves on meanwhile; it is not logged.
   b->undo_enable = 0;
   ASSERT_EQ(0, line_set_flags(0x42, &p, b));
   b->undo_enable = 1;
-  redraw_bits(text_state()) = 0;
-  const int32_t mask = undo_step(text_state(), 'U', v, b);
+  redraw_bits(ts()) = 0;
+  const int32_t mask = undo_step(ts(), 'U', v, b);
   ASSERT_GE(mask, 0);
   EXPECT_NE(0, mask & kUndoFlagsRestored);
   EXPECT_NE(0, mask & kUndoCursorRestored);
@@ -257,9 +256,9 @@ TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   EXPECT_EQ(0, v->display[2]);
   EXPECT_EQ(9, v->display[3]);
   EXPECT_EQ(0, v->column);
-  EXPECT_NE(0u, redraw_bits(text_state()) & kRedrawWindow);
+  EXPECT_NE(0u, redraw_bits(ts()) & kRedrawWindow);
   EXPECT_EQ(1, b->redraw);
-  EXPECT_GE(undo_step(text_state(), 'R', v, b), 0);
+  EXPECT_GE(undo_step(ts(), 'R', v, b), 0);
   EXPECT_EQ(0x42, line_get_flags(&p, b));
   EXPECT_EQ(30, v->display[0]);
   EXPECT_EQ(50, v->display[2]);

@@ -106,15 +106,15 @@ class CurlineModelTest : public BufferTest {
     ASSERT_EQ(static_cast<int32_t>(at_[cur_]), v->line) << what;
     if (at_[cur_] == 0) return;
     char out[LSTR_CAP_LINE + 1];
-    int32_t n = line_get_current_cstr(text_state(), out, sizeof out);
+    int32_t n = line_get_current_cstr(ts(), out, sizeof out);
     ASSERT_GE(n, 0);
     ASSERT_EQ(m_[at_[cur_] - 1], std::string(out, static_cast<size_t>(std::min(n, LSTR_CAP_LINE)))) << what;
   }
 
   void check_all(const char* what) {
-    ASSERT_EQ(0, line_flush_current(text_state()));
+    ASSERT_EQ(0, line_flush_current(ts()));
     ASSERT_EQ("", store_check(b_)) << what;
-    ASSERT_EQ("", buf_check(text_state())) << what;
+    ASSERT_EQ("", buf_check(ts())) << what;
     ASSERT_EQ(m_, storetest::lines_forward(b_)) << what;
     for (size_t i = 0; i < views_.size(); ++i) {
       ASSERT_EQ(static_cast<int32_t>(at_[i]), views_[i]->line) << what << " view " << i;
@@ -140,7 +140,7 @@ class CurlineModelTest : public BufferTest {
     for (size_t tries = 0; tries < 20; ++tries) {
       size_t k = pick(m_.size());
       if (m_[k].size() > 1000 && !has_blank(m_[k])) {
-        ASSERT_EQ(0, line_flush_current(text_state()));
+        ASSERT_EQ(0, line_flush_current(ts()));
         ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(k + 1), views_[cur_], b_));
         at_[cur_] = k + 1;
         return;
@@ -159,7 +159,7 @@ class CurlineModelTest : public BufferTest {
     starts(s, width);
     const int32_t col = static_cast<int32_t>(longline ? pick(s.size() + 1) : pick(static_cast<size_t>(width) + 4));
     const char ch = longline ? static_cast<char>('a' + pick(26)) : "xyz \t"[pick(5)];
-    const bool insert = edit_settings(text_state()).insert_mode == 1;
+    const bool insert = edit_settings(ts()).insert_mode == 1;
     v->column = col;
 
     const bool tabs = ch == '\t' || s.find('\t') != std::string::npos;
@@ -191,7 +191,7 @@ class CurlineModelTest : public BufferTest {
         want_col = p - kWrapRight;
       }
     }
-    ASSERT_EQ(0, line_type_char(text_state(), static_cast<uint8_t>(ch)));
+    ASSERT_EQ(0, line_type_char(ts(), static_cast<uint8_t>(ch)));
     at_[cur_] = want_line;
     ASSERT_EQ(want_col, v->column) << "typing '" << ch << "' at " << col;
     check_current("type");
@@ -214,15 +214,15 @@ class CurlineModelTest : public BufferTest {
           want = starts(s, w)[static_cast<size_t>(p - 2)];
         }
         if (p - 1 >= 1 && p - 1 <= static_cast<int32_t>(s.size())) s.erase(static_cast<size_t>(p - 2), 1);
-        line_backspace(text_state());
+        line_backspace(ts());
         ASSERT_EQ(want, v->column);
       } else {
-        line_backspace(text_state());
+        line_backspace(ts());
       }
     } else {
       int32_t p = split(s, col);
       if (p <= static_cast<int32_t>(s.size())) s.erase(static_cast<size_t>(p - 1), 1);
-      line_delete_char(text_state());
+      line_delete_char(ts());
       ASSERT_EQ(col, v->column);
     }
     check_current(backspace ? "backspace" : "delete");
@@ -231,7 +231,7 @@ class CurlineModelTest : public BufferTest {
   void op_insert_line() {
     std::string t = pick(10) == 0 ? random_long() : random_short();
     size_t k = at_[cur_];
-    ASSERT_EQ(0, line_insert_after_cursor(text_state(), t.data(), static_cast<int32_t>(t.size())));
+    ASSERT_EQ(0, line_insert_after_cursor(ts(), t.data(), static_cast<int32_t>(t.size())));
     m_.insert(m_.begin() + static_cast<long>(k), t);
     inserted_after(k, cur_);
     at_[cur_] = k + 1;
@@ -243,7 +243,7 @@ class CurlineModelTest : public BufferTest {
     size_t line = at_[cur_];
     m_.erase(m_.begin() + static_cast<long>(line - 1));
     deleted(line);
-    ASSERT_EQ(0, line_delete_current(text_state()));
+    ASSERT_EQ(0, line_delete_current(ts()));
     check_current("delete line");
   }
 
@@ -251,7 +251,7 @@ class CurlineModelTest : public BufferTest {
     int32_t n = static_cast<int32_t>(pick(8));
     bool down = pick(2);
     size_t from = at_[cur_];
-    int32_t rc = view_cursor_lines(text_state(), down ? pos_next_line : pos_prev_line, n);
+    int32_t rc = view_cursor_lines(ts(), down ? pos_next_line : pos_prev_line, n);
     size_t to =
         down ? std::min(from + static_cast<size_t>(n), m_.size()) : (from >= static_cast<size_t>(n) ? from - n : 0);
     bool hit = down ? from + static_cast<size_t>(n) > m_.size() : from < static_cast<size_t>(n);
@@ -262,7 +262,7 @@ class CurlineModelTest : public BufferTest {
 
   // An edit through the store by a position that is not a view.
   void op_store_insert() {
-    ASSERT_EQ(0, line_flush_current(text_state()));
+    ASSERT_EQ(0, line_flush_current(ts()));
     size_t k = pick(m_.size() + 1);
     PosRecord p{};
     p.buffer = b_;
@@ -306,10 +306,10 @@ TEST_F(CurlineModelTest, RandomEditsInSeveralViews) {
     int op = static_cast<int>(pick(100));
     if (op < 8) {
       cur_ = pick(views_.size());
-      window_set_current(text_state(), wins_[cur_], 0);
-      ASSERT_EQ(0, current_line(text_state()).dirty);
+      window_set_current(ts(), wins_[cur_], 0);
+      ASSERT_EQ(0, current_line(ts()).dirty);
     } else if (op < 12) {
-      edit_settings(text_state()).insert_mode = edit_settings(text_state()).insert_mode ? 0 : 1;
+      edit_settings(ts()).insert_mode = edit_settings(ts()).insert_mode ? 0 : 1;
     } else if (op < 50) {
       op_type();
     } else if (op < 60) {

@@ -24,11 +24,11 @@ class CurlineSelectionTest : public buftest::BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    text_engine_init(text_state());
+    text_engine_init(ts());
   }
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
-    sel_uninstall(text_state());
+    sel_uninstall(ts());
     BufferTest::TearDown();
   }
   // Window 1 shows the text with its cursor on line 1; window 2 shows the
@@ -58,14 +58,14 @@ class CurlineSelectionTest : public buftest::BufferTest {
     switch (e) {
       case Edit::kType:
       case Edit::kOverwrite:
-        edit_settings(text_state()).insert_mode = e == Edit::kType ? 1 : 0;
-        ASSERT_EQ(0, line_type_char(text_state(), static_cast<uint8_t>(ch)));
+        edit_settings(ts()).insert_mode = e == Edit::kType ? 1 : 0;
+        ASSERT_EQ(0, line_type_char(ts(), static_cast<uint8_t>(ch)));
         break;
       case Edit::kBackspace:
-        line_backspace(text_state());
+        line_backspace(ts());
         break;
       case Edit::kDelete:
-        line_delete_char(text_state());
+        line_delete_char(ts());
         break;
     }
   }
@@ -127,13 +127,13 @@ TEST_F(CurlineSelectionTest, MarksFollowEditsOfTheCursorLine) {
       SCOPED_TRACE(std::string(r.name) + (undo ? " (undo on)" : ""));
       open("abcdefghij\nxyz\n", 5);
       if (undo) {
-        undo_enable(text_state().undo, b_, kUndoDefaultSteps);
-        undo_checkpoint(text_state().undo, v_, b_);
+        undo_enable(ts().undo, b_, kUndoDefaultSteps);
+        undo_checkpoint(ts().undo, v_, b_);
       }
       SelectionMarks* c = select(kSelChar, 1, 2, 1, 6);
       SelectionMarks* k = select(kSelBlock, 1, 3, 1, 7);
       edit(r.edit, r.col, r.ch);
-      ASSERT_EQ(0, line_flush_current(text_state()));
+      ASSERT_EQ(0, line_flush_current(ts()));
       EXPECT_EQ((Lines{r.line, "xyz"}), storetest::lines_forward(b_));
       EXPECT_EQ(kSelChar, sel_kind(c));
       EXPECT_EQ(1, c->begin->line);
@@ -144,10 +144,10 @@ TEST_F(CurlineSelectionTest, MarksFollowEditsOfTheCursorLine) {
       EXPECT_EQ(r.other, other_->column);
       EXPECT_EQ(3, k->begin->column);  // block marks keep their display columns
       EXPECT_EQ(7, k->end->column);
-      if (undo) undo_free_blocks(text_state().undo, b_);
+      if (undo) undo_free_blocks(ts().undo, b_);
       for (SelectionMarks* s : sels_) sel_free(s);
       sels_.clear();
-      buf_close(text_state(), b_);
+      buf_close(ts(), b_);
     }
   }
 }
@@ -170,7 +170,7 @@ TEST_F(CurlineSelectionTest, TextAfterATabMovesOnlyAsTheTabLetsIt) {
     open("ab\tcdef\n", 11);
     SelectionMarks* c = select(kSelChar, 1, 8, 1, 10);
     edit(r.edit, r.col, r.ch);
-    ASSERT_EQ(0, line_flush_current(text_state()));
+    ASSERT_EQ(0, line_flush_current(ts()));
     EXPECT_EQ((Lines{r.line}), storetest::lines_forward(b_));
     EXPECT_EQ(r.begin, c->begin->column);
     EXPECT_EQ(r.end, c->end->column);
@@ -178,7 +178,7 @@ TEST_F(CurlineSelectionTest, TextAfterATabMovesOnlyAsTheTabLetsIt) {
     EXPECT_EQ(r.other, other_->column);
     for (SelectionMarks* s : sels_) sel_free(s);
     sels_.clear();
-    buf_close(text_state(), b_);
+    buf_close(ts(), b_);
   }
 }
 
@@ -188,7 +188,7 @@ TEST_F(CurlineSelectionTest, TypingPastTheTabStopPushesTheTab) {
   open("abcdefg\tz\n", 8);
   SelectionMarks* c = select(kSelChar, 1, 8, 1, 9);
   edit(Edit::kType, 0, 'X');
-  ASSERT_EQ(0, line_flush_current(text_state()));
+  ASSERT_EQ(0, line_flush_current(ts()));
   EXPECT_EQ(16, c->begin->column);
   EXPECT_EQ(17, c->end->column);
   EXPECT_EQ(16, other_->column);
@@ -203,7 +203,7 @@ TEST_F(CurlineSelectionTest, AWrapCarriesTheMarksWithTheWords) {
   SelectionMarks* a = select(kSelChar, 1, 5, 1, 9);    // "bbbb" stays
   edit(Edit::kType, 19, 'e');
   edit(Edit::kType, 20, 'f');
-  ASSERT_EQ(0, line_flush_current(text_state()));
+  ASSERT_EQ(0, line_flush_current(ts()));
   EXPECT_EQ((Lines{"aaaa bbbb cccc ", "ddddef"}), storetest::lines_forward(b_));
   EXPECT_EQ(2, c->begin->line);
   EXPECT_EQ(0, c->begin->column);
@@ -221,7 +221,7 @@ TEST_F(CurlineSelectionTest, AJoinMovesTheMarksOfTheNextLineBehindTheCarriedWord
   SelectionMarks* c = select(kSelChar, 2, 7, 2, 11);  // "hhhh"
   edit(Edit::kType, 19, 'e');
   edit(Edit::kType, 20, 'f');
-  ASSERT_EQ(0, line_flush_current(text_state()));
+  ASSERT_EQ(0, line_flush_current(ts()));
   EXPECT_EQ((Lines{"aaaa bbbb cccc ", "ddddef gggg hhhh"}), storetest::lines_forward(b_));
   EXPECT_EQ(2, c->begin->line);
   EXPECT_EQ(12, c->begin->column);

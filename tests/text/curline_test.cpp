@@ -22,15 +22,15 @@ class CurlineTest : public BufferTest {
     PosRecord* v = show(w_, b_);
     if (line != 1) {
       EXPECT_EQ(0, pos_goto_line(line, v, b_));
-      view_fix_rows(text_state(), v, b_);
+      view_fix_rows(ts(), v, b_);
     }
     return v;
   }
   void type(const std::string& s) {
-    for (char c : s) ASSERT_EQ(0, line_type_char(text_state(), static_cast<uint8_t>(c)));
+    for (char c : s) ASSERT_EQ(0, line_type_char(ts(), static_cast<uint8_t>(c)));
   }
   std::vector<std::string> store_lines() { return storetest::lines_forward(b_); }
-  std::string cur() { return std::string(current_line(text_state()).text.view()); }
+  std::string cur() { return std::string(current_line(ts()).text.view()); }
   TextWindow* w_ = nullptr;
   BufferRec* b_ = nullptr;
   int n_ = 0;
@@ -38,27 +38,27 @@ class CurlineTest : public BufferTest {
 
 TEST_F(CurlineTest, TypingEditsTheCurrentLineUntilTheFlush) {
   PosRecord* v = open("abc\ndef\n");
-  redraw_bits(text_state()) = 0;
+  redraw_bits(ts()) = 0;
   type("xy");
   EXPECT_EQ("xyabc", cur());
-  EXPECT_EQ(1, current_line(text_state()).dirty);
+  EXPECT_EQ(1, current_line(ts()).dirty);
   EXPECT_EQ(2, v->column);
   EXPECT_EQ("abc", store_lines()[0]);  // not yet in the store
-  EXPECT_NE(0u, redraw_bits(text_state()) & kRedrawCursorLine);
-  EXPECT_NE(0u, redraw_bits(text_state()) & kRedrawCaption);  // first change of an unmodified buffer
+  EXPECT_NE(0u, redraw_bits(ts()) & kRedrawCursorLine);
+  EXPECT_NE(0u, redraw_bits(ts()) & kRedrawCaption);  // first change of an unmodified buffer
   EXPECT_EQ(1, b_->redraw);
   char out[16];
-  EXPECT_EQ(5, line_get_current_cstr(text_state(), out, sizeof out));
+  EXPECT_EQ(5, line_get_current_cstr(ts(), out, sizeof out));
   EXPECT_STREQ("xyabc", out);
-  ASSERT_EQ(0, line_flush_current(text_state()));
-  EXPECT_EQ(0, current_line(text_state()).dirty);
+  ASSERT_EQ(0, line_flush_current(ts()));
+  EXPECT_EQ(0, current_line(ts()).dirty);
   EXPECT_EQ((std::vector<std::string>{"xyabc", "def"}), store_lines());
   EXPECT_EQ(1, b_->modified);
 }
 
 TEST_F(CurlineTest, OverwriteReplacesAndPadsPastTheEnd) {
   PosRecord* v = open("abc\n");
-  edit_settings(text_state()).insert_mode = 0;
+  edit_settings(ts()).insert_mode = 0;
   v->column = 1;
   type("X");
   EXPECT_EQ("aXc", cur());
@@ -90,7 +90,7 @@ TEST_F(CurlineTest, WrapCarriesTheWordToANewLine) {
   EXPECT_EQ((std::vector<std::string>{"aaaa bbbb cccc ", "ddddef"}), store_lines());
   EXPECT_EQ(2, v->line);
   EXPECT_EQ(6, v->column);  // after the f
-  EXPECT_NE(0u, redraw_bits(text_state()) & kRedrawLines);
+  EXPECT_NE(0u, redraw_bits(ts()) & kRedrawLines);
   type("g");
   EXPECT_EQ("ddddefg", cur());
 }
@@ -98,7 +98,7 @@ TEST_F(CurlineTest, WrapCarriesTheWordToANewLine) {
 TEST_F(CurlineTest, WrapJoinsTheNextLineInInsertModeOnly) {
   for (uint8_t mode : {1, 0}) {
     SCOPED_TRACE(mode ? "insert" : "overwrite");
-    edit_settings(text_state()).insert_mode = mode;
+    edit_settings(ts()).insert_mode = mode;
     PosRecord* v = open("aaaa bbbb cccc dddd\ngggg hhhh  \n");
     b_->margins[1] = 20;
     v->column = 19;
@@ -109,8 +109,8 @@ TEST_F(CurlineTest, WrapJoinsTheNextLineInInsertModeOnly) {
       EXPECT_EQ((std::vector<std::string>{"aaaa bbbb cccc ", "ddddef", "gggg hhhh  "}), store_lines());
     EXPECT_EQ(2, v->line);
     EXPECT_EQ(6, v->column);
-    line_flush_current(text_state());
-    buf_close(text_state(), b_);
+    line_flush_current(ts());
+    buf_close(ts(), b_);
   }
 }
 
@@ -150,64 +150,64 @@ TEST_F(CurlineTest, AFullLineReportsTruncationAndKeepsWhatFits) {
   PosRecord* v = open("x\n");
   b_->record_len = 0;
   std::string full(LSTR_CAP_LINE, 'q');
-  line_replace_current(text_state(), full.data(), static_cast<int32_t>(full.size()));
+  line_replace_current(ts(), full.data(), static_cast<int32_t>(full.size()));
   b_->wrap_flags = 0;
   v->column = 10;
   uitest::reset_errors();
-  line_type_char(text_state(), 'Z');
+  line_type_char(ts(), 'Z');
   EXPECT_EQ(ERR_LINES_TRUNCATED, uitest::ui.last_error);
   EXPECT_EQ(1, uitest::ui.error_count);
 }
 
 TEST_F(CurlineTest, BackspaceAndDelete) {
   PosRecord* v = open("abc\ndef\n");
-  line_backspace(text_state());  // column 0: nothing
-  EXPECT_EQ(0, current_line(text_state()).dirty);
+  line_backspace(ts());  // column 0: nothing
+  EXPECT_EQ(0, current_line(ts()).dirty);
   v->column = 2;
-  line_backspace(text_state());
+  line_backspace(ts());
   EXPECT_EQ("ac", cur());
   EXPECT_EQ(1, v->column);
   v->column = 2;
-  line_delete_char(text_state());  // at the end: no join
+  line_delete_char(ts());  // at the end: no join
   EXPECT_EQ("ac", cur());
-  line_flush_current(text_state());
+  line_flush_current(ts());
   EXPECT_EQ((std::vector<std::string>{"ac", "def"}), store_lines());
   v->column = 0;
-  line_delete_char(text_state());
+  line_delete_char(ts());
   EXPECT_EQ("c", cur());
 }
 
 TEST_F(CurlineTest, BackspaceOverATabGoesToItsStart) {
   PosRecord* v = open("a\tx\n");
   v->column = 8;  // on the x
-  line_backspace(text_state());
+  line_backspace(ts());
   EXPECT_EQ("ax", cur());
   EXPECT_EQ(1, v->column);
   v->column = 5;  // inside a tab: it is split first
-  line_replace_current(text_state(), "a\tx", -1);
-  line_backspace(text_state());
+  line_replace_current(ts(), "a\tx", -1);
+  line_backspace(ts());
   EXPECT_EQ("a      x", cur());
   EXPECT_EQ(4, v->column);
 }
 
 TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThroughAndUndoneAlone) {
-  undo_install(text_state());  // the record the store writes for a change
+  undo_install(ts());  // the record the store writes for a change
   PosRecord* v = open("abbc\n");
-  undo_enable(text_state().undo, b_, 100);
-  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b_));
+  undo_enable(ts().undo, b_, 100);
+  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b_));
   v->column = 1;
-  line_delete_char(text_state());  // the first of the two b's
-  EXPECT_EQ(0, current_line(text_state()).dirty);
+  line_delete_char(ts());  // the first of the two b's
+  EXPECT_EQ(0, current_line(ts()).dirty);
   EXPECT_EQ((std::vector<std::string>{"abc"}), store_lines());
-  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b_));
   v->column = 2;
-  line_backspace(text_state());  // the other b
-  EXPECT_EQ(0, current_line(text_state()).dirty);
+  line_backspace(ts());  // the other b
+  EXPECT_EQ(0, current_line(ts()).dirty);
   EXPECT_EQ((std::vector<std::string>{"ac"}), store_lines());
-  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b_));
   EXPECT_EQ(1, b_->undo_enable);
   for (const char* want : {"abc", "abbc"}) {
-    ASSERT_GE(undo_step(text_state(), 'U', v, b_), 0);
+    ASSERT_GE(undo_step(ts(), 'U', v, b_), 0);
     EXPECT_EQ((std::vector<std::string>{want}), store_lines());
   }
 }
@@ -215,10 +215,10 @@ TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThroughAndUndoneAlone) {
 TEST_F(CurlineTest, TheTopOfFileLineIsNeverEdited) {
   PosRecord* v = open("abc\n");
   ASSERT_EQ(0, pos_top(v, b_));
-  EXPECT_EQ(0, line_type_char(text_state(), 'x'));
-  line_replace_current(text_state(), "zzz", 3);
-  EXPECT_EQ(0, line_delete_current(text_state()));
-  EXPECT_EQ(0, current_line(text_state()).dirty);
+  EXPECT_EQ(0, line_type_char(ts(), 'x'));
+  line_replace_current(ts(), "zzz", 3);
+  EXPECT_EQ(0, line_delete_current(ts()));
+  EXPECT_EQ(0, current_line(ts()).dirty);
   EXPECT_EQ((std::vector<std::string>{"abc"}), store_lines());
 }
 
@@ -227,55 +227,55 @@ TEST_F(CurlineTest, TheLineIsFlushedBeforeSwitchingOrClosing) {
   BufferRec* a = b_;
   BufferRec* other = make("other", "zzz\n");
   type("1");
-  ASSERT_EQ(0, view_show_buffer(text_state(), other, 0));
-  EXPECT_EQ(0, current_line(text_state()).dirty);
+  ASSERT_EQ(0, view_show_buffer(ts(), other, 0));
+  EXPECT_EQ(0, current_line(ts()).dirty);
   EXPECT_EQ("1abc", storetest::lines_forward(a)[0]);
   type("2");
   EXPECT_EQ("2zzz", cur());
-  window_set_current(text_state(), window(), 0);
+  window_set_current(ts(), window(), 0);
   EXPECT_EQ("2zzz", storetest::lines_forward(other)[0]);
-  window_set_current(text_state(), w_, 0);
+  window_set_current(ts(), w_, 0);
   type("3");
-  ASSERT_EQ(0, buf_close(text_state(), other));  // its views go back to a
-  EXPECT_EQ(0, current_line(text_state()).dirty);
+  ASSERT_EQ(0, buf_close(ts(), other));  // its views go back to a
+  EXPECT_EQ(0, current_line(ts()).dirty);
   EXPECT_EQ(a, v->buffer);
 }
 
 TEST_F(CurlineTest, WholeLineOperations) {
   PosRecord* v = open("one\ntwo\nthree\n");
-  ASSERT_EQ(0, line_insert_after_cursor(text_state(), "new\tx", 5));
+  ASSERT_EQ(0, line_insert_after_cursor(ts(), "new\tx", 5));
   EXPECT_EQ(2, v->line);
   EXPECT_EQ(1, v->row);
   EXPECT_EQ(9, v->column);  // after the inserted text
   EXPECT_EQ((std::vector<std::string>{"one", "new\tx", "two", "three"}), store_lines());
   type("!");
   processtest::install();
-  ASSERT_EQ(0, line_delete_current(text_state()));  // drops the pending edit with the line
-  EXPECT_EQ(1, processtest::process.mark_resets);   // the process mark follows deleted lines
+  ASSERT_EQ(0, line_delete_current(ts()));         // drops the pending edit with the line
+  EXPECT_EQ(1, processtest::process.mark_resets);  // the process mark follows deleted lines
   EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), store_lines());
   EXPECT_EQ("two", text_at(v));
-  line_replace_current(text_state(), "TWO", 3);
-  EXPECT_EQ(0x2040u, redraw_bits(text_state()) & 0x2040u);
-  ASSERT_EQ(0, line_flush_current(text_state()));
+  line_replace_current(ts(), "TWO", 3);
+  EXPECT_EQ(0x2040u, redraw_bits(ts()) & 0x2040u);
+  ASSERT_EQ(0, line_flush_current(ts()));
   EXPECT_EQ((std::vector<std::string>{"one", "TWO", "three"}), store_lines());
   ASSERT_EQ(0, pos_last_line(v, b_));
-  EXPECT_EQ(0, line_delete_current(text_state()));  // the last line: -2024 is no error
+  EXPECT_EQ(0, line_delete_current(ts()));  // the last line: -2024 is no error
   EXPECT_EQ((std::vector<std::string>{"one", "TWO"}), store_lines());
 }
 
 TEST_F(CurlineTest, CursorMovesWithinTheLine) {
   PosRecord* v = open("ab\tc\n");
-  cursor_end_line(text_state());
+  cursor_end_line(ts());
   EXPECT_EQ(9, v->column);
-  cursor_left(text_state());
+  cursor_left(ts());
   EXPECT_EQ(8, v->column);
-  cursor_left(text_state());
+  cursor_left(ts());
   EXPECT_EQ(2, v->column);  // the tab's start
-  cursor_right(text_state());
+  cursor_right(ts());
   EXPECT_EQ(8, v->column);
-  cursor_begin_line(text_state());
+  cursor_begin_line(ts());
   EXPECT_EQ(0, v->column);
-  EXPECT_NE(0u, redraw_bits(text_state()) & 0x2010);
+  EXPECT_NE(0u, redraw_bits(ts()) & 0x2010);
 }
 
 TEST_F(CurlineTest, TabStopMoves) {
@@ -284,35 +284,35 @@ TEST_F(CurlineTest, TabStopMoves) {
   b_->tab_stops[0] = 5;
   b_->tab_stops[1] = 12;
   v->column = 1;
-  cursor_prev_tab_stop(text_state());  // left of the first stop: to the first stop
+  cursor_prev_tab_stop(ts());  // left of the first stop: to the first stop
   EXPECT_EQ(4, v->column);
-  cursor_next_tab_stop(text_state());
+  cursor_next_tab_stop(ts());
   EXPECT_EQ(11, v->column);
-  cursor_next_tab_stop(text_state());  // past the last stop: nothing
+  cursor_next_tab_stop(ts());  // past the last stop: nothing
   EXPECT_EQ(11, v->column);
-  cursor_prev_tab_stop(text_state());
+  cursor_prev_tab_stop(ts());
   EXPECT_EQ(4, v->column);
   v->column = 30;
-  cursor_prev_tab_stop(text_state());  // none at or right: the last stop
+  cursor_prev_tab_stop(ts());  // none at or right: the last stop
   EXPECT_EQ(11, v->column);
 }
 
 TEST_F(CurlineTest, LineMovesAndRows) {
   PosRecord* v = open(lines(50), 1, 10);
-  EXPECT_EQ(0, view_cursor_lines(text_state(), pos_next_line, 3));
+  EXPECT_EQ(0, view_cursor_lines(ts(), pos_next_line, 3));
   EXPECT_EQ(4, v->line);
   EXPECT_EQ(3, v->row);
-  EXPECT_NE(0u, redraw_bits(text_state()) & 0x2008);
+  EXPECT_NE(0u, redraw_bits(ts()) & 0x2008);
   // Down past the limit: the window scrolls, the row stays two rows (the
   // scroll margin) above the bottom.
-  redraw_bits(text_state()) = 0;
-  EXPECT_EQ(0, view_cursor_lines(text_state(), pos_next_line, 10));
+  redraw_bits(ts()) = 0;
+  EXPECT_EQ(0, view_cursor_lines(ts(), pos_next_line, 10));
   EXPECT_EQ(14, v->line);
   EXPECT_EQ(7, v->row);
-  EXPECT_NE(0u, redraw_bits(text_state()) & kRedrawWindow);
-  EXPECT_EQ(0, view_cursor_lines(text_state(), pos_next_line, 1));
+  EXPECT_NE(0u, redraw_bits(ts()) & kRedrawWindow);
+  EXPECT_EQ(0, view_cursor_lines(ts(), pos_next_line, 1));
   EXPECT_EQ(1, w_->scroll_count);  // the row did not change
-  EXPECT_EQ(ERR_TOP_OF_FILE, view_cursor_lines(text_state(), pos_prev_line, 100));
+  EXPECT_EQ(ERR_TOP_OF_FILE, view_cursor_lines(ts(), pos_prev_line, 100));
   EXPECT_EQ(0, v->line);  // on the top-of-file line
   EXPECT_EQ(0, v->row);
 }
@@ -347,15 +347,15 @@ TEST_F(CurlineTest, LongMovesEndWhereSteppingEnds) {
       const PosStepFn step = k.down ? pos_next_line : pos_prev_line;
       // Stepping: a column stop that never stops keeps the line-by-line walk.
       ASSERT_EQ(0, pos_goto_line(k.from, v, b_));
-      ASSERT_TRUE(view_select_current(text_state()));
+      ASSERT_TRUE(view_select_current(ts()));
       int32_t moved_steps = 0;
-      const int32_t rc_steps = view_step_lines(text_state(), step, k.n, &moved_steps, LineStop{1, 1 << 30});
+      const int32_t rc_steps = view_step_lines(ts(), step, k.n, &moved_steps, LineStop{1, 1 << 30});
       const int32_t line_steps = v->line;
       const std::string text_steps = text_at(v);
       ASSERT_EQ(0, pos_goto_line(k.from, v, b_));
-      ASSERT_TRUE(view_select_current(text_state()));
+      ASSERT_TRUE(view_select_current(ts()));
       int32_t moved = 0;
-      EXPECT_EQ(rc_steps, view_step_lines(text_state(), step, k.n, &moved));
+      EXPECT_EQ(rc_steps, view_step_lines(ts(), step, k.n, &moved));
       EXPECT_EQ(moved_steps, moved);
       EXPECT_EQ(line_steps, v->line);
       EXPECT_EQ(text_steps, text_at(v));
@@ -377,44 +377,44 @@ TEST_F(CurlineTest, LongMovesEndWhereSteppingEnds) {
   ASSERT_EQ(0, line_insert_text("added", 5, v, b_));
   model.insert(model.begin() + 2001, "added");
   ASSERT_EQ(0, pos_goto_line(4000, v, b_));
-  ASSERT_TRUE(view_select_current(text_state()));
-  ASSERT_EQ(0, line_delete_current(text_state()));
+  ASSERT_TRUE(view_select_current(ts()));
+  ASSERT_EQ(0, line_delete_current(ts()));
   model.erase(model.begin() + 4000);
   check_all("edited");
 }
 
 TEST_F(CurlineTest, CursorDownStopsAtAWideEnoughLine) {
   PosRecord* v = open("ab\nabc\nabcdef\nx\n", 1, 10);
-  EXPECT_EQ(0, view_cursor_lines(text_state(), pos_next_line, 100, LineStop{1, 5}));
+  EXPECT_EQ(0, view_cursor_lines(ts(), pos_next_line, 100, LineStop{1, 5}));
   EXPECT_EQ(3, v->line);
   // The current line counts too.
-  EXPECT_EQ(0, view_cursor_lines(text_state(), pos_next_line, 100, LineStop{1, 5}));
+  EXPECT_EQ(0, view_cursor_lines(ts(), pos_next_line, 100, LineStop{1, 5}));
   EXPECT_EQ(3, v->line);
   // Mode 2: a non-blank within the first columns.
   ASSERT_EQ(0, line_replace_text("      y", 7, v, b_));
-  EXPECT_EQ(0, view_cursor_lines(text_state(), pos_next_line, 100, LineStop{2, 3}));
+  EXPECT_EQ(0, view_cursor_lines(ts(), pos_next_line, 100, LineStop{2, 3}));
   EXPECT_EQ(4, v->line);
 }
 
 TEST_F(CurlineTest, PagesAndTheEndsOfTheBuffer) {
   PosRecord* v = open(lines(25), 1, 10);
-  EXPECT_EQ(0, view_page(text_state(), pos_next_line));
+  EXPECT_EQ(0, view_page(ts(), pos_next_line));
   EXPECT_EQ(10, v->line);
   EXPECT_EQ(0, v->row);
-  EXPECT_EQ(0, view_page(text_state(), pos_next_line));
+  EXPECT_EQ(0, view_page(ts(), pos_next_line));
   EXPECT_EQ(19, v->line);
   // At the end the cursor row moves down instead.
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, view_page(text_state(), pos_next_line));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, view_page(ts(), pos_next_line));
   EXPECT_EQ(25, v->line);
   EXPECT_EQ(6, v->row);
-  EXPECT_EQ(0, view_top_of_buffer(text_state()));
+  EXPECT_EQ(0, view_top_of_buffer(ts()));
   EXPECT_EQ(1, v->line);
   EXPECT_EQ(0, v->row);
-  EXPECT_EQ(0, view_bottom_of_buffer(text_state()));
+  EXPECT_EQ(0, view_bottom_of_buffer(ts()));
   EXPECT_EQ(25, v->line);
   EXPECT_EQ(7, v->row);  // the scroll margin
   EXPECT_EQ(6, v->column);
-  EXPECT_EQ(0, view_page(text_state(), pos_prev_line));
+  EXPECT_EQ(0, view_page(ts(), pos_prev_line));
   EXPECT_EQ(16, v->line);
 }
 
@@ -422,11 +422,11 @@ TEST_F(CurlineTest, TextAtTheCursorAndAtOffsets) {
   PosRecord* v = open("ab\tcd\nef\n");
   v->column = 8;  // on the c
   char out[8];
-  EXPECT_EQ(3, buf_get_text_at(text_state(), 3, 0x7fffffff, out));
+  EXPECT_EQ(3, buf_get_text_at(ts(), 3, 0x7fffffff, out));
   EXPECT_STREQ("cd\n", out);
-  EXPECT_EQ(2, buf_get_text_at(text_state(), 2, 6, out));
+  EXPECT_EQ(2, buf_get_text_at(ts(), 2, 6, out));
   EXPECT_STREQ("ef", out);
-  EXPECT_EQ(ERR_INVALID_POINT, buf_get_text_at(text_state(), 2, 100, out));
+  EXPECT_EQ(ERR_INVALID_POINT, buf_get_text_at(ts(), 2, 100, out));
 }
 
 }  // namespace
@@ -435,15 +435,15 @@ namespace {
 
 TEST_F(CurlineTest, EditorApiEntriesMoveTheCursor) {
   PosRecord* v = open(lines(10), 5);
-  EXPECT_EQ(0, api_cursor_down(text_state(), 2));
+  EXPECT_EQ(0, api_cursor_down(ts(), 2));
   EXPECT_EQ(7, v->line);
-  EXPECT_EQ(0, api_cursor_up(text_state(), 3));
+  EXPECT_EQ(0, api_cursor_up(ts(), 3));
   EXPECT_EQ(4, v->line);
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, api_cursor_down(text_state(), 50));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, api_cursor_down(ts(), 50));
   EXPECT_EQ(10, v->line);
-  EXPECT_EQ(0, api_top_of_buffer(text_state()));
+  EXPECT_EQ(0, api_top_of_buffer(ts()));
   EXPECT_EQ(1, v->line);
-  EXPECT_EQ(0, api_bottom_of_buffer(text_state()));
+  EXPECT_EQ(0, api_bottom_of_buffer(ts()));
   EXPECT_EQ(10, v->line);
   void* p = store_alloc(100);
   ASSERT_NE(nullptr, p);
@@ -462,7 +462,7 @@ TEST_F(CurlineTest, MovesAfterAWindowSwitchActOnTheNewWindow) {
   type("x");  // the first window's view is the last one edited
   ASSERT_EQ(1, first->column);
   PosRecord* second = open("def\n");
-  ASSERT_EQ(window_current(text_state()), w_);
+  ASSERT_EQ(window_current(ts()), w_);
   struct Move {
     const char* name;
     void (*move)(TextState&);
@@ -474,7 +474,7 @@ TEST_F(CurlineTest, MovesAfterAWindowSwitchActOnTheNewWindow) {
                         {"right", cursor_right, 1}};
   for (const Move& m : moves) {
     SCOPED_TRACE(m.name);
-    m.move(text_state());
+    m.move(ts());
     EXPECT_EQ(m.want, second->column);
     EXPECT_EQ(1, first->column);
   }
@@ -487,11 +487,11 @@ TEST_F(CurlineTest, ANewBufferTakesTypingAtOnce) {
   BufCreateArgs a;
   a.name = name;
   BufferRec* b = nullptr;
-  ASSERT_EQ(0, buf_create_from_file(text_state(), &b, a));
+  ASSERT_EQ(0, buf_create_from_file(ts(), &b, a));
   b_ = b;
   PosRecord* v = show(window(), b);
   type("hi");
-  ASSERT_EQ(0, line_flush_current(text_state()));
+  ASSERT_EQ(0, line_flush_current(ts()));
   EXPECT_EQ(std::vector<std::string>{"hi"}, store_lines());
   EXPECT_EQ(2, v->column);
 }
@@ -535,35 +535,34 @@ TEST_F(CurlineTest, EditsInsideAPieceOfAnOverLongLineKeepTheFileLine) {
     PosRecord* v = open("head" + eol + longline + eol + "tail" + eol, c.row);
     ASSERT_EQ(c.row, v->line);
     v->column = c.col;
-    edit_settings(text_state()).insert_mode = c.op == Op::kOverwrite ? 0 : 1;
+    edit_settings(ts()).insert_mode = c.op == Op::kOverwrite ? 0 : 1;
     switch (c.op) {
       case Op::kType:
       case Op::kOverwrite:
         type(c.text);
         break;
       case Op::kDelete:
-        line_delete_char(text_state());
+        line_delete_char(ts());
         break;
       case Op::kBackspace:
-        line_backspace(text_state());
+        line_backspace(ts());
         break;
       case Op::kTypeThenSplit:
         type(c.text);
         [[fallthrough]];
       case Op::kSplit: {  // what Enter does: the head stays, the rest goes on a new line
-        ASSERT_EQ(0, line_load_current(text_state()));
+        ASSERT_EQ(0, line_load_current(ts()));
         const std::string line = cur();
         const int32_t col = v->column;
-        line_replace_current(text_state(), line.data(), col);
-        ASSERT_EQ(0,
-                  line_insert_after_cursor(text_state(), line.data() + col, static_cast<int32_t>(line.size()) - col));
+        line_replace_current(ts(), line.data(), col);
+        ASSERT_EQ(0, line_insert_after_cursor(ts(), line.data() + col, static_cast<int32_t>(line.size()) - col));
         break;
       }
     }
-    ASSERT_EQ(0, line_flush_current(text_state()));
+    ASSERT_EQ(0, line_flush_current(ts()));
     EXPECT_TRUE(storetest::same_bytes("head" + eol + c.want + eol + "tail" + eol, storetest::raw_text(b_)));
     EXPECT_EQ("", store_check(b_));
-    edit_settings(text_state()).insert_mode = 1;
+    edit_settings(ts()).insert_mode = 1;
   }
 }
 

@@ -15,13 +15,14 @@ namespace {
 int g_windows_made = 0;
 EditPlacement g_last_place;
 TextWindow* counting_window(const EditPlacement& p) {
+  TextState& ts = text_state();
   ++g_windows_made;
   g_last_place = p;
-  TextWindow* w = window_alloc_record(text_state());
+  TextWindow* w = window_alloc_record(ts);
   w->rows = 20;
   w->columns = 80;
   winobjtest::display_mode(w) = winobjtest::full_editor_mode();
-  window_set_current(text_state(), w, 0);
+  window_set_current(ts, w, 0);
   return w;
 }
 
@@ -53,15 +54,15 @@ class EditCmdTest : public buftest::BufferTest {
 
 TEST_F(EditCmdTest, LoadsIntoTheCurrentWindowAndReusesBuffers) {
   ASSERT_EQ(0, edit(path("a.txt")));
-  ASSERT_NE(nullptr, buf_current(text_state()));
-  EXPECT_EQ(path("a.txt"), std::string(buf_current(text_state())->name.view()));
-  EXPECT_EQ("alpha", first_line(buf_current(text_state())));
+  ASSERT_NE(nullptr, buf_current(ts()));
+  EXPECT_EQ(path("a.txt"), std::string(buf_current(ts())->name.view()));
+  EXPECT_EQ("alpha", first_line(buf_current(ts())));
   EXPECT_EQ(1, g_windows_made) << "no window was current";
-  BufferRec* a = buf_current(text_state());
+  BufferRec* a = buf_current(ts());
   ASSERT_EQ(0, edit(path("b.txt")));
   ASSERT_EQ(0, edit(path("a.txt")));
-  EXPECT_EQ(a, buf_current(text_state())) << "the buffer of that name is reused";
-  EXPECT_EQ(2, buf_live_count(text_state()));
+  EXPECT_EQ(a, buf_current(ts())) << "the buffer of that name is reused";
+  EXPECT_EQ(2, buf_live_count(ts()));
   EXPECT_EQ(1, g_windows_made);
 }
 
@@ -69,15 +70,15 @@ TEST_F(EditCmdTest, LoadsIntoTheCurrentWindowAndReusesBuffers) {
 // command line current, the file gets a window of its own.
 TEST_F(EditCmdTest, AFileNeverReplacesTheCommandLinesBuffer) {
   ASSERT_EQ(0, edit("+t"));
-  TextWindow* command_line = window_current(text_state());
-  BufferRec* history = buf_current(text_state());
-  buf_cmdline(text_state()) = history;
+  TextWindow* command_line = window_current(ts());
+  BufferRec* history = buf_current(ts());
+  buf_cmdline(ts()) = history;
   g_windows_made = 0;
   ASSERT_EQ(0, edit(path("a.txt")));
   EXPECT_EQ(1, g_windows_made);
-  EXPECT_NE(command_line, window_current(text_state()));
+  EXPECT_NE(command_line, window_current(ts()));
   EXPECT_EQ(history, command_line->view->buffer);
-  EXPECT_EQ("alpha", first_line(buf_current(text_state())));
+  EXPECT_EQ("alpha", first_line(buf_current(ts())));
 }
 
 TEST_F(EditCmdTest, RecordLengthOptions) {
@@ -89,34 +90,34 @@ TEST_F(EditCmdTest, RecordLengthOptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opt);
     ASSERT_EQ(0, edit(std::string("+d ") + c.opt + " " + path("a.txt")));
-    EXPECT_EQ(c.want, buf_current(text_state())->record_len);
+    EXPECT_EQ(c.want, buf_current(ts())->record_len);
   }
 }
 
 TEST_F(EditCmdTest, SwitchToAWindowShowingTheFile) {
   ASSERT_EQ(0, edit(path("a.txt")));
-  TextWindow* wa = window_current(text_state());
+  TextWindow* wa = window_current(ts());
   ASSERT_EQ(0, edit("+i " + path("b.txt")));
   EXPECT_EQ(2, g_windows_made);
-  EXPECT_NE(wa, window_current(text_state()));
-  int buffers = buf_live_count(text_state());
+  EXPECT_NE(wa, window_current(ts()));
+  int buffers = buf_live_count(ts());
   ASSERT_EQ(0, edit("+w " + path("a.txt")));
-  EXPECT_EQ(wa, window_current(text_state()));
+  EXPECT_EQ(wa, window_current(ts()));
   EXPECT_EQ(2, g_windows_made);
-  EXPECT_EQ(buffers, buf_live_count(text_state()));
+  EXPECT_EQ(buffers, buf_live_count(ts()));
 }
 
 TEST_F(EditCmdTest, NewBufferEveryTimeWithD) {
   ASSERT_EQ(0, edit("+d " + path("a.txt")));
   ASSERT_EQ(0, edit("+d " + path("a.txt")));
-  EXPECT_EQ(2, buf_live_count(text_state()));
+  EXPECT_EQ(2, buf_live_count(ts()));
 }
 
 TEST_F(EditCmdTest, TemporaryBufferAlone) {
   ASSERT_EQ(0, edit("+t"));
-  ASSERT_NE(nullptr, buf_current(text_state()));
-  EXPECT_EQ(0, buf_current(text_state())->name.size());
-  EXPECT_EQ(-1, buf_current(text_state())->source_fd);
+  ASSERT_NE(nullptr, buf_current(ts()));
+  EXPECT_EQ(0, buf_current(ts())->name.size());
+  EXPECT_EQ(-1, buf_current(ts())->source_fd);
 }
 
 TEST_F(EditCmdTest, Placement) {
@@ -126,9 +127,9 @@ TEST_F(EditCmdTest, Placement) {
   EXPECT_EQ(10, g_last_place.x);
   EXPECT_EQ(300, g_last_place.height);
   EXPECT_EQ('N', g_last_place.show);
-  int buffers = buf_live_count(text_state());
+  int buffers = buf_live_count(ts());
   EXPECT_EQ(ERR_INVALID_OPTION, edit("+i:10 20 400 N " + path("b.txt")));
-  EXPECT_EQ(buffers, buf_live_count(text_state()));
+  EXPECT_EQ(buffers, buf_live_count(ts()));
 }
 
 TEST_F(EditCmdTest, RefusalsStopBeforeLoading) {
@@ -149,15 +150,15 @@ TEST_F(EditCmdTest, RefusalsStopBeforeLoading) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cmd);
     EXPECT_EQ(c.want, edit(c.cmd));
-    EXPECT_EQ(0, buf_live_count(text_state()));
+    EXPECT_EQ(0, buf_live_count(ts()));
   }
 }
 
 TEST_F(EditCmdTest, MissingFileIsANewFile) {
   EXPECT_EQ(MSG_NEW_FILE, edit(path("new.txt")));
-  ASSERT_NE(nullptr, buf_current(text_state()));
-  EXPECT_EQ(path("new.txt"), std::string(buf_current(text_state())->name.view()));
-  EXPECT_EQ(-1, buf_current(text_state())->source_fd);
+  ASSERT_NE(nullptr, buf_current(ts()));
+  EXPECT_EQ(path("new.txt"), std::string(buf_current(ts())->name.view()));
+  EXPECT_EQ(-1, buf_current(ts())->source_fd);
 }
 
 TEST_F(EditCmdTest, CtrlZStopAndGivenEndOfLine) {
@@ -165,35 +166,35 @@ TEST_F(EditCmdTest, CtrlZStopAndGivenEndOfLine) {
                         "before\x1a"
                         "after\n");
   ASSERT_EQ(0, edit("+lz " + path("z.txt")));
-  EXPECT_EQ("before", first_line(buf_current(text_state())));
-  EXPECT_EQ(7, buf_current(text_state())->bytes) << "nothing after the Ctrl-Z";
+  EXPECT_EQ("before", first_line(buf_current(ts())));
+  EXPECT_EQ(7, buf_current(ts())->bytes) << "nothing after the Ctrl-Z";
   ASSERT_EQ(0, edit("+fd " + path("a.txt")));
-  EXPECT_EQ('\r', buf_current(text_state())->eol[0]);
-  EXPECT_EQ('\n', buf_current(text_state())->eol[1]);
+  EXPECT_EQ('\r', buf_current(ts())->eol[0]);
+  EXPECT_EQ('\n', buf_current(ts())->eol[1]);
 }
 
 TEST_F(EditCmdTest, NamedBufferAndView) {
   ASSERT_EQ(0, edit(path("a.txt")));
-  BufferRec* a = buf_current(text_state());
+  BufferRec* a = buf_current(ts());
   ASSERT_EQ(0, edit(path("b.txt")));
   ASSERT_EQ(0, edit("+B " + path("a.txt")));
-  EXPECT_EQ(a, buf_current(text_state()));
+  EXPECT_EQ(a, buf_current(ts()));
   ASSERT_EQ(0, edit("+BI " + std::to_string(a->handle)));
-  EXPECT_EQ(a, buf_current(text_state()));
+  EXPECT_EQ(a, buf_current(ts()));
 }
 
 TEST_F(EditCmdTest, ReplaceKeepsTheBufferButTakesTheText) {
   ASSERT_EQ(0, edit(path("a.txt")));
-  BufferRec* a = buf_current(text_state());
+  BufferRec* a = buf_current(ts());
   int32_t handle = a->handle;
   a->margins[1] = 40;
   ASSERT_EQ(0, edit("+r " + path("b.txt")));
-  EXPECT_EQ(a, buf_current(text_state()));
-  EXPECT_EQ(handle, buf_current(text_state())->handle);
+  EXPECT_EQ(a, buf_current(ts()));
+  EXPECT_EQ(handle, buf_current(ts())->handle);
   EXPECT_EQ(path("b.txt"), std::string(a->name.view()));
   EXPECT_EQ("bee", first_line(a));
   EXPECT_EQ(40, a->margins[1]);
-  EXPECT_EQ(1, buf_live_count(text_state()));
+  EXPECT_EQ(1, buf_live_count(ts()));
   EXPECT_EQ("", store_check(a));
 }
 

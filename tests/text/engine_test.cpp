@@ -21,9 +21,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-void disconnect() {
+void disconnect(TextState& ts) {
   store_undo_hooks() = StoreUndoHooks{};
-  sel_uninstall(text_state());
+  sel_uninstall(ts);
 }
 
 enum class StartUp { kOnce, kTwice, kAgainAfterDisconnect };
@@ -32,16 +32,16 @@ class TextEngineInit : public buftest::BufferTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    disconnect();
-    text_engine_init(text_state());
+    disconnect(ts());
+    text_engine_init(ts());
     if (GetParam() != StartUp::kOnce) {
-      if (GetParam() == StartUp::kAgainAfterDisconnect) disconnect();
-      text_engine_init(text_state());
+      if (GetParam() == StartUp::kAgainAfterDisconnect) disconnect(ts());
+      text_engine_init(ts());
     }
   }
   void TearDown() override {
     if (SelectionMarks* s = sel_active_peek()) sel_free(s);
-    disconnect();
+    disconnect(ts());
     BufferTest::TearDown();
   }
   // Moves the view to line, column 0.
@@ -49,6 +49,8 @@ class TextEngineInit : public buftest::BufferTest, public ::testing::WithParamIn
     ASSERT_EQ(0, pos_goto_line(line, view_, view_->buffer));
     view_->column = 0;
   }
+  // The record this fixture installs over its base's.
+  TextState& ts() override { return text_.state(); }
   texttest::FreshTextState text_;
   PosRecord* view_ = nullptr;
 };
@@ -59,14 +61,14 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   view_ = show(window(), b);
 
   // The store tells the undo log: an inserted line is taken back.
-  undo_enable(text_state().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_enable(ts().undo, b, kUndoDefaultSteps);
+  undo_checkpoint(ts().undo, nullptr, b);
   PosRecord p{};
   p.buffer = b;
   ASSERT_EQ(0, pos_goto_line(1, &p, b));
   ASSERT_EQ(0, line_insert_text("new", 3, &p, b));
-  undo_checkpoint(text_state().undo, nullptr, b);
-  EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
+  undo_checkpoint(ts().undo, nullptr, b);
+  EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
   EXPECT_EQ(original, storetest::lines_forward(b));
 
   // From line 2 into line 3 selected: the search with "M" skips "x1" above.
@@ -89,7 +91,7 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   EXPECT_EQ(2, s->end->line);
 
   // Closing the buffer deselects what was selected in it.
-  ASSERT_EQ(0, buf_close(text_state(), b));
+  ASSERT_EQ(0, buf_close(ts(), b));
   EXPECT_EQ(kSelNone, sel_kind(s));
 }
 

@@ -207,7 +207,7 @@ TEST_F(StoreTest, OpeningAndClosingDoNotGrowWithTheFile) {
     BufferRec* b = new_buffer();
     b->source_fd = ::open(path.c_str(), O_RDONLY);
     PosRecord pos{};
-    ASSERT_EQ(0, store_load_file(text_state(), &pos, b, {}));
+    ASSERT_EQ(0, store_load_file(ts(), &pos, b, {}));
     EXPECT_EQ(entries_for(size), store_lazy_entries());
     PosRecord p{};
     ASSERT_EQ(0, pos_top(&p, b));

@@ -114,7 +114,7 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
     if (r > 0) copied += r, *off = o;
     return r;
   };
-  ASSERT_EQ(0, buf_save_buffer(text_state(), b, ""));
+  ASSERT_EQ(0, buf_save_buffer(ts(), b, ""));
   base_.io = FileIo{};  // the system's operations again
   // The text after the edit was never read: it went by copy.
   EXPECT_GT(copied, static_cast<int64_t>(want.size() / 4)) << "copied " << copied;
@@ -125,7 +125,7 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
   EXPECT_TRUE(want == buffer_text(b)) << "the buffer differs after the save";
   EXPECT_EQ("", store_check(b));
   store_close_buffer(b);
-  buf_free(text_state(), b);
+  buf_free(ts(), b);
 }
 
 std::string case_name(const ::testing::TestParamInfo<LazyEdit>& i) {

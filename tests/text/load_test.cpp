@@ -340,7 +340,7 @@ TEST_F(StoreTest, LazyLoadReadsOnlyWhatIsTouched) {
   BufferRec* b = new_buffer();
   b->source_fd = ::open(path.c_str(), O_RDONLY);
   PosRecord pos{};
-  ASSERT_EQ(0, store_load_file(text_state(), &pos, b, {}));
+  ASSERT_EQ(0, store_load_file(ts(), &pos, b, {}));
   int blocks = 0;
   for (int32_t k = b->first_block; k >= 0; k = store_block(k).next) ++blocks;
   EXPECT_EQ(2561, blocks);  // (20 MiB + 1) / 8192 rounded up: the first block covers S - 1 bytes
@@ -376,7 +376,7 @@ TEST_F(StoreTest, FileOverFourGibOpensLazilyAndEditsNearTheEnd) {
   BufferRec* b = new_buffer();
   b->source_fd = ::open(path.c_str(), O_RDONLY);
   PosRecord pos{};
-  ASSERT_EQ(0, store_load_file(text_state(), &pos, b, {}));
+  ASSERT_EQ(0, store_load_file(ts(), &pos, b, {}));
   EXPECT_EQ(hole + static_cast<int64_t>(tail.size()), b->bytes);
   PosRecord p{};
   ASSERT_EQ(0, pos_last_line(&p, b));
@@ -516,13 +516,13 @@ class LoadKeepsBytesTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    text_state().save.sync = false;  // nothing here depends on the disk
+    ts().save.sync = false;  // nothing here depends on the disk
   }
   // The bytes a save without stripping or backup writes for b.
   std::string saved(BufferRec* b) {
     std::string path = dir_.file("saved" + std::to_string(++saves_));
     uitest::ui.changing_answer = [](const char*) { return true; };  // cut lines are saved as they load
-    EXPECT_EQ(0, buf_save_buffer(text_state(), b, "-S +O " + path));
+    EXPECT_EQ(0, buf_save_buffer(ts(), b, "-S +O " + path));
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -539,6 +539,8 @@ class LoadKeepsBytesTest : public StoreTest {
     EXPECT_TRUE(saved(b) == want) << "a save writes other bytes";
     EXPECT_EQ("", store_check(b));
   }
+  // The record this fixture installs over its base's.
+  TextState& ts() override { return text_state_.state(); }
   int saves_ = 0;
   texttest::FreshTextState text_state_{base_};  // the save settings set here
 };

@@ -54,7 +54,7 @@ TEST_F(SaveTest, EveryModifiedBufferIsWrittenToItsRecoveryCopy) {
   const std::string kept_home = old_home ? old_home : "";
   setenv("HOME", home.c_str(), 1);
   std::vector<std::string> failed;
-  const std::vector<std::string> written = recovery_write_modified(text_state(), &failed);
+  const std::vector<std::string> written = recovery_write_modified(ts(), &failed);
   if (old_home) setenv("HOME", kept_home.c_str(), 1);
   EXPECT_TRUE(failed.empty());
   EXPECT_EQ(written, (std::vector<std::string>{dir_ / "a.txt.recovered-2", home + "/c.txt.recovered"}));
@@ -89,7 +89,7 @@ int kill_rename(const char* from, const char* to) {
 
 // A child process saves b (or fills the spill file) and is killed where the
 // case says; returns its process id.
-pid_t killed_save(FileIo& io, BufferRec* b, Kill k, const std::string& target, const char* opt,
+pid_t killed_save(TextState& ts, FileIo& io, BufferRec* b, Kill k, const std::string& target, const char* opt,
                   const std::function<void()>& fill_spill = {}) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -103,7 +103,7 @@ pid_t killed_save(FileIo& io, BufferRec* b, Kill k, const std::string& target, c
     io.ops.write = kill_write;
     io.ops.rename = kill_rename;
     // Killed on the way; a save that ends says how in its exit status.
-    ::_exit(-buf_save_buffer(text_state(), b, opt) & 0xFF);
+    ::_exit(-buf_save_buffer(ts, b, opt) & 0xFF);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -148,7 +148,7 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
     BufferRec* b = load(f);
     ASSERT_NE(nullptr, b);
     replace_line(b, 1, "new");
-    const pid_t pid = killed_save(base_.io, b, c.kill, f, c.opt, [&] {
+    const pid_t pid = killed_save(ts(), base_.io, b, c.kill, f, c.opt, [&] {
       for (int32_t line = 1; line < 5000; line += 7) replace_line(b, line, std::string(60, 'x'));
     });
     std::string left = c.left;
@@ -183,7 +183,7 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
     recovery_sweep_dir(text_state_.state(), d.path(), false, again);
     EXPECT_EQ(std::vector<std::string>{live}, again.removed) << "the file let go is left over now";
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 
@@ -200,9 +200,9 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) 
   write_file(f, original);
   BufferRec* b = load(f);
   replace_line(b, 1, "new");
-  text_state().save.in_place = true;
-  const pid_t pid = killed_save(base_.io, b, Kill::InPlaceWithBackup, f, "");
-  text_state().save.in_place = false;
+  ts().save.in_place = true;
+  const pid_t pid = killed_save(ts(), base_.io, b, Kill::InPlaceWithBackup, f, "");
+  ts().save.in_place = false;
   const std::string left = f + ".$s" + std::to_string(pid);
   ASSERT_EQ(0, ::access(left.c_str(), F_OK)) << "no " << left;
   const std::string backup = buf_backup_name(f, 'S', 0);
@@ -224,7 +224,7 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) 
                                                  of_g[0].path + "."),
             std::string::npos);
   store_close_buffer(b);
-  buf_free(text_state(), b);
+  buf_free(ts(), b);
 }
 
 // What lies beside a file is found as it is: recovery copies, and what an
@@ -282,7 +282,7 @@ TEST_F(SaveTest, ARecoveryCopyIsNoMoreReadableThanItsFile) {
     ASSERT_TRUE(b);
     ASSERT_EQ(0, ::chmod((dir_ / name).c_str(), mode));
     replace_line(b, 1, "secret");
-    const std::string copy = recovery_write_buffer(text_state(), b);
+    const std::string copy = recovery_write_buffer(ts(), b);
     ASSERT_EQ(copy, dir_ / name + ".recovered");
     struct stat st {};
     ASSERT_EQ(0, ::stat(copy.c_str(), &st));

@@ -109,7 +109,7 @@ TEST_F(ReflowTest, IndentWithTabs) {
 namespace {
 
 TEST_F(ReflowTest, SelectionKinds) {
-  sel_install(text_state());
+  sel_install(ts());
   BufferRec* b = make("sel", "aaa bbb.\nccc\n");
   b->margins[0] = 1;
   b->margins[1] = 72;

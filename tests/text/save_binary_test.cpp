@@ -61,7 +61,7 @@ TEST_F(SaveBinaryTest, ASaveThatChangesACutFileAsksFirst) {
     ASSERT_NE(nullptr, b);
     uitest::ui.changing_asked = 0;
     g_answer = false;
-    const ErrorCode rc = buf_save_buffer(text_state(), b, path);
+    const ErrorCode rc = buf_save_buffer(ts(), b, path);
     if (!c.asks) {
       EXPECT_EQ(0, rc);
       EXPECT_EQ(0, uitest::ui.changing_asked);
@@ -72,13 +72,13 @@ TEST_F(SaveBinaryTest, ASaveThatChangesACutFileAsksFirst) {
       EXPECT_EQ(path, g_asked_about);
       EXPECT_EQ(c.text, read_file(path)) << "a no leaves the file untouched";
       g_answer = true;
-      EXPECT_EQ(0, buf_save_buffer(text_state(), b, path));
+      EXPECT_EQ(0, buf_save_buffer(ts(), b, path));
       EXPECT_EQ(2, uitest::ui.changing_asked);
       EXPECT_NE(c.text, read_file(path));
-      EXPECT_EQ(0, buf_save_buffer(text_state(), b, path)) << "once saved, the file is what the buffer writes";
+      EXPECT_EQ(0, buf_save_buffer(ts(), b, path)) << "once saved, the file is what the buffer writes";
       EXPECT_EQ(2, uitest::ui.changing_asked);
     }
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(SaveBinaryTest, SavingUnderAnotherNameAsksAboutThatName) {
   write_file(path, text);
   BufferRec* b = load(path);
   ASSERT_NE(nullptr, b);
-  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(text_state(), b, other));
+  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(ts(), b, other));
   EXPECT_EQ(other, g_asked_about);
   EXPECT_NE(0, ::access(other.c_str(), F_OK));
   EXPECT_EQ(text, read_file(path));

@@ -34,12 +34,12 @@ class SaveTest : public ::testing::Test {
   }
   void TearDown() override {
     uitest::install();
-    buf_shutdown(text_state());
+    buf_shutdown(ts());
     store_shutdown();
     unsetenv("ZORVEXBACKUP");
   }
   // A buffer loaded (lazily) from the file at path.
-  BufferRec* load(const std::string& path) { return buftest::load_buffer(path); }
+  BufferRec* load(const std::string& path) { return buftest::load_buffer(ts(), path); }
   BufferRec* load_text(const std::string& name, const std::string& text) {
     write_file(dir_ / name, text);
     return load(dir_ / name);
@@ -62,6 +62,8 @@ class SaveTest : public ::testing::Test {
     while (pos_next_line(&p, b) == 0) s += line_get_string(&p, b) + "\n";
     return s;
   }
+  // The case's text record.
+  TextState& ts() { return text_state_.state(); }
   int32_t kb_ = -1;
   BaseState base_;  // the operations a case replaces, its own
   fstest::TempDir dir_;

@@ -255,10 +255,10 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
           race.change = change;
           race.path = path;
           race_through(base_.io);
-          text_state().save.in_place = m.in_place;
-          text_state().save.sync = call == Call::Sync;  // see race_fsync
+          ts().save.in_place = m.in_place;
+          ts().save.sync = call == Call::Sync;  // see race_fsync
           g_race_answer = false;
-          const ErrorCode rc = buf_save_buffer(text_state(), b, m.opt);
+          const ErrorCode rc = buf_save_buffer(ts(), b, m.opt);
           base_.io = FileIo{};  // the system's operations again
           const std::string now = read_file(path);
           if (!race.fired) {
@@ -281,7 +281,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
             // "Save anyway": the whole text, or nothing when part of it
             // was only in the file the other program changed.
             g_race_answer = true;
-            const ErrorCode again = buf_save_buffer(text_state(), b, m.opt);
+            const ErrorCode again = buf_save_buffer(ts(), b, m.opt);
             const std::string after = read_file(path);
             if (again == 0) {
               EXPECT_TRUE(after == ours) << "saved anyway as " << after.size() << " bytes";
@@ -295,9 +295,9 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
               EXPECT_EQ(0, again);
             }
           }
-          text_state().save.in_place = false;
+          ts().save.in_place = false;
           store_close_buffer(b);
-          buf_free(text_state(), b);
+          buf_free(ts(), b);
         }
         EXPECT_TRUE(done);
       }
@@ -357,11 +357,11 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
             io.ops.pread = race_pread;
             io.ops.copy_range = race_copy;
             io.ops.write = race_write;
-            text_state().save.in_place = m.in_place;
-            text_state().save.sync = false;  // no race at the flush here (race_fsync)
+            ts().save.in_place = m.in_place;
+            ts().save.sync = false;  // no race at the flush here (race_fsync)
             uitest::ui.touched_asked = 0;
-            const ErrorCode rc = buf_save_buffer(text_state(), b, m.opt);
-            text_state().save.in_place = false;
+            const ErrorCode rc = buf_save_buffer(ts(), b, m.opt);
+            ts().save.in_place = false;
             base_.io = FileIo{};  // the system's operations again
             const std::string now = read_file(path);
             if (!race.fired) {
@@ -384,7 +384,7 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
               EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind";
             }
             store_close_buffer(b);
-            buf_free(text_state(), b);
+            buf_free(ts(), b);
           }
           EXPECT_TRUE(done);
         }
@@ -445,13 +445,13 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
               race.countdown = n;
             }
             race_through(base_.io);
-            text_state().save.in_place = m.in_place;
-            text_state().save.sync = call == Call::Sync;  // see race_fsync
+            ts().save.in_place = m.in_place;
+            ts().save.sync = call == Call::Sync;  // see race_fsync
             asked = 0;
             uitest::ui.touched_answer =
                 yes ? +[](const char*) { return ++asked, true; } : +[](const char*) { return ++asked, false; };
-            const ErrorCode rc = buf_save_buffer(text_state(), b, m.opt);
-            text_state().save.in_place = false;
+            const ErrorCode rc = buf_save_buffer(ts(), b, m.opt);
+            ts().save.in_place = false;
             base_.io = FileIo{};  // the system's operations again
             const std::string now = read_file(path);
             std::string merged = race.theirs;  // their file with the buffer's edit
@@ -484,11 +484,11 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
               // The save's own steps on the file do not make the next save ask.
               replace_line(b, 2, "a second edit");
               asked = 0;
-              EXPECT_EQ(0, buf_save_buffer(text_state(), b, m.opt));
+              EXPECT_EQ(0, buf_save_buffer(ts(), b, m.opt));
               EXPECT_EQ(0, asked);
             }
             store_close_buffer(b);
-            buf_free(text_state(), b);
+            buf_free(ts(), b);
             if (done) break;
           }
         }
@@ -523,7 +523,7 @@ TEST_F(SaveRaceTest, APermissionChangeAsksOnlyWhileTextIsUnread) {
     ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
     uitest::ui.touched_answer = [](const char*) { return false; };
     uitest::ui.touched_asked = 0;
-    const ErrorCode rc = buf_save_buffer(text_state(), b, "");
+    const ErrorCode rc = buf_save_buffer(ts(), b, "");
     if (read_all) {
       EXPECT_EQ(0, rc);
       EXPECT_EQ(0, uitest::ui.touched_asked);
@@ -532,7 +532,7 @@ TEST_F(SaveRaceTest, APermissionChangeAsksOnlyWhileTextIsUnread) {
       EXPECT_EQ(1, uitest::ui.touched_asked);
       EXPECT_TRUE(read_file(path) == original);
       uitest::ui.touched_answer = [](const char*) { return true; };
-      EXPECT_EQ(0, buf_save_buffer(text_state(), b, ""));
+      EXPECT_EQ(0, buf_save_buffer(ts(), b, ""));
       EXPECT_EQ(2, uitest::ui.touched_asked);
     }
     EXPECT_TRUE(read_file(path) == ours);
@@ -540,7 +540,7 @@ TEST_F(SaveRaceTest, APermissionChangeAsksOnlyWhileTextIsUnread) {
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 0777) << "the new file keeps the permissions it found";
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 

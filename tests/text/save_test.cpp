@@ -61,12 +61,12 @@ TEST_F(SaveTest, RoundTripsKeepEachEndOfLineForm) {
     BufferRec* b = load_text("rt", c.file);
     ASSERT_NE(nullptr, b);
     if (c.line) replace_line(b, c.line, "X");
-    ASSERT_EQ(0, buf_save_buffer(text_state(), b, std::string(c.options) + " +O"));
+    ASSERT_EQ(0, buf_save_buffer(ts(), b, std::string(c.options) + " +O"));
     EXPECT_EQ(c.want, read_file(dir_ / "rt"));
     EXPECT_EQ(0, b->modified);
     EXPECT_EQ("", store_check(b));
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 
@@ -112,13 +112,13 @@ TEST_F(SaveTest, LongLinesAcrossPagesRoundTripWhole) {
     // Line by line with strip on (no line ends in a blank here), and byte runs without.
     for (const char* opt : {"", "-S"}) {
       SCOPED_TRACE(opt);
-      ASSERT_EQ(0, buf_save_buffer(text_state(), b, opt));
+      ASSERT_EQ(0, buf_save_buffer(ts(), b, opt));
       std::string got = read_file(dir_ / "big");
       ASSERT_EQ(want.size(), got.size());
       EXPECT_TRUE(want == got);
     }
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 
@@ -140,15 +140,15 @@ TEST_F(SaveTest, BackupStylesOnFirstSaveOnly) {
     SCOPED_TRACE(c.opt);
     BufferRec* b = load_text("a.c", "old\n");
     replace_line(b, 1, "new");
-    ASSERT_EQ(0, buf_save_buffer(text_state(), b, c.opt));
+    ASSERT_EQ(0, buf_save_buffer(ts(), b, c.opt));
     EXPECT_EQ("new\n", read_file(dir_ / "a.c"));
     EXPECT_EQ("old\n", read_file(c.backup));
     replace_line(b, 1, "newer");
-    ASSERT_EQ(0, buf_save_buffer(text_state(), b, c.opt));
+    ASSERT_EQ(0, buf_save_buffer(ts(), b, c.opt));
     EXPECT_EQ("newer\n", read_file(dir_ / "a.c"));
     EXPECT_EQ("old\n", read_file(c.backup)) << "a second save makes no backup";
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 
@@ -161,11 +161,11 @@ TEST_F(SaveTest, HomeBackupDirectoryAndNoBackupOption) {
   setenv("HOME", (dir_ / "home").c_str(), 1);
   BufferRec* b = load_text("h.txt", "old\n");
   replace_line(b, 1, "new");
-  ASSERT_EQ(0, buf_save_buffer(text_state(), b, ""));
+  ASSERT_EQ(0, buf_save_buffer(ts(), b, ""));
   EXPECT_EQ("old\n", read_file(dir_ / "home" + "/.zorvex/backup" + dir_.path() + "/h.txt"));
   BufferRec* c = load_text("o.txt", "old\n");
   replace_line(c, 1, "new");
-  ASSERT_EQ(0, buf_save_buffer(text_state(), c, "+O"));
+  ASSERT_EQ(0, buf_save_buffer(ts(), c, "+O"));
   EXPECT_EQ("<missing>", read_file(dir_ / "home" + "/.zorvex/backup" + dir_.path() + "/o.txt"));
   EXPECT_EQ("new\n", read_file(dir_ / "o.txt"));
   if (old_home) setenv("HOME", saved_home.c_str(), 1);
@@ -222,7 +222,7 @@ TEST_F(SaveTest, BackupDirectoryWithBlanksAndSemicolon) {
   write_file(odd + "/f.txt", "old\n");
   BufferRec* b = load(odd + "/f.txt");
   replace_line(b, 1, "new");
-  ASSERT_EQ(0, buf_save_buffer(text_state(), b, "+DK"));
+  ASSERT_EQ(0, buf_save_buffer(ts(), b, "+DK"));
   EXPECT_EQ("old\n", read_file(odd + "/backup/f.txt"));
   EXPECT_EQ("new\n", read_file(odd + "/f.txt"));
   EXPECT_EQ("<missing>", read_file("pwned"));
@@ -261,7 +261,7 @@ TEST_F(SaveTest, SymbolicLinksAreSavedAsTheFilesTheyName) {
     ASSERT_NE(nullptr, b);
     replace_line(b, 1, "new");
     auto files = fstest::listing(d.path());
-    ASSERT_EQ(0, buf_save_buffer(text_state(), b, "+DB"));
+    ASSERT_EQ(0, buf_save_buffer(ts(), b, "+DB"));
     for (const auto& [name, to] : c.links) {
       char held[PATH_MAX];
       ssize_t n = ::readlink((d / name).c_str(), held, sizeof held);
@@ -278,13 +278,13 @@ TEST_F(SaveTest, SymbolicLinksAreSavedAsTheFilesTheyName) {
     }
     EXPECT_EQ(files, fstest::listing(d.path()));
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
   ASSERT_EQ(0, ::symlink("loop2", (dir_ / "loop1").c_str()));
   ASSERT_EQ(0, ::symlink("loop1", (dir_ / "loop2").c_str()));
   BufferRec* b = load_text("src", "x\n");
   const auto files = fstest::listing(dir_.path());
-  EXPECT_EQ(ERR_OPENING_FILE, buf_save_buffer(text_state(), b, dir_ / "loop1"));
+  EXPECT_EQ(ERR_OPENING_FILE, buf_save_buffer(ts(), b, dir_ / "loop1"));
   EXPECT_EQ(files, fstest::listing(dir_.path()));
 }
 
@@ -293,7 +293,7 @@ TEST_F(SaveTest, HardLinkKeepsBothNamesOnOneFile) {
   ASSERT_EQ(0, ::link((dir_ / "h1").c_str(), (dir_ / "h2").c_str()));
   BufferRec* b = load(dir_ / "h1");
   replace_line(b, 2, "TWO");
-  ASSERT_EQ(0, buf_save_buffer(text_state(), b, "+O"));
+  ASSERT_EQ(0, buf_save_buffer(ts(), b, "+O"));
   EXPECT_EQ("one\nTWO\n", read_file(dir_ / "h2"));
   EXPECT_EQ(std::set<std::string>({"h1", "h2"}), fstest::listing(dir_.path())) << "the secured copy is gone";
 }
@@ -308,7 +308,7 @@ TEST_F(SaveTest, LazyBufferSavedOverItsOwnFileStaysComplete) {
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
   const char* opts[] = {"", "+O", "+DB", "+O"};
   for (int in_place = 0; in_place < 2; ++in_place) {
-    text_state().save.in_place = in_place == 1;
+    ts().save.in_place = in_place == 1;
     for (const char* opt : opts) {
       SCOPED_TRACE(std::string(opt) + (in_place ? " in place" : ""));
       write_file(dir_ / "lazy", text);
@@ -316,16 +316,16 @@ TEST_F(SaveTest, LazyBufferSavedOverItsOwnFileStaysComplete) {
       replace_line(b, 1, "first");
       std::string want = text;
       want.replace(0, want.find('\n'), "first");
-      ASSERT_EQ(0, buf_save_buffer(text_state(), b, opt));
+      ASSERT_EQ(0, buf_save_buffer(ts(), b, opt));
       EXPECT_TRUE(want == read_file(dir_ / "lazy"));
       EXPECT_TRUE(want == buffer_text(b));
       replace_line(b, 2, "second");  // a later save
       want.replace(want.find('\n') + 1, want.find('\n', want.find('\n') + 1) - want.find('\n') - 1, "second");
-      ASSERT_EQ(0, buf_save_buffer(text_state(), b, opt));
+      ASSERT_EQ(0, buf_save_buffer(ts(), b, opt));
       EXPECT_TRUE(want == read_file(dir_ / "lazy"));
       EXPECT_TRUE(want == buffer_text(b));
       store_close_buffer(b);
-      buf_free(text_state(), b);
+      buf_free(ts(), b);
     }
   }
 }
@@ -346,7 +346,7 @@ TEST_F(SaveTest, FifoIsWrittenIntoNeverReplaced) {
     while ((n = ::read(in, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
     _exit(got == "hello\nworld\n" ? 0 : 1);
   }
-  EXPECT_EQ(0, buf_save_buffer(text_state(), b, "\"" + fifo + "\""));
+  EXPECT_EQ(0, buf_save_buffer(ts(), b, "\"" + fifo + "\""));
   int status = 0;
   ASSERT_EQ(pid, waitpid(pid, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -358,23 +358,23 @@ TEST_F(SaveTest, FifoIsWrittenIntoNeverReplaced) {
 TEST_F(SaveTest, DirectoryTargetIsRefused) {
   ASSERT_EQ(0, ::mkdir((dir_ / "d").c_str(), 0777));
   BufferRec* b = load_text("src", "x\n");
-  EXPECT_EQ(ERR_ACCESS_DENIED, buf_save_buffer(text_state(), b, dir_ / "d"));
+  EXPECT_EQ(ERR_ACCESS_DENIED, buf_save_buffer(ts(), b, dir_ / "d"));
 }
 
 // ---- options and errors -----------------------------------------------------------------
 
 TEST_F(SaveTest, CommandLineErrors) {
   BufferRec* b = load_text("src", "x\n");
-  EXPECT_EQ(ERR_INVALID_OPTION, buf_save_buffer(text_state(), b, "+X"));
-  EXPECT_EQ(ERR_INVALID_OPTION, buf_save_buffer(text_state(), b, "+SQ"));
+  EXPECT_EQ(ERR_INVALID_OPTION, buf_save_buffer(ts(), b, "+X"));
+  EXPECT_EQ(ERR_INVALID_OPTION, buf_save_buffer(ts(), b, "+SQ"));
   b->name.clear();
-  EXPECT_EQ(ERR_MISSING_FILENAME, buf_save_buffer(text_state(), b, "+S"));
+  EXPECT_EQ(ERR_MISSING_FILENAME, buf_save_buffer(ts(), b, "+S"));
 }
 
 TEST_F(SaveTest, SaveUnderAnotherNameKeepsModified) {
   BufferRec* b = load_text("src", "x\n");
   replace_line(b, 1, "y");
-  ASSERT_EQ(0, buf_save_buffer(text_state(), b, dir_ / "other"));
+  ASSERT_EQ(0, buf_save_buffer(ts(), b, dir_ / "other"));
   EXPECT_EQ("y\n", read_file(dir_ / "other"));
   EXPECT_EQ("x\n", read_file(dir_ / "src"));
   EXPECT_EQ(1, b->modified);
@@ -383,7 +383,7 @@ TEST_F(SaveTest, SaveUnderAnotherNameKeepsModified) {
 TEST_F(SaveTest, StripAlsoCleansTheBuffer) {
   BufferRec* b = load_text("s", "a  \nb\nc \n");
   replace_line(b, 2, "B");
-  ASSERT_EQ(0, buf_save_buffer(text_state(), b, ""));
+  ASSERT_EQ(0, buf_save_buffer(ts(), b, ""));
   EXPECT_EQ("a\nB\nc\n", read_file(dir_ / "s"));
   EXPECT_EQ("a\nB\nc\n", buffer_text(b));
   EXPECT_EQ(0, b->modified);
@@ -477,7 +477,7 @@ TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
         if (r > 0) read += r;
         return r;
       };
-      ASSERT_EQ(0, buf_save_buffer(text_state(), b, ""));
+      ASSERT_EQ(0, buf_save_buffer(ts(), b, ""));
       base_.io = FileIo{};  // the system's operations again
       EXPECT_TRUE(want == read_file(dir_ / "f")) << "the file holds other bytes";
       EXPECT_EQ(c.copies, copied > 0);
@@ -489,7 +489,7 @@ TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
       EXPECT_TRUE(lines == buffer_text(b)) << "the buffer's lines were stripped elsewhere";
       EXPECT_EQ(0, b->modified);
       EXPECT_EQ("", store_check(b));
-      buf_shutdown(text_state());
+      buf_shutdown(ts());
     }
 }
 
@@ -502,7 +502,7 @@ TEST_F(SaveTest, EntabRules) {
   std::string seven = "abcdefg x";  // 7 kept: copied
   EXPECT_EQ(seven, std::string(out, static_cast<size_t>(entab_line(out, seven.data(), 9))));
   BufferRec* b = load_text("t", "x \\\n" + s16 + "\n" + s16 + "\n");
-  ASSERT_EQ(0, buf_save_buffer(text_state(), b, "+T +O"));
+  ASSERT_EQ(0, buf_save_buffer(ts(), b, "+T +O"));
   EXPECT_EQ("x \\\n" + s16 + "\n\t\tx\n", read_file(dir_ / "t"));
 }
 
@@ -510,7 +510,7 @@ TEST_F(SaveTest, ReadOnlyFileIsRefusedAsAnUnprivilegedUser) {
   write_file(dir_ / "ro", "keep\n", 0444);
   BufferRec* b = load(dir_ / "ro");
   replace_line(b, 1, "lost");
-  int rc = fstest::run_as_nobody([&] { return -buf_save_buffer(text_state(), b, ""); });
+  int rc = fstest::run_as_nobody([&] { return -buf_save_buffer(ts(), b, ""); });
   EXPECT_EQ(-ERR_ACCESS_DENIED, rc);
   EXPECT_EQ("keep\n", read_file(dir_ / "ro"));
 }
@@ -521,7 +521,7 @@ TEST_F(SaveTest, UnprivilegedSaveOfAnotherUsersWritableFile) {
   write_file(dir_ / "theirs", "old\n", 0666);
   BufferRec* b = load(dir_ / "theirs");
   replace_line(b, 1, "new");
-  int rc = fstest::run_as_nobody([&] { return -buf_save_buffer(text_state(), b, "+DK"); });
+  int rc = fstest::run_as_nobody([&] { return -buf_save_buffer(ts(), b, "+DK"); });
   EXPECT_EQ(0, rc);
   EXPECT_EQ("new\n", read_file(dir_ / "theirs"));
   EXPECT_EQ("old\n", read_file(dir_ / "backup/theirs"));
@@ -591,7 +591,7 @@ TEST_F(SaveTest, WritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
           if (!failed && writes_into(fd, ino)) return failed = true, errno = ENOSPC, -1;
           return ::write(fd, p, n);
         };
-      return -buf_save_buffer(text_state(), b, c.opt);
+      return -buf_save_buffer(ts(), b, c.opt);
     });
     base_.io = FileIo{};  // the system's operations again
     ASSERT_EQ(0, ::stat(f.c_str(), &st));
@@ -610,7 +610,7 @@ TEST_F(SaveTest, WritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
     for (const std::string& left : fstest::listing(dir_ / "bk"))
       EXPECT_EQ(std::string::npos, left.find("$s")) << "left behind: " << left;
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 
@@ -668,24 +668,24 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         const bool later = std::string(m.opt) == "later";
         if (later) {
           replace_line(b, 1, "first save");
-          ASSERT_EQ(0, buf_save_buffer(text_state(), b, "+DB"));
+          ASSERT_EQ(0, buf_save_buffer(ts(), b, "+DB"));
           before = read_file(target);
         }
         replace_line(b, 2, "edited");
         auto files = fstest::listing(d.path());
-        text_state().save.in_place = m.in_place;
+        ts().save.in_place = m.in_place;
         // A flush to disk only where the fault is in it: elsewhere it changed
         // nothing the test reads and most of the time went to waiting on it.
-        text_state().save.sync = op == Op::Fsync;
+        ts().save.sync = op == Op::Fsync;
         FileIo& io = base_.io;
         io.ops.write = f_write;
         io.ops.copy_range = f_copy;
         uitest::reset_errors();
         file_fault_arm(base_.io, op, n);
-        ErrorCode rc = buf_save_buffer(text_state(), b, later ? "+DB" : m.opt);
+        ErrorCode rc = buf_save_buffer(ts(), b, later ? "+DB" : m.opt);
         const bool fired = file_fault_fired(base_.io);
         base_.io = FileIo{};  // the system's operations again, nothing armed
-        text_state().save.in_place = false;
+        ts().save.in_place = false;
         if (fired && rc == 0) {
           // Only the backup's last step, after the new text is in place:
           // the save stands and the user is told the old text was not kept.
@@ -702,10 +702,10 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
             if (f.rfind("backup", 0) == 0 || f.find(".BAK") != std::string::npos || f == "f.BAK") continue;
             EXPECT_TRUE(files.count(f)) << "left behind: " << f;
           }
-          text_state().save.in_place = m.in_place;
-          text_state().save.sync = false;  // what the retry proves does not need the disk
-          EXPECT_EQ(0, buf_save_buffer(text_state(), b, later ? "+DB" : m.opt)) << "a retry after the failure";
-          text_state().save = SaveSettings{};
+          ts().save.in_place = m.in_place;
+          ts().save.sync = false;  // what the retry proves does not need the disk
+          EXPECT_EQ(0, buf_save_buffer(ts(), b, later ? "+DB" : m.opt)) << "a retry after the failure";
+          ts().save = SaveSettings{};
           EXPECT_EQ(0, b->modified);
           EXPECT_NE(before, read_file(target));
         } else {
@@ -721,7 +721,7 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
         }
         file_fault_disarm(base_.io);
         store_close_buffer(b);
-        buf_free(text_state(), b);
+        buf_free(ts(), b);
       }
       EXPECT_TRUE(succeeded) << m.what;
     }
@@ -755,10 +755,10 @@ TEST_F(SaveTest, FailedInPlaceSaveOfAnotherUsersFileCanBeRetried) {
       if (!failed && writes_into(fd, target_ino)) return failed = true, errno = ENOSPC, -1;
       return ::write(fd, p, n);
     };
-    if (buf_save_buffer(text_state(), b, "+O") != ERR_INSUFFICIENT_DISK_SPACE) return 1;
+    if (buf_save_buffer(ts(), b, "+O") != ERR_INSUFFICIENT_DISK_SPACE) return 1;
     if (read_file(dir_ / "theirs") != original) return 2;
     base_.io = FileIo{};  // the system's operations again
-    return buf_save_buffer(text_state(), b, "+O") == 0 ? 0 : 3;
+    return buf_save_buffer(ts(), b, "+O") == 0 ? 0 : 3;
   });
   EXPECT_EQ(0, rc) << "1: the write did not fail, 2: the file was not put back, 3: the retry failed";
   EXPECT_EQ("new\n", read_file(dir_ / "second-name").substr(0, 4));
@@ -782,8 +782,8 @@ TEST_F(SaveTest, FileSizeLimitLeavesTheFileIntact) {
       const rlim_t lim = static_cast<rlim_t>(original.size() + 20);
       struct rlimit rl = {lim, lim};
       setrlimit(RLIMIT_FSIZE, &rl);
-      text_state().save.in_place = in_place == 1;
-      ErrorCode rc = buf_save_buffer(text_state(), b, "+O");
+      ts().save.in_place = in_place == 1;
+      ErrorCode rc = buf_save_buffer(ts(), b, "+O");
       _exit(rc < 0 && b->modified ? 0 : 1);
     }
     int status = 0;
@@ -791,7 +791,7 @@ TEST_F(SaveTest, FileSizeLimitLeavesTheFileIntact) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "in place " << in_place;
     EXPECT_TRUE(original == read_file(dir_ / "lim")) << "in place " << in_place;
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 
@@ -818,16 +818,16 @@ TEST_F(SaveTest, FailedDetachFailsAnInPlaceSaveAndKeepsTheFile) {
     ASSERT_NE(nullptr, b);
     replace_line(b, 2, std::string(300, 'g'));
     const auto files = user_files(dir_.path());
-    text_state().save.in_place = true;
+    ts().save.in_place = true;
     countdown = n;
     fired = false;
     base_.io.ops.pwrite = [](int fd, const void* p, size_t len, int64_t off) -> long {
       if (--countdown == 0) return fired = true, errno = ENOSPC, -1;
       return ::pwrite(fd, p, len, off);
     };
-    ErrorCode rc = buf_save_buffer(text_state(), b, "+O");
+    ErrorCode rc = buf_save_buffer(ts(), b, "+O");
     base_.io = FileIo{};  // the system's operations again
-    text_state().save.in_place = false;
+    ts().save.in_place = false;
     if (fired) {
       EXPECT_LT(rc, 0);
       EXPECT_TRUE(original == read_file(dir_ / "big")) << "the file changed";
@@ -841,7 +841,7 @@ TEST_F(SaveTest, FailedDetachFailsAnInPlaceSaveAndKeepsTheFile) {
     EXPECT_TRUE(want == buffer_text(b)) << "the buffer changed";
     EXPECT_EQ("", store_check(b));
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
   EXPECT_TRUE(succeeded);
 }
@@ -881,7 +881,7 @@ TEST_F(SaveTest, KilledInPlaceSaveLeavesACopyNamedAfterTheFile) {
         return ::fsync(fd);
       };
       // Killed on the way; a save that ends says how in its exit status.
-      _exit(-buf_save_buffer(text_state(), b, "+O") & 0xFF);
+      _exit(-buf_save_buffer(ts(), b, "+O") & 0xFF);
     }
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
@@ -890,7 +890,7 @@ TEST_F(SaveTest, KilledInPlaceSaveLeavesACopyNamedAfterTheFile) {
     const std::string copy = d / ("f.$s" + std::to_string(pid));
     EXPECT_TRUE(original == read_file(copy)) << "no copy of the old text at " << copy;
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 
@@ -900,14 +900,13 @@ TEST_F(SaveTest, CopyOrMoveNeverDeletesTheDestinationFirst) {
   write_file(dir_ / "src", std::string(100000, 's'));
   write_file(dir_ / "dest", "keep\n");
   base_.io.ops.write = [](int, const void*, size_t) -> ssize_t { return errno = ENOSPC, -1; };
-  EXPECT_EQ(ERR_COPY_MOVE,
-            buf_copy_or_move(text_state(), (dir_ / "dest").c_str(), (dir_ / "src").c_str(), true, false));
+  EXPECT_EQ(ERR_COPY_MOVE, buf_copy_or_move(ts(), (dir_ / "dest").c_str(), (dir_ / "src").c_str(), true, false));
   base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ("keep\n", read_file(dir_ / "dest"));
   EXPECT_EQ(std::set<std::string>({"src", "dest"}), fstest::listing(dir_.path()));
-  ASSERT_EQ(0, buf_copy_or_move(text_state(), (dir_ / "dest").c_str(), (dir_ / "src").c_str(), true, false));
+  ASSERT_EQ(0, buf_copy_or_move(ts(), (dir_ / "dest").c_str(), (dir_ / "src").c_str(), true, false));
   EXPECT_EQ(std::string(100000, 's'), read_file(dir_ / "dest"));
-  ASSERT_EQ(0, buf_copy_or_move(text_state(), (dir_ / "new/dir/moved").c_str(), (dir_ / "src").c_str(), false, false));
+  ASSERT_EQ(0, buf_copy_or_move(ts(), (dir_ / "new/dir/moved").c_str(), (dir_ / "src").c_str(), false, false));
   EXPECT_EQ(std::set<std::string>({"dest", "new/", "new/dir/", "new/dir/moved"}), fstest::listing(dir_.path()));
 }
 
@@ -947,13 +946,13 @@ TEST_F(SaveTest, OnlyASaveThatSucceedsReplacesTheBackup) {
       FileIo& io = base_.io;
       io.ops.write = f_write;
       if (c.no_link) io.ops.link = [](const char*, const char*) { return errno = EXDEV, -1; };
-      text_state().save.in_place = c.in_place;
+      ts().save.in_place = c.in_place;
       uitest::reset_errors();
       file_fault_arm(base_.io, c.op, n);
-      ErrorCode rc = buf_save_buffer(text_state(), b, "+DB");
+      ErrorCode rc = buf_save_buffer(ts(), b, "+DB");
       const bool fired = file_fault_fired(base_.io);
       base_.io = FileIo{};  // the system's operations again, nothing armed
-      text_state().save.in_place = false;
+      ts().save.in_place = false;
       struct stat st;
       ASSERT_EQ(0, ::stat((d / "a.c").c_str(), &st));
       EXPECT_EQ(1u, st.st_nlink) << "the file has a second name";
@@ -975,7 +974,7 @@ TEST_F(SaveTest, OnlyASaveThatSucceedsReplacesTheBackup) {
         EXPECT_EQ("new\n", read_file(d / "a.c").substr(0, 4));
       }
       store_close_buffer(b);
-      buf_free(text_state(), b);
+      buf_free(ts(), b);
     }
     EXPECT_TRUE(succeeded) << c.what;
     EXPECT_GT(failures, 0) << c.what;

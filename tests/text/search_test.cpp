@@ -28,8 +28,6 @@ class SearchTest : public BufferTest {
     ts().search = SearchState{};
     search_hooks(ts()) = hooks;
   }
-  // The case's text record, which the searches work on.
-  TextState& ts() { return text_state_.state(); }
   // A window showing a buffer made from text; the cursor on line 1.
   BufferRec* open(const std::string& text) {
     BufferRec* b = make("f.txt", text);
@@ -343,7 +341,7 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
       if (back) std::reverse(got.begin(), got.end());
       EXPECT_EQ(want, got);
       EXPECT_EQ("", store_check(b));
-      buf_shutdown(text_state());
+      buf_shutdown(ts());
     }
   }
 }
@@ -414,7 +412,7 @@ TEST_F(SearchTest, SteppingThroughEveryMatchOfALazyFileMissesNone) {
     }
     EXPECT_EQ(want, got);
     EXPECT_EQ("", store_check(b));
-    buf_shutdown(text_state());
+    buf_shutdown(ts());
   }
 }
 
@@ -544,7 +542,7 @@ TEST_F(SearchTest, InsideACharacterSelection) {
 
 TEST_F(SearchTest, WithoutAViewNothingIsSearched) {
   open("abc\n");
-  window_set_current(text_state(), nullptr, 0);
+  window_set_current(ts(), nullptr, 0);
   SearchOutcome r = find("a");
   EXPECT_EQ(r.rc, ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_TRUE(r.raise);
@@ -558,7 +556,7 @@ TEST_F(SearchTest, WithoutAViewNothingIsSearched) {
 // centred (the search's scroll style) when the walk left the window, except
 // near the top of the buffer. Replace-all places every match the same way.
 TEST_F(SearchTest, TheFoundLineTakesTheRowTheWalkReached) {
-  text_engine_init(text_state());
+  text_engine_init(ts());
   std::string text;
   for (int i = 1; i <= 200; ++i) {
     const char* mark = i == 3 ? " target-top" : i == 10 ? " near" : i == 100 ? " target-mid" : i == 150 ? " start" : "";
@@ -582,11 +580,11 @@ TEST_F(SearchTest, TheFoundLineTakesTheRowTheWalkReached) {
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.pattern);
-    redraw_bits(text_state()) = 0;
+    redraw_bits(ts()) = 0;
     ASSERT_EQ(find(st.pattern, st.options).rc, 0);
     EXPECT_EQ(view_->line, st.line);
     EXPECT_EQ(view_->row, st.row);
-    EXPECT_EQ((redraw_bits(text_state()) & kRedrawWindow) != 0, st.scrolled);
+    EXPECT_EQ((redraw_bits(ts()) & kRedrawWindow) != 0, st.scrolled);
   }
   // Replace-all from line 3: its last match is line 100, far below.
   EXPECT_EQ(replace_all("target", "", "aim"), 2);
@@ -599,11 +597,11 @@ class SearchSelectionTest : public SearchTest {
  protected:
   void SetUp() override {
     SearchTest::SetUp();
-    sel_install(text_state());
+    sel_install(ts());
   }
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
-    sel_uninstall(text_state());
+    sel_uninstall(ts());
     SearchTest::TearDown();
   }
   SelectionMarks* selection() {

@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 class SelectionTest : public buftest::UndoSelTest {
  protected:
   void TearDown() override {
-    for (BufferRec* b : bufs_) undo_free_blocks(text_state().undo, b);
+    for (BufferRec* b : bufs_) undo_free_blocks(ts().undo, b);
     if (cursor_) pos_unlink_from_buffer(cursor_);
     UndoSelTest::TearDown();
   }
@@ -26,8 +26,8 @@ class SelectionTest : public buftest::UndoSelTest {
     std::string s;
     for (const auto& l : lines) s += l + "\n";
     BufferRec* b = make("b" + std::to_string(bufs_.size()), s);
-    undo_enable(text_state().undo, b, kUndoDefaultSteps);
-    undo_checkpoint(text_state().undo, nullptr, b);
+    undo_enable(ts().undo, b, kUndoDefaultSteps);
+    undo_checkpoint(ts().undo, nullptr, b);
     bufs_.push_back(b);
     return b;
   }
@@ -325,10 +325,10 @@ TEST_F(SelectionTest, TableOfOperationsUndoAndRedo) {
     EXPECT_EQ(0, rc);
     EXPECT_EQ(c.want, all(b));
     EXPECT_EQ("", store_check(b));
-    undo_checkpoint(text_state().undo, nullptr, b);
-    EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
+    undo_checkpoint(ts().undo, nullptr, b);
+    EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
     EXPECT_EQ(c.text, all(b));
-    EXPECT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
+    EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
     EXPECT_EQ(c.want, all(b));
     sel_clear(s);
   }
@@ -519,9 +519,9 @@ TEST_F(SelectionTest, CopyAndMoveBetweenBuffers) {
   ASSERT_EQ(0, sel_move_to_cursor(s, cursor(b, 4, 2)));
   EXPECT_EQ((Lines{"a2", "a3"}), all(a));
   EXPECT_EQ((Lines{"b1", "a2", "a3", "b21", "a"}), all(b));
-  undo_checkpoint(text_state().undo, nullptr, a);
-  undo_checkpoint(text_state().undo, nullptr, b);
-  EXPECT_GT(undo_step(text_state(), 'U', nullptr, a), 0);
+  undo_checkpoint(ts().undo, nullptr, a);
+  undo_checkpoint(ts().undo, nullptr, b);
+  EXPECT_GT(undo_step(ts(), 'U', nullptr, a), 0);
   EXPECT_EQ((Lines{"a1", "a2", "a3"}), all(a));
   sel_clear(s);
   select(s, b, kSelBlock, 1, 0, 2, 1);
@@ -532,21 +532,21 @@ TEST_F(SelectionTest, CopyAndMoveBetweenBuffers) {
 TEST_F(SelectionTest, UndoRestoresTheActiveSelection) {
   BufferRec* b = text(kT);
   SelectionMarks* s = sel_active();
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   select(s, b, kSelChar, 1, 1, 2, 3);
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   ASSERT_EQ(0, sel_extend(s, kSelChar, cursor(b, 4, 1)));
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   EXPECT_EQ(4, s->end->line);
-  EXPECT_EQ(kUndoSelRestored, undo_step(text_state(), 'U', nullptr, b));
+  EXPECT_EQ(kUndoSelRestored, undo_step(ts(), 'U', nullptr, b));
   ASSERT_EQ(kSelChar, sel_kind(s));
   EXPECT_EQ(1, s->begin->line);
   EXPECT_EQ(1, s->begin->column);
   EXPECT_EQ(2, s->end->line);
   EXPECT_EQ(3, s->end->column);
-  EXPECT_EQ(kUndoSelRestored, undo_step(text_state(), 'U', nullptr, b));
+  EXPECT_EQ(kUndoSelRestored, undo_step(ts(), 'U', nullptr, b));
   EXPECT_EQ(kSelNone, sel_kind(s));  // it had just appeared
-  EXPECT_EQ(kUndoSelRestored, undo_step(text_state(), 'R', nullptr, b));
+  EXPECT_EQ(kUndoSelRestored, undo_step(ts(), 'R', nullptr, b));
   ASSERT_EQ(kSelChar, sel_kind(s));
   EXPECT_EQ(2, s->end->line);
   EXPECT_EQ(kT, all(b));
@@ -608,7 +608,7 @@ TEST_F(SelectionTest, APositionThatStaysAtInsertKeepsItsColumnForTextAtIt) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     BufferRec* b = text({"abcdefghijklmn", "defghijklmnop", "xyz"});
-    PosRecord* m = pos_alloc(text_state());
+    PosRecord* m = pos_alloc(ts());
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(0, pos_goto_line(2, m, b));
     m->column = 4;
@@ -621,7 +621,7 @@ TEST_F(SelectionTest, APositionThatStaysAtInsertKeepsItsColumnForTextAtIt) {
     ASSERT_EQ(0, marks_adjust_columns(r.col, r.delta, r.direction, &p, b));
     EXPECT_EQ(r.line, m->line);
     EXPECT_EQ(r.column, m->column);
-    pos_free(text_state(), m);
+    pos_free(ts(), m);
   }
 }
 
@@ -842,8 +842,8 @@ TEST_F(SelectionTest, CopyAndMoveKeepTheirTextAcrossTabs) {
     ASSERT_EQ(0, pos_line_number(cur, b, 1));
     EXPECT_EQ(c.bl, cur->line);
     EXPECT_EQ(c.bc, cur->column);
-    undo_checkpoint(text_state().undo, nullptr, b);
-    EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
+    undo_checkpoint(ts().undo, nullptr, b);
+    EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
     EXPECT_EQ(c.text, all(b));
     sel_clear(s);
   }

@@ -41,7 +41,7 @@ class SortTest : public buftest::BufferTest {
     EXPECT_EQ(0, sort_parse_options(options, opt));
     opt.key_col = key_col;
     opt.key_width = key_width;
-    ErrorCode rc = sort_lines(text_state(), &begin, &end, opt, &dest, b);
+    ErrorCode rc = sort_lines(ts(), &begin, &end, opt, &dest, b);
     if (rc_out)
       *rc_out = rc;
     else
@@ -151,7 +151,7 @@ class SortSelectionTest : public buftest::BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    sel_install(text_state());
+    sel_install(ts());
   }
   // A selection of `kind` from (line0, col0) to (line1, col1).
   SelectionMarks* select(BufferRec* b, uint8_t kind, int32_t line0, int32_t col0, int32_t line1, int32_t col1) {
@@ -180,19 +180,19 @@ class SortSelectionTest : public buftest::BufferTest {
 TEST_F(SortSelectionTest, LineCharAndBlockSelections) {
   BufferRec* b = make("l", "z\nc\na\nb\n");
   SelectionMarks* s = select(b, kSelLine, 2, 0, 4, 0);
-  ASSERT_EQ(0, sort_selection(text_state(), "", s, nullptr));
+  ASSERT_EQ(0, sort_selection(ts(), "", s, nullptr));
   EXPECT_EQ(std::vector<std::string>({"z", "c", "a", "b", "a", "b", "c"}), all(b));
   sel_free(s);
 
   BufferRec* c = make("c", "b\na\n");
   s = select(c, kSelChar, 1, 0, 2, 0);
-  ASSERT_EQ(0, sort_selection(text_state(), "D", s, nullptr));
+  ASSERT_EQ(0, sort_selection(ts(), "D", s, nullptr));
   EXPECT_EQ(std::vector<std::string>({"b", "a", "b", "a"}), all(c));
   sel_free(s);
 
   BufferRec* k = make("k", "x3b\nx1a\nx2c\n");
   s = select(k, kSelBlock, 1, 1, 3, 1);
-  ASSERT_EQ(0, sort_selection(text_state(), "", s, nullptr));
+  ASSERT_EQ(0, sort_selection(ts(), "", s, nullptr));
   EXPECT_EQ(std::vector<std::string>({"x3b", "x1a", "x2c", "x1a", "x2c", "x3b"}), all(k));
   sel_free(s);
 }
@@ -200,16 +200,16 @@ TEST_F(SortSelectionTest, LineCharAndBlockSelections) {
 TEST_F(SortSelectionTest, ErrorsAndAnotherBuffersView) {
   BufferRec* b = make("e", "b\na\n");
   SelectionMarks* s = sel_alloc_pair();
-  EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sort_selection(text_state(), "", s, nullptr));
+  EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sort_selection(ts(), "", s, nullptr));
   sel_free(s);
   s = select(b, kSelLine, 1, 0, 2, 0);
-  EXPECT_EQ(ERR_INVALID_OPTION, sort_selection(text_state(), "Q", s, nullptr));
+  EXPECT_EQ(ERR_INVALID_OPTION, sort_selection(ts(), "Q", s, nullptr));
   BufferRec* other = make("o", "top\nend\n");
   PosRecord view{};
   view.buffer = other;
   view.line = -1;
   ASSERT_EQ(0, pos_first_line(&view, other));
-  ASSERT_EQ(0, sort_selection(text_state(), "", s, &view));
+  ASSERT_EQ(0, sort_selection(ts(), "", s, &view));
   EXPECT_EQ(std::vector<std::string>({"top", "a", "b", "end"}), all(other));
   EXPECT_EQ(std::vector<std::string>({"b", "a"}), all(b));
   sel_free(s);
@@ -230,7 +230,7 @@ TEST_F(SortSelectionTest, SelectionEndingOnTheLastLineOfAFullPage) {
     }
     BufferRec* b = make("f", text);
     SelectionMarks* s = select(b, kSelLine, 1, 0, 6000, 0);
-    ASSERT_EQ(0, sort_selection(text_state(), "", s, nullptr));
+    ASSERT_EQ(0, sort_selection(ts(), "", s, nullptr));
     std::vector<std::string> want = in, sorted = in;
     std::stable_sort(sorted.begin(), sorted.end());
     want.insert(want.end(), sorted.begin(), sorted.end());
@@ -260,14 +260,14 @@ TEST_F(SortTest, RunningOutOfMemoryGivesNotEnoughMemoryAndInsertsNothing) {
     ErrorCode rc = 0;
     {
       MemFaultGuard fail(after, true);
-      rc = sort_lines(text_state(), &begin, &end, opt, &dest, b);
+      rc = sort_lines(ts(), &begin, &end, opt, &dest, b);
     }
     EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, rc) << after;
     PosRecord p = end;
     EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_next_line(&p, b)) << "nothing was inserted";
   }
   PosRecord dest = end;
-  EXPECT_EQ(0, sort_lines(text_state(), &begin, &end, opt, &dest, b));
+  EXPECT_EQ(0, sort_lines(ts(), &begin, &end, opt, &dest, b));
   PosRecord p = end;
   ASSERT_EQ(0, pos_next_line(&p, b));
   EXPECT_EQ("line 1", line_get_string(&p, b));

@@ -144,13 +144,13 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       EXPECT_EQ("", store_check(b));
 
       const auto files = fstest::listing(dir_.path());
-      text_state().save.in_place = in_place;
+      ts().save.in_place = in_place;
       for (bool yes : {false, true}) {
         g_check_answer = yes;
         for (const char* opt : {"", "-S", "+O"}) {  // line by line, blocks as they are, no backup
           SCOPED_TRACE(std::string(opt) + (yes ? ", saved anyway" : ""));
           uitest::reset_errors();
-          ASSERT_EQ(0, buf_save_buffer(text_state(), b, std::string(opt) + " " + copy));
+          ASSERT_EQ(0, buf_save_buffer(ts(), b, std::string(opt) + " " + copy));
           // What the buffer holds, and the start of the line cut where its
           // text is lost, on a line of its own.
           const std::string part = read_file(copy);
@@ -167,7 +167,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
           EXPECT_EQ(path, std::string(base_.msg.arg2.view()));
           ASSERT_EQ(0, ::unlink(copy.c_str()));
 
-          EXPECT_EQ(ERR_SOURCE_CHANGED, buf_save_buffer(text_state(), b, opt));
+          EXPECT_EQ(ERR_SOURCE_CHANGED, buf_save_buffer(ts(), b, opt));
           EXPECT_EQ(path, std::string(base_.msg.arg.view()));
           EXPECT_TRUE(theirs == read_file(path));
           EXPECT_EQ(files, fstest::listing(dir_.path())) << "files made or lost";
@@ -177,10 +177,10 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       EXPECT_EQ(0, g_asked) << "nothing to ask: the text cannot be saved whole";
       EXPECT_EQ(held, readable_lines(b, &rc));
       g_check_answer = false;
-      text_state().save.in_place = false;
+      ts().save.in_place = false;
       g_asked = 0;
       store_close_buffer(b);
-      buf_free(text_state(), b);
+      buf_free(ts(), b);
     }
   }
 }
@@ -202,20 +202,20 @@ TEST_F(SourceCheckTest, ReplacedFileIsKeptReadableAndSavedOverOnlyWhenAllowed) {
   int32_t rc = -1;
   EXPECT_TRUE(want == joined_lines(readable_lines(b, &rc)));
   EXPECT_EQ(0, rc);
-  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(text_state(), b, ""));
+  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(ts(), b, ""));
   EXPECT_EQ("replaced\n", read_file(path));
   g_check_answer = true;
-  EXPECT_EQ(0, buf_save_buffer(text_state(), b, ""));
+  EXPECT_EQ(0, buf_save_buffer(ts(), b, ""));
   EXPECT_TRUE(want == read_file(path));
   EXPECT_EQ(2, g_asked);
 
   g_check_answer = false;
   replace_line(b, 2, "second");
-  EXPECT_EQ(0, buf_save_buffer(text_state(), b, "")) << "unchanged since the last save: no question";
+  EXPECT_EQ(0, buf_save_buffer(ts(), b, "")) << "unchanged since the last save: no question";
   EXPECT_EQ(2, g_asked);
   const std::string theirs = change_file(path, SourceChange::Append, read_file(path));
   replace_line(b, 2, "third");
-  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(text_state(), b, ""));
+  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(ts(), b, ""));
   EXPECT_EQ(3, g_asked);
   EXPECT_TRUE(theirs == read_file(path));
 }
@@ -228,10 +228,10 @@ TEST_F(SourceCheckTest, FileMadeMeanwhileUnderANewBuffersNameIsNotReplacedUnaske
   ASSERT_NE(nullptr, b);
   replace_line(b, 1, "mine");
   write_file(path, "theirs\n");
-  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(text_state(), b, ""));
+  EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(ts(), b, ""));
   EXPECT_EQ("theirs\n", read_file(path));
   g_check_answer = true;
-  EXPECT_EQ(0, buf_save_buffer(text_state(), b, ""));
+  EXPECT_EQ(0, buf_save_buffer(ts(), b, ""));
   EXPECT_EQ("mine\n", read_file(path));
   EXPECT_EQ(2, g_asked);
 }
@@ -283,12 +283,12 @@ TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
     EXPECT_EQ(0, rc);
     const size_t len = std::min(chunk, original.size() - c.at);
     const auto bytes = [](const std::string& s, size_t at) { return reinterpret_cast<const uint8_t*>(s.data() + at); };
-    EXPECT_EQ(0, store_source_verify(text_state(), b, bytes(original, c.at), static_cast<int64_t>(len),
+    EXPECT_EQ(0, store_source_verify(ts(), b, bytes(original, c.at), static_cast<int64_t>(len),
                                      static_cast<int64_t>(c.at), false));
-    EXPECT_EQ(ERR_READING_FILE, store_source_verify(text_state(), b, bytes(changed, c.at), static_cast<int64_t>(len),
+    EXPECT_EQ(ERR_READING_FILE, store_source_verify(ts(), b, bytes(changed, c.at), static_cast<int64_t>(len),
                                                     static_cast<int64_t>(c.at), false));
     store_close_buffer(b);
-    buf_free(text_state(), b);
+    buf_free(ts(), b);
   }
 }
 

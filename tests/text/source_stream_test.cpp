@@ -58,10 +58,10 @@ std::vector<BlockState> chain(BufferRec* b) {
 
 // Counts every block in order: from the file's bytes where it may (through
 // the stream when given), else by reading it.
-void count_all(BufferRec* b, SourceStream* stream) {
+void count_all(TextState& ts, BufferRec* b, SourceStream* stream) {
   for (int32_t k = b->first_block; k >= 0; k = store_block(k).next) {
     if ((store_block(k).count & kCountLinesMask) != kCountUnknown) continue;
-    const int32_t rc = store_count_unread(text_state(), k, b, stream);
+    const int32_t rc = store_count_unread(ts, k, b, stream);
     ASSERT_GE(rc, 0);
     if (rc == 0) {
       Page* p = nullptr;
@@ -76,7 +76,7 @@ class SourceStreamTest : public StoreTest {
     BufferRec* b = new_buffer();
     b->source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord pos{};
-    EXPECT_EQ(0, store_load_file(text_state(), &pos, b, {}));
+    EXPECT_EQ(0, store_load_file(ts(), &pos, b, {}));
     return b;
   }
 };
@@ -90,9 +90,9 @@ TEST_F(SourceStreamTest, CountsEveryBlockAsAPlainCountDoes) {
     write_file(path, big_text(6 << 20, eol));
     BufferRec* plain = open(path);
     BufferRec* streamed = open(path);
-    count_all(plain, nullptr);
-    SourceStream stream(text_state());
-    count_all(streamed, &stream);
+    count_all(ts(), plain, nullptr);
+    SourceStream stream(ts());
+    count_all(ts(), streamed, &stream);
     EXPECT_TRUE(chain(plain) == chain(streamed));
     EXPECT_EQ("", store_check(streamed));
     if (two_cores()) {

@@ -72,7 +72,7 @@ class StoreTest : public ::testing::Test {
     write_file(path, content);
     b->source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord pos{};
-    int32_t rc = store_load_file(text_state(), &pos, b, opt);
+    int32_t rc = store_load_file(ts(), &pos, b, opt);
     if (rc_out)
       *rc_out = rc;
     else
@@ -84,9 +84,11 @@ class StoreTest : public ::testing::Test {
     b->eol[0] = e0;
     b->eol[1] = e1;
     PosRecord pos{};
-    EXPECT_EQ(0, store_load_file(text_state(), &pos, b, StoreLoadOptions{false, false, 0, true}));
+    EXPECT_EQ(0, store_load_file(ts(), &pos, b, StoreLoadOptions{false, false, 0, true}));
     return b;
   }
+  // The case's text record; a fixture that installs one of its own answers that one.
+  virtual TextState& ts() { return text_.state(); }
   BaseState base_;                        // the operations a case replaces, its own
   texttest::FreshTextState text_{base_};  // the store and its hooks, the case's own
   TempDir dir_;

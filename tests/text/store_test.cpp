@@ -117,7 +117,7 @@ TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
     BufferRec c{};
     buf_store_defaults(&c);
     PosRecord q{};
-    ASSERT_EQ(0, store_load_file(text_state(), &q, &c, StoreLoadOptions{false, false, 0, true}));
+    ASSERT_EQ(0, store_load_file(inner.state(), &q, &c, StoreLoadOptions{false, false, 0, true}));
     std::vector<std::string> lines;
     fill(&c, lines);
     EXPECT_TRUE(same_lines(lines, lines_forward(&c)));

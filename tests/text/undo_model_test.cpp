@@ -23,8 +23,8 @@ class UndoModelTest : public buftest::UndoSelTest {
  protected:
   UndoModelTest() { kb_ = storetest::kThreePagesKb; }
   void TearDown() override {
-    undo_free_blocks(text_state().undo, b_);
-    if (other_) undo_free_blocks(text_state().undo, other_);
+    undo_free_blocks(ts().undo, b_);
+    if (other_) undo_free_blocks(ts().undo, other_);
     UndoSelTest::TearDown();
   }
 
@@ -90,21 +90,21 @@ class UndoModelTest : public buftest::UndoSelTest {
     int k = static_cast<int>(pick(4));
     for (size_t i = 0, m = 1 + pick(6); i < m; ++i) {
       if (k == 0)
-        line_type_char(text_state(), static_cast<uint8_t>("pq \t"[pick(4)]));
+        line_type_char(ts(), static_cast<uint8_t>("pq \t"[pick(4)]));
       else if (k == 1)
-        line_backspace(text_state());
+        line_backspace(ts());
       else if (k == 2)
-        line_delete_char(text_state());
+        line_delete_char(ts());
     }
     if (k == 3) {
       if (pick(2)) {
         std::string t = random_text();
-        line_insert_after_cursor(text_state(), t.data(), static_cast<int32_t>(t.size()));
+        line_insert_after_cursor(ts(), t.data(), static_cast<int32_t>(t.size()));
       } else if (n > 20) {
-        line_delete_current(text_state());
+        line_delete_current(ts());
       }
     }
-    line_flush_current(text_state());
+    line_flush_current(ts());
   }
 
   void op_selection() {
@@ -180,7 +180,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   std::string other_text;
   for (int i = 0; i < 40; ++i) other_text += "other " + std::to_string(i) + "\n";
   other_ = make("other", other_text);
-  undo_enable(text_state().undo, b_, kUndoDefaultSteps);
+  undo_enable(ts().undo, b_, kUndoDefaultSteps);
   b_->wrap_flags = 0;
   TextWindow* w = window(10);
   view_ = show(w, b_);
@@ -195,12 +195,12 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
     c.column = 5;
     sel_extend(sels_.back(), kSelChar, &c);
   }
-  undo_checkpoint(text_state().undo, nullptr, b_);
+  undo_checkpoint(ts().undo, nullptr, b_);
 
   std::vector<Lines> states{storetest::lines_forward(b_)};
   for (int step = 0; step < 300; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
-    int32_t before = undo_state(text_state().undo, b_).total_steps;
+    int32_t before = undo_state(ts().undo, b_).total_steps;
     int op = static_cast<int>(pick(10));
     if (op < 4)
       op_store();
@@ -208,11 +208,11 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
       op_cursor_line();
     else
       op_selection();
-    line_flush_current(text_state());
-    ASSERT_EQ(0, undo_checkpoint(text_state().undo, nullptr, b_));
+    line_flush_current(ts());
+    ASSERT_EQ(0, undo_checkpoint(ts().undo, nullptr, b_));
     check_positions("edit");
     if (HasFatalFailure()) return;
-    if (undo_state(text_state().undo, b_).total_steps != before) states.push_back(storetest::lines_forward(b_));
+    if (undo_state(ts().undo, b_).total_steps != before) states.push_back(storetest::lines_forward(b_));
   }
   EXPECT_GT(sel_ops_, 30);
   EXPECT_GT(states.size(), 150u);
@@ -221,12 +221,12 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
 
   for (size_t k = states.size() - 1; k > 0; --k) {
     SCOPED_TRACE("undo to " + std::to_string(k - 1));
-    ASSERT_GE(undo_step(text_state(), 'U', view_, b_), 0);
+    ASSERT_GE(undo_step(ts(), 'U', view_, b_), 0);
     ASSERT_TRUE(storetest::same_lines(states[k - 1], storetest::lines_forward(b_)));
     check_positions("undo");
     if (HasFatalFailure()) return;
   }
-  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(text_state(), 'U', view_, b_));
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'U', view_, b_));
   EXPECT_EQ(0, b_->modified);
   {  // byte for byte with the file it came from
     std::string got;
@@ -235,12 +235,12 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   }
   for (size_t k = 1; k < states.size(); ++k) {
     SCOPED_TRACE("redo to " + std::to_string(k));
-    ASSERT_GE(undo_step(text_state(), 'R', view_, b_), 0);
+    ASSERT_GE(undo_step(ts(), 'R', view_, b_), 0);
     ASSERT_TRUE(storetest::same_lines(states[k], storetest::lines_forward(b_)));
     check_positions("redo");
     if (HasFatalFailure()) return;
   }
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', view_, b_));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', view_, b_));
   EXPECT_TRUE(storetest::same_lines(final_text, storetest::lines_forward(b_)));
 }
 
@@ -250,16 +250,16 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
 // brings back what that undo took.
 TEST_F(UndoModelTest, ModeGTakesBackCursorAndSelectionStepsWithTheChangeBefore) {
   b_ = make("g", "l1\nl2\nl3\n");
-  undo_enable(text_state().undo, b_, kUndoDefaultSteps);
+  undo_enable(ts().undo, b_, kUndoDefaultSteps);
   view_ = show(window(10), b_);
-  ASSERT_EQ(0, undo_checkpoint(text_state().undo, view_, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts().undo, view_, b_));
   PosRecord p = at(1);
   ASSERT_EQ(0, line_replace_text("L1", 2, &p, b_));
-  ASSERT_EQ(0, undo_checkpoint(text_state().undo, view_, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts().undo, view_, b_));
   auto move = [&](int32_t line, int32_t column) {
     ASSERT_EQ(0, pos_goto_line(line, view_, b_));
     view_->column = column;
-    ASSERT_EQ(0, undo_checkpoint(text_state().undo, view_, b_));
+    ASSERT_EQ(0, undo_checkpoint(ts().undo, view_, b_));
   };
   move(2, 1);
   move(2, 0);
@@ -268,20 +268,20 @@ TEST_F(UndoModelTest, ModeGTakesBackCursorAndSelectionStepsWithTheChangeBefore) 
   ASSERT_EQ(0, sel_extend(sel_active(), kSelChar, &c));
   c.column = 2;
   ASSERT_EQ(0, sel_extend(sel_active(), kSelChar, &c));
-  ASSERT_EQ(0, undo_checkpoint(text_state().undo, view_, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts().undo, view_, b_));
   move(3, 2);
   move(1, 1);
   const Lines changed = storetest::lines_forward(b_);
-  const int32_t mask = undo_step(text_state(), 'G', view_, b_);
+  const int32_t mask = undo_step(ts(), 'G', view_, b_);
   ASSERT_GE(mask, 0);
   EXPECT_TRUE(mask & kUndoTextMask) << "one Ctrl+Z reaches the change";
   EXPECT_EQ((Lines{"l1", "l2", "l3"}), storetest::lines_forward(b_));
   EXPECT_EQ(kSelNone, sel_kind(sel_active_peek())) << "the selection made after it is gone";
-  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(text_state(), 'G', view_, b_));
-  ASSERT_GT(undo_step(text_state(), 'R', view_, b_), 0);
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'G', view_, b_));
+  ASSERT_GT(undo_step(ts(), 'R', view_, b_), 0);
   EXPECT_EQ(changed, storetest::lines_forward(b_));
   EXPECT_EQ(1, view_->line);
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', view_, b_));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', view_, b_));
 }
 
 }  // namespace

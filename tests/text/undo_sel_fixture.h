@@ -17,15 +17,15 @@ class UndoSelTest : public BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    undo_install(text_state());
-    sel_install(text_state());
+    undo_install(ts());
+    sel_install(ts());
   }
   // A test's own clean-up (undo blocks of its buffers, its positions) runs
   // in its TearDown before this one.
   void TearDown() override {
     for (SelectionMarks* s : sels_) sel_free(s);
     sel_free(sel_active());
-    sel_uninstall(text_state());
+    sel_uninstall(ts());
     BufferTest::TearDown();
   }
   std::vector<SelectionMarks*> sels_;

@@ -21,18 +21,20 @@ class UndoTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    undo_install(text_state());
+    undo_install(ts());
   }
   void TearDown() override {
-    for (auto& b : bufs_) undo_free_blocks(text_state().undo, b.get());
+    for (auto& b : bufs_) undo_free_blocks(ts().undo, b.get());
     mem_fail_after(0);
     StoreTest::TearDown();
   }
+  // The record this fixture installs over its base's.
+  TextState& ts() override { return text_.state(); }
   texttest::FreshTextState text_{base_};  // the undo hooks undo_install sets
   BufferRec* text(const std::string& s, int32_t steps = kUndoDefaultSteps) {
     BufferRec* b = load(s);
-    undo_enable(text_state().undo, b, steps);
-    undo_checkpoint(text_state().undo, nullptr, b);
+    undo_enable(ts().undo, b, steps);
+    undo_checkpoint(ts().undo, nullptr, b);
     return b;
   }
   // A buffer of n rows with every text page dirty, so that none can be
@@ -51,8 +53,8 @@ class UndoTest : public StoreTest {
         return nullptr;
       }
     }
-    undo_enable(text_state().undo, b, kUndoDefaultSteps);
-    undo_checkpoint(text_state().undo, nullptr, b);
+    undo_enable(ts().undo, b, kUndoDefaultSteps);
+    undo_checkpoint(ts().undo, nullptr, b);
     return b;
   }
   static PosRecord at(BufferRec* b, int32_t line) {
@@ -73,31 +75,31 @@ TEST_F(UndoTest, ThreeTypedCharactersUndoAndRedoInOrder) {
   BufferRec* b = text("ab\n");
   for (const char* s : {"abx", "abxy", "abxyz"}) {
     replace(b, 1, s);
-    undo_checkpoint(text_state().undo, nullptr, b);
+    undo_checkpoint(ts().undo, nullptr, b);
   }
   for (const char* want : {"abxy", "abx", "ab"}) {
-    EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
+    EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
     EXPECT_EQ(Lines{want}, lines_forward(b));
   }
-  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(text_state(), 'U', nullptr, b));
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'U', nullptr, b));
   for (const char* want : {"abx", "abxy", "abxyz"}) {
-    EXPECT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
+    EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
     EXPECT_EQ(Lines{want}, lines_forward(b));
   }
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', nullptr, b));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
 }
 
 TEST_F(UndoTest, AChangeBetweenUndoAndRedoForgetsTheRedo) {
   BufferRec* b = text("one\ntwo\n");
   replace(b, 1, "ONE");
-  undo_checkpoint(text_state().undo, nullptr, b);
-  ASSERT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
-  EXPECT_EQ(0, undo_can_step(text_state().undo, 'R', b));
+  undo_checkpoint(ts().undo, nullptr, b);
+  ASSERT_GT(undo_step(ts(), 'U', nullptr, b), 0);
+  EXPECT_EQ(0, undo_can_step(ts().undo, 'R', b));
   replace(b, 2, "TWO");
-  undo_checkpoint(text_state().undo, nullptr, b);
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_can_step(text_state().undo, 'R', b));
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', nullptr, b));
-  ASSERT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
+  undo_checkpoint(ts().undo, nullptr, b);
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_can_step(ts().undo, 'R', b));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
+  ASSERT_GT(undo_step(ts(), 'U', nullptr, b), 0);
   EXPECT_EQ((Lines{"one", "two"}), lines_forward(b));
 }
 
@@ -112,14 +114,14 @@ TEST_F(UndoTest, OneStepOfInsertsDeletesAndChangesUndoesAsAWhole) {
   ASSERT_EQ(ERR_BOTTOM_OF_FILE, line_delete(&p, b));  // d, the last line
   p = at(b, 0);
   ASSERT_EQ(0, line_insert_text("top", 3, &p, b));
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   const Lines after{"top", "b", "new", "cc"};
   ASSERT_EQ(after, lines_forward(b));
-  int32_t mask = undo_step(text_state(), 'U', nullptr, b);
+  int32_t mask = undo_step(ts(), 'U', nullptr, b);
   EXPECT_EQ(kUndoLinesRestored | kUndoTextRestored | kUndoLinesRemoved | kUndoUnmodified, mask);
   EXPECT_EQ((Lines{"a", "b", "c", "d"}), lines_forward(b));
   EXPECT_EQ(0, b->modified);
-  EXPECT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
+  EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
   EXPECT_EQ(after, lines_forward(b));
   EXPECT_EQ(1, b->modified);
 }
@@ -139,26 +141,26 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
   ASSERT_EQ(1024u, grown.size());
   grown.insert(5, "12345");
   replace(b, 2, grown);
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   const std::string after_grow = "x\n" + std::string(longline).insert(5, "12345") + "\ny\n";
   ASSERT_TRUE(storetest::same_bytes(after_grow, storetest::raw_text(b)));
   PosRecord p = at(b, 3);  // the piece the growth made
   ASSERT_EQ(0, line_insert_text("new", 3, &p, b));
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   const std::string after_insert = "x\n" + std::string(longline).insert(5, "12345").insert(1029, "\nnew") + "\ny\n";
   ASSERT_TRUE(storetest::same_bytes(after_insert, storetest::raw_text(b)));
   // Lines copied after the first piece go in whole: the long line ends before them.
   PosRecord dst = at(b, 2), src = at(b, 1), first{};
   ASSERT_EQ(0, lines_copy(&dst, &src, &src, &first, b));
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   const std::string after_copy = std::string(after_insert).insert(1026, "\nx\n");
   ASSERT_TRUE(storetest::same_bytes(after_copy, storetest::raw_text(b)));
   for (const std::string* want : {&after_insert, &after_grow, &before}) {
-    ASSERT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
+    ASSERT_GT(undo_step(ts(), 'U', nullptr, b), 0);
     EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(b)));
   }
   for (const std::string* want : {&after_grow, &after_insert, &after_copy}) {
-    ASSERT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
+    ASSERT_GT(undo_step(ts(), 'R', nullptr, b), 0);
     EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(b)));
   }
   EXPECT_EQ("", store_check(b));
@@ -170,22 +172,22 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
 TEST_F(UndoTest, TheModifiedByteFollowsTheFileAcrossASave) {
   BufferRec* b = text("x\n");
   replace(b, 1, "x1");
-  undo_checkpoint(text_state().undo, nullptr, b);
-  undo_note_save(text_state().undo, b);  // saved here: the file holds x1
+  undo_checkpoint(ts().undo, nullptr, b);
+  undo_note_save(ts().undo, b);  // saved here: the file holds x1
   b->modified = 0;
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   replace(b, 1, "x2");
-  undo_checkpoint(text_state().undo, nullptr, b);
-  EXPECT_EQ(kUndoTextRestored | kUndoUnmodified, undo_step(text_state(), 'U', nullptr, b));
+  undo_checkpoint(ts().undo, nullptr, b);
+  EXPECT_EQ(kUndoTextRestored | kUndoUnmodified, undo_step(ts(), 'U', nullptr, b));
   EXPECT_EQ(0, b->modified) << "x1, as the file holds";
-  EXPECT_EQ(kUndoTextRestored, undo_step(text_state(), 'U', nullptr, b)) << "past the save at once";
+  EXPECT_EQ(kUndoTextRestored, undo_step(ts(), 'U', nullptr, b)) << "past the save at once";
   EXPECT_EQ(1, b->modified) << "x, the file holds x1";
   EXPECT_EQ(Lines{"x"}, lines_forward(b));
-  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(text_state(), 'U', nullptr, b));
-  EXPECT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'U', nullptr, b));
+  EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
   EXPECT_EQ(Lines{"x1"}, lines_forward(b));
   EXPECT_EQ(0, b->modified);
-  EXPECT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
+  EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
   EXPECT_EQ(Lines{"x2"}, lines_forward(b));
   EXPECT_EQ(1, b->modified);
 }
@@ -196,10 +198,10 @@ TEST_F(UndoTest, TheModifiedByteFollowsTheFileAcrossASave) {
 TEST_F(UndoTest, ASaveInsideACommandKeepsItsChangesUndoable) {
   BufferRec* b = text("x\n");
   replace(b, 1, "y");
-  undo_note_save(text_state().undo, b);
+  undo_note_save(ts().undo, b);
   b->modified = 0;
-  undo_checkpoint(text_state().undo, nullptr, b);
-  EXPECT_EQ(kUndoTextRestored, undo_step(text_state(), 'U', nullptr, b));
+  undo_checkpoint(ts().undo, nullptr, b);
+  EXPECT_EQ(kUndoTextRestored, undo_step(ts(), 'U', nullptr, b));
   EXPECT_EQ(Lines{"x"}, lines_forward(b));
   EXPECT_EQ(1, b->modified) << "the file holds y";
 }
@@ -210,18 +212,18 @@ TEST_F(UndoTest, TheCursorReturnsToWhereItWasBeforeTheCommand) {
   view.column = 1;
   view.row = 0;
   pos_link_to_buffer(&view, b);
-  undo_checkpoint(text_state().undo, &view, b);
+  undo_checkpoint(ts().undo, &view, b);
   ASSERT_EQ(0, pos_goto_line(3, &view, b));
   view.column = 2;
   view.row = 2;
   PosRecord p = at(b, 3);
   ASSERT_EQ(0, line_replace_text("L3", 2, &p, b));
-  undo_checkpoint(text_state().undo, &view, b);
-  ASSERT_GT(undo_step(text_state(), 'U', &view, b), 0);
+  undo_checkpoint(ts().undo, &view, b);
+  ASSERT_GT(undo_step(ts(), 'U', &view, b), 0);
   EXPECT_EQ(1, view.line);
   EXPECT_EQ(1, view.column);
   EXPECT_EQ(0, view.row);
-  ASSERT_GT(undo_step(text_state(), 'R', &view, b), 0);
+  ASSERT_GT(undo_step(ts(), 'R', &view, b), 0);
   EXPECT_EQ(3, view.line);
   EXPECT_EQ(2, view.column);
   pos_unlink_from_buffer(&view);
@@ -231,20 +233,20 @@ TEST_F(UndoTest, ModeCUndoesARunOfCursorStepsAndStopsAtText) {
   BufferRec* b = text("l1\nl2\nl3\nl4\n");
   PosRecord view = at(b, 1);
   pos_link_to_buffer(&view, b);
-  undo_checkpoint(text_state().undo, &view, b);
+  undo_checkpoint(ts().undo, &view, b);
   replace(b, 1, "L1");
-  undo_checkpoint(text_state().undo, &view, b);
+  undo_checkpoint(ts().undo, &view, b);
   for (int32_t line : {2, 3, 4}) {  // three commands that only move the cursor
     ASSERT_EQ(0, pos_goto_line(line, &view, b));
     view.row = line - 1;
-    undo_checkpoint(text_state().undo, &view, b);
+    undo_checkpoint(ts().undo, &view, b);
   }
-  int32_t mask = undo_step(text_state(), 'C', &view, b);
+  int32_t mask = undo_step(ts(), 'C', &view, b);
   EXPECT_EQ(kUndoCursorRestored, mask);
   EXPECT_EQ(1, view.line);
   EXPECT_EQ(0, view.row);
   EXPECT_EQ((Lines{"L1", "l2", "l3", "l4"}), lines_forward(b));
-  mask = undo_step(text_state(), 'U', &view, b);
+  mask = undo_step(ts(), 'U', &view, b);
   EXPECT_TRUE(mask & kUndoTextRestored);
   EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(b));
   pos_unlink_from_buffer(&view);
@@ -257,16 +259,16 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
   BufferRec* b = text("l1\nl2\nl3\nl4\n");
   PosRecord view = at(b, 1);
   pos_link_to_buffer(&view, b);
-  undo_checkpoint(text_state().undo, &view, b);
+  undo_checkpoint(ts().undo, &view, b);
   auto move = [&](int32_t line, int32_t col) {
     ASSERT_EQ(0, pos_goto_line(line, &view, b));
     view.row = line - 1;
     view.column = col;
-    undo_checkpoint(text_state().undo, &view, b);
+    undo_checkpoint(ts().undo, &view, b);
   };
   auto change = [&](int32_t line, const char* s) {
     replace(b, line, s);
-    undo_checkpoint(text_state().undo, &view, b);
+    undo_checkpoint(ts().undo, &view, b);
   };
   change(1, "L1");
   move(2, 1);
@@ -286,7 +288,7 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
   std::vector<State> before;
   for (;;) {
     State s = now();
-    const int32_t mask = undo_step(text_state(), 'G', &view, b);
+    const int32_t mask = undo_step(ts(), 'G', &view, b);
     if (mask < 0) {
       EXPECT_EQ(ERR_NOTHING_TO_UNDO, mask);
       break;
@@ -298,28 +300,28 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
   EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(b));
   for (size_t i = before.size(); i-- > 0;) {
     SCOPED_TRACE(i);
-    ASSERT_GT(undo_step(text_state(), 'R', &view, b), 0);
+    ASSERT_GT(undo_step(ts(), 'R', &view, b), 0);
     EXPECT_EQ(before[i], now());
   }
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', &view, b));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', &view, b));
   pos_unlink_from_buffer(&view);
 }
 
 TEST_F(UndoTest, TheStepLimitDropsOldBlocksAndStopsAtTheFirstStepLeft) {
   init(storetest::kThreePagesKb);
-  undo_install(text_state());
+  undo_install(ts());
   BufferRec* b = text("seed\n", 3);
   std::vector<Lines> states{lines_forward(b)};
   for (int i = 0; i < 40; ++i) {  // each step logs about 1 KB: blocks fill and get dropped
     PosRecord p = at(b, 1);
     std::string s(900, static_cast<char>('a' + i % 26));  // no common part: ~900 bytes logged
     ASSERT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b));
-    undo_checkpoint(text_state().undo, nullptr, b);
+    undo_checkpoint(ts().undo, nullptr, b);
     states.push_back(lines_forward(b));
   }
-  EXPECT_LE(undo_block_count(text_state().undo, b), 2);
+  EXPECT_LE(undo_block_count(ts().undo, b), 2);
   int undone = 0;
-  while (undo_step(text_state(), 'U', nullptr, b) > 0) {
+  while (undo_step(ts(), 'U', nullptr, b) > 0) {
     ++undone;
     ASSERT_EQ(states[states.size() - 1 - static_cast<size_t>(undone)], lines_forward(b)) << undone;
   }
@@ -329,7 +331,7 @@ TEST_F(UndoTest, TheStepLimitDropsOldBlocksAndStopsAtTheFirstStepLeft) {
 
 TEST_F(UndoTest, SpilledUndoBlocksAreReadBack) {
   init(storetest::kThreePagesKb);
-  undo_install(text_state());
+  undo_install(ts());
   std::string content;
   for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i) + "\n";
   BufferRec* b = text(content);
@@ -337,33 +339,33 @@ TEST_F(UndoTest, SpilledUndoBlocksAreReadBack) {
   for (int i = 1; i <= 2900; i += 97) {
     PosRecord p = at(b, i);
     ASSERT_EQ(0, line_delete(&p, b));
-    undo_checkpoint(text_state().undo, nullptr, b);
+    undo_checkpoint(ts().undo, nullptr, b);
   }
   Lines edited = lines_forward(b);  // reads every page: undo blocks go to the spill file
   EXPECT_FALSE(store_spill_path().empty());
-  while (undo_step(text_state(), 'U', nullptr, b) > 0) {
+  while (undo_step(ts(), 'U', nullptr, b) > 0) {
   }
   EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
-  while (undo_step(text_state(), 'R', nullptr, b) > 0) {
+  while (undo_step(ts(), 'R', nullptr, b) > 0) {
   }
   EXPECT_TRUE(storetest::same_lines(edited, lines_forward(b)));
 }
 
 TEST_F(UndoTest, AnUndoBlockThatCannotBeReadBackStopsTheUndoAndLosesNothing) {
   init(storetest::kThreePagesKb);
-  undo_install(text_state());
+  undo_install(ts());
   std::string content;
   for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i) + "\n";
   BufferRec* b = text(content);
   replace(b, 2, "changed");
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   Lines edited = lines_forward(b);  // the undo block goes to the spill file
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pread = [](int, void*, size_t, int64_t) -> long { return -1; };
-  EXPECT_EQ(ERR_SPILL_IO, undo_step(text_state(), 'U', nullptr, b));
+  EXPECT_EQ(ERR_SPILL_IO, undo_step(ts(), 'U', nullptr, b));
   base_.io = FileIo{};  // the system's operations again
   EXPECT_TRUE(storetest::same_lines(edited, lines_forward(b)));
-  EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
+  EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
   EXPECT_EQ("line 1", lines_forward(b)[1]);
 }
 
@@ -374,9 +376,9 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
   ASSERT_NE(nullptr, b);
   Lines original = lines_forward(b);
   replace(b, 5, "changed");
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   Lines before = lines_forward(b);
-  int32_t blocks = undo_block_count(text_state().undo, b);
+  int32_t blocks = undo_block_count(ts().undo, b);
 
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
@@ -397,10 +399,10 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
   }
   base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);
-  EXPECT_EQ(blocks, undo_block_count(text_state().undo, b));
-  undo_checkpoint(text_state().undo, nullptr, b);
+  EXPECT_EQ(blocks, undo_block_count(ts().undo, b));
+  undo_checkpoint(ts().undo, nullptr, b);
   EXPECT_TRUE(storetest::same_lines(before, lines_forward(b)));
-  while (undo_step(text_state(), 'U', nullptr, b) > 0) {
+  while (undo_step(ts(), 'U', nullptr, b) > 0) {
   }
   EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
 }
@@ -412,7 +414,7 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
   ASSERT_NE(nullptr, b);
   Lines original = lines_forward(b);
   replace(b, 1, "first");  // the log has its block now
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   Lines want = lines_forward(b);
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
@@ -429,9 +431,9 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
   base_.io = FileIo{};          // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);  // no page could be evicted for the split
   EXPECT_TRUE(storetest::same_lines(want, lines_forward(b)));
-  undo_checkpoint(text_state().undo, nullptr, b);
-  EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);  // the grown lines
-  EXPECT_GT(undo_step(text_state(), 'U', nullptr, b), 0);  // "first"
+  undo_checkpoint(ts().undo, nullptr, b);
+  EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);  // the grown lines
+  EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);  // "first"
   EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
 }
 
@@ -441,31 +443,31 @@ TEST_F(UndoTest, EmptyRecordsAreAddressedByTheirZeroLineCount) {
   BufferRec* b = new_buffer();
   b->record_len = 4;
   load("abcdwxyzqrstmnop", {}, nullptr, b);
-  undo_enable(text_state().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_enable(ts().undo, b, kUndoDefaultSteps);
+  undo_checkpoint(ts().undo, nullptr, b);
   const Lines original{"abcd", "wxyz", "qrst", "mnop"};
   ASSERT_EQ(original, lines_forward(b));
   replace(b, 2, "");
   replace(b, 3, "");
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   const Lines s1{"abcd", "", "", "mnop"};
   ASSERT_EQ(s1, lines_forward(b));
   PosRecord p = at(b, 3);
   ASSERT_EQ(0, line_delete(&p, b));
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   const Lines s2{"abcd", "", "mnop"};
   ASSERT_EQ(s2, lines_forward(b));
   p = at(b, 2);
   ASSERT_EQ(0, line_insert_text("NEW", 3, &p, b));
-  undo_checkpoint(text_state().undo, nullptr, b);
+  undo_checkpoint(ts().undo, nullptr, b);
   const Lines s3{"abcd", "", "NEW", "mnop"};
   ASSERT_EQ(s3, lines_forward(b));
   for (const Lines* want : {&s2, &s1, &original}) {
-    ASSERT_GT(undo_step(text_state(), 'U', nullptr, b), 0);
+    ASSERT_GT(undo_step(ts(), 'U', nullptr, b), 0);
     EXPECT_EQ(*want, lines_forward(b));
   }
   for (const Lines* want : {&s1, &s2, &s3}) {
-    ASSERT_GT(undo_step(text_state(), 'R', nullptr, b), 0);
+    ASSERT_GT(undo_step(ts(), 'R', nullptr, b), 0);
     EXPECT_EQ(*want, lines_forward(b));
   }
 }
@@ -473,10 +475,10 @@ TEST_F(UndoTest, EmptyRecordsAreAddressedByTheirZeroLineCount) {
 TEST_F(UndoTest, UndoOffWritesNothingAndAnswersNothingToUndo) {
   BufferRec* b = load("a\n");
   replace(b, 1, "b");
-  undo_checkpoint(text_state().undo, nullptr, b);
-  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(text_state(), 'U', nullptr, b));
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(text_state(), 'R', nullptr, b));
-  EXPECT_EQ(0, undo_block_count(text_state().undo, b));
+  undo_checkpoint(ts().undo, nullptr, b);
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'U', nullptr, b));
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
+  EXPECT_EQ(0, undo_block_count(ts().undo, b));
 }
 
 }  // namespace
