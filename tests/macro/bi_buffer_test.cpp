@@ -35,7 +35,7 @@ TEST_F(BufferBi, NextAndPreviousBufferSkipHiddenOnesUnlessAsked) {
   open("a\n", "a.txt");
   open("b\n", "b.txt");
   BufferRec* c = open("c\n", "c.txt");
-  ASSERT_EQ("c.txt", name_of(buf_current(text_state())));
+  ASSERT_EQ("c.txt", name_of(buf_current(ts())));
   struct Step {
     const char* code;
     const char* shown;
@@ -48,15 +48,15 @@ TEST_F(BufferBi, NextAndPreviousBufferSkipHiddenOnesUnlessAsked) {
   };
   for (const Step& s : steps) {
     run(s.code);
-    EXPECT_EQ(s.shown, name_of(buf_current(text_state()))) << s.code;
+    EXPECT_EQ(s.shown, name_of(buf_current(ts()))) << s.code;
   }
   c->flags |= kBufHidden;
   at(1, 0);
   run("next_buffer 0");
   run("next_buffer 0");
-  EXPECT_EQ("b.txt", name_of(buf_current(text_state()))) << "the hidden c.txt is skipped";
+  EXPECT_EQ("b.txt", name_of(buf_current(ts()))) << "the hidden c.txt is skipped";
   run("push_const \"H\"\nnext_buffer 1");
-  EXPECT_EQ("c.txt", name_of(buf_current(text_state())));
+  EXPECT_EQ("c.txt", name_of(buf_current(ts())));
   const Outcome bad = run("push_const \"Z\"\nnext_buffer 1");
   EXPECT_TRUE(reported(bad, -3015));
 }
@@ -76,7 +76,7 @@ TEST_F(BufferBi, BufferMatchWalksTheNamesThenSaysStringNotFound) {
   EXPECT_EQ("-3022", o.rc);
 
   o = run("push_const \"" + dir + "abc.txt\"\npush_const \"1\"\npush_const \"vx\"\nbuf_match 3\nassign $out");
-  BufferRec* abc = buf_match_next(text_state(), dir + "abc.txt", true, kMatchExact);
+  BufferRec* abc = buf_match_next(ts(), dir + "abc.txt", true, kMatchExact);
   ASSERT_NE(nullptr, abc);
   EXPECT_EQ(std::to_string(abc->handle) + " 0 0 " + dir + "abc.txt", o.out);
   EXPECT_EQ("0", o.rc);
@@ -84,38 +84,38 @@ TEST_F(BufferBi, BufferMatchWalksTheNamesThenSaysStringNotFound) {
   o = run("push_const \"" + dir + "ab\"\npush_const \"1\"\npush_const \"X\"\nbuf_match 3\nassign $out");
   EXPECT_EQ("", o.out) << "exact: a prefix is no match";
   o = run("push_const \"" + dir + "x.txt\"\npush_const \"1\"\nbuf_match_opts 2\nassign $out");
-  EXPECT_EQ(std::to_string(window_current(text_state())->handle), o.out);
+  EXPECT_EQ(std::to_string(window_current(ts())->handle), o.out);
   o = run("push_const \"zz\"\npush_const \"1\"\nbuf_match_opts 2\nassign $out");
   EXPECT_EQ("0", o.out);
 }
 
 TEST_F(BufferBi, WindowIdsViewsAndQuittingAView) {
   open("a\n", "a.txt");
-  TextWindow* w = window_current(text_state());
+  TextWindow* w = window_current(ts());
   Outcome o = run("window_id_to_var $out");
   EXPECT_EQ(std::to_string(w->handle), o.out);
 
   // A second view of the buffer in the same window.
-  PosRecord* first = view_current(text_state());
+  PosRecord* first = view_current(ts());
   PosRecord* second = nullptr;
-  ASSERT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), buf_current(text_state())->own_pos),
-                                  buf_current(text_state()), &second, 32, false));
-  ASSERT_EQ(second, view_current(text_state()));
+  ASSERT_EQ(
+      0, view_attach_buffer(ts(), pos_record(ts(), buf_current(ts())->own_pos), buf_current(ts()), &second, 32, false));
+  ASSERT_EQ(second, view_current(ts()));
   run("next_view");
-  EXPECT_EQ(first, view_current(text_state()));
+  EXPECT_EQ(first, view_current(ts()));
   run("prev_view");
-  EXPECT_EQ(second, view_current(text_state()));
+  EXPECT_EQ(second, view_current(ts()));
   o = run("push_const \"" + std::to_string(~first->handle) + "\"\nactivate_window");
-  EXPECT_EQ(first, view_current(text_state()));
+  EXPECT_EQ(first, view_current(ts()));
   o = run("push_const \"12345\"\nactivate_window");
   EXPECT_TRUE(reported(o, -3015));
   o = run("push_const \"z\"\nactivate_window");
   EXPECT_EQ(-3009, o.stop);
 
   run("quit_view");
-  EXPECT_EQ(second, view_current(text_state())) << "the next view is shown";
+  EXPECT_EQ(second, view_current(ts())) << "the next view is shown";
   run("quit_view");
-  EXPECT_EQ(nullptr, view_current(text_state())) << "the last view closes the window's text";
+  EXPECT_EQ(nullptr, view_current(ts())) << "the last view closes the window's text";
   o = run("quit_view");
   EXPECT_EQ(-2073, o.stop);
 }
@@ -124,10 +124,10 @@ TEST_F(BufferBi, DeleteBufferShowsThePreviousOneAndObjectShowClosesTheWindow) {
   open("a\n", "a.txt");
   open("b\n", "b.txt");
   run("delete_buffer");
-  EXPECT_EQ("a.txt", name_of(buf_current(text_state())));
-  EXPECT_EQ(1, buf_live_count(text_state()));
+  EXPECT_EQ("a.txt", name_of(buf_current(ts())));
+  EXPECT_EQ(1, buf_live_count(ts()));
   run("push_const \"done\"\nobject_show 1");
-  EXPECT_EQ(nullptr, view_current(text_state()));
+  EXPECT_EQ(nullptr, view_current(ts()));
   EXPECT_EQ(-2073, run("delete_buffer").stop);
 }
 
@@ -138,29 +138,29 @@ TEST_F(BufferBi, EditLoadsFilesAndReportsAsTheOptionsSay) {
   storetest::write_file(file("one.txt"), "first\nsecond\n");
   Outcome o = run("push_const \"" + file("one.txt") + "\"\nedit");
   EXPECT_EQ("0", o.rc);
-  EXPECT_EQ("one.txt", name_of(buf_current(text_state())));
+  EXPECT_EQ("one.txt", name_of(buf_current(ts())));
   EXPECT_EQ("first\nsecond\n", text());
 
   o = run("push_const \"+q " + file("none.txt") + "\"\nedit");
   EXPECT_EQ("-2016", o.rc);
   EXPECT_TRUE(o.shown.empty()) << "Q: only rc";
-  EXPECT_EQ("none.txt", name_of(buf_current(text_state())));
+  EXPECT_EQ("none.txt", name_of(buf_current(ts())));
 
   o = run("push_const \"" + file("other.txt") + "\"\nedit");
   EXPECT_TRUE(reported(o, -2016)) << "without Q the new-file code is raised";
   o = run("push_const \"-x " + file("one.txt") + "\"\nedit");
   EXPECT_TRUE(reported(o, -3030));
-  EXPECT_EQ("other.txt", name_of(buf_current(text_state()))) << "nothing was edited";
+  EXPECT_EQ("other.txt", name_of(buf_current(ts()))) << "nothing was edited";
 
   EXPECT_EQ(0, api_edit(interp_, ("+w " + file("one.txt")).c_str()));
-  EXPECT_EQ("one.txt", name_of(buf_current(text_state())));
+  EXPECT_EQ("one.txt", name_of(buf_current(ts())));
   vmtest::shown.clear();
   EXPECT_EQ(-2016, api_edit(interp_, ("+q " + file("more.txt")).c_str()));
   ASSERT_EQ(1u, vmtest::shown.size()) << "from a library, Q raises";
   EXPECT_EQ(-2016, vmtest::shown[0].code);
 
-  TextWindow* bare = window_alloc_record(text_state());
-  window_set_current(text_state(), bare, 0);
+  TextWindow* bare = window_alloc_record(ts());
+  window_set_current(ts(), bare, 0);
   o = run("push_const \"" + file("one.txt") + "\"\nedit");
   EXPECT_EQ(-2073, o.stop);
 }
@@ -170,7 +170,7 @@ TEST_F(BufferBi, SaveWritesTheFileAndRefusesBadOptions) {
   Outcome o = run("push_const \"zz\"\nreplace_line\nsave 0");
   EXPECT_EQ("0", o.rc);
   EXPECT_EQ("zz\nb\n", slurp(file("s.txt")));
-  EXPECT_EQ(0, buf_current(text_state())->modified);
+  EXPECT_EQ(0, buf_current(ts())->modified);
 
   o = run("push_const \"+y\"\nsave 1");
   EXPECT_TRUE(reported(o, -3030));
@@ -183,7 +183,7 @@ TEST_F(BufferBi, SaveClosesTheKeptHandleAndOpensTheFileAgain) {
   open("x\n", "start.txt");
   storetest::write_file(file("kept.txt"), "one\ntwo\n");
   ASSERT_EQ("0", run("push_const \"+n +l " + file("kept.txt") + "\"\nedit").rc);
-  BufferRec* b = buf_current(text_state());
+  BufferRec* b = buf_current(ts());
   ASSERT_TRUE(static_cast<uint32_t>(b->keep_open) & 0x80000000u);
   const int old_fd = b->keep_open & 0x7fffffff;
   ASSERT_GT(old_fd, 0);

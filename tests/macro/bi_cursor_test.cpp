@@ -110,12 +110,12 @@ class CursorBi : public TextBiTest, public ::testing::WithParamInterface<Row> {}
 TEST_P(CursorBi, Row) {
   const Row& r = GetParam();
   BufferRec* b = open(r.text);
-  if (std::string(r.setup).find('U') != std::string::npos) undo_enable(text_state().undo, b, 100);
+  if (std::string(r.setup).find('U') != std::string::npos) undo_enable(ts().undo, b, 100);
   at(r.line, r.col);
   if (std::string(r.setup).find('N') != std::string::npos) {
-    TextWindow* w = window_alloc_record(text_state());
+    TextWindow* w = window_alloc_record(ts());
     w->rows = 25;
-    window_set_current(text_state(), w, 0);
+    window_set_current(ts(), w, 0);
   }
   const textbi::Outcome o = run(r.code);
   ASSERT_NE(o.run, -1);
@@ -168,8 +168,8 @@ TEST_F(TextBiTest, SetLineColTakesPixelsAndClampsToTheWindow) {
     const textbi::Outcome o =
         run(std::string("push_const \"") + c.offset + "\"\npush_const \"" + c.y + "\"\nset_line_col");
     EXPECT_EQ(0, o.stop);
-    EXPECT_EQ(c.row, view_current(text_state())->row) << c.y << ": at most the line's own row (line 4)";
-    EXPECT_EQ(c.word, view_current(text_state())->display[0]);
+    EXPECT_EQ(c.row, view_current(ts())->row) << c.y << ": at most the line's own row (line 4)";
+    EXPECT_EQ(c.word, view_current(ts())->display[0]);
   }
   EXPECT_EQ(-3009, run("push_const \"x\"\npush_const \"1\"\nset_line_col").stop);
 }

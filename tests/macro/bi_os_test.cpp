@@ -133,7 +133,7 @@ TEST_F(OsBi, FileListGoesInAfterTheCursorLine) {
   ASSERT_EQ(pos_line_number(view_, buf_, 1), 0);
   EXPECT_EQ(view_->line, 4);
   EXPECT_TRUE(buf_->redraw);
-  EXPECT_EQ(redraw_bits(text_state()) & 0x8020u, 0x8020u);
+  EXPECT_EQ(redraw_bits(ts()) & 0x8020u, 0x8020u);
 
   // +T descends, +P puts the directory before each name.
   open("top\n", 1, 0);

@@ -386,7 +386,7 @@ TEST_P(SelectionBi, Row) {
   for (size_t i = 0; i < r.outs.size(); ++i) {
     if (!r.outs[i]) continue;
     std::string want = r.outs[i];
-    if (want == "@handle") want = std::to_string(buf_current(text_state())->handle);
+    if (want == "@handle") want = std::to_string(buf_current(ts())->handle);
     if (want == "@active") want = std::to_string(sel_handle(sel_active()));
     EXPECT_EQ(want, got[i]) << "out" << i + 1;
   }

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SortBi, ::testing::ValuesIn(sort_rows()), [](con
 });
 
 TEST_F(TextBiTest, ReflowResultFollowsTheCursorsWord) {
-  edit_settings(text_state()).margins[1] = 10;
+  edit_settings(ts()).margins[1] = 10;
   open("one two three\nfour five\n");
   at(2, 6);
   const Outcome o = run("select_line 0\n" + push_text("1") + "cursor_up 1\nselect_line 0\n" + sort_down(1) +

@@ -35,18 +35,18 @@ TEST_F(BufLocalBuffers, EachBufferKeepsItsOwnValues) {
   };
   for (const Step& s : {Step{a, "4", "70"}, Step{b, "2", "60"}, Step{a, "4", "70"}}) {
     SCOPED_TRACE(s.show == a ? "a" : "b");
-    ASSERT_EQ(0, view_show_buffer(text_state(), s.show, 0));
+    ASSERT_EQ(0, view_show_buffer(ts(), s.show, 0));
     EXPECT_EQ(value("tab-width"), std::string(s.tab_width));
     EXPECT_EQ(value("fill-column"), std::string(s.fill_column));
   }
 
   // Closing b frees its copies; a keeps its own.
   store_close_buffer(b);
-  buf_free(text_state(), b);
+  buf_free(ts(), b);
   set("tab-width", "3");
-  ASSERT_EQ(0, view_show_buffer(text_state(), open("c\n", "c.txt"), 0));
+  ASSERT_EQ(0, view_show_buffer(ts(), open("c\n", "c.txt"), 0));
   EXPECT_EQ(value("tab-width"), "8");
-  ASSERT_EQ(0, view_show_buffer(text_state(), a, 0));
+  ASSERT_EQ(0, view_show_buffer(ts(), a, 0));
   EXPECT_EQ(value("tab-width"), "3");
 }
 

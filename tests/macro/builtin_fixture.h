@@ -183,8 +183,8 @@ class BufferBuiltinTest : public BuiltinTest {
     ASSERT_EQ(0, store_init(-1, store_dir_.path(), 20));
   }
   void TearDown() override {
-    EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown(text_state());
+    EXPECT_EQ("", buf_check(ts()));
+    buf_shutdown(ts());
     store_shutdown();
     BuiltinTest::TearDown();
   }
@@ -198,13 +198,13 @@ class BufferBuiltinTest : public BuiltinTest {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
-    TextWindow* w = window_alloc_record(text_state());
+    EXPECT_EQ(0, buf_create_from_file(ts(), &b, a));
+    TextWindow* w = window_alloc_record(ts());
     w->rows = 20;
     w->columns = 80;
     winobjtest::display_mode(w) = winobjtest::full_editor_mode();
-    window_set_current(text_state(), w, 0);
-    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &view_, 0, false));
+    window_set_current(ts(), w, 0);
+    EXPECT_EQ(0, view_attach_buffer(ts(), pos_record(ts(), b->own_pos), b, &view_, 0, false));
     EXPECT_EQ(0, pos_goto_line(line, view_, b));
     view_->row = row;
     buf_ = b;

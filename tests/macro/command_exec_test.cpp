@@ -38,7 +38,7 @@ class CommandExec : public keytest::KeyTest {
                                      {opcode_slot("scroll_style"), displaystandins::scroll_style_builtin}};
     ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
     first_ = editor("");
-    window_link_edit_list(text_state(), first_);
+    window_link_edit_list(ts(), first_);
     boot(default_state(), "zorvex.stu");
     cmd_command_prefix(interp_).clear();
   }
@@ -274,12 +274,12 @@ TEST_F(CommandExec, ShellBuiltInFromAMacro) {
 TEST_F(CommandExec, TypedTextRunsAsTheObjectAndIsRecorded) {
   TextWindow* a = editor("abc\n");
   TextWindow* b = editor("abcdef\n");
-  ASSERT_EQ(window_current(text_state()), b);
+  ASSERT_EQ(window_current(ts()), b);
   BufferRec* rec = make("rec", "");
   kbdmac_set_target(rec);
   key_input_.dispatch.last_event = 55;
   EXPECT_EQ(cmd_execute_text(a, "end_line_cmd", 0, false), 0);
-  EXPECT_EQ(window_current(text_state()), a);
+  EXPECT_EQ(window_current(ts()), a);
   EXPECT_EQ(a->view->column, 3);
   EXPECT_EQ(b->view->column, 0);
   EXPECT_EQ(key_input_.dispatch.last_event, 0);
@@ -296,17 +296,17 @@ TEST_F(CommandExec, TypedTextRunsAsTheObjectAndIsRecorded) {
 TEST_F(CommandExec, CallsByNameAndIndexRunAsTheObject) {
   TextWindow* a = editor("abcd\n");
   TextWindow* b = editor("xy\n");
-  ASSERT_EQ(window_current(text_state()), b);
+  ASSERT_EQ(window_current(ts()), b);
   EXPECT_EQ(cmd_call_name_on_object(a, "no-such-command", false, {}), 1);
   EXPECT_EQ(cmd_call_name_on_object(a, "end_line_cmd", false, {}), 0);
   EXPECT_EQ(a->view->column, 4);
   EXPECT_EQ(b->view->column, 0);
-  EXPECT_EQ(window_current(text_state()), b);  // the call's object was current only for the call
+  EXPECT_EQ(window_current(ts()), b);  // the call's object was current only for the call
   const uint32_t begin = name_find("begin_line_cmd", NF_COMMAND);
   ASSERT_NE(begin, 0u);
   EXPECT_EQ(cmd_call_index_on_object(a, static_cast<int32_t>(begin), true, {}), 0);
   EXPECT_EQ(a->view->column, 0);
-  EXPECT_EQ(window_current(text_state()), b);
+  EXPECT_EQ(window_current(ts()), b);
   EXPECT_EQ(keytest::fakes.refreshes, 1);
 }
 
@@ -316,7 +316,7 @@ TEST_F(CommandExec, EventHandlersRunTheirBinding) {
   EXPECT_EQ(cmd_call_event_handler(interp_, a, kEvEnd, true, 0, {}), 0);
   EXPECT_EQ(a->view->column, 6);
   EXPECT_EQ(key_input_.dispatch.last_event, kEvEnd);
-  EXPECT_EQ(window_current(text_state()), b);
+  EXPECT_EQ(window_current(ts()), b);
   EXPECT_EQ(keytest::fakes.refreshes, 1);
   EXPECT_EQ(cmd_call_event_handler(interp_, a, kEvHome, false, 0, {}), 0);
   EXPECT_EQ(a->view->column, 0);

@@ -54,18 +54,18 @@ inline void property_set_standin(Interp& in) {
   if (!vm_fetch_u8(in, &id) || !core_have(in, 1)) return;
   const std::string value(core_view(in, 0));
   vm_pop(in);
-  BufferRec* b = buf_current(text_state());
+  BufferRec* b = buf_current(in.text);
   if (id == kModifiedProperty && b) {
     b->modified = value == "0" ? 0 : 1;
     return;
   }
   if (id != kBufferNameProperty) return vm_raise_error(in, ERR_ILLEGAL_OPCODE);
-  if (const int32_t r = buf_set_name_current(text_state(), value); r != 0) vm_raise_error(in, r);
+  if (const int32_t r = buf_set_name_current(in.text, value); r != 0) vm_raise_error(in, r);
 }
 inline void property_get_standin(Interp& in) {
   uint8_t id = 0;
   if (!vm_fetch_u8(in, &id)) return;
-  PosRecord* v = view_current(text_state());
+  PosRecord* v = view_current(in.text);
   BufferRec* b = v ? v->buffer : nullptr;
   if (!b) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   switch (id) {
@@ -93,7 +93,7 @@ inline void text_col_standin(Interp& in) {
   if (n >= 2 && mode != 'L' && !bi_arg_int(in, n, 1, &column)) return;
   const std::string text(bi_arg(in, n, 0));
   core_drop(in, n);
-  PosRecord* v = view_current(text_state());
+  PosRecord* v = view_current(in.text);
   if (!v || !v->buffer) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(in, tab_convert_column(text, column, mode, tab_stops_of(v->buffer)));
 }
@@ -152,7 +152,7 @@ class DefaultMacros : public KeyTest {
     // The start-up entry edits in the current window, as the editor's first
     // edit window is when the macros start.
     first_ = editor("");
-    window_link_edit_list(text_state(), first_);
+    window_link_edit_list(ts(), first_);
     boot(state, "zorvex.stu");
   }
   TextWindow* first_ = nullptr;

@@ -36,13 +36,13 @@ class SearchBi : public vmtest::VmTest {
     uitest::install();
     uitest::poll_every_time(vmtest::poll_break);  // every poll counted and scripted
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
-    sel_install(text_state());
+    sel_install(ts());
   }
   void TearDown() override {
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);
-    sel_uninstall(text_state());
-    EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown(text_state());
+    sel_uninstall(ts());
+    EXPECT_EQ("", buf_check(ts()));
+    buf_shutdown(ts());
     store_shutdown();
     VmTest::TearDown();
   }
@@ -55,13 +55,13 @@ class SearchBi : public vmtest::VmTest {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
-    TextWindow* w = window_alloc_record(text_state());
+    EXPECT_EQ(0, buf_create_from_file(ts(), &b, a));
+    TextWindow* w = window_alloc_record(ts());
     w->rows = 20;
     w->columns = 80;
     winobjtest::display_mode(w) = winobjtest::full_editor_mode();
-    window_set_current(text_state(), w, 0);
-    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &view_, 0, false));
+    window_set_current(ts(), w, 0);
+    EXPECT_EQ(0, view_attach_buffer(ts(), pos_record(ts(), b->own_pos), b, &view_, 0, false));
     buf_ = b;
     return b;
   }
@@ -212,7 +212,7 @@ TEST_F(SearchBi, ReplacesAllWithGroupReferencesAndEmptyMatches) {
     EXPECT_EQ(o.vars[0], c.count);
     EXPECT_EQ(all(), c.want);
     fresh_search();
-    buf_shutdown(text_state());
+    buf_shutdown(ts());
   }
 }
 
@@ -390,7 +390,7 @@ TEST_F(SearchBi, SavesAndRestoresTheSearch) {
 
 TEST_F(SearchBi, WithoutAViewTheSearchingBuiltInsRaise2073) {
   open("abc\n");
-  window_set_current(text_state(), nullptr, 0);
+  window_set_current(ts(), nullptr, 0);
   for (const char* m : {"search", "repeat_search", "search_replace"}) {
     SCOPED_TRACE(m);
     std::vector<std::string> args;

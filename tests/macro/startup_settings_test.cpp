@@ -44,7 +44,7 @@ class StartupSettings : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     TextWindow* first = editor("");
-    window_link_edit_list(text_state(), first);
+    window_link_edit_list(ts(), first);
   }
   void TearDown() override {
     settings_live() = settings_defaults();
@@ -77,22 +77,22 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
   struct Case {
     const char* name;
     void (*change)(SettingsBlock&);
-    void (*check)(const SettingsBlock& seen);
+    void (*check)(const SettingsBlock& seen, TextState& ts);
   };
   const Case cases[] = {
       {"the compiled-in defaults", [](SettingsBlock&) {},
-       [](const SettingsBlock& s) {
+       [](const SettingsBlock& s, TextState& ts) {
          EXPECT_EQ(s, settings_defaults());
-         EXPECT_EQ(edit_settings(text_state()).insert_mode, 1);
+         EXPECT_EQ(edit_settings(ts).insert_mode, 1);
        }},
       {"undo counts steps of cursor moves alone", [](SettingsBlock& b) { b[SET_UNDO] = 1; },
-       [](const SettingsBlock&) { EXPECT_EQ(text_state().undo.cursor_steps, 1); }},
+       [](const SettingsBlock&, TextState& ts) { EXPECT_EQ(ts.undo.cursor_steps, 1); }},
       {"undo leaves steps of cursor moves alone out", [](SettingsBlock& b) { b[SET_UNDO] = 0; },
-       [](const SettingsBlock&) { EXPECT_EQ(text_state().undo.cursor_steps, 0); }},
+       [](const SettingsBlock&, TextState& ts) { EXPECT_EQ(ts.undo.cursor_steps, 0); }},
       {"overwrite mode", [](SettingsBlock& b) { b[SET_INSERT_MODE] = 0; },
-       [](const SettingsBlock& s) {
+       [](const SettingsBlock& s, TextState& ts) {
          EXPECT_FALSE(settings_insert_mode(s));
-         EXPECT_EQ(edit_settings(text_state()).insert_mode, 0);
+         EXPECT_EQ(edit_settings(ts).insert_mode, 0);
        }},
       {"colour pairs",
        [](SettingsBlock& b) {
@@ -100,7 +100,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
          put_u32(b, SET_COLOURS + 3 * 8 + 4, 0x654321);
          put_u32(b, SET_COLOURS + 25 * 8 + 4, 0x0000FF);
        },
-       [](const SettingsBlock& s) {
+       [](const SettingsBlock& s, TextState&) {
          EXPECT_EQ(settings_colour(s, 3, false), 0x123456u);
          EXPECT_EQ(settings_colour(s, 3, true), 0x654321u);
          EXPECT_EQ(settings_colour(s, 25, true), 0x0000FFu);
@@ -111,7 +111,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
          put_u16(b, SET_FONT1 + kSettingsFontFace, 14);
          put_u32(b, SET_DOUBLE_CLICK_MS, 321);
        },
-       [](const SettingsBlock& s) {
+       [](const SettingsBlock& s, TextState&) {
          EXPECT_EQ(settings_font_face(s, 1), "Courier");
          EXPECT_EQ(settings_font_face(s, 2), "");
          EXPECT_EQ(settings_double_click_ms(s), 321u);
@@ -121,7 +121,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
          le::put_u16(b.data() + SET_STORE_LIMIT_KB, 4096);
          put_text(b, SET_SPILL_DIR, "/var/tmp/zvx-spill");
        },
-       [](const SettingsBlock&) {
+       [](const SettingsBlock&, TextState&) {
          EXPECT_EQ(store_page_limit(), 4096 * 1024 / store_alloc_size() + 1);
          EXPECT_EQ(store_spill_dir(text_store()), "/var/tmp/zvx-spill");
        }},
@@ -138,10 +138,10 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(settings_calls, 1);
     EXPECT_EQ(seen_settings, b) << "the block as the state file holds it";
-    c.check(seen_settings);
+    c.check(seen_settings, ts());
     settings_live() = settings_defaults();
-    edit_settings(text_state()).insert_mode = 1;
-    text_state().undo.cursor_steps = 0;
+    edit_settings(ts()).insert_mode = 1;
+    ts().undo.cursor_steps = 0;
     store_set_spill_dir(text_store(), spill_before);
     ASSERT_EQ(interp_init(interp_), ERR_OK);
   }

@@ -53,14 +53,14 @@ class TextBiTest : public vmtest::VmTest {
     cache_set_limit(-1);
     uitest::install();
     ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
-    text_engine_init(text_state());
+    text_engine_init(ts());
     textwintest::start();
   }
   void TearDown() override {
     sel_shutdown();
-    line_flush_current(text_state());
-    EXPECT_EQ("", buf_check(text_state()));
-    buf_shutdown(text_state());
+    line_flush_current(ts());
+    EXPECT_EQ("", buf_check(ts()));
+    buf_shutdown(ts());
     store_shutdown();
     textwintest::install();
     name_pool_init();
@@ -127,30 +127,30 @@ class TextBiTest : public vmtest::VmTest {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    EXPECT_EQ(0, buf_create_from_file(text_state(), &b, a));
-    EXPECT_EQ(0, view_show_buffer(text_state(), b, 0));
+    EXPECT_EQ(0, buf_create_from_file(ts(), &b, a));
+    EXPECT_EQ(0, view_show_buffer(ts(), b, 0));
     at(1, 0);
     return b;
   }
   // Puts the cursor on a line and column (its row is the line's, less one).
   void at(int32_t line, int32_t col) {
-    PosRecord* v = view_current(text_state());
+    PosRecord* v = view_current(ts());
     ASSERT_NE(nullptr, v);
-    line_flush_current(text_state());
+    line_flush_current(ts());
     pos_goto_line(line, v, v->buffer);
     v->column = col;
     v->row = std::max(line - 1, 0);
   }
   int32_t cur_line() {
-    PosRecord* v = view_current(text_state());
+    PosRecord* v = view_current(ts());
     if (v->line < 0) pos_line_number(v, v->buffer, 1);
     return v->line;
   }
-  int32_t cur_col() { return view_current(text_state())->column; }
+  int32_t cur_col() { return view_current(ts())->column; }
   // The current buffer's text, each line followed by a line feed.
-  std::string text() { return text_of(buf_current(text_state())); }
+  std::string text() { return text_of(buf_current(ts())); }
   std::string text_of(BufferRec* b) {
-    line_flush_current(text_state());
+    line_flush_current(ts());
     std::string out;
     PosRecord p{};
     p.buffer = b;

@@ -93,6 +93,8 @@ class VmTest : public ::testing::Test {
   }
   static std::string rc() { return value(1); }
 
+  // The case's text record: the interpreter's.
+  TextState& ts() { return interp_.text; }
   std::vector<uint8_t> image_;
   KeyInput key_input_;             // each test's own
   texttest::FreshTextState text_;  // the text record the interpreter works on, each test's own
