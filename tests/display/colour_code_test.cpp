@@ -62,8 +62,8 @@ TEST_F(ColourCode, CommentTypedOnLine3RecoloursEveryLaterLineAndBack) {
   BufferRec* b = c_buffer(2000);
   EXPECT_EQ(0, count_state(b, 2000, 1));
   at(3, 0);
-  ASSERT_EQ(0, line_type_char(text_state(), '/'));
-  ASSERT_EQ(0, line_type_char(text_state(), '*'));
+  ASSERT_EQ(0, line_type_char(ts(), '/'));
+  ASSERT_EQ(0, line_type_char(ts(), '*'));
   const int64_t before = lex_recolour_lines_lexed(displaytest::installed());
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_GE(lex_recolour_lines_lexed(displaytest::installed()) - before, 1998);
@@ -74,8 +74,8 @@ TEST_F(ColourCode, CommentTypedOnLine3RecoloursEveryLaterLineAndBack) {
   const int64_t mid = lex_recolour_lines_lexed(displaytest::installed());
   EXPECT_EQ(1, lex_recolour(displaytest::installed(), b));
   EXPECT_LE(lex_recolour_lines_lexed(displaytest::installed()) - mid, 3);  // only around the cursor line, still loaded
-  line_backspace(text_state());
-  line_backspace(text_state());
+  line_backspace(ts());
+  line_backspace(ts());
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(0, count_state(b, 2000, 1));
   EXPECT_GT(lex_recolour_lines_lexed(displaytest::installed()), mid + 1990);
@@ -87,26 +87,26 @@ TEST_F(ColourCode, CommentTypedOnLine3RecoloursEveryLaterLineAndBack) {
 TEST_F(ColourCode, RecolouringIsNoStepOfTheUndoLog) {
   BufferRec* b = c_buffer(50);
   const std::string before = text_of(b);
-  undo_enable(text_state().undo, b, kUndoDefaultSteps);
-  PosRecord* v = view_current(text_state());
+  undo_enable(ts().undo, b, kUndoDefaultSteps);
+  PosRecord* v = view_current(ts());
   at(3, 0);
-  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b));
-  ASSERT_EQ(0, line_type_char(text_state(), '/'));
-  ASSERT_EQ(0, line_type_char(text_state(), '*'));
-  line_flush_current(text_state());
-  const int32_t steps = undo_state(text_state().undo, b).total_steps;
-  const uint8_t changes = undo_state(text_state().undo, b).step_has_changes;
+  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b));
+  ASSERT_EQ(0, line_type_char(ts(), '/'));
+  ASSERT_EQ(0, line_type_char(ts(), '*'));
+  line_flush_current(ts());
+  const int32_t steps = undo_state(ts().undo, b).total_steps;
+  const uint8_t changes = undo_state(ts().undo, b).step_has_changes;
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(47, count_state(b, 50, 1));
-  EXPECT_EQ(changes, undo_state(text_state().undo, b).step_has_changes);
-  ASSERT_EQ(0, undo_checkpoint(text_state().undo, v, b));
-  EXPECT_EQ(steps + 1, undo_state(text_state().undo, b).total_steps);
-  EXPECT_GE(undo_step(text_state(), 'U', v, b), 0);
+  EXPECT_EQ(changes, undo_state(ts().undo, b).step_has_changes);
+  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b));
+  EXPECT_EQ(steps + 1, undo_state(ts().undo, b).total_steps);
+  EXPECT_GE(undo_step(ts(), 'U', v, b), 0);
   EXPECT_EQ(before, text_of(b));
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(0, count_state(b, 50, 1));
-  EXPECT_EQ(0, undo_state(text_state().undo, b).step_has_changes) << "the pass after the undo wrote a record";
-  EXPECT_EQ("", undo_check(text_state().undo, b));
+  EXPECT_EQ(0, undo_state(ts().undo, b).step_has_changes) << "the pass after the undo wrote a record";
+  EXPECT_EQ("", undo_check(ts().undo, b));
 }
 
 TEST_F(ColourCode, PassStopsAtTheFirstAgreeingLine) {
@@ -116,8 +116,8 @@ TEST_F(ColourCode, PassStopsAtTheFirstAgreeingLine) {
   EXPECT_EQ(1, stored(b, 6));
   EXPECT_EQ(0, stored(b, 7));
   at(3, 0);
-  line_delete_char(text_state());
-  line_delete_char(text_state());
+  line_delete_char(ts());
+  line_delete_char(ts());
   const int64_t before = lex_recolour_lines_lexed(displaytest::installed());
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_LE(lex_recolour_lines_lexed(displaytest::installed()) - before, 8);
@@ -127,7 +127,7 @@ TEST_F(ColourCode, PassStopsAtTheFirstAgreeingLine) {
 TEST_F(ColourCode, EditThatKeepsTheEndStateChangesOnlyTheCursorLine) {
   BufferRec* b = c_buffer(500);
   at(250, 0);
-  for (char c : std::string("/* x */ ")) ASSERT_EQ(0, line_type_char(text_state(), static_cast<uint8_t>(c)));
+  for (char c : std::string("/* x */ ")) ASSERT_EQ(0, line_type_char(ts(), static_cast<uint8_t>(c)));
   const int64_t before = lex_recolour_lines_lexed(displaytest::installed());
   EXPECT_EQ(1, lex_recolour(displaytest::installed(), b));
   EXPECT_LE(lex_recolour_lines_lexed(displaytest::installed()) - before, 3);

@@ -37,7 +37,7 @@ class DisplayBuiltins : public bitest::BufferBuiltinTest {
   WindowObject* object(int32_t type = 0) {
     WindowObject* w = object_alloc();
     w->type = type;
-    window_set_current(text_state(), w, 0);
+    window_set_current(ts(), w, 0);
     return w;
   }
   displaytest::FreshDisplayState display_;
@@ -91,7 +91,7 @@ TEST_F(DisplayBuiltins, OnlyTheFrameObjectArrangesAndTheLettersAreChecked) {
   mdiarrangefake::arrange.frame = frame;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mnemonic) + " " + (c.args.empty() ? "" : c.args[0]) + (c.on_frame ? " frame" : ""));
-    window_set_current(text_state(), c.on_frame ? frame : other, 0);
+    window_set_current(ts(), c.on_frame ? frame : other, 0);
     mdiarrangefake::arrange.calls.clear();
     EXPECT_EQ(c.stop, call(c.mnemonic, c.args).stop);
     EXPECT_EQ(c.calls, mdiarrangefake::arrange.calls);

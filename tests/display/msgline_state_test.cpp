@@ -109,11 +109,13 @@ TEST(StatusFields, ValueTexts) {
 
 class MessageLine : public ::testing::Test {
  protected:
-  void SetUp() override { redraw_bits(text_state()) = 0; }
+  void SetUp() override { redraw_bits(ts()) = 0; }
   void TearDown() override {
     proctest::install();
-    redraw_bits(text_state()) = 0;
+    redraw_bits(ts()) = 0;
   }
+  // The text record the message line asks to be redrawn through.
+  TextState& ts() { return interp_of(display_.state()).text; }
   displaytest::FreshDisplayState display_;
 };
 
@@ -130,10 +132,10 @@ TEST_F(MessageLine, ShownMessageIsPendingAndAsksForTheFlush) {
   msgline_show(displaytest::installed(), "one");
   EXPECT_EQ("one", msgline_get_text(displaytest::installed()));
   EXPECT_EQ("one", message_state(displaytest::installed()).pending);
-  EXPECT_EQ(kRedrawMessage, redraw_bits(text_state()));
+  EXPECT_EQ(kRedrawMessage, redraw_bits(ts()));
   message_state(displaytest::installed()).mode = 'O';
   msgline_show(displaytest::installed(), "two");
-  EXPECT_EQ(kRedrawMessage | kRedrawMessageO, redraw_bits(text_state()));
+  EXPECT_EQ(kRedrawMessage | kRedrawMessageO, redraw_bits(ts()));
 }
 
 // A pending code shows at the refresh's flush, not when it was set.
@@ -143,7 +145,7 @@ TEST_F(MessageLine, PendingCodeShowsAtTheFlush) {
   EXPECT_EQ("before", msgline_get_text(displaytest::installed()));
   disp_flush_message(displaytest::installed());
   EXPECT_EQ("Bottom of file", msgline_get_text(displaytest::installed()));
-  EXPECT_EQ(0u, redraw_bits(text_state()) & kRedrawMessage);
+  EXPECT_EQ(0u, redraw_bits(ts()) & kRedrawMessage);
 }
 
 TEST_F(MessageLine, NextKeyClearsUnlessSticky) {

@@ -93,7 +93,7 @@ TEST_F(Refresh, TheRestOfARowTakesTheColourItsLineEndsIn) {
 TEST_F(Refresh, TypedCharacterRebuildsAtMostTwoRows) {
   show(100);
   at(5, 4);
-  ASSERT_EQ(0, line_type_char(text_state(), 'x'));
+  ASSERT_EQ(0, line_type_char(ts(), 'x'));
   disp_draw_window(displaytest::installed(), &ed, true);
   EXPECT_LE(ed.rows_built, 2);
   ASSERT_EQ(1u, s.texts.size());
@@ -105,8 +105,8 @@ TEST_F(Refresh, TypedCharacterRebuildsAtMostTwoRows) {
 TEST_F(Refresh, CommentOpenedTurnsTheRefreshWhole) {
   show(100);
   at(3, 0);
-  ASSERT_EQ(0, line_type_char(text_state(), '/'));
-  ASSERT_EQ(0, line_type_char(text_state(), '*'));
+  ASSERT_EQ(0, line_type_char(ts(), '/'));
+  ASSERT_EQ(0, line_type_char(ts(), '*'));
   disp_draw_window(displaytest::installed(), &ed, true);
   EXPECT_EQ(ed.disp.line_count, ed.rows_built);
   const auto rows = s.rows_drawn();
@@ -120,7 +120,7 @@ TEST_F(Refresh, CommentOpenedTurnsTheRefreshWhole) {
 
 TEST_F(Refresh, CursorRowBeyondTheBufferStillDraws) {
   show(3);
-  PosRecord* v = view_current(text_state());
+  PosRecord* v = view_current(ts());
   v->row = 8;  // more rows than lines above the cursor
   s.clear();
   disp_draw_window(displaytest::installed(), &ed, false);
@@ -189,17 +189,17 @@ TEST_F(Refresh, SelectionsDrawInTheSelectionColour) {
   ASSERT_EQ(draw(), (Rows{"abcdef  ", "gh      ", "mnopqr  "}));
   SelectionMarks* sel = sel_active();
   at(1, 2);
-  sel_start(sel, kSelChar, view_current(text_state()));
+  sel_start(sel, kSelChar, view_current(ts()));
   at(3, 3);
-  ASSERT_EQ(0, sel_extend(sel, kSelChar, view_current(text_state())));
+  ASSERT_EQ(0, sel_extend(sel, kSelChar, view_current(ts())));
   // Every line but the last stays highlighted to the row's end.
   EXPECT_EQ(draw(), (Rows{"abCDEF##", "GH######", "MNOpqr  "}));
 
   sel_clear(sel);
   at(1, 1);
-  sel_start(sel, kSelBlock, view_current(text_state()));
+  sel_start(sel, kSelBlock, view_current(ts()));
   at(3, 4);
-  ASSERT_EQ(0, sel_extend(sel, kSelBlock, view_current(text_state())));
+  ASSERT_EQ(0, sel_extend(sel, kSelBlock, view_current(ts())));
   EXPECT_EQ(draw(), (Rows{"aBCDEf  ", "gH###   ", "mNOPQr  "}));
 
   sel_clear(sel);
@@ -273,7 +273,7 @@ TEST_F(Refresh, AFoundMatchIsMarkedUntilTheCursorOrTheLineChanges) {
     SelectionMarks* sel = sel_active_peek();
     EXPECT_TRUE(!sel || sel_kind(sel) == kSelNone) << "not the selection";
     disp_destroy(&ed.disp);
-    line_flush_current(text_state());
+    line_flush_current(ts());
   }
 }
 
@@ -342,12 +342,12 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    edit_settings(text_state()).show_top_line = c.option;
+    edit_settings(ts()).show_top_line = c.option;
     show(30);
-    view_current(text_state())->row = 1;
+    view_current(ts())->row = 1;
     Screen scr;
     draw_on(ed, s, scr, true);
-    EXPECT_EQ(c.cursor_row, view_current(text_state())->row);
+    EXPECT_EQ(c.cursor_row, view_current(ts())->row);
     EXPECT_EQ(c.row0, scr.text(0));
     EXPECT_EQ(c.row1, scr.text(1));
     if (c.option) {
@@ -366,10 +366,10 @@ TEST_F(Refresh, TopOfFileLineShowsOnlyWithItsOption) {
 TEST_F(Refresh, ScrollingUpStopsAtTheFirstLineTheOptionAllows) {
   for (bool option : {true, false}) {
     SCOPED_TRACE(option);
-    edit_settings(text_state()).show_top_line = option;
+    edit_settings(ts()).show_top_line = option;
     show(30);
     at(5, 0);
-    view_current(text_state())->row = 0;
+    view_current(ts())->row = 0;
     Screen scr;
     draw_on(ed, s, scr, true);
     EXPECT_TRUE(view_scroll_lines(&ed, -10));
@@ -401,15 +401,15 @@ TEST_F(Refresh, ChangedAndInsertedLinesShowInTheirSlots) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option ? "option " : "no option ") + (c.insert ? "insert" : "type"));
     show(30);
-    if (c.option) buf_current(text_state())->display_byte |= kDispChangedLines;
+    if (c.option) buf_current(ts())->display_byte |= kDispChangedLines;
     at(3, 7);
     Screen scr;
     draw_on(ed, s, scr, true);
     if (c.insert) {
-      ASSERT_EQ(0, line_insert_after_cursor(text_state(), "int w;", 6));
-      line_flush_current(text_state());
+      ASSERT_EQ(0, line_insert_after_cursor(ts(), "int w;", 6));
+      line_flush_current(ts());
     } else {
-      ASSERT_EQ(0, line_type_char(text_state(), 'x'));
+      ASSERT_EQ(0, line_type_char(ts(), 'x'));
     }
     draw_on(ed, s, scr, false);
     EXPECT_EQ(c.insert ? "int w;" : "int v3;x", scr.text(c.row));
@@ -423,7 +423,7 @@ TEST_F(Refresh, ChangedAndInsertedLinesShowInTheirSlots) {
     EXPECT_TRUE(scr.inks(0).count(keyword));
     disp_destroy(&ed.disp);
     ed = EditorDisplay{};
-    buf_current(text_state())->display_byte = 0;
+    buf_current(ts())->display_byte = 0;
   }
 }
 
@@ -463,8 +463,8 @@ class RefreshWindows : public Refresh {
     w->rows = like->rows;
     w->columns = like->columns;
     w->display_mode = 3;
-    window_link_edit_list(text_state(), w);
-    window_set_current(text_state(), w, 0);
+    window_link_edit_list(ts(), w);
+    window_set_current(ts(), w, 0);
     return w;
   }
   void attach(EditorDisplay& e, RecordingSurface& surf, WindowObject* w) {
@@ -494,17 +494,17 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   WindowObject* w1 = new_window();
   show(30);
   ed.chrome = &kLogChrome;
-  BufferRec* b = buf_current(text_state());
+  BufferRec* b = buf_current(ts());
   WindowObject* w2 = new_window();
-  ASSERT_EQ(0, view_show_buffer(text_state(), b, 1));
+  ASSERT_EQ(0, view_show_buffer(ts(), b, 1));
   // Window 2 looks at line 10 from its top.
   pos_goto_line(10, w2->view, b);
   w2->view->row = 0;
-  window_set_current(text_state(), w1, 0);
+  window_set_current(ts(), w1, 0);
   ASSERT_NE(w1->view, w2->view);
   attach(ed2, s2, w2);
   attach(ed3, s3, w3);
-  redraw_bits(text_state()) = 0xffffbeff;  // the first screen
+  redraw_bits(ts()) = 0xffffbeff;  // the first screen
   disp_invalidate_rows(&ed.disp, 0, 1000);
   b->redraw = 1;
   w3->view->buffer->redraw = 1;
@@ -515,9 +515,9 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
 
   // Typing on line 12 of window 1: row 2 of window 2 shows it.
   at(12, 0);
-  view_current(text_state())->row = 5;
-  redraw_bits(text_state()) = 0;
-  ASSERT_EQ(0, line_type_char(text_state(), 'z'));
+  view_current(ts())->row = 5;
+  redraw_bits(ts()) = 0;
+  ASSERT_EQ(0, line_type_char(ts(), 'z'));
   refresh();
   EXPECT_EQ("zint v12;", scr.text(5));
   EXPECT_EQ("zint v12;", scr2.text(2));
@@ -525,20 +525,20 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   EXPECT_TRUE(s3.texts.empty()) << "another buffer's window is left alone";
 
   // A cursor move alone: window 2 is not visited.
-  line_flush_current(text_state());
-  redraw_bits(text_state()) = 0;
-  ASSERT_EQ(0, pos_next_line(view_current(text_state()), buf_current(text_state())));
-  redraw_bits(text_state()) |= 0x2000 | 0x0008;
+  line_flush_current(ts());
+  redraw_bits(ts()) = 0;
+  ASSERT_EQ(0, pos_next_line(view_current(ts()), buf_current(ts())));
+  redraw_bits(ts()) |= 0x2000 | 0x0008;
   ed2.rows_built = 0;
   refresh();
   EXPECT_EQ(0, ed2.rows_built);
   EXPECT_TRUE(s2.texts.empty());
-  EXPECT_EQ(0u, redraw_bits(text_state()) & 0xE07F) << "the window bits are consumed";
+  EXPECT_EQ(0u, redraw_bits(ts()) & 0xE07F) << "the window bits are consumed";
 
   // A macro types into the other buffer and comes back: its window shows it.
-  window_set_current(text_state(), w3, 0);
-  ASSERT_EQ(0, line_type_char(text_state(), '!'));
-  window_set_current(text_state(), w1, 0);
+  window_set_current(ts(), w3, 0);
+  ASSERT_EQ(0, line_type_char(ts(), '!'));
+  window_set_current(ts(), w1, 0);
   refresh();
   EXPECT_EQ("!other text", scr3.text(0));
   EXPECT_TRUE(s2.texts.empty());
@@ -551,24 +551,24 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   show(30);
   ed.chrome = &kLogChrome;
   at(7, 3);
-  edit_settings(text_state()).insert_mode = 0;
-  redraw_bits(text_state()) = 0xffffbeff;
+  edit_settings(ts()).insert_mode = 0;
+  redraw_bits(ts()) = 0xffffbeff;
   EditorDisplay* one[] = {&ed};
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(7, status_fields(displaytest::installed()).line);
   EXPECT_EQ(4, status_fields(displaytest::installed()).column);
   EXPECT_EQ(0, status_fields(displaytest::installed()).insert);
   ASSERT_FALSE(chrome_log.captions.empty());
-  const std::string name(buf_current(text_state())->name.view());
+  const std::string name(buf_current(ts())->name.view());
   EXPECT_EQ(name, chrome_log.captions.back());
-  ASSERT_EQ(0, line_type_char(text_state(), 'q'));
+  ASSERT_EQ(0, line_type_char(ts(), 'q'));
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(5, status_fields(displaytest::installed()).column);
   EXPECT_EQ(name + " *", chrome_log.captions.back()) << "an unsaved current line counts as modified";
   const size_t shown = chrome_log.captions.size();
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(shown, chrome_log.captions.size()) << "an unchanged caption is not shown again";
-  ASSERT_EQ(0, pos_next_line(view_current(text_state()), buf_current(text_state())));
+  ASSERT_EQ(0, pos_next_line(view_current(ts()), buf_current(ts())));
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(8, status_fields(displaytest::installed()).line);
 }
@@ -584,7 +584,7 @@ TEST_F(RefreshWindows, ThePendingMessageShowsAfterTheWindows) {
   msgline_set_text(displaytest::installed(), "");  // something painted over it meanwhile
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ("hello", msgline_get_text(displaytest::installed()));
-  EXPECT_EQ(0u, redraw_bits(text_state()) & kRedrawMessage);
+  EXPECT_EQ(0u, redraw_bits(ts()) & kRedrawMessage);
   msgline_set_pending_code(displaytest::installed(), ERR_INVALID_ARGUMENT);
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ("Invalid argument", msgline_get_text(displaytest::installed()));
@@ -619,11 +619,11 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines from line " << c.top_line);
     chrome_log = {};
-    edit_settings(text_state()).show_top_line = c.top_of_file;
+    edit_settings(ts()).show_top_line = c.top_of_file;
     show(c.lines);
     ed.chrome = &kLogChrome;
     at(c.top_line, 0);
-    view_current(text_state())->row = 0;
+    view_current(ts())->row = 0;
     draw_on(ed, s, scr, true);
     ASSERT_FALSE(chrome_log.bars.empty());
     const ScrollBar v = chrome_log.bars.back().first;
@@ -636,7 +636,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
     disp_destroy(&ed.disp);
     ed = EditorDisplay{};
   }
-  edit_settings(text_state()).show_top_line = false;
+  edit_settings(ts()).show_top_line = false;
   // 200,000 lines of 11 bytes: bytes, scaled.
   chrome_log = {};
   std::string big;
@@ -673,7 +673,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
 TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
   show(100);
   at(3, 2);
-  view_current(text_state())->row = 2;
+  view_current(ts())->row = 2;
   draw_on(ed, s, scr, true);
   struct Case {
     int32_t lines;       // scrolled down by
@@ -698,12 +698,12 @@ TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
     EXPECT_EQ(3, cur_line()) << "the cursor stays on its line";
     view_restore_scroll_point(&ed);
     EXPECT_FALSE(ed.scrolled);
-    EXPECT_EQ(c.row_after, view_current(text_state())->row);
+    EXPECT_EQ(c.row_after, view_current(ts())->row);
     draw_on(ed, s, scr, false);
     EXPECT_EQ(c.row_after * 16, s.caret_y);
     EXPECT_EQ("int v3;", scr.text(c.row_after));
     // Back to row 2 for the next case.
-    view_current(text_state())->row = 2;
+    view_current(ts())->row = 2;
     draw_on(ed, s, scr, true);
   }
   // Scrolling never goes past the top of the last page.
