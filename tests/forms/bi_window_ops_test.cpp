@@ -119,7 +119,7 @@ TEST_F(WindowOps, FrameAndFormOperations) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.mnemonic) + " " + (k.args.empty() ? "" : k.args[0]) + " on " + id(k.current));
-    window_set_current(text_state(), k.current, 0);
+    window_set_current(ts(), k.current, 0);
     vm_set_rc(in, 0);
     const Out o = call(k.mnemonic, k.args);
     EXPECT_EQ(o.raised, k.raised);
@@ -131,7 +131,7 @@ TEST_F(WindowOps, FrameAndFormOperations) {
 
 TEST_F(WindowOps, FocusBuiltins) {
   EXPECT_EQ(call("focus_window_id", {}).value, "0") << "no window has the focus";
-  window_set_current(text_state(), button_, 0);
+  window_set_current(ts(), button_, 0);
   // A pending focus change is delivered: the holder loses, the pending object gets it.
   std::vector<std::pair<int32_t, EventCode>> events;
   static std::vector<std::pair<int32_t, EventCode>>* seen;
@@ -209,7 +209,7 @@ TEST_F(WindowOps, MeasuringInTheObjectsUnit) {
   // 8 pixels a byte and 12 pixels high without a screen, in the unit the
   // object's geometry is given in: its container's scale mode, pixels (3)
   // or twips (1), never the control's own (its children's).
-  window_set_current(text_state(), button_, 0);
+  window_set_current(ts(), button_, 0);
   prop_set_field(form_object(button_).props, Prop::ScaleMode, kScaleTwips);
   EXPECT_EQ(call("text_width", {"abc"}).value, "24");
   EXPECT_EQ(call("text_width", {""}).value, "0");
@@ -220,12 +220,12 @@ TEST_F(WindowOps, MeasuringInTheObjectsUnit) {
   EXPECT_EQ(call("font_height", {}).value, "180");
   // A free-standing form lies on the screen in twips.
   prop_set_field(form_object(f_).props, Prop::ScaleMode, kScalePixels);
-  window_set_current(text_state(), f_, 0);
+  window_set_current(ts(), f_, 0);
   EXPECT_EQ(call("text_width", {"abc"}).value, "360");
 }
 
 TEST_F(WindowOps, ViewBuiltins) {
-  window_set_current(text_state(), button_, 0);
+  window_set_current(ts(), button_, 0);
   EXPECT_EQ(call("widest_line_width", {}).raised, ERR_NOT_ALLOWED_ON_OBJECT) << "no view";
   EXPECT_EQ(call("mark_window_changed", {}).raised, ERR_NOT_ALLOWED_ON_OBJECT);
   open("a\nabcd\nab\n");
@@ -279,7 +279,7 @@ TEST_F(WindowOps, TabStopsOfAViewsTextDisplay) {
   ASSERT_EQ(list_create_buffer(list), 0);
   EditorDisplay led;
   viewtest::views = {list, &led};
-  window_set_current(text_state(), list, 0);
+  window_set_current(ts(), list, 0);
   EXPECT_EQ(call("ctl_tab_stops", {"0", "600"}).value, "600");
   EXPECT_EQ(call("ctl_tab_stops", {"1", "23"}).value, "30") << "23 twips are 2 pixels";
   ASSERT_TRUE(led.disp.tab_stops);
@@ -288,14 +288,14 @@ TEST_F(WindowOps, TabStopsOfAViewsTextDisplay) {
   EXPECT_EQ(call("ctl_tab_stops", {"-1", "1"}).value, "1") << "the option byte is no width";
 
   // Objects without a view stop the macro.
-  window_set_current(text_state(), button_, 0);
+  window_set_current(ts(), button_, 0);
   const Out o = call("ctl_tab_stops", {"0", "40"});
   EXPECT_EQ(o.stop, ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_EQ(o.raised, ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
 TEST_F(WindowOps, DrawShapeArguments) {
-  window_set_current(text_state(), f_, 0);
+  window_set_current(ts(), f_, 0);
   struct Case {
     std::vector<std::string> args;
     ErrorCode raised;
@@ -310,7 +310,7 @@ TEST_F(WindowOps, DrawShapeArguments) {
     SCOPED_TRACE(k.args.size());
     EXPECT_EQ(call("draw_shape", k.args).raised, k.raised);
   }
-  window_set_current(text_state(), image_, 0);
+  window_set_current(ts(), image_, 0);
   EXPECT_EQ(call("draw_shape", {"1", "2", "3", "4"}).raised, ERR_NOT_ALLOWED_ON_OBJECT);
 }
 

@@ -152,15 +152,15 @@ class WindowOpsX : public FormsTest {
 TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   WindowObject* other = shown_form(9000);
   ASSERT_EQ(native_ops(other).create(other), 0);
-  window_set_current(text_state(), f_, 0);
+  window_set_current(ts(), f_, 0);
   EXPECT_EQ(call("activate_window_by_name", {}).rc, "0");
   EXPECT_TRUE(pump_until([&] { return xfQueryActiveFrame(xf()) == form_object(f_).frame_window; }));
-  window_set_current(text_state(), button_, 0);
+  window_set_current(ts(), button_, 0);
   ASSERT_EQ(call("focus_current", {}).raised, 0);
   EXPECT_TRUE(pump_until([&] { return call("focus_window_id", {}).value == id(button_); }));
   // An image has no window: the mouse is taken for its form's, and the
   // image itself holds it.
-  window_set_current(text_state(), image_, 0);
+  window_set_current(ts(), image_, 0);
   ASSERT_EQ(call("set_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(xf()), form_object(f_).client_window);
   EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), image_);
@@ -173,7 +173,7 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
 TEST_F(WindowOpsX, StackingFollowsSetZorder) {
   WindowObject* other = shown_form(9000);
   ASSERT_EQ(native_ops(other).create(other), 0);
-  window_set_current(text_state(), f_, 0);
+  window_set_current(ts(), f_, 0);
   ASSERT_EQ(call("set_zorder", {"-1"}).raised, 0);
   std::vector<Window> order = stacking();
   EXPECT_LT(place_of(order, f_), place_of(order, other)) << "to the bottom";
@@ -189,7 +189,7 @@ TEST_F(WindowOpsX, DrawShapeOutlinesTheRectangle) {
   const Window w = form_object(f_).client_window->xwin;
   constexpr unsigned long kGreen = 0x00FF00;
   settle();
-  window_set_current(text_state(), f_, 0);
+  window_set_current(ts(), f_, 0);
   ASSERT_EQ(call("draw_shape", {"200", "90", "160", "60", "65280"}).raised, 0);
   XSync(d_, False);
   EXPECT_EQ(server_->pixel_when(w, 160, 60, kGreen), kGreen) << "a corner";
@@ -260,7 +260,7 @@ TEST_F(WindowOpsX, MacroDrawingCollectsFiguresAndKeepsItsContext) {
 
 // This used to crash: the measure asked the window system for no overhang.
 TEST_F(WindowOpsX, TextIsMeasuredInTheObjectsFont) {
-  window_set_current(text_state(), f_, 0);
+  window_set_current(ts(), f_, 0);
   const int32_t three = std::stoi(call("text_width", {"abc"}).value);
   const int32_t six = std::stoi(call("text_width", {"abcabc"}).value);
   EXPECT_GT(three, 0);

@@ -97,7 +97,7 @@ class ClipCtl : public FormsTest {
   }
   // Copies with `from` current; the rc of the built-in.
   std::string copy_from(WindowObject* from) {
-    window_set_current(text_state(), from, 0);
+    window_set_current(ts(), from, 0);
     const Out o = call("copy_controls", {});
     EXPECT_EQ(o.raised, 0);
     return o.rc;
@@ -105,7 +105,7 @@ class ClipCtl : public FormsTest {
   // Pastes with `into` current; the rc, and the objects made (new ids).
   std::string paste_into(WindowObject* into, std::vector<WindowObject*>* made = nullptr) {
     const int32_t last = obj_last_id();
-    window_set_current(text_state(), into, 0);
+    window_set_current(ts(), into, 0);
     const Out o = call("paste", {});
     EXPECT_EQ(o.raised, 0);
     if (made) {
@@ -195,7 +195,7 @@ TEST_F(ClipCtl, ThePlaceTravelsInPixelsAndLandsInTheContainersUnit) {
   form_object(a).selected = form_object(b).selected = 1;
   ASSERT_EQ(copy_from(src), "0");
   std::vector<ClipObject> objects;
-  window_set_current(text_state(), src, 0);
+  window_set_current(ts(), src, 0);
   ASSERT_EQ(clip_collect_controls(&objects), 0);
   ASSERT_EQ(objects.size(), 2u);
   struct Want {
@@ -235,7 +235,7 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   form_object(src).selected = form_object(t).selected = 1;
   (void)hidden;
   std::vector<ClipObject> objects;
-  window_set_current(text_state(), t, 0);
+  window_set_current(ts(), t, 0);
   ASSERT_EQ(clip_collect_controls(&objects), 0);
   ASSERT_EQ(objects.size(), 1u) << "the form once, with all its controls";
   ASSERT_EQ(objects[0].records.size(), 3u);
@@ -355,15 +355,15 @@ TEST_F(ClipCtl, Refusals) {
   form_object(c).selected = 1;
   for (WindowObject* o : {obj_app_form(), obj_frame_object(), obj_command_line(), editor}) {
     SCOPED_TRACE(o->handle);
-    window_set_current(text_state(), o, 0);
+    window_set_current(ts(), o, 0);
     EXPECT_EQ(call("copy_controls", {"1"}).stop, ERR_NOT_ALLOWED_ON_OBJECT);
   }
   // An empty clipboard.
-  window_set_current(text_state(), src, 0);
+  window_set_current(ts(), src, 0);
   EXPECT_EQ(call("paste", {}).stop, ERR_CLIPBOARD_FORMAT);
   ASSERT_EQ(copy_from(c), "0");
   for (WindowObject* o : {obj_app_form(), obj_frame_object(), obj_command_line(), editor}) {
-    window_set_current(text_state(), o, 0);
+    window_set_current(ts(), o, 0);
     EXPECT_EQ(call("paste", {}).stop, ERR_NOT_ALLOWED_ON_OBJECT);
   }
   EXPECT_EQ(kids(src).size(), 1u);
@@ -376,7 +376,7 @@ TEST_F(ClipCtl, AMalformedBlockIsRefusedBeforeAnythingIsMade) {
   ctl(g, kObjCheck, "c1", 0, 0);
   ctl(g, kObjCheck, "c2", 0, 0);
   form_object(g).selected = 1;
-  window_set_current(text_state(), src, 0);
+  window_set_current(ts(), src, 0);
   std::vector<ClipObject> good;
   ASSERT_EQ(clip_collect_controls(&good), 0);
   struct Case {
@@ -453,7 +453,7 @@ TEST_F(ClipCtl, TheNamingAndTabBuiltIns) {
   WindowObject* f = free_form(true);
   ctl(f, kObjList, "list3", 0, 0, 4);
   WindowObject* c = ctl(f, kObjList, "list3", 0, 0, 4);
-  window_set_current(text_state(), c, 0);
+  window_set_current(ts(), c, 0);
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
   EXPECT_EQ(name_of(c), "list4");
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
@@ -466,7 +466,7 @@ TEST_F(ClipCtl, TheNamingAndTabBuiltIns) {
   EXPECT_EQ(call("renumber_tab_index", {}).raised, 0);
   EXPECT_EQ(prop_field_value(form_object(c).props, Prop::TabIndex), 5) << "a free index stays";
   // A form is named among the live forms and the form templates.
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
   EXPECT_EQ(name_of(f), "form2") << "form1 is its own name";
   NameEntry tpl{};
@@ -474,7 +474,7 @@ TEST_F(ClipCtl, TheNamingAndTabBuiltIns) {
   ASSERT_GT(name_insert("form11", tpl), 0);
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
   EXPECT_EQ(name_of(f), "form12");
-  window_set_current(text_state(), obj_frame_object(), 0);
+  window_set_current(ts(), obj_frame_object(), 0);
   EXPECT_EQ(call("unique_control_name", {}).stop, ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_EQ(call("renumber_tab_index", {}).stop, ERR_NOT_ALLOWED_ON_OBJECT);
 }
@@ -546,7 +546,7 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
   const Case cases[] = {{false, {kEvOnCreate2, kEvOnCreate2}}, {true, {kEvOnCreate2}}};
   std::vector<ClipObject> objects;
   ASSERT_EQ(clip_read_controls(clip_write_controls([&] {
-                                 window_set_current(text_state(), src, 0);
+                                 window_set_current(ts(), src, 0);
                                  std::vector<ClipObject> o;
                                  EXPECT_EQ(clip_collect_controls(&o), 0);
                                  return o;
@@ -557,7 +557,7 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
     SCOPED_TRACE(k.design);
     WindowObject* dst = make(nullptr, kObjForm, k.design);
     raised.clear();
-    window_set_current(text_state(), dst, 0);
+    window_set_current(ts(), dst, 0);
     ASSERT_EQ(clip_paste_controls(forms_of(interp_current()), objects), 0);
     WindowObject* pg = form_object(dst).first_child;
     ASSERT_NE(pg, nullptr);
@@ -586,7 +586,7 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
     prop_set_field(form_object(c).props, Prop::EventTable, events);
     form_object(c).selected = 1;
   }
-  window_set_current(text_state(), src, 0);
+  window_set_current(ts(), src, 0);
   std::vector<ClipObject> objects;
   ASSERT_EQ(clip_collect_controls(&objects), 0);
   ASSERT_EQ(objects.size(), 3u);
@@ -599,7 +599,7 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
       obj_destroy(f);
     }
   };
-  window_set_current(text_state(), g_closing, 0);
+  window_set_current(ts(), g_closing, 0);
   EXPECT_EQ(clip_paste_controls(forms_of(interp_current()), objects), 0);
   EXPECT_EQ(raised.size(), 1u) << "one object made, then its form closed";
   for (int32_t id = 1; id <= obj_last_id(); ++id) {
@@ -620,7 +620,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     ASSERT_EQ(objects_init(1024, 768), 0);
     const std::vector<uint8_t> state = slurp_bytes(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu");
     ASSERT_FALSE(state.empty()) << "the build makes app/zorvex.stu";
-    window_link_edit_list(text_state(), editor(""));
+    window_link_edit_list(ts(), editor(""));
     boot(state, "zorvex.stu");
   }
   void TearDown() override {

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   static KeyInput keys;  // the demo's one key input
   in.keys = &keys;
   if (argc < 3) return 2;
-  text_engine_init(text_state());
+  text_engine_init(in.text);
   if (!demo::start_objects()) return 2;
   if (const int r = demo::init_module(argv[1], "clip_demo", argv[2]); r != 0) return r;
   vm_run(in);

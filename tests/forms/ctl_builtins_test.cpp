@@ -58,7 +58,7 @@ class CtlBuiltins : public formstest::FormsTest {
   // A form with a text box, made current.
   WindowObject* text_box() {
     WindowObject* t = control(form(), kObjText);
-    window_set_current(text_state(), t, 0);
+    window_set_current(ts(), t, 0);
     return t;
   }
 };
@@ -77,7 +77,7 @@ TEST_F(CtlBuiltins, SearchCase) {
 }
 
 TEST_F(CtlBuiltins, CursorShape) {
-  redraw_bits(text_state()) = 0;
+  redraw_bits(ts()) = 0;
   rows({
       {"start-up shapes", "cursor_shape", {}, 0, "-v 450 1000 750 1000 450 1000 750 1000"},
       {"bar and two shapes", "cursor_shape", {"-v 100 900"}, 0, "-v 100 900 750 1000 450 1000 750 1000"},
@@ -86,7 +86,7 @@ TEST_F(CtlBuiltins, CursorShape) {
       {"not a number", "cursor_shape", {"7 x"}, ERR_INVALID_NUMBER_ARGUMENT, nullptr},
       {"refused change leaves the shapes", "cursor_shape", {}, 0, "-v 5 2 3 1000 450 1000 750 1000"},
   });
-  EXPECT_EQ(0x2003u, redraw_bits(text_state()) & 0x2003u);
+  EXPECT_EQ(0x2003u, redraw_bits(ts()) & 0x2003u);
 }
 
 TEST_F(CtlBuiltins, ScrollStyle) {
@@ -98,7 +98,7 @@ TEST_F(CtlBuiltins, ScrollStyle) {
       {"bad letter", "scroll_style", {"X 4"}, ERR_INVALID_OPTION, "C 0"},
       {"bad margin", "scroll_style", {"S y"}, ERR_INVALID_NUMBER_ARGUMENT, nullptr},
   });
-  EXPECT_EQ('C', edit_settings(text_state()).scroll_style);
+  EXPECT_EQ('C', edit_settings(ts()).scroll_style);
 }
 
 TEST_F(CtlBuiltins, ColourMode) {
@@ -159,11 +159,11 @@ TEST_F(CtlBuiltins, ScrollPosition) {
     EXPECT_EQ(c.code, o.raised);
     EXPECT_EQ(c.row_after, view_->row);
     EXPECT_EQ(c.line, view_->line) << "the cursor stays on its line";
-    buf_shutdown(text_state());
+    buf_shutdown(ts());
   }
   open(text, 3, 0);
   EXPECT_EQ("14 0", call("scroll_pos", {}).value) << "the top line's byte point";
-  buf_shutdown(text_state());
+  buf_shutdown(ts());
   text_box();
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("scroll_pos", {}).stop);
 }
@@ -284,7 +284,7 @@ TEST_F(CtlBuiltins, APromptHidesTheCommandItCompletes) {
   WindowObject* cl = obj_command_line();
   ASSERT_NE(nullptr, cl);
   obj_set_type(cl, kObjText);
-  window_set_current(text_state(), cl, 0);
+  window_set_current(ts(), cl, 0);
   call("set_ctl_text", {"go-to-line ", "12", "12", "Go to line:"});
   InputField* f = ctl_text_field(cl);
   ASSERT_NE(nullptr, f);
@@ -307,7 +307,7 @@ TEST_F(CtlBuiltins, ComboBoxIsServedThroughItsEditPart) {
   WindowObject* c = control(form(), kObjCombo);
   WindowObject* edit = control(c, kObjText);
   form_object(c).edit_part = edit->handle;
-  window_set_current(text_state(), c, 0);
+  window_set_current(ts(), c, 0);
   EXPECT_EQ("1", call("is_text_control", {}).value);
   call("set_ctl_text", {"combo"});
   EXPECT_EQ("combo", ifield_text(*ctl_text_field(edit)));
@@ -315,7 +315,7 @@ TEST_F(CtlBuiltins, ComboBoxIsServedThroughItsEditPart) {
 
 TEST_F(CtlBuiltins, NonTextObjectsAndReservedSlotsStop) {
   WindowObject* chk = control(form(), kObjCheck);
-  window_set_current(text_state(), chk, 0);
+  window_set_current(ts(), chk, 0);
   EXPECT_EQ("0", call("is_text_control", {}).value);
   for (const char* m : {"get_ctl_text", "get_ctl_sel"}) EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call(m, {}, 1).stop) << m;
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("set_ctl_text", {"x"}).stop);
@@ -337,10 +337,10 @@ TEST_F(CtlBuiltins, InsertModes) {
   });
   EXPECT_EQ(0, f->insert_mode);
   EXPECT_EQ(0, displaytest::installed().textctl.startup_insert_mode);
-  EXPECT_EQ(1, edit_settings(text_state()).insert_mode);
+  EXPECT_EQ(1, edit_settings(ts()).insert_mode);
   call("insert_toggle", {});
   EXPECT_EQ(1, f->insert_mode) << "a text control toggles its own mode";
-  EXPECT_EQ(1, edit_settings(text_state()).insert_mode);
+  EXPECT_EQ(1, edit_settings(ts()).insert_mode);
 }
 
 WindowObject* editor = nullptr;
@@ -355,7 +355,7 @@ TEST_F(CtlBuiltins, FocusMovesBetweenCommandLineAndEditor) {
   EXPECT_EQ(0, first.stop);
   EXPECT_EQ(0, first.raised);
   EXPECT_EQ(obj_command_line(), object_current());
-  EXPECT_EQ(0x2014u, redraw_bits(text_state()) & 0x2014u);
+  EXPECT_EQ(0x2014u, redraw_bits(ts()) & 0x2014u);
   call("toggle_cmdline_focus", {});
   EXPECT_EQ(editor, object_current()) << "twice returns to the editor window";
   call("focus_cmdline", {});
@@ -365,9 +365,9 @@ TEST_F(CtlBuiltins, FocusMovesBetweenCommandLineAndEditor) {
   // Another text box, or a form outside the frame, may not move the focus.
   text_box();
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("focus_cmdline", {}).stop);
-  window_set_current(text_state(), form(), 0);
+  window_set_current(ts(), form(), 0);
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("toggle_cmdline_focus", {}).stop);
-  buf_shutdown(text_state());
+  buf_shutdown(ts());
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ using namespace formstest;
 class ListBuffer : public FormsTest {
  protected:
   // The list's items, top to bottom.
-  static std::vector<std::string> items(WindowObject* list) {
-    line_flush_current(text_state());
+  std::vector<std::string> items(WindowObject* list) {
+    line_flush_current(ts());
     std::vector<std::string> out;
     PosRecord p{};
     BufferRec* b = list->view->buffer;
@@ -36,7 +36,7 @@ class ListBuffer : public FormsTest {
   }
   // Runs a line built-in with the list current.
   bitest::Out on(WindowObject* list, std::string_view mnemonic, const std::vector<std::string>& args = {}) {
-    window_set_current(text_state(), list, 0);
+    window_set_current(ts(), list, 0);
     return call(mnemonic, args);
   }
 };
@@ -48,14 +48,14 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   WindowObject* text_list = control(f, kObjList);
   text_list->display_mode = 3;
   WindowObject* label = control(f, kObjLabel);
-  window_set_current(text_state(), f, 0);
-  const int before = buf_live_count(text_state());
+  window_set_current(ts(), f, 0);
+  const int before = buf_live_count(ts());
 
   ASSERT_EQ(list_create_buffer(list), 0);
   ASSERT_EQ(list_create_buffer(text_list), 0);
   ASSERT_EQ(list_create_buffer(label), 0);
   EXPECT_EQ(object_current(), f) << "the current object stays";
-  EXPECT_EQ(buf_live_count(text_state()), before + 2);
+  EXPECT_EQ(buf_live_count(ts()), before + 2);
   EXPECT_EQ(label->view, nullptr) << "only lists get one";
   ASSERT_NE(list->view, nullptr);
   EXPECT_EQ(list->type, kObjList) << "the list stays a list, not an editor window";
@@ -72,7 +72,7 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
 
   ASSERT_EQ(list_create_buffer(list), 0);
   EXPECT_EQ(list->view->buffer, b) << "a list that has one keeps it";
-  EXPECT_EQ(buf_live_count(text_state()), before + 2);
+  EXPECT_EQ(buf_live_count(ts()), before + 2);
 }
 
 TEST_F(ListBuffer, MacrosAddRemoveAndChooseItems) {
@@ -105,8 +105,8 @@ TEST_F(ListBuffer, TheBufferGoesWithItsList) {
   BufCreateArgs a;
   a.name = "keep.txt";
   BufferRec* keep = nullptr;
-  ASSERT_EQ(buf_create_from_file(text_state(), &keep, a), 0);
-  const int base = buf_live_count(text_state());
+  ASSERT_EQ(buf_create_from_file(ts(), &keep, a), 0);
+  const int base = buf_live_count(ts());
 
   WindowObject* f = form();
   WindowObject* first = control(f, kObjList);
@@ -114,14 +114,14 @@ TEST_F(ListBuffer, TheBufferGoesWithItsList) {
   ASSERT_EQ(list_create_buffer(first), 0);
   ASSERT_EQ(list_create_buffer(second), 0);
   const int32_t second_buffer = second->view->buffer->handle;
-  ASSERT_EQ(buf_live_count(text_state()), base + 2);
+  ASSERT_EQ(buf_live_count(ts()), base + 2);
 
   ASSERT_EQ(obj_destroy(first), 0);
-  EXPECT_EQ(buf_live_count(text_state()), base + 1) << "the list's buffer is closed";
-  EXPECT_EQ(buf_record(text_state(), second_buffer), second->view->buffer) << "the other list keeps its own";
+  EXPECT_EQ(buf_live_count(ts()), base + 1) << "the list's buffer is closed";
+  EXPECT_EQ(buf_record(ts(), second_buffer), second->view->buffer) << "the other list keeps its own";
   ASSERT_EQ(obj_destroy(f), 0);
-  EXPECT_EQ(buf_live_count(text_state()), base) << "a form takes its lists' buffers along";
-  EXPECT_EQ(buf_record(text_state(), keep->handle), keep);
+  EXPECT_EQ(buf_live_count(ts()), base) << "a form takes its lists' buffers along";
+  EXPECT_EQ(buf_record(ts(), keep->handle), keep);
 }
 
 TEST_F(ListBuffer, ABufferShownByChoiceStaysWhenItsObjectGoes) {
@@ -130,15 +130,15 @@ TEST_F(ListBuffer, ABufferShownByChoiceStaysWhenItsObjectGoes) {
   BufCreateArgs a;
   a.name = "shown.txt";
   BufferRec* shown = nullptr;
-  ASSERT_EQ(buf_create_from_file(text_state(), &shown, a), 0);
+  ASSERT_EQ(buf_create_from_file(ts(), &shown, a), 0);
   WindowObject* f = form();
   WindowObject* list = control(f, kObjList);
-  window_set_current(text_state(), list, 0);
-  ASSERT_EQ(view_show_buffer(text_state(), shown, 0), 0);
-  const int before = buf_live_count(text_state());
+  window_set_current(ts(), list, 0);
+  ASSERT_EQ(view_show_buffer(ts(), shown, 0), 0);
+  const int before = buf_live_count(ts());
   ASSERT_EQ(obj_destroy(list), 0);
-  EXPECT_EQ(buf_live_count(text_state()), before);
-  EXPECT_EQ(buf_record(text_state(), shown->handle), shown);
+  EXPECT_EQ(buf_live_count(ts()), before);
+  EXPECT_EQ(buf_record(ts(), shown->handle), shown);
 }
 
 }  // namespace

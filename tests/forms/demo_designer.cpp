@@ -75,10 +75,11 @@ const char* name_of(const WindowObject* o) {
 }  // namespace
 
 int main(int, char**) {
+  TextState& ts = text_state();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
   interp_current().keys = &keys;
-  text_engine_init(text_state());
+  text_engine_init(ts);
   xfInitX(xf());
   if (objects_init(1024, 768) != 0) return 2;
   screen_metrics().twips_x = screen_metrics().twips_y = 15;
@@ -137,7 +138,7 @@ int main(int, char**) {
     const int32_t rx = xf_low(m.mp2), ry = xf_high(m.mp2);
     DesignOpResult r{};
     if (m.number == ZWM_LBUTTONDOWN && control && !dragging) {
-      window_set_current(text_state(), o, 0);
+      window_set_current(ts, o, 0);
       if (design_op(forms_of(interp_current()), 'I', 0x808080, rx, ry, &r) == 0) {
         std::printf("start %d %d %d\n", r.hit, r.count, r.id);
         dragging = o;

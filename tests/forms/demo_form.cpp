@@ -78,20 +78,20 @@ void print_event(WindowObject* o, EventCode e) {
 // The list "items" shows the lines of a buffer of its own: three items put
 // in one after the other (each behind its blank marker), the cursor (the
 // chosen item) on the last.
-bool fill_items(WindowObject* list) {
+bool fill_items(TextState& ts, WindowObject* list) {
   WindowObject* before = object_current();
-  window_set_current(text_state(), list, 0);
+  window_set_current(ts, list, 0);
   BufCreateArgs a;
   a.name = "items";
   BufferRec* b = nullptr;
   // The list keeps its type and window: it is no editor window.
-  bool ok = buf_create_from_file(text_state(), &b, a) == 0 &&
-            view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, nullptr, 0, true) == 0;
-  if (ok) line_replace_current(text_state(), " alpha", 6);  // the empty line a new buffer starts with
+  bool ok = buf_create_from_file(ts, &b, a) == 0 &&
+            view_attach_buffer(ts, pos_record(ts, b->own_pos), b, nullptr, 0, true) == 0;
+  if (ok) line_replace_current(ts, " alpha", 6);  // the empty line a new buffer starts with
   for (const std::string item : {" beta", " gamma"})
-    ok = ok && line_insert_after_cursor(text_state(), item.data(), static_cast<int32_t>(item.size())) >= 0;
-  ok = ok && line_flush_current(text_state()) >= 0;
-  window_set_current(text_state(), before, 0);
+    ok = ok && line_insert_after_cursor(ts, item.data(), static_cast<int32_t>(item.size())) >= 0;
+  ok = ok && line_flush_current(ts) >= 0;
+  window_set_current(ts, before, 0);
   return ok;
 }
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
   in.keys = &keys;
-  text_engine_init(text_state());
+  text_engine_init(in.text);
   const bool macros = argc > 1;
   if (macros && !start_macros(argv[1])) return 6;
   xfInitX(xf());
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     static int32_t tab_index = 0;
     ctl_prop_set(c, Prop::TabIndex, ++tab_index);
     if (!ctl_create_window(forms_of(interp_current()), c, client)) return 3;
-    if (std::string(s.name) == "items" && !fill_items(c)) return 5;
+    if (std::string(s.name) == "items" && !fill_items(in.text, c)) return 5;
   }
   WindowObject* combo = obj_get(static_cast<int32_t>(std::size(kControls)) + 4);
   if (combo_create_parts(forms_of(interp_current()), combo, client) != 0) return 4;

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   static KeyInput keys;  // the demo's one key input
   in.keys = &keys;
   if (argc < 3) return 2;
-  text_engine_init(text_state());
+  text_engine_init(in.text);
   if (!demo::start_objects()) return 2;
   static NativeWindowOps controls = kControlWindowOps;
   controls.destroy = destroy_and_tell;

@@ -248,7 +248,7 @@ TEST_F(Designer, FixedObjectsAreRefused) {
     form_object(o).design_mode = form_object(o).selected = 1;
     EXPECT_EQ(obj_hit_handles(forms_of(interp_current()), o, 0, 0, &id, &count), kHandleNone);
     EXPECT_EQ(count, 0);
-    window_set_current(text_state(), o, 0);
+    window_set_current(ts(), o, 0);
     const Out r = op("I", 0, 0);
     EXPECT_EQ(r.raised, ERR_NOT_ALLOWED_ON_OBJECT) << o->handle;
   }
@@ -274,7 +274,7 @@ TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
   WindowObject* c = at(f, kObjCommand, 100, 120, 300, 150);  // twips
   design(f, false);
   design(c, true);
-  window_set_current(text_state(), c, 0);
+  window_set_current(ts(), c, 0);
   struct Step {
     const char* letter;
     int32_t px, py;
@@ -309,7 +309,7 @@ TEST_F(Designer, CancelledDragLeavesEverythingInPlace) {
   WindowObject* c = at(f, kObjCommand, 100, 120, 300, 150);
   design(f, false);
   design(c, true);
-  window_set_current(text_state(), c, 0);
+  window_set_current(ts(), c, 0);
   op("I", 0, 0);
   op("M", 40, 40);
   EXPECT_TRUE(design_track(forms_of(interp_current())).shown);
@@ -333,7 +333,7 @@ TEST_F(Designer, SeveralObjectsMoveByTheRoundedOffset) {
   design(a, true);
   design(b, true);
   design(c, false);
-  window_set_current(text_state(), b, 0);
+  window_set_current(ts(), b, 0);
   const Out start = op("I", 10, 10);
   EXPECT_EQ(start.vars, (std::vector<std::string>{"0", "2", std::to_string(b->handle)}));
   EXPECT_EQ(design_track(forms_of(interp_current())).outlines.size(), 2u);
@@ -355,14 +355,14 @@ TEST_F(Designer, TrackingErrors) {
   design(f, false);
   design(img, true);
   design(c, false);
-  window_set_current(text_state(), img, 0);
+  window_set_current(ts(), img, 0);
   EXPECT_EQ(op("I", 0, 0).raised, 0);
   EXPECT_EQ(op("M", 5, 5).raised, ERR_NOT_ALLOWED_ON_OBJECT) << "an image is not dragged this way";
-  window_set_current(text_state(), c, 0);
+  window_set_current(ts(), c, 0);
   EXPECT_EQ(op("X", 0, 0).raised, ERR_INVALID_ARGUMENT);
   EXPECT_EQ(op("I", 0, 0).raised, 0);
   obj_destroy(c);
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   EXPECT_EQ(op("M", 5, 5).raised, ERR_INVALID_ARGUMENT) << "the tracked object is gone";
   EXPECT_EQ(op("T", 5, 5).raised, ERR_INVALID_ARGUMENT);
   // A form has no parent to move in.

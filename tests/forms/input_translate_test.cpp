@@ -111,7 +111,7 @@ class InputTranslate : public KeyTest {
   // The object whose window is `a` (none: null), which is also the active
   // editor window.
   void aim_at(WindowObject* obj) {
-    for (int32_t id = 1; id < window_table_count(text_state()); ++id)
+    for (int32_t id = 1; id < window_table_count(ts()); ++id)
       if (WindowObject* o = object_record(id); o && form_object(o).client_window == a)
         form_object(o).client_window = nullptr;
     if (obj) form_object(obj).client_window = a;
@@ -529,7 +529,7 @@ TEST_F(InputTranslate, ATestDropsMessagesThatGiveNoEventAndKeepsTheClickCount) {
 
 TEST_F(InputTranslate, AWaitEndsWithEscWhenADialogTakesTheCapture) {
   WindowObject* cur = window_object(window());  // the current object's window takes the capture during a wait
-  window_set_current(text_state(), cur, 0);
+  window_set_current(ts(), cur, 0);
   form_object(cur).client_window = a;
   xfPostMsg(b, 0x4001, 0, 0);
   post_key(a, 'n', 0);
@@ -545,7 +545,7 @@ TEST_F(InputTranslate, AWaitEndsWithEscWhenADialogTakesTheCapture) {
 
 TEST_F(InputTranslate, AWaitHoldsTheCaptureOnlyWhileItRuns) {
   WindowObject* cur = window_object(window());
-  window_set_current(text_state(), cur, 0);
+  window_set_current(ts(), cur, 0);
   form_object(cur).client_window = a;
   post_key(a, 'w', 0);
   EXPECT_EQ(evt_get(), static_cast<EventCode>('w'));

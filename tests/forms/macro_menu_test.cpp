@@ -835,7 +835,7 @@ TEST_F(MenuFont, LoadedMenusTakeTheDefaultMenuFontOnlyWhenOneIsSet) {
 
 TEST_F(MenuFont, TheFrameMenusFontIsSetAndReadBackThroughTheFontBuiltin) {
   WindowObject* fr = frame();
-  window_set_current(text_state(), fr, 0);
+  window_set_current(ts(), fr, 0);
   const std::string m = load("M");
   ASSERT_GT(std::stoi(m), 0);
   ASSERT_EQ(menu_attach(fs(), fr, std::stoi(m)), 0);

@@ -88,13 +88,13 @@ TEST_F(Modal, LoopEndsWithTheResultOfAClose) {
   static WindowObject* s_form;
   static WindowObject* s_other;
   s_form = f, s_other = other;
-  on_dispatch = [](bool wait) -> int32_t {
+  on_dispatch = [this](bool wait) -> int32_t {
     EXPECT_TRUE(wait) << "the modal loop waits for messages";
     EXPECT_EQ(form_object(s_form).modal_level, 1);
     EXPECT_EQ(prop_field_value(form_object(s_other).props, Prop::Enabled), 0) << "the other form is disabled meanwhile";
     EXPECT_EQ(prop_field_value(form_object(s_form).props, Prop::Enabled), 1) << "the modal form itself is not";
     if (dispatches < 3) return 1;  // other messages first
-    window_set_current(text_state(), s_form, 0);
+    window_set_current(ts(), s_form, 0);
     const std::string result = "chosen";
     EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);
     return 1;
@@ -215,14 +215,14 @@ TEST_F(Modal, EndModalRulesAndTheOuterFormComesBack) {
   form_object(inner).modal_level = 2;
   prop_set_field(form_object(outer).props, Prop::Enabled, 0);
   prop_set_field(form_object(outer).props, Prop::Visible, 0);
-  window_set_current(text_state(), plain, 0);
+  window_set_current(ts(), plain, 0);
   Out o = call("end_modal", {"x"});
   EXPECT_EQ(o.raised, ERR_INVALID_ARGUMENT) << "not a modal form";
   EXPECT_EQ(o.stop, ERR_INVALID_ARGUMENT) << "raised as fatal";
-  window_set_current(text_state(), outer, 0);
+  window_set_current(ts(), outer, 0);
   EXPECT_EQ(call("end_modal", {"x"}).raised, ERR_INVALID_ARGUMENT) << "not the innermost";
   EXPECT_EQ(form_object(outer).modal_level, 1);
-  window_set_current(text_state(), inner, 0);
+  window_set_current(ts(), inner, 0);
   bool done = false;
   form_object(inner).modal_done = &done;
   o = call("end_modal", {"picked"});
@@ -246,7 +246,7 @@ TEST_F(Modal, EndAllModalClosesEveryModalForm) {
   form_object(a).modal_level = 1, form_object(b).modal_level = 2, form_object(c).modal_level = 3;
   prop_set_field(form_object(keep).props, Prop::Enabled, 0);
   const int32_t ids[] = {a->handle, b->handle, c->handle};
-  window_set_current(text_state(), keep, 0);
+  window_set_current(ts(), keep, 0);
   EXPECT_EQ(call("end_all_modal", {"all"}).raised, 0);
   for (int32_t i : ids) EXPECT_EQ(obj_get(i), nullptr);
   EXPECT_EQ(obj_get(keep->handle), keep);
@@ -261,11 +261,11 @@ TEST_F(Modal, CloseWithResultRules) {
   WindowObject* inner = shown_form();
   form_object(outer).modal_level = 1, form_object(inner).modal_level = 2;
   const std::string r = "r";
-  window_set_current(text_state(), outer, 0);
+  window_set_current(ts(), outer, 0);
   EXPECT_EQ(window_close_result(interp_current(), &r, -1), ERR_INVALID_ARGUMENT) << "not the topmost modal form";
   EXPECT_EQ(obj_get(outer->handle), outer) << "nothing closed";
   // A form kept for showing again (property 20 bit 2) is hidden, not destroyed.
-  window_set_current(text_state(), inner, 0);
+  window_set_current(ts(), inner, 0);
   prop_set_field(form_object(inner).props, Prop::OptionByte, 2);
   bool done = false;
   form_object(inner).modal_done = &done;
@@ -276,7 +276,7 @@ TEST_F(Modal, CloseWithResultRules) {
   EXPECT_TRUE(done);
   EXPECT_EQ(object_current(), outer) << "the form below becomes current";
   // With the close flag it goes.
-  window_set_current(text_state(), outer, 0);
+  window_set_current(ts(), outer, 0);
   const int32_t oid = outer->handle;
   EXPECT_EQ(window_close_result(interp_current(), nullptr, 1), 0);
   EXPECT_EQ(obj_get(oid), nullptr);
@@ -285,11 +285,11 @@ TEST_F(Modal, CloseWithResultRules) {
   WindowObject* combo = control(f, kObjCombo);
   WindowObject* part = control(combo, kObjText);
   part->owner = combo->handle;
-  window_set_current(text_state(), part, 0);
+  window_set_current(ts(), part, 0);
   EXPECT_EQ(window_close_result(interp_current(), nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
   // Through the built-in (object_show) a plain control closes.
   WindowObject* button = control(f, kObjCommand);
-  window_set_current(text_state(), button, 0);
+  window_set_current(ts(), button, 0);
   const int32_t bid = button->handle;
   EXPECT_EQ(call("object_show", {}).raised, 0);
   EXPECT_EQ(obj_get(bid), nullptr);
@@ -393,7 +393,7 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
   static WindowObject *s_behind, *s_outer, *s_inner;
   static ErrorCode inner_show = 1;
   s_behind = behind, s_outer = outer, s_inner = inner;
-  on_dispatch = [](bool) -> int32_t {
+  on_dispatch = [this](bool) -> int32_t {
     switch (dispatches) {
       case 1:  // a handler of the outer form shows the inner one
         EXPECT_EQ(prop_field_value(form_object(s_behind).props, Prop::Enabled), 0);
@@ -411,7 +411,7 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
         EXPECT_EQ(handler::run("0"), ERR_INVALID_ARGUMENT);
         return 1;
       case 3: {  // the outer form ends normally
-        window_set_current(text_state(), s_outer, 0);
+        window_set_current(ts(), s_outer, 0);
         const std::string r = "outer";
         EXPECT_EQ(window_close_result(interp_current(), &r, -1), 0);
         return 1;
@@ -433,7 +433,7 @@ TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
   WindowObject* f = shown_form();
   static WindowObject* s_form;
   s_form = f;
-  on_dispatch = [](bool) -> int32_t {
+  on_dispatch = [this](bool) -> int32_t {
     Interp& in = interp_current();
     if (dispatches == 1) {
       // A handler whose error a catch block of its own takes.
@@ -453,7 +453,7 @@ TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
       EXPECT_EQ(vm_call_image(in, handler::images.back(), p, {}), 0);
     }
     if (dispatches == 2) {
-      window_set_current(text_state(), s_form, 0);
+      window_set_current(ts(), s_form, 0);
       const std::string r = "kept";
       EXPECT_EQ(window_close_result(interp_current(), &r, -1), 0);
     }

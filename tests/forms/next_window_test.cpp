@@ -17,11 +17,11 @@ TEST_F(NextWindowBi, NextWindowWalksTheRingSkippingHiddenWindows) {
   WindowObject* one = object_current();
   WindowObject* two = object_alloc();
   two->rows = 25;
-  window_set_current(text_state(), two, 0);
+  window_set_current(ts(), two, 0);
   open("b\n", "b.txt");
   WindowObject* three = object_alloc();
   three->rows = 25;
-  window_set_current(text_state(), three, 0);
+  window_set_current(ts(), three, 0);
   open("c\n", "c.txt");
   // The three are siblings, as the frame's windows are; a fourth shows a
   // buffer too but belongs elsewhere (a form's list box).
@@ -30,10 +30,10 @@ TEST_F(NextWindowBi, NextWindowWalksTheRingSkippingHiddenWindows) {
     form_object(ring[i]).next = ring[(i + 1) % 3], form_object(ring[i]).prev = ring[(i + 2) % 3];
   WindowObject* other = object_alloc();
   other->rows = 25;
-  window_set_current(text_state(), other, 0);
+  window_set_current(ts(), other, 0);
   open("d\n", "d.txt");
   form_object(other).next = form_object(other).prev = other;
-  window_set_current(text_state(), three, 0);
+  window_set_current(ts(), three, 0);
   two->flags |= kWinHidden;
   run("next_window 0");
   EXPECT_EQ(one, object_current());

@@ -94,12 +94,12 @@ TEST_F(ControlOps, ColumnsAndPixels) {
   EXPECT_EQ(ctl_text_col_to_x(text_, 3, kColToX), 19) << "the scrolled part is left of 0";
   ctl_text_field(text_)->scroll = 0;
   // The built-ins on a text box.
-  window_set_current(text_state(), text_, 0);
+  window_set_current(ts(), text_, 0);
   EXPECT_EQ(call("col_to_x", {"1"}).value, "2");
   EXPECT_EQ(call("col_to_x", {"4"}).value, "26");
   EXPECT_EQ(call("x_to_col", {"26"}).value, "4");
   WindowObject* label = control(f_, kObjLabel);
-  window_set_current(text_state(), label, 0);
+  window_set_current(ts(), label, 0);
   EXPECT_EQ(call("col_to_x", {"1"}).raised, ERR_NOT_ALLOWED_ON_OBJECT) << "no text display";
 }
 

@@ -187,7 +187,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   dirty(c);
   form_object(c).parent = f;
   obj_free_strings(c);
-  window_free_record(text_state(), c);
+  window_free_record(ts(), c);
   WindowObject* d = object_alloc();
   ASSERT_EQ(d->handle, cid);
   EXPECT_EQ(form_object(d).props.type, 0);
@@ -195,7 +195,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   obj_set_type(d, kObjLabel);
   expect_fresh(d, "freed by the text engine alone");
   obj_free_strings(d);
-  window_free_record(text_state(), d);
+  window_free_record(ts(), d);
 }
 
 TEST_F(Objects, NoFormsRecordOutlivesTheShutdown) {
@@ -245,7 +245,7 @@ TEST_F(Objects, TheCurrentObjectClosedHandsOverToItsPreviousSibling) {
   WindowObject* f = form();
   WindowObject* a = control(f, kObjText);
   WindowObject* b = control(f, kObjText);
-  window_set_current(text_state(), b, 0);
+  window_set_current(ts(), b, 0);
   EXPECT_EQ(obj_destroy(b), 0);
   EXPECT_EQ(object_current(), a);
   EXPECT_EQ(obj_destroy(a), 0);
@@ -263,21 +263,21 @@ TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   EXPECT_EQ(form_object(w).props.type, kObjForm);
   EXPECT_EQ(form_object(w).parent, obj_frame_object());
   const int32_t id = w->handle;
-  EXPECT_EQ(view_quit(text_state()), 0);
+  EXPECT_EQ(view_quit(ts()), 0);
   EXPECT_EQ(obj_get(id), nullptr) << "the window went with its last view";
   EXPECT_EQ(object_edit_head(), nullptr);
 
   WindowObject* cl = obj_command_line();
-  window_set_current(text_state(), cl, 0);
-  ASSERT_EQ(view_attach_buffer(text_state(), pos_record(text_state(), buf_->own_pos), buf_, nullptr, 0, false), 0);
+  window_set_current(ts(), cl, 0);
+  ASSERT_EQ(view_attach_buffer(ts(), pos_record(ts(), buf_->own_pos), buf_, nullptr, 0, false), 0);
   EXPECT_EQ(form_object(cl).props.type, kObjText);
   EXPECT_EQ(form_object(cl).parent, nullptr);
 
   WindowObject* hidden = window_new_child(nullptr);
   hidden->flags |= kWinHidden;
-  window_set_current(text_state(), hidden, 0);
-  ASSERT_EQ(view_attach_buffer(text_state(), pos_record(text_state(), buf_->own_pos), buf_, nullptr, 0, false), 0);
-  EXPECT_EQ(view_quit(text_state()), 0);
+  window_set_current(ts(), hidden, 0);
+  ASSERT_EQ(view_attach_buffer(ts(), pos_record(ts(), buf_->own_pos), buf_, nullptr, 0, false), 0);
+  EXPECT_EQ(view_quit(ts()), 0);
   EXPECT_EQ(obj_get(hidden->handle), hidden) << "the hidden window stays";
   EXPECT_EQ(hidden->view, nullptr);
 }
@@ -401,7 +401,7 @@ TEST_F(ControlNames, AreFoundInTheirFreeForm) {
   ASSERT_EQ(set(ok->handle, 28, "ok_button").raised, 0);
   ASSERT_EQ(set(inner->handle, 28, "Case").raised, 0);
   ASSERT_EQ(set(part->handle, 28, "edit").raised, 0);
-  window_set_current(text_state(), inner, 0);
+  window_set_current(ts(), inner, 0);
   EXPECT_EQ(find("OK-BUTTON"), ok->handle);
   EXPECT_EQ(find("ok_button"), ok->handle);
   EXPECT_EQ(find("case"), inner->handle);
@@ -409,7 +409,7 @@ TEST_F(ControlNames, AreFoundInTheirFreeForm) {
   EXPECT_EQ(find("edit"), 0) << "parts are not entered";
   EXPECT_EQ(find("nothing"), 0);
   EXPECT_NE(form_object(f).name_index, 0) << "the table stays for the next lookup";
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   EXPECT_EQ(push_control("Ok_Button").value, std::to_string(ok->handle));
   EXPECT_EQ(call("find_object", {"ok_button"}).value, std::to_string(ok->handle));
   EXPECT_EQ(call("find_object", {"nothing"}).value, "0");
@@ -428,13 +428,13 @@ TEST_F(ControlNames, FollowRenamesAndClosesAndOnlyFreeForms) {
   WindowObject* b = control(f, kObjText);
   ASSERT_EQ(set(a->handle, 28, "first").raised, 0);
   ASSERT_EQ(set(b->handle, 28, "second").raised, 0);
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   EXPECT_EQ(find("first"), a->handle);
   ASSERT_EQ(set(a->handle, 28, "renamed").raised, 0);
   EXPECT_EQ(find("first"), 0);
   EXPECT_EQ(find("renamed"), a->handle);
   ASSERT_EQ(obj_destroy(b), 0);
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   EXPECT_EQ(find("second"), 0);
   form_object(f).mdi_form = 1;
   EXPECT_EQ(find("renamed"), 0);
@@ -444,7 +444,7 @@ TEST_F(ControlNames, FollowRenamesAndClosesAndOnlyFreeForms) {
   obj_set_type(editor, kObjForm);
   WindowObject* inside = control(editor, kObjText);
   ASSERT_EQ(set(inside->handle, 28, "inside").raised, 0);
-  window_set_current(text_state(), inside, 0);
+  window_set_current(ts(), inside, 0);
   EXPECT_EQ(find("inside"), 0) << "an editor window is the frame's child";
 }
 

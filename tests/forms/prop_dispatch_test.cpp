@@ -28,7 +28,7 @@ TEST_F(Dispatch, EveryIdOnEveryType) {
     WindowObject* o = control(f, kObjLabel);
     o->type = type;
     form_object(o).props.type = static_cast<uint16_t>(type);
-    window_set_current(text_state(), o, 0);
+    window_set_current(ts(), o, 0);
     for (const PropertyRecord& r : kPropertyTable) {
       SCOPED_TRACE(testing::Message() << "id " << int(r.id) << " type " << type);
       const bool accepts = (r.type_mask & obj_type_bit(type)) && !(r.flags & (kPropView | kPropDisplay));
@@ -116,7 +116,7 @@ TEST_F(Dispatch, OpcodeStackRules) {
   WindowObject* f = form();
   WindowObject* c = control(f, kObjCheck);
   prop_block_set_string(form_object(c).props, Prop::Caption, "Case");
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   const std::string h = std::to_string(c->handle);
   const uint32_t g1 = static_cast<uint32_t>(var_alloc_global(interp_)),
                  g2 = static_cast<uint32_t>(var_alloc_global(interp_));
@@ -187,7 +187,7 @@ TEST_F(Dispatch, WithObjectAroundACall) {
   WindowObject* f = form();
   WindowObject* c = control(f, kObjLabel);
   prop_block_set_string(form_object(c).props, Prop::Caption, "inner");
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   Out o = run_code(
       [&](bc::ImageBuilder& b) {
         bc::Label over = b.new_label();
@@ -326,7 +326,7 @@ TEST_F(Dispatch, GeometryFollowsTheNativeWindow) {
 
 TEST_F(Dispatch, DirectEntryPoints) {
   WindowObject* f = form();
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   EXPECT_EQ(prop_set_int_by_handle(0, Prop::TabIndex, 7), 0);
   EXPECT_EQ(prop_get_int_by_handle(0, Prop::TabIndex), 7);
   EXPECT_EQ(prop_set_cstr_by_handle(f->handle, Prop::Caption, "Title"), 0);

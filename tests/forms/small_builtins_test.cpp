@@ -51,7 +51,7 @@ TEST_F(SmallForms, TheTypeCheckTakesTheCurrentObjectsTypeBit) {
   for (const Case& c : cases) {
     WindowObject* o = form();
     o->type = c.type;
-    window_set_current(text_state(), o, 0);
+    window_set_current(ts(), o, 0);
     const Out out = call("map_rect_ext143", {"1", "2", "3", "4"});
     EXPECT_EQ(out.stop, c.stop) << c.type;
   }

@@ -29,7 +29,7 @@ class StartupFirstChild : public keytest::KeyTest {
 TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
   EXPECT_EQ(startup_first_child(), nullptr) << "a frame without children";
   WindowObject* child = window_object(editor("first\n"));
-  window_link_edit_list(text_state(), child);
+  window_link_edit_list(ts(), child);
   obj_type_editor_window(child);
   WindowObject* other = window_object(editor("other\n"));
   ASSERT_EQ(startup_first_child(), child);

@@ -88,7 +88,7 @@ class Templates : public TemplatesTest {
     prop_block_set_string(form_object(c).props, Prop::Caption, "Match case");
     prop_set_field(form_object(c).props, Prop::Value, 1);
     named(fr, kObjRadio, "up", 0);
-    window_set_current(text_state(), f, 0);
+    window_set_current(ts(), f, 0);
     return f;
   }
 
@@ -151,7 +151,7 @@ TEST_F(Templates, SaveNumbersRecordsInTabOrder) {
 TEST_F(Templates, OneControlGivesTwoRecords) {
   WindowObject* f = named(nullptr, kObjForm, "solo");
   named(f, kObjLabel, "l");
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   const int32_t h = std::stoi(save().value);
   const std::vector<RecordText> r = texts_of(static_cast<uint32_t>(h) >> 16);
   ASSERT_EQ(r.size(), 2u);
@@ -182,7 +182,7 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
   obj_visit_preorder(
       made, &count, [](WindowObject*, void* n) { return ++*static_cast<int32_t*>(n), 0; }, true);
   EXPECT_EQ(count, 6);
-  window_set_current(text_state(), made, 0);
+  window_set_current(ts(), made, 0);
   const int32_t again = std::stoi(save().value);
   EXPECT_EQ(again, h) << "stored in place under the same name";
   EXPECT_EQ(texts_of(index), first);
@@ -211,7 +211,7 @@ TEST_F(Templates, ShowOneControlAndHidden) {
 
 TEST_F(Templates, SaveRefusals) {
   WindowObject* f = form();
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   EXPECT_EQ(save().value, std::to_string(ERR_NO_NAME));
   EXPECT_EQ(name_next("", 0, NF_TEMPLATE), 0u) << "nothing stored";
 }
@@ -339,7 +339,7 @@ TEST_F(Templates, ReapplyRestoresRecordValues) {
 TEST_F(Templates, ReapplyEmptiesTheLists) {
   WindowObject* f = find_form();
   named(f, kObjList, "items", 4);
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   const std::string h = save().value;
   WindowObject* made = obj_get(std::stoi(show({h, "", "C"}).value));
   ASSERT_NE(made, nullptr);
@@ -353,16 +353,16 @@ TEST_F(Templates, ReapplyEmptiesTheLists) {
       true);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list_create_buffer(list), 0);
-  auto lines = [list] {
-    line_flush_current(text_state());
+  auto lines = [this, list] {
+    line_flush_current(ts());
     int32_t total = -1;
     EXPECT_EQ(pos_count_lines(list->view, list->view->buffer, total), 0);
     return total;
   };
-  window_set_current(text_state(), list, 0);
+  window_set_current(ts(), list, 0);
   for (const char* item : {"alpha", "beta"}) EXPECT_EQ(call("insert_line", {item}).raised, 0);
   ASSERT_EQ(lines(), 2);
-  window_set_current(text_state(), made, 0);
+  window_set_current(ts(), made, 0);
   const Out kept = show({std::to_string(made->handle), "", "WC"});
   EXPECT_EQ(kept.value, std::to_string(made->handle)) << kept.raised;
   EXPECT_EQ(lines(), 2) << "without R the objects keep their values";
@@ -396,7 +396,7 @@ TEST_F(Templates, LastMdiFormLoadsTemplate) {
   EXPECT_EQ(read(made, 29), "Find text");
   EXPECT_EQ(get(kFrameObjectId, 160).value, std::to_string(made->handle));
   // Set on the frame as the current object, the new form stays current.
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   ASSERT_EQ(set(160, std::to_string(h >> 16)).raised, 0);
   EXPECT_NE(form_object(f).last_mdi_form, made->handle) << "another form of the same template";
   EXPECT_EQ(object_current(), obj_get(form_object(f).last_mdi_form));
@@ -440,7 +440,7 @@ TEST_F(Templates, ControlTablesLinkAndGoWithTheirControl) {
   }
   ASSERT_NE(ok, nullptr);
   obj_destroy(ok);
-  window_set_current(text_state(), f, 0);
+  window_set_current(ts(), f, 0);
   ASSERT_EQ(std::stoi(save().value), h);
   EXPECT_EQ(name_is_valid(static_cast<uint32_t>(ok_table)), 0u) << "the control's table went with it";
   EXPECT_NE(name_is_valid(static_cast<uint32_t>(form_table)), 0u);
