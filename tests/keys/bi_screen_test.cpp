@@ -75,10 +75,10 @@ TEST_F(ScreenBi, ReservedAndTypeCheckedSlots) {
   Interp& in = interp_current();
   EXPECT_EQ(call("reserved_ext109", {}).stop, ERR_ILLEGAL_OPCODE);
   install_fake_window();
-  TextWindow* w = window_alloc_record(text_state());
+  TextWindow* w = window_alloc_record(ts());
   ASSERT_NE(w, nullptr);
   winobjtest::type(w) = winobjtest::editor_type();
-  window_set_current(text_state(), w, 0);
+  window_set_current(ts(), w, 0);
   vm_set_rc(in, 0);
   Out o = call("map_rect_ext143", {"1", "2", "3", "4"});
   EXPECT_EQ(o.stop, 0);
@@ -87,7 +87,7 @@ TEST_F(ScreenBi, ReservedAndTypeCheckedSlots) {
   screen.typed = false;
   o = call("map_rect_ext143", {"1", "2", "3", "4"});
   EXPECT_EQ(o.stop, ERR_NOT_ALLOWED_ON_OBJECT);
-  window_set_current(text_state(), nullptr, 0);
+  window_set_current(ts(), nullptr, 0);
 }
 
 TEST_F(ScreenBi, IntegerSettings) {

@@ -78,12 +78,12 @@ TEST_F(DefaultMacros, EditingKeys) {
 // In overwrite mode the first character typed over a selection takes the
 // selection's place, the next overwrites; the mode stays overwrite.
 TEST_F(DefaultMacros, OverwriteModeTypesOverASelectionInItsPlace) {
-  edit_settings(text_state()).insert_mode = 0;
+  edit_settings(ts()).insert_mode = 0;
   TextWindow* w = editor("abc def\n");
   type(w, {kShiftRight, kShiftRight, 'x', 'y'});
   EXPECT_EQ(text_of(w), std::vector<std::string>{"xy def"});
-  EXPECT_EQ(edit_settings(text_state()).insert_mode, 0);
-  edit_settings(text_state()).insert_mode = 1;
+  EXPECT_EQ(edit_settings(ts()).insert_mode, 0);
+  edit_settings(ts()).insert_mode = 1;
 }
 
 TEST_F(DefaultMacros, RedoPutsBackWhatUndoTook) {
@@ -123,7 +123,7 @@ TEST_F(DefaultMacros, SaveKeysWriteTheFile) {
     const std::string leaf = "saved" + std::to_string(save) + ".txt";
     BufferRec* b = new_buffer(leaf);
     ASSERT_NE(b, nullptr);
-    TextWindow* w = window_current(text_state());
+    TextWindow* w = window_current(ts());
     type(w, "hello");
     type(w, {kEvEnter});
     type(w, "world");
@@ -135,7 +135,7 @@ TEST_F(DefaultMacros, SaveKeysWriteTheFile) {
 TEST_F(DefaultMacros, ExitKeysSaveFirstOrLeave) {
   BufferRec* b = new_buffer("kept.txt");
   ASSERT_NE(b, nullptr);
-  TextWindow* w = window_current(text_state());
+  TextWindow* w = window_current(ts());
   type(w, "kept");
   type(w, {keytest::fkey(3)});  // file and exit
   EXPECT_EQ(fstest::read_file(dir_.file("kept.txt")), "kept\n");
@@ -317,18 +317,18 @@ TEST_F(DefaultMacros, OpenAndNextWindow) {
   storetest::write_file(path, "from disk\n");
   editor("abc\n");
   EXPECT_EQ(cmd_execute_line("open-file " + path, CMD_LOOKUP), 0);
-  EXPECT_EQ(text_of(window_current(text_state())), std::vector<std::string>{"from disk"});
+  EXPECT_EQ(text_of(window_current(ts())), std::vector<std::string>{"from disk"});
 
   TextWindow* a = editor("one\n");
-  window_link_edit_list(text_state(), a);
+  window_link_edit_list(ts(), a);
   TextWindow* b = editor("two\n");
-  window_link_edit_list(text_state(), b);
+  window_link_edit_list(ts(), b);
   // Both are the frame's windows: siblings of one ring.
   textwintest::windows.siblings[a->serial] = {b, b};
   textwintest::windows.siblings[b->serial] = {a, a};
-  ASSERT_EQ(window_current(text_state()), b);
+  ASSERT_EQ(window_current(ts()), b);
   type(b, {keytest::fkey(6)});
-  EXPECT_EQ(window_current(text_state()), a);
+  EXPECT_EQ(window_current(ts()), a);
 }
 
 // Leaving asks about each modified buffer, not only the current one: Yes
@@ -375,11 +375,11 @@ TEST_F(DefaultMacros, LeavingAsksAboutEveryModifiedBuffer) {
 TEST_F(DefaultMacros, LeavingWaitsWhenABufferCannotBeSaved) {
   BufferRec* b = new_buffer("no-such-dir/kept.txt");
   ASSERT_NE(b, nullptr);
-  TextWindow* w = window_current(text_state());
+  TextWindow* w = window_current(ts());
   type(w, "kept");
-  line_flush_current(text_state());
+  line_flush_current(ts());
   EXPECT_TRUE(b->modified);
-  EXPECT_NE(buf_save_buffer(text_state(), b, ""), 0);
+  EXPECT_NE(buf_save_buffer(ts(), b, ""), 0);
   EXPECT_TRUE(b->modified) << "after a direct save";
   EXPECT_FALSE(exit_run_on_exit(interp_)) << "the text is nowhere on disk: the editor must not leave";
   EXPECT_TRUE(b->modified) << "a failed save leaves the buffer modified";

@@ -256,7 +256,7 @@ TEST_F(KbdMacro, KeyinLinesJoinWhileShorterThan75) {
   EXPECT_EQ(lines[1].size(), 75u);
   EXPECT_EQ(lines[2], "keyin 'aaa'");
   // The buffer receiving the recording is not closed under the recorder.
-  EXPECT_EQ(buf_close(text_state(), target), 1);
+  EXPECT_EQ(buf_close(ts(), target), 1);
 }
 
 TEST_F(KbdMacro, RecorderBuiltin) {
@@ -311,7 +311,7 @@ TEST_F(KbdMacro, RecorderBuiltin) {
   type(w, {fkey(3)});
   EXPECT_EQ(kbdmac_r_flag(), 0);  // cleared after a key command
   // Recording source needs a buffer.
-  window_set_current(text_state(), window(), 0);
+  window_set_current(ts(), window(), 0);
   EXPECT_EQ(call("macro_record", {"B"}).rc, ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_FALSE(kbdmac_is_recording());
 }

@@ -165,7 +165,7 @@ TEST_F(KeyDispatch, CommandsTypedInTheCommandLineRunInTheEditorWindow) {
   cmdtest::cmd.command_line = cmd;
   fakes.active_editor = ed;
   type(cmd, {'a', fkey(2), fkey(7)});
-  EXPECT_EQ(window_current(text_state()), cmd);
+  EXPECT_EQ(window_current(ts()), cmd);
   EXPECT_EQ(text_of(ed), std::vector<std::string>{"x-"});   // say-x ran in the editor window
   EXPECT_EQ(text_of(cmd), std::vector<std::string>{"ac"});  // in-cmdline (flag 4) ran in place
   // A window that is neither gets nothing.
@@ -246,16 +246,16 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   fresh();
   TextWindow* box = window();
   winobjtest::type(box) = winobjtest::text_box_type();
-  window_set_current(text_state(), box, 0);
+  window_set_current(ts(), box, 0);
   key_run_binding(key_input_, box, 0, false);  // last_event is still 0: nothing to type
   key_input_.dispatch.last_event = 'q';
   key_run_binding(key_input_, box, 0, false);
   EXPECT_EQ(fakes.control_text, std::vector<std::string>{"q"});
-  EXPECT_EQ(key_type_text(text_state(), "xyz", false), 0);  // a text box takes the whole text
+  EXPECT_EQ(key_type_text(ts(), "xyz", false), 0);  // a text box takes the whole text
   EXPECT_EQ(fakes.control_text.back(), "xyz");
   TextWindow* bare = window();  // no view, no text control
-  window_set_current(text_state(), bare, 0);
-  EXPECT_EQ(key_type_text(text_state(), "a", false), ERR_NOT_ALLOWED_ON_OBJECT);
+  window_set_current(ts(), bare, 0);
+  EXPECT_EQ(key_type_text(ts(), "a", false), ERR_NOT_ALLOWED_ON_OBJECT);
   // keyin from a macro in such a window stops it.
   vmtest::shown.clear();
   key_input_.dispatch.last_event = fkey(2);
@@ -270,15 +270,15 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
   PosRecord* v = w->view;
   ASSERT_EQ(pos_top(v, v->buffer), 0);
   BufferRec* empty = new_buffer("empty");
-  TextWindow* e = window_current(text_state());
+  TextWindow* e = window_current(ts());
   ASSERT_EQ(pos_top(e->view, empty), 0);
-  redraw_bits(text_state()) = 0;
+  redraw_bits(ts()) = 0;
   key_input_.dispatch.views_need_fixing = true;
   views_leave_top_of_file(interp_current().text);
   EXPECT_EQ(v->line, 1);
   EXPECT_EQ(v->row, 0);
   EXPECT_EQ(line_get_string(v, v->buffer), "one");
-  EXPECT_EQ(redraw_bits(text_state()) & 0x200b, 0x200bu);
+  EXPECT_EQ(redraw_bits(ts()) & 0x200b, 0x200bu);
   EXPECT_EQ(storetest::lines_forward(empty), std::vector<std::string>{""});  // a line was made
   EXPECT_EQ(empty->modified, 0);
   EXPECT_EQ(e->view->line, 1);

@@ -21,8 +21,8 @@ class FirstInit : public keytest::KeyTest {
   void SetUp() override {
     KeyTest::SetUp();
     first_ = editor("");
-    window_link_edit_list(text_state(), first_);
-    start_buffers_ = buf_live_count(text_state());
+    window_link_edit_list(ts(), first_);
+    start_buffers_ = buf_live_count(ts());
   }
   int start(const std::string& state, const std::string& args) {
     StartupConfig cfg;
@@ -31,8 +31,8 @@ class FirstInit : public keytest::KeyTest {
     cfg.opt.args = args;
     return startup_macros(interp_current(), &cfg);
   }
-  static BufferRec* buffer_named(const std::string& name) {
-    BufferRec* head = buf_ring_head(text_state());
+  BufferRec* buffer_named(const std::string& name) {
+    BufferRec* head = buf_ring_head(ts());
     BufferRec* b = head;
     do {
       if (b && b->name.view() == name) return b;
@@ -52,16 +52,16 @@ TEST_F(FirstInit, OpensTheFilesOfTheStartUpLineOnce) {
   BufferRec* b = buffer_named(f);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(storetest::lines_forward(b), std::vector<std::string>{"first line"});
-  EXPECT_EQ(buf_live_count(text_state()), start_buffers_ + 1);  // the entry did not open it again
+  EXPECT_EQ(buf_live_count(ts()), start_buffers_ + 1);  // the entry did not open it again
   EXPECT_EQ(global("startup_args"), f);
 }
 
 TEST_F(FirstInit, WithoutFilesAnEmptyBufferToTypeInto) {
   ASSERT_EQ(start(kDefaultState, ""), 0);
   EXPECT_TRUE(vmtest::shown.empty()) << (vmtest::shown.empty() ? 0 : vmtest::shown[0].code);
-  EXPECT_EQ(buf_live_count(text_state()), start_buffers_ + 1);
-  type(window_current(text_state()), "hi");
-  EXPECT_EQ(text_of(window_current(text_state())), std::vector<std::string>{"hi"});
+  EXPECT_EQ(buf_live_count(ts()), start_buffers_ + 1);
+  type(window_current(ts()), "hi");
+  EXPECT_EQ(text_of(window_current(ts())), std::vector<std::string>{"hi"});
 }
 
 TEST_F(FirstInit, AStateWithoutItStartsWithTheEntryAlone) {
@@ -72,7 +72,7 @@ TEST_F(FirstInit, AStateWithoutItStartsWithTheEntryAlone) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   ASSERT_EQ(start(path, ""), 0);
   EXPECT_TRUE(vmtest::shown.empty()) << (vmtest::shown.empty() ? 0 : vmtest::shown[0].code);
-  EXPECT_EQ(buf_live_count(text_state()), start_buffers_);
+  EXPECT_EQ(buf_live_count(ts()), start_buffers_);
 }
 
 }  // namespace
