@@ -30,7 +30,7 @@ class ChildLayout : public FormsTest {
     form_object(o).parent = frame();                                     // an editor window: pixels, like the frame
     form_object(o).frame_window = reinterpret_cast<XfWindow*>(&rects_);  // only tested for null here
     if (hidden) o->flags |= kWinHidden;
-    window_link_edit_list(text_state(), o);
+    window_link_edit_list(ts(), o);
     rects_.push_back({o, {x, y, w, h}});
     made_.push_back(o);
     return o;

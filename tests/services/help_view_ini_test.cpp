@@ -240,7 +240,7 @@ class HelpBuiltins : public textbi::TextBiTest {
     obj_set_type(form, kObjForm);
     WindowObject* c = window_new_child(form);
     obj_set_type(c, kObjHelp);
-    window_set_current(text_state(), c, 0);
+    window_set_current(ts(), c, 0);
     return c;
   }
   std::string load_code() { return "  push_const \"" + hlp_ + "\"\n  helpview_load\n  assign $out\n"; }
@@ -253,7 +253,7 @@ class HelpBuiltins : public textbi::TextBiTest {
 TEST_F(HelpBuiltins, OnAnotherObjectEachRaisesNotAllowed) {
   WindowObject* form = window_new_child(nullptr);
   obj_set_type(form, kObjForm);
-  window_set_current(text_state(), form, 0);
+  window_set_current(ts(), form, 0);
   const char* calls[] = {
       "  push_const \"x\"\n  helpview_load",
       "  helpview_close",
@@ -319,11 +319,11 @@ TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   WindowObject* help = help_control();
   run(load_code());
   WindowObject* list = window_new_child(form_object(help).parent);
-  window_set_current(text_state(), list, 0);
+  window_set_current(ts(), list, 0);
   BufferRec* b = open("", "list.txt");
   ASSERT_NE(nullptr, b);
   obj_set_type(list, kObjList);
-  window_set_current(text_state(), help, 0);
+  window_set_current(ts(), help, 0);
   const std::string id = std::to_string(list->handle);
   textbi::Outcome o = run("  push_const \"" + id + "\"\n  helpview_list_keywords 1\n");
   EXPECT_EQ(0, o.stop);

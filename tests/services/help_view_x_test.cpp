@@ -436,7 +436,7 @@ TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
   ASSERT_NE(nullptr, form_object(label).client_window);
   EXPECT_EQ(nullptr, help_window_view(form_object(label).client_window));
 
-  window_set_current(text_state(), help, 0);
+  window_set_current(ts(), help, 0);
   const textbi::Outcome o = run(std::string("  push_const \"") + ZVX_DEFAULT_HELP +
                                 "\"\n  helpview_load\n  assign $out\n"
                                 "  push_const \"menus\"\n  helpview_keyword 1\n  assign $out2\n"

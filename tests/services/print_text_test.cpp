@@ -183,15 +183,15 @@ class PrintTextBiTest : public textbi::TextBiTest {
   // A target buffer with one line, then the source in a second view.
   int32_t target_and_source(const std::string& source) {
     target_ = open("top\n", "out.txt");
-    const int32_t id = ~view_current(text_state())->handle;
+    const int32_t id = ~view_current(ts())->handle;
     const std::string path = file("src.c");
     storetest::write_file(path, source);
     BufCreateArgs a;
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_EQ(0, buf_create_from_file(text_state(), &source_, a));
+    EXPECT_EQ(0, buf_create_from_file(ts(), &source_, a));
     PosRecord* v = nullptr;
-    EXPECT_EQ(0, view_attach_buffer(text_state(), pos_record(text_state(), source_->own_pos), source_, &v, 32, false));
+    EXPECT_EQ(0, view_attach_buffer(ts(), pos_record(ts(), source_->own_pos), source_, &v, 32, false));
     return id;
   }
   static std::string call(int32_t target, const std::vector<std::string>& more) {
@@ -220,7 +220,7 @@ TEST_F(PrintTextBiTest, BadTargetsAndLayoutsAreRefused) {
     int32_t stop;
   } cases[] = {
       {call(12345, {}), -3015},
-      {call(~view_current(text_state())->handle, {}), -3015},  // the source's own view
+      {call(~view_current(ts())->handle, {}), -3015},  // the source's own view
       {call(id, {"", "1,x"}), -3009},
       {"  push_const \"z\"\n  print_text 1", -3009},
   };

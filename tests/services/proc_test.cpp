@@ -42,7 +42,7 @@ class ProcTest : public BufferBuiltinTest {
   // Makes the cursor's place the process mark, as attaching does, without
   // starting a process.
   void mark_at_cursor() {
-    PosRecord* m = pos_alloc(text_state());
+    PosRecord* m = pos_alloc(ts());
     ASSERT_NE(m, nullptr);
     proc_set_mark(servicestest::installed(), m, view_);
   }
@@ -65,10 +65,10 @@ class ProcTest : public BufferBuiltinTest {
     ASSERT_NE(m, nullptr);
     const std::string line = line_get_string(m, buf_) + text;
     line_replace_text(line.data(), static_cast<int32_t>(line.size()), m, buf_);
-    PosRecord* p = pos_alloc(text_state());
+    PosRecord* p = pos_alloc(ts());
     pos_copy(p, m);
     line_insert_text("", 0, p, buf_);
-    pos_free(text_state(), p);
+    pos_free(ts(), p);
   }
 };
 
@@ -107,7 +107,7 @@ TEST_F(ProcTest, OutputAtTheMark) {
     EXPECT_EQ(proc_mark(servicestest::installed())->column, c.mark_column);
     EXPECT_EQ(static_cast<int>(xf().beeps - beeps), std::string(c.name).find("bell") != std::string::npos ? 1 : 0);
     proc_free_mark(servicestest::installed());
-    buf_shutdown(text_state());
+    buf_shutdown(ts());
   }
 }
 

@@ -24,7 +24,7 @@ using spelltest::write_file;
 class SpellBiTest : public textbi::TextBiTest {
  protected:
   std::string cursor_line_text() {
-    PosRecord* v = view_current(text_state());
+    PosRecord* v = view_current(ts());
     return line_get_string(v, v->buffer);
   }
   void SetUp() override {
@@ -74,7 +74,7 @@ TEST_F(SpellBiTest, CheckTheBufferThenSuggestIntoIt) {
   EXPECT_EQ("3", o.out3);
   EXPECT_EQ(2, cur_line());
   EXPECT_EQ(2, cur_col());
-  EXPECT_EQ(1, view_current(text_state())->row);  // raised by the line passed
+  EXPECT_EQ(1, view_current(ts())->row);  // raised by the line passed
   // Suggestions for the word just found, each a line of its own after the
   // cursor line, the best first; the cursor stays on its line.
   const textbi::Outcome s = run("  spell_suggest 0");
