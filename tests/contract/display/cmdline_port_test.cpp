@@ -27,7 +27,7 @@ class CmdlinePort : public ::testing::Test {
 #ifdef ZVX_CONTRACT_real
   void TearDown() override {
     objects_shutdown();
-    buf_shutdown(text_state());  // the fresh window table's memory goes with it
+    buf_shutdown(text_.state());  // the fresh window table's memory goes with it
   }
   texttest::FreshTextState text_;  // a window table no earlier case filled
   formstest::FreshFormsState forms_;

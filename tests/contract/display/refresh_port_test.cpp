@@ -13,7 +13,7 @@ namespace {
 
 TEST(RefreshPort, WithNothingShownEveryRequestReturns) {
   texttest::FreshTextState text;  // no redraw asked by an earlier case
-  const uint32_t bits = redraw_bits(text_state());
+  const uint32_t bits = redraw_bits(text.state());
   refresh_update_tree();
   refresh_screen();
   WindowObject form{};
@@ -22,7 +22,7 @@ TEST(RefreshPort, WithNothingShownEveryRequestReturns) {
   refresh_scroll_to_cursor(nullptr);
   EXPECT_EQ(nullptr, refresh_editor_display(&form)) << "a form has no editor display";
   EXPECT_EQ(nullptr, refresh_editor_display(nullptr));
-  EXPECT_EQ(bits, redraw_bits(text_state())) << "nothing scrolled, so nothing to redraw";
+  EXPECT_EQ(bits, redraw_bits(text.state())) << "nothing scrolled, so nothing to redraw";
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(StatusClickPort, WithNoEditorWindowAClickRunsNothing) {
   EXPECT_EQ("before", msgline_get_text(displaytest::installed()));
 #ifdef ZVX_CONTRACT_real
   objects_shutdown();
-  buf_shutdown(text_state());  // the fresh window table's memory goes with it
+  buf_shutdown(text.state());  // the fresh window table's memory goes with it
 #endif
 }
 

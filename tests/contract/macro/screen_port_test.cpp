@@ -10,6 +10,7 @@
 #include "macro/interpreter.h"
 #include "macro/screen_port.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -35,12 +36,13 @@ TEST(ScreenPort, WithoutADisplayThePointerStaysAtTheOrigin) {
 }
 
 TEST(ScreenPort, AnEditorWindowIsOfATypedKind) {
+  TextState& ts = text_state();
   WindowObject* w = object_alloc();
   ASSERT_NE(w, nullptr);
   w->type = kObjTypeEditor;
-  window_set_current(text_state(), w, 0);
+  window_set_current(ts, w, 0);
   EXPECT_TRUE(object_has_type_bit());
-  window_set_current(text_state(), nullptr, 0);
+  window_set_current(ts, nullptr, 0);
 }
 
 TEST(ScreenPort, RepaintCountAndDispatchReturnAtOnce) {

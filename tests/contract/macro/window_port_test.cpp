@@ -37,33 +37,35 @@ TEST(WindowPort, AnEditorWindowTakesNoCaretKeys) {
 }
 
 TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
+  TextState& ts = text_state();
   WindowObject* w = object_alloc();
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
-  window_set_current(text_state(), w, 0);
-  BufferRec* b = buf_new(text_state());
+  window_set_current(ts, w, 0);
+  BufferRec* b = buf_new(ts);
   ASSERT_NE(b, nullptr);
-  ASSERT_EQ(view_show_buffer(text_state(), b, 0), 0);
+  ASSERT_EQ(view_show_buffer(ts, b, 0), 0);
   ASSERT_NE(w->view, nullptr);
   const std::string result = "done";
   EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);
   const WindowObject* after = object_record(id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr) << "no view is left";
-  EXPECT_EQ(buf_check(text_state()), "");
-  buf_shutdown(text_state());
+  EXPECT_EQ(buf_check(ts), "");
+  buf_shutdown(ts);
 }
 
 TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
+  TextState& ts = text_state();
   WindowObject* owner = object_alloc();
   WindowObject* part = object_alloc();
   ASSERT_NE(owner, nullptr);
   ASSERT_NE(part, nullptr);
   part->owner = owner->handle;
   part->type = kObjTypeEditor;
-  window_set_current(text_state(), part, 0);
+  window_set_current(ts, part, 0);
   EXPECT_EQ(window_close_result(interp_current(), nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_EQ(object_current(), part) << "the part stays current";
-  window_set_current(text_state(), nullptr, 0);
+  window_set_current(ts, nullptr, 0);
 }
 
 TEST(WindowPort, AWindowInNoRingHasNoSiblings) {

@@ -38,20 +38,21 @@ TEST(TextBufferPorts, NoRecordingAndNoProcessUntilOneStarts) {
 // quitting its last view leaves it showing nothing, out of the ring of
 // editor windows (the editor closes it altogether).
 TEST(TextBufferPorts, AWindowComesWithItsFirstViewAndGoesWithItsLast) {
-  TextWindow* w = window_alloc_record(text_state());
+  TextState& ts = text_state();
+  TextWindow* w = window_alloc_record(ts);
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
-  window_set_current(text_state(), w, 0);
-  BufferRec* b = buf_new(text_state());
+  window_set_current(ts, w, 0);
+  BufferRec* b = buf_new(ts);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(view_show_buffer(text_state(), b, 0), 0);
-  EXPECT_EQ(window_edit_list_head(text_state()), w);
-  EXPECT_EQ(view_quit(text_state()), 0);
-  const TextWindow* after = window_record(text_state(), id);
+  EXPECT_EQ(view_show_buffer(ts, b, 0), 0);
+  EXPECT_EQ(window_edit_list_head(ts), w);
+  EXPECT_EQ(view_quit(ts), 0);
+  const TextWindow* after = window_record(ts, id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr);
-  EXPECT_EQ(window_edit_list_head(text_state()), nullptr);
-  EXPECT_EQ(buf_check(text_state()), "");
-  buf_shutdown(text_state());
+  EXPECT_EQ(window_edit_list_head(ts), nullptr);
+  EXPECT_EQ(buf_check(ts), "");
+  buf_shutdown(ts);
 }
 
 }  // namespace

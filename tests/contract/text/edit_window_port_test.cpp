@@ -7,15 +7,17 @@
 #include "text/buffer.h"
 #include "text/edit_cmd.h"
 #include "text/edit_window_port.h"
+#include "text/text_state.h"
 
 namespace {
 
 TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
-  window_set_current(text_state(), nullptr, 0);
+  TextState& ts = text_state();
+  window_set_current(ts, nullptr, 0);
   TextWindow* first = nullptr;
   ASSERT_EQ(edit_window_new(EditPlacement{}, &first), 0);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(window_current(text_state()), first);
+  EXPECT_EQ(window_current(ts), first);
   EXPECT_EQ(first->rows, 25);
   EXPECT_EQ(first->columns, 80);
   EditPlacement place;
@@ -24,7 +26,7 @@ TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
   TextWindow* next = nullptr;
   ASSERT_EQ(edit_window_new(place, &next), 0);
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(window_current(text_state()), next);
+  EXPECT_EQ(window_current(ts), next);
   EXPECT_EQ(next->rows, first->rows);
   EXPECT_EQ(next->columns, first->columns);
 }
