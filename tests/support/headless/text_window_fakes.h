@@ -50,9 +50,10 @@ inline void install() { windows = FakeTextWindows{}; }
 // install(), then the one window becomes current when none is, as the
 // editor's first window does at start-up.
 inline void start() {
+  TextState& ts = text_state();
   install();
-  if (!window_current(text_state()))
-    if (TextWindow* w = one_window()) window_set_current(text_state(), w, 0);
+  if (!window_current(ts))
+    if (TextWindow* w = one_window()) window_set_current(ts, w, 0);
 }
 
 }  // namespace textwintest

@@ -28,13 +28,14 @@ TextWindow* one_window() {
 }  // namespace textwintest
 
 int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
+  TextState& ts = text_state();
   ++textwintest::windows.new_windows;
   TextWindow* w = nullptr;
   if (const auto make = textwintest::windows.make) {
     w = make(place);
   } else {
     w = textwintest::one_window();
-    if (w && w != window_current(text_state())) window_set_current(text_state(), w, 0);
+    if (w && w != window_current(ts)) window_set_current(ts, w, 0);
   }
   *made = w;
   return w ? 0 : ERR_TOO_MANY_WINDOWS;

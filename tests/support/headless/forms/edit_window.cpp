@@ -28,11 +28,12 @@ bool edit_window_has_kind(const TextWindow* w) { return window_object(w)->type !
 bool edit_window_is_combo(const TextWindow* w) { return window_object(w)->type == kObjTypeCombo; }
 
 void edit_window_close(TextWindow* w) {
+  TextState& ts = text_state();
   ++editwintest::windows.closed;
   while (PosRecord* v = w->view) {
     PosRecord* next = v->win_next != v ? v->win_next : nullptr;
-    pos_free(text_state(), v);
+    pos_free(ts, v);
     w->view = next;
   }
-  window_unlink_edit_list(text_state(), w);
+  window_unlink_edit_list(ts, w);
 }
