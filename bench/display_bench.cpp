@@ -105,12 +105,13 @@ struct Editor {
   disptest::RecordingSurface surface{640, 960};
   EditorDisplay ed;
   bool ok = false;
+  TextState& ts = interp_of(displaytest::installed()).text;  // the record the refresh reaches
 
   Editor() {
     const std::string path = bench::ref_files().path(64);
     if (path.empty()) return;
     if (store_init(-1, spill.path(), 100)) std::abort();
-    text_engine_init(text_state());
+    text_engine_init(ts);
     textwintest::start();
     lex_reset_all(displaytest::installed());
     lex_load_text(displaytest::installed(), kCLexer, "c.zlx");
@@ -118,12 +119,12 @@ struct Editor {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    if (buf_create_from_file(text_state(), &b, a)) std::abort();
-    view_show_buffer(text_state(), b, 0);
+    if (buf_create_from_file(ts, &b, a)) std::abort();
+    view_show_buffer(ts, b, 0);
     lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
     ed.window = object_current();
     disp_layout(displaytest::installed(), &ed.disp, &surface, 0, 0, 0);
-    PosRecord* v = view_current(text_state());
+    PosRecord* v = view_current(ts);
     pos_goto_line(100000, v, b);
     v->row = 10;
     v->column = 8;
@@ -132,9 +133,9 @@ struct Editor {
   }
   ~Editor() {
     if (!ok) return;
-    line_flush_current(text_state());
+    line_flush_current(ts);
     disp_destroy(&ed.disp);
-    buf_shutdown(text_state());
+    buf_shutdown(ts);
     textwintest::install();
     store_shutdown();
     lex_reset_all(displaytest::installed());
@@ -151,9 +152,9 @@ void BM_RefreshAfterKey(benchmark::State& state) {
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k) {
       if (k == 0)
-        line_type_char(text_state(), 'x');
+        line_type_char(e.ts, 'x');
       else
-        line_backspace(text_state());
+        line_backspace(e.ts);
       e.surface.clear();
       disp_draw_window(displaytest::installed(), &e.ed, true);
       rows += e.ed.rows_built;
@@ -173,7 +174,7 @@ void BM_ScrollOneLine(benchmark::State& state) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
     return;
   }
-  PosRecord* v = view_current(text_state());
+  PosRecord* v = view_current(e.ts);
   int64_t calls = 0, steps = 0;
   for (auto _ : state) {
     v->row = 59;

@@ -61,7 +61,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
   if (!macro_register_opcodes(in.dispatch) || !forms_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm(in);
   cache_set_limit(-1);
-  text_engine_init(text_state());
+  text_engine_init(in.text);
   if (objects_init(1024, 768)) std::abort();
   WindowObject* form = window_new_child(nullptr);
   obj_set_type(form, kObjForm);
@@ -84,7 +84,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
     std::abort();
   state.SetItemsProcessed(state.iterations() * kAccesses);
   objects_shutdown();
-  buf_shutdown(text_state());
+  buf_shutdown(in.text);
   name_pool_init();
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());

@@ -41,12 +41,13 @@ struct Editor {
   std::string dir = temp.path();
   WindowObject* window = nullptr;
   KeyInput keys;
+  TextState& ts = interp_current().text;  // the interpreter's, which the keys edit
 
   Editor() {
     Interp& in = interp_current();
     in.keys = &keys;
     if (store_init(-1, dir, 20)) std::abort();
-    text_engine_init(text_state());
+    text_engine_init(ts);
     if (interp_init(in) != ERR_OK) std::abort();
     // One command that returns at once, bound to F3 by name.
     ModuleBuilder m;
@@ -78,14 +79,14 @@ struct Editor {
     a.name = text;
     a.fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    if (buf_create_from_file(text_state(), &b, a) != 0) std::abort();
-    window_set_current(text_state(), window, 0);
+    if (buf_create_from_file(ts, &b, a) != 0) std::abort();
+    window_set_current(ts, window, 0);
     PosRecord* v = nullptr;
-    if (view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v, 0, false) != 0) std::abort();
+    if (view_attach_buffer(ts, pos_record(ts, b->own_pos), b, &v, 0, false) != 0) std::abort();
   }
   ~Editor() {
     evtest::install();
-    buf_shutdown(text_state());
+    buf_shutdown(ts);
     store_shutdown();
     name_pool_init();
     interp_current().keys = nullptr;
@@ -101,8 +102,8 @@ void BM_KeyDispatch(benchmark::State& state, EventCode key) {
     if (!key_feed_next(ed.keys, ed.window)) state.SkipWithError("no key came");
     if (key == 'a' && ++typed == kLineReset) {
       state.PauseTiming();
-      line_replace_current(text_state(), "", 0);
-      view_set_cursor_col(text_state(), 0);
+      line_replace_current(ed.ts, "", 0);
+      view_set_cursor_col(ed.ts, 0);
       typed = 0;
       state.ResumeTiming();
     }

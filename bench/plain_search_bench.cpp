@@ -23,19 +23,18 @@ constexpr int32_t kPageLimitKb = 16 * 1024;
 
 // Opens path lazily in a new buffer shown in a fresh current window; the
 // view (the cursor), or null.
-PosRecord* open_in_window(const std::string& path, BufferRec** out) {
+PosRecord* open_in_window(TextState& ts, const std::string& path, BufferRec** out) {
   BufCreateArgs a;
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (a.fd < 0 || buf_create_from_file(text_state(), out, a) != 0) return nullptr;
+  if (a.fd < 0 || buf_create_from_file(ts, out, a) != 0) return nullptr;
   WindowObject* w = object_alloc();
   if (!w) return nullptr;
   w->rows = 40;
   w->columns = 100;
-  window_set_current(text_state(), w, 0);
+  window_set_current(ts, w, 0);
   PosRecord* v = nullptr;
-  if (view_attach_buffer(text_state(), pos_record(text_state(), (*out)->own_pos), *out, &v, 0, false) != 0)
-    return nullptr;
+  if (view_attach_buffer(ts, pos_record(ts, (*out)->own_pos), *out, &v, 0, false) != 0) return nullptr;
   return v;
 }
 
@@ -60,10 +59,10 @@ void editor_search(benchmark::State& state, bool backward) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    buf_shutdown(text_state());  // the last search's buffer and window go: the search reads the file afresh
+    buf_shutdown(text.state());  // the last search's buffer and window go: the search reads the file afresh
     state.ResumeTiming();
     BufferRec* b = nullptr;
-    PosRecord* view = open_in_window(path, &b);
+    PosRecord* view = open_in_window(text.state(), path, &b);
     if (view == nullptr || (backward && pos_last_line(view, b) != 0)) {
       state.SkipWithError("cannot open the file");
       break;
@@ -78,7 +77,7 @@ void editor_search(benchmark::State& state, bool backward) {
     if (pos_line_number(view, b, 1) == 0) line = view->line;
     state.ResumeTiming();
   }
-  buf_shutdown(text_state());
+  buf_shutdown(text.state());
   store_shutdown();
   state.counters["found_line"] = line;
   if (!backward)

@@ -27,9 +27,10 @@ namespace {
 constexpr int64_t kOutputBytes = 64ll << 20;
 
 void BM_ProcessOutput(benchmark::State& state) {
+  TextState& ts = text_state();
   zvxtest::TempDir dir("zvx-proc-bench");
   if (store_init(16384, dir.path(), 20)) std::abort();  // a 16 MiB page limit: the rest spills
-  text_engine_init(text_state());
+  text_engine_init(ts);
   ::setenv("SHELL", "/bin/sh", 1);
   double longest_ms = 0;
   int64_t lines = 0;
@@ -40,20 +41,20 @@ void BM_ProcessOutput(benchmark::State& state) {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    if (buf_create_from_file(text_state(), &b, a)) std::abort();
+    if (buf_create_from_file(ts, &b, a)) std::abort();
     WindowObject* w = object_alloc();
     w->rows = 60;
     w->columns = 100;
     w->display_mode = 3;
-    window_set_current(text_state(), w, 0);
+    window_set_current(ts, w, 0);
     PosRecord* view = nullptr;
-    if (view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &view, 0, false)) std::abort();
+    if (view_attach_buffer(ts, pos_record(ts, b->own_pos), b, &view, 0, false)) std::abort();
     // 64 MiB of 64-byte lines.
     const std::string command =
         "sh -c \"yes 123456789012345678901234567890123456789012345678901234567890123 | head -c " +
         std::to_string(kOutputBytes) + "\"";
     if (proc_start_shell(servicestest::installed(), command)) std::abort();
-    PosRecord* mark = pos_alloc(text_state());
+    PosRecord* mark = pos_alloc(ts);
     proc_set_mark(servicestest::installed(), mark, view);
     while (proc_running(servicestest::installed())) {
       const auto t0 = std::chrono::steady_clock::now();
@@ -68,7 +69,7 @@ void BM_ProcessOutput(benchmark::State& state) {
     if (pos_first_line(&p, b) == 0) do
         ++lines;
       while (pos_next_line(&p, b) == 0);
-    buf_shutdown(text_state());
+    buf_shutdown(ts);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kOutputBytes);

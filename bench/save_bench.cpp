@@ -107,7 +107,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     state.PauseTiming();
     text.reset();
     text = std::make_unique<texttest::FreshTextState>();  // with its own store
-    text_state().save.sync = sync;
+    text->state().save.sync = sync;
     if (std::system(clean.c_str()) != 0 || std::system(copy.c_str()) != 0 || !flush_file(path) ||
         store_init(kPageCacheKb, dir.path(), 900) != 0) {
       state.SkipWithError("cannot copy the file");
@@ -119,19 +119,19 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    ErrorCode rc = a.fd < 0 ? -1 : buf_create_from_file(text_state(), &b, a);
+    ErrorCode rc = a.fd < 0 ? -1 : buf_create_from_file(text->state(), &b, a);
     WindowObject* w = rc ? nullptr : object_alloc();
     PosRecord* view = nullptr;
     if (w) {
       w->rows = 40;
       w->columns = 100;
-      window_set_current(text_state(), w, 0);
-      rc = view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &view, 0, false);
+      window_set_current(text->state(), w, 0);
+      rc = view_attach_buffer(text->state(), pos_record(text->state(), b->own_pos), b, &view, 0, false);
     }
     if (!rc && view) rc = search_find(text->state(), bench::kMarker, "", nullptr, nullptr).rc;
     if (!rc && view) rc = line_replace_text(kEdited, sizeof kEdited - 1, view, b);
     if (save_only) state.ResumeTiming();
-    if (!rc && view) rc = buf_save_buffer(text_state(), b, options);
+    if (!rc && view) rc = buf_save_buffer(text->state(), b, options);
     state.PauseTiming();
     // The saved file is the reference with the marker line replaced.
     struct stat st {};
@@ -139,7 +139,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
         static_cast<off_t>(bench::ref_files().bytes(mib)) - static_cast<off_t>(sizeof bench::kMarker - sizeof kEdited);
     if (!rc && (::stat(path.c_str(), &st) != 0 || st.st_size != want)) rc = -2;
     if (!rc && !saved_as_expected(ref, path)) rc = -3;
-    buf_shutdown(text_state());
+    buf_shutdown(text->state());
     store_shutdown();
     state.ResumeTiming();
     if (rc || !view) {

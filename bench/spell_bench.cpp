@@ -78,6 +78,7 @@ const Fixture& fixture() {
 }
 
 void BM_SpellCheckBuffer(benchmark::State& state) {
+  TextState& ts = text_state();
   const Fixture& f = fixture();
   SpellChecker s;
   if (!f.ok || f.open(s) != 0 || store_init(64000, f.dir.path(), 900) != 0) {
@@ -90,7 +91,7 @@ void BM_SpellCheckBuffer(benchmark::State& state) {
     a.name = f.text_path;
     a.fd = ::open(f.text_path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    if (buf_create_from_file(text_state(), &b, a) != 0) {
+    if (buf_create_from_file(ts, &b, a) != 0) {
       state.SkipWithError("the text does not load");
       break;
     }
@@ -103,7 +104,7 @@ void BM_SpellCheckBuffer(benchmark::State& state) {
       std::string word;
       while (spell_next_word(s, line, &pos, &word, nullptr) != ERR_NO_MORE_WORDS) ++misspelt;
     }
-    buf_shutdown(text_state());
+    buf_shutdown(ts);
   }
   store_shutdown();
   state.counters["words"] = static_cast<double>(f.words);

@@ -37,12 +37,12 @@ constexpr int32_t kMaxFileMb = 900;          // page size chosen for the largest
 constexpr int kFirstLines = 60;
 
 // A cold open: a fresh buffer on the file, nothing read but its tail.
-bool open_buffer(const std::string& path, BufferRec* b) {
+bool open_buffer(TextState& ts, const std::string& path, BufferRec* b) {
   *b = BufferRec{};
   buf_store_defaults(b);
   b->source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   PosRecord pos{};
-  return b->source_fd >= 0 && store_load_file(text_state(), &pos, b, {}) == 0;
+  return b->source_fd >= 0 && store_load_file(ts, &pos, b, {}) == 0;
 }
 
 // This process's own peak: VmHWM belongs to its address space, made new by
@@ -59,6 +59,7 @@ double peak_rss_mib() {
 // counters(buffer) reads what the job left while the buffer still exists.
 template <typename Job, typename Counters>
 void per_buffer(benchmark::State& state, Job job, Counters counters) {
+  TextState& ts = text_state();
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
   if (path.empty()) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
@@ -73,7 +74,7 @@ void per_buffer(benchmark::State& state, Job job, Counters counters) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     BufferRec b;
-    const bool ok = open_buffer(path, &b) && job(&b);
+    const bool ok = open_buffer(ts, path, &b) && job(&b);
     if (first_ms < 0)
       first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (ok) counters(&b);
@@ -135,6 +136,7 @@ int32_t marker_line(const std::string& path) {
 }
 
 void BM_GoToLine(benchmark::State& state) {
+  TextState& ts = text_state();
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
   // ZVX_BENCH_GOTO_LINE saves a process timed whole (compare.sh) the count.
   const char* given = std::getenv("ZVX_BENCH_GOTO_LINE");
@@ -158,18 +160,18 @@ void BM_GoToLine(benchmark::State& state) {
     a.name = path;
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
-    bool ok = a.fd >= 0 && buf_create_from_file(text_state(), &b, a) == 0;
+    bool ok = a.fd >= 0 && buf_create_from_file(ts, &b, a) == 0;
     WindowObject* w = ok ? object_alloc() : nullptr;
     PosRecord* v = nullptr;
     if (w) {
       w->rows = 40;
       w->columns = 100;
-      window_set_current(text_state(), w, 0);
-      ok = view_attach_buffer(text_state(), pos_record(text_state(), b->own_pos), b, &v, 0, false) == 0 && v;
+      window_set_current(ts, w, 0);
+      ok = view_attach_buffer(ts, pos_record(ts, b->own_pos), b, &v, 0, false) == 0 && v;
     }
     // What the command does: the top, then down.
-    ok = ok && view_top_of_buffer(text_state()) == 0 && view_cursor_lines(text_state(), pos_next_line, target - 1) == 0;
-    if (ok) cursor_begin_line(text_state());
+    ok = ok && view_top_of_buffer(ts) == 0 && view_cursor_lines(ts, pos_next_line, target - 1) == 0;
+    if (ok) cursor_begin_line(ts);
     if (first_ms < 0)
       first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
@@ -177,7 +179,7 @@ void BM_GoToLine(benchmark::State& state) {
     const int32_t len = ok ? line_get_ptr(text, v, b) : -1;
     ok = ok && len == static_cast<int32_t>(sizeof bench::kMarker - 1) && std::memcmp(text, bench::kMarker, len) == 0;
     if (ok) reached = v->line;
-    buf_shutdown(text_state());
+    buf_shutdown(ts);
     store_shutdown();
     state.ResumeTiming();
     if (!ok) {
@@ -222,6 +224,7 @@ void BM_WalkAllLines(benchmark::State& state) {
 // BM_WalkAllLines walks. time_per_line is what the walk adds to reading the
 // file, for each line.
 void BM_WalkLinesInMemory(benchmark::State& state) {
+  TextState& ts = text_state();
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
   if (path.empty()) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
@@ -229,7 +232,7 @@ void BM_WalkLinesInMemory(benchmark::State& state) {
   }
   bench::TempDir spill;
   BufferRec b;
-  if (store_init(-1, spill.path(), kMaxFileMb) != 0 || !open_buffer(path, &b)) {
+  if (store_init(-1, spill.path(), kMaxFileMb) != 0 || !open_buffer(ts, path, &b)) {
     state.SkipWithError("cannot open the file");
     store_shutdown();
     return;

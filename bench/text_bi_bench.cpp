@@ -39,12 +39,12 @@ namespace {
 
 void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-BufferRec* load(const std::string& path) {
+BufferRec* load(TextState& ts, const std::string& path) {
   BufCreateArgs a;
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   BufferRec* b = nullptr;
-  if (buf_create_from_file(text_state(), &b, a)) std::abort();
+  if (buf_create_from_file(ts, &b, a)) std::abort();
   return b;
 }
 
@@ -59,6 +59,7 @@ PosRecord at(BufferRec* b, int32_t line) {
 constexpr int kCopyLines = 100000;
 
 void BM_CopyLines(benchmark::State& state) {
+  TextState& ts = text_state();
   const zvxtest::TempDir temp("zvx-textbi-bench");
   const std::string& dir = temp.path();
   const std::string path = bench::ref_files().path(64);
@@ -67,20 +68,20 @@ void BM_CopyLines(benchmark::State& state) {
     return;
   }
   if (store_init(static_cast<int32_t>(state.range(0)), dir, 100)) std::abort();
-  text_engine_init(text_state());
-  BufferRec* b = load(path);
-  undo_enable(text_state().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(text_state().undo, nullptr, b);
+  text_engine_init(ts);
+  BufferRec* b = load(ts, path);
+  undo_enable(ts.undo, b, kUndoDefaultSteps);
+  undo_checkpoint(ts.undo, nullptr, b);
   for (auto _ : state) {
     PosRecord src = at(b, 1), end = at(b, kCopyLines), dst = at(b, kCopyLines);
     if (lines_copy(&dst, &src, &end, nullptr, b)) state.SkipWithError("copy failed");
-    undo_checkpoint(text_state().undo, nullptr, b);
-    if (undo_step(text_state(), 'U', nullptr, b) < 0) state.SkipWithError("undo failed");
-    undo_checkpoint(text_state().undo, nullptr, b);
+    undo_checkpoint(ts.undo, nullptr, b);
+    if (undo_step(ts, 'U', nullptr, b) < 0) state.SkipWithError("undo failed");
+    undo_checkpoint(ts.undo, nullptr, b);
   }
   state.SetItemsProcessed(state.iterations() * kCopyLines);
-  undo_free_blocks(text_state().undo, b);
-  buf_shutdown(text_state());
+  undo_free_blocks(ts.undo, b);
+  buf_shutdown(ts);
   store_shutdown();
 }
 BENCHMARK(BM_CopyLines)->Arg(-1)->Arg(4096)->Unit(benchmark::kMillisecond);
@@ -125,7 +126,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   names_attach_vm(in);
   cache_set_limit(-1);
   if (store_init(-1, dir, 20)) std::abort();
-  text_engine_init(text_state());
+  text_engine_init(in.text);
   textwintest::start();
   std::ifstream file(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -134,8 +135,8 @@ void BM_MacroEditLoop(benchmark::State& state) {
   std::string want = text.substr(text.rfind('\n', text.size() - 2) + 1);
   want.pop_back();
   for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  BufferRec* b = load(path);
-  view_show_buffer(text_state(), b, 0);
+  BufferRec* b = load(in.text, path);
+  view_show_buffer(in.text, b, 0);
   std::vector<uint8_t> module;
   std::vector<ZozuDiag> diags;
   if (!zozu_assemble("walk.e", kWalk, module, diags)) std::abort();
@@ -148,13 +149,13 @@ void BM_MacroEditLoop(benchmark::State& state) {
   const std::string_view args[] = {count};
   for (auto _ : state) {
     if (vm_call_index(in, walk, args)) state.SkipWithError("the walk stopped");
-    line_flush_current(text_state());
+    line_flush_current(in.text);
   }
   PosRecord last = at(b, lines);
   if (line_get_string(&last, b) != want) state.SkipWithError("the last line was not replaced");
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-  buf_shutdown(text_state());
+  buf_shutdown(in.text);
   textwintest::install();
   store_shutdown();
   name_pool_init();

@@ -28,17 +28,18 @@ struct Fixture {
   bench::TempDir dir;
   BufferRec buf{};
   bool ok = false;
+  TextState& ts = text_state();  // the first record, whose store the fixture starts
   Fixture(int32_t kb) {
     const std::string path = bench::ref_files().path(64);
     if (path.empty() || dir.path().empty() || store_init(kb, dir.path(), 20)) return;
-    undo_install(text_state());
+    undo_install(ts);
     buf_store_defaults(&buf);
     buf.source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord p{};
-    ok = buf.source_fd >= 0 && store_load_file(text_state(), &p, &buf, StoreLoadOptions{}) == 0;
+    ok = buf.source_fd >= 0 && store_load_file(ts, &p, &buf, StoreLoadOptions{}) == 0;
   }
   ~Fixture() {
-    undo_free_blocks(text_state().undo, &buf);
+    undo_free_blocks(ts.undo, &buf);
     store_close_buffer(&buf);
     store_shutdown();
   }
@@ -56,13 +57,13 @@ void BM_UndoRedoDeletion(benchmark::State& state) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
     return;
   }
-  undo_enable(text_state().undo, &f.buf, kUndoDefaultSteps);
-  undo_checkpoint(text_state().undo, nullptr, &f.buf);
+  undo_enable(f.ts.undo, &f.buf, kUndoDefaultSteps);
+  undo_checkpoint(f.ts.undo, nullptr, &f.buf);
   f.delete_all();
-  undo_checkpoint(text_state().undo, nullptr, &f.buf);
+  undo_checkpoint(f.ts.undo, nullptr, &f.buf);
   for (auto _ : state) {
-    if (undo_step(text_state(), 'U', nullptr, &f.buf) < 0) state.SkipWithError("undo failed");
-    if (undo_step(text_state(), 'R', nullptr, &f.buf) < 0) state.SkipWithError("redo failed");
+    if (undo_step(f.ts, 'U', nullptr, &f.buf) < 0) state.SkipWithError("undo failed");
+    if (undo_step(f.ts, 'R', nullptr, &f.buf) < 0) state.SkipWithError("redo failed");
   }
   state.SetItemsProcessed(state.iterations() * 2 * kLines);
 }
@@ -77,8 +78,8 @@ void BM_DeleteLines(benchmark::State& state) {
       state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
       break;
     }
-    if (state.range(0)) undo_enable(text_state().undo, &f->buf, kUndoDefaultSteps);
-    undo_checkpoint(text_state().undo, nullptr, &f->buf);
+    if (state.range(0)) undo_enable(f->ts.undo, &f->buf, kUndoDefaultSteps);
+    undo_checkpoint(f->ts.undo, nullptr, &f->buf);
     state.ResumeTiming();
     f->delete_all();
     state.PauseTiming();
