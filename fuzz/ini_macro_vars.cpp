@@ -52,8 +52,8 @@ std::map<uint32_t, std::string> last_values(const std::string& t) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 15)) return 0;
   name_pool_init();
-  Interp fresh{text_state()};
   Interp& outer = interp_current();
+  Interp fresh{outer.text};  // on the text record the installed one works on
   interp_install(fresh);
   Interp& in = fresh;
   if (interp_init(in, 600, 8000) != ERR_OK) std::abort();

@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sandbox();
   // Each input runs on an interpreter of its own: nothing an earlier run
   // asked for (an exit, a poke) carries over.
-  Interp fresh{text_state()};
   Interp& outer = interp_current();
+  Interp fresh{outer.text};  // on the text record the installed one works on
   interp_install(fresh);
   Interp& in = fresh;
   if (interp_init(in, 600, 8000) != ERR_OK) std::abort();

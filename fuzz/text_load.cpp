@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t* limit = kLimits[opt >> 6];
   texttest::FreshTextState fresh_text;  // the store and the save settings set here
   check(store_init(limit[0], dir, limit[1]) == 0);
-  text_state().save.sync = false;
+  fresh_text.state().save.sync = false;
   BufferRec b{};
   buf_store_defaults(&b);
   b.source_fd = fd;
@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b.eol[0] = '\r';
   }
   PosRecord pos{};
-  check(store_load_file(text_state(), &pos, &b, o) == 0);
+  check(store_load_file(fresh_text.state(), &pos, &b, o) == 0);
   check(store_check(&b).empty());
   check(b.modified == 0);
   check(b.eol[0] == want.eol[0] && b.eol[1] == want.eol[1]);
@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A load that cut lines asks before a save; the answer here is yes: the
   // check is that the save keeps every byte the buffer holds.
   uitest::ui.changing_answer = [](const char*) { return true; };
-  check(buf_save_buffer(text_state(), &b, "-S +O " + out) == 0);
+  check(buf_save_buffer(fresh_text.state(), &b, "-S +O " + out) == 0);
   check(read_back(out) == want.saved);
   check(store_check(&b).empty());
   ::unlink(out.c_str());
