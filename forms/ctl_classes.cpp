@@ -299,7 +299,7 @@ void run_menu_item(FormsState& fs, WindowObject* o, int32_t id) {
       s.command.empty())
     return;
   WindowObject* on = o->type == kObjForm ? o : window_object(evt_active_editor());
-  cmd_execute_text(on ? on : object_current(), s.command, 0x260, true);
+  cmd_execute_text(on ? on : object_current(interp_of(fs).text), s.command, 0x260, true);
 }
 }  // namespace
 
@@ -1117,8 +1117,9 @@ TextDisplay* ctl_list_text_display(Interp& in, WindowObject* o) {
 }
 
 void ctl_lists_follow_items(FormsState& fs) {
-  for (int32_t h = 1; h < window_table_count(text_state()); ++h) {
-    WindowObject* o = object_record(h);
+  TextState& ts = interp_of(fs).text;
+  for (int32_t h = 1; h < window_table_count(ts); ++h) {
+    WindowObject* o = object_record(ts, h);
     if (!o || o->type != kObjList || !o->view || !o->view->buffer || !o->view->buffer->redraw) continue;
     o->view->buffer->redraw = 0;
     if (!form_object(o).client_window) continue;
@@ -1253,7 +1254,7 @@ int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container)
     WindowObject* o = p.made;
     if (p.type == kObjPicture && style == 1 && !o) continue;
     if (!o) {
-      if (!(o = window_new_child(c))) return -1;
+      if (!(o = window_new_child(interp_of(fs).text, c))) return -1;
       obj_set_type(o, p.type);
       o->owner = c->handle;  // before its geometry: a drop-down list's unit is its own
       ctl_prop_set(o, Prop::BackColour, ctl_prop(c, Prop::BackColour));
@@ -1266,7 +1267,7 @@ int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container)
       }
       if (p.type == kObjText) form_object(c).edit_part = o->handle;
       if (p.type == kObjList) form_object(c).list_part = o->handle;
-      if (list_create_buffer(o) != 0) return -1;
+      if (list_create_buffer(interp_of(fs).text, o) != 0) return -1;
     }
     obj_store_pixels(o, p.r);
     if (p.type != kObjPicture) {
