@@ -81,6 +81,9 @@ int32_t objects_init(FormsState& fs, TextState& ts, int32_t screen_width, int32_
 // and shutdown); the window table itself is the text engine's (buf_shutdown).
 void objects_shutdown(FormsState& fs, TextState& ts);
 
+// The lookups below (and obj_find_by_window, app_dialog_owner) still read
+// the installed text record: their callers, painting and the window
+// procedures among them, do not all hold one yet.
 // The live object of an id (0 and dead ids: null).
 WindowObject* obj_get(int32_t id);
 // Whether a remembered (id, serial) still names the same object.

@@ -30,8 +30,7 @@ namespace {
 // Looked up each time: a module loaded later may define the table.
 int32_t named_table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
 
-void run_binding(WindowObject* target, EventCode, uint32_t binding, std::span<const std::string_view> args) {
-  Interp& in = interp_current();
+void run_binding(Interp& in, WindowObject* target, uint32_t binding, std::span<const std::string_view> args) {
   WindowSave save;
   window_push_current(in.text, target, save);
   if (const uint32_t module = binding >> 16; module != 0) {
@@ -520,7 +519,7 @@ bool obj_raise_event(FormsState& fs, WindowObject* obj, EventCode event, std::sp
   if (ObjEventRunner run = fs.event_runner)
     run(target, event, binding, args);
   else
-    run_binding(target, event, binding, args);
+    run_binding(interp_of(fs), target, binding, args);
   return true;
 }
 
