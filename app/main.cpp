@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
   display.interp = &interp;
   static FormsState forms;
   forms_install(forms);
+  forms.interp = &interp;
   static ServicesState services;
   services_install(interp, services);
   services.interp = &interp;
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
   }
   // The fixed objects take ids 1..3 before any other window exists; an
   // editor window the text engine makes becomes a form under the frame.
-  if (objects_init(1024, 768) != 0) {
+  if (objects_init(forms, text, 1024, 768) != 0) {
     std::fputs("zorvex: Not enough memory\n", stderr);
     return 1;
   }

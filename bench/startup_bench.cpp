@@ -22,6 +22,7 @@
 #include "display/colours.h"
 #include "display/msgline.h"
 #include "forms/bi_objects.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "macro/key_input.h"
@@ -43,7 +44,7 @@ bool connect_layers() {
   text_engine_init(text_state());
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
     if (!bind(interp_current().dispatch)) return false;
-  if (objects_init(1024, 768) != 0) return false;
+  if (objects_init(forms_of(interp_current()), text_state(), 1024, 768) != 0) return false;
   if (TextWindow* first = nullptr; !object_current() && edit_window_new(EditPlacement{}, &first) != 0) return false;
   return true;
 }

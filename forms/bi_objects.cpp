@@ -268,7 +268,7 @@ namespace {
 constexpr int32_t kFocusDepthLimit = 20;
 
 // The current object a built-in acts on (a combo box's part gives the combo).
-WindowObject* target() { return obj_owner_or_self(object_current()); }
+WindowObject* target(Interp& in) { return obj_owner_or_self(object_current(in.text)); }
 bool frame_or_form(const WindowObject* o) { return o && (o == obj_frame_object() || o->type == kObjForm); }
 
 // The scale mode the object's children are placed in (drawing on it).
@@ -312,7 +312,7 @@ uint32_t sc_to_command(int32_t code) {
 void bi_set_zorder(Interp& in) {
   int32_t id = 0;
   if (vm_pop_int(in, &id) != 0) return;
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   if (!o || o->type == kObjImage) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (id == 0 || id == -1) return obj_set_zorder(o, id, nullptr);
   WindowObject* behind = obj_get(id);
@@ -324,7 +324,7 @@ void bi_set_zorder(Interp& in) {
 void bi_system_command(Interp& in) {
   int32_t code = 0;
   if (vm_pop_int(in, &code) != 0) return;
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (const uint32_t cmd = sc_to_command(code); cmd != 1) obj_system_command(o, cmd);
 }
@@ -335,7 +335,7 @@ void bi_set_system_menu_text(Interp& in) {
   vm_pop(in);
   int32_t code = 0;
   if (vm_pop_int(in, &code) != 0) return;
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t cmd = sc_to_command(code);
   if (cmd == 1) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
@@ -347,7 +347,7 @@ void bi_set_system_menu_text(Interp& in) {
 void bi_menu_mnemonic(Interp& in) {
   int32_t key = 0;
   if (vm_pop_int(in, &key) != 0) return;
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const char c = static_cast<char>((key & 0xFF) - 5);
   // The frame's MDI children use the frame's menu bar.
@@ -381,7 +381,7 @@ void bi_activate_window_by_name(Interp& in) {
   if (!bi_count(in, 0, 2, &n)) return;
   core_drop(in, n);
   if (n > 0) return vm_set_rc(in, ERR_STRING_NOT_FOUND);  // no window is found by name here
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_set_rc(in, obj_activate(o));
 }
@@ -433,14 +433,14 @@ void bi_map_window_points(Interp& in) {
 void bi_text_width(Interp& in) {
   const std::string text(lstr_view(vm_top(in)));
   vm_pop(in);
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(in, px_to_unit_x(o, obj_text_width(o, text)));
 }
 
 // font_height: -> the height of the current object's font in its unit.
 void bi_font_height(Interp& in) {
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(in, px_to_unit_y(o, obj_font_height(o)));
 }
@@ -448,7 +448,7 @@ void bi_font_height(Interp& in) {
 // widest_line_width: -> the width of the widest line of the object's view (of a
 // list: of its widest item).
 void bi_widest_line_width(Interp& in) {
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   if (!o || !o->view || !o->view->buffer) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   line_flush_current(in.text);
   BufferRec* b = o->view->buffer;
@@ -469,7 +469,7 @@ void bi_widest_line_width(Interp& in) {
 
 // mark_window_changed: marks the object's view changed.
 void bi_mark_window_changed(Interp& in) {
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   if (!o || !o->view) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   obj_mark_changed_band(o);
 }
@@ -507,7 +507,7 @@ void bi_draw_shape(Interp& in) {
   int32_t c[4];
   for (int32_t i = 0; i < 4; ++i)
     if (!bi_arg_int(in, n, i, &c[i])) return;
-  WindowObject* o = target();
+  WindowObject* o = target(in);
   int32_t colour = o ? prop_field_value(form_object(o).props, Prop::ForeColour) : 0;
   if (n >= 5 && !bi_arg_int(in, n, 4, &colour)) return;
   char option = 'N';

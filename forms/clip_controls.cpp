@@ -147,9 +147,9 @@ bool clip_controls_allowed(const WindowObject* o) {
          !obj_is_frame_child(o) && o != obj_command_line();
 }
 
-int32_t clip_collect_controls(std::vector<ClipObject>* out) {
+int32_t clip_collect_controls(TextState& ts, std::vector<ClipObject>* out) {
   out->clear();
-  WindowObject* cur = obj_owner_or_self(object_current());
+  WindowObject* cur = obj_owner_or_self(object_current(ts));
   WindowObject* top = obj_top_level(cur);
   if (!top) return ERR_NOTHING_SELECTED;
   std::vector<WindowObject*> tops;
@@ -194,7 +194,7 @@ int32_t clip_collect_controls(std::vector<ClipObject>* out) {
 
 int32_t clip_copy_controls(Interp& in) {
   std::vector<ClipObject> objects;
-  if (const int32_t r = clip_collect_controls(&objects); r != 0) return r;
+  if (const int32_t r = clip_collect_controls(in.text, &objects); r != 0) return r;
   const std::vector<uint8_t> block = clip_write_controls(objects);
   if (block.empty()) return ERR_NOT_ENOUGH_MEMORY;
   return clip_put_controls(in, block);
@@ -253,6 +253,7 @@ void ctl_next_tab_index(WindowObject* obj) {
 namespace {
 
 struct Paste {
+  Interp& in;  // whose window table the objects go into
   std::span<const ClipRecord> recs;
   bool keep_tabs = true;
   int32_t container_id = 0;
@@ -267,7 +268,7 @@ struct Paste {
 WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, bool in_form, int32_t* err) {
   const ClipRecord& rec = p.recs[r];
   const bool form = rec.block.type == kObjForm;
-  WindowObject* obj = window_new_child(form ? obj_app_form() : parent);
+  WindowObject* obj = window_new_child(p.in.text, form ? obj_app_form() : parent);
   if (!obj) {
     *err = ERR_NOT_ENOUGH_MEMORY;
     return nullptr;
@@ -278,8 +279,8 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
   obj->type = rec.block.type;
   auto fail = [&](int32_t e) -> WindowObject* {
     *err = e;
-    obj_destroy(obj);
-    if (WindowObject* c = p.container()) window_set_current(text_state(), c, 0);
+    obj_destroy(p.in, obj);
+    if (WindowObject* c = p.container()) window_set_current(p.in.text, c, 0);
     return nullptr;
   };
   for (size_t k = 0; k < kClipStringProps.size(); ++k) {
@@ -336,12 +337,14 @@ bool keep_tab_indexes(std::span<const ClipObject> objects, WindowObject* contain
 }  // namespace
 
 int32_t clip_paste_controls(FormsState& fs, std::span<const ClipObject> objects) {
-  WindowObject* cur = obj_owner_or_self(object_current());
+  Interp& in = interp_of(fs);
+  TextState& ts = in.text;
+  WindowObject* cur = obj_owner_or_self(object_current(ts));
   if (!cur) return ERR_NOT_ALLOWED_ON_OBJECT;
   const bool holds = cur->type == kObjForm || cur->type == kObjPicture || cur->type == kObjGroup;
   WindowObject* container = holds ? cur : form_object(cur).parent;
   if (!container) return ERR_NOT_ALLOWED_ON_OBJECT;
-  Paste p;
+  Paste p{.in = in};
   p.container_id = container->handle;
   p.container_serial = container->serial;
   p.keep_tabs = keep_tab_indexes(objects, container);
@@ -356,7 +359,7 @@ int32_t clip_paste_controls(FormsState& fs, std::span<const ClipObject> objects)
     form_object(obj).selected = 1;
     obj_draw_grab_handles(fs, obj);
     obj_tree_set_design_changed(obj, 1);
-    window_make_current_redraw(text_state(), obj);
+    window_make_current_redraw(ts, obj);
     obj_send_create_events(fs, obj, nullptr);
   }
   return 0;

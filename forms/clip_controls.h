@@ -27,7 +27,7 @@ struct FormsState;
 
 // The records of the selected objects of the current object's form (see
 // above); -2086 "Nothing selected" when none is.
-int32_t clip_collect_controls(std::vector<ClipObject>* out);
+int32_t clip_collect_controls(TextState& ts, std::vector<ClipObject>* out);
 // Writes them to the clipboard under "Zorvex Controls". 0, -2086, -2029
 // when the block cannot be made, or the clipboard's error.
 int32_t clip_copy_controls(Interp& in);

@@ -299,7 +299,7 @@ void run_menu_item(FormsState& fs, WindowObject* o, int32_t id) {
       s.command.empty())
     return;
   WindowObject* on = o->type == kObjForm ? o : window_object(evt_active_editor());
-  cmd_execute_text(on ? on : object_current(), s.command, 0x260, true);
+  cmd_execute_text(on ? on : object_current(interp_of(fs).text), s.command, 0x260, true);
 }
 }  // namespace
 
@@ -885,13 +885,13 @@ int32_t list_top_line(PosRecord* p, BufferRec* b, int32_t cursor_row, int32_t ro
 struct ListPage {
   int32_t top = 1, total = 0, rows = 1;
 };
-ListPage list_page(WindowObject* o, int32_t rows) {
+ListPage list_page(TextState& ts, WindowObject* o, int32_t rows) {
   ListPage pg;
   pg.rows = rows;
   PosRecord* view = o->view;
   BufferRec* b = view ? view->buffer : nullptr;
   if (!b) return pg;
-  line_flush_if(interp_current().text, b);
+  line_flush_if(ts, b);
   PosRecord p{};
   p.buffer = b;
   pos_copy_place(&p, view);
@@ -923,12 +923,12 @@ bool list_frame_shown(XfWindow* w, WindowObject* o) {
 // The list's rows from its top item, through its text display: after a
 // layout (a paint) every row is drawn, otherwise only the cells that
 // changed since the rows were last drawn.
-void draw_list_items(WindowObject* o, ListDisplay* ld) {
+void draw_list_items(TextState& ts, WindowObject* o, ListDisplay* ld) {
   PosRecord* view = o->view;
   BufferRec* b = view ? view->buffer : nullptr;
   if (!b || !ld) return;
   TextDisplay* d = &ld->disp;
-  const ListPage pg = list_page(o, d->rows);
+  const ListPage pg = list_page(ts, o, d->rows);
   list_sync_bar(o, pg);
   PosRecord p{};
   p.buffer = b;
@@ -970,7 +970,7 @@ void paint_list(Interp& in, XfWindow* w, WindowObject* o) {
   // A list's border is the black line of a bordered window.
   if (d->border_style && d->surface)
     d->surface->frame_rect(0, 0, d->surface->client_width(), d->surface->client_height(), 0x000000);
-  draw_list_items(o, ld);
+  draw_list_items(in.text, o, ld);
 }
 
 // A message of the list's own vertical bar that no binding took scrolls
@@ -979,7 +979,7 @@ void paint_list(Interp& in, XfWindow* w, WindowObject* o) {
 void list_scroll(Interp& in, XfWindow* w, WindowObject* o, int32_t code, int32_t pos) {
   if (!o->view || !o->view->buffer) return;
   const int32_t rows = list_display_layout(forms_of(in), display_of(in), w, o)->disp.rows;
-  const ListPage pg = list_page(o, rows);
+  const ListPage pg = list_page(in.text, o, rows);
   const int32_t times = std::max(vm_keys().dispatch.repeat_count, 1), page = std::max(rows - 1, 1);
   int32_t top = pg.top;
   switch (code) {
@@ -1015,11 +1015,11 @@ void list_scroll(Interp& in, XfWindow* w, WindowObject* o, int32_t code, int32_t
 // The text of a list's chosen item: the cursor line, less its marker (and
 // its indent and picture in a list showing item pictures) unless the list
 // shows whole lines.
-std::string chosen_item_text(WindowObject* o, bool pictures) {
+std::string chosen_item_text(TextState& ts, WindowObject* o, bool pictures) {
   PosRecord* view = o->view;
   BufferRec* b = view ? view->buffer : nullptr;
   if (!b) return {};
-  line_flush_if(interp_current().text, b);
+  line_flush_if(ts, b);
   PosRecord p{};
   p.buffer = b;
   pos_copy_place(&p, view);
@@ -1033,7 +1033,7 @@ std::string chosen_item_text(WindowObject* o, bool pictures) {
 void combo_take_choice(FormsState& fs, WindowObject* list, bool pictures) {
   WindowObject* c = combo_of(list);
   if (!c) return;
-  const std::string text = chosen_item_text(list, pictures);
+  const std::string text = chosen_item_text(interp_of(fs).text, list, pictures);
   if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(list, false);
   ctl_text_set_text(c, text, -1, -1);
   ctl_raise(fs, c, kEvOnChange);
@@ -1051,7 +1051,7 @@ void list_click(Interp& in, XfWindow* w, WindowObject* o, int32_t y) {
   const TextDisplay& d = ld->disp;
   if (d.line_height <= 0 || y < d.text_top) return;
   const int32_t row = (y - d.text_top) / d.line_height;
-  const ListPage pg = list_page(o, d.rows);
+  const ListPage pg = list_page(in.text, o, d.rows);
   const int32_t line = pg.top + row;
   if (row >= d.line_count || line > pg.total) return;
   PosRecord* view = o->view;
@@ -1062,7 +1062,7 @@ void list_click(Interp& in, XfWindow* w, WindowObject* o, int32_t y) {
   if (pos_goto_line(line, view, b) < 0) return;
   view->row = row;
   const bool moved = !pos_same_place(&was, view);
-  draw_list_items(o, ld);
+  draw_list_items(in.text, o, ld);
   if (combo_of(o)) {
     combo_take_choice(fs, o, ld->pictures);
   } else if (moved) {
@@ -1105,7 +1105,7 @@ intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // The item frame follows the focus: a list losing it forgets its frame row.
     if (ListDisplay* ld = list_display_current(fs.list_displays, w)) {
       if (m == ZWM_KILLFOCUS) disp_forget_frame_row(&ld->disp, ld->disp.frame_row, 0);
-      draw_list_items(o, ld);
+      draw_list_items(in.text, o, ld);
     }
   }
   return r;
@@ -1117,13 +1117,14 @@ TextDisplay* ctl_list_text_display(Interp& in, WindowObject* o) {
 }
 
 void ctl_lists_follow_items(FormsState& fs) {
-  for (int32_t h = 1; h < window_table_count(text_state()); ++h) {
-    WindowObject* o = object_record(h);
+  TextState& ts = interp_of(fs).text;
+  for (int32_t h = 1; h < window_table_count(ts); ++h) {
+    WindowObject* o = object_record(ts, h);
     if (!o || o->type != kObjList || !o->view || !o->view->buffer || !o->view->buffer->redraw) continue;
     o->view->buffer->redraw = 0;
     if (!form_object(o).client_window) continue;
     if (ListDisplay* ld = list_display_current(fs.list_displays, form_object(o).client_window))
-      draw_list_items(o, ld);
+      draw_list_items(ts, o, ld);
     else
       xfInvalidateRect(form_object(o).client_window, nullptr);
   }
@@ -1253,7 +1254,7 @@ int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container)
     WindowObject* o = p.made;
     if (p.type == kObjPicture && style == 1 && !o) continue;
     if (!o) {
-      if (!(o = window_new_child(c))) return -1;
+      if (!(o = window_new_child(interp_of(fs).text, c))) return -1;
       obj_set_type(o, p.type);
       o->owner = c->handle;  // before its geometry: a drop-down list's unit is its own
       ctl_prop_set(o, Prop::BackColour, ctl_prop(c, Prop::BackColour));
@@ -1266,7 +1267,7 @@ int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container)
       }
       if (p.type == kObjText) form_object(c).edit_part = o->handle;
       if (p.type == kObjList) form_object(c).list_part = o->handle;
-      if (list_create_buffer(o) != 0) return -1;
+      if (list_create_buffer(interp_of(fs).text, o) != 0) return -1;
     }
     obj_store_pixels(o, p.r);
     if (p.type != kObjPicture) {

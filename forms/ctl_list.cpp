@@ -14,27 +14,26 @@ namespace {
 
 // Runs f with obj current, restoring the previous current object after.
 template <class F>
-void with_current(WindowObject* obj, F f) {
+void with_current(TextState& ts, WindowObject* obj, F f) {
   WindowSave save;
-  window_push_current(text_state(), obj, save);
+  window_push_current(ts, obj, save);
   f();
-  window_pop_current(text_state(), save);
+  window_pop_current(ts, save);
 }
 
 }  // namespace
 
-int32_t list_create_buffer(WindowObject* list) {
+int32_t list_create_buffer(TextState& ts, WindowObject* list) {
   if (!list || list->type != kObjList || list->view) return 0;
   BufCreateArgs a;
   a.name = "";
   a.window = list;
   a.undo_steps = kListUndoSteps;
-  TextState& ts = interp_current().text;  // a window's creation: no interpreter handed
   BufferRec* b = nullptr;
   if (const int32_t rc = buf_create_from_file(ts, &b, a); rc != 0) return rc;
   b->flags |= kBufHidden | kBufDeleteWithWindow;
   int32_t rc = 0;
-  with_current(list, [&] {
+  with_current(ts, list, [&] {
     // The list keeps its type and window: it is no editor window.
     line_flush_current(ts);
     rc = view_attach_buffer(ts, pos_record(ts, b->own_pos), b, nullptr, 0, true);
@@ -54,17 +53,16 @@ int32_t list_create_buffer(WindowObject* list) {
   return 0;
 }
 
-void obj_close_own_buffer(WindowObject* obj) {
+void obj_close_own_buffer(TextState& ts, WindowObject* obj) {
   if (!obj || !obj->view || obj_is_frame_child(obj)) return;
   BufferRec* b = obj->view->buffer;
   if (!b || !(b->flags & kBufDeleteWithWindow)) return;
-  with_current(obj, [&] { buf_close(interp_current().text, b); });  // a window's end: no interpreter handed
+  with_current(ts, obj, [&] { buf_close(ts, b); });
 }
 
-void list_clear(WindowObject* list) {
-  TextState& ts = interp_current().text;
+void list_clear(TextState& ts, WindowObject* list) {
   if (!list || !list->view || !list->view->buffer) return;
-  with_current(list, [&] {
+  with_current(ts, list, [&] {
     int32_t total = 0;
     PosRecord* v = list->view;
     BufferRec* b = v->buffer;

@@ -18,13 +18,13 @@ inline constexpr int32_t kListUndoSteps = 32000;
 // text window (property 19 = 3). The current object is kept. 0 (also for
 // other objects and lists that have a view), or the buffer layer's error
 // with the buffer freed.
-int32_t list_create_buffer(WindowObject* list);
+int32_t list_create_buffer(TextState& ts, WindowObject* list);
 
 // Closes the buffer shown by an object that is being freed when it is
 // marked to be closed with its window (an editor window's own buffers
 // stay: they belong to the frame's windows). Called before the object's
 // record goes.
-void obj_close_own_buffer(WindowObject* obj);
+void obj_close_own_buffer(TextState& ts, WindowObject* obj);
 
 // Deletes every item of a list.
-void list_clear(WindowObject* list);
+void list_clear(TextState& ts, WindowObject* list);

@@ -6,6 +6,7 @@
 #include "display/textctl_port.h"
 #include "forms/input_field.h"
 #include "forms/objects.h"
+#include "macro/interpreter.h"
 #include "macro/window_port.h"
 #include "winsys/winapi.h"
 
@@ -51,11 +52,12 @@ uint8_t textctl_get_insert(WindowObject* c) {
 void textctl_set_insert(WindowObject* c, uint8_t mode) {
   if (InputField* f = ctl_text_field(c)) send_or_apply(f, ZWM_EDIT_SETINSERTMODE, 1, mode);
 }
-void textctl_focus_current() { window_focus(object_current()); }
+// The display's port hands no record: these take the installed interpreter's.
+void textctl_focus_current() { window_focus(object_current(interp_current().text)); }
 // The topmost editor window: the first of the ring of windows with a view
 // whose parent is the frame object.
 WindowObject* textctl_active_editor() {
-  WindowObject* head = object_edit_head();
+  WindowObject* head = object_edit_head(interp_current().text);
   for (WindowObject* w = head; w;) {
     if (obj_is_frame_child(w) && w->view) return w;
     w = window_object(w->edit_next);
@@ -63,4 +65,6 @@ WindowObject* textctl_active_editor() {
   }
   return nullptr;
 }
-WindowObject* textctl_edit_part(const WindowObject* combo) { return object_record(form_object(combo).edit_part); }
+WindowObject* textctl_edit_part(const WindowObject* combo) {
+  return object_record(interp_current().text, form_object(combo).edit_part);
+}

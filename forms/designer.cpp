@@ -519,7 +519,7 @@ int32_t track_end(FormsState& fs, char letter) {
 
 int32_t design_op(FormsState& fs, char letter, uint32_t colour, int32_t px, int32_t py, DesignOpResult* out) {
   *out = DesignOpResult{};
-  WindowObject* cur = object_current();
+  WindowObject* cur = object_current(interp_of(fs).text);
   if (designer_refuses(cur)) return ERR_NOT_ALLOWED_ON_OBJECT;
   int32_t rc = 0;
   switch (letter) {

@@ -62,10 +62,10 @@ std::vector<WindowObject*> tab_children(WindowObject* obj) {
 }
 
 // A text box keeps what was typed into it as its text.
-void save_edit_text(WindowObject* obj) {
+void save_edit_text(Interp& in, WindowObject* obj) {
   if (obj->type != kObjText) return;
   char buf[1100];
-  const int32_t n = prop_get_cstr_by_handle(obj->handle, Prop::Text, buf, sizeof buf);
+  const int32_t n = prop_get_cstr_by_handle(in, obj->handle, Prop::Text, buf, sizeof buf);
   if (n >= 0)
     prop_block_set_string(form_object(obj).props, Prop::Text,
                           std::string_view(buf, std::min<size_t>(size_t(n), sizeof buf)));
@@ -115,17 +115,17 @@ int32_t add_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
 }
 
 // Counts the records first: a text box's text is taken on the way.
-int32_t count_and_save_text(WindowObject* obj, void*) {
-  if (!obj_is_part(obj)) save_edit_text(obj);
+int32_t count_and_save_text(WindowObject* obj, void* in) {
+  if (!obj_is_part(obj)) save_edit_text(*static_cast<Interp*>(in), obj);
   return 0;
 }
 
 // Makes the object of record r and its subtree; the new object, or null
 // with *err set.
-WindowObject* create_record(const std::vector<PropertyBlock>& recs, uint32_t tpl, uint32_t r, WindowObject* parent,
-                            uint32_t flags, bool top, int32_t* err) {
+WindowObject* create_record(Interp& in, const std::vector<PropertyBlock>& recs, uint32_t tpl, uint32_t r,
+                            WindowObject* parent, uint32_t flags, bool top, int32_t* err) {
   WindowObject* frame = obj_frame_object();
-  WindowObject* obj = window_new_child(parent == frame ? nullptr : parent);
+  WindowObject* obj = window_new_child(in.text, parent == frame ? nullptr : parent);
   if (!obj) {
     *err = ERR_NOT_ENOUGH_MEMORY;
     return nullptr;
@@ -160,16 +160,16 @@ WindowObject* create_record(const std::vector<PropertyBlock>& recs, uint32_t tpl
     int32_t w = 0, h = 0;
     form_frame_extra(obj, &w, &h);
     if (w || h) {
-      prop_set_int_by_handle(obj->handle, Prop::Width,
+      prop_set_int_by_handle(in, obj->handle, Prop::Width,
                              static_cast<int32_t>(prop_get_field(form_object(obj).props, Prop::Width)) + w);
-      prop_set_int_by_handle(obj->handle, Prop::Height,
+      prop_set_int_by_handle(in, obj->handle, Prop::Height,
                              static_cast<int32_t>(prop_get_field(form_object(obj).props, Prop::Height)) + h);
     }
   }
   if (const uint32_t first = rec.child) {
     uint32_t c = first;
     do {  // the reader checked that the ring closes
-      WindowObject* child = create_record(recs, tpl, c, obj, flags, false, err);
+      WindowObject* child = create_record(in, recs, tpl, c, obj, flags, false, err);
       if (*err) return obj;
       (void)child;
       c = recs[c].next;
@@ -194,10 +194,10 @@ void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height)
   *height = ctl_pixels_to_twips_y(unit, std::max(0, rect[3] - ch));
 }
 
-int32_t form_make_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
+int32_t form_make_records(Interp& in, WindowObject* obj, std::vector<PropertyBlock>* out) {
   out->clear();
   if (prop_block_string(form_object(obj).props, Prop::Name).empty()) return ERR_NO_NAME;
-  obj_visit_preorder(obj, nullptr, count_and_save_text, false);
+  obj_visit_preorder(obj, &in, count_and_save_text, false);
   const int32_t r = add_records(obj, out);
   if (r < 0) {
     release_records(*out);
@@ -207,9 +207,9 @@ int32_t form_make_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
   return 0;
 }
 
-int32_t form_save(WindowObject* obj) {
+int32_t form_save(Interp& in, WindowObject* obj) {
   std::vector<PropertyBlock> recs;
-  if (const int32_t r = form_make_records(obj, &recs); r != 0) return r;
+  if (const int32_t r = form_make_records(in, obj, &recs); r != 0) return r;
   const std::string name(prop_block_string(form_object(obj).props, Prop::Name));
   // A form saved under a new name takes its template along.
   if (obj->type == kObjForm && tpl_is_template(static_cast<uint32_t>(form_object(obj).template_index))) {
@@ -228,7 +228,8 @@ int32_t form_save(WindowObject* obj) {
 }
 
 int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject* parent, uint32_t flags) {
-  TextState& ts = text_state();  // the same record the window calls below use
+  Interp& in = interp_of(fs);
+  TextState& ts = in.text;
   line_flush_current(ts);
   const uint32_t index = handle >> 16;
   if (!index || !tpl_is_template(index)) return ERR_INVALID_ARGUMENT;
@@ -247,15 +248,15 @@ int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject*
       form_object(top).name_index = 0;
     }
   }
-  WindowObject* was_current = object_current();
+  WindowObject* was_current = object_current(ts);
   int32_t err = 0;
   WindowObject* obj = nullptr;
   {
     const GeometryQuiet quiet(fs);  // its sizes settle before its creation events
-    obj = create_record(recs, index, record, parent, flags, true, &err);
+    obj = create_record(in, recs, index, record, parent, flags, true, &err);
   }
   if (err) {
-    if (obj) obj_destroy(obj);
+    if (obj) obj_destroy(in, obj);
     if (was_current && obj_get(was_current->handle) == was_current) window_set_current(ts, was_current, 0);
     return err;
   }
@@ -288,7 +289,7 @@ int32_t form_load_mdi(Interp& in, uint32_t template_index) {
           xfSetFocus(form_object(t).client_window);
         obj_raise_event(fs, form, kEvOnLoad);
       }
-      if (obj_same(id, serial)) prop_set_int_by_handle(id, Prop::Visible, 1);
+      if (obj_same(id, serial)) prop_set_int_by_handle(in, id, Prop::Visible, 1);
     }
   } else if (frame) {
     form_object(frame).last_mdi_form = last;
@@ -332,22 +333,23 @@ int32_t obj_reapply_template(FormsState& fs, WindowObject* form, uint32_t flags)
 
 void obj_apply_record(FormsState& fs, WindowObject* obj, const PropertyBlock* rec) {
   LoadingScope loading(fs);
+  Interp& in = interp_of(fs);
   for (int32_t& s : form_object(obj).free_string) prop_assign_string_slot(&s, std::nullopt);
   const int64_t h = obj->handle;
   auto want = [&](uint32_t id) { return rec ? prop_field_value(*rec, id) : 1; };
   if (rec) {
     bool moved = false;
-    for (uint32_t id : {40u, 41u, 39u, 36u}) moved |= prop_get_int_by_handle(h, id) != prop_field_value(*rec, id);
+    for (uint32_t id : {40u, 41u, 39u, 36u}) moved |= prop_get_int_by_handle(in, h, id) != prop_field_value(*rec, id);
     if (moved) {
       const uint32_t keep_auto_size = prop_get_field(form_object(obj).props, Prop::AutoSize);
       prop_set_field(form_object(obj).props, Prop::AutoSize, 0);
-      for (uint32_t id : {40u, 41u, 39u, 36u}) prop_set_int_by_handle(h, id, prop_field_value(*rec, id));
+      for (uint32_t id : {40u, 41u, 39u, 36u}) prop_set_int_by_handle(in, h, id, prop_field_value(*rec, id));
       prop_set_field(form_object(obj).props, Prop::AutoSize, keep_auto_size);
     }
   }
   const uint32_t bit = obj_type_bit(static_cast<uint32_t>(obj->type));
   for (uint32_t id : {Prop::Enabled, Prop::Visible})
-    if (prop_get_int_by_handle(h, id) != want(id)) prop_set_int_by_handle(h, id, want(id));
+    if (prop_get_int_by_handle(in, h, id) != want(id)) prop_set_int_by_handle(in, h, id, want(id));
   static constexpr uint32_t kValueIds[] = {Prop::Value,   Prop::Style,    Prop::Min,       Prop::Max,
                                            Prop::Picture, Prop::SpinStep, Prop::SpinNumber};
   const bool valued = obj->type == kObjCheck || obj->type == kObjRadio || obj->type == kObjList ||
@@ -358,18 +360,18 @@ void obj_apply_record(FormsState& fs, WindowObject* obj, const PropertyBlock* re
       const PropertyRecord& row = prop_record(id);
       if (!(row.type_mask & bit) || !row.setter || row.word >= kPropWords) continue;
       if (prop_get_field(form_object(obj).props, id) != prop_get_field(*rec, id))
-        prop_set_int_by_handle(h, id, want(id));
+        prop_set_int_by_handle(in, h, id, want(id));
     }
   }
   if (obj->type == kObjText || obj->type == kObjCombo) {
     const std::string text(rec ? tpl_string(*rec, Prop::Text) : std::string_view());
-    prop_set_cstr_by_handle(h, Prop::Text, text.c_str());
+    prop_set_cstr_by_handle(in, h, Prop::Text, text.c_str());
   }
-  if (obj->type == kObjList) list_clear(obj);  // a template holds no items
+  if (obj->type == kObjList) list_clear(in.text, obj);  // a template holds no items
   if (obj->type == kObjCheck || obj->type == kObjCommand || obj->type == kObjGroup || obj->type == kObjLabel) {
     const std::string caption(rec ? tpl_string(*rec, Prop::Caption) : std::string_view());
     if (prop_block_string(form_object(obj).props, Prop::Caption) != caption)
-      prop_set_cstr_by_handle(h, Prop::Caption, caption.c_str());
+      prop_set_cstr_by_handle(in, h, Prop::Caption, caption.c_str());
   }
 }
 
@@ -382,7 +384,7 @@ void bi_save_form(Interp& in) {
     vm_push_int(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  vm_push_int(in, form_save(obj));
+  vm_push_int(in, form_save(in, obj));
 }
 
 // show_form: handle [parent [options [arguments...]]] -> the new form's id.

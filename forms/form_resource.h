@@ -49,10 +49,10 @@ inline constexpr int32_t kShowFormMaxArgs = 20;
 
 // The records of obj's tree as save_form stores them (strings as pool
 // strings). 0, -2083 (no name) or -2029 / -3002.
-int32_t form_make_records(WindowObject* obj, std::vector<PropertyBlock>* out);
+int32_t form_make_records(Interp& in, WindowObject* obj, std::vector<PropertyBlock>* out);
 // Stores obj's tree as the template named after it: the template handle,
 // or a negative code.
-int32_t form_save(WindowObject* obj);
+int32_t form_save(Interp& in, WindowObject* obj);
 // Creates the object of a template record (a handle: index << 16 | record)
 // under parent (the frame object: top level), with its subtree. The new
 // object's id, or a negative code (nothing is left half made).

@@ -37,6 +37,8 @@
 #include "forms/templates.h"
 #include "forms/timers.h"
 
+struct Interp;
+
 struct FormsState {
   ModalState modal;
   MenuStatePtr menus = menu_state_new();
@@ -65,9 +67,10 @@ struct FormsState {
   FontDialogRunner font_dialog_runner = nullptr;  // null: the dialog's own window
   ListDisplays list_displays;
   MacroDrawState macro_draw;
+  // No part but a way to the interpreter (and its text record), given where
+  // both are made; null in a record a test program made.
+  Interp* interp = nullptr;
 };
-
-struct Interp;
 
 // The record of an interpreter, from its forms slot (macro/interpreter.h
 // says how the layers' records are reached); built-ins are handed it so.
@@ -83,3 +86,6 @@ FormsState& forms_of(Interp& in);
 FormsState& forms_state();
 // Makes st the record of the installed interpreter.
 void forms_install(FormsState& st);
+// The interpreter a record belongs to: the one it was given, else the
+// installed one (a record a test program made).
+Interp& interp_of(const FormsState& fs);

@@ -281,8 +281,8 @@ EventCode end_wait(Interp& in, EventCode event) {
 bool is_input(uint32_t number) { return number == ZWM_CHAR || (number >= kMouseFirst && number <= kMouseLast); }
 
 // The current object's window holds the pointer capture while a macro waits.
-XfWindow* current_native_window() {
-  const WindowObject* cur = object_current();
+XfWindow* current_native_window(TextState& ts) {
+  const WindowObject* cur = object_current(ts);
   return cur ? form_object(cur).client_window : nullptr;
 }
 
@@ -321,7 +321,7 @@ EventCode evt_get() {
   const bool held = le.capture_held || xfQueryCapture(xs) != nullptr;
   le.capture_held = held ? 1 : 0;
   if (!held) {
-    if (XfWindow* w = current_native_window()) xfSetCapture(w);
+    if (XfWindow* w = current_native_window(in.text)) xfSetCapture(w);
   }
   auto release = [&] {
     if (!held) {

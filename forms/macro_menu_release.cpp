@@ -7,6 +7,7 @@
 #include "forms/native.h"
 #include "forms/objects.h"
 #include "forms/picture.h"
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 #include "text/text_state.h"
 #include "winsys/fonts.h"
@@ -26,8 +27,9 @@ int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
     if (XfWindow* outer = WinFrameFromClient(client)) WinShowWindow(outer, 0);
   // Free forms: not the application's, not in the frame, owned by nobody.
   WindowObject* app = obj_app_form();
-  for (int32_t id = 1; id < window_table_count(text_state()); ++id) {
-    WindowObject* o = obj_get(id);
+  TextState& ts = interp_of(fs).text;
+  for (int32_t id = 1; id < window_table_count(ts); ++id) {
+    WindowObject* o = object_record(ts, id);
     if (!o || o->type != 2 || !form_object(o).frame_window || o == app || o == frame) continue;
     // Editor windows are the frame's children, whatever their parent link.
     if ((frame && form_object(o).parent == frame) || o->view || o->edit_next || form_object(o).owner_form_id != 0)

@@ -62,10 +62,10 @@ void set_enabled(WindowObject* o, bool on) {
 }
 
 // The outer modal form becomes usable again and current.
-void restore_outer(WindowObject* next) {
+void restore_outer(TextState& ts, WindowObject* next) {
   if (!ctl_prop(next, Prop::Visible)) set_shown(next, true);
   set_enabled(next, true);
-  window_set_current(text_state(), next, 0);
+  window_set_current(ts, next, 0);
 }
 
 }  // namespace
@@ -137,14 +137,14 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
   line_flush_current(in.text);
   if (close_flag < 0) close_flag = form_object(o).design_mode;
   if (!form_object(o).modal_level) {
-    const int32_t r = obj_destroy(o);
+    const int32_t r = obj_destroy(in, o);
     return r < 0 ? r : 0;
   }
   WindowObject *top = nullptr, *next = nullptr;
   forms_find_modal(nullptr, &top, &next);
   if (top != o) return ERR_INVALID_ARGUMENT;
   if (next)
-    restore_outer(next);
+    restore_outer(in.text, next);
   else
     windows_enable_all(true, nullptr);
   const int32_t back = next ? next->handle : 0;
@@ -162,7 +162,7 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
       form_object(o).modal_done = nullptr;
     }
   } else {
-    obj_destroy(o);
+    obj_destroy(in, o);
   }
   if (back && obj_same(back, back_serial)) window_set_current(in.text, obj_get(back), 0);
   return 0;
@@ -214,7 +214,7 @@ void bi_show_modal(Interp& in) {
     WindowObject* outer = nullptr;
     forms_find_modal(nullptr, &outer, nullptr);
     if (outer)
-      restore_outer(outer);
+      restore_outer(in.text, outer);
     else
       windows_enable_all(true, nullptr);
   } else if (!alive) {
@@ -223,7 +223,7 @@ void bi_show_modal(Interp& in) {
     WindowObject* outer = nullptr;
     forms_find_modal(nullptr, &outer, nullptr);
     if (outer)
-      restore_outer(outer);
+      restore_outer(in.text, outer);
     else
       windows_enable_all(true, nullptr);
   }
@@ -255,7 +255,7 @@ void bi_end_modal(Interp& in) {
   form_object(o).modal_level = 0;
   if (form_object(o).modal_done) *form_object(o).modal_done = true;
   form_object(o).modal_done = nullptr;
-  if (next) restore_outer(next);
+  if (next) restore_outer(in.text, next);
   ZVX_ASSERT(modal_check(fs).empty(), "modal levels: a modal state ended");
 }
 
@@ -277,10 +277,10 @@ void bi_end_all_modal(Interp& in) {
     const int32_t next_id = next ? next->handle : 0;
     const uint32_t next_serial = next ? next->serial : 0;
     form_object(top).modal_level = 0;  // closed whatever its handlers do
-    obj_destroy(top);
+    obj_destroy(in, top);
     if (next_id && obj_same(next_id, next_serial)) {
       form_object(obj_get(next_id)).modal_level = 0;
-      obj_destroy(obj_get(next_id));
+      obj_destroy(in, obj_get(next_id));
     }
   }
   if (start_id && obj_same(start_id, start_serial)) window_set_current(in.text, obj_get(start_id), 0);

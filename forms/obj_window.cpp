@@ -188,7 +188,8 @@ intptr_t free_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2
 // MDI child's client does by default (its system commands, activation on a
 // click) in front of it.
 intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  const ObjWindowState& ws = forms_of(interp_current()).windows;  // a window procedure's
+  Interp& in = interp_current();  // a window procedure's
+  const ObjWindowState& ws = forms_of(in).windows;
   XfProc form = ws.form_area_proc ? ws.form_area_proc : WinDefWindowProc;
   switch (m) {
     case ZWM_SYSCOMMAND:
@@ -199,7 +200,7 @@ intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
         xfMdiActivateOrMaximize(child);
       return form(w, m, mp1, mp2);
     case ZWM_SETFOCUS:
-      if (WindowObject* o = obj_find_by_window(w); o && object_current() != o) window_set_current(text_state(), o, 0);
+      if (WindowObject* o = obj_find_by_window(w); o && object_current(in.text) != o) window_set_current(in.text, o, 0);
       return form(w, m, mp1, mp2);
     default:
       return form(w, m, mp1, mp2);
@@ -316,7 +317,7 @@ int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
     form_object(o).show_state = 'N';
     return 0;
   }
-  if (const int32_t rc = list_create_buffer(o); rc != 0) return rc;
+  if (const int32_t rc = list_create_buffer(interp_of(fs).text, o); rc != 0) return rc;
   const ObjWindowStyle s = obj_style_for_type(o, mode);
   int32_t r[4];
   pixel_geometry(o, r);
@@ -1038,8 +1039,9 @@ void obj_window_setup(XfSystem& xs) { ctl_register_classes(xs); }
 
 // ---- the small built-ins' objects, designer and input (macro/screen_port.h)
 
+// The screen built-ins' ports hand no interpreter: these take the installed one's.
 bool object_has_type_bit() {
-  const WindowObject* o = object_current();
+  const WindowObject* o = object_current(interp_current().text);
   return o && obj_type_bit(static_cast<uint32_t>(o->type)) != 0;
 }
 
@@ -1050,13 +1052,13 @@ int32_t screen_twips_per_pixel(Interp& in, bool vertical) {
 }
 
 void forms_repaint_design() {
-  for (int32_t h = 1; h < window_table_count(text_state()); ++h) {
-    WindowObject* o = object_record(h);
+  TextState& ts = interp_current().text;
+  for (int32_t h = 1; h < window_table_count(ts); ++h) {
+    WindowObject* o = object_record(ts, h);
     if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(o).repaint(o);
   }
 }
 
-// The screen built-ins' ports hand no interpreter: the installed one's system.
 void input_reset_click_count() { evt_reset_click_count(winsys_of(interp_current())); }
 void input_set_double_click_time(int32_t ms) {
   evt_last_event(winsys_of(interp_current())).double_click_time =
@@ -1065,8 +1067,9 @@ void input_set_double_click_time(int32_t ms) {
 
 // ---- repainting the objects' windows (the display's refresh and redraw ports)
 
+// The display's ports hand no interpreter: these take the installed one's.
 void refresh_update_tree() {
-  WindowObject* cur = object_current();
+  WindowObject* cur = object_current(interp_current().text);
   if (!cur) return;
   obj_visit_preorder(
       obj_top_level(cur), nullptr,
@@ -1081,7 +1084,7 @@ void refresh_update_tree() {
       true);
 }
 
-void obj_redraw_tree(WindowObject* obj, bool full) {
+void obj_redraw_tree(TextState& ts, WindowObject* obj, bool full) {
   bool views = false;
   const ObjVisit redraw = [](WindowObject* o, void* any_view) -> int32_t {
     // An editor view paints from its rows: those are drawn anew below.
@@ -1093,29 +1096,30 @@ void obj_redraw_tree(WindowObject* obj, bool full) {
   if (obj) {
     obj_visit_preorder(obj, &views, redraw, true);
   } else {
-    for (int32_t h = 1; h < window_table_count(text_state()); ++h)
-      if (WindowObject* o = object_record(h)) redraw(o, &views);
+    for (int32_t h = 1; h < window_table_count(ts); ++h)
+      if (WindowObject* o = object_record(ts, h)) redraw(o, &views);
   }
   if (full && views) redraw_views();
 }
 
-void redraw_objects() { obj_redraw_tree(nullptr, true); }
+void redraw_objects() { obj_redraw_tree(interp_current().text, nullptr, true); }
 
-int32_t obj_realize_tree(WindowObject* obj) {
+int32_t obj_realize_tree(Interp& in, WindowObject* obj) {
   if (!obj || (!form_object(obj).frame_window && !form_object(obj).client_window)) return 0;
-  WindowObject* current = object_current();
+  TextState& ts = in.text;
+  WindowObject* current = object_current(ts);
   const int32_t current_handle = current ? current->handle : 0;
   native_ops(obj).destroy(obj);
   const int32_t rc = native_ops(obj).create(obj);
   if (rc == 0) {
-    if (WindowObject* c = obj_get(current_handle)) window_set_current(text_state(), c, 0);
+    if (WindowObject* c = obj_get(current_handle)) window_set_current(ts, c, 0);
     return 0;
   }
   // An object left without windows it should have is no use to anyone.
-  obj_destroy(obj);
-  if (WindowObject* c = obj_get(current_handle); c && c != obj) window_set_current(text_state(), c, 0);
-  WindowObject* now = object_current();
+  obj_destroy(in, obj);
+  if (WindowObject* c = obj_get(current_handle); c && c != obj) window_set_current(ts, c, 0);
+  WindowObject* now = object_current(ts);
   if (!now || !form_object(now).frame_window)
-    if (WindowObject* cl = obj_command_line()) window_set_current(text_state(), cl, 0);
+    if (WindowObject* cl = obj_command_line()) window_set_current(ts, cl, 0);
   return rc;
 }

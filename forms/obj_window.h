@@ -84,11 +84,11 @@ void obj_destroy_native_window(FormsState& fs, WindowObject* obj);
 // When the window system refuses, obj is closed for good and, if the object
 // then current has no window, the command line becomes current. 0 or the
 // creation's error.
-int32_t obj_realize_tree(WindowObject* obj);
+int32_t obj_realize_tree(Interp& in, WindowObject* obj);
 // Draws obj's tree again: every window of it invalidated and, when full,
 // the editor views in it drawn whole in the current colours. Null: every
 // object (the forms, the frame object and what lies in them).
-void obj_redraw_tree(WindowObject* obj, bool full);
+void obj_redraw_tree(TextState& ts, WindowObject* obj, bool full);
 
 // The text box's current text: its field's when it has one, else property 52.
 std::string obj_text_value(WindowObject* obj);

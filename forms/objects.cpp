@@ -100,10 +100,10 @@ void unlink_from_parent(WindowObject* obj) {
 }
 
 // Frees the object and its subtree (children first).
-void free_tree(WindowObject* obj) {
-  while (WindowObject* c = form_object(obj).first_child) free_tree(c);
+void free_tree(TextState& ts, WindowObject* obj) {
+  while (WindowObject* c = form_object(obj).first_child) free_tree(ts, c);
   if (form_object(obj).frame_window || form_object(obj).client_window) native_ops(obj).destroy(obj);
-  obj_close_own_buffer(obj);
+  obj_close_own_buffer(ts, obj);
   obj_free_strings(obj);
   if (form_object(obj).name_index) hheap_free(static_cast<HeapHandle>(form_object(obj).name_index));
   form_object(obj).name_index = 0;
@@ -112,14 +112,14 @@ void free_tree(WindowObject* obj) {
   // ring hands over to its parent.
   WindowObject* before = form_object(obj).next && form_object(obj).next != obj ? form_object(obj).prev : nullptr;
   unlink_from_parent(obj);
-  const bool was_current = object_current() == obj;
+  const bool was_current = object_current(ts) == obj;
   form_object_clear(obj);
-  window_free_record(text_state(), obj);
+  window_free_record(ts, obj);
   if (!was_current) return;
   if (before && !(before->flags & kWinHidden))
-    window_set_current(text_state(), before, 0);
+    window_set_current(ts, before, 0);
   else if (parent)
-    window_set_current(text_state(), parent, 0);
+    window_set_current(ts, parent, 0);
 }
 
 }  // namespace
@@ -155,15 +155,15 @@ int32_t obj_name_hash(std::string_view name) {
 
 // ---- the table ----
 
-int32_t objects_init(int32_t screen_width, int32_t screen_height) {
+int32_t objects_init(FormsState& fs, TextState& ts, int32_t screen_width, int32_t screen_height) {
   for (int32_t id = 1; id <= 3; ++id) {
-    WindowObject* w = object_alloc();
+    WindowObject* w = object_alloc(ts);
     if (!w || w->handle != id) return ERR_NOT_ENOUGH_MEMORY;  // not a fresh table
     form_object(w).design_visible = 1;
     form_object(w).next = form_object(w).prev = w;
-    fixed()[id] = w;
+    fs.fixed[id] = w;
   }
-  WindowObject* app = fixed()[kAppFormId];
+  WindowObject* app = fs.fixed[kAppFormId];
   obj_set_type(app, kObjForm);
   set(form_object(app).props, 47, kScalePixels);
   set(form_object(app).props, 11, 1);
@@ -171,21 +171,21 @@ int32_t objects_init(int32_t screen_width, int32_t screen_height) {
   set(form_object(app).props, 41, screen_height + 100);
   set(form_object(app).props, 39, 0);
   set(form_object(app).props, 36, 0);
-  WindowObject* cmd = fixed()[kCommandLineId];
+  WindowObject* cmd = fs.fixed[kCommandLineId];
   obj_set_type(cmd, kObjText);
   form_object(cmd).redraw_on = 1;
   return 0;
 }
 
-void objects_shutdown() {
-  for (int32_t id = window_table_count(text_state()) - 1; id > 0; --id) {
-    WindowObject* w = object_record(id);
+void objects_shutdown(FormsState& fs, TextState& ts) {
+  for (int32_t id = window_table_count(ts) - 1; id > 0; --id) {
+    WindowObject* w = object_record(ts, id);
     if (!w) continue;
     obj_free_strings(w);
     if (form_object(w).name_index) hheap_free(static_cast<HeapHandle>(form_object(w).name_index));
     form_object(w).name_index = 0;
   }
-  for (auto& f : fixed()) f = nullptr;
+  for (auto& f : fs.fixed) f = nullptr;
 }
 
 WindowObject* obj_get(int32_t id) { return id > 0 ? object_record(id) : nullptr; }
@@ -224,8 +224,8 @@ void obj_set_type(WindowObject* obj, int32_t type) {
   obj_init_type_defaults(form_object(obj).props, type);
 }
 
-WindowObject* window_new_child(WindowObject* parent) {
-  WindowObject* w = object_alloc();
+WindowObject* window_new_child(TextState& ts, WindowObject* parent) {
+  WindowObject* w = object_alloc(ts);
   if (!w) return nullptr;
   form_object(w).design_visible = 1;
   form_object(w).redraw_on = 1;
@@ -244,7 +244,7 @@ WindowObject* window_new_child(WindowObject* parent) {
   } else {
     form_object(w).next = form_object(w).prev = w;
   }
-  window_set_current(text_state(), w, 0);
+  window_set_current(ts, w, 0);
   return w;
 }
 
@@ -284,26 +284,26 @@ bool obj_is_frame_child(const WindowObject* obj) {
   return obj && f && form_object(obj).parent == f;
 }
 
-int32_t obj_destroy(WindowObject* obj) {
+int32_t obj_destroy(Interp& in, WindowObject* obj) {
   if (!obj) return 0;
   if (obj == obj_frame_object() || obj == obj_app_form() || (obj->flags & kWinHidden)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  TextState& ts = text_state();  // the same record the window calls below use
+  TextState& ts = in.text;
   line_flush_current(ts);
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
-  obj_send_destroy_events(interp_current(), obj);
+  obj_send_destroy_events(in, obj);
   if (!obj_same(id, serial)) return 1;  // a handler closed it
   form_object(obj).modal_level = 0;
   if (form_object(obj).modal_done) *form_object(obj).modal_done = true;
   form_object(obj).modal_done = nullptr;
   if (!obj_is_frame_child(obj) && form_object(obj).frame_window) native_ops(obj).show(obj, false);
   WindowObject* parent = form_object(obj).parent;
-  const bool was_current = object_current() == obj;
-  free_tree(obj);
-  if (was_current || !object_current()) {
+  const bool was_current = object_current(ts) == obj;
+  free_tree(ts, obj);
+  if (was_current || !object_current(ts)) {
     // What freeing the tree left current (the previous sibling), else the
     // parent, else the frame.
-    WindowObject* next = object_current();
+    WindowObject* next = object_current(ts);
     if (!next) next = parent ? parent : obj_frame_object();
     if (!next || next == obj_app_form()) next = obj_frame_object();
     if (!next) next = obj_command_line();
@@ -363,11 +363,11 @@ namespace {
 // The window to work in once the current one is closed: the frame's first
 // window that shows a buffer, else any window of the edit ring, else the
 // command line, so that the keys and the built-ins always find a view.
-WindowObject* next_working_window() {
+WindowObject* next_working_window(TextState& ts) {
   if (WindowObject* f = obj_frame_object(); f && form_object(f).first_child && form_object(f).first_child->view &&
                                             !(form_object(f).first_child->flags & kWinHidden))
     return form_object(f).first_child;
-  if (WindowObject* head = object_edit_head()) {
+  if (WindowObject* head = object_edit_head(ts)) {
     WindowObject* w = head;
     do {
       if (w->view && !(w->flags & kWinHidden) && w != obj_command_line()) return w;
@@ -379,12 +379,14 @@ WindowObject* next_working_window() {
 }  // namespace
 
 void edit_window_close(TextWindow* w) {
-  if (obj_destroy(window_object(w)) >= 0) {
+  Interp& in = interp_current();  // the text engine's port hands no record
+  TextState& ts = in.text;
+  if (obj_destroy(in, window_object(w)) >= 0) {
     // The work goes on in another window, never in one without a view.
-    WindowObject* cur = object_current();
+    WindowObject* cur = object_current(ts);
     if (cur && cur->view && cur != obj_frame_object() && cur != obj_app_form()) return;
-    if (WindowObject* next = next_working_window()) {
-      window_make_current_redraw(text_state(), next);
+    if (WindowObject* next = next_working_window(ts)) {
+      window_make_current_redraw(ts, next);
       // Without a window the frame keeps the keys, not the command line's
       // field: New, Open and the other keys of the bindings still work.
       if (next != obj_command_line()) window_focus(next);
@@ -395,10 +397,10 @@ void edit_window_close(TextWindow* w) {
   // their views back and show nothing.
   while (PosRecord* v = w->view) {
     PosRecord* next = v->win_next != v ? v->win_next : nullptr;
-    pos_free(text_state(), v);
+    pos_free(ts, v);
     w->view = next;
   }
-  window_unlink_edit_list(text_state(), w);
+  window_unlink_edit_list(ts, w);
 }
 
 // ---- built-ins ----
@@ -429,7 +431,7 @@ void bi_create_object(Interp& in) {
   WindowObject* frame = obj_frame_object();
   if ((!form && parent == frame) || (frame && form_object(parent).parent == frame) || parent == obj_command_line())
     return vm_raise_error(in, ERR_INVALID_PARENT_WINDOW);
-  WindowObject* obj = window_new_child(parent == frame ? nullptr : parent);
+  WindowObject* obj = window_new_child(in.text, parent == frame ? nullptr : parent);
   if (!obj) return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   if (!form) {
     if (WindowObject* top = obj_top_level(obj); top && form_object(top).name_index) {
@@ -455,11 +457,11 @@ void bi_create_object(Interp& in) {
   set(b, 40, geo[0]), set(b, 41, geo[1]), set(b, 39, geo[2]), set(b, 36, geo[3]);
   if (border >= 0) set(b, 16, border);
   if (prop_block_set_string(b, Prop::Caption, caption) != 0) {
-    obj_destroy(obj);
+    obj_destroy(in, obj);
     return vm_raise_fatal(in, ERR_NOT_ENOUGH_MEMORY);
   }
   if (const int32_t r = native_ops(obj).create(obj); r != 0) {
-    obj_destroy(obj);
+    obj_destroy(in, obj);
     return vm_set_rc(in, r);
   }
   window_make_current_redraw(in.text, obj);

@@ -24,6 +24,8 @@
 #include "macro/interpreter.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 // Object types.
 enum : int32_t {
   kObjEditorRecord = 0,  // an editor window before its native window exists
@@ -72,13 +74,16 @@ int32_t obj_name_hash(std::string_view name);
 
 // ---- the table of objects ----
 
-// Makes the fixed objects 0..3 in a fresh window table; screen size in
-// pixels places the application form off the screen. 0 or -2029.
-int32_t objects_init(int32_t screen_width, int32_t screen_height);
-// Frees every object (tests and shutdown); the window table itself is the
-// text engine's (buf_shutdown).
-void objects_shutdown();
+// Makes the fixed objects 0..3 of fs in ts's fresh window table; screen
+// size in pixels places the application form off the screen. 0 or -2029.
+int32_t objects_init(FormsState& fs, TextState& ts, int32_t screen_width, int32_t screen_height);
+// Frees every object of ts's table and forgets fs's fixed objects (tests
+// and shutdown); the window table itself is the text engine's (buf_shutdown).
+void objects_shutdown(FormsState& fs, TextState& ts);
 
+// The lookups below (and obj_find_by_window, app_dialog_owner) still read
+// the installed text record: their callers, painting and the window
+// procedures among them, do not all hold one yet.
 // The live object of an id (0 and dead ids: null).
 WindowObject* obj_get(int32_t id);
 // Whether a remembered (id, serial) still names the same object.
@@ -95,7 +100,7 @@ void obj_set_type(WindowObject* obj, int32_t type);
 // A zeroed object linked as the last child of parent (alone when parent is
 // null or the frame object), design-visible and redraw-on, made current.
 // Null (nothing linked) when the table is full.
-WindowObject* window_new_child(WindowObject* parent);
+WindowObject* window_new_child(TextState& ts, WindowObject* parent);
 // Climbs parents while the type is neither 1 nor 2.
 WindowObject* obj_top_level(WindowObject* obj);
 // A part of a combo box (owner set, not a combo box itself).
@@ -115,7 +120,7 @@ bool obj_is_frame_child(const WindowObject* obj);
 // the modal state ended, native windows, strings, views, records. The
 // frame object, the application form and the placeholder editor window are
 // not closed this way (-2073). 0, or 1 when a handler closed it first.
-int32_t obj_destroy(WindowObject* obj);
+int32_t obj_destroy(Interp& in, WindowObject* obj);
 
 // An editor window made for a buffer (text/edit_window_port.h) becomes a
 // form (type 2) with the frame object as parent, pixels as its children's

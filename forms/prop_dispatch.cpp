@@ -35,25 +35,26 @@ struct Target {
   WindowObject* obj = nullptr;
   bool tpl = false;
   uint32_t tpl_index = 0, control = 0;
-  bool pushed = false;
+  TextState* pushed = nullptr;  // the record the object was made current on, to put back
   WindowSave save{};
   ~Target() {
-    if (pushed) window_pop_current(text_state(), save);
+    if (pushed) window_pop_current(*pushed, save);
   }
 };
 
 // 0, or -2088 (not raised).
-ErrorCode resolve(PropDispatchState& s, int64_t handle, bool allow_current, Target* t) {
+ErrorCode resolve(TextState& ts, PropDispatchState& s, int64_t handle, bool allow_current, Target* t) {
   if (handle < 0 || handle > 0xFFFFFFFFll) return ERR_INVALID_OBJECT_HANDLE;
   const uint32_t high = static_cast<uint32_t>(handle >> kHandleTemplateShift);
   const uint32_t low = static_cast<uint32_t>(handle & 0xFFFF);
   if (high == 0) {
-    WindowObject* o = low == 0 ? (allow_current ? object_current() : nullptr) : obj_get(static_cast<int32_t>(low));
+    WindowObject* o =
+        low == 0 ? (allow_current ? object_current(ts) : nullptr) : object_record(ts, static_cast<int32_t>(low));
     if (!o) return ERR_INVALID_OBJECT_HANDLE;
     t->obj = o;
-    if (o != object_current()) {
-      window_push_current(text_state(), o, t->save);
-      t->pushed = true;
+    if (o != object_current(ts)) {
+      window_push_current(ts, o, t->save);
+      t->pushed = &ts;
     }
     return 0;
   }
@@ -178,20 +179,19 @@ void step(Interp& in) {
 
 // ---- entry points ----
 
-ErrorCode prop_get_by_handle(int64_t handle, uint32_t id, bool allow_current) {
-  Interp& in = interp_current();
+ErrorCode prop_get_by_handle(Interp& in, int64_t handle, uint32_t id, bool allow_current) {
   Target t;
-  if (const ErrorCode e = resolve(forms_of(in).props, handle, allow_current, &t); e != 0) {
+  if (const ErrorCode e = resolve(in.text, forms_of(in).props, handle, allow_current, &t); e != 0) {
     vm_raise_error(in, e);
     return e;
   }
   return get_dispatch(in, t, id);
 }
 
-ErrorCode prop_set_by_handle(int64_t handle, uint32_t id, std::optional<std::string_view> text, int32_t value) {
-  Interp& in = interp_current();
+ErrorCode prop_set_by_handle(Interp& in, int64_t handle, uint32_t id, std::optional<std::string_view> text,
+                             int32_t value) {
   Target t;
-  if (const ErrorCode e = resolve(forms_of(in).props, handle, true, &t); e != 0) {
+  if (const ErrorCode e = resolve(in.text, forms_of(in).props, handle, true, &t); e != 0) {
     vm_raise_error(in, e);
     return e;
   }
@@ -209,7 +209,7 @@ namespace {
 // Runs a get and takes its value off the stack.
 bool get_text(Interp& in, int64_t handle, uint32_t id, std::string* out) {
   const int32_t top = in.stack.top;
-  if (prop_get_by_handle(handle, id, true) != 0 || in.stack.top != top + 1) {
+  if (prop_get_by_handle(in, handle, id, true) != 0 || in.stack.top != top + 1) {
     while (in.stack.top > top) vm_pop(in);
     return false;
   }
@@ -219,8 +219,7 @@ bool get_text(Interp& in, int64_t handle, uint32_t id, std::string* out) {
 }
 }  // namespace
 
-int32_t prop_get_int_by_handle(int64_t handle, uint32_t id) {
-  Interp& in = interp_current();
+int32_t prop_get_int_by_handle(Interp& in, int64_t handle, uint32_t id) {
   std::string s;
   if (!get_text(in, handle, id, &s)) return 0;
   LStrLine l;
@@ -230,8 +229,7 @@ int32_t prop_get_int_by_handle(int64_t handle, uint32_t id) {
   return not_number ? 0 : v;
 }
 
-int32_t prop_get_number_by_handle(int64_t handle, uint32_t id) {
-  Interp& in = interp_current();
+int32_t prop_get_number_by_handle(Interp& in, int64_t handle, uint32_t id) {
   std::string s;
   int32_t v = 0;
   if (!get_text(in, handle, id, &s)) return 0;
@@ -240,8 +238,7 @@ int32_t prop_get_number_by_handle(int64_t handle, uint32_t id) {
   return val_to_int_decimal(in, l.ls(), &v) == 0 ? v : 0;
 }
 
-int32_t prop_get_cstr_by_handle(int64_t handle, uint32_t id, char* out, int32_t size) {
-  Interp& in = interp_current();
+int32_t prop_get_cstr_by_handle(Interp& in, int64_t handle, uint32_t id, char* out, int32_t size) {
   if (size <= 0) return 0;
   out[0] = 0;
   std::string s;
@@ -252,11 +249,11 @@ int32_t prop_get_cstr_by_handle(int64_t handle, uint32_t id, char* out, int32_t 
   return static_cast<int32_t>(n);
 }
 
-int32_t prop_set_int_by_handle(int64_t handle, uint32_t id, int32_t value) {
-  return prop_set_by_handle(handle, id, std::nullopt, value);
+int32_t prop_set_int_by_handle(Interp& in, int64_t handle, uint32_t id, int32_t value) {
+  return prop_set_by_handle(in, handle, id, std::nullopt, value);
 }
-int32_t prop_set_cstr_by_handle(int64_t handle, uint32_t id, const char* text) {
-  return prop_set_by_handle(handle, id, std::string_view(text ? text : ""), 0);
+int32_t prop_set_cstr_by_handle(Interp& in, int64_t handle, uint32_t id, const char* text) {
+  return prop_set_by_handle(in, handle, id, std::string_view(text ? text : ""), 0);
 }
 
 // ---- the editor API table's property and window entries ----
@@ -265,19 +262,21 @@ namespace {
 // A library's 32-bit handle: the template in the high half, the object or
 // control in the low half.
 int64_t library_handle(int32_t handle) { return static_cast<uint32_t>(handle); }
+// A library's calls hand no interpreter: the installed one's.
+Interp& library_interp() { return interp_current(); }
 }  // namespace
 
 int32_t dll_property_get_int(int32_t handle, int32_t id) {
-  return prop_get_int_by_handle(library_handle(handle), static_cast<uint32_t>(id));
+  return prop_get_int_by_handle(library_interp(), library_handle(handle), static_cast<uint32_t>(id));
 }
 int32_t dll_property_get_number(int32_t handle, int32_t id) {
-  return prop_get_number_by_handle(library_handle(handle), static_cast<uint32_t>(id));
+  return prop_get_number_by_handle(library_interp(), library_handle(handle), static_cast<uint32_t>(id));
 }
 int32_t dll_property_get_cstr(int32_t handle, int32_t id, char* out, int32_t size) {
-  return prop_get_cstr_by_handle(library_handle(handle), static_cast<uint32_t>(id), out, size);
+  return prop_get_cstr_by_handle(library_interp(), library_handle(handle), static_cast<uint32_t>(id), out, size);
 }
 int32_t dll_property_get_bytes(int32_t handle, int32_t id, char* out, int32_t count) {
-  Interp& in = interp_current();
+  Interp& in = library_interp();
   std::string s;
   if (count <= 0 || !out || !get_text(in, library_handle(handle), static_cast<uint32_t>(id), &s)) return 0;
   const size_t n = std::min(s.size(), static_cast<size_t>(count));
@@ -285,16 +284,16 @@ int32_t dll_property_get_bytes(int32_t handle, int32_t id, char* out, int32_t co
   return static_cast<int32_t>(n);
 }
 int32_t dll_property_set_int(int32_t handle, int32_t id, int32_t value) {
-  return prop_set_int_by_handle(library_handle(handle), static_cast<uint32_t>(id), value);
+  return prop_set_int_by_handle(library_interp(), library_handle(handle), static_cast<uint32_t>(id), value);
 }
 int32_t dll_property_set_cstr(int32_t handle, int32_t id, const char* text) {
-  return prop_set_cstr_by_handle(library_handle(handle), static_cast<uint32_t>(id), text);
+  return prop_set_cstr_by_handle(library_interp(), library_handle(handle), static_cast<uint32_t>(id), text);
 }
 int32_t dll_property_set(int32_t handle, int32_t id, int32_t value, const char* text) {
-  if (!text) return prop_set_int_by_handle(library_handle(handle), static_cast<uint32_t>(id), value);
+  if (!text) return prop_set_int_by_handle(library_interp(), library_handle(handle), static_cast<uint32_t>(id), value);
   // With a text a positive number is its length; otherwise it runs to its NUL.
   const size_t cap = value > 0 ? static_cast<size_t>(value) : static_cast<size_t>(LSTR_CAP_LINE);
-  return prop_set_by_handle(library_handle(handle), static_cast<uint32_t>(id),
+  return prop_set_by_handle(library_interp(), library_handle(handle), static_cast<uint32_t>(id),
                             std::string_view(text, strnlen(text, cap)), 0);
 }
 
@@ -302,9 +301,10 @@ int32_t dll_push_window(int32_t handle, WindowSave* save) {
   const int64_t h = library_handle(handle);
   const uint32_t high = static_cast<uint32_t>(h >> kHandleTemplateShift);
   if (high != 0) return tpl_is_template(high) ? ERR_REQUIRES_DISPLAYED_OBJECT : ERR_INVALID_OBJECT_HANDLE;
-  WindowObject* o = h == 0 ? object_current() : obj_get(static_cast<int32_t>(h));
+  TextState& ts = library_interp().text;
+  WindowObject* o = h == 0 ? object_current(ts) : object_record(ts, static_cast<int32_t>(h));
   if (!o || !save) return ERR_INVALID_OBJECT_HANDLE;
-  window_push_current(text_state(), o, *save);
+  window_push_current(ts, o, *save);
   return 0;
 }
 
@@ -405,7 +405,7 @@ void op_property_get_current(Interp& in) {
   uint8_t id = 0;
   if (!vm_fetch_u8(in, &id)) return;
   if (!object_current(in.text)) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
-  prop_get_by_handle(0, id, true);
+  prop_get_by_handle(in, 0, id, true);
 }
 
 // property_get_handle: id depth; depth 0 pops the handle, depth n reads it n - 1 below
@@ -419,7 +419,7 @@ void op_property_get_handle(Interp& in) {
   const bool ok = handle_at_depth(in, at, &handle);
   if (depth == 0) vm_pop(in);
   if (!ok) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
-  prop_get_by_handle(handle, id, false);
+  prop_get_by_handle(in, handle, id, false);
 }
 
 // property_set_current: value -> set the property of the current object.
@@ -448,7 +448,7 @@ void op_property_set_handle(Interp& in) {
   if (keep) vm_push_bytes(in, value.data(), static_cast<int32_t>(value.size()));
   if (!ok) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   Target t;
-  if (const ErrorCode e = resolve(forms_of(in).props, handle, false, &t); e != 0) return vm_raise_error(in, e);
+  if (const ErrorCode e = resolve(in.text, forms_of(in).props, handle, false, &t); e != 0) return vm_raise_error(in, e);
   SetValue v;
   v.text = value;
   set_dispatch(in, t, id, v, true);

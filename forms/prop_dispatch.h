@@ -50,18 +50,19 @@ inline constexpr int64_t kHandleTemplateShift = 16;
 
 // Resolves a handle and runs the get dispatch: pushes the value. 0, or the
 // error raised.
-ErrorCode prop_get_by_handle(int64_t handle, uint32_t id, bool allow_current);
+ErrorCode prop_get_by_handle(Interp& in, int64_t handle, uint32_t id, bool allow_current);
 // Sets from a value of the program's own code: text when given (at most
 // 1024 bytes), else the number. 0 or the error raised.
-ErrorCode prop_set_by_handle(int64_t handle, uint32_t id, std::optional<std::string_view> text, int32_t value);
+ErrorCode prop_set_by_handle(Interp& in, int64_t handle, uint32_t id, std::optional<std::string_view> text,
+                             int32_t value);
 
 // Direct entry points; handle 0 is the current object. The gets leave the
 // stack as they found it.
-int32_t prop_get_int_by_handle(int64_t handle, uint32_t id);     // 0 when the get fails
-int32_t prop_get_number_by_handle(int64_t handle, uint32_t id);  // decimal parse; 0 on failure
-int32_t prop_get_cstr_by_handle(int64_t handle, uint32_t id, char* out, int32_t size);
-int32_t prop_set_int_by_handle(int64_t handle, uint32_t id, int32_t value);
-int32_t prop_set_cstr_by_handle(int64_t handle, uint32_t id, const char* text);
+int32_t prop_get_int_by_handle(Interp& in, int64_t handle, uint32_t id);     // 0 when the get fails
+int32_t prop_get_number_by_handle(Interp& in, int64_t handle, uint32_t id);  // decimal parse; 0 on failure
+int32_t prop_get_cstr_by_handle(Interp& in, int64_t handle, uint32_t id, char* out, int32_t size);
+int32_t prop_set_int_by_handle(Interp& in, int64_t handle, uint32_t id, int32_t value);
+int32_t prop_set_cstr_by_handle(Interp& in, int64_t handle, uint32_t id, const char* text);
 
 // Strings of live objects: heap handles in the block (0 the empty string).
 // Replace, create or free by the rule: a string given replaces or creates

@@ -55,7 +55,7 @@ void relayout(WindowObject* o) {
   if (o && form_object(o).redraw_on) native_ops(o).relayout(o);
 }
 // New native windows after a change of style, alignment or similar.
-void recreate(WindowObject* o) { obj_realize_tree(o); }
+void recreate(Interp& in, WindowObject* o) { obj_realize_tree(in, o); }
 
 bool frame_child(const WindowObject* o) { return obj_is_frame_child(o); }
 
@@ -181,7 +181,7 @@ void pa_set_style(Interp& in) {
   store_num(in);
   if (!o) return;
   if (o->type == kObjCombo && old != field(in))
-    recreate(o);
+    recreate(in, o);
   else
     repaint(o);
 }
@@ -201,7 +201,7 @@ void pa_set_border(Interp& in) {
     native_ops(o).repaint(o);
     return;
   }
-  if (!(o->type == kObjForm && form_object(o).design_mode)) recreate(o);
+  if (!(o->type == kObjForm && form_object(o).design_mode)) recreate(in, o);
 }
 
 void pa_set_scroll_bars(Interp& in) {
@@ -229,7 +229,7 @@ void pa_set_display_mode(Interp& in) {
 void pa_set_recreate(Interp& in) {
   const uint32_t old = field(in);
   store_num(in);
-  if (live(in) && old != field(in)) recreate(live(in));
+  if (live(in) && old != field(in)) recreate(in, live(in));
 }
 
 void pa_get_window_state(Interp& in) {
@@ -469,7 +469,7 @@ void pa_set_own_paint(Interp& in) {
     return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field(in);
   store(in, S(in).num != 0);
-  if (o && !form_object(o).design_mode && old != field(in)) recreate(o);
+  if (o && !form_object(o).design_mode && old != field(in)) recreate(in, o);
 }
 
 void pa_get_shows_default(Interp& in) { vm_push_int(in, form_object(live(in)).shows_default); }

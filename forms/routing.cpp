@@ -30,8 +30,7 @@ namespace {
 // Looked up each time: a module loaded later may define the table.
 int32_t named_table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
 
-void run_binding(WindowObject* target, EventCode, uint32_t binding, std::span<const std::string_view> args) {
-  Interp& in = interp_current();
+void run_binding(Interp& in, WindowObject* target, uint32_t binding, std::span<const std::string_view> args) {
   WindowSave save;
   window_push_current(in.text, target, save);
   if (const uint32_t module = binding >> 16; module != 0) {
@@ -222,11 +221,11 @@ void obj_tree_set_design_mode(WindowObject* obj, uint8_t value) {
       true);
 }
 
-WindowObject* obj_find_by_name(std::string_view name) {
+WindowObject* obj_find_by_name(TextState& ts, std::string_view name) {
   std::string dash(name);
   std::replace(dash.begin(), dash.end(), '_', '-');
-  for (int32_t id = 1; id < window_table_count(text_state()); ++id) {
-    WindowObject* o = object_record(id);
+  for (int32_t id = 1; id < window_table_count(ts); ++id) {
+    WindowObject* o = object_record(ts, id);
     if (!o || o->type < 1 || o->type > 18) continue;
     const std::string_view n = prop_block_string(form_object(o).props, Prop::Name);
     if (n.size() == dash.size() && std::equal(n.begin(), n.end(), dash.begin(), [](char a, char b) {
@@ -314,13 +313,14 @@ int32_t form_build_name_hash(WindowObject* form) {
 }
 
 int32_t form_find_control_by_name(std::string_view name, uint8_t bucket, int32_t excluded) {
-  WindowObject* top = obj_top_level(object_current());
+  TextState& ts = interp_current().text;  // the macro layer's port hands no record
+  WindowObject* top = obj_top_level(object_current(ts));
   if (!free_standing_form(top)) return 0;
   if (!form_object(top).name_index)
     if (const int32_t r = form_build_name_hash(top); r != 0) return r;
   const int32_t id = look_up_control(top, name, bucket, excluded);
   // A control closed since the table was built leaves its entry behind.
-  if (id > 0 && obj_top_level(object_record(id)) != top) {
+  if (id > 0 && obj_top_level(object_record(ts, id)) != top) {
     if (const int32_t r = form_build_name_hash(top); r != 0) return r;
     return look_up_control(top, name, bucket, excluded);
   }
@@ -519,7 +519,7 @@ bool obj_raise_event(FormsState& fs, WindowObject* obj, EventCode event, std::sp
   if (ObjEventRunner run = fs.event_runner)
     run(target, event, binding, args);
   else
-    run_binding(target, event, binding, args);
+    run_binding(interp_of(fs), target, binding, args);
   return true;
 }
 

@@ -60,7 +60,7 @@ void obj_tree_set_design_changed(WindowObject* obj, uint8_t value);
 bool obj_tree_design_changed(WindowObject* obj);
 void obj_tree_set_design_mode(WindowObject* obj, uint8_t value);
 // The live object with the lowest id named `name` (case ignored).
-WindowObject* obj_find_by_name(std::string_view name);
+WindowObject* obj_find_by_name(TextState& ts, std::string_view name);
 
 // The control names of a free-standing form, kept in a handle-heap block
 // (the form's name_index) until a control is made in the form or renamed:

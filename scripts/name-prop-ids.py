@@ -19,9 +19,9 @@ ROOT = Path(__file__).resolve().parent.parent
 ID_ARGUMENT = {
     "prop_get_field": 1, "prop_set_field": 1, "prop_field_value": 1, "prop_record": 0,
     "ctl_prop": 1, "ctl_prop_set": 1,
-    "prop_get_by_handle": 1, "prop_set_by_handle": 1, "prop_get_int_by_handle": 1,
-    "prop_get_number_by_handle": 1, "prop_get_cstr_by_handle": 1, "prop_set_int_by_handle": 1,
-    "prop_set_cstr_by_handle": 1, "prop_block_set_string": 1, "prop_block_string": 1,
+    "prop_get_by_handle": 2, "prop_set_by_handle": 2, "prop_get_int_by_handle": 2,
+    "prop_get_number_by_handle": 2, "prop_get_cstr_by_handle": 2, "prop_set_int_by_handle": 2,
+    "prop_set_cstr_by_handle": 2, "prop_block_set_string": 1, "prop_block_string": 1,
     "tpl_is_string_prop": 1, "tpl_string": 1, "tpl_set_string": 1, "tpl_update_string": 1,
     "prop": 1,  # the forms' short readers of one object's property
 }

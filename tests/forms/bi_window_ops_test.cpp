@@ -85,7 +85,7 @@ TEST_F(WindowOps, FrameAndFormOperations) {
     ErrorCode raised;
     std::string rc;
   };
-  WindowObject* editor = window_new_child(nullptr);
+  WindowObject* editor = window_new_child(text_state(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = obj_frame_object();
   const std::string F = id(f_);
@@ -173,7 +173,7 @@ TEST_F(WindowOps, FlushDeliversADeferredFocusChangeOnce) {
   events.clear();
   WindowObject* gone = control(f_, kObjCheck);
   f.pending = gone->handle;
-  obj_destroy(gone);
+  obj_destroy(interp_current(), gone);
   app_flush_focus_events(forms_of(interp_current()));
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, EventCode>>{{button_->handle, kEvOnLostFocus}}));
   ctl_set_event_raiser(forms_of(interp_current()), nullptr);
@@ -276,7 +276,7 @@ TEST_F(WindowOps, TabStopsOfAViewsTextDisplay) {
   // A list on a form in twips (15 a pixel): widths go in and out through pixels.
   WindowObject* tf = form(kScaleTwips);
   WindowObject* list = control(tf, kObjList);
-  ASSERT_EQ(list_create_buffer(list), 0);
+  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
   EditorDisplay led;
   viewtest::views = {list, &led};
   window_set_current(ts(), list, 0);

@@ -196,7 +196,7 @@ TEST_F(ClipCtl, ThePlaceTravelsInPixelsAndLandsInTheContainersUnit) {
   ASSERT_EQ(copy_from(src), "0");
   std::vector<ClipObject> objects;
   window_set_current(ts(), src, 0);
-  ASSERT_EQ(clip_collect_controls(&objects), 0);
+  ASSERT_EQ(clip_collect_controls(text_state(), &objects), 0);
   ASSERT_EQ(objects.size(), 2u);
   struct Want {
     int32_t x, y, w, h;
@@ -236,7 +236,7 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   (void)hidden;
   std::vector<ClipObject> objects;
   window_set_current(ts(), t, 0);
-  ASSERT_EQ(clip_collect_controls(&objects), 0);
+  ASSERT_EQ(clip_collect_controls(text_state(), &objects), 0);
   ASSERT_EQ(objects.size(), 1u) << "the form once, with all its controls";
   ASSERT_EQ(objects[0].records.size(), 3u);
   EXPECT_EQ(prop_field_value(objects[0].records[0].block, Prop::Left), 0) << "a selected form gives the corner";
@@ -349,7 +349,7 @@ TEST_F(ClipCtl, Refusals) {
   EXPECT_EQ(copy_from(src), std::to_string(ERR_NOTHING_SELECTED));
   EXPECT_EQ(copy_from(c), std::to_string(ERR_NOTHING_SELECTED));
   // Objects that copy nothing and paste nothing.
-  WindowObject* editor = window_new_child(nullptr);
+  WindowObject* editor = window_new_child(text_state(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();  // an editor window: the frame's child
   form_object(c).selected = 1;
@@ -378,7 +378,7 @@ TEST_F(ClipCtl, AMalformedBlockIsRefusedBeforeAnythingIsMade) {
   form_object(g).selected = 1;
   window_set_current(ts(), src, 0);
   std::vector<ClipObject> good;
-  ASSERT_EQ(clip_collect_controls(&good), 0);
+  ASSERT_EQ(clip_collect_controls(text_state(), &good), 0);
   struct Case {
     const char* name;
     void (*spoil)(std::vector<ClipObject>&);
@@ -501,7 +501,7 @@ class ClipCtlEvents : public keytest::KeyTest {
                            if (on_raise) on_raise(t, e);
                          });
     on_raise = nullptr;
-    ASSERT_EQ(objects_init(1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
     keytest::Mod mod;
     mod.command("noop");
     mod.op("return");
@@ -515,11 +515,11 @@ class ClipCtlEvents : public keytest::KeyTest {
   void TearDown() override {
     obj_set_event_runner(forms_of(interp_current()), nullptr);
     clip_put(interp_current(), {});  // an empty clipboard
-    objects_shutdown();
+    objects_shutdown(forms_of(interp_current()), text_state());
     KeyTest::TearDown();
   }
   static WindowObject* make(WindowObject* parent, int32_t type, bool design) {
-    WindowObject* o = window_new_child(parent);
+    WindowObject* o = window_new_child(text_state(), parent);
     obj_set_type(o, type);
     form_object(o).design_mode = design ? 1 : 0;
     return o;
@@ -548,7 +548,7 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
   ASSERT_EQ(clip_read_controls(clip_write_controls([&] {
                                  window_set_current(ts(), src, 0);
                                  std::vector<ClipObject> o;
-                                 EXPECT_EQ(clip_collect_controls(&o), 0);
+                                 EXPECT_EQ(clip_collect_controls(text_state(), &o), 0);
                                  return o;
                                }()),
                                &objects),
@@ -588,7 +588,7 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
   }
   window_set_current(ts(), src, 0);
   std::vector<ClipObject> objects;
-  ASSERT_EQ(clip_collect_controls(&objects), 0);
+  ASSERT_EQ(clip_collect_controls(text_state(), &objects), 0);
   ASSERT_EQ(objects.size(), 3u);
   g_closing = make(nullptr, kObjForm, false);
   const int32_t last = obj_last_id();
@@ -596,7 +596,7 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
     if (e == kEvOnCreate2 && g_closing) {
       WindowObject* f = g_closing;
       g_closing = nullptr;
-      obj_destroy(f);
+      obj_destroy(interp_current(), f);
     }
   };
   window_set_current(ts(), g_closing, 0);
@@ -617,7 +617,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     clip_put(interp_current(), {});  // an empty clipboard
     obj_set_event_runner(forms_of(interp_current()), nullptr);
-    ASSERT_EQ(objects_init(1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
     const std::vector<uint8_t> state = slurp_bytes(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu");
     ASSERT_FALSE(state.empty()) << "the build makes app/zorvex.stu";
     window_link_edit_list(ts(), editor(""));
@@ -625,11 +625,11 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
   }
   void TearDown() override {
     clip_put(interp_current(), {});  // an empty clipboard
-    objects_shutdown();
+    objects_shutdown(forms_of(interp_current()), text_state());
     KeyTest::TearDown();
   }
   static WindowObject* make(WindowObject* parent, int32_t type) {
-    WindowObject* o = window_new_child(parent);
+    WindowObject* o = window_new_child(text_state(), parent);
     obj_set_type(o, type);
     form_object(o).design_mode = 1;
     return o;

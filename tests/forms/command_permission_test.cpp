@@ -37,7 +37,7 @@ class CommandPermission : public keytest::KeyTest {
       mod.op("return");
     }
     boot(mod);
-    ASSERT_EQ(objects_init(1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
     edit_ = window_object(editor("some text\n"));
     obj_type_editor_window(edit_);  // a child of the frame, as the window layer makes them
     ASSERT_EQ(form_object(obj_frame_object()).first_child, edit_);
@@ -46,7 +46,7 @@ class CommandPermission : public keytest::KeyTest {
     obj_set_type(cmdline_, kObjText);
   }
   void TearDown() override {
-    objects_shutdown();
+    objects_shutdown(forms_of(interp_current()), text_state());
     KeyTest::TearDown();
   }
   // Runs a line as the command line's built-in does, with cur current.

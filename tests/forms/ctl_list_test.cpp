@@ -51,9 +51,9 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   window_set_current(ts(), f, 0);
   const int before = buf_live_count(ts());
 
-  ASSERT_EQ(list_create_buffer(list), 0);
-  ASSERT_EQ(list_create_buffer(text_list), 0);
-  ASSERT_EQ(list_create_buffer(label), 0);
+  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
+  ASSERT_EQ(list_create_buffer(text_state(), text_list), 0);
+  ASSERT_EQ(list_create_buffer(text_state(), label), 0);
   EXPECT_EQ(object_current(), f) << "the current object stays";
   EXPECT_EQ(buf_live_count(ts()), before + 2);
   EXPECT_EQ(label->view, nullptr) << "only lists get one";
@@ -70,7 +70,7 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   EXPECT_TRUE(items(list).empty()) << "a list starts without items";
   EXPECT_EQ(items(text_list), std::vector<std::string>{""}) << "a text window keeps its first line";
 
-  ASSERT_EQ(list_create_buffer(list), 0);
+  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
   EXPECT_EQ(list->view->buffer, b) << "a list that has one keeps it";
   EXPECT_EQ(buf_live_count(ts()), before + 2);
 }
@@ -79,7 +79,7 @@ TEST_F(ListBuffer, MacrosAddRemoveAndChooseItems) {
   frame();
   WindowObject* f = form();
   WindowObject* list = control(f, kObjList);
-  ASSERT_EQ(list_create_buffer(list), 0);
+  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
   for (const char* item : {"alpha", "beta", "gamma", "delta"}) EXPECT_EQ(on(list, "insert_line", {item}).raised, 0);
   EXPECT_EQ(items(list), (std::vector<std::string>{"alpha", "beta", "gamma", "delta"}));
 
@@ -93,7 +93,7 @@ TEST_F(ListBuffer, MacrosAddRemoveAndChooseItems) {
   EXPECT_EQ(items(list), (std::vector<std::string>{"alpha", "gamma", "omega", "delta"}))
       << "an item goes after the chosen one";
 
-  list_clear(list);
+  list_clear(text_state(), list);
   EXPECT_TRUE(items(list).empty());
   EXPECT_EQ(on(list, "insert_line", {"again"}).raised, 0);
   EXPECT_EQ(items(list), std::vector<std::string>{"again"});
@@ -111,15 +111,15 @@ TEST_F(ListBuffer, TheBufferGoesWithItsList) {
   WindowObject* f = form();
   WindowObject* first = control(f, kObjList);
   WindowObject* second = control(f, kObjList);
-  ASSERT_EQ(list_create_buffer(first), 0);
-  ASSERT_EQ(list_create_buffer(second), 0);
+  ASSERT_EQ(list_create_buffer(text_state(), first), 0);
+  ASSERT_EQ(list_create_buffer(text_state(), second), 0);
   const int32_t second_buffer = second->view->buffer->handle;
   ASSERT_EQ(buf_live_count(ts()), base + 2);
 
-  ASSERT_EQ(obj_destroy(first), 0);
+  ASSERT_EQ(obj_destroy(interp_current(), first), 0);
   EXPECT_EQ(buf_live_count(ts()), base + 1) << "the list's buffer is closed";
   EXPECT_EQ(buf_record(ts(), second_buffer), second->view->buffer) << "the other list keeps its own";
-  ASSERT_EQ(obj_destroy(f), 0);
+  ASSERT_EQ(obj_destroy(interp_current(), f), 0);
   EXPECT_EQ(buf_live_count(ts()), base) << "a form takes its lists' buffers along";
   EXPECT_EQ(buf_record(ts(), keep->handle), keep);
 }
@@ -136,7 +136,7 @@ TEST_F(ListBuffer, ABufferShownByChoiceStaysWhenItsObjectGoes) {
   window_set_current(ts(), list, 0);
   ASSERT_EQ(view_show_buffer(ts(), shown, 0), 0);
   const int before = buf_live_count(ts());
-  ASSERT_EQ(obj_destroy(list), 0);
+  ASSERT_EQ(obj_destroy(interp_current(), list), 0);
   EXPECT_EQ(buf_live_count(ts()), before);
   EXPECT_EQ(buf_record(ts(), shown->handle), shown);
 }

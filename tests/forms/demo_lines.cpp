@@ -8,6 +8,7 @@
 #include "display/display_state.h"
 #include "display/msgline.h"
 #include "display/status_click_port.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "text/engine.h"
@@ -57,7 +58,7 @@ int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   text_engine_init(text_state());
   xfInitX(xf());
-  if (objects_init(1024, 768) != 0) return 2;
+  if (objects_init(forms_of(interp_current()), text_state(), 1024, 768) != 0) return 2;
   colour_pair_set(ds, 4, ColourPair{0x000000, 0x80FFFF});
   colour_pair_set(ds, 5, ColourPair{0x000000, 0xE0FFE0});
   WinRegisterClass(xf(), "zx_lines", client_proc, 0, 0);

@@ -361,7 +361,7 @@ TEST_F(Designer, TrackingErrors) {
   window_set_current(ts(), c, 0);
   EXPECT_EQ(op("X", 0, 0).raised, ERR_INVALID_ARGUMENT);
   EXPECT_EQ(op("I", 0, 0).raised, 0);
-  obj_destroy(c);
+  obj_destroy(interp_current(), c);
   window_set_current(ts(), f, 0);
   EXPECT_EQ(op("M", 5, 5).raised, ERR_INVALID_ARGUMENT) << "the tracked object is gone";
   EXPECT_EQ(op("T", 5, 5).raised, ERR_INVALID_ARGUMENT);

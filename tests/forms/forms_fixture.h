@@ -40,12 +40,12 @@ class FormsTest : public bitest::BufferBuiltinTest {
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     viewtest::install();
     editor_options_apply();  // the fresh options' copies below
-    ASSERT_EQ(objects_init(1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
   }
   void TearDown() override {
     native_set_table(forms_of(interp_current()), kNativeHeadlessTable);  // the objects go without their windows
     obj_timer_free_all(forms_of(interp_));
-    objects_shutdown();
+    objects_shutdown(forms_of(interp_current()), text_state());
     BufferBuiltinTest::TearDown();
   }
 
@@ -64,13 +64,13 @@ class FormsTest : public bitest::BufferBuiltinTest {
   }
   // A form under the frame (a top-level form) and a control in it.
   WindowObject* form(int32_t scale = 1) {
-    WindowObject* f = window_new_child(nullptr);
+    WindowObject* f = window_new_child(text_state(), nullptr);
     obj_set_type(f, kObjForm);
     prop_set_field(form_object(f).props, Prop::ScaleMode, static_cast<uint32_t>(scale));
     return f;
   }
   WindowObject* control(WindowObject* parent, int32_t type) {
-    WindowObject* c = window_new_child(parent);
+    WindowObject* c = window_new_child(text_state(), parent);
     obj_set_type(c, type);
     return c;
   }
@@ -133,7 +133,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
   // The value of a property read through the direct entry point.
   static std::string read(WindowObject* o, int id) {
     char out[1100];
-    prop_get_cstr_by_handle(o->handle, static_cast<uint32_t>(id), out, sizeof out);
+    prop_get_cstr_by_handle(interp_current(), o->handle, static_cast<uint32_t>(id), out, sizeof out);
     return out;
   }
 

@@ -78,7 +78,7 @@ class InputTranslate : public KeyTest {
     xf_set_event_source(xf(), XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     editor_options_apply();
-    ASSERT_EQ(objects_init(1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
     Mod mod;
     mod.global("menus");
     mod.command("noop");
@@ -100,7 +100,7 @@ class InputTranslate : public KeyTest {
   void TearDown() override {
     evt_clear_break();
     sys_.reset();  // the case's windows go here
-    objects_shutdown();
+    objects_shutdown(forms_of(interp_current()), text_state());
     KeyTest::TearDown();
   }
   static XfWindow* make_window() {
@@ -120,9 +120,9 @@ class InputTranslate : public KeyTest {
   // Times "-on-activate-menu" ran.
   static int menu_activations() { return std::stoi(global("menus")); }
   static WindowObject* object_with(const char* table_name) {
-    WindowObject* f = window_new_child(nullptr);
+    WindowObject* f = window_new_child(text_state(), nullptr);
     obj_set_type(f, kObjForm);
-    WindowObject* c = window_new_child(f);
+    WindowObject* c = window_new_child(text_state(), f);
     obj_set_type(c, kObjCommand);
     form_object(c).menu = 1;
     if (table_name) prop_set_field(form_object(c).props, Prop::EventTable, name_find(table_name, NF_EVENT_TABLE));
@@ -265,7 +265,7 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   EXPECT_EQ(key(XK_F10, 0, a, kMenuOwnObject), kInputEvent);
   EXPECT_EQ(menu_activations(), 0);
   // An MDI child is asked even without a menu.
-  WindowObject* child = window_new_child(nullptr);
+  WindowObject* child = window_new_child(text_state(), nullptr);
   obj_set_type(child, kObjForm);
   form_object(child).parent = obj_frame_object();  // an MDI child form
   prop_set_field(form_object(child).props, Prop::EventTable, name_find("other", NF_EVENT_TABLE));

@@ -51,7 +51,7 @@ TEST_F(Modal, ShowModalRefusals) {
   frame();
   WindowObject* f = shown_form();
   WindowObject* c = control(f, kObjCommand);
-  WindowObject* editor = window_new_child(nullptr);
+  WindowObject* editor = window_new_child(text_state(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();  // an editor window
   WindowObject* modal = shown_form();
@@ -129,7 +129,7 @@ TEST_F(Modal, FindModalAndEnableAll) {
   WindowObject* hidden = form();  // property 11 = 0: left alone
   prop_set_field(form_object(hidden).props, Prop::Visible, 0);
   prop_set_field(form_object(hidden).props, Prop::Enabled, 1);
-  WindowObject* editor = window_new_child(nullptr);
+  WindowObject* editor = window_new_child(text_state(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();
   prop_set_field(form_object(editor).props, Prop::Visible, 1),

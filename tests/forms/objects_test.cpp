@@ -39,7 +39,7 @@ TEST_F(Objects, CreationRefusals) {
   frame();
   WindowObject* f = form();
   const std::string fid = std::to_string(f->handle);
-  WindowObject* editor = window_new_child(nullptr);
+  WindowObject* editor = window_new_child(text_state(), nullptr);
   form_object(editor).parent = frame();  // an editor window: the frame's child
   const std::string eid = std::to_string(editor->handle);
   struct Case {
@@ -125,7 +125,7 @@ TEST_F(Objects, IdsAreReusedButSerialsAreNot) {
   WindowObject* a = control(f, kObjText);
   const int32_t id = a->handle;
   const uint32_t serial = a->serial;
-  EXPECT_EQ(obj_destroy(a), 0);
+  EXPECT_EQ(obj_destroy(interp_current(), a), 0);
   EXPECT_EQ(obj_get(id), nullptr);
   EXPECT_EQ(obj_last_id(), id) << "the high-water mark stays";
   EXPECT_EQ(call("is_window_id", {std::to_string(id)}).value, "0");
@@ -171,7 +171,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
     EXPECT_EQ(r.layout_rect[2], 0);
   };
   dirty(a);
-  ASSERT_EQ(obj_destroy(a), 0);
+  ASSERT_EQ(obj_destroy(interp_current(), a), 0);
   WindowObject* b = control(f, kObjLabel);
   ASSERT_EQ(b->handle, id) << "last freed, first reused";
   expect_fresh(b, "destroyed and made again");
@@ -207,7 +207,7 @@ TEST_F(Objects, NoFormsRecordOutlivesTheShutdown) {
   form_object(a).first_child = f;
   const int32_t handle = a->handle;
   const uint32_t serial = a->serial;
-  objects_shutdown();
+  objects_shutdown(forms_of(interp_current()), text_state());
   texttest::FreshTextState text;
   WindowObject* later = object_alloc();
   while (later && later->handle < handle) later = object_alloc();
@@ -226,17 +226,17 @@ TEST_F(Objects, DestroyFreesTheSubtreeAndRelinks) {
   WindowObject* inner = control(b, kObjCheck);
   WindowObject* c = control(f, kObjLabel);
   const int32_t ib = b->handle, ii = inner->handle;
-  EXPECT_EQ(obj_destroy(b), 0);
+  EXPECT_EQ(obj_destroy(interp_current(), b), 0);
   EXPECT_EQ(obj_get(ib), nullptr);
   EXPECT_EQ(obj_get(ii), nullptr);
   EXPECT_EQ(form_object(a).next, c);
   EXPECT_EQ(form_object(c).prev, a);
   // Freeing the first child makes the previous sibling the first child.
-  EXPECT_EQ(obj_destroy(a), 0);
+  EXPECT_EQ(obj_destroy(interp_current(), a), 0);
   EXPECT_EQ(form_object(f).first_child, c);
   EXPECT_EQ(form_object(c).next, c);
-  EXPECT_EQ(obj_destroy(obj_frame_object()), ERR_NOT_ALLOWED_ON_OBJECT);
-  EXPECT_EQ(obj_destroy(obj_app_form()), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(obj_destroy(interp_current(), obj_frame_object()), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(obj_destroy(interp_current(), obj_app_form()), ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
 // Closing the current object hands over to its previous sibling; the last
@@ -246,9 +246,9 @@ TEST_F(Objects, TheCurrentObjectClosedHandsOverToItsPreviousSibling) {
   WindowObject* a = control(f, kObjText);
   WindowObject* b = control(f, kObjText);
   window_set_current(ts(), b, 0);
-  EXPECT_EQ(obj_destroy(b), 0);
+  EXPECT_EQ(obj_destroy(interp_current(), b), 0);
   EXPECT_EQ(object_current(), a);
-  EXPECT_EQ(obj_destroy(a), 0);
+  EXPECT_EQ(obj_destroy(interp_current(), a), 0);
   EXPECT_EQ(object_current(), f);
 }
 
@@ -273,7 +273,7 @@ TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   EXPECT_EQ(form_object(cl).props.type, kObjText);
   EXPECT_EQ(form_object(cl).parent, nullptr);
 
-  WindowObject* hidden = window_new_child(nullptr);
+  WindowObject* hidden = window_new_child(text_state(), nullptr);
   hidden->flags |= kWinHidden;
   window_set_current(ts(), hidden, 0);
   ASSERT_EQ(view_attach_buffer(ts(), pos_record(ts(), buf_->own_pos), buf_, nullptr, 0, false), 0);
@@ -323,7 +323,7 @@ TEST_F(Objects, UnitsAndContainers) {
   EXPECT_EQ(obj_container_unit(c, kContainerHandle), f->handle);
   EXPECT_EQ(obj_container_unit(f, kContainerScale), 1) << "a free form works in twips";
   EXPECT_EQ(obj_container_unit(f, kContainerHandle), 0);
-  WindowObject* editor = window_new_child(nullptr);
+  WindowObject* editor = window_new_child(text_state(), nullptr);
   form_object(editor).parent = frame();
   obj_set_type(editor, kObjForm);
   EXPECT_EQ(obj_container_unit(editor, kContainerScale), 3);
@@ -433,13 +433,13 @@ TEST_F(ControlNames, FollowRenamesAndClosesAndOnlyFreeForms) {
   ASSERT_EQ(set(a->handle, 28, "renamed").raised, 0);
   EXPECT_EQ(find("first"), 0);
   EXPECT_EQ(find("renamed"), a->handle);
-  ASSERT_EQ(obj_destroy(b), 0);
+  ASSERT_EQ(obj_destroy(interp_current(), b), 0);
   window_set_current(ts(), f, 0);
   EXPECT_EQ(find("second"), 0);
   form_object(f).mdi_form = 1;
   EXPECT_EQ(find("renamed"), 0);
   form_object(f).mdi_form = 0;
-  WindowObject* editor = window_new_child(nullptr);
+  WindowObject* editor = window_new_child(text_state(), nullptr);
   form_object(editor).parent = frame();  // an editor window: the frame's child
   obj_set_type(editor, kObjForm);
   WindowObject* inside = control(editor, kObjText);

@@ -49,14 +49,14 @@ TEST_F(Dispatch, EveryIdOnEveryType) {
     }
     o->type = kObjLabel;
     form_object(o).props.type = kObjLabel;
-    obj_destroy(o);
+    obj_destroy(interp_current(), o);
   }
 }
 
 TEST_F(Dispatch, HandlesThatNameNothing) {
   WindowObject* f = form();
   const int32_t dead = control(f, kObjText)->handle;
-  obj_destroy(obj_get(dead));
+  obj_destroy(interp_current(), obj_get(dead));
   for (const char* h : {"abc", "0", "-5", "99", "4294967296"}) {
     Out o = run_code(
         [&](bc::ImageBuilder& b) {
@@ -285,7 +285,7 @@ TEST_F(Dispatch, SetterRulesAndRefusals) {
     }
   }
   EXPECT_EQ(prop_block_string(form_object(chk).props, Prop::Name), "my-box") << "stored with '-'";
-  EXPECT_EQ(obj_find_by_name("MY_BOX"), chk);
+  EXPECT_EQ(obj_find_by_name(text_state(), "MY_BOX"), chk);
   // One default button per form.
   set(b1->handle, 1, "1");
   set(b2->handle, 1, "1");
@@ -327,14 +327,14 @@ TEST_F(Dispatch, GeometryFollowsTheNativeWindow) {
 TEST_F(Dispatch, DirectEntryPoints) {
   WindowObject* f = form();
   window_set_current(ts(), f, 0);
-  EXPECT_EQ(prop_set_int_by_handle(0, Prop::TabIndex, 7), 0);
-  EXPECT_EQ(prop_get_int_by_handle(0, Prop::TabIndex), 7);
-  EXPECT_EQ(prop_set_cstr_by_handle(f->handle, Prop::Caption, "Title"), 0);
+  EXPECT_EQ(prop_set_int_by_handle(interp_current(), 0, Prop::TabIndex, 7), 0);
+  EXPECT_EQ(prop_get_int_by_handle(interp_current(), 0, Prop::TabIndex), 7);
+  EXPECT_EQ(prop_set_cstr_by_handle(interp_current(), f->handle, Prop::Caption, "Title"), 0);
   char small[4];
-  EXPECT_EQ(prop_get_cstr_by_handle(f->handle, Prop::Caption, small, sizeof small), 3);
+  EXPECT_EQ(prop_get_cstr_by_handle(interp_current(), f->handle, Prop::Caption, small, sizeof small), 3);
   EXPECT_STREQ(small, "Tit");
   const int32_t top = interp_current().stack.top;
-  EXPECT_EQ(prop_get_int_by_handle(f->handle, 21), 0) << "a refused get gives 0";
+  EXPECT_EQ(prop_get_int_by_handle(interp_current(), f->handle, 21), 0) << "a refused get gives 0";
   EXPECT_EQ(interp_current().stack.top, top) << "and leaves the stack as it was";
 }
 

@@ -43,7 +43,7 @@ class Routing : public KeyTest {
                            routed.push_back({t->handle, e, std::vector<std::string>(a.begin(), a.end())});
                            if (on_raise) on_raise(t, e);
                          });
-    ASSERT_EQ(objects_init(1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
     Mod mod;
     mod.command("noop");
     mod.op("return");
@@ -71,7 +71,7 @@ class Routing : public KeyTest {
   }
   void TearDown() override {
     obj_set_event_runner(forms_of(interp_current()), nullptr);
-    objects_shutdown();
+    objects_shutdown(forms_of(interp_current()), text_state());
     KeyTest::TearDown();
   }
   static int32_t table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
@@ -82,7 +82,7 @@ class Routing : public KeyTest {
     return f;
   }
   static WindowObject* make(WindowObject* parent, int32_t type) {
-    WindowObject* o = window_new_child(parent);
+    WindowObject* o = window_new_child(text_state(), parent);
     obj_set_type(o, type);
     return o;
   }
@@ -107,7 +107,7 @@ TEST_F(Routing, ChainsStopAfterTwentyTables) {
   EXPECT_EQ(find(c, kF5), 1) << "the 21st table is never searched";
   // The assigned table (76) is searched too; its setter drops the sign.
   prop_set_field(form_object(c).props, Prop::EventTable, 0);
-  ASSERT_EQ(prop_set_int_by_handle(c->handle, Prop::EventTable2, -table("chain20")), 0);
+  ASSERT_EQ(prop_set_int_by_handle(interp_current(), c->handle, Prop::EventTable2, -table("chain20")), 0);
   EXPECT_EQ(prop_field_value(form_object(c).props, Prop::EventTable2), table("chain20"));
   EXPECT_EQ(find(c, kF6), 0);
 }
@@ -257,8 +257,8 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
   on_raise = [](WindowObject* t, EventCode e) {
     if (e != kEvOnCreate) return;
     const int32_t table = form_object(t).props.words[5] & 0xFFFF;
-    obj_destroy(t);
-    WindowObject* n = window_new_child(nullptr);
+    obj_destroy(interp_current(), t);
+    WindowObject* n = window_new_child(text_state(), nullptr);
     obj_set_type(n, kObjForm);
     prop_set_field(form_object(n).props, Prop::EventTable, static_cast<uint32_t>(table));
   };
@@ -273,7 +273,7 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
 TEST_F(Routing, DestructionEventsOnlyWhileAMacroRuns) {
   WindowObject* f = make(nullptr, kObjForm);
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
-  obj_destroy(f);
+  obj_destroy(interp_current(), f);
   EXPECT_TRUE(routed.empty());
 }
 

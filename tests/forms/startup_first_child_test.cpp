@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "macro/startup.h"
 #include "macro/startup_port.h"
@@ -18,10 +19,10 @@ class StartupFirstChild : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_EQ(objects_init(1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
   }
   void TearDown() override {
-    objects_shutdown();
+    objects_shutdown(forms_of(interp_current()), text_state());
     KeyTest::TearDown();
   }
 };

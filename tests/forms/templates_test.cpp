@@ -167,7 +167,7 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
   const int32_t h = std::stoi(save().value);
   const uint32_t index = static_cast<uint32_t>(h) >> 16;
   const std::vector<RecordText> first = texts_of(index);
-  obj_destroy(f);
+  obj_destroy(interp_current(), f);
   Out o = show({std::to_string(h)});
   ASSERT_EQ(o.raised, 0);
   const int32_t id = std::stoi(o.value);
@@ -352,7 +352,7 @@ TEST_F(Templates, ReapplyEmptiesTheLists) {
       },
       true);
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list_create_buffer(list), 0);
+  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
   auto lines = [this, list] {
     line_flush_current(ts());
     int32_t total = -1;
@@ -439,7 +439,7 @@ TEST_F(Templates, ControlTablesLinkAndGoWithTheirControl) {
     if (form_object(c).next == form_object(f).first_child) break;
   }
   ASSERT_NE(ok, nullptr);
-  obj_destroy(ok);
+  obj_destroy(interp_current(), ok);
   window_set_current(ts(), f, 0);
   ASSERT_EQ(std::stoi(save().value), h);
   EXPECT_EQ(name_is_valid(static_cast<uint32_t>(ok_table)), 0u) << "the control's table went with it";

@@ -3,6 +3,7 @@
 // the nine built-ins run as byte code on help-control objects.
 #include <gtest/gtest.h>
 
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "services/help_view_host.h"
@@ -231,14 +232,14 @@ class HelpBuiltins : public textbi::TextBiTest {
     spelltest::write_file(hlp_, std::string(out.begin(), out.end()));
   }
   void TearDown() override {
-    objects_shutdown();
+    objects_shutdown(forms_of(interp_current()), text_state());
     TextBiTest::TearDown();
   }
   // A help control, made current.
   WindowObject* help_control() {
-    WindowObject* form = window_new_child(nullptr);
+    WindowObject* form = window_new_child(text_state(), nullptr);
     obj_set_type(form, kObjForm);
-    WindowObject* c = window_new_child(form);
+    WindowObject* c = window_new_child(text_state(), form);
     obj_set_type(c, kObjHelp);
     window_set_current(ts(), c, 0);
     return c;
@@ -251,7 +252,7 @@ class HelpBuiltins : public textbi::TextBiTest {
 };
 
 TEST_F(HelpBuiltins, OnAnotherObjectEachRaisesNotAllowed) {
-  WindowObject* form = window_new_child(nullptr);
+  WindowObject* form = window_new_child(text_state(), nullptr);
   obj_set_type(form, kObjForm);
   window_set_current(ts(), form, 0);
   const char* calls[] = {
@@ -318,7 +319,7 @@ TEST_F(HelpBuiltins, MouseOptionLetters) {
 TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   WindowObject* help = help_control();
   run(load_code());
-  WindowObject* list = window_new_child(form_object(help).parent);
+  WindowObject* list = window_new_child(text_state(), form_object(help).parent);
   window_set_current(ts(), list, 0);
   BufferRec* b = open("", "list.txt");
   ASSERT_NE(nullptr, b);
