@@ -459,7 +459,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
     // any program on the display can send one, so it runs only as one of
     // the few commands another client may give, never as a program, a
     // shell or a terminal.
-    if (const int32_t rc = cmd_execute_text(object_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
+    if (const int32_t rc = cmd_execute_text(object_current(in.text), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
       app_show_error(in, rc);
     exit_if_requested(in);
     app_refresh(app);
@@ -468,7 +468,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
   const NameEntry* e = name_entry(static_cast<uint32_t>(mp1));
   if (e && (e->flags & NF_CALLABLE)) {
     const std::string_view arg[1] = {text ? std::string_view(*text) : std::string_view()};
-    cmd_call_index_on_object(object_current(), static_cast<int32_t>(mp1), true,
+    cmd_call_index_on_object(object_current(in.text), static_cast<int32_t>(mp1), true,
                              std::span<const std::string_view>(arg, text ? 1 : 0));
     exit_if_requested(in);
   }
@@ -648,7 +648,7 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   xfRoundTrip(xs);
   xf_dispatch_posted_but_input(xs);
   WindowObject* on = app_active_editor(app);
-  cmd_execute_text(on ? on : object_current(), s.help_command, 0x260, true);
+  cmd_execute_text(on ? on : object_current(in.text), s.help_command, 0x260, true);
   return 0;
 }
 
@@ -691,9 +691,9 @@ bool app_frame_menu_key(const AppState& app, intptr_t mp1) {
   return frame && xfMenuKeyHook(frame, mp1, false) != 0;
 }
 
-bool app_unsaved_changes() {
-  line_flush_current(interp_current().text);
-  WindowObject* w = object_current();
+bool app_unsaved_changes(Interp& in) {
+  line_flush_current(in.text);
+  WindowObject* w = object_current(in.text);
   BufferRec* first = w && w->view ? w->view->buffer : nullptr;
   if (!first) return false;
   BufferRec* b = first;
@@ -708,7 +708,7 @@ void app_close_request(AppState& app) {
   app_frame_start(app);
   // "-on-exit" asks about each modified buffer itself; without it the
   // frame asks once for all of them.
-  if (name_find("-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes()) {
+  if (name_find("-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes(interp_of(app))) {
     XfWindow* client = app.frame->client;
     XfWindow* frame = client ? WinFrameFromClient(client) : nullptr;
     switch (xfMessageBox(xf_of(frame), frame, kSaveQuestion, kSaveQuestionTitle, 0x2003, kMbCentre, kMbCentre)) {

@@ -28,11 +28,12 @@ void refresh_scroll_to_cursor(WindowObject* obj) {
     if (obj->type == kObjText) ctl_text_scroll_to_caret(obj);
     return;
   }
-  EditorDisplay* ed = app_editor_display(app_at_edge(), obj);
+  AppState& app = app_at_edge();  // the display's port hands no record
+  EditorDisplay* ed = app_editor_display(app, obj);
   if (!ed || !view_scroll_to_cursor(ed)) return;
   ed->whole_pending = true;
   if (obj->view->buffer) obj->view->buffer->redraw = 1;
-  redraw_bits(interp_current().text) |= 0x2002;
+  redraw_bits(interp_of(app).text) |= 0x2002;
 }
 
 EditorDisplay* refresh_editor_display(const WindowObject* obj) {
@@ -41,7 +42,7 @@ EditorDisplay* refresh_editor_display(const WindowObject* obj) {
 
 void redraw_views() {
   AppState& app = app_at_edge();
-  WindowObject* head = object_edit_head();
+  WindowObject* head = object_edit_head(interp_of(app).text);
   for (WindowObject* w = head; w;) {
     if (EditorDisplay* ed = app_editor_display(app, w)) {
       ed->whole_pending = true;

@@ -121,7 +121,7 @@ struct Editor {
     if (buf_create_from_file(text_state(), &b, a)) std::abort();
     view_show_buffer(text_state(), b, 0);
     lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
-    ed.window = object_current();
+    ed.window = object_current(text_state());
     disp_layout(displaytest::installed(), &ed.disp, &surface, 0, 0, 0);
     PosRecord* v = view_current(text_state());
     pos_goto_line(100000, v, b);

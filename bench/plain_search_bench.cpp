@@ -28,7 +28,7 @@ PosRecord* open_in_window(const std::string& path, BufferRec** out) {
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (a.fd < 0 || buf_create_from_file(text_state(), out, a) != 0) return nullptr;
-  WindowObject* w = object_alloc();
+  WindowObject* w = object_alloc(text_state());
   if (!w) return nullptr;
   w->rows = 40;
   w->columns = 100;

@@ -21,8 +21,8 @@ namespace {
 // The command line is object 3 of the window table.
 constexpr int32_t kCommandLineHandle = 3;
 
-bool on_command_line() {
-  const WindowObject* w = object_current();
+bool on_command_line(TextState& ts) {
+  const WindowObject* w = object_current(ts);
   return w && w->handle == kCommandLineHandle;
 }
 
@@ -86,12 +86,12 @@ void bi_execute_command_line(Interp& in) {
 
 // cmdline_history_prev and cmdline_history_next: step through the history on the command line.
 void bi_cmdline_history_prev(Interp& in) {
-  if (!on_command_line()) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!on_command_line(in.text)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
   if (cmd_history_prev(display_of(in), &line)) show_history_line(line);
 }
 void bi_cmdline_history_next(Interp& in) {
-  if (!on_command_line()) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!on_command_line(in.text)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
   if (cmd_history_next(display_of(in), &line)) show_history_line(line);
 }

@@ -192,7 +192,7 @@ void key_prepare_command(TextState& ts) {
   BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return;
   if (buf->undo_limit != 0) line_flush_current(ts);
-  evt_scroll_to_cursor();
+  evt_scroll_to_cursor(ts);
   if (vm_keys().dispatch.views_need_fixing) views_leave_top_of_file(ts);
   undo_checkpoint(ts.undo, view, buf);
 }

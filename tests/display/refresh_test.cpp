@@ -46,7 +46,7 @@ class Refresh : public textbi::TextBiTest {
     for (int i = 1; i <= lines; ++i) text += "int v" + std::to_string(i) + ";\n";
     BufferRec* b = open(text, "r.c");
     if (coded) lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
-    ed.window = object_current();
+    ed.window = object_current(text_state());
     ASSERT_NE(nullptr, ed.window);
     ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
     disp_draw_window(displaytest::installed(), &ed, false);
@@ -59,7 +59,7 @@ class Refresh : public textbi::TextBiTest {
 TEST_F(Refresh, FirstDrawShowsEveryRowColoured) {
   BufferRec* b = open("int a;\n/* c\nstill */ x\n", "f.c");
   lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
-  ed.window = object_current();
+  ed.window = object_current(text_state());
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   disp_draw_window(displaytest::installed(), &ed, false);
   EXPECT_EQ(11, ed.rows_built);
@@ -83,7 +83,7 @@ TEST_F(Refresh, TheRestOfARowTakesTheColourItsLineEndsIn) {
                              "c.zlx"));
   BufferRec* b = open("int a; // why\n/* open\nclosed */\nint b;\n", "f.c");
   lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
-  ed.window = object_current();
+  ed.window = object_current(text_state());
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   disp_draw_window(displaytest::installed(), &ed, false);
   const uint16_t want[] = {20, 20, 1, 1};  // slots: comment, text
@@ -163,7 +163,7 @@ TEST_F(Refresh, HorizontalScrollRedrawsTheWindow) {
 // surface only gets what changed, so the test keeps the screen it would show.
 TEST_F(Refresh, SelectionsDrawInTheSelectionColour) {
   open("abcdef\ngh\nmnopqr\n", "s.txt");
-  ed.window = object_current();
+  ed.window = object_current(text_state());
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   const uint32_t selected = colour_pair(displaytest::installed(), 0).bg;
   ASSERT_NE(selected, colour_pair(displaytest::installed(), 1).bg);
@@ -238,7 +238,7 @@ TEST_F(Refresh, AFoundMatchIsMarkedUntilTheCursorOrTheLineChanges) {
     SCOPED_TRACE(c.what);
     open(c.text, "m.txt");
     ed = EditorDisplay{};
-    ed.window = object_current();
+    ed.window = object_current(text_state());
     ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
     const uint32_t found = colour_pair(displaytest::installed(), 8).bg;
     ASSERT_NE(found, colour_pair(displaytest::installed(), 0).bg) << "apart from the selection";
@@ -456,8 +456,8 @@ class RefreshWindows : public Refresh {
   }
   // A new window object made current, showing nothing yet.
   WindowObject* new_window() {
-    WindowObject* like = object_current();
-    WindowObject* w = object_alloc();
+    WindowObject* like = object_current(text_state());
+    WindowObject* w = object_alloc(text_state());
     EXPECT_NE(nullptr, w);
     w->type = 2;
     w->rows = like->rows;
@@ -490,7 +490,7 @@ class RefreshWindows : public Refresh {
 // is not touched, and a cursor move alone redraws no other window.
 TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   open("other text\n", "o.txt");
-  WindowObject* w3 = object_current();
+  WindowObject* w3 = object_current(text_state());
   WindowObject* w1 = new_window();
   show(30);
   ed.chrome = &kLogChrome;
@@ -642,7 +642,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   std::string big;
   for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(100000 + i).substr(1) + "\n";
   open(big, "big.txt");
-  ed.window = object_current();
+  ed.window = object_current(text_state());
   ed.chrome = &kLogChrome;
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   Screen big_screen;

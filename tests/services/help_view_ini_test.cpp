@@ -328,7 +328,7 @@ TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   textbi::Outcome o = run("  push_const \"" + id + "\"\n  helpview_list_keywords 1\n");
   EXPECT_EQ(0, o.stop);
   EXPECT_EQ("0", o.rc);
-  EXPECT_EQ(help, object_current());  // restored
+  EXPECT_EQ(help, object_current(text_state()));  // restored
   o = run("  push_const \"" + id + "\"\n  push_const \"shared\"\n  helpview_list_topics 2\n");
   EXPECT_EQ("0", o.rc);
   const std::string all = text_of(b);
@@ -338,9 +338,9 @@ TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   for (const int32_t bad : {999, form_object(help).parent->handle}) {
     o = run("  push_const \"" + std::to_string(bad) + "\"\n  helpview_list_keywords 1\n");
     EXPECT_EQ(ERR_INVALID_ARGUMENT, o.stop) << bad;
-    EXPECT_EQ(help, object_current());
+    EXPECT_EQ(help, object_current(text_state()));
   }
-  EXPECT_EQ(help, object_current());
+  EXPECT_EQ(help, object_current(text_state()));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(EventPort, RequestsWithoutAWindowReturnToTheCaller) {
   evt_show_key_prefix(none);
   evt_clear_message();
   evt_refresh();
-  evt_scroll_to_cursor();
+  evt_scroll_to_cursor(text_state());
   evt_restore_scroll_point(nullptr);
   evt_reset_pointer(nullptr);
   SUCCEED() << "feedback never stops a key";

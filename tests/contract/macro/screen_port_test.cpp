@@ -35,7 +35,7 @@ TEST(ScreenPort, WithoutADisplayThePointerStaysAtTheOrigin) {
 }
 
 TEST(ScreenPort, AnEditorWindowIsOfATypedKind) {
-  WindowObject* w = object_alloc();
+  WindowObject* w = object_alloc(text_state());
   ASSERT_NE(w, nullptr);
   w->type = kObjTypeEditor;
   window_set_current(text_state(), w, 0);
