@@ -263,18 +263,18 @@ void scroll_message(AppState& app, Interp& in, EditorPane* p, uint32_t message, 
     case kSbThumbPos:
     case kSbThumbPos * 2:  // thumb tracking
       if (vertical)
-        view_scroll_to_bar(ed, pos);
+        view_scroll_to_bar(in.text, ed, pos);
       else
-        view_hscroll_to_bar(ed, pos);
+        view_hscroll_to_bar(in.text, ed, pos);
       break;
     default:
       return;
   }
   if (step != 0) {
     if (vertical)
-      view_scroll_lines(ed, step);
+      view_scroll_lines(in.text, ed, step);
     else
-      view_hscroll_columns(ed, step);
+      view_hscroll_columns(in.text, ed, step);
   }
   draw(p, false);
 }

@@ -171,7 +171,7 @@ void run_command_line(AppState& app) {
   Interp& in = interp_of(app);
   DisplayState& ds = display_of(in);
   // A prompt's answer completes the command the prompt keeps out of sight.
-  std::string line = ds.textctl.prompt_command + cmdline_get_text();
+  std::string line = ds.textctl.prompt_command + cmdline_get_text(ds);
   cmdline_prompt_end(ds);
   if (line.empty()) return;
   back_to_editor(app);
@@ -183,7 +183,7 @@ void run_command_line(AppState& app) {
 // Empties the command line: its text, a prompt and what the prompt hid.
 void clear_command_line(DisplayState& ds) {
   cmdline_prompt_end(ds);
-  cmdline_set_text({});
+  cmdline_set_text(ds, {});
 }
 
 // One step through the history into the command line (a prompt ends).
@@ -191,7 +191,7 @@ void history_step(DisplayState& ds, bool previous) {
   std::string line;
   if (previous ? cmd_history_prev(ds, &line) : cmd_history_next(ds, &line)) {
     cmdline_prompt_end(ds);
-    cmdline_set_text(line);
+    cmdline_set_text(ds, line);
   }
 }
 
@@ -226,10 +226,10 @@ bool field_event(EventCode e) {
 // The caret one step on; with `extend` the selection grows from where it
 // was anchored, as Shift and a cursor key do in the editor.
 enum class FieldStep { Start, Left, Right, End };
-void field_move(XfWindow* w, FieldStep step, bool extend) {
+void field_move(DisplayState& ds, XfWindow* w, FieldStep step, bool extend) {
   int32_t caret = 0;
   const auto anchor = static_cast<int32_t>(WinSendMsg(w, ZWM_EDIT_QUERYSEL, 0, reinterpret_cast<intptr_t>(&caret)));
-  const auto len = static_cast<int32_t>(cmdline_get_text().size());
+  const auto len = static_cast<int32_t>(cmdline_get_text(ds).size());
   int32_t to = step == FieldStep::Start ? 0 : step == FieldStep::End ? len : caret;
   if (step == FieldStep::Left) --to;
   if (step == FieldStep::Right) ++to;
@@ -240,7 +240,8 @@ void field_move(XfWindow* w, FieldStep step, bool extend) {
 // An event in the command line: it edits its text, Enter runs it, Up and
 // Down browse the history and Esc gives the keys back to the editor window.
 void field_key(AppState& app, XfWindow* w, EventCode e) {
-  app_clear_message(display_of(interp_of(app)));
+  DisplayState& ds = display_of(interp_of(app));
+  app_clear_message(ds);
   switch (e) {
     case kEvEnter:
       run_command_line(app);
@@ -248,7 +249,7 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
     case kEvEsc:
       // Esc cancels: what was typed goes, with a prompt, so that the next
       // command starts on an empty line.
-      clear_command_line(display_of(interp_of(app)));
+      clear_command_line(ds);
       back_to_editor(app);
       break;
     case kEvBackspace:
@@ -265,21 +266,21 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
       break;
     case kEvHome:
     case shifted(kEvHome):
-      field_move(w, FieldStep::Start, e != kEvHome);
+      field_move(ds, w, FieldStep::Start, e != kEvHome);
       break;
     case kEvEnd:
     case shifted(kEvEnd):
-      field_move(w, FieldStep::End, e != kEvEnd);
+      field_move(ds, w, FieldStep::End, e != kEvEnd);
       break;
     case shifted(kEvLeft):
-      field_move(w, FieldStep::Left, true);
+      field_move(ds, w, FieldStep::Left, true);
       break;
     case shifted(kEvRight):
-      field_move(w, FieldStep::Right, true);
+      field_move(ds, w, FieldStep::Right, true);
       break;
     case kEvUp:
     case kEvDown:
-      history_step(display_of(interp_of(app)), e == kEvUp);
+      history_step(ds, e == kEvUp);
       break;
     default:
       if (is_text(e)) {
@@ -419,7 +420,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   exit_if_requested(in);
   app_refresh(app);
   // A command that asks for more in the command line gives it the keys.
-  const bool asks = !ds.textctl.prompt.empty() || !cmdline_get_text().empty();
+  const bool asks = !ds.textctl.prompt.empty() || !cmdline_get_text(ds).empty();
   if (XfWindow* field = msgline_command_window(ds); field && object_current(in.text) == obj_command_line() && asks)
     xfSetFocus(field);
 }

@@ -372,10 +372,10 @@ TEST_F(Refresh, ScrollingUpStopsAtTheFirstLineTheOptionAllows) {
     view_current(text_state())->row = 0;
     Screen scr;
     draw_on(ed, s, scr, true);
-    EXPECT_TRUE(view_scroll_lines(&ed, -10));
+    EXPECT_TRUE(view_scroll_lines(text_state(), &ed, -10));
     draw_on(ed, s, scr, false);
     EXPECT_EQ(option ? kTopOfFileText : "int v1;", scr.text(0));
-    EXPECT_FALSE(view_scroll_lines(&ed, -1)) << "no further";
+    EXPECT_FALSE(view_scroll_lines(text_state(), &ed, -1)) << "no further";
     disp_destroy(&ed.disp);
     ed = EditorDisplay{};
   }
@@ -654,13 +654,13 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   EXPECT_EQ(last_page_point / v.scale, v.max) << "the last page's top byte, scaled";
   EXPECT_LE(v.max, 32000);
   // The thumb at the bottom shows the last line on the last row.
-  ASSERT_TRUE(view_scroll_to_bar(&ed, v.max));
+  ASSERT_TRUE(view_scroll_to_bar(text_state(), &ed, v.max));
   draw_on(ed, s, big_screen, false);
   EXPECT_EQ("line 99999", big_screen.text(9));
   EXPECT_EQ("", big_screen.text(10));
   EXPECT_EQ(v.max, chrome_log.bars.back().first.pos);
   // Half way: the top line lies half way through the bytes.
-  ASSERT_TRUE(view_scroll_to_bar(&ed, v.max / 2));
+  ASSERT_TRUE(view_scroll_to_bar(text_state(), &ed, v.max / 2));
   draw_on(ed, s, big_screen, false);
   const int first = std::stoi(big_screen.text(0).substr(5));
   EXPECT_NEAR(first, static_cast<int64_t>(v.max / 2) * v.scale / 11, 1) << big_screen.text(0);
@@ -688,7 +688,7 @@ TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    ASSERT_TRUE(view_scroll_lines(&ed, c.lines));
+    ASSERT_TRUE(view_scroll_lines(text_state(), &ed, c.lines));
     draw_on(ed, s, scr, false);
     EXPECT_EQ(c.row0, scr.text(0));
     EXPECT_EQ(c.cursor_row, ed.cursor_row_shown);
@@ -696,7 +696,7 @@ TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
       EXPECT_GT(s.caret_hides, 0);
     }
     EXPECT_EQ(3, cur_line()) << "the cursor stays on its line";
-    view_restore_scroll_point(&ed);
+    view_restore_scroll_point(text_state(), &ed);
     EXPECT_FALSE(ed.scrolled);
     EXPECT_EQ(c.row_after, view_current(text_state())->row);
     draw_on(ed, s, scr, false);
@@ -707,11 +707,11 @@ TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
     draw_on(ed, s, scr, true);
   }
   // Scrolling never goes past the top of the last page.
-  EXPECT_TRUE(view_scroll_lines(&ed, 1000));
+  EXPECT_TRUE(view_scroll_lines(text_state(), &ed, 1000));
   draw_on(ed, s, scr, false);
   EXPECT_EQ("int v91;", scr.text(0));
   EXPECT_EQ("int v100;", scr.text(9));
-  EXPECT_FALSE(view_scroll_lines(&ed, 1)) << "already at the last page";
+  EXPECT_FALSE(view_scroll_lines(text_state(), &ed, 1)) << "already at the last page";
 }
 
 }  // namespace
