@@ -263,18 +263,18 @@ void scroll_message(AppState& app, Interp& in, EditorPane* p, uint32_t message, 
     case kSbThumbPos:
     case kSbThumbPos * 2:  // thumb tracking
       if (vertical)
-        view_scroll_to_bar(ed, pos);
+        view_scroll_to_bar(in.text, ed, pos);
       else
-        view_hscroll_to_bar(ed, pos);
+        view_hscroll_to_bar(in.text, ed, pos);
       break;
     default:
       return;
   }
   if (step != 0) {
     if (vertical)
-      view_scroll_lines(ed, step);
+      view_scroll_lines(in.text, ed, step);
     else
-      view_hscroll_columns(ed, step);
+      view_hscroll_columns(in.text, ed, step);
   }
   draw(p, false);
 }
@@ -296,8 +296,9 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 // the scroll bars (V, H), the guide line (R), the rows below the last line
 // (N), the left margin (L), the caret's shape (K) and the cursor cell (C).
 void option_changed(char letter) {
-  TextState& ts = interp_current().text;
-  EditorState& e = *app_at_edge().editors;  // the options' port hands no record
+  AppState& app = app_at_edge();  // the options' port hands no record
+  TextState& ts = interp_of(app).text;
+  EditorState& e = *app.editors;
   const uint32_t opts = editor_options().flags;
   if (letter == 'T') {
     edit_settings(ts).show_top_line = (opts & kOptTopLine) != 0;
@@ -313,7 +314,7 @@ void option_changed(char letter) {
   } else if (letter == 'K' || letter == 'C') {
     // The caret is made again in its new shape; the cursor cell's mark
     // comes or goes.
-    if (WindowObject* w = object_current(); w && w->view && w->view->buffer) w->view->buffer->redraw = 1;
+    if (WindowObject* w = object_current(ts); w && w->view && w->view->buffer) w->view->buffer->redraw = 1;
     redraw_bits(ts) |= 0x2000 | 0x0040;
     return;
   } else if (letter != 'N') {
@@ -439,7 +440,7 @@ void app_editor_activate(AppState& app, WindowObject* obj) {
     xfMdiActivateOrMaximize(p->child);
     window_group_follow(obj);
   }
-  if (object_current() != obj) window_set_current(interp_of(app).text, obj, 0);
+  if (TextState& ts = interp_of(app).text; object_current(ts) != obj) window_set_current(ts, obj, 0);
   xfSetFocus(p->window);
 }
 
@@ -469,8 +470,8 @@ uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, ui
 
 uint32_t app_run_event(AppState& app, KeyInput& keys, WindowObject* obj, bool key) {
   const EventCode event = keys.dispatch.last_event;
-  if (object_current() != obj) window_set_current(interp_of(app).text, obj, 0);
   Interp& in = interp_of(app);
+  if (object_current(in.text) != obj) window_set_current(in.text, obj, 0);
   if (key) app_clear_message(display_of(in));
   key_feed_translated(keys, obj);
   exit_if_requested(in);  // F3 and the exit built-in end here, unless "-on-exit" refuses
@@ -521,11 +522,11 @@ void app_refresh(AppState& app) {
   disp_raise_menu_activation(in);
   raise_on_disabled(app, ds);
   // An editor window the last command made current comes to the front.
-  if (WindowObject* cur = object_current(); cur && cur != app_active_editor(app) && pane_of(e, cur))
+  if (WindowObject* cur = object_current(in.text); cur && cur != app_active_editor(app) && pane_of(e, cur))
     app_editor_activate(app, cur);
   std::vector<EditorDisplay*> shown;
   EditorDisplay* current = nullptr;
-  EditorPane* cur = pane_of(e, object_current());
+  EditorPane* cur = pane_of(e, object_current(in.text));
   if (!cur && !e.panes.empty()) cur = e.panes.back().get();
   for (auto& p : e.panes) {
     if (!p->window || !p->window->shown) continue;
@@ -543,11 +544,12 @@ void app_refresh(AppState& app) {
 }
 
 bool app_count_line_field(AppState& app, LineFieldCount& ended) {
-  DisplayState& ds = display_of(interp_of(app));
+  Interp& in = interp_of(app);
+  DisplayState& ds = display_of(in);
   EditorState& e = *app.editors;
   // About a millisecond of counting between looks at the queue.
   constexpr int64_t kSliceBytes = 4 << 20;
-  EditorPane* cur = pane_of(e, object_current());
+  EditorPane* cur = pane_of(e, object_current(in.text));
   if (!cur && !e.panes.empty()) cur = e.panes.back().get();
   if (!cur || !cur->window || !cur->window->shown || !disp_line_field_to_count(ds, &cur->ed, ended)) return false;
   const int32_t before = status_fields(ds).line;
@@ -645,7 +647,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       }
       return 0;
     case ZWM_SETFOCUS:
-      if (p && object_current() != p->obj) window_set_current(in.text, p->obj, 0);
+      if (p && object_current(in.text) != p->obj) window_set_current(in.text, p->obj, 0);
       if (p) focus_event(app, in, p, w, true);
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_SETPOINTER:
@@ -666,7 +668,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_MDIACTIVATE:
       // This window comes to the front: the menus may follow it once the
       // command that brought it is done.
-      if (p && reinterpret_cast<XfWindow*>(mp2) == w) redraw_bits(interp_current().text) |= kRedrawMenuActivation;
+      if (p && reinterpret_cast<XfWindow*>(mp2) == w) redraw_bits(in.text) |= kRedrawMenuActivation;
       return WinDefMDIChildProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:  // its system menu
       app_menu_select(in, mp1);

@@ -171,7 +171,7 @@ void run_command_line(AppState& app) {
   Interp& in = interp_of(app);
   DisplayState& ds = display_of(in);
   // A prompt's answer completes the command the prompt keeps out of sight.
-  std::string line = ds.textctl.prompt_command + cmdline_get_text();
+  std::string line = ds.textctl.prompt_command + cmdline_get_text(ds);
   cmdline_prompt_end(ds);
   if (line.empty()) return;
   back_to_editor(app);
@@ -183,7 +183,7 @@ void run_command_line(AppState& app) {
 // Empties the command line: its text, a prompt and what the prompt hid.
 void clear_command_line(DisplayState& ds) {
   cmdline_prompt_end(ds);
-  cmdline_set_text({});
+  cmdline_set_text(ds, {});
 }
 
 // One step through the history into the command line (a prompt ends).
@@ -191,7 +191,7 @@ void history_step(DisplayState& ds, bool previous) {
   std::string line;
   if (previous ? cmd_history_prev(ds, &line) : cmd_history_next(ds, &line)) {
     cmdline_prompt_end(ds);
-    cmdline_set_text(line);
+    cmdline_set_text(ds, line);
   }
 }
 
@@ -226,10 +226,10 @@ bool field_event(EventCode e) {
 // The caret one step on; with `extend` the selection grows from where it
 // was anchored, as Shift and a cursor key do in the editor.
 enum class FieldStep { Start, Left, Right, End };
-void field_move(XfWindow* w, FieldStep step, bool extend) {
+void field_move(DisplayState& ds, XfWindow* w, FieldStep step, bool extend) {
   int32_t caret = 0;
   const auto anchor = static_cast<int32_t>(WinSendMsg(w, ZWM_EDIT_QUERYSEL, 0, reinterpret_cast<intptr_t>(&caret)));
-  const auto len = static_cast<int32_t>(cmdline_get_text().size());
+  const auto len = static_cast<int32_t>(cmdline_get_text(ds).size());
   int32_t to = step == FieldStep::Start ? 0 : step == FieldStep::End ? len : caret;
   if (step == FieldStep::Left) --to;
   if (step == FieldStep::Right) ++to;
@@ -240,7 +240,8 @@ void field_move(XfWindow* w, FieldStep step, bool extend) {
 // An event in the command line: it edits its text, Enter runs it, Up and
 // Down browse the history and Esc gives the keys back to the editor window.
 void field_key(AppState& app, XfWindow* w, EventCode e) {
-  app_clear_message(display_of(interp_of(app)));
+  DisplayState& ds = display_of(interp_of(app));
+  app_clear_message(ds);
   switch (e) {
     case kEvEnter:
       run_command_line(app);
@@ -248,7 +249,7 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
     case kEvEsc:
       // Esc cancels: what was typed goes, with a prompt, so that the next
       // command starts on an empty line.
-      clear_command_line(display_of(interp_of(app)));
+      clear_command_line(ds);
       back_to_editor(app);
       break;
     case kEvBackspace:
@@ -265,21 +266,21 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
       break;
     case kEvHome:
     case shifted(kEvHome):
-      field_move(w, FieldStep::Start, e != kEvHome);
+      field_move(ds, w, FieldStep::Start, e != kEvHome);
       break;
     case kEvEnd:
     case shifted(kEvEnd):
-      field_move(w, FieldStep::End, e != kEvEnd);
+      field_move(ds, w, FieldStep::End, e != kEvEnd);
       break;
     case shifted(kEvLeft):
-      field_move(w, FieldStep::Left, true);
+      field_move(ds, w, FieldStep::Left, true);
       break;
     case shifted(kEvRight):
-      field_move(w, FieldStep::Right, true);
+      field_move(ds, w, FieldStep::Right, true);
       break;
     case kEvUp:
     case kEvDown:
-      history_step(display_of(interp_of(app)), e == kEvUp);
+      history_step(ds, e == kEvUp);
       break;
     default:
       if (is_text(e)) {
@@ -419,7 +420,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   exit_if_requested(in);
   app_refresh(app);
   // A command that asks for more in the command line gives it the keys.
-  const bool asks = !ds.textctl.prompt.empty() || !cmdline_get_text().empty();
+  const bool asks = !ds.textctl.prompt.empty() || !cmdline_get_text(ds).empty();
   if (XfWindow* field = msgline_command_window(ds); field && object_current(in.text) == obj_command_line() && asks)
     xfSetFocus(field);
 }
@@ -459,7 +460,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
     // any program on the display can send one, so it runs only as one of
     // the few commands another client may give, never as a program, a
     // shell or a terminal.
-    if (const int32_t rc = cmd_execute_text(object_current(), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
+    if (const int32_t rc = cmd_execute_text(object_current(in.text), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
       app_show_error(in, rc);
     exit_if_requested(in);
     app_refresh(app);
@@ -468,7 +469,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
   const NameEntry* e = name_entry(static_cast<uint32_t>(mp1));
   if (e && (e->flags & NF_CALLABLE)) {
     const std::string_view arg[1] = {text ? std::string_view(*text) : std::string_view()};
-    cmd_call_index_on_object(object_current(), static_cast<int32_t>(mp1), true,
+    cmd_call_index_on_object(object_current(in.text), static_cast<int32_t>(mp1), true,
                              std::span<const std::string_view>(arg, text ? 1 : 0));
     exit_if_requested(in);
   }
@@ -648,7 +649,7 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   xfRoundTrip(xs);
   xf_dispatch_posted_but_input(xs);
   WindowObject* on = app_active_editor(app);
-  cmd_execute_text(on ? on : object_current(), s.help_command, 0x260, true);
+  cmd_execute_text(on ? on : object_current(in.text), s.help_command, 0x260, true);
   return 0;
 }
 
@@ -691,9 +692,9 @@ bool app_frame_menu_key(const AppState& app, intptr_t mp1) {
   return frame && xfMenuKeyHook(frame, mp1, false) != 0;
 }
 
-bool app_unsaved_changes() {
-  line_flush_current(interp_current().text);
-  WindowObject* w = object_current();
+bool app_unsaved_changes(Interp& in) {
+  line_flush_current(in.text);
+  WindowObject* w = object_current(in.text);
   BufferRec* first = w && w->view ? w->view->buffer : nullptr;
   if (!first) return false;
   BufferRec* b = first;
@@ -708,7 +709,7 @@ void app_close_request(AppState& app) {
   app_frame_start(app);
   // "-on-exit" asks about each modified buffer itself; without it the
   // frame asks once for all of them.
-  if (name_find("-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes()) {
+  if (name_find("-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes(interp_of(app))) {
     XfWindow* client = app.frame->client;
     XfWindow* frame = client ? WinFrameFromClient(client) : nullptr;
     switch (xfMessageBox(xf_of(frame), frame, kSaveQuestion, kSaveQuestionTitle, 0x2003, kMbCentre, kMbCentre)) {

@@ -96,7 +96,7 @@ void app_paint_message(DisplayState& ds);
 // only when the editor stays.
 void app_close_request(AppState& app);
 // True when a buffer the user edits holds changes not saved yet.
-bool app_unsaved_changes();
+bool app_unsaved_changes(Interp& in);
 // The question's text.
 inline constexpr const char* kSaveQuestion = "Save the changes before leaving?";
 inline constexpr const char* kSaveQuestionTitle = "Leaving";

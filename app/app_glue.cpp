@@ -72,8 +72,9 @@ int32_t window_line_height(const TextWindow* text_window) {
 // stays out of the ring until it shows a buffer.
 int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
   AppState& app = app_at_edge();  // the text engine's port hands no record
+  TextState& ts = interp_of(app).text;
   *made = nullptr;
-  WindowObject* cur = object_current();
+  WindowObject* cur = object_current(ts);
   WindowObject* frame = obj_frame_object();
   WindowObject* after = nullptr;
   if (frame && cur && form_object(frame).first_child) {
@@ -88,7 +89,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
       return ERR_INVALID_OPTION;  // a form or control: no place among the frame's windows
     }
   }
-  WindowObject* w = object_alloc();
+  WindowObject* w = object_alloc(ts);
   if (!w) return ERR_TOO_MANY_WINDOWS;
   if (place.requested && place.x != EditPlacement{}.x)
     app_editor_place(app, w,
@@ -99,7 +100,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
   w->columns = cur ? cur->columns : kFirstCols;
   w->line_height = cur ? cur->line_height : kFirstLineHeight;
   w->display_mode = 3;
-  w->group = window_next_group(interp_of(app).text);
+  w->group = window_next_group(ts);
   if (frame && cur) {
     form_object(w).parent = frame;
     if (after) {
@@ -110,7 +111,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
       form_object(frame).first_child = w;
     }
   }
-  window_set_current(interp_of(app).text, w, 0);
+  window_set_current(ts, w, 0);
   *made = w;
   return 0;
 }
@@ -135,7 +136,7 @@ int32_t screen_dimension(Interp& in, bool height, char option) {
   XfSystem& xs = winsys_of(in);
   int32_t x = xf_screen_width(xs), y = xf_screen_height(xs);
   if (option == 'D') return height ? y : x;
-  WindowObject* o = object_current();
+  WindowObject* o = object_current(in.text);
   obj_map_point(nullptr, o, &x, &y);
   if (option != 'M' || !o) return height ? y : x;
   const int32_t unit = prop_field_value(form_object(o).props, Prop::ScaleMode);

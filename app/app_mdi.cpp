@@ -10,8 +10,8 @@
 #include "winsys/mdi_winapi.h"
 #include "winsys/winapi.h"
 
-void window_save_child_layout(int32_t mode) {
-  WindowObject* head = object_edit_head();
+void window_save_child_layout(TextState& ts, int32_t mode) {
+  WindowObject* head = object_edit_head(ts);
   int32_t group = 1;
   for (WindowObject* w = head; w;) {
     int32_t px[4];

@@ -17,8 +17,8 @@
 namespace {
 
 // The field of the command line's window once it is made, else the object's.
-InputField* cmdline_field() {
-  if (XfWindow* w = msgline_command_window(display_of(interp_current())))
+InputField* cmdline_field(DisplayState& ds) {
+  if (XfWindow* w = msgline_command_window(ds))
     if (InputField* f = ifield_from_hwnd(w)) return f;
   return ctl_text_field(obj_command_line());
 }
@@ -30,13 +30,13 @@ XfWindow* cmdline_create(XfWindow* parent, int32_t x, int32_t y, int32_t cx, int
   return ctl_input_field_create(parent, obj_command_line(), x, y, cx, cy, kCommandLineId);
 }
 
-std::string cmdline_get_text() {
-  InputField* f = cmdline_field();
+std::string cmdline_get_text(DisplayState& ds) {
+  InputField* f = cmdline_field(ds);
   return f ? std::string(ifield_text(*f)) : std::string();
 }
 
-void cmdline_set_text(std::string_view text) {
-  InputField* f = cmdline_field();
+void cmdline_set_text(DisplayState& ds, std::string_view text) {
+  InputField* f = cmdline_field(ds);
   if (!f) return;
   if (f->window) {
     LStrLine t;
@@ -48,10 +48,10 @@ void cmdline_set_text(std::string_view text) {
   ifield_set_caret(*f, static_cast<int32_t>(text.size()));
 }
 
-int32_t cmdline_line_height() {
+int32_t cmdline_line_height(DisplayState& ds) {
   WindowObject* o = obj_command_line();
   if (!o || !form_object(o).client_window) return 0;
   int32_t total = 0, text = 0;
-  obj_single_line_height(forms_of(interp_current()), o, &total, &text);  // the display's port hands no record
+  obj_single_line_height(forms_of(interp_of(ds)), o, &total, &text);
   return total;
 }

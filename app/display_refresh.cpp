@@ -22,17 +22,17 @@ void refresh_screen() {
   app_flush_focus_events(forms_of(interp_of(app)));  // focus changes deferred meanwhile
 }
 
-void refresh_scroll_to_cursor(WindowObject* obj) {
+void refresh_scroll_to_cursor(TextState& ts, WindowObject* obj) {
   if (!obj) return;
   if (!obj->view) {
     if (obj->type == kObjText) ctl_text_scroll_to_caret(obj);
     return;
   }
   EditorDisplay* ed = app_editor_display(app_at_edge(), obj);
-  if (!ed || !view_scroll_to_cursor(ed)) return;
+  if (!ed || !view_scroll_to_cursor(ts, ed)) return;
   ed->whole_pending = true;
   if (obj->view->buffer) obj->view->buffer->redraw = 1;
-  redraw_bits(interp_current().text) |= 0x2002;
+  redraw_bits(ts) |= 0x2002;
 }
 
 EditorDisplay* refresh_editor_display(const WindowObject* obj) {
@@ -41,7 +41,7 @@ EditorDisplay* refresh_editor_display(const WindowObject* obj) {
 
 void redraw_views() {
   AppState& app = app_at_edge();
-  WindowObject* head = object_edit_head();
+  WindowObject* head = object_edit_head(interp_of(app).text);
   for (WindowObject* w = head; w;) {
     if (EditorDisplay* ed = app_editor_display(app, w)) {
       ed->whole_pending = true;

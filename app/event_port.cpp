@@ -47,10 +47,10 @@ bool evt_iconized(TextWindow* text_window) {
   return obj_window_state(obj) == 'I';
 }
 
-void evt_restore_scroll_point(TextWindow* obj) {
-  if (EditorDisplay* ed = app_editor_display(app_at_edge(), window_object(obj))) view_restore_scroll_point(ed);
+void evt_restore_scroll_point(TextState& ts, TextWindow* obj) {
+  if (EditorDisplay* ed = app_editor_display(app_at_edge(), window_object(obj))) view_restore_scroll_point(ts, ed);
 }
 
-void evt_scroll_to_cursor() { refresh_scroll_to_cursor(object_current()); }
+void evt_scroll_to_cursor(TextState& ts) { refresh_scroll_to_cursor(ts, object_current(ts)); }
 
 bool input_app_timer(XfWindow* window, uint32_t id) { return app_process_poll_tick(app_at_edge(), window, id); }

@@ -26,7 +26,7 @@ void app_mdi_cascade() {
 void app_mdi_arrange_icons() {
   if (XfWindow* c = app_mdi_client()) WinMDIIconArrange(c);
 }
-void app_mdi_save_child_layout(int32_t mode) { window_save_child_layout(mode); }
+void app_mdi_save_child_layout(TextState& ts, int32_t mode) { window_save_child_layout(ts, mode); }
 
 std::string mdi_menu_name(XfWindow* child) {
   const WindowObject* w = obj_find_by_window(child);

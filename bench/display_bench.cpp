@@ -122,7 +122,7 @@ struct Editor {
     if (buf_create_from_file(ts, &b, a)) std::abort();
     view_show_buffer(ts, b, 0);
     lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
-    ed.window = object_current();
+    ed.window = object_current(text_state());
     disp_layout(displaytest::installed(), &ed.disp, &surface, 0, 0, 0);
     PosRecord* v = view_current(ts);
     pos_goto_line(100000, v, b);

@@ -69,7 +69,7 @@ struct Editor {
     ::unlink(path.c_str());
     evtest::install();
 
-    window = object_alloc();
+    window = object_alloc(text_state());
     window->rows = 40;
     window->columns = 100;
     window->display_mode = 3;

@@ -28,7 +28,7 @@ PosRecord* open_in_window(TextState& ts, const std::string& path, BufferRec** ou
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (a.fd < 0 || buf_create_from_file(ts, out, a) != 0) return nullptr;
-  WindowObject* w = object_alloc();
+  WindowObject* w = object_alloc(text_state());
   if (!w) return nullptr;
   w->rows = 40;
   w->columns = 100;

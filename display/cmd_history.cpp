@@ -130,7 +130,7 @@ bool exec_options_valid(std::string_view options) {
 
 int32_t disp_execute_command_line(DisplayState& ds, const std::string* text, std::string_view options) {
   // The command line's own text begins with what a prompt keeps out of sight.
-  std::string line = text ? cut(*text) : cut(ds.textctl.prompt_command + cmdline_get_text());
+  std::string line = text ? cut(*text) : cut(ds.textctl.prompt_command + cmdline_get_text(ds));
   if (!text) cmdline_prompt_end(ds);
   uint32_t bits = 0;
   for (char c : options) {
@@ -149,9 +149,9 @@ int32_t disp_execute_command_line(DisplayState& ds, const std::string* text, std
   ds.history.last_options = bits;
   if ((flags & kExecRecord) && !line.empty()) {
     cmd_history_record(ds, line);
-    cmdline_set_text({});
+    cmdline_set_text(ds, {});
   }
-  return ds.history.runner ? ds.history.runner(line, flags) : cmd_execute_line(line, flags);
+  return ds.history.runner ? ds.history.runner(line, flags) : cmd_execute_line(interp_of(ds), line, flags);
 }
 
 // ---------------------------------------------------------------- library entries

@@ -10,14 +10,15 @@
 #include <string>
 #include <string_view>
 
+struct DisplayState;
 struct XfWindow;
 
 // Makes the command line's field inside parent; null when none can be made.
 XfWindow* cmdline_create(XfWindow* parent, int32_t x, int32_t y, int32_t cx, int32_t cy);
 // The command line's text (at most 1024 bytes).
-std::string cmdline_get_text();
+std::string cmdline_get_text(DisplayState& ds);
 // A new whole text, the caret at its end, nothing selected.
-void cmdline_set_text(std::string_view text);
+void cmdline_set_text(DisplayState& ds, std::string_view text);
 // The height the command line's field takes for one line of its font; 0
 // while there is no field (the bands' font then decides).
-int32_t cmdline_line_height();
+int32_t cmdline_line_height(DisplayState& ds);

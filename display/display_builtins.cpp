@@ -194,7 +194,7 @@ void bi_scroll_to_cursor(Interp& in) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return;
   }
-  refresh_scroll_to_cursor(w);
+  refresh_scroll_to_cursor(in.text, w);
 }
 
 // scroll_pos: [letter UDTBSL [n]] -> the scroll point, or empty after moving the top.
@@ -220,7 +220,7 @@ void bi_scroll_pos(Interp& in) {
   PosRecord top{};
   top.buffer = b;
   if (ed) {
-    view_top_position(ed, &top);
+    view_top_position(in.text, ed, &top);
     pos_line_number(&top, b, 1);
   } else {
     pos_goto_line(std::max(line - v->row, 0), &top, b);
@@ -285,7 +285,7 @@ void bi_scroll_pos(Interp& in) {
       break;
   }
   if (ed) {
-    view_save_scroll_point(ed);
+    view_save_scroll_point(in.text, ed);
     PosRecord t{};
     t.buffer = b;
     if (new_top <= 0)

@@ -61,6 +61,7 @@ void disp_raise_menu_activation(Interp& in) {
 
 void disp_activate_menu(DisplayState& ds) {
   call_activate_menu(ds.key_feedback);
-  if (object_current() == cmd_command_line()) redraw_bits(interp_of(ds).text) &= ~kRedrawStatusMode;
+  if (TextState& ts = interp_of(ds).text; object_current(ts) == cmd_command_line())
+    redraw_bits(ts) &= ~kRedrawStatusMode;
   refresh_screen();
 }

@@ -608,7 +608,7 @@ void lex_parse(DisplayState& ds, LexerDef* lexer) {
     for (auto& h : lexer->handler)
       if (h == LexHandler::Ident) h = LexHandler::Default;
   lex_select_parsed(ds, lexer);
-  lex_lexer_reparsed(lexer);
+  lex_lexer_reparsed(ds, lexer);
 }
 
 void lex_set_class_attr(DisplayState& ds, int32_t cls, uint16_t attr) {

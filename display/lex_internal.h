@@ -18,4 +18,4 @@ void lex_select_parsed(DisplayState& ds, LexerDef* lexer);
 // The class-to-attribute table (12 entries).
 const uint16_t* lex_class_attrs(DisplayState& ds);
 // A lexer was parsed again: buffers that use it are recoloured whole.
-void lex_lexer_reparsed(LexerDef* lexer);
+void lex_lexer_reparsed(DisplayState& ds, LexerDef* lexer);

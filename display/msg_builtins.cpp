@@ -21,12 +21,12 @@ namespace {
 // The command line is object 3 of the window table.
 constexpr int32_t kCommandLineHandle = 3;
 
-bool on_command_line() {
-  const WindowObject* w = object_current();
+bool on_command_line(TextState& ts) {
+  const WindowObject* w = object_current(ts);
   return w && w->handle == kCommandLineHandle;
 }
 
-void show_history_line(const std::string& line) { cmdline_set_text(line); }
+void show_history_line(DisplayState& ds, const std::string& line) { cmdline_set_text(ds, line); }
 }  // namespace
 
 // message: text.
@@ -54,7 +54,7 @@ void bi_get_message(Interp& in) {
   if (n == 1 && !bi_arg_int(in, 1, 0, &code)) return;
   core_drop(in, n);
   if (n == 1)
-    vm_push_view(in, msg_code_text(code));
+    vm_push_view(in, msg_code_text(in.text, code));
   else
     vm_push_view(in, msgline_get_text(display_of(in)));
 }
@@ -86,14 +86,14 @@ void bi_execute_command_line(Interp& in) {
 
 // cmdline_history_prev and cmdline_history_next: step through the history on the command line.
 void bi_cmdline_history_prev(Interp& in) {
-  if (!on_command_line()) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!on_command_line(in.text)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
-  if (cmd_history_prev(display_of(in), &line)) show_history_line(line);
+  if (cmd_history_prev(display_of(in), &line)) show_history_line(display_of(in), line);
 }
 void bi_cmdline_history_next(Interp& in) {
-  if (!on_command_line()) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!on_command_line(in.text)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
-  if (cmd_history_next(display_of(in), &line)) show_history_line(line);
+  if (cmd_history_next(display_of(in), &line)) show_history_line(display_of(in), line);
 }
 
 // stdout_print: text and a newline on standard output.

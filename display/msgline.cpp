@@ -46,7 +46,7 @@ void msgline_show_error(Interp& in, int32_t code) {
   errors.box_shown = true;
   const bool boxed = app_error_box(in, code);
   errors.box_shown = false;
-  if (!boxed) msgline_show(ds, msg_code_text(code));
+  if (!boxed) msgline_show(ds, msg_code_text(in.text, code));
   evt_set_break_poll_count(1);              // a break key held during the box is seen at once
   if (code == ERR_LINES_TRUNCATED) return;  // only informs: the macro goes on
   msgline_set_pending_code(ds, code);
@@ -69,7 +69,10 @@ void msgline_reset_errors(DisplayState& ds) {
 // The text engine reports its errors on the message line; its ports come
 // with no interpreter, so they report in the installed one's.
 void ui_show_error(int32_t code) { msgline_show_error(interp_current(), code); }
-void ui_show_note(int32_t code) { msgline_show(display_of(interp_current()), msg_code_text(code)); }
+void ui_show_note(int32_t code) {
+  Interp& in = interp_current();
+  msgline_show(display_of(in), msg_code_text(in.text, code));
+}
 
 // The command executor's errors under flag 0x200 show here too (in the
 // installed interpreter's record, as its port has none).
@@ -117,7 +120,7 @@ void msgline_set_pending_code(DisplayState& ds, int32_t code) {
 
 void disp_flush_message(DisplayState& ds) {
   if (message_state(ds).pending_code)
-    msgline_set_text(ds, msg_code_text(message_state(ds).pending_code));
+    msgline_set_text(ds, msg_code_text(interp_of(ds).text, message_state(ds).pending_code));
   else
     msgline_set_text(ds, message_state(ds).pending);
   redraw_bits(interp_of(ds).text) &= ~kRedrawMessage;
@@ -153,15 +156,13 @@ void msgline_show_key_prefix(DisplayState& ds, std::string_view text) {
   msgline_show(ds, text);
 }
 
-// Reached from ports with no interpreter: the installed one's base record
-// holds the message arguments.
-std::string_view msg_code_text(int32_t code) {
-  return msg_text(interp_current().text.base.msg, static_cast<ErrorCode>(code));
+std::string_view msg_code_text(TextState& ts, int32_t code) {
+  return msg_text(ts.base.msg, static_cast<ErrorCode>(code));
 }
 
 const char* msg_text_copy(DisplayState& ds, int32_t code) {
   char(&copy)[256] = ds.msgline.code_text;
-  const std::string_view t = msg_code_text(code);
+  const std::string_view t = msg_code_text(interp_of(ds).text, code);
   const size_t n = std::min<size_t>(t.size(), sizeof copy - 1);
   std::memcpy(copy, t.data(), n);
   copy[n] = '\0';

@@ -26,6 +26,7 @@ struct XfSystem;
 struct XfWindow;
 struct DisplayState;
 struct Interp;
+struct TextState;
 
 // ---------------------------------------------------------------- errors
 
@@ -88,9 +89,9 @@ void msgline_key_pressed(DisplayState& ds);
 // With a delay set, waits that long and shows nothing when a key came.
 void msgline_show_key_prefix(DisplayState& ds, std::string_view text);
 
-// The message text of an error code (a view of the message table's static
-// text, valid until the next lookup).
-std::string_view msg_code_text(int32_t code);
+// The message text of an error code, its arguments the record's (a view of
+// the message table's static text, valid until the next lookup).
+std::string_view msg_code_text(TextState& ts, int32_t code);
 // Copies it into a static 256-byte buffer (at most 255 bytes and a NUL).
 const char* msg_text_copy(DisplayState& ds, int32_t code);
 

@@ -59,7 +59,7 @@ void measure(DisplayState& ds, XfWindow* w) {
   m.w_insert = std::max(width("Ins"), width("Rep"));
   m.w_w = width("W");
   m.edge = WinQuerySysValue(0x807);
-  m.cmd_line_height = ds.bands.command ? cmdline_line_height() : 0;
+  m.cmd_line_height = ds.bands.command ? cmdline_line_height(ds) : 0;
   ds.bands.font_height = m.font_height;
   WinReleasePS(&dc);
 }

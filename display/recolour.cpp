@@ -39,9 +39,9 @@ constexpr ExtRow kExtensions[] = {
 
 }  // namespace
 
-void lex_lexer_reparsed(LexerDef* lexer) {
+void lex_lexer_reparsed(DisplayState& ds, LexerDef* lexer) {
   // States stored under the old definitions are stale: colour the buffers again.
-  BufferRec* head = buf_ring_head(text_state());  // a lexer's parse is handed no text record
+  BufferRec* head = buf_ring_head(interp_of(ds).text);
   if (!head) return;
   BufferRec* b = head;
   do {

@@ -331,7 +331,7 @@ bool set_scroll_bars(EditorDisplay* ed, PosRecord* top, BufferRec* buf, bool tof
 
 }  // namespace
 
-bool view_scroll_to_cursor(EditorDisplay* ed) {
+bool view_scroll_to_cursor(TextState& ts, EditorDisplay* ed) {
   const PosRecord* v = ed->window ? ed->window->view : nullptr;
   if (!v || ed->scrolled) return false;
   const int32_t cols = std::max(ed->disp.columns, 1), cw = std::max(ed->disp.char_width, 1);
@@ -344,7 +344,7 @@ bool view_scroll_to_cursor(EditorDisplay* ed) {
   in.right_x = cols * cw;
   // Style 'C' centres the cursor when it leaves the text area; a window
   // that is not a full editor window only scrolls enough.
-  in.style = ed->window->display_mode == 3 ? edit_settings(interp_current().text).scroll_style : 'S';
+  in.style = ed->window->display_mode == 3 ? edit_settings(ts).scroll_style : 'S';
   in.fixed_columns = true;  // the grid scrolls by whole cells
   in.cursor_col = v->column;
   in.columns = cols;
@@ -354,10 +354,10 @@ bool view_scroll_to_cursor(EditorDisplay* ed) {
   return ed->first_col != old;
 }
 
-void view_top_position(EditorDisplay* ed, PosRecord* top) {
+void view_top_position(TextState& ts, EditorDisplay* ed, PosRecord* top) {
   PosRecord* view = ed->window->view;
   BufferRec* buf = view->buffer;
-  const bool tof = view_shows_top_line(interp_current().text, view);
+  const bool tof = view_shows_top_line(ts, view);
   *top = place_of(view, buf);
   if (ed->scrolled) {
     if (pos_goto_point(top, ed->saved_point, ed->saved_zeros) != 0) *top = place_of(view, buf);
@@ -431,7 +431,7 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   if (ed->whole_pending) cursor_only = false;
   ed->whole_pending = false;
   if (buf->lexer && buf->record_len < 2 && lex_recolour(ds, buf) == 0) cursor_only = false;
-  if (view_scroll_to_cursor(ed)) cursor_only = false;
+  if (view_scroll_to_cursor(ts, ed)) cursor_only = false;
   // A selection, or one just gone, can change rows the cursor never visited.
   const SelDraw sel = selection_in(buf);
   if (sel.kind != kSelNone || ed->selection_drawn) cursor_only = false;
@@ -442,7 +442,7 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   if (ds.settings.modes.cursor_cell && ed->chrome && ed->chrome->marks_cursor_cell && ed->chrome->marks_cursor_cell(ed))
     marks.cursor_cell = view->column;
   PosRecord top{};
-  view_top_position(ed, &top);
+  view_top_position(ts, ed, &top);
   int32_t top_zeros = 0;
   const int64_t top_point = point_of(&top, &top_zeros);
   if (top_point != ed->top_point || top_zeros != ed->top_zeros) cursor_only = false;
@@ -492,8 +492,7 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
 
 // ---- the refresh of every window ----
 
-std::string disp_window_caption(const EditorDisplay* ed) {
-  TextState& ts = interp_current().text;
+std::string disp_window_caption(TextState& ts, const EditorDisplay* ed) {
   const PosRecord* v = ed->window ? ed->window->view : nullptr;
   const BufferRec* b = v ? v->buffer : nullptr;
   if (!b) return {};
@@ -502,8 +501,8 @@ std::string disp_window_caption(const EditorDisplay* ed) {
   return disp_buffer_caption(b->name.view(), b->handle, state, modified, b->file_read_only != 0);
 }
 
-void disp_update_caption(EditorDisplay* ed) {
-  std::string c = disp_window_caption(ed);
+void disp_update_caption(TextState& ts, EditorDisplay* ed) {
+  std::string c = disp_window_caption(ts, ed);
   if (c == ed->caption) return;
   ed->caption = std::move(c);
   if (ed->chrome && ed->chrome->set_caption) ed->chrome->set_caption(ed, ed->caption);
@@ -555,11 +554,11 @@ void disp_refresh_windows(DisplayState& ds, std::span<EditorDisplay* const> wind
     const bool due =
         b == cur_buf ? (bits & (kAllOnBuffer | kCursorLine | kCaption | kOthers | kWhole)) != 0 : b->redraw != 0;
     if (!due) continue;
-    disp_update_caption(ed);
+    disp_update_caption(ts, ed);
     disp_draw_window(ds, ed, false);
   }
   if (current && current->window && current->window->view) {
-    disp_update_caption(current);
+    disp_update_caption(ts, current);
     disp_draw_window(ds, current, !(bits & (kWhole | kAllOnBuffer)));
   }
   for (EditorDisplay* ed : windows)
@@ -588,23 +587,22 @@ void disp_refresh_windows(DisplayState& ds, std::span<EditorDisplay* const> wind
 
 // ---- scrolling without moving the cursor ----
 
-void view_save_scroll_point(EditorDisplay* ed) {
+void view_save_scroll_point(TextState& ts, EditorDisplay* ed) {
   if (ed->scrolled || !ed->window || !ed->window->view || !ed->window->view->buffer) return;
-  view_scroll_to_cursor(ed);
+  view_scroll_to_cursor(ts, ed);
   PosRecord top{};
-  view_top_position(ed, &top);
+  view_top_position(ts, ed, &top);
   ed->saved_point = point_of(&top, &ed->saved_zeros);
   ed->scrolled = true;
 }
 
-void view_restore_scroll_point(EditorDisplay* ed) {
-  TextState& ts = interp_current().text;
+void view_restore_scroll_point(TextState& ts, EditorDisplay* ed) {
   if (!ed->scrolled || !ed->window || !ed->window->view) return;
   PosRecord* view = ed->window->view;
   BufferRec* buf = view->buffer;
   line_flush_current(ts);
   PosRecord top{};
-  view_top_position(ed, &top);
+  view_top_position(ts, ed, &top);
   const int32_t row = cursor_row_from(ed, &top, buf);
   // Inside the scrolled view the window stays where the user put it;
   // otherwise it goes back to the cursor.
@@ -615,13 +613,13 @@ void view_restore_scroll_point(EditorDisplay* ed) {
   redraw_bits(ts) |= kCaret | kWhole;
 }
 
-bool view_scroll_lines(EditorDisplay* ed, int32_t n) {
+bool view_scroll_lines(TextState& ts, EditorDisplay* ed, int32_t n) {
   if (!ed->window || !ed->window->view || !ed->window->view->buffer || n == 0) return false;
   BufferRec* buf = ed->window->view->buffer;
-  const bool tof = view_shows_top_line(interp_current().text, ed->window->view);
-  view_save_scroll_point(ed);
+  const bool tof = view_shows_top_line(ts, ed->window->view);
+  view_save_scroll_point(ts, ed);
   PosRecord top{};
-  view_top_position(ed, &top);
+  view_top_position(ts, ed, &top);
   const int64_t before = point_of(&top);
   if (n > 0) {
     PosRecord last = last_page_top(ed, buf, tof);
@@ -639,11 +637,11 @@ bool view_scroll_lines(EditorDisplay* ed, int32_t n) {
   return ed->saved_point != before;
 }
 
-bool view_scroll_to_bar(EditorDisplay* ed, int32_t position) {
+bool view_scroll_to_bar(TextState& ts, EditorDisplay* ed, int32_t position) {
   if (!ed->window || !ed->window->view || !ed->window->view->buffer) return false;
   BufferRec* buf = ed->window->view->buffer;
-  const bool tof = view_shows_top_line(interp_current().text, ed->window->view);
-  view_save_scroll_point(ed);
+  const bool tof = view_shows_top_line(ts, ed->window->view);
+  view_save_scroll_point(ts, ed);
   const int64_t before = ed->saved_point;
   PosRecord top{};
   top.buffer = buf;
@@ -673,16 +671,16 @@ bool view_scroll_to_bar(EditorDisplay* ed, int32_t position) {
   return ed->saved_point != before;
 }
 
-bool view_hscroll_columns(EditorDisplay* ed, int32_t n) {
-  view_save_scroll_point(ed);
+bool view_hscroll_columns(TextState& ts, EditorDisplay* ed, int32_t n) {
+  view_save_scroll_point(ts, ed);
   const int32_t old = ed->first_col;
   ed->first_col = std::clamp(ed->first_col + n, 0, kTabStopEnd - 1);
   ed->whole_pending = true;
   return ed->first_col != old;
 }
 
-bool view_hscroll_to_bar(EditorDisplay* ed, int32_t position) {
+bool view_hscroll_to_bar(TextState& ts, EditorDisplay* ed, int32_t position) {
   const int32_t ppi = ed->chrome ? std::max(ed->chrome->pixels_per_inch, 1) : 75;
   const int32_t pixels = static_cast<int32_t>(static_cast<int64_t>(std::max(position, 0)) * ppi / 300);
-  return view_hscroll_columns(ed, pixels / std::max(ed->disp.char_width, 1) - ed->first_col);
+  return view_hscroll_columns(ts, ed, pixels / std::max(ed->disp.char_width, 1) - ed->first_col);
 }

@@ -32,6 +32,7 @@ inline constexpr uint8_t kDispCursorLine = 0x04;
 
 struct EditorDisplay;
 struct BufferRec;
+struct TextState;
 
 // What a window shows besides its text: its scroll bars and caption. The
 // forms install these for windows on the screen; without them nothing is
@@ -78,7 +79,7 @@ struct EditorDisplay {
 };
 
 // Follows the cursor horizontally: true when the first visible column moved.
-bool view_scroll_to_cursor(EditorDisplay* ed);
+bool view_scroll_to_cursor(TextState& ts, EditorDisplay* ed);
 // Draws the window: whole (or only the cursor line's rows when cursor_only
 // and nothing else changed), then places the caret.
 void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only);
@@ -110,28 +111,28 @@ bool disp_line_field_to_count(DisplayState& ds, const EditorDisplay* current, co
 
 // The caption of the window's buffer: its name or "no-name<b%d>", " *" when
 // modified (or when the current-line buffer holds its unsaved line).
-std::string disp_window_caption(const EditorDisplay* ed);
+std::string disp_window_caption(TextState& ts, const EditorDisplay* ed);
 // Shows the caption when it changed.
-void disp_update_caption(EditorDisplay* ed);
+void disp_update_caption(TextState& ts, EditorDisplay* ed);
 
 // ---- scrolling without moving the cursor ----
 
 // Saves the current top line as the scroll point (nothing when one is saved).
-void view_save_scroll_point(EditorDisplay* ed);
+void view_save_scroll_point(TextState& ts, EditorDisplay* ed);
 // Back to the cursor: the cursor keeps its place on the screen when it is
 // inside the scrolled view, else the window returns to it. The buffer is
 // marked for redraw.
-void view_restore_scroll_point(EditorDisplay* ed);
+void view_restore_scroll_point(TextState& ts, EditorDisplay* ed);
 // The top line of the window into top: the saved point's line, or the
 // cursor's line moved up by the cursor's row.
-void view_top_position(EditorDisplay* ed, PosRecord* top);
+void view_top_position(TextState& ts, EditorDisplay* ed, PosRecord* top);
 // Moves the top line by n lines (negative: up), never above the first line
 // shown nor below the top of the last page. True when the top moved.
-bool view_scroll_lines(EditorDisplay* ed, int32_t n);
+bool view_scroll_lines(TextState& ts, EditorDisplay* ed, int32_t n);
 // Puts the top line at a vertical bar position (a line number, or a scaled
 // byte point when the bar counts bytes).
-bool view_scroll_to_bar(EditorDisplay* ed, int32_t position);
+bool view_scroll_to_bar(TextState& ts, EditorDisplay* ed, int32_t position);
 // Horizontal: moves the first visible column by n (negative: left), or to
 // the column of a horizontal bar position.
-bool view_hscroll_columns(EditorDisplay* ed, int32_t n);
-bool view_hscroll_to_bar(EditorDisplay* ed, int32_t position);
+bool view_hscroll_columns(TextState& ts, EditorDisplay* ed, int32_t n);
+bool view_hscroll_to_bar(TextState& ts, EditorDisplay* ed, int32_t position);

@@ -17,7 +17,7 @@ void refresh_update_tree();
 void refresh_screen();
 // The object follows its cursor: a text box scrolls its field to the caret,
 // an object with a view scrolls the view sideways to the cursor.
-void refresh_scroll_to_cursor(WindowObject* obj);
+void refresh_scroll_to_cursor(TextState& ts, WindowObject* obj);
 // The display of an editor window, whose view may scroll away from its
 // cursor; null for any other object.
 struct EditorDisplay;

@@ -431,7 +431,7 @@ int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t fla
     // A text holding a single quote goes between double quotes, so the
     // recorded line reads back as the same text.
     const char q = text.find('\'') == std::string_view::npos ? '\'' : '"';
-    kbdmac_record_line("execute(" + std::string(1, q) + std::string(text) + q + ")");
+    kbdmac_record_line(ts, "execute(" + std::string(1, q) + std::string(text) + q + ")");
   }
   if (flags & CMD_RECORD_STATE) vm_keys().tables.current.record = recording ? 1 : 0;
   const int32_t r = cmd_execute_line(in, text, flags | 3);

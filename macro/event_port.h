@@ -18,6 +18,7 @@
 #include "base/lstr.h"
 #include "macro/event_codes.h"
 
+struct TextState;
 struct TextWindow;
 
 // ---- the event source (the forms' input translation)
@@ -64,9 +65,9 @@ bool evt_takes_text(const TextWindow* obj);
 // object that is none.
 int32_t evt_text_insert(TextWindow* obj, const LStr* text);
 // Returns an editor window's view to its saved scroll point, if it has one.
-void evt_restore_scroll_point(TextWindow* obj);
-// The view of the current window follows its cursor.
-void evt_scroll_to_cursor();
+void evt_restore_scroll_point(TextState& ts, TextWindow* obj);
+// The view of the record's current window follows its cursor.
+void evt_scroll_to_cursor(TextState& ts);
 // Puts the mouse pointer back to its default shape when it lies inside the
 // object (typing hides the text cursor's pointer).
 void evt_reset_pointer(TextWindow* obj);

@@ -64,9 +64,9 @@ EventCode take_played(KeyInput& keys, bool advance) {
 
 bool skip_mouse_move(EventCode e) { return e == kEvMouseMove && !mac().mouse_move_events; }
 
-void mark_target_redraw() {
+void mark_target_redraw(TextState& ts) {
   mac().target->redraw = 1;
-  redraw_bits(interp_current().text) |= kRecordRedraw;
+  redraw_bits(ts) |= kRecordRedraw;
 }
 
 }  // namespace
@@ -223,20 +223,20 @@ void kbdmac_clear_r_flag(Interp& in) {
   if (KeyInput* keys = in.keys) keys->macro.r_flag = 0;
 }
 
-void kbdmac_record_line(std::string_view line) {
+void kbdmac_record_line(TextState& ts, std::string_view line) {
   BufferRec* t = mac().target;
   if (t == nullptr) return;
-  line_flush_if(interp_current().text, t);
+  line_flush_if(ts, t);
   PosRecord at{};
   if (pos_last_line(&at, t) != 0) return;
   line_insert_text(line.data(), static_cast<int32_t>(line.size()), &at, t);
-  mark_target_redraw();
+  mark_target_redraw(ts);
 }
 
-void kbdmac_record_char(uint8_t ch) {
+void kbdmac_record_char(TextState& ts, uint8_t ch) {
   BufferRec* t = mac().target;
   if (t == nullptr) return;
-  line_flush_if(interp_current().text, t);
+  line_flush_if(ts, t);
   PosRecord at{};
   LStrLine last;
   if (pos_last_line(&at, t) != 0 || line_get_text(last, &at, t) < 0) return;
@@ -250,7 +250,7 @@ void kbdmac_record_char(uint8_t ch) {
     const std::string line = ch == '\'' ? std::string("keyin \"'\"") : "keyin '" + std::string(1, char(ch)) + "'";
     line_insert_text(line.data(), static_cast<int32_t>(line.size()), &at, t);
   }
-  mark_target_redraw();
+  mark_target_redraw(ts);
 }
 
 // ---- built-in ----------------------------------------------------------------------

@@ -88,9 +88,9 @@ void kbdmac_set_target(BufferRec* buffer);
 int32_t kbdmac_r_flag();
 void kbdmac_clear_r_flag(Interp& in);
 // Appends a line after the target's last line.
-void kbdmac_record_line(std::string_view line);
+void kbdmac_record_line(TextState& ts, std::string_view line);
 // Records a typed character: joined into the last keyin line when it fits.
-void kbdmac_record_char(uint8_t ch);
+void kbdmac_record_char(TextState& ts, uint8_t ch);
 
 // Built-in macro_record: option [, value].
 void bi_macro_record(Interp& in);

@@ -126,7 +126,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
     TextWindow* obj = window_current(in.text);
     const bool view = obj->view != nullptr;
     if (view && ev < kEvObject && edit_window_full_editor(obj) && (flags & kCmdKeepScrollPoint) == 0)
-      evt_restore_scroll_point(obj);
+      evt_restore_scroll_point(in.text, obj);
     if (editor && (iconized(obj) || (obj == cmdline && iconized(evt_active_editor())))) {
       const int32_t who = binding == 0 && obj != cmdline ? 0 : cmd;
       if (cmd_check_allowed(in, static_cast<uint32_t>(command_flags(who))) != 0)
@@ -192,7 +192,7 @@ void key_prepare_command(TextState& ts) {
   BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return;
   if (buf->undo_limit != 0) line_flush_current(ts);
-  evt_scroll_to_cursor();
+  evt_scroll_to_cursor(ts);
   if (vm_keys().dispatch.views_need_fixing) views_leave_top_of_file(ts);
   undo_checkpoint(ts.undo, view, buf);
 }
@@ -201,8 +201,8 @@ int32_t key_type_char(TextState& ts, uint8_t ch, bool record) {
   TextWindow* obj = window_current(ts);
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (obj->view != nullptr) {
-    if (record) kbdmac_record_char(ch);
-    return line_type_char(interp_current().text, ch);
+    if (record) kbdmac_record_char(ts, ch);
+    return line_type_char(ts, ch);
   }
   LStrBuf<1> one;
   one.text[0] = static_cast<char>(ch);
@@ -244,7 +244,7 @@ void key_record_command(TextState& ts, bool record, EventCode event) {
     name_to_underscore_form(name);
     line += name + "()";
   }
-  kbdmac_record_line(line);
+  kbdmac_record_line(ts, line);
 }
 
 bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint32_t* out) {

@@ -11,7 +11,6 @@
 #include "base/le.h"
 #include "base/os.h"
 #include "base/regular_file.h"
-#include "macro/interpreter.h"
 #include "macro/rle.h"
 #include "text/text_state.h"
 
@@ -97,14 +96,12 @@ void help_close_file(HelpViewer& v) {
   ++v.repaints;
 }
 
-ErrorCode help_load_file(HelpViewer& v, const std::string& path) {
+ErrorCode help_load_file(TextState& ts, HelpViewer& v, const std::string& path) {
   help_close_file(v);
   RegularFile file = regular_file_open(path.c_str(), kHelpFileMax);
   if (file.error) return file.error;
   ErrorCode err = 0;
-  // No record handed here: the installed interpreter's base record.
-  std::unique_ptr<BufFile, BufFileCloser> stream(
-      bufio_adopt(interp_current().text.base.io, file.fd.get(), &err, kBufferBytes));
+  std::unique_ptr<BufFile, BufFileCloser> stream(bufio_adopt(ts.base.io, file.fd.get(), &err, kBufferBytes));
   if (!stream) return err;
   file.fd.release();  // the stream's now
   const off_t size = file.size;

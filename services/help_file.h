@@ -26,6 +26,8 @@
 #include "base/buffile.h"
 #include "base/messages.h"
 
+struct TextState;
+
 inline constexpr uint32_t kHelpVersion = 1000;
 inline constexpr uint32_t kHelpTrailerBytes = 80;
 inline constexpr uint32_t kHelpMaxTabs = 17;
@@ -115,7 +117,7 @@ struct HelpViewer {
 // 0, 1 for a version other than 1000, or a negative code (the open's own,
 // -5 for a name that is no regular file, -8 for one too large to be a help
 // file, -33). Closes any file the viewer has open first.
-ErrorCode help_load_file(HelpViewer& v, const std::string& path);
+ErrorCode help_load_file(TextState& ts, HelpViewer& v, const std::string& path);
 // Frees what the file loaded, closes it, and invalidates the viewer.
 void help_close_file(HelpViewer& v);
 bool help_is_open(const HelpViewer& v);

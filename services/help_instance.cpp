@@ -4,6 +4,7 @@
 #include <array>
 
 #include "display/display_state.h"
+#include "macro/interpreter.h"
 #include "services/help_ini.h"
 #include "services/help_view.h"
 #include "services/help_view_win.h"
@@ -145,13 +146,14 @@ HelpView* help_instance_view(ServicesState& ss) {
 XfWindow* help_instance_frame(ServicesState& ss) { return ss.help_instance.frame; }
 
 int32_t help_create_instance(ServicesState& ss, const std::string& path, const char* title, ErrorCode* load_error) {
-  XfSystem& xs = winsys_of(interp_of(ss));
+  Interp& in = interp_of(ss);
+  XfSystem& xs = winsys_of(in);
   HelpInstance& hi = ss.help_instance;
   ErrorCode ignored = 0;
   ErrorCode& load = load_error ? *load_error : ignored;
   load = 0;
   if (HelpView* v = help_instance_view(ss)) {
-    if (v->file.name != path && (load = help_view_load(*v, path)) != 0) return 0;
+    if (v->file.name != path && (load = help_view_load(in.text, *v, path)) != 0) return 0;
     WinSetFocus(hi.client);
     return 1;
   }
@@ -162,7 +164,7 @@ int32_t help_create_instance(ServicesState& ss, const std::string& path, const c
   XfWindow* frame = help_create_window(ss, nullptr, title, at.x, at.y, at.cx, at.cy, &client, kHelpInstanceClass);
   if (!frame || !client) return 0;
   HelpView* v = help_window_view(client);
-  if (!v || (load = help_view_load(*v, path)) != 0) {
+  if (!v || (load = help_view_load(in.text, *v, path)) != 0) {
     xfDestroyWindow(frame);
     return 0;
   }

@@ -159,7 +159,7 @@ int64_t help_scaled(const HelpView& v, int64_t twips);
 // ---- files, topics, layout and scrolling ----
 
 // Opens a help file (help_load_file) with the view emptied first.
-ErrorCode help_view_load(HelpView& v, const std::string& path);
+ErrorCode help_view_load(TextState& ts, HelpView& v, const std::string& path);
 void help_view_close(HelpView& v);
 bool help_has_topic(const HelpView& v);
 

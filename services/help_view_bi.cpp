@@ -74,7 +74,7 @@ void bi_helpview_load(Interp& in) {
   if (!v) return;
   const std::string file(bi_arg(in, 1, 0).substr(0, 255));
   core_drop(in, 1);
-  vm_push_int(in, help_view_load(*v, file));
+  vm_push_int(in, help_view_load(in.text, *v, file));
 }
 
 void bi_helpview_close(Interp& in) {

@@ -88,9 +88,9 @@ void help_view_close(HelpView& v) {
   v.canvas->invalidate();
 }
 
-ErrorCode help_view_load(HelpView& v, const std::string& path) {
+ErrorCode help_view_load(TextState& ts, HelpView& v, const std::string& path) {
   help_view_close(v);
-  const ErrorCode rc = help_load_file(v.file, path);
+  const ErrorCode rc = help_load_file(ts, v.file, path);
   if (rc == 0) {
     v.fonts.assign(v.file.fonts.size(), HelpViewFont{});
     v.images.assign(v.file.images.size(), HelpViewImage{});

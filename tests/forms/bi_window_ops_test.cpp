@@ -146,7 +146,7 @@ TEST_F(WindowOps, FocusBuiltins) {
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, EventCode>>{{f_->handle, kEvOnLostFocus},
                                                                 {button_->handle, kEvOnGotFocus}}));
   EXPECT_EQ(forms_of(interp_current()).focus.holder, button_->handle);
-  EXPECT_EQ(object_current(), button_);
+  EXPECT_EQ(object_current(text_state()), button_);
 }
 
 TEST_F(WindowOps, FlushDeliversADeferredFocusChangeOnce) {
@@ -229,7 +229,7 @@ TEST_F(WindowOps, ViewBuiltins) {
   EXPECT_EQ(call("widest_line_width", {}).raised, ERR_NOT_ALLOWED_ON_OBJECT) << "no view";
   EXPECT_EQ(call("mark_window_changed", {}).raised, ERR_NOT_ALLOWED_ON_OBJECT);
   open("a\nabcd\nab\n");
-  WindowObject* w = object_current();
+  WindowObject* w = object_current(text_state());
   prop_set_field(form_object(w).props, Prop::ScaleMode, kScalePixels);
   EXPECT_EQ(call("widest_line_width", {}).value, "32");
   prop_set_field(form_object(w).props, Prop::ScaleMode, kScaleTwips);
@@ -242,7 +242,7 @@ TEST_F(WindowOps, ViewBuiltins) {
 
 TEST_F(WindowOps, TabStopsOfAViewsTextDisplay) {
   open("a\tb\n");
-  WindowObject* w = object_current();
+  WindowObject* w = object_current(text_state());
   EXPECT_EQ(call("ctl_tab_stops", {"0", "40"}).stop, ERR_NOT_ALLOWED_ON_OBJECT) << "a view without a text display";
   EditorDisplay ed;
   const TextDisplay& d = ed.disp;

@@ -184,7 +184,7 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
   EXPECT_EQ(name_of(inner[1]), "inner2");
   EXPECT_EQ(form_object(inner[0]).selected, 0) << "only the top-level object is selected";
   EXPECT_EQ(form_object(inner[0]).design_changed, 1) << "its whole tree is marked changed";
-  EXPECT_EQ(object_current(), g) << "the last pasted object is current";
+  EXPECT_EQ(object_current(text_state()), g) << "the last pasted object is current";
   EXPECT_EQ(form_object(form_object(src).first_child).selected, 1) << "copying leaves the source selection";
 }
 
@@ -262,7 +262,7 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   EXPECT_EQ(prop_field_value(form_object(made[1]).props, Prop::TabIndex), 1);
   EXPECT_EQ(prop_field_value(form_object(made[2]).props, Prop::TabIndex), 2);
   EXPECT_EQ(form_object(f).selected, 1);
-  EXPECT_EQ(object_current(), f);
+  EXPECT_EQ(object_current(text_state()), f);
   EXPECT_EQ(kids(other).size(), 1u) << "nothing went into the other form";
 }
 
@@ -445,7 +445,7 @@ TEST_F(ClipCtl, AFailedPasteKeepsWhatItMade) {
     EXPECT_EQ(made.size(), c.left);
     EXPECT_EQ(kids(dst).size(), c.left < 2 ? 1u : 2u);
     EXPECT_EQ(name_of(kids(dst)[0]), "one");
-    EXPECT_EQ(object_current(), dst);
+    EXPECT_EQ(object_current(text_state()), dst);
   }
 }
 

@@ -122,7 +122,7 @@ TEST_F(CommandPermission, FromTheCommandLineACommandRunsAsTheEditWindow) {
   EXPECT_EQ(typed(cmdline_, "read-only-ok"), 0);
   EXPECT_EQ(edit_->view->column, 9) << "it ran as the edit window";
   EXPECT_EQ(cmdline_->view->column, 0);
-  EXPECT_EQ(object_current(), cmdline_) << "the command line is current again";
+  EXPECT_EQ(object_current(text_state()), cmdline_) << "the command line is current again";
   // One that works on the command line runs there, unchecked.
   EXPECT_EQ(typed(cmdline_, "on-cmdline"), 0);
   EXPECT_EQ(cmdline_->view->column, 5);

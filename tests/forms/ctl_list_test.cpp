@@ -54,7 +54,7 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   ASSERT_EQ(list_create_buffer(text_state(), list), 0);
   ASSERT_EQ(list_create_buffer(text_state(), text_list), 0);
   ASSERT_EQ(list_create_buffer(text_state(), label), 0);
-  EXPECT_EQ(object_current(), f) << "the current object stays";
+  EXPECT_EQ(object_current(text_state()), f) << "the current object stays";
   EXPECT_EQ(buf_live_count(ts()), before + 2);
   EXPECT_EQ(label->view, nullptr) << "only lists get one";
   ASSERT_NE(list->view, nullptr);

@@ -73,7 +73,7 @@ int main(int, char**) {
   status_set_mode(ds, "C");
   status_set_insert(ds, 1);
   msgline_show(ds, "Hello from the message line");
-  cmdline_set_text("open-file a.c");
+  cmdline_set_text(ds, "open-file a.c");
   xfShowFrameAndWait(frame);
   print_layout("ready");
   XfMessage m{};

@@ -112,7 +112,7 @@ class InputTranslate : public KeyTest {
   // editor window.
   void aim_at(WindowObject* obj) {
     for (int32_t id = 1; id < window_table_count(ts()); ++id)
-      if (WindowObject* o = object_record(id); o && form_object(o).client_window == a)
+      if (WindowObject* o = object_record(text_state(), id); o && form_object(o).client_window == a)
         form_object(o).client_window = nullptr;
     if (obj) form_object(obj).client_window = a;
     fakes.active_editor = obj;

@@ -75,7 +75,7 @@ TEST_F(Objects, CreatesFormsAndControls) {
   ASSERT_EQ(o.raised, 0);
   WindowObject* f = obj_get(std::stoi(o.rc));
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(object_current(), f);
+  EXPECT_EQ(object_current(text_state()), f);
   EXPECT_EQ(form_object(f).parent, nullptr) << "a form on the frame is top level";
   EXPECT_EQ(f->type, kObjForm);
   EXPECT_EQ(form_object(f).props.type, kObjForm);
@@ -180,7 +180,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   EXPECT_EQ(form_object(b).redraw_on, 1);
 
   // A record the text engine frees and hands out again, the forms never told.
-  WindowObject* c = object_alloc();
+  WindowObject* c = object_alloc(text_state());
   ASSERT_NE(c, nullptr);
   const int32_t cid = c->handle;
   obj_set_type(c, kObjLabel);
@@ -188,7 +188,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   form_object(c).parent = f;
   obj_free_strings(c);
   window_free_record(ts(), c);
-  WindowObject* d = object_alloc();
+  WindowObject* d = object_alloc(text_state());
   ASSERT_EQ(d->handle, cid);
   EXPECT_EQ(form_object(d).props.type, 0);
   EXPECT_EQ(form_object(d).parent, nullptr);
@@ -209,8 +209,8 @@ TEST_F(Objects, NoFormsRecordOutlivesTheShutdown) {
   const uint32_t serial = a->serial;
   objects_shutdown(forms_of(interp_current()), text_state());
   texttest::FreshTextState text;
-  WindowObject* later = object_alloc();
-  while (later && later->handle < handle) later = object_alloc();
+  WindowObject* later = object_alloc(text_state());
+  while (later && later->handle < handle) later = object_alloc(text_state());
   ASSERT_NE(later, nullptr);
   ASSERT_EQ(later->handle, handle);
   EXPECT_EQ(later->serial, serial) << "the same handle and serial as the former object";
@@ -247,9 +247,9 @@ TEST_F(Objects, TheCurrentObjectClosedHandsOverToItsPreviousSibling) {
   WindowObject* b = control(f, kObjText);
   window_set_current(ts(), b, 0);
   EXPECT_EQ(obj_destroy(interp_current(), b), 0);
-  EXPECT_EQ(object_current(), a);
+  EXPECT_EQ(object_current(text_state()), a);
   EXPECT_EQ(obj_destroy(interp_current(), a), 0);
-  EXPECT_EQ(object_current(), f);
+  EXPECT_EQ(object_current(text_state()), f);
 }
 
 // A window that first shows a buffer becomes an editor window under the
@@ -259,13 +259,13 @@ TEST_F(Objects, TheCurrentObjectClosedHandsOverToItsPreviousSibling) {
 TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   frame();
   open("one\n");
-  WindowObject* w = object_current();
+  WindowObject* w = object_current(text_state());
   EXPECT_EQ(form_object(w).props.type, kObjForm);
   EXPECT_EQ(form_object(w).parent, obj_frame_object());
   const int32_t id = w->handle;
   EXPECT_EQ(view_quit(ts()), 0);
   EXPECT_EQ(obj_get(id), nullptr) << "the window went with its last view";
-  EXPECT_EQ(object_edit_head(), nullptr);
+  EXPECT_EQ(object_edit_head(text_state()), nullptr);
 
   WindowObject* cl = obj_command_line();
   window_set_current(ts(), cl, 0);

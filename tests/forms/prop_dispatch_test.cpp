@@ -153,7 +153,7 @@ TEST_F(Dispatch, OpcodeStackRules) {
       },
       true);
   EXPECT_EQ(o.value, "Case");
-  EXPECT_EQ(object_current(), f);
+  EXPECT_EQ(object_current(text_state()), f);
   // A value that is not a number changes nothing.
   EXPECT_EQ(set(c->handle, 42, "x1").raised, ERR_INVALID_NUMBER_ARGUMENT);
   EXPECT_EQ(read(c, 42), "1");
@@ -205,7 +205,7 @@ TEST_F(Dispatch, WithObjectAroundACall) {
       true);
   EXPECT_EQ(o.raised, 0);
   EXPECT_EQ(o.value, "inner!");
-  EXPECT_EQ(object_current(), f);
+  EXPECT_EQ(object_current(text_state()), f);
 }
 
 TEST_F(Dispatch, DesignChangedMarks) {

@@ -34,7 +34,7 @@ TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
   obj_type_editor_window(child);
   WindowObject* other = window_object(editor("other\n"));
   ASSERT_EQ(startup_first_child(), child);
-  ASSERT_EQ(object_current(), other);
+  ASSERT_EQ(object_current(text_state()), other);
   // A state whose "-firstinit" goes to the end of the current line.
   keytest::Mod mod;
   mod.command("-firstinit");
@@ -51,7 +51,7 @@ TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
   EXPECT_TRUE(vmtest::shown.empty());
   EXPECT_EQ(child->view->column, 5) << "it ran in the first child";
   EXPECT_EQ(other->view->column, 0);
-  EXPECT_EQ(object_current(), other) << "current again after the call";
+  EXPECT_EQ(object_current(text_state()), other) << "current again after the call";
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ class HelpViewTest : public ::testing::Test {
         << (diags.empty() ? "" : diags[0].message);
     path_ = dir_ / "t.hlp";
     spelltest::write_file(path_, std::string(out.begin(), out.end()));
-    ASSERT_EQ(0, help_view_load(view_, path_));
+    ASSERT_EQ(0, help_view_load(text_state(), view_, path_));
   }
   // Lays raw text out as the current topic.
   void layout_raw(const std::string& raw) {

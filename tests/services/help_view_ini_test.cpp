@@ -161,7 +161,7 @@ TEST_F(HelpIni, KeywordAndTopicLookups) {
   };
   for (const Case& c : cases) {
     help_view_close(view_);
-    ASSERT_EQ(0, help_view_load(view_, path_));
+    ASSERT_EQ(0, help_view_load(text_state(), view_, path_));
     const std::string_view t = c.topic ? c.topic : "";
     EXPECT_EQ(c.rc, help_goto_keyword(view_, c.keyword, c.topic ? &t : nullptr)) << c.keyword;
     EXPECT_EQ(c.shown, topic()) << c.keyword;
@@ -329,7 +329,7 @@ TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   textbi::Outcome o = run("  push_const \"" + id + "\"\n  helpview_list_keywords 1\n");
   EXPECT_EQ(0, o.stop);
   EXPECT_EQ("0", o.rc);
-  EXPECT_EQ(help, object_current());  // restored
+  EXPECT_EQ(help, object_current(text_state()));  // restored
   o = run("  push_const \"" + id + "\"\n  push_const \"shared\"\n  helpview_list_topics 2\n");
   EXPECT_EQ("0", o.rc);
   const std::string all = text_of(b);
@@ -339,9 +339,9 @@ TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   for (const int32_t bad : {999, form_object(help).parent->handle}) {
     o = run("  push_const \"" + std::to_string(bad) + "\"\n  helpview_list_keywords 1\n");
     EXPECT_EQ(ERR_INVALID_ARGUMENT, o.stop) << bad;
-    EXPECT_EQ(help, object_current());
+    EXPECT_EQ(help, object_current(text_state()));
   }
-  EXPECT_EQ(help, object_current());
+  EXPECT_EQ(help, object_current(text_state()));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ namespace {
 TEST(ShippedHelp, EveryTopicShowsAndEveryLinkLeadsToATopic) {
   HelpFixedCanvas canvas(500, 400);
   HelpView v(&canvas);
-  ASSERT_EQ(0, help_view_load(v, ZVX_DEFAULT_HELP));
+  ASSERT_EQ(0, help_view_load(text_state(), v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_contents(v));
   EXPECT_EQ("Contents", help_query(v, "topic"));
   for (int32_t t = 0; t < static_cast<int32_t>(v.file.topics.size()); ++t) {
@@ -117,7 +117,7 @@ TEST(ShippedHelp, TheKeysTopicNamesEveryKeyOfTheDefaultKeys) {
 
   HelpFixedCanvas canvas(500, 400);
   HelpView v(&canvas);
-  ASSERT_EQ(0, help_view_load(v, ZVX_DEFAULT_HELP));
+  ASSERT_EQ(0, help_view_load(text_state(), v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_goto_topic_name(v, "Keys", 0));
   ASSERT_EQ(0, help_command(v, "copyall", "n"));
   const std::string table(canvas.clipboard.data());
@@ -174,7 +174,7 @@ TEST(ShippedHelp, TheMenusTopicNamesEveryItemOfTheMenuBar) {
 
   HelpFixedCanvas canvas(500, 400);
   HelpView v(&canvas);
-  ASSERT_EQ(0, help_view_load(v, ZVX_DEFAULT_HELP));
+  ASSERT_EQ(0, help_view_load(text_state(), v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_goto_topic_name(v, "Menus", 0));
   ASSERT_EQ(0, help_command(v, "copyall", "n"));
   const std::string topic(canvas.clipboard.data());
@@ -240,7 +240,7 @@ class HelpX : public ::testing::Test {
     xfShowFrameAndWait(frame_);
     view_ = help_window_view(client_);
     ASSERT_NE(nullptr, view_);
-    ASSERT_EQ(0, help_view_load(*view_, ZVX_DEFAULT_HELP));
+    ASSERT_EQ(0, help_view_load(text_state(), *view_, ZVX_DEFAULT_HELP));
   }
   void TearDown() override {
     if (x_.started && frame_) xfDestroyWindow(frame_);
@@ -472,7 +472,7 @@ TEST_F(HelpControlX, TheControlsWindowRaisesObjectEventsAndStillScrolls) {
   EXPECT_STREQ(kHelpHookClass, w->cls->name);
   HelpView* v = help_window_view(w);
   ASSERT_NE(nullptr, v);
-  ASSERT_EQ(0, help_view_load(*v, ZVX_DEFAULT_HELP));
+  ASSERT_EQ(0, help_view_load(text_state(), *v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_goto_topic_name(*v, "Keys", 0));
   g_raised.clear();
   ctl_set_event_raiser(forms_of(interp_current()), [](WindowObject* o, EventCode e) { g_raised.emplace_back(o, e); });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/cmdline_port.h"
+#include "tests/display/display_state_scope.h"
 
 #ifdef ZVX_CONTRACT_real
 #include "forms/objects.h"
@@ -35,13 +36,14 @@ class CmdlinePort : public ::testing::Test {
 };
 
 TEST_F(CmdlinePort, ASetTextReadsBackAndTheNextReplacesIt) {
-  EXPECT_EQ(0, cmdline_line_height());
-  cmdline_set_text("open-file a.c");
-  EXPECT_EQ("open-file a.c", cmdline_get_text());
-  cmdline_set_text("x");
-  EXPECT_EQ("x", cmdline_get_text());
-  cmdline_set_text("");
-  EXPECT_EQ("", cmdline_get_text());
+  DisplayState& ds = displaytest::installed();
+  EXPECT_EQ(0, cmdline_line_height(ds));
+  cmdline_set_text(ds, "open-file a.c");
+  EXPECT_EQ("open-file a.c", cmdline_get_text(ds));
+  cmdline_set_text(ds, "x");
+  EXPECT_EQ("x", cmdline_get_text(ds));
+  cmdline_set_text(ds, "");
+  EXPECT_EQ("", cmdline_get_text(ds));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "display/mdi_arrange_port.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ TEST(MdiArrangePort, TheFrameObjectStaysWhateverIsArranged) {
   app_mdi_tile(2);
   app_mdi_cascade();
   app_mdi_arrange_icons();
-  app_mdi_save_child_layout(0);
-  app_mdi_save_child_layout(1);
+  app_mdi_save_child_layout(text_state(), 0);
+  app_mdi_save_child_layout(text_state(), 1);
   EXPECT_EQ(frame, app_mdi_frame_object());
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(TextCtlPort, AnObjectWithoutAFieldReadsEmptyAndIgnoresChanges) {
-  WindowObject* plain = object_alloc();
+  WindowObject* plain = object_alloc(text_state());
   ASSERT_NE(plain, nullptr);
   plain->type = 2;  // a form, not a text box
   textctl_set_text(plain, "typed");

@@ -33,8 +33,8 @@ TEST(EventPort, RequestsWithoutAWindowReturnToTheCaller) {
   evt_show_key_prefix(none);
   evt_clear_message();
   evt_refresh();
-  evt_scroll_to_cursor();
-  evt_restore_scroll_point(nullptr);
+  evt_scroll_to_cursor(text_state());
+  evt_restore_scroll_point(text_state(), nullptr);
   evt_reset_pointer(nullptr);
   SUCCEED() << "feedback never stops a key";
 }

@@ -7,6 +7,8 @@ XfWindow* cmdline_create(XfWindow*, int32_t, int32_t, int32_t, int32_t) {
   ++cmdlinefake::cmdline.creates;
   return nullptr;
 }
-std::string cmdline_get_text() { return cmdlinefake::cmdline.text; }
-void cmdline_set_text(std::string_view text) { cmdlinefake::cmdline.text = std::string(text.substr(0, 1024)); }
-int32_t cmdline_line_height() { return 0; }
+std::string cmdline_get_text(DisplayState&) { return cmdlinefake::cmdline.text; }
+void cmdline_set_text(DisplayState&, std::string_view text) {
+  cmdlinefake::cmdline.text = std::string(text.substr(0, 1024));
+}
+int32_t cmdline_line_height(DisplayState&) { return 0; }

@@ -12,7 +12,7 @@ void refresh_screen() {
   ++refreshfake::refresh.screens;
   refreshfake::refresh.depth_seen = displaytest::installed().settings.refresh_depth;
 }
-void refresh_scroll_to_cursor(WindowObject* obj) {
+void refresh_scroll_to_cursor(TextState&, WindowObject* obj) {
   ++refreshfake::refresh.scrolls;
   refreshfake::refresh.scrolled = obj;
 }

@@ -20,8 +20,8 @@ TextWindow* evt_active_editor() {
 
 bool evt_iconized(TextWindow* obj) { return evtest::events.iconic.count(obj) != 0; }
 
-void evt_restore_scroll_point(TextWindow* obj) { evtest::events.scroll_points.push_back(obj); }
-void evt_scroll_to_cursor() { ++evtest::events.cursor_keeps; }
+void evt_restore_scroll_point(TextState&, TextWindow* obj) { evtest::events.scroll_points.push_back(obj); }
+void evt_scroll_to_cursor(TextState&) { ++evtest::events.cursor_keeps; }
 
 bool input_app_timer(XfWindow* window, uint32_t id) {
   return evtest::events.app_timer && evtest::events.app_timer(window, id);

@@ -14,7 +14,7 @@ namespace textwintest {
 
 TextWindow* one_window() {
   if (windows.window && window_record(text_state(), windows.handle) == windows.window) return windows.window;
-  WindowObject* w = object_alloc();
+  WindowObject* w = object_alloc(text_state());
   windows.window = w;
   windows.handle = w ? w->handle : 0;
   if (!w) return nullptr;
