@@ -97,7 +97,7 @@ void write_recovery_copies(Interp& in, const char* why) {
     std::fprintf(stderr, "zorvex: %s: the changes to %s could not be written anywhere\n", why,
                  n.empty() ? "a new file" : n.c_str());
   std::fflush(stderr);
-  store_close_spill();
+  store_close_spill(in.text.store);
 }
 
 [[noreturn]] void recover_and_end(AppState& app, int sig) {

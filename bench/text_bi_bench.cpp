@@ -66,7 +66,7 @@ void BM_CopyLines(benchmark::State& state) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
     return;
   }
-  if (store_init(static_cast<int32_t>(state.range(0)), dir, 100)) std::abort();
+  if (store_init(text_state().store, static_cast<int32_t>(state.range(0)), dir, 100)) std::abort();
   text_engine_init(text_state());
   BufferRec* b = load(path);
   undo_enable(text_state().undo, b, kUndoDefaultSteps);
@@ -81,7 +81,7 @@ void BM_CopyLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCopyLines);
   undo_free_blocks(text_state().undo, b);
   buf_shutdown(text_state());
-  store_shutdown();
+  store_shutdown(text_state().store);
 }
 BENCHMARK(BM_CopyLines)->Arg(-1)->Arg(4096)->Unit(benchmark::kMillisecond);
 
@@ -124,7 +124,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   if (!macro_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm(in);
   cache_set_limit(-1);
-  if (store_init(-1, dir, 20)) std::abort();
+  if (store_init(text_state().store, -1, dir, 20)) std::abort();
   text_engine_init(text_state());
   textwintest::start();
   std::ifstream file(path, std::ios::binary);
@@ -156,7 +156,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   buf_shutdown(text_state());
   textwintest::install();
-  store_shutdown();
+  store_shutdown(text_state().store);
   name_pool_init();
 }
 BENCHMARK(BM_MacroEditLoop)->Unit(benchmark::kMillisecond);

@@ -48,7 +48,7 @@ bool exit_editor(Interp& in, int32_t code) {
   code = x.code;
   x.pending = false;
   exit_release();
-  store_close_spill();
+  store_close_spill(in.text.store);
   exit_leave(in, code);
   return true;
 }

@@ -75,7 +75,7 @@ struct TextState : private TextOwnBase, TextStoreBase {
 // Transitional: the text state of the code that is not handed one yet.
 // It points at the record the program (or a test) installed last; it goes
 // once every function that needs the state takes it.
-// (text_installed is declared in store.h, whose inline accessors read it.)
+extern TextStoreBase* text_installed;
 inline TextState& text_state() { return static_cast<TextState&>(*text_installed); }
 // Makes st the record text_state answers.
 void text_install(TextState& st);
