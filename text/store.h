@@ -396,8 +396,8 @@ struct StoreState {
 struct BaseState;
 
 // The part of the text record (TextState, text/text_state.h) the store's
-// inline accessors read: the store is the record's, so a fresh record is a
-// fresh store. base: the base record the text record was made with, which
+// spill file needs: the store is the record's, so a fresh record is a fresh
+// store. base: the base record the text record was made with, which
 // the layers above reach through it; io: its file operations, which the
 // store, the loading and the saves use (a test's own, to inject faults).
 struct TextStoreBase {

@@ -1,6 +1,6 @@
 // The text layer's own state, in one record per source file: the store (its
-// block table, pages and spill file, in the base the store's inline
-// accessors read); the search's options, its pattern compiled and its last
+// block table, pages and spill file, in the base the store's spill file
+// needs); the search's options, its pattern compiled and its last
 // match; the buffers, windows and the current window; the store's and the
 // current line's undo hooks, the current line, the view snapshot and the
 // edit settings; the edit command's placement and flags; the save settings;
