@@ -15,6 +15,7 @@
 #include "services/proc_port.h"
 #include "text/recovery.h"
 #include "text/store.h"
+#include "text/text_state.h"
 #include "winsys/app_port.h"
 #include "winsys/keyboard.h"
 #include "winsys/winsys_state.h"

@@ -10,6 +10,7 @@
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 bool exit_run_on_exit(Interp& in) {
   const uint32_t index = name_find("-on-exit", NF_CALLABLE);
