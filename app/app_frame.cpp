@@ -501,7 +501,7 @@ void run_posted(AppState& app, uint32_t message, intptr_t mp1, intptr_t mp2) {
 [[noreturn]] void leave_without_saving(AppState& app, int32_t code = 0) {
   if (code == 0) app_save_frame_place(app);  // the frame's place is kept, as on any normal exit
   app_release_for_exit(app);
-  store_close_spill();
+  store_close_spill(interp_of(app).text.store);
   exit_leave(interp_of(app), code);
   std::_Exit(code);  // exit_leave does not return
 }

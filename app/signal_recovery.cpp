@@ -15,6 +15,7 @@
 #include "services/proc_port.h"
 #include "text/recovery.h"
 #include "text/store.h"
+#include "text/text_state.h"
 #include "winsys/app_port.h"
 #include "winsys/keyboard.h"
 #include "winsys/winsys_state.h"
@@ -97,7 +98,7 @@ void write_recovery_copies(Interp& in, const char* why) {
     std::fprintf(stderr, "zorvex: %s: the changes to %s could not be written anywhere\n", why,
                  n.empty() ? "a new file" : n.c_str());
   std::fflush(stderr);
-  store_close_spill();
+  store_close_spill(in.text.store);
 }
 
 [[noreturn]] void recover_and_end(AppState& app, int sig) {

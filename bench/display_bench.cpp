@@ -110,7 +110,7 @@ struct Editor {
   Editor() {
     const std::string path = bench::ref_files().path(64);
     if (path.empty()) return;
-    if (store_init(-1, spill.path(), 100)) std::abort();
+    if (store_init(text_state().store, -1, spill.path(), 100)) std::abort();
     text_engine_init(ts);
     textwintest::start();
     lex_reset_all(displaytest::installed());
@@ -137,7 +137,7 @@ struct Editor {
     disp_destroy(&ed.disp);
     buf_shutdown(ts);
     textwintest::install();
-    store_shutdown();
+    store_shutdown(text_state().store);
     lex_reset_all(displaytest::installed());
   }
 };

@@ -46,7 +46,7 @@ struct Editor {
   Editor() {
     Interp& in = interp_current();
     in.keys = &keys;
-    if (store_init(-1, dir, 20)) std::abort();
+    if (store_init(text_state().store, -1, dir, 20)) std::abort();
     text_engine_init(ts);
     if (interp_init(in) != ERR_OK) std::abort();
     // One command that returns at once, bound to F3 by name.
@@ -87,7 +87,7 @@ struct Editor {
   ~Editor() {
     evtest::install();
     buf_shutdown(ts);
-    store_shutdown();
+    store_shutdown(text_state().store);
     name_pool_init();
     interp_current().keys = nullptr;
   }

@@ -53,7 +53,7 @@ void editor_search(benchmark::State& state, bool backward) {
   // life: a fresh record a search would time the first touch of a new
   // store's pages and read-ahead memory, which the program pays once.
   texttest::FreshTextState text;
-  if (store_init(kPageLimitKb, spill.path(), 900) != 0) {  // the record's own store
+  if (store_init(text_state().store, kPageLimitKb, spill.path(), 900) != 0) {  // the record's own store
     state.SkipWithError("the text store cannot start");
     return;
   }
@@ -78,7 +78,7 @@ void editor_search(benchmark::State& state, bool backward) {
     state.ResumeTiming();
   }
   buf_shutdown(text.state());
-  store_shutdown();
+  store_shutdown(text_state().store);
   state.counters["found_line"] = line;
   if (!backward)
     state.SetBytesProcessed(state.iterations() * bench::ref_files().bytes(static_cast<int>(state.range(0))));

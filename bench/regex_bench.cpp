@@ -36,7 +36,8 @@ void BM_RegexLineCount(benchmark::State& state) {
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(1)));
   bench::TempDir spill;
   RegexState st;
-  if (path.empty() || !compile(st, static_cast<int>(state.range(0))) || store_init(16 * 1024, spill.path(), 900) != 0) {
+  if (path.empty() || !compile(st, static_cast<int>(state.range(0))) ||
+      store_init(text_state().store, 16 * 1024, spill.path(), 900) != 0) {
     state.SkipWithError("no reference file, or the pattern does not compile");
     return;
   }
@@ -60,9 +61,9 @@ void BM_RegexLineCount(benchmark::State& state) {
       if (page_iter_advance(it)) continue;
       if (page_iter_next_page(it, &p, &b) != 0) break;
     }
-    store_close_buffer(&b);
+    store_close_buffer(text_state(), &b);
   }
-  store_shutdown();
+  store_shutdown(text_state().store);
   state.SetBytesProcessed(state.iterations() * bench::ref_files().bytes(static_cast<int>(state.range(1))));
   state.counters["lines_matched"] = static_cast<double>(matched);
   state.SetLabel(std::string("LC_ALL=C grep -E -c '") + kPatterns[state.range(0)] + "' " + path);

@@ -109,7 +109,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     text = std::make_unique<texttest::FreshTextState>();  // with its own store
     text->state().save.sync = sync;
     if (std::system(clean.c_str()) != 0 || std::system(copy.c_str()) != 0 || !flush_file(path) ||
-        store_init(kPageCacheKb, dir.path(), 900) != 0) {
+        store_init(text_state().store, kPageCacheKb, dir.path(), 900) != 0) {
       state.SkipWithError("cannot copy the file");
       break;
     }
@@ -140,7 +140,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     if (!rc && (::stat(path.c_str(), &st) != 0 || st.st_size != want)) rc = -2;
     if (!rc && !saved_as_expected(ref, path)) rc = -3;
     buf_shutdown(text->state());
-    store_shutdown();
+    store_shutdown(text_state().store);
     state.ResumeTiming();
     if (rc || !view) {
       state.SkipWithError(("the job failed: " + std::to_string(rc)).c_str());

@@ -10,6 +10,7 @@
 #include "macro/names.h"
 #include "macro/stack.h"
 #include "text/store.h"
+#include "text/text_state.h"
 
 bool exit_run_on_exit(Interp& in) {
   const uint32_t index = name_find("-on-exit", NF_CALLABLE);
@@ -48,7 +49,7 @@ bool exit_editor(Interp& in, int32_t code) {
   code = x.code;
   x.pending = false;
   exit_release();
-  store_close_spill();
+  store_close_spill(in.text.store);
   exit_leave(in, code);
   return true;
 }

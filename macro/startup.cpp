@@ -493,7 +493,7 @@ int32_t startup_text_store(Interp& in, const SettingsBlock& s, int32_t max_file_
   int32_t used = kb, limit = 0;
   StoreState& store = in.text.store;
   if (store_block_capacity(store) == 0) {
-    if (const int32_t rc = store_init(kb, dir, max_file_mb); rc != 0) return rc;
+    if (const int32_t rc = store_init(store, kb, dir, max_file_mb); rc != 0) return rc;
     // The limit in force, in whole pages, is what the cache-size built-in
     // reports until a macro sets another.
     if (kb >= 0 && store_set_page_limit(store, used, limit) == 0) in.file_bi.settings.page_cache_kb = used;

@@ -611,7 +611,7 @@ int32_t buf_close(TextState& ts, BufferRec* buf) {
     pos_unlink_from_buffer(p);
     p->buffer = nullptr;
   }
-  store_close_buffer(buf);
+  store_close_buffer(ts, buf);
   buf_free(ts, buf);
   bl.nested_edit = 0;
   buf_swap_locals(ts, prev_current == buf ? nullptr : prev_current);
@@ -663,7 +663,7 @@ int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs
     rc = pos_count_lines(o, b, total);
   }
   if (rc) {
-    store_close_buffer(b);
+    store_close_buffer(ts, b);
     if (b->source_fd >= 0) ::close(b->source_fd);
     b->source_fd = -1;
     buf_free(ts, b);
@@ -807,7 +807,7 @@ void buf_shutdown(TextState& ts) {
   ts.curline.snap = ViewSnapshot{};
   for (int32_t h = 0; h < bl.buffers.count; ++h) {
     if (BufferRec* b = buf_record(ts, h)) {
-      store_close_buffer(b);
+      store_close_buffer(ts, b);
       buflocal_free(b);
     }
   }

@@ -873,7 +873,7 @@ int32_t buf_get_text_at(TextState& ts, int32_t n, int64_t offset, char* out) {
     offset = point + std::min(k, std::max(raw, 1)) - 1;
   }
   if (offset < 0 || pos_seek_offset(&at, offset) != 0) return ERR_INVALID_POINT;
-  int64_t got = buf_read_bytes(out, n, at.block, offset - at.base, b);
+  int64_t got = buf_read_bytes(ts, out, n, at.block, offset - at.base, b);
   if (got < 0) return static_cast<int32_t>(got);
   out[got] = 0;
   return static_cast<int32_t>(got);

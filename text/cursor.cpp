@@ -19,7 +19,7 @@ namespace {
 
 int64_t tof_len(const BufferRec* b) { return b->record_len ? b->record_len : 1; }
 
-int32_t counted(Page*& p, int32_t b, BufferRec* buf) { return store_get_page_counted(p, b, buf); }
+int32_t counted(TextState& ts, Page*& p, int32_t b, BufferRec* buf) { return store_get_page_counted(ts, p, b, buf); }
 
 // Makes block b's line count known: from the file's bytes while it is
 // unread, without a page; otherwise by reading and counting its page. A
@@ -29,7 +29,7 @@ int32_t count_block(TextState& ts, int32_t b, BufferRec* buf, SourceStream* stre
   if (rc > 0) return 0;
   if (rc < 0) return rc;
   Page* p = nullptr;
-  return counted(p, b, buf);
+  return counted(ts, p, b, buf);
 }
 
 void place(PosRecord* pos, int32_t block, int32_t offset, int32_t index, int64_t base) {
@@ -41,32 +41,32 @@ void place(PosRecord* pos, int32_t block, int32_t offset, int32_t index, int64_t
 
 // The counted page of b's predecessor, looked up again when counting it split
 // it (which changes b's previous link). pb = -1 when b is first.
-int32_t pred_page(Page*& q, int32_t& pb, int32_t b, BufferRec* buf) {
+int32_t pred_page(TextState& ts, Page*& q, int32_t& pb, int32_t b, BufferRec* buf) {
   for (;;) {
-    pb = store_block(b).prev;
+    pb = store_block(ts.store, b).prev;
     if (pb < 0) return 0;
-    int32_t rc = counted(q, pb, buf);
+    int32_t rc = counted(ts, q, pb, buf);
     if (rc) return rc;
-    if (store_block(b).prev == pb) return 0;
+    if (store_block(ts.store, b).prev == pb) return 0;
   }
 }
 
-int32_t next_block(PosRecord* pos, BufferRec* buf, uint32_t cont) {
+int32_t next_block(TextState& ts, PosRecord* pos, BufferRec* buf, uint32_t cont) {
   int32_t b = pos->block;
   int64_t base = pos->base;
   for (;;) {
-    int32_t nb = store_block(b).next;
+    int32_t nb = store_block(ts.store, b).next;
     if (nb < 0) return ERR_BOTTOM_OF_FILE;
-    int64_t nbase = base + store_block(b).bytes;
+    int64_t nbase = base + store_block(ts.store, b).bytes;
     Page* q = nullptr;
-    int32_t rc = counted(q, nb, buf);
+    int32_t rc = counted(ts, q, nb, buf);
     if (rc) return rc;
     if (!cont) {
       place(pos, nb, 0, 0, nbase);
       break;
     }
     if (q->nlines >= 2) {
-      place(pos, nb, page_entry(q, 0)->length, -1, nbase);
+      place(pos, nb, page_entry(ts.store, q, 0)->length, -1, nbase);
       break;
     }
     cont = q->cont;  // the page holds only the continued part
@@ -140,41 +140,44 @@ int32_t pos_first_line(PosRecord* pos, BufferRec* buf) {
 }
 
 int32_t pos_start_of_last_line(PosRecord* pos, int32_t b, int64_t base, BufferRec* buf) {
+  TextState& ts = text_state();
   for (;;) {
     Page* q = nullptr;
-    int32_t rc = counted(q, b, buf);
+    int32_t rc = counted(ts, q, b, buf);
     if (rc) return rc;
     int n = static_cast<int>(q->nlines);
     if (n >= 2) {
-      place(pos, b, static_cast<int32_t>(store_block(b).bytes) - page_entry(q, n - 1)->length, 1 - n, base);
+      place(pos, b, static_cast<int32_t>(store_block(ts.store, b).bytes) - page_entry(ts.store, q, n - 1)->length,
+            1 - n, base);
       return 0;
     }
     int32_t pb = -1;
     Page* pq = nullptr;
-    rc = pred_page(pq, pb, b, buf);
+    rc = pred_page(ts, pq, pb, b, buf);
     if (rc) return rc;
     if (pb < 0 || !pq->cont) {
       place(pos, b, 0, 0, base);
       return 0;
     }
-    base -= store_block(pb).bytes;  // the single line is a continued part: its line starts earlier
+    base -= store_block(ts.store, pb).bytes;  // the single line is a continued part: its line starts earlier
     b = pb;
   }
 }
 
 int32_t pos_last_line(PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   if (buf->first_block < 0) return ERR_BOTTOM_OF_FILE;  // never loaded: no lines
   int64_t base = -tof_len(buf);
   int32_t b = buf->first_block;
   for (;;) {
-    while (store_block(b).next >= 0) {
-      base += store_block(b).bytes;
-      b = store_block(b).next;
+    while (store_block(ts.store, b).next >= 0) {
+      base += store_block(ts.store, b).bytes;
+      b = store_block(ts.store, b).next;
     }
     Page* p = nullptr;
-    int32_t rc = store_get_page_counted_at(p, b, base, buf);
+    int32_t rc = store_get_page_counted_at(ts, p, b, base, buf);
     if (rc) return rc;
-    if (store_block(b).next < 0) break;  // counting it split the page: the end moved on
+    if (store_block(ts.store, b).next < 0) break;  // counting it split the page: the end moved on
   }
   pos->buffer = buf;
   int32_t rc = pos_start_of_last_line(pos, b, base, buf);
@@ -184,33 +187,35 @@ int32_t pos_last_line(PosRecord* pos, BufferRec* buf) {
 }
 
 int32_t pos_next_line(PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   Page* p = nullptr;
-  int32_t rc = counted(p, pos->block, buf);
+  int32_t rc = counted(ts, p, pos->block, buf);
   if (rc) return rc;
   int k = -pos->index;
   if (k < static_cast<int>(p->nlines) - 1) {
-    pos->offset += page_entry(p, k)->length;
+    pos->offset += page_entry(ts.store, p, k)->length;
     --pos->index;
     if (pos->line >= 0) ++pos->line;
     return 0;
   }
-  return next_block(pos, buf, p->cont);
+  return next_block(ts, pos, buf, p->cont);
 }
 
 int32_t pos_prev_line(PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   int k = -pos->index;
   if (k > 1) {
     Page* p = nullptr;
-    int32_t rc = counted(p, pos->block, buf);
+    int32_t rc = counted(ts, p, pos->block, buf);
     if (rc) return rc;
     ++pos->index;
-    pos->offset -= page_entry(p, k - 1)->length;
+    pos->offset -= page_entry(ts.store, p, k - 1)->length;
     if (pos->line > 0) --pos->line;
     return 0;
   }
   int32_t pb = -1;
   Page* q = nullptr;
-  int32_t rc = pred_page(q, pb, pos->block, buf);
+  int32_t rc = pred_page(ts, q, pb, pos->block, buf);
   if (rc) return rc;
   if (k == 1 && (pb < 0 || !q->cont)) {  // index 0 of this page starts a line
     pos->index = 0;
@@ -219,7 +224,7 @@ int32_t pos_prev_line(PosRecord* pos, BufferRec* buf) {
     pos->line = 0;
     return ERR_TOP_OF_FILE;
   } else {
-    rc = pos_start_of_last_line(pos, pb, pos->base - store_block(pb).bytes, buf);
+    rc = pos_start_of_last_line(pos, pb, pos->base - store_block(ts.store, pb).bytes, buf);
     if (rc) return rc;
   }
   if (pos->line > 0) --pos->line;
@@ -235,38 +240,38 @@ int32_t pos_goto_line(int32_t n, PosRecord* pos, BufferRec* buf) {
   TextState& ts = text_state();
   SourceStream stream(ts);
   for (;;) {
-    if ((store_block(b).count & kCountLinesMask) == kCountUnknown) {
+    if ((store_block(ts.store, b).count & kCountLinesMask) == kCountUnknown) {
       int32_t rc = count_block(ts, b, buf, &stream);
       if (rc) return rc;
     }
-    int64_t cnt = store_block(b).count & kCountLinesMask;
+    int64_t cnt = store_block(ts.store, b).count & kCountLinesMask;
     if (sum + cnt >= n) break;
-    if (store_block(b).next < 0) {
+    if (store_block(ts.store, b).next < 0) {
       int32_t rc = pos_last_line(pos, buf);
       if (rc) return rc;
       pos->line = static_cast<int32_t>(sum + cnt - 1);
       return ERR_BOTTOM_OF_FILE;
     }
     sum += cnt;
-    base += store_block(b).bytes;
-    b = store_block(b).next;
+    base += store_block(ts.store, b).bytes;
+    b = store_block(ts.store, b).next;
   }
   int32_t pb = -1;
   Page* q = nullptr;
-  int32_t rc = pred_page(q, pb, b, buf);
+  int32_t rc = pred_page(ts, q, pb, b, buf);
   if (rc) return rc;
   bool pred_cont = pb >= 0 && q->cont;
   Page* p = nullptr;
-  rc = counted(p, b, buf);
+  rc = counted(ts, p, b, buf);
   if (rc) return rc;
   if (!pred_cont) {
     place(pos, b, 0, 0, base);
     pos->line = static_cast<int32_t>(sum);
   } else if (p->nlines >= 2) {
-    place(pos, b, page_entry(p, 0)->length, -1, base);
+    place(pos, b, page_entry(ts.store, p, 0)->length, -1, base);
     pos->line = static_cast<int32_t>(sum + 1);
   } else {
-    rc = pos_start_of_last_line(pos, pb, base - store_block(pb).bytes, buf);
+    rc = pos_start_of_last_line(pos, pb, base - store_block(ts.store, pb).bytes, buf);
     if (rc) return rc;
     pos->line = static_cast<int32_t>(sum);
   }
@@ -278,6 +283,7 @@ int32_t pos_goto_line(int32_t n, PosRecord* pos, BufferRec* buf) {
 }
 
 int32_t pos_seek_offset(PosRecord* pos, int64_t offset) {
+  TextState& ts = text_state();
   BufferRec* buf = pos->buffer;
   if (buf->first_block < 0) return ERR_INVALID_POINT;
   int64_t base = -tof_len(buf);
@@ -285,28 +291,28 @@ int32_t pos_seek_offset(PosRecord* pos, int64_t offset) {
   int32_t b = buf->first_block;
   Page* p = nullptr;
   for (;;) {
-    while (b >= 0 && offset >= base + store_block(b).bytes) {
-      base += store_block(b).bytes;
-      b = store_block(b).next;
+    while (b >= 0 && offset >= base + store_block(ts.store, b).bytes) {
+      base += store_block(ts.store, b).bytes;
+      b = store_block(ts.store, b).next;
     }
     if (b < 0) return ERR_INVALID_POINT;
-    int32_t rc = store_get_page_counted_at(p, b, base, buf);
+    int32_t rc = store_get_page_counted_at(ts, p, b, base, buf);
     if (rc) return rc;
-    if (offset < base + store_block(b).bytes) break;  // else counting moved the offset on
+    if (offset < base + store_block(ts.store, b).bytes) break;  // else counting moved the offset on
   }
   int32_t rc = 0;
   int64_t o = 0, rel = offset - base;
   int k = 0, n = static_cast<int>(p->nlines);
-  while (k < n && rel >= o + page_entry(p, k)->length) o += page_entry(p, k++)->length;
+  while (k < n && rel >= o + page_entry(ts.store, p, k)->length) o += page_entry(ts.store, p, k++)->length;
   if (k >= n) return ERR_INVALID_POINT;
   place(pos, b, static_cast<int32_t>(o), -k, base);
   if (k == 0) {
     int32_t pb = -1;
     Page* q = nullptr;
-    rc = pred_page(q, pb, b, buf);
+    rc = pred_page(ts, q, pb, b, buf);
     if (rc) return rc;
     if (pb >= 0 && q->cont) {
-      rc = pos_start_of_last_line(pos, pb, base - store_block(pb).bytes, buf);
+      rc = pos_start_of_last_line(pos, pb, base - store_block(ts.store, pb).bytes, buf);
       if (rc) return rc;
     }
   }
@@ -316,18 +322,19 @@ int32_t pos_seek_offset(PosRecord* pos, int64_t offset) {
 
 namespace {
 // Raw length of the line's first part; 0 only for an empty record.
-int32_t entry_length(PosRecord* pos, BufferRec* buf, int32_t& len) {
+int32_t entry_length(TextState& ts, PosRecord* pos, BufferRec* buf, int32_t& len) {
   Page* p = nullptr;
-  int32_t rc = counted(p, pos->block, buf);
+  int32_t rc = counted(ts, p, pos->block, buf);
   if (rc) return rc;
   int k = -pos->index;
-  len = page_entry(p, k)->length;
+  len = page_entry(ts.store, p, k)->length;
   if (k == static_cast<int>(p->nlines) - 1 && p->cont) len += 1;  // continues: not empty
   return 0;
 }
 }  // namespace
 
 int32_t pos_get_point(int64_t& point, int32_t& zero_lines, PosRecord* pos) {
+  TextState& ts = text_state();
   BufferRec* buf = pos->buffer;
   point = pos->base + pos->offset;
   zero_lines = 0;
@@ -335,7 +342,7 @@ int32_t pos_get_point(int64_t& point, int32_t& zero_lines, PosRecord* pos) {
   q.line = -1;
   while (pos_prev_line(&q, buf) == 0 && q.base + q.offset == point) {
     int32_t len = 0;
-    int32_t rc = entry_length(&q, buf, len);
+    int32_t rc = entry_length(ts, &q, buf, len);
     if (rc) return rc;
     if (len != 0) break;
     ++zero_lines;
@@ -344,10 +351,11 @@ int32_t pos_get_point(int64_t& point, int32_t& zero_lines, PosRecord* pos) {
 }
 
 int32_t pos_goto_point(PosRecord* pos, int64_t point, int32_t zero_lines) {
+  TextState& ts = text_state();
   BufferRec* buf = pos->buffer;
   int64_t end = 0;
   int32_t last = -1;
-  buf_end_info(buf, end, last);
+  buf_end_info(ts.store, buf, end, last);
   int32_t rc = 0;
   if (point >= end) {
     rc = pos_last_line(pos, buf);
@@ -397,8 +405,8 @@ int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode) {
   int64_t sum = 0;
   TextState& ts = text_state();
   SourceStream stream(ts);
-  for (int32_t b = buf->first_block; b >= 0 && b != pos->block; b = store_block(b).next) {
-    uint32_t c = store_block(b).count;
+  for (int32_t b = buf->first_block; b >= 0 && b != pos->block; b = store_block(ts.store, b).next) {
+    uint32_t c = store_block(ts.store, b).count;
     if ((c & kCountLinesMask) == kCountUnknown) {
       if (mode == 0 && !(c & kCountInMemory)) {
         pos->line = -1;
@@ -407,13 +415,14 @@ int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode) {
       int32_t rc = count_block(ts, b, buf, &stream);
       if (rc) return rc;
     }
-    sum += store_block(b).count & kCountLinesMask;
+    sum += store_block(ts.store, b).count & kCountLinesMask;
   }
   pos->line = static_cast<int32_t>(sum - pos->index);
   return 0;
 }
 
 int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line) {
+  TextState& ts = text_state();
   line = -1;
   int32_t rc = pos->line < 0 ? pos_line_number(pos, buf, mode) : 0;
   if (rc || pos->line < 0) return rc;
@@ -421,15 +430,15 @@ int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line) {
   if (!buf->long_pieces || buf->record_len) return 0;
   // The top-of-file line is one end-of-line byte, so the count starts at 0.
   int64_t n = 0;
-  for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
+  for (int32_t b = buf->first_block; b >= 0; b = store_block(ts.store, b).next) {
     const bool here = b == pos->block;
-    if (!here && mode == 0 && !(store_block(b).count & kCountInMemory)) {
+    if (!here && mode == 0 && !(store_block(ts.store, b).count & kCountInMemory)) {
       line = -1;
       return 0;
     }
     Page* p = nullptr;
-    if ((rc = counted(p, b, buf))) return rc;
-    const int64_t len = here ? pos->offset : static_cast<int64_t>(store_block(b).bytes);
+    if ((rc = counted(ts, p, b, buf))) return rc;
+    const int64_t len = here ? pos->offset : static_cast<int64_t>(store_block(ts.store, b).bytes);
     n += std::count(p->text, p->text + len, buf->eol[1]);
     if (here) break;
   }
@@ -438,20 +447,21 @@ int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line) {
 }
 
 int32_t pos_count_above(const PosRecord* pos, BufferRec* buf, int64_t budget) {
+  TextState& ts = text_state();
   int64_t done = 0;
   // From the first block each time: an edit between slices may have changed
   // the chain, and the counts it keeps are right.
-  for (int32_t b = buf->first_block; b >= 0 && b != pos->block; b = store_block(b).next) {
-    if ((store_block(b).count & kCountLinesMask) != kCountUnknown) continue;
+  for (int32_t b = buf->first_block; b >= 0 && b != pos->block; b = store_block(ts.store, b).next) {
+    if ((store_block(ts.store, b).count & kCountLinesMask) != kCountUnknown) continue;
     if (done >= budget) return 1;
-    const int32_t rc = count_block(text_state(), b, buf);
+    const int32_t rc = count_block(ts, b, buf);
     if (rc) return rc;
     // b and the unread blocks the same count made known after it.
-    done += store_block(b).bytes;
-    for (int32_t n = store_block(b).next; n >= 0 && n != pos->block; n = store_block(b).next) {
-      const uint32_t c = store_block(n).count;
+    done += store_block(ts.store, b).bytes;
+    for (int32_t n = store_block(ts.store, b).next; n >= 0 && n != pos->block; n = store_block(ts.store, b).next) {
+      const uint32_t c = store_block(ts.store, n).count;
       if ((c & kCountLinesMask) == kCountUnknown || (c & kCountInMemory)) break;
-      done += store_block(n).bytes;
+      done += store_block(ts.store, n).bytes;
       b = n;
     }
   }
@@ -462,12 +472,12 @@ int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total) {
   int64_t sum = 0;
   TextState& ts = text_state();
   SourceStream stream(ts);
-  for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
-    if ((store_block(b).count & kCountLinesMask) == kCountUnknown) {
+  for (int32_t b = buf->first_block; b >= 0; b = store_block(ts.store, b).next) {
+    if ((store_block(ts.store, b).count & kCountLinesMask) == kCountUnknown) {
       int32_t rc = count_block(ts, b, buf, &stream);
       if (rc) return rc;
     }
-    sum += store_block(b).count & kCountLinesMask;
+    sum += store_block(ts.store, b).count & kCountLinesMask;
   }
   total = static_cast<int32_t>(sum - 1);
   if (pos) {
@@ -480,12 +490,13 @@ int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total) {
 // ---- reading ----
 
 int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineInfo* info) {
+  TextState& ts = text_state();
   Page* p = nullptr;
-  int32_t rc = counted(p, pos->block, buf);
+  int32_t rc = counted(ts, p, pos->block, buf);
   if (rc) return rc;
   int k = -pos->index;
   if (k < 0 || k >= static_cast<int>(p->nlines)) return ERR_INVALID_POINT;  // never read past the table
-  LineEntry* e = page_entry(p, k);
+  LineEntry* e = page_entry(ts.store, p, k);
   LineInfo got{e->flags, e->length};
   int32_t len = e->length;
   if (k == static_cast<int>(p->nlines) - 1 && p->cont) {
@@ -494,12 +505,12 @@ int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineI
     int32_t b = pos->block;
     bool cut = false;
     for (;;) {  // append continued parts while the line goes on
-      b = store_block(b).next;
+      b = store_block(ts.store, b).next;
       if (b < 0) break;
       Page* q = nullptr;
-      rc = counted(q, b, buf);
+      rc = counted(ts, q, b, buf);
       if (rc) return rc;
-      int32_t part = page_entry(q, 0)->length;
+      int32_t part = page_entry(ts.store, q, 0)->length;
       got.raw += part;
       int32_t room = kMaxLineBytes - len;
       int32_t n = part < room ? part : room;
@@ -543,19 +554,20 @@ std::string line_get_string(PosRecord* pos, BufferRec* buf, LineInfo* info) {
 }
 
 int32_t line_get_flags(PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   Page* p = nullptr;
-  int32_t rc = counted(p, pos->block, buf);
+  int32_t rc = counted(ts, p, pos->block, buf);
   if (rc) return rc;
-  return page_entry(p, -pos->index)->flags;
+  return page_entry(ts.store, p, -pos->index)->flags;
 }
 
 namespace {
 
-int32_t set_flags(uint16_t flags, uint16_t keep, bool logged, PosRecord* pos, BufferRec* buf) {
+int32_t set_flags(TextState& ts, uint16_t flags, uint16_t keep, bool logged, PosRecord* pos, BufferRec* buf) {
   Page* p = nullptr;
-  int32_t rc = counted(p, pos->block, buf);
+  int32_t rc = counted(ts, p, pos->block, buf);
   if (rc) return rc;
-  const uint16_t old = page_entry(p, -pos->index)->flags;
+  const uint16_t old = page_entry(ts.store, p, -pos->index)->flags;
   flags = static_cast<uint16_t>((flags & ~keep) | (old & keep));
   if (old == flags) return 0;
   if (logged && buf->undo_enable && store_undo_hooks().flags) {  // the old flags go into the undo log
@@ -564,46 +576,51 @@ int32_t set_flags(uint16_t flags, uint16_t keep, bool logged, PosRecord* pos, Bu
     if ((rc = pos_get_point(point, zero, pos)) != 0) return rc;
     StoreUndoHooks& h = store_undo_hooks();
     if ((rc = h.flags(*h.log, buf, point, zero, old)) != 0) return rc;
-    if ((rc = counted(p, pos->block, buf)) != 0) return rc;  // the record may have taken the page
+    if ((rc = counted(ts, p, pos->block, buf)) != 0) return rc;  // the record may have taken the page
   }
-  page_entry(p, -pos->index)->flags = flags;
+  page_entry(ts.store, p, -pos->index)->flags = flags;
   store_mark_dirty(p);
   return 0;
 }
 
 }  // namespace
 
-int32_t line_set_flags(uint16_t flags, PosRecord* pos, BufferRec* buf) { return set_flags(flags, 0, true, pos, buf); }
+int32_t line_set_flags(uint16_t flags, PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
+  return set_flags(ts, flags, 0, true, pos, buf);
+}
 
 int32_t line_set_colour_state(uint16_t state, PosRecord* pos, BufferRec* buf) {
-  return set_flags(state & kLineColourState, static_cast<uint16_t>(~kLineColourState), false, pos, buf);
+  TextState& ts = text_state();
+  return set_flags(ts, state & kLineColourState, static_cast<uint16_t>(~kLineColourState), false, pos, buf);
 }
 
 // ---- page iteration ----
 
 int32_t page_iter_init(PageIter& it, int dir, PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   int32_t pb = -1;
   Page* q = nullptr;
   bool first_is_line = true;
   if (dir < 0 && pos->index != 0) {
-    int32_t rc = pred_page(q, pb, pos->block, buf);
+    int32_t rc = pred_page(ts, q, pb, pos->block, buf);
     if (rc) return rc;
     first_is_line = pb < 0 || !q->cont;
   }
   Page* p = nullptr;
-  int32_t rc = counted(p, pos->block, buf);
+  int32_t rc = counted(ts, p, pos->block, buf);
   if (rc) return rc;
   int n = static_cast<int>(p->nlines);
   it.page = p;
   it.dir = dir < 0 ? -1 : 1;
-  it.first = page_entry(p, 0);
-  it.last = page_entry(p, n - 1);
-  it.cur = page_entry(p, -pos->index);
+  it.first = page_entry(ts.store, p, 0);
+  it.last = page_entry(ts.store, p, n - 1);
+  it.cur = page_entry(ts.store, p, -pos->index);
   it.text = p->text + pos->offset;
   if (it.dir > 0)
     it.end = it.last;
   else
-    it.end = first_is_line ? it.first : page_entry(p, 1);
+    it.end = first_is_line ? it.first : page_entry(ts.store, p, 1);
   return 0;
 }
 
@@ -618,12 +635,13 @@ void pos_from_iter(const PageIter& it, PosRecord* pos) {
 }  // namespace
 
 int32_t page_iter_line_joined(PageIter& it, const uint8_t*& text, PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   PosRecord q = *pos;
   pos_from_iter(it, &q);
   int32_t len = line_get_ptr(text, &q, buf);
   if (len >= 0) {  // the join may have loaded pages: keep this one the most recent
     Page* p = nullptr;
-    int32_t rc = counted(p, q.block, buf);
+    int32_t rc = counted(ts, p, q.block, buf);
     if (rc) return rc;
   }
   return len;

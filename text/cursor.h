@@ -7,6 +7,9 @@
 // equals the number of lines above the line; the top-of-file line is line 0.
 // Every position of a buffer that must follow edits is linked into the
 // buffer's ring (buf_next/buf_prev); the edits move each of them.
+//
+// Transitional: these take no text record yet; each reads the installed one
+// (text_state()) once and hands it down to the store.
 #pragma once
 
 #include <cstdint>

@@ -109,7 +109,7 @@ void replace_current(TextState& ts, BufferRec* cb, BufferRec* nb) {
   if (!nb->inherit[0]) nb->inherit[0] = cb->inherit[0];
   nb->inherit[1] = cb->inherit[1];
   if (BufHooks& hooks = buf_hooks(ts); hooks.deselect_buffer) hooks.deselect_buffer(cb);
-  store_close_buffer(cb);
+  store_close_buffer(ts, cb);
   BufferRec keep = *cb;
   buf_copy_record(cb, nb);
   cb->locals = keep.locals;

@@ -40,8 +40,8 @@ int64_t tof_fill_len(const BufferRec* b) { return b->record_len ? b->record_len 
 // A block never read from its file: only its range may still move. A block
 // read before keeps its count when its clean page is dropped, and its range
 // is final from then on: lines were counted (and continued) across it.
-bool unread_source(int32_t b) {
-  const BlockEntry& e = store_block(b);
+bool unread_source(TextState& ts, int32_t b) {
+  const BlockEntry& e = store_block(ts.store, b);
   return !(e.count & kCountInMemory) && store_loc_is_source(e.loc) && (e.count & kCountLinesMask) == kCountUnknown;
 }
 
@@ -137,7 +137,7 @@ int64_t read_source(TextState& ts, BufferRec* buf, uint8_t* dst, int64_t n, int6
 
 bool store_source_read_ahead(TextState& ts, int32_t block, const BufferRec* buf) {
   const ReadAhead& ra = ts.load.read_ahead;
-  const BlockEntry& e = store_block(block);
+  const BlockEntry& e = store_block(ts.store, block);
   if (buf->source_changed || !store_loc_is_source(e.loc) || !same_stamp(ra.stamp, buf->source_stamp)) return false;
   const int64_t off = store_loc_source_offset(e.loc);
   return off <= ra.expect && off >= ra.expect - kMaxLineBytes && off >= ra.off && off + e.bytes <= ra.off + ra.len;
@@ -163,14 +163,14 @@ void detect_eol(BufferRec* buf, const uint8_t* t, int64_t n) {
 
 void fill_tof(uint8_t* t, const BufferRec* buf) { std::memset(t, buf->eol[1], static_cast<size_t>(tof_fill_len(buf))); }
 
-void add_entry(Page* p, uint32_t n, int64_t len) {
-  LineEntry* e = page_entry(p, static_cast<int>(n));
+void add_entry(TextState& ts, Page* p, uint32_t n, int64_t len) {
+  LineEntry* e = page_entry(ts.store, p, static_cast<int>(n));
   e->flags = 0;
   e->length = static_cast<uint16_t>(len);
 }
 
-int64_t fixed_block_bytes(int32_t r) {
-  int64_t room = store_alloc_size() - 28 - store_page_size() / 40 - 4;
+int64_t fixed_block_bytes(TextState& ts, int32_t r) {
+  int64_t room = store_alloc_size(ts.store) - 28 - store_page_size(ts.store) / 40 - 4;
   int64_t n = room * r / (r + 4);
   return n < r ? r : n;
 }
@@ -178,17 +178,17 @@ int64_t fixed_block_bytes(int32_t r) {
 // Text of one page from pos on moves to a fresh block after `block`; the new
 // page is in memory and uncounted. Both keep their file ranges when the page
 // came from the source file, so neither ever needs writing while clean.
-int32_t split_rest(int32_t block, int64_t pos, int64_t bytes, BufferRec* buf) {
-  int32_t next = store_block(block).next;
-  int32_t nb = store_new_block(-1, next, block);
+int32_t split_rest(TextState& ts, int32_t block, int64_t pos, int64_t bytes, BufferRec* buf) {
+  int32_t next = store_block(ts.store, block).next;
+  int32_t nb = store_new_block(ts, -1, next, block);
   if (nb < 0) return nb;
-  if (next >= 0) store_block(next).prev = nb;
-  store_block(block).next = nb;
-  Page* src = store_block(block).page;
-  Page* dst = store_block(nb).page;
+  if (next >= 0) store_block(ts.store, next).prev = nb;
+  store_block(ts.store, block).next = nb;
+  Page* src = store_block(ts.store, block).page;
+  Page* dst = store_block(ts.store, nb).page;
   std::memcpy(dst->text, src->text + pos, static_cast<size_t>(bytes - pos));
-  store_block(nb).bytes = static_cast<uint32_t>(bytes - pos);
-  store_block(nb).count = kCountInMemory | kCountUnknown;
+  store_block(ts.store, nb).bytes = static_cast<uint32_t>(bytes - pos);
+  store_block(ts.store, nb).count = kCountInMemory | kCountUnknown;
   if (store_loc_is_source(src->loc)) {
     int64_t lead = block == buf->first_block ? tof_fill_len(buf) : 0;
     dst->loc = store_loc_source(store_loc_source_offset(src->loc) + pos - lead);
@@ -244,15 +244,15 @@ inline bool add_step_lines(uint64_t mask, int64_t base, int64_t max_n, LineEntry
 // The same with 32-byte compares, and the lines of a step written without a
 // branch per line while the table has room to spare and the step's first
 // line (the only one that can be long) is within the limit.
-__attribute__((target("avx2,popcnt,lzcnt,bmi"))) void count_terminated_lines_avx2(Page* page, const uint8_t* t,
-                                                                                  int64_t bytes, uint8_t eol2,
-                                                                                  uint32_t& n_out, int64_t& pos_out,
-                                                                                  bool* truncated) {
-  const int64_t max_n = (static_cast<int64_t>(store_image_size()) - 8 - bytes) / 4;
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) void count_terminated_lines_avx2(const StoreState& s, Page* page,
+                                                                                  const uint8_t* t, int64_t bytes,
+                                                                                  uint8_t eol2, uint32_t& n_out,
+                                                                                  int64_t& pos_out, bool* truncated) {
+  const int64_t max_n = (static_cast<int64_t>(store_image_size(s)) - 8 - bytes) / 4;
   const __m256i needle = _mm256_set1_epi8(static_cast<char>(eol2));
   // Kept in registers: the table's stores could otherwise alias them.
   int64_t n = n_out, pos = pos_out;
-  LineEntry* e = page_entry(page, static_cast<int>(n));
+  LineEntry* e = page_entry(s, page, static_cast<int>(n));
   // One entry: flags 0 and the length, as one 32-bit store.
   auto put = [](LineEntry* at, int64_t len) {
     const uint32_t v = static_cast<uint32_t>(len) << 16;
@@ -300,15 +300,15 @@ __attribute__((target("avx2,popcnt,lzcnt,bmi"))) void count_terminated_lines_avx
   pos_out = pos;
 }
 
-void count_terminated_lines(Page* page, const uint8_t* t, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos,
-                            bool* truncated, ScanWidth width = ScanWidth::Widest) {
+void count_terminated_lines(const StoreState& s, Page* page, const uint8_t* t, int64_t bytes, uint8_t eol2, uint32_t& n,
+                            int64_t& pos, bool* truncated, ScanWidth width = ScanWidth::Widest) {
   if (width == ScanWidth::Widest && have_avx2()) {
-    count_terminated_lines_avx2(page, t, bytes, eol2, n, pos, truncated);
+    count_terminated_lines_avx2(s, page, t, bytes, eol2, n, pos, truncated);
     return;
   }
-  const int64_t max_n = (static_cast<int64_t>(store_image_size()) - 8 - bytes) / 4;
+  const int64_t max_n = (static_cast<int64_t>(store_image_size(s)) - 8 - bytes) / 4;
   const __m128i needle = _mm_set1_epi8(static_cast<char>(eol2));
-  LineEntry* e = page_entry(page, static_cast<int>(n));
+  LineEntry* e = page_entry(s, page, static_cast<int>(n));
   for (int64_t base = pos; base < bytes; base += 64) {
     // The image has room past the text, so a whole 64-byte load stays inside it.
     uint64_t m0 = static_cast<uint32_t>(
@@ -327,12 +327,12 @@ void count_terminated_lines(Page* page, const uint8_t* t, int64_t bytes, uint8_t
 
 // Counts one page; sets *rest_block when the table filled the page and the
 // remaining text went to a new block that must be counted in turn.
-int32_t count_one(Page* page, int32_t block, BufferRec* buf, int32_t* rest_block, bool* truncated) {
-  StoreLoadState& ls = store_load_state();
+int32_t count_one(TextState& ts, Page* page, int32_t block, BufferRec* buf, int32_t* rest_block, bool* truncated) {
+  StoreLoadState& ls = store_load_state(ts.store);
   *rest_block = -1;
-  const int64_t bytes = store_block(block).bytes;
+  const int64_t bytes = store_block(ts.store, block).bytes;
   const bool was_slot = page->loc >= 0;
-  const int64_t image = store_image_size();
+  const int64_t image = store_image_size(ts.store);
   uint8_t* t = page->text;
   uint32_t n = 0;
   int64_t pos = 0;
@@ -345,24 +345,24 @@ int32_t count_one(Page* page, int32_t block, BufferRec* buf, int32_t* rest_block
     if (phase) first_rec = R - phase;
   }
   if (R == 0 && ls.ctrlz_mode != 2 && bytes + 64 <= image - 8)
-    count_terminated_lines(page, t, bytes, buf->eol[1], n, pos, truncated);
+    count_terminated_lines(ts.store, page, t, bytes, buf->eol[1], n, pos, truncated);
   while (pos < bytes) {
     if (8 + bytes + 4 * static_cast<int64_t>(n + 1) > image) {  // the table meets the text
-      const int32_t nb = store_block(block).next;
+      const int32_t nb = store_block(ts.store, block).next;
       const int64_t rest = bytes - pos;
-      if (R == 0 && !ls.raw && nb >= 0 && unread_source(nb) && rest < kMaxLineBytes &&
+      if (R == 0 && !ls.raw && nb >= 0 && unread_source(ts, nb) && rest < kMaxLineBytes &&
           !std::memchr(t + pos, buf->eol[1], static_cast<size_t>(rest))) {
         // Only the start of a line is left: a block of that alone would
         // continue into the next one unchecked, so the next block's file
         // range takes it and the line is counted whole there.
-        BlockEntry& ne = store_block(nb);
+        BlockEntry& ne = store_block(ts.store, nb);
         ne.loc = store_loc_source(store_loc_source_offset(ne.loc) - rest);
         ne.bytes += static_cast<uint32_t>(rest);
         break;
       }
-      int32_t rc = split_rest(block, pos, bytes, buf);
+      int32_t rc = split_rest(ts, block, pos, bytes, buf);
       if (rc) return rc;
-      *rest_block = store_block(block).next;
+      *rest_block = store_block(ts.store, block).next;
       break;
     }
     int64_t rem = bytes - pos;
@@ -379,7 +379,7 @@ int32_t count_one(Page* page, int32_t block, BufferRec* buf, int32_t* rest_block
         const uint8_t* z = static_cast<const uint8_t*>(std::memchr(t + pos, kCtrlZ, static_cast<size_t>(upto)));
         if (z) {
           int64_t zl = z - (t + pos);
-          if (zl > 0) add_entry(page, n++, zl);
+          if (zl > 0) add_entry(ts, page, n++, zl);
           pos += zl;
           ls.ctrlz_mode = 1;
           ls.ctrlz_block = block;
@@ -397,16 +397,16 @@ int32_t count_one(Page* page, int32_t block, BufferRec* buf, int32_t* rest_block
         cont = 1;
       }
     }
-    add_entry(page, n++, len);
+    add_entry(ts, page, n++, len);
     pos += len;
   }
-  int32_t next = store_block(block).next;
+  int32_t next = store_block(ts.store, block).next;
   if (ls.raw || next < 0 || ended) cont = 0;
   int64_t join_tail = 0;  // > 0: the last line may join the next page's first part
   if (cont && R == 0 && *rest_block < 0 && n >= 2) {
-    int64_t tail = page_entry(page, static_cast<int>(n - 1))->length;
-    if (unread_source(next)) {
-      BlockEntry& ne = store_block(next);
+    int64_t tail = page_entry(ts.store, page, static_cast<int>(n - 1))->length;
+    if (unread_source(ts, next)) {
+      BlockEntry& ne = store_block(ts.store, next);
       // The next block is unread: let its file range start at this line instead.
       ne.loc = store_loc_source(store_loc_source_offset(ne.loc) - tail);
       ne.bytes += static_cast<uint32_t>(tail);
@@ -421,9 +421,9 @@ int32_t count_one(Page* page, int32_t block, BufferRec* buf, int32_t* rest_block
   page->cont = cont;
   if (pos != bytes) {
     if (ended) buf->bytes -= bytes - pos;  // the text after a Ctrl-Z is not used
-    store_block(block).bytes = static_cast<uint32_t>(pos);
+    store_block(ts.store, block).bytes = static_cast<uint32_t>(pos);
   }
-  store_block(block).count = kCountInMemory | (n - cont);
+  store_block(ts.store, block).count = kCountInMemory | (n - cont);
   if (was_slot) page->dirty = 1;
   if (join_tail > 0) {
     // Join only when the whole line keeps within the limit; the decision
@@ -431,15 +431,15 @@ int32_t count_one(Page* page, int32_t block, BufferRec* buf, int32_t* rest_block
     // Counting the next page may split it and push this one out of memory:
     // this one is complete first and fetched again after.
     Page* np = nullptr;
-    int32_t rc = store_get_page_counted(np, next, buf);
+    int32_t rc = store_get_page_counted(ts, np, next, buf);
     if (rc) return rc;
-    if (join_tail + page_entry(np, 0)->length > kMaxLineBytes) {
+    if (join_tail + page_entry(ts.store, np, 0)->length > kMaxLineBytes) {
       *truncated = true;
-      rc = store_get_page_counted(page, block, buf);
+      rc = store_get_page_counted(ts, page, block, buf);
       if (rc) return rc;
       if (page->cont) {
         page->cont = 0;
-        store_block(block).count = kCountInMemory | page->nlines;
+        store_block(ts.store, block).count = kCountInMemory | page->nlines;
       }
     }
   }
@@ -448,29 +448,30 @@ int32_t count_one(Page* page, int32_t block, BufferRec* buf, int32_t* rest_block
 
 }  // namespace
 
-void page_table_in_steps(Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos, bool* truncated,
-                         ScanWidth width) {
-  count_terminated_lines(page, page->text, bytes, eol2, n, pos, truncated, width);
+void page_table_in_steps(const StoreState& s, Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos,
+                         bool* truncated, ScanWidth width) {
+  count_terminated_lines(s, page, page->text, bytes, eol2, n, pos, truncated, width);
 }
 
 int64_t store_lazy_block_bytes(const BufferRec* buf) {
-  return buf->record_len ? fixed_block_bytes(buf->record_len) : store_page_size();
+  TextState& ts = text_state();
+  return buf->record_len ? fixed_block_bytes(ts, buf->record_len) : store_page_size(ts.store);
 }
 
-int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf) {
+int32_t page_count_lines(TextState& ts, Page* page, int32_t block, BufferRec* buf) {
   bool truncated = false;
   int32_t b = block;
   for (;;) {
     int32_t rest = -1;
-    int32_t rc = count_one(page, b, buf, &rest, &truncated);
+    int32_t rc = count_one(ts, page, b, buf, &rest, &truncated);
     if (rc) return rc;
     if (rest < 0) break;
     b = rest;
-    page = store_block(b).page;
+    page = store_block(ts.store, b).page;
   }
   if (truncated) buf->long_pieces = 1;
-  if (truncated && !store_load_state().raw) buf->load_cut_lines = 1;
-  if (truncated && !buf->trunc_reported && !store_load_state().raw) {
+  if (truncated && !store_load_state(ts.store).raw) buf->load_cut_lines = 1;
+  if (truncated && !buf->trunc_reported && !store_load_state(ts.store).raw) {
     buf->trunc_reported = 1;
     ui_show_error(ERR_LINES_TRUNCATED);
   }
@@ -480,10 +481,10 @@ int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf) {
 namespace {
 
 // Moves the last r bytes of unread block p's file range to the start of b's.
-void shift_range(int32_t p, int32_t b, int64_t r) {
+void shift_range(TextState& ts, int32_t p, int32_t b, int64_t r) {
   if (r <= 0) return;
-  store_block(p).bytes -= static_cast<uint32_t>(r);
-  BlockEntry& e = store_block(b);
+  store_block(ts.store, p).bytes -= static_cast<uint32_t>(r);
+  BlockEntry& e = store_block(ts.store, b);
   e.loc = store_loc_source(store_loc_source_offset(e.loc) - r);
   e.bytes += static_cast<uint32_t>(r);
 }
@@ -493,8 +494,8 @@ void shift_range(int32_t p, int32_t b, int64_t r) {
 // p's range holds no end of line at all.
 int64_t open_piece(TextState& ts, int32_t p, BufferRec* buf, std::string& scratch) {
   int64_t lead = p == buf->first_block ? tof_fill_len(buf) : 0;
-  int64_t len = store_block(p).bytes - lead;
-  int64_t off = store_loc_source_offset(store_block(p).loc);
+  int64_t len = store_block(ts.store, p).bytes - lead;
+  int64_t off = store_loc_source_offset(store_block(ts.store, p).loc);
   int64_t want = len < kMaxLineBytes ? len : kMaxLineBytes;  // most lines end near the end
   for (;;) {
     scratch.resize(static_cast<size_t>(want));
@@ -525,19 +526,19 @@ int32_t align_block_start(TextState& ts, int32_t b, BufferRec* buf) {
   std::string scratch;
   int32_t cur = b;
   for (;;) {
-    int32_t p = store_block(cur).prev;
+    int32_t p = store_block(ts.store, cur).prev;
     if (p < 0) break;
-    if (!unread_source(p)) {
-      if ((store_block(p).count & kCountLinesMask) == kCountUnknown) {
+    if (!unread_source(ts, p)) {
+      if ((store_block(ts.store, p).count & kCountLinesMask) == kCountUnknown) {
         Page* pg = nullptr;  // counting it moves an open piece into cur while cur is unread
-        int32_t rc = store_get_page_counted(pg, p, buf);
+        int32_t rc = store_get_page_counted(ts, pg, p, buf);
         if (rc) return rc;
       }
       break;
     }
     int64_t r = open_piece(ts, p, buf, scratch);
     if (r >= 0) {
-      shift_range(p, cur, r);
+      shift_range(ts, p, cur, r);
       break;
     }
     run.push_back(cur);
@@ -549,7 +550,7 @@ int32_t align_block_start(TextState& ts, int32_t b, BufferRec* buf) {
     int32_t next = run.back();
     run.pop_back();
     int64_t lead = cur == buf->first_block ? tof_fill_len(buf) : 0;
-    shift_range(cur, next, (store_block(cur).bytes - lead) % kMaxLineBytes);
+    shift_range(ts, cur, next, (store_block(ts.store, cur).bytes - lead) % kMaxLineBytes);
     cur = next;
   }
   return 0;
@@ -558,31 +559,31 @@ int32_t align_block_start(TextState& ts, int32_t b, BufferRec* buf) {
 }  // namespace
 
 ErrorResult store_read_source_page(TextState& ts, int32_t block, BufferRec* buf) {
-  StoreLoadState& ls0 = store_load_state();
-  const uint32_t counted_before = store_block(block).count & kCountLinesMask;
+  StoreLoadState& ls0 = store_load_state(ts.store);
+  const uint32_t counted_before = store_block(ts.store, block).count & kCountLinesMask;
   if (counted_before == kCountUnknown && block != buf->first_block && buf->record_len == 0 && !ls0.raw &&
       ls0.ctrlz_mode != 2) {
     int32_t rc = align_block_start(ts, block, buf);
     if (rc) return rc;
   }
-  int64_t off = store_loc_source_offset(store_block(block).loc);
-  int64_t n = store_block(block).bytes;
+  int64_t off = store_loc_source_offset(store_block(ts.store, block).loc);
+  int64_t n = store_block(ts.store, block).bytes;
   int32_t err = 0;
-  Page* p = store_new_page(&err);
+  Page* p = store_new_page(ts, &err);
   if (!p) return err;
   int64_t lead = block == buf->first_block ? tof_fill_len(buf) : 0;
   int64_t got = buf->source_fd >= 0 ? read_source(ts, buf, p->text + lead, n - lead, off) : 0;
   if (got < 0 || (got < 1 && n - lead > 0)) {
-    store_release_page(p);
+    store_release_page(ts.store, p);
     return ERR_READING_FILE;
   }
-  StoreLoadState& ls = store_load_state();
+  StoreLoadState& ls = store_load_state(ts.store);
   if (ls.detect_eol) {
     if (buf->record_len == 0) detect_eol(buf, p->text + lead, got);
     ls.detect_eol = 0;
   }
   if (lead) fill_tof(p->text, buf);
-  BlockEntry& e = store_block(block);
+  BlockEntry& e = store_block(ts.store, block);
   if (lead + got != n) {  // the file is shorter than when it was opened
     buf->bytes -= n - (lead + got);
     e.bytes = static_cast<uint32_t>(lead + got);
@@ -592,28 +593,28 @@ ErrorResult store_read_source_page(TextState& ts, int32_t block, BufferRec* buf)
   p->dirty = 0;
   p->counted_before = lead + got == n ? counted_before : kCountUnknown;
   e.count = kCountUnknown;
-  store_adopt_page(p, block);
-  if (R_counted_at_once(buf)) return page_count_lines(p, block, buf);
+  store_adopt_page(ts.store, p, block);
+  if (R_counted_at_once(buf)) return page_count_lines(ts, p, block, buf);
   return 0;
 }
 
 namespace {
 
-void release(BufferRec* buf) {
-  store_free_blocks(buf->first_block);
+void release(TextState& ts, BufferRec* buf) {
+  store_free_blocks(ts, buf->first_block);
   buf->first_block = -1;
   buf->bytes = 0;
 }
 
 // A buffer without a file: the top-of-file line and one empty line.
-int32_t make_new_text(BufferRec* buf, bool with_empty_line) {
-  int32_t b = store_new_block(-1, -1, -1);
+int32_t make_new_text(TextState& ts, BufferRec* buf, bool with_empty_line) {
+  int32_t b = store_new_block(ts, -1, -1, -1);
   if (b < 0) return b;
   buf->first_block = b;
-  Page* p = store_block(b).page;
+  Page* p = store_block(ts.store, b).page;
   int64_t tof = tof_fill_len(buf);
   fill_tof(p->text, buf);
-  add_entry(p, 0, tof);
+  add_entry(ts, p, 0, tof);
   int64_t total = tof;
   uint32_t n = 1;
   if (with_empty_line) {
@@ -623,25 +624,25 @@ int32_t make_new_text(BufferRec* buf, bool with_empty_line) {
       p->text[tof] = buf->eol[0];
       p->text[tof + el - 1] = buf->eol[1];
     }
-    add_entry(p, n++, el);
+    add_entry(ts, p, n++, el);
     total += el;
   }
   p->nlines = n;
   p->dirty = 1;
-  store_block(b).bytes = static_cast<uint32_t>(total);
-  store_block(b).count = kCountInMemory | n;
+  store_block(ts.store, b).bytes = static_cast<uint32_t>(total);
+  store_block(ts.store, b).count = kCountInMemory | n;
   buf->bytes = total - tof;
   return 0;
 }
 
-int32_t build_lazy_chain(BufferRec* buf, int64_t size) {
-  if (size == 0) return make_new_text(buf, false);
+int32_t build_lazy_chain(TextState& ts, BufferRec* buf, int64_t size) {
+  if (size == 0) return make_new_text(ts, buf, false);
   const int64_t tof = tof_fill_len(buf);
   const int64_t per = store_lazy_block_bytes(buf);
   const int64_t n = (size + tof + per - 1) / per;
   if (n > INT32_MAX) return ERR_NOT_ENOUGH_MEMORY;
   int32_t first = -1;
-  int32_t rc = store_new_chain(static_cast<int32_t>(n), &first, size, tof, per);
+  int32_t rc = store_new_chain(ts.store, static_cast<int32_t>(n), &first, size, tof, per);
   if (rc) return rc;
   buf->first_block = first;
   buf->bytes = size;  // the top-of-file line is in the first block but not in the count
@@ -654,11 +655,11 @@ int32_t append_raw(PosRecord* pos, BufferRec* buf, const uint8_t* t, int64_t n) 
 }
 
 int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect) {
-  int32_t rc = make_new_text(buf, false);
+  int32_t rc = make_new_text(ts, buf, false);
   if (rc) return rc;
   PosRecord at{};
   pos_top(&at, buf);
-  const int64_t chunk = store_page_size();
+  const int64_t chunk = store_page_size(ts.store);
   std::string scratch(static_cast<size_t>(chunk), '\0');
   uint8_t line[kMaxLineBytes + kTabWidth];
   int64_t len = 0, col = 0;
@@ -677,7 +678,7 @@ int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect)
     for (int64_t i = 0; i < got; ++i) {
       uint8_t c = s[i];
       if (c == kCtrlZ) {  // the text ends here: its last line gets an end of line like any other
-        store_load_state().ctrlz_mode = 1;
+        store_load_state(ts.store).ctrlz_mode = 1;
         off = size;
         break;
       }
@@ -725,7 +726,7 @@ int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect)
 // of line follows as a line of its own: what the file with its end of line
 // would load as. A lone first byte of a two-byte end of line at the very end
 // only gets the second byte.
-int32_t supply_final_eol(BufferRec* buf) {
+int32_t supply_final_eol(TextState& ts, BufferRec* buf) {
   PosRecord q{};
   q.buffer = buf;
   int32_t rc = pos_last_line(&q, buf);
@@ -733,9 +734,9 @@ int32_t supply_final_eol(BufferRec* buf) {
   if (q.line <= 0 && q.index == 0 && q.block == buf->first_block) return 0;  // only the top-of-file line
   int64_t end = 0;
   int32_t last_block = -1;
-  buf_end_info(buf, end, last_block);
+  buf_end_info(ts.store, buf, end, last_block);
   uint8_t last = 0;
-  if (end < 1 || buf_read_bytes_at(&last, 1, end - 1, buf) != 1) return ERR_READING_FILE;
+  if (end < 1 || buf_read_bytes_at(ts, &last, 1, end - 1, buf) != 1) return ERR_READING_FILE;
   if (last == buf->eol[1]) return 0;  // it has one
   buf->load_fixed_end = 1;
   const uint8_t* t = nullptr;
@@ -767,23 +768,23 @@ int32_t supply_final_eol(BufferRec* buf) {
 // in (counting may have split the page it was read into, so that block can
 // lie after the one being read), or with the block before when the Ctrl-Z
 // was its first byte. The last block never continues.
-int32_t end_chain_at_ctrlz(BufferRec* buf, int32_t read) {
-  int32_t last = store_load_state().ctrlz_block >= 0 ? store_load_state().ctrlz_block : read;
-  store_free_blocks(store_block(last).next);
-  store_block(last).next = -1;
-  if (store_block(last).bytes == 0 && last != buf->first_block) {
-    int32_t prev = store_block(last).prev;
-    store_free_block(last);
-    store_block(prev).next = -1;
+int32_t end_chain_at_ctrlz(TextState& ts, BufferRec* buf, int32_t read) {
+  int32_t last = store_load_state(ts.store).ctrlz_block >= 0 ? store_load_state(ts.store).ctrlz_block : read;
+  store_free_blocks(ts, store_block(ts.store, last).next);
+  store_block(ts.store, last).next = -1;
+  if (store_block(ts.store, last).bytes == 0 && last != buf->first_block) {
+    int32_t prev = store_block(ts.store, last).prev;
+    store_free_block(ts, last);
+    store_block(ts.store, prev).next = -1;
     last = prev;
   }
   Page* p = nullptr;
-  int32_t rc = store_get_page_counted(p, last, buf);
+  int32_t rc = store_get_page_counted(ts, p, last, buf);
   if (rc) return rc;
-  p = store_block(last).page;
+  p = store_block(ts.store, last).page;
   if (p->cont) {
     p->cont = 0;
-    store_block(last).count = kCountInMemory | p->nlines;
+    store_block(ts.store, last).count = kCountInMemory | p->nlines;
     p->dirty = 1;
   }
   return 0;
@@ -792,22 +793,23 @@ int32_t end_chain_at_ctrlz(BufferRec* buf, int32_t read) {
 }  // namespace
 
 ErrorResult store_read_all(BufferRec* buf, bool count) {
+  TextState& ts = text_state();
   buf->no_reread = 1;
   int32_t rc = 0;
-  for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
+  for (int32_t b = buf->first_block; b >= 0; b = store_block(ts.store, b).next) {
     Page* p = nullptr;
-    rc = count ? store_get_page_counted(p, b, buf) : store_get_page(p, b, buf);
+    rc = count ? store_get_page_counted(ts, p, b, buf) : store_get_page(ts, p, b, buf);
     if (rc) break;
-    p = store_block(b).page;
+    p = store_block(ts.store, b).page;
     if (store_loc_is_source(p->loc)) p->loc = kLocNone;
-    if (store_load_state().ctrlz_mode == 1) {
-      rc = end_chain_at_ctrlz(buf, b);
+    if (store_load_state(ts.store).ctrlz_mode == 1) {
+      rc = end_chain_at_ctrlz(ts, buf, b);
       break;
     }
   }
   int64_t end = 0;
   int32_t last = -1;
-  buf_end_info(buf, end, last);
+  buf_end_info(ts.store, buf, end, last);
   buf->bytes = end;
   if (buf->source_fd >= 0) {
     if (buf->keep_open & 0x80000000)
@@ -820,13 +822,14 @@ ErrorResult store_read_all(BufferRec* buf, bool count) {
 }
 
 ErrorResult store_detach_source(BufferRec* buf) {
+  TextState& ts = text_state();
   if (buf->source_fd < 0) return 0;
   buf->no_reread = 1;
-  for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
+  for (int32_t b = buf->first_block; b >= 0; b = store_block(ts.store, b).next) {
     Page* p = nullptr;
-    int32_t rc = store_get_page_counted(p, b, buf);
+    int32_t rc = store_get_page_counted(ts, p, b, buf);
     if (rc) return rc;
-    p = store_block(b).page;
+    p = store_block(ts.store, b).page;
     if (store_loc_is_source(p->loc)) p->loc = kLocNone;
   }
   ::close(buf->source_fd);
@@ -836,7 +839,7 @@ ErrorResult store_detach_source(BufferRec* buf) {
 
 ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt) {
   store_source_opened(buf);
-  StoreLoadState& ls = store_load_state();
+  StoreLoadState& ls = store_load_state(ts.store);
   const bool raw = opt.mode == 2;
   int32_t undo = buf->undo_enable;
   buf->undo_enable = 0;
@@ -852,7 +855,7 @@ ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const
   bool fix_last = false;
   pos->buffer = buf;
   if (buf->source_fd < 0) {
-    rc = make_new_text(buf, true);
+    rc = make_new_text(ts, buf, true);
     // The position starts on the one empty line, never unplaced: typing
     // into a new buffer works from the first key.
     if (!rc) rc = pos_first_line(pos, buf);
@@ -872,7 +875,7 @@ ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const
       if (expand) {
         rc = load_expanding(ts, buf, size, !opt.eol_given);
       } else {
-        rc = build_lazy_chain(buf, size);
+        rc = build_lazy_chain(ts, buf, size);
         // Raw text must never be counted again as records: read it all now.
         if (!rc && (opt.whole || ctrlz || raw) && size > 0) {
           ls.ctrlz_mode = ctrlz ? 2 : 0;
@@ -885,8 +888,8 @@ ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const
     // An empty file takes typing as a new buffer does: the cursor needs a
     // line to stand on. A save writes it as the empty file it was.
     if (!rc && size == 0 && !raw) {
-      release(buf);
-      rc = make_new_text(buf, true);
+      release(ts, buf);
+      rc = make_new_text(ts, buf, true);
       buf->empty_file = 1;
     }
     if (!rc) {
@@ -903,13 +906,13 @@ ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const
     if (raw && buf->record_len == 0) {
       buf->record_len = 1;  // lines keep their end-of-line bytes as data from now on
     } else if (fix_last) {
-      rc = supply_final_eol(buf);
+      rc = supply_final_eol(ts, buf);
       if (!rc) rc = pos_first_line(pos, buf);
     }
   }
   ls = StoreLoadState{};
   if (rc) {
-    release(buf);
+    release(ts, buf);
     if (buf->source_fd >= 0) ::close(buf->source_fd);
     buf->source_fd = -1;
     buf->undo_enable = undo;
@@ -925,8 +928,8 @@ ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const
 
 namespace {
 
-bool only_in_source(int32_t b, const BufferRec* buf) {
-  const BlockEntry& e = store_block(b);
+bool only_in_source(TextState& ts, int32_t b, const BufferRec* buf) {
+  const BlockEntry& e = store_block(ts.store, b);
   return b != buf->first_block && !(e.count & kCountInMemory) && store_loc_is_source(e.loc) &&
          !store_block_lost(buf, b);
 }
@@ -1074,17 +1077,19 @@ ZVX_POPCNT_CLONES void line_scan(LineScan& sc, const uint8_t* t, int64_t from, i
   }
 }
 
-bool store_unread_source(int32_t b) { return unread_source(b); }
+bool store_unread_source(TextState& ts, int32_t b) { return unread_source(ts, b); }
 
-void store_shift_to_next(int32_t b, int64_t r) { shift_range(b, store_block(b).next, r); }
+void store_shift_to_next(TextState& ts, int32_t b, int64_t r) { shift_range(ts, b, store_block(ts.store, b).next, r); }
 
 bool store_source_run(int32_t b, const BufferRec* buf, int64_t max_bytes, SourceRun& run) {
-  if (b < 0 || buf->source_fd < 0 || buf->no_reread || !only_in_source(b, buf)) return false;
+  TextState& ts = text_state();
+  if (b < 0 || buf->source_fd < 0 || buf->no_reread || !only_in_source(ts, b, buf)) return false;
   run.first = run.last = b;
-  run.file_off = store_loc_source_offset(store_block(b).loc);
-  run.bytes = store_block(b).bytes;
-  for (int32_t x = store_block(b).next; x >= 0 && only_in_source(x, buf); x = store_block(x).next) {
-    const BlockEntry& e = store_block(x);
+  run.file_off = store_loc_source_offset(store_block(ts.store, b).loc);
+  run.bytes = store_block(ts.store, b).bytes;
+  for (int32_t x = store_block(ts.store, b).next; x >= 0 && only_in_source(ts, x, buf);
+       x = store_block(ts.store, x).next) {
+    const BlockEntry& e = store_block(ts.store, x);
     if (store_loc_source_offset(e.loc) != run.file_off + run.bytes || run.bytes + e.bytes > max_bytes) break;
     run.last = x;
     run.bytes += e.bytes;
@@ -1106,17 +1111,18 @@ namespace {
 
 // Counts unread blocks from b (its predecessor counted) whose bytes lie in
 // s, the run read from run.file_off, exactly as reading them would.
-int32_t count_from_bytes(int32_t b, BufferRec* buf, const SourceRun& run, const uint8_t* s) {
-  const StoreLoadState& ls = store_load_state();
-  if (buf->record_len || ls.raw || ls.ctrlz_mode == 2 || ls.detect_eol || !unread_source(b)) return 0;
-  const int32_t p = store_block(b).prev;
-  if (p < 0 || (store_block(p).count & kCountLinesMask) == kCountUnknown) return 0;  // b's start may still move
-  const int64_t image = store_image_size();
+int32_t count_from_bytes(TextState& ts, int32_t b, BufferRec* buf, const SourceRun& run, const uint8_t* s) {
+  const StoreLoadState& ls = store_load_state(ts.store);
+  if (buf->record_len || ls.raw || ls.ctrlz_mode == 2 || ls.detect_eol || !unread_source(ts, b)) return 0;
+  const int32_t p = store_block(ts.store, b).prev;
+  if (p < 0 || (store_block(ts.store, p).count & kCountLinesMask) == kCountUnknown)
+    return 0;  // b's start may still move
+  const int64_t image = store_image_size(ts.store);
   const int64_t run_end = run.file_off + run.bytes;
   int32_t done = 0;
-  const int32_t end = store_block(run.last).next;
-  for (int32_t cur = b; cur != end && unread_source(cur);) {
-    BlockEntry& e = store_block(cur);
+  const int32_t end = store_block(ts.store, run.last).next;
+  for (int32_t cur = b; cur != end && unread_source(ts, cur);) {
+    BlockEntry& e = store_block(ts.store, cur);
     const int64_t at = store_loc_source_offset(e.loc) - run.file_off;
     const int64_t len = e.bytes;
     if (at < 0 || run.file_off + at + len > run_end) break;  // moved out of what was read
@@ -1137,14 +1143,14 @@ int32_t count_from_bytes(int32_t b, BufferRec* buf, const SourceRun& run, const 
     if (tail > 0) {
       if (next < 0) {
         lines = eols + 1;  // the last line, without an end of line
-      } else if (eols > 0 && unread_source(next)) {
-        shift_range(cur, next, tail);  // the next block takes the line's start, as counting does
+      } else if (eols > 0 && unread_source(ts, next)) {
+        shift_range(ts, cur, next, tail);  // the next block takes the line's start, as counting does
       } else {
         break;
       }
     }
-    store_block(cur).count = static_cast<uint32_t>(lines);
-    store_block(cur).flags = no_blank_end ? kBlockNoBlankEnd : 0;
+    store_block(ts.store, cur).count = static_cast<uint32_t>(lines);
+    store_block(ts.store, cur).flags = no_blank_end ? kBlockNoBlankEnd : 0;
     ++done;
     cur = next;
   }
@@ -1154,24 +1160,26 @@ int32_t count_from_bytes(int32_t b, BufferRec* buf, const SourceRun& run, const 
 }  // namespace
 
 int32_t store_count_unread(TextState& ts, int32_t b, BufferRec* buf, SourceStream* stream) {
-  const StoreLoadState& ls = store_load_state();
-  if (buf->record_len || ls.raw || ls.ctrlz_mode == 2 || ls.detect_eol || !unread_source(b)) return 0;
-  const int32_t p = store_block(b).prev;
-  if (p < 0 || (store_block(p).count & kCountLinesMask) == kCountUnknown) return 0;  // b's start may still move
+  const StoreLoadState& ls = store_load_state(ts.store);
+  if (buf->record_len || ls.raw || ls.ctrlz_mode == 2 || ls.detect_eol || !unread_source(ts, b)) return 0;
+  const int32_t p = store_block(ts.store, b).prev;
+  if (p < 0 || (store_block(ts.store, p).count & kCountLinesMask) == kCountUnknown)
+    return 0;  // b's start may still move
   SourceRun run;
   if (!store_source_run(b, buf, kCountChunk, run)) return 0;
   if (stream) {
     // The blocks that lie whole in the window read ahead.
     int64_t avail = 0;
-    const uint8_t* s = stream->get(buf, run.file_off, store_block(b).bytes, avail);
-    if (s && store_source_run(b, buf, avail, run)) return count_from_bytes(b, buf, run, s);
+    const uint8_t* s = stream->get(buf, run.file_off, store_block(ts.store, b).bytes, avail);
+    if (s && store_source_run(b, buf, avail, run)) return count_from_bytes(ts, b, buf, run, s);
   }
   std::vector<uint8_t>& s = ts.load.count_scan;
   if (s.size() < static_cast<size_t>(run.bytes + 64)) s.resize(static_cast<size_t>(run.bytes + 64));
   if (store_read_source_bytes(ts, buf, s.data(), run.bytes, run.file_off) != 0) return 0;  // a read reports it
-  return count_from_bytes(b, buf, run, s.data());
+  return count_from_bytes(ts, b, buf, run, s.data());
 }
 
 int32_t store_count_read(BufferRec* buf, const SourceRun& run, const uint8_t* bytes) {
-  return count_from_bytes(run.first, buf, run, bytes);
+  TextState& ts = text_state();
+  return count_from_bytes(ts, run.first, buf, run, bytes);
 }

@@ -51,11 +51,11 @@ struct SourceRun {
 // always); false when b does not start one.
 bool store_source_run(int32_t b, const BufferRec* buf, int64_t max_bytes, SourceRun& run);
 // A block never read from its file, whose range may still move.
-bool store_unread_source(int32_t b);
+bool store_unread_source(TextState& ts, int32_t b);
 // Moves the last r bytes of block b's file range to the start of the next
 // block's; both unread. Reading the next block does the same when b's range
 // ends inside a line.
-void store_shift_to_next(int32_t b, int64_t r);
+void store_shift_to_next(TextState& ts, int32_t b, int64_t r);
 // Reads n bytes of the source file at off into dst, through the record's
 // file operations, after checking that the file is the one loaded; 0 or -33 (a short read is an error too).
 int32_t store_read_source_bytes(TextState& ts, BufferRec* buf, uint8_t* dst, int64_t n, int64_t off);
@@ -80,8 +80,8 @@ void line_scan(LineScan& sc, const uint8_t* t, int64_t from, int64_t to, uint8_t
 // time: from pos on, the lines of the page's `bytes` of text that end with
 // eol2 (over-long ones cut at the limit), while the table has room; n and
 // pos go on from there. The text must be readable 64 bytes past its end.
-void page_table_in_steps(Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos, bool* truncated,
-                         ScanWidth width = ScanWidth::Widest);
+void page_table_in_steps(const StoreState& s, Page* page, int64_t bytes, uint8_t eol2, uint32_t& n, int64_t& pos,
+                         bool* truncated, ScanWidth width = ScanWidth::Widest);
 // Counts the lines of block b, still unread with its predecessor counted,
 // and of the unread blocks after it (about a megabyte at a time), from their
 // bytes without building pages: each gets exactly the count a read would

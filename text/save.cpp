@@ -225,7 +225,7 @@ class Writer {
   // skip_lost: text lost with a changed source is left out (a save under
   // another name); otherwise it fails the write (-33).
   Writer(BufferRec* buf, Out& out, uint32_t flags, bool skip_lost)
-      : buf_(buf), out_(out), flags_(flags), skip_lost_(skip_lost) {
+      : buf_(buf), out_(out), ts_(out.ts()), flags_(flags), skip_lost_(skip_lost) {
     two_byte_ = buf->record_len == 0 && buf->eol[0] != buf->eol[1];
     eol_len_ = buf->record_len ? 0 : (two_byte_ ? 2 : 1);
     raw_ = flags & kSaveRaw;
@@ -248,8 +248,8 @@ class Writer {
   ErrorCode run_fast() {
     const int64_t tof = buf_->record_len ? buf_->record_len : 1;
     int64_t run_off = 0, run_len = 0;  // adjacent unread ranges go out in one copy
-    for (int32_t b = buf_->first_block; b >= 0; b = store_block(b).next) {
-      const BlockEntry& e = store_block(b);
+    for (int32_t b = buf_->first_block; b >= 0; b = store_block(ts_.store, b).next) {
+      const BlockEntry& e = store_block(ts_.store, b);
       const int64_t lead = b == buf_->first_block ? tof : 0;
       ErrorCode rc = 0;
       if (store_block_lost(buf_, b)) {
@@ -272,9 +272,9 @@ class Writer {
         run_len = 0;
         if (rc) return rc;
         Page* p = nullptr;
-        if ((rc = store_get_page(p, b, buf_)) != 0) return rc;
-        p = store_block(b).page;
-        rc = out_.put(p->text + lead, static_cast<size_t>(store_block(b).bytes - lead));
+        if ((rc = store_get_page(ts_, p, b, buf_)) != 0) return rc;
+        p = store_block(ts_.store, b).page;
+        rc = out_.put(p->text + lead, static_cast<size_t>(store_block(ts_.store, b).bytes - lead));
       }
       if (rc) return rc;
     }
@@ -313,17 +313,17 @@ class Writer {
       int32_t cut = -1;  // the block the copy ends in
       int32_t bad = -1;  // the block of a line that needs processing
       bool clean = true;
-      for (int32_t x = run.first;; x = store_block(x).next) {
-        const int64_t end = at + store_block(x).bytes;
+      for (int32_t x = run.first;; x = store_block(ts_.store, x).next) {
+        const int64_t end = at + store_block(ts_.store, x).bytes;
         line_scan(sc, scan_, at, end, buf_->eol[1]);
         if (sc.blank_end || sc.over_limit || (two_byte_ && !two_byte_clean(scan_, at, end))) {
           clean = false;
           bad = x;
           break;
         }
-        const int32_t next = store_block(x).next;
-        if (sc.line_start == end ||
-            (sc.line_start > at && end - sc.line_start < kMaxLineBytes && next >= 0 && store_unread_source(next))) {
+        const int32_t next = store_block(ts_.store, x).next;
+        if (sc.line_start == end || (sc.line_start > at && end - sc.line_start < kMaxLineBytes && next >= 0 &&
+                                     store_unread_source(ts_, next))) {
           done = sc.line_start;
           lines = sc.eols;
           tail = end - sc.line_start;
@@ -335,8 +335,8 @@ class Writer {
       if (cut >= 0) {
         if (ErrorCode rc = copy_scanned(run.file_off, done)) return rc;
         line_no_ += static_cast<int32_t>(lines);
-        if (tail > 0) store_shift_to_next(cut, tail);
-        b = store_block(cut).next;
+        if (tail > 0) store_shift_to_next(ts_, cut, tail);
+        b = store_block(ts_.store, cut).next;
       }
       if (!clean) {
         // Up to the line that needs it; runs read after one are shorter, so
@@ -367,28 +367,28 @@ class Writer {
       if (store_block_lost(buf_, b)) {  // its text went with the changed source file
         if (ErrorCode rc = leave_out(b)) return rc;
         skip_first = false;  // what follows starts on a line of its own
-        b = store_block(b).next;
+        b = store_block(ts_.store, b).next;
         continue;
       }
       Page* p = nullptr;
-      int32_t rc = store_get_page_counted(p, b, buf_);
+      int32_t rc = store_get_page_counted(ts_, p, b, buf_);
       if (rc) return rc;
-      p = store_block(b).page;
+      p = store_block(ts_.store, b).page;
       const int n = static_cast<int>(p->nlines);
       int k = 0;
       int64_t off = 0;
       if (b == buf_->first_block && n > 0) {  // the top-of-file line
-        off += page_entry(p, 0)->length;
+        off += page_entry(ts_.store, p, 0)->length;
         k = 1;
       }
       if (skip_first && k == 0 && n > 0) {
-        off += page_entry(p, 0)->length;
+        off += page_entry(ts_.store, p, 0)->length;
         k = 1;
       }
       const int last = p->cont ? n - 1 : n;  // a continued last line is joined below
       int64_t run_start = off;
       for (; k < last; ++k) {
-        const int32_t len = page_entry(p, k)->length;
+        const int32_t len = page_entry(ts_.store, p, k)->length;
         const uint8_t* t = p->text + off;
         ++line_no_;
         if (run_ok_ && plain(t, len)) {
@@ -401,10 +401,10 @@ class Writer {
         run_start = off;
       }
       if ((rc = out_.put(p->text + run_start, static_cast<size_t>(off - run_start)))) return rc;
-      int32_t next = store_block(b).next;
+      int32_t next = store_block(ts_.store, b).next;
       skip_first = p->cont != 0;  // the next page's entry 0 belongs to a line written here
       if (p->cont && k < n) {
-        std::string joined(reinterpret_cast<const char*>(p->text + off), page_entry(p, k)->length);
+        std::string joined(reinterpret_cast<const char*>(p->text + off), page_entry(ts_.store, p, k)->length);
         if ((rc = join(joined, next))) return rc;
         ++line_no_;
         if ((rc = line(reinterpret_cast<const uint8_t*>(joined.data()), static_cast<int32_t>(joined.size()))))
@@ -432,7 +432,7 @@ class Writer {
   ErrorCode leave_out(int32_t b) {
     if (!skip_lost_) return ERR_READING_FILE;
     const int64_t lead = b == buf_->first_block ? (buf_->record_len ? buf_->record_len : 1) : 0;
-    left_out_ += static_cast<int64_t>(store_block(b).bytes) - lead;
+    left_out_ += static_cast<int64_t>(store_block(ts_.store, b).bytes) - lead;
     if (pending_cr_) return put_eol();
     if (buf_->record_len || raw_ || out_.total() == 0 || out_.last() == buf_->eol[1]) return 0;
     return put_eol();
@@ -446,8 +446,8 @@ class Writer {
   ErrorCode copy_marked(int32_t& b) {
     int64_t off = 0, len = 0, lines = 0;
     int32_t x = b;
-    for (; x >= 0 && x != buf_->first_block; x = store_block(x).next) {
-      const BlockEntry& e = store_block(x);
+    for (; x >= 0 && x != buf_->first_block; x = store_block(ts_.store, x).next) {
+      const BlockEntry& e = store_block(ts_.store, x);
       if (e.next < 0 || !(e.flags & kBlockNoBlankEnd) || (e.count & kCountInMemory) || !store_loc_is_source(e.loc) ||
           (e.count & kCountLinesMask) == kCountUnknown || store_block_lost(buf_, x))
         break;
@@ -543,17 +543,17 @@ class Writer {
 
   // Appends the continued parts that follow in the next pages.
   ErrorCode join(std::string& s, int32_t b) {
-    for (; b >= 0; b = store_block(b).next) {
+    for (; b >= 0; b = store_block(ts_.store, b).next) {
       if (store_block_lost(buf_, b)) {
         if (!skip_lost_) return ERR_READING_FILE;
         break;  // the line ends where its text is lost
       }
       Page* q = nullptr;
-      int32_t rc = store_get_page_counted(q, b, buf_);
+      int32_t rc = store_get_page_counted(ts_, q, b, buf_);
       if (rc) return rc;
-      q = store_block(b).page;
+      q = store_block(ts_.store, b).page;
       if (q->nlines == 0) break;
-      s.append(reinterpret_cast<const char*>(q->text), page_entry(q, 0)->length);
+      s.append(reinterpret_cast<const char*>(q->text), page_entry(ts_.store, q, 0)->length);
       if (!(q->nlines == 1 && q->cont)) break;
     }
     return 0;
@@ -656,6 +656,7 @@ class Writer {
 
   BufferRec* buf_;
   Out& out_;
+  TextState& ts_;
   uint32_t flags_;
   bool skip_lost_ = false;
   int64_t left_out_ = 0;

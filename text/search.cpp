@@ -140,9 +140,10 @@ constexpr int64_t kScanChunk = 1 << 20;
 // before the first). Walked from the first block: a position keeps the
 // offset its block had when it was placed, and blocks read since may have
 // moved line pieces between blocks before it.
-int64_t block_start(const BufferRec* buf, int32_t b) {
+int64_t block_start(TextState& ts, const BufferRec* buf, int32_t b) {
   int64_t o = -(buf->record_len ? buf->record_len : 1);
-  for (int32_t x = buf->first_block; x >= 0 && x != b; x = store_block(x).next) o += store_block(x).bytes;
+  for (int32_t x = buf->first_block; x >= 0 && x != b; x = store_block(ts.store, x).next)
+    o += store_block(ts.store, x).bytes;
   return o;
 }
 
@@ -163,18 +164,19 @@ ErrorCode skip_unread(TextState& ts, const LStr* pat, bool regex, BufferRec* buf
   const RegexState& st = ts.search.regex;
   const int32_t required = regex ? st.required : -1;
   const int32_t chain = regex ? st.chain_len : 0;
-  if ((regex ? required < 0 && chain == 0 : pat->len <= 0) || store_get_page_counted(p, w.block, buf) != 0) return 0;
+  if ((regex ? required < 0 && chain == 0 : pat->len <= 0) || store_get_page_counted(ts, p, w.block, buf) != 0)
+    return 0;
   if (p->cont || -w.index != static_cast<int32_t>(p->nlines) - 1) return 0;
   std::vector<uint8_t>& chunk = ts.search.scan_chunk;
   // An occurrence may straddle two reads.
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
   SourceRun run;
-  if (!store_source_run(store_block(w.block).next, buf, kScanChunk, run)) return 0;  // nothing unread next
-  const int64_t start = block_start(buf, w.block) + store_block(w.block).bytes;
+  if (!store_source_run(store_block(ts.store, w.block).next, buf, kScanChunk, run)) return 0;  // nothing unread next
+  const int64_t start = block_start(ts, buf, w.block) + store_block(ts.store, w.block).bytes;
   int64_t base = start;  // buffer offset of the run
   int64_t keep = 0, file_end = -1, found = -1;
-  for (int32_t b = store_block(w.block).next; found < 0 && store_source_run(b, buf, kScanChunk, run);
-       b = store_block(run.last).next) {
+  for (int32_t b = store_block(ts.store, w.block).next; found < 0 && store_source_run(b, buf, kScanChunk, run);
+       b = store_block(ts.store, run.last).next) {
     if (ui_break_pressed()) return ERR_COMMAND_CANCELLED;
     if (run.file_off != file_end) keep = 0;
     // 64 bytes to spare past the end for the count's wide loads.
@@ -185,8 +187,8 @@ ErrorCode skip_unread(TextState& ts, const LStr* pat, bool regex, BufferRec* buf
     // may move the start of a line that ends in the next run into that run.
     store_count_read(buf, run, chunk.data() + keep);
     run.bytes = 0;
-    for (int32_t x = run.first;; x = store_block(x).next) {
-      run.bytes += store_block(x).bytes;
+    for (int32_t x = run.first;; x = store_block(ts.store, x).next) {
+      run.bytes += store_block(ts.store, x).bytes;
       if (x == run.last) break;
     }
     chunk.resize(static_cast<size_t>(keep + run.bytes));
@@ -223,7 +225,7 @@ ErrorCode skip_unread_back(TextState& ts, const LStr* pat, bool regex, BufferRec
   const int32_t chain = regex ? st.chain_len : 0;
   Page* p = nullptr;
   if ((regex ? required < 0 && chain == 0 : pat->len <= 0) || w.index != 0 ||
-      store_get_page_counted(p, w.block, buf) != 0)
+      store_get_page_counted(ts, p, w.block, buf) != 0)
     return 0;
   std::vector<uint8_t>& chunk = ts.search.scan_chunk;
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
@@ -232,32 +234,32 @@ ErrorCode skip_unread_back(TextState& ts, const LStr* pat, bool regex, BufferRec
   // Stepping onto this page's first line read the page before it (to see
   // whether its last line goes on here): that page is scanned from memory,
   // then the unread ones before it.
-  const int32_t near = store_block(w.block).prev;
+  const int32_t near = store_block(ts.store, w.block).prev;
   bool in_memory = false;
-  if (near >= 0 && near != buf->first_block && (store_block(near).count & kCountInMemory) &&
-      unread(store_block(near).prev)) {
-    if (store_block(near).page->cont) return 0;  // this first line goes on from that page: not a line start
+  if (near >= 0 && near != buf->first_block && (store_block(ts.store, near).count & kCountInMemory) &&
+      unread(store_block(ts.store, near).prev)) {
+    if (store_block(ts.store, near).page->cont) return 0;  // this first line goes on from that page: not a line start
     in_memory = true;
   } else if (!unread(near)) {
     return 0;  // nothing unread before
   }
-  const int64_t end = block_start(buf, w.block);
+  const int64_t end = block_start(ts, buf, w.block);
   int64_t low = end;  // buffer offset of the first byte scanned
   int64_t keep = 0, file_low = -1, found = -1;
-  for (int32_t b = near; found < 0 && (in_memory || unread(b)); b = store_block(b).prev) {
+  for (int32_t b = near; found < 0 && (in_memory || unread(b)); b = store_block(ts.store, b).prev) {
     if (ui_break_pressed()) return ERR_COMMAND_CANCELLED;
     int64_t off = -1, bytes = 0;
     const bool after_memory = b != near && file_low < 0;
     Page* np = nullptr;
     if (in_memory) {
-      if (store_get_page_counted(np, b, buf) != 0) break;
-      bytes = store_block(b).bytes;
+      if (store_get_page_counted(ts, np, b, buf) != 0) break;
+      bytes = store_block(ts.store, b).bytes;
     } else {
       // Blocks back from b whose ranges follow each other in the file.
       off = one.file_off;
       bytes = one.bytes;
-      for (int32_t x = store_block(b).prev; bytes < kScanChunk && unread(x) && one.file_off + one.bytes == off;
-           x = store_block(x).prev) {
+      for (int32_t x = store_block(ts.store, b).prev;
+           bytes < kScanChunk && unread(x) && one.file_off + one.bytes == off; x = store_block(ts.store, x).prev) {
         b = x;
         off = one.file_off;
         bytes += one.bytes;

@@ -21,7 +21,6 @@
 #include "base/check.h"
 #include "base/file_io.h"
 #include "base/mem.h"
-#include "base/mem_port.h"
 #include "base/os.h"
 #include "text/recovery.h"
 #include "text/source_check.h"
@@ -53,16 +52,15 @@ constexpr size_t kHugePage = 2 << 20;
 
 using Slab = StoreSlab;
 
-int64_t lazy_entries() { return text_store().lazy_total; }
+int64_t lazy_entries(const StoreState& s) { return s.lazy_total; }
 
 // The run holding lazy index i, or lazy_runs.size().
-size_t lazy_run_of(int64_t i) {
-  auto it = std::upper_bound(text_store().lazy_runs.begin(), text_store().lazy_runs.end(), i,
+size_t lazy_run_of(StoreState& s, int64_t i) {
+  auto it = std::upper_bound(s.lazy_runs.begin(), s.lazy_runs.end(), i,
                              [](int64_t v, const LazyRun& r) { return v < r.start; });
-  if (it == text_store().lazy_runs.begin()) return text_store().lazy_runs.size();
+  if (it == s.lazy_runs.begin()) return s.lazy_runs.size();
   --it;
-  return i < it->start + it->n ? static_cast<size_t>(it - text_store().lazy_runs.begin())
-                               : text_store().lazy_runs.size();
+  return i < it->start + it->n ? static_cast<size_t>(it - s.lazy_runs.begin()) : s.lazy_runs.size();
 }
 
 // The first entry at or after k (run-relative) that was made; run.n if none.
@@ -81,69 +79,68 @@ int64_t lazy_next_made(const LazyRun& run, int64_t k) {
 
 // Maps room for lazy indices below `end`. The mapping grows in place or
 // moves (mremap keeps what was written); new parts read as zero.
-int32_t lazy_map(int64_t end) {
-  if (end <= text_store().lazy_cap) return 0;
+int32_t lazy_map(StoreState& s, int64_t end) {
+  if (end <= s.lazy_cap) return 0;
   if (end > kMaxLazyEntries) return ERR_NOT_ENOUGH_MEMORY;
-  int64_t cap = std::max(end, std::max(2 * text_store().lazy_cap, kLazyFirstMap));
+  int64_t cap = std::max(end, std::max(2 * s.lazy_cap, kLazyFirstMap));
   cap = std::min(cap, kMaxLazyEntries);
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   const size_t bytes = (static_cast<size_t>(cap) * sizeof(BlockEntry) + page - 1) / page * page;
   void* m = MAP_FAILED;
-  if (text_store().lazy) {
-    const size_t old = (static_cast<size_t>(text_store().lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page;
-    m = ::mremap(text_store().lazy, old, bytes, MREMAP_MAYMOVE);
+  if (s.lazy) {
+    const size_t old = (static_cast<size_t>(s.lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page;
+    m = ::mremap(s.lazy, old, bytes, MREMAP_MAYMOVE);
   } else {
     m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   }
   if (m == MAP_FAILED) return ERR_NOT_ENOUGH_MEMORY;
-  text_store().lazy = static_cast<BlockEntry*>(m);
-  text_store().lazy_cap = static_cast<int64_t>(bytes / sizeof(BlockEntry));
+  s.lazy = static_cast<BlockEntry*>(m);
+  s.lazy_cap = static_cast<int64_t>(bytes / sizeof(BlockEntry));
   return 0;
 }
 
 // The lowest gap of n indices between the runs held (or after the last).
-int32_t lazy_take(int32_t n, int64_t& start) {
+int32_t lazy_take(StoreState& s, int32_t n, int64_t& start) {
   int64_t at = 0;
-  for (const LazyRun& r : text_store().lazy_runs) {
+  for (const LazyRun& r : s.lazy_runs) {
     if (r.start - at >= n) break;
     at = r.start + r.n;
   }
-  if (int32_t rc = lazy_map(at + n)) return rc;
+  if (int32_t rc = lazy_map(s, at + n)) return rc;
   start = at;
   return 0;
 }
 
 // Gives run r's numbers back: its made entries read as never visited again,
 // and a long stretch of them returns its pages to the system.
-void lazy_release(size_t r) {
-  LazyRun& run = text_store().lazy_runs[r];
+void lazy_release(StoreState& s, size_t r) {
+  LazyRun& run = s.lazy_runs[r];
   const int64_t words = (static_cast<int64_t>(run.n) + 63) / 64;
   for (int64_t w = 0; w < words; ++w) {
     for (uint64_t bits = run.made[w]; bits; bits &= bits - 1)
-      text_store().lazy[run.start + w * 64 + __builtin_ctzll(bits)].made = 0;
+      s.lazy[run.start + w * 64 + __builtin_ctzll(bits)].made = 0;
   }
   if (static_cast<size_t>(run.made_count) * sizeof(BlockEntry) >= kLazyGiveBackBytes) {
     const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<uintptr_t>(text_store().lazy + run.start);
-    const auto to = reinterpret_cast<uintptr_t>(text_store().lazy + run.start + run.n);
+    const auto from = reinterpret_cast<uintptr_t>(s.lazy + run.start);
+    const auto to = reinterpret_cast<uintptr_t>(s.lazy + run.start + run.n);
     const uintptr_t lo = (from + page - 1) / page * page, hi = to / page * page;
     if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
   }
-  text_store().lazy_made -= run.made_count;
-  text_store().lazy_total -= run.n;
+  s.lazy_made -= run.made_count;
+  s.lazy_total -= run.n;
   mem_free(run.made);
-  text_store().lazy_runs.erase(text_store().lazy_runs.begin() + static_cast<std::ptrdiff_t>(r));
+  s.lazy_runs.erase(s.lazy_runs.begin() + static_cast<std::ptrdiff_t>(r));
 }
 
-void lazy_release_all() {
-  while (!text_store().lazy_runs.empty()) lazy_release(text_store().lazy_runs.size() - 1);
-  if (text_store().lazy) {
+void lazy_release_all(StoreState& s) {
+  while (!s.lazy_runs.empty()) lazy_release(s, s.lazy_runs.size() - 1);
+  if (s.lazy) {
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    ::munmap(text_store().lazy,
-             (static_cast<size_t>(text_store().lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page);
+    ::munmap(s.lazy, (static_cast<size_t>(s.lazy_cap) * sizeof(BlockEntry) + page - 1) / page * page);
   }
-  text_store().lazy = nullptr;
-  text_store().lazy_cap = 0;
+  s.lazy = nullptr;
+  s.lazy_cap = 0;
 }
 
 int alloc_size_for(int s) {
@@ -151,39 +148,39 @@ int alloc_size_for(int s) {
   return (a + 3) & ~3;
 }
 
-size_t page_bytes() { return sizeof(Page) + static_cast<size_t>(text_store().image); }
+size_t page_bytes(const StoreState& s) { return sizeof(Page) + static_cast<size_t>(s.image); }
 
 // ---- LRU list ----
 
-void lru_push_front(Page* p) {
-  if (!text_store().lru) {
+void lru_push_front(StoreState& s, Page* p) {
+  if (!s.lru) {
     p->lru_next = p->lru_prev = p;
   } else {
-    p->lru_next = text_store().lru;
-    p->lru_prev = text_store().lru->lru_prev;
-    text_store().lru->lru_prev->lru_next = p;
-    text_store().lru->lru_prev = p;
+    p->lru_next = s.lru;
+    p->lru_prev = s.lru->lru_prev;
+    s.lru->lru_prev->lru_next = p;
+    s.lru->lru_prev = p;
   }
-  text_store().lru = p;
-  ++text_store().lru_n;
+  s.lru = p;
+  ++s.lru_n;
 }
 
-void lru_remove(Page* p) {
+void lru_remove(StoreState& s, Page* p) {
   if (p->lru_next == p) {
-    text_store().lru = nullptr;
+    s.lru = nullptr;
   } else {
     p->lru_prev->lru_next = p->lru_next;
     p->lru_next->lru_prev = p->lru_prev;
-    if (text_store().lru == p) text_store().lru = p->lru_next;
+    if (s.lru == p) s.lru = p->lru_next;
   }
   p->lru_next = p->lru_prev = nullptr;
-  --text_store().lru_n;
+  --s.lru_n;
 }
 
-void lru_touch(Page* p) {
-  if (text_store().lru == p) return;
-  lru_remove(p);
-  lru_push_front(p);
+void lru_touch(StoreState& s, Page* p) {
+  if (s.lru == p) return;
+  lru_remove(s, p);
+  lru_push_front(s, p);
 }
 
 void init_page(Page* p) {
@@ -293,9 +290,9 @@ Page* evict_page(TextStoreBase& ts, int32_t* err) {
       return nullptr;
     }
   }
-  lru_remove(v);
+  lru_remove(s, v);
   if (v->owner >= 0) {
-    BlockEntry& e = store_block(v->owner);
+    BlockEntry& e = store_block(s, v->owner);
     e.loc = v->loc;
     e.page = nullptr;
     e.count &= ~kCountInMemory;
@@ -306,17 +303,17 @@ Page* evict_page(TextStoreBase& ts, int32_t* err) {
 }
 
 // Pages sit a whole number of cache lines apart in a slab.
-size_t slab_stride() { return (page_bytes() + 63) & ~size_t{63}; }
+size_t slab_stride(const StoreState& s) { return (page_bytes(s) + 63) & ~size_t{63}; }
 
-bool use_slabs() {
-  return text_store().page_limit >= 0 && static_cast<size_t>(text_store().page_limit) * slab_stride() >= kSlabBytes;
+bool use_slabs(const StoreState& s) {
+  return s.page_limit >= 0 && static_cast<size_t>(s.page_limit) * slab_stride(s) >= kSlabBytes;
 }
 
-Page* slab_page() {
-  const size_t stride = slab_stride();
+Page* slab_page(StoreState& ss) {
+  const size_t stride = slab_stride(ss);
   const auto per = static_cast<int32_t>(kSlabBytes / stride);
   Slab* s = nullptr;
-  for (Slab& x : text_store().slabs)
+  for (Slab& x : ss.slabs)
     if (x.mem && (x.free || x.carved < per)) {
       s = &x;
       break;
@@ -324,8 +321,8 @@ Page* slab_page() {
   if (!s) {
     void* mem = mem_alloc(kSlabBytes + kHugePage);
     if (!mem) return nullptr;
-    auto it = std::find_if(text_store().slabs.begin(), text_store().slabs.end(), [](const Slab& x) { return !x.mem; });
-    if (it == text_store().slabs.end()) it = text_store().slabs.insert(it, Slab{});
+    auto it = std::find_if(ss.slabs.begin(), ss.slabs.end(), [](const Slab& x) { return !x.mem; });
+    if (it == ss.slabs.end()) it = ss.slabs.insert(it, Slab{});
     s = &*it;
     *s = Slab{};
     s->mem = mem;
@@ -338,15 +335,15 @@ Page* slab_page() {
     s->free = p->lru_next;
   } else {
     p = reinterpret_cast<Page*>(s->base + static_cast<size_t>(s->carved++) * stride);
-    p->slab = static_cast<uint32_t>(s - text_store().slabs.data()) + 1;
+    p->slab = static_cast<uint32_t>(s - ss.slabs.data()) + 1;
   }
   ++s->used;
   return p;
 }
 
-Page* sys_new_page() {
-  if (use_slabs()) return slab_page();
-  Page* p = static_cast<Page*>(mem_alloc(page_bytes()));
+Page* sys_new_page(StoreState& s) {
+  if (use_slabs(s)) return slab_page(s);
+  Page* p = static_cast<Page*>(mem_alloc(page_bytes(s)));
   if (p) p->slab = 0;
   return p;
 }
@@ -354,12 +351,12 @@ Page* sys_new_page() {
 // Gives a page's memory back: to the system, or to its slab (the slab to the
 // system with its last page). `release`: the memory is wanted elsewhere, so
 // a slab page's small pages go back at once.
-void sys_free_page(Page* p, bool release = false) {
+void sys_free_page(StoreState& ss, Page* p, bool release = false) {
   if (p->slab == 0) {
     mem_free(p);
     return;
   }
-  Slab& s = text_store().slabs[p->slab - 1];
+  Slab& s = ss.slabs[p->slab - 1];
   if (--s.used == 0) {
     mem_free(s.mem);
     s = Slab{};
@@ -368,7 +365,7 @@ void sys_free_page(Page* p, bool release = false) {
   if (release) {
     const size_t small = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const auto lo = (reinterpret_cast<uintptr_t>(p) + sizeof(Page) + small - 1) & ~(small - 1);
-    const auto hi = (reinterpret_cast<uintptr_t>(p) + page_bytes()) & ~(small - 1);
+    const auto hi = (reinterpret_cast<uintptr_t>(p) + page_bytes(ss)) & ~(small - 1);
     if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
   }
   p->lru_next = s.free;
@@ -376,12 +373,13 @@ void sys_free_page(Page* p, bool release = false) {
 }
 
 void drop_block_page(TextStoreBase& ts, int32_t b) {
-  BlockEntry& e = store_block(b);
+  StoreState& s = ts.store;
+  BlockEntry& e = store_block(s, b);
   if (e.count & kCountInMemory) {
     Page* p = e.page;
     if (p->loc >= 0) spill_free_slot(ts, p->loc);
-    lru_remove(p);
-    store_release_page(p);
+    lru_remove(s, p);
+    store_release_page(s, p);
   } else if (e.loc >= 0) {
     spill_free_slot(ts, e.loc);
   }
@@ -390,21 +388,21 @@ void drop_block_page(TextStoreBase& ts, int32_t b) {
   e.page = nullptr;
 }
 
-void free_all_pages() {
-  while (text_store().lru) {
-    Page* p = text_store().lru;
-    lru_remove(p);
-    sys_free_page(p);
+void free_all_pages(StoreState& s) {
+  while (s.lru) {
+    Page* p = s.lru;
+    lru_remove(s, p);
+    sys_free_page(s, p);
   }
-  while (text_store().reserve) {
-    Page* p = text_store().reserve;
-    text_store().reserve = p->lru_next;
-    sys_free_page(p);
+  while (s.reserve) {
+    Page* p = s.reserve;
+    s.reserve = p->lru_next;
+    sys_free_page(s, p);
   }
-  text_store().pages = 0;
-  for (Slab& x : text_store().slabs)
+  s.pages = 0;
+  for (Slab& x : s.slabs)
     if (x.mem) mem_free(x.mem);  // none is left: every page was in the lists above
-  text_store().slabs.clear();
+  s.slabs.clear();
 }
 
 }  // namespace
@@ -416,15 +414,15 @@ namespace store_detail {
 // Makes lazy entry b as the load would have: its share of the file counted
 // from the run's start, linked to the numbers beside it, not counted. A
 // number no run holds (a stale one) reads as a freed entry and stays unmade.
-void make_lazy_entry(int32_t b) {
+void make_lazy_entry(StoreState& s, int32_t b) {
   const int64_t i = static_cast<int64_t>(b) - kLazyBlockBase;
-  BlockEntry& e = text_store().lazy[i];
-  const size_t r = lazy_run_of(i);
-  if (r >= text_store().lazy_runs.size()) {
+  BlockEntry& e = s.lazy[i];
+  const size_t r = lazy_run_of(s, i);
+  if (r >= s.lazy_runs.size()) {
     e = BlockEntry{0, -1, -1, 0, kLocNone, nullptr, 0, 0};
     return;
   }
-  LazyRun& run = text_store().lazy_runs[r];
+  LazyRun& run = s.lazy_runs[r];
   const int64_t k = i - run.start;
   const int64_t head = k == 0 ? run.lead : 0;
   const int64_t off = k == 0 ? 0 : std::min(k * run.per - run.lead, run.size);
@@ -439,33 +437,33 @@ void make_lazy_entry(int32_t b) {
   e.flags = 0;
   run.made[k >> 6] |= uint64_t{1} << (k & 63);
   ++run.made_count;
-  ++text_store().lazy_made;
+  ++s.lazy_made;
 }
 }  // namespace store_detail
 
-int store_page_size() { return text_store().S; }
-int store_alloc_size() { return text_store().A; }
-int store_page_limit() { return text_store().page_limit; }
-int store_pages_allocated() { return text_store().pages; }
-int store_pages_in_lru() { return text_store().lru_n; }
+int store_page_size(const StoreState& s) { return s.S; }
+int store_alloc_size(const StoreState& s) { return s.A; }
+int store_page_limit(const StoreState& s) { return s.page_limit; }
+int store_pages_allocated(const StoreState& s) { return s.pages; }
+int store_pages_in_lru(const StoreState& s) { return s.lru_n; }
 int32_t store_block_capacity(const StoreState& s) { return s.cap; }
-int32_t store_block_high_water() { return text_store().high; }
-int32_t store_lazy_runs() { return static_cast<int32_t>(text_store().lazy_runs.size()); }
-int64_t store_lazy_entries() { return text_store().lazy_total; }
-int64_t store_lazy_made() { return text_store().lazy_made; }
-bool store_block_valid(int32_t b) {
+int32_t store_block_high_water(const StoreState& s) { return s.high; }
+int32_t store_lazy_runs(const StoreState& s) { return static_cast<int32_t>(s.lazy_runs.size()); }
+int64_t store_lazy_entries(const StoreState& s) { return s.lazy_total; }
+int64_t store_lazy_made(const StoreState& s) { return s.lazy_made; }
+bool store_block_valid(const StoreState& s, int32_t b) {
   if (b < 0) return false;
-  if (b < kLazyBlockBase) return b <= text_store().high;
-  return b - kLazyBlockBase < text_store().lazy_cap;
+  if (b < kLazyBlockBase) return b <= s.high;
+  return b - kLazyBlockBase < s.lazy_cap;
 }
-void* store_work_selection() { return text_store().work_sel; }
-StoreLoadState& store_load_state() { return text_store().load; }
-void store_set_undo_evict_hook(StoreUndoEvictHook hook) { text_store().undo_hook = hook; }
+void* store_work_selection(const StoreState& s) { return s.work_sel; }
+StoreLoadState& store_load_state(StoreState& s) { return s.load; }
+void store_set_undo_evict_hook(StoreState& s, StoreUndoEvictHook hook) { s.undo_hook = hook; }
 void store_set_close_hook(StoreState& s, StoreCloseHook hook, UndoLogState& log) {
   s.close_hook = hook;
   s.close_log = &log;
 }
-const std::string& store_spill_path() { return text_store().spill_path; }
+const std::string& store_spill_path(const StoreState& s) { return s.spill_path; }
 
 bool store_set_spill_dir(StoreState& s, std::string_view dir) {
   if (s.spill_fd >= 0) return false;
@@ -474,13 +472,14 @@ bool store_set_spill_dir(StoreState& s, std::string_view dir) {
 }
 
 const std::string& store_spill_dir(const StoreState& s) { return s.spill_dir; }
-int64_t store_spill_end() { return text_store().spill_end; }
-int64_t store_spill_free_head() { return text_store().spill_free; }
+int64_t store_spill_end(const StoreState& s) { return s.spill_end; }
+int64_t store_spill_free_head(const StoreState& s) { return s.spill_free; }
 
 // ---- set-up ----
 
-ErrorResult store_init(int32_t memory_kb, std::string_view spill_dir, int32_t max_file_mb, void* work_selection) {
-  store_shutdown();
+ErrorResult store_init(StoreState& s, int32_t memory_kb, std::string_view spill_dir, int32_t max_file_mb,
+                       void* work_selection) {
+  store_shutdown(s);
   int64_t mb = max_file_mb < kMinFileMb ? kMinFileMb : (max_file_mb > kMaxFileMb ? kMaxFileMb : max_file_mb);
   int best_s = kPageSizes[0];
   int64_t best_cost = INT64_MAX, best_entries = 0;
@@ -492,44 +491,44 @@ ErrorResult store_init(int32_t memory_kb, std::string_view spill_dir, int32_t ma
     best_s = s;
     best_entries = entries;
   }
-  text_store().S = best_s;
-  text_store().A = alloc_size_for(best_s);
-  text_store().image = text_store().A - 20;
-  text_store().table = static_cast<BlockEntry*>(mem_alloc(sizeof(BlockEntry) * static_cast<size_t>(best_entries)));
-  if (!text_store().table) return ERR_NOT_ENOUGH_MEMORY;
-  text_store().cap = static_cast<int32_t>(best_entries);
-  text_store().spill_dir.assign(spill_dir.substr(0, 255));
-  text_store().work_sel = work_selection;
+  s.S = best_s;
+  s.A = alloc_size_for(best_s);
+  s.image = s.A - 20;
+  s.table = static_cast<BlockEntry*>(mem_alloc(sizeof(BlockEntry) * static_cast<size_t>(best_entries)));
+  if (!s.table) return ERR_NOT_ENOUGH_MEMORY;
+  s.cap = static_cast<int32_t>(best_entries);
+  s.spill_dir.assign(spill_dir.substr(0, 255));
+  s.work_sel = work_selection;
   int32_t kb = memory_kb, limit = 0;
-  if (store_set_page_limit(text_store(), kb, limit)) text_store().page_limit = -1;
-  text_store().high = -1;
-  text_store().free_head = -1;
-  text_store().free_count = 0;
-  text_store().load = StoreLoadState{};
-  return store_fill_reserve();
+  if (store_set_page_limit(s, kb, limit)) s.page_limit = -1;
+  s.high = -1;
+  s.free_head = -1;
+  s.free_count = 0;
+  s.load = StoreLoadState{};
+  return store_fill_reserve(s);
 }
 
-void store_shutdown() {
-  store_close_spill();
-  free_all_pages();
-  mem_free(text_store().table);
-  text_store().table = nullptr;
-  lazy_release_all();
-  text_store().lazy_made = 0;
-  text_store().lazy_total = 0;
-  text_store().cap = 0;
-  text_store().high = -1;
-  text_store().free_head = -1;
-  text_store().free_count = 0;
-  text_store().page_limit = -1;
-  text_store().spill_end = 0;
-  text_store().spill_free = -1;
-  text_store().spill_limit = kSpillSoftLimit;
-  text_store().undo_hook = nullptr;
+void store_shutdown(StoreState& s) {
+  store_close_spill(s);
+  free_all_pages(s);
+  mem_free(s.table);
+  s.table = nullptr;
+  lazy_release_all(s);
+  s.lazy_made = 0;
+  s.lazy_total = 0;
+  s.cap = 0;
+  s.high = -1;
+  s.free_head = -1;
+  s.free_count = 0;
+  s.page_limit = -1;
+  s.spill_end = 0;
+  s.spill_free = -1;
+  s.spill_limit = kSpillSoftLimit;
+  s.undo_hook = nullptr;
   for (int i = 0; i < 2; ++i) {
-    mem_free(text_store().save_area[i]);
-    text_store().save_area[i] = nullptr;
-    text_store().save_area_size[i] = 0;
+    mem_free(s.save_area[i]);
+    s.save_area[i] = nullptr;
+    s.save_area_size[i] = 0;
   }
 }
 
@@ -560,48 +559,49 @@ ErrorResult store_set_page_limit(StoreState& s, int32_t& kb, int32_t& limit) {
 
 // ---- pages ----
 
-Page* store_new_page(int32_t* err) {
+Page* store_new_page(TextStoreBase& ts, int32_t* err) {
+  StoreState& s = ts.store;
   int32_t dummy;
   if (!err) err = &dummy;
   Page* p = nullptr;
-  if (text_store().reserve) {
-    p = text_store().reserve;
-    text_store().reserve = p->lru_next;
-  } else if (text_store().page_limit < 0 || text_store().pages < text_store().page_limit) {
-    p = sys_new_page();
-    if (p) ++text_store().pages;
+  if (s.reserve) {
+    p = s.reserve;
+    s.reserve = p->lru_next;
+  } else if (s.page_limit < 0 || s.pages < s.page_limit) {
+    p = sys_new_page(s);
+    if (p) ++s.pages;
   }
-  if (!p) p = evict_page(*text_installed, err);
+  if (!p) p = evict_page(ts, err);
   if (p) init_page(p);
   return p;
 }
 
-void store_release_page(Page* p) {
-  if (text_store().pages < kReservePages) {
-    p->lru_next = text_store().reserve;
-    text_store().reserve = p;
+void store_release_page(StoreState& s, Page* p) {
+  if (s.pages < kReservePages) {
+    p->lru_next = s.reserve;
+    s.reserve = p;
   } else {
-    sys_free_page(p);
-    --text_store().pages;
+    sys_free_page(s, p);
+    --s.pages;
   }
 }
 
-bool store_adopt_page(Page* p, int32_t block) {
-  BlockEntry& e = store_block(block);
+bool store_adopt_page(StoreState& s, Page* p, int32_t block) {
+  BlockEntry& e = store_block(s, block);
   p->owner = block;
   e.page = p;
   e.count |= kCountInMemory;
-  lru_push_front(p);
+  lru_push_front(s, p);
   return true;
 }
 
-ErrorResult store_fill_reserve() {
-  while (text_store().pages <= 2) {
-    Page* p = sys_new_page();
+ErrorResult store_fill_reserve(StoreState& s) {
+  while (s.pages <= 2) {
+    Page* p = sys_new_page(s);
     if (!p) return ERR_NOT_ENOUGH_MEMORY;
-    ++text_store().pages;
-    p->lru_next = text_store().reserve;
-    text_store().reserve = p;
+    ++s.pages;
+    p->lru_next = s.reserve;
+    s.reserve = p;
   }
   return 0;
 }
@@ -609,16 +609,16 @@ ErrorResult store_fill_reserve() {
 namespace {
 // Grows the table to hold at least `need` entries, in steps of 400; a failed
 // allocation is tried once more.
-int32_t grow_table(int64_t need) {
-  if (need <= text_store().cap) return 0;
-  int64_t cap = text_store().cap + (need - text_store().cap + kBlockGrowStep - 1) / kBlockGrowStep * kBlockGrowStep;
+int32_t grow_table(StoreState& s, int64_t need) {
+  if (need <= s.cap) return 0;
+  int64_t cap = s.cap + (need - s.cap + kBlockGrowStep - 1) / kBlockGrowStep * kBlockGrowStep;
   if (cap > kMaxTableEntries) return ERR_NOT_ENOUGH_MEMORY;
   size_t n = sizeof(BlockEntry) * static_cast<size_t>(cap);
-  void* t = mem_realloc(text_store().table, n);
-  if (!t) t = mem_realloc(text_store().table, n);
+  void* t = mem_realloc(s.table, n);
+  if (!t) t = mem_realloc(s.table, n);
   if (!t) return ERR_NOT_ENOUGH_MEMORY;
-  text_store().table = static_cast<BlockEntry*>(t);
-  text_store().cap = static_cast<int32_t>(cap);
+  s.table = static_cast<BlockEntry*>(t);
+  s.cap = static_cast<int32_t>(cap);
   return 0;
 }
 
@@ -634,40 +634,41 @@ int32_t pop_free_block(TextStoreBase& ts) {
 }
 }  // namespace
 
-int32_t store_reserve_blocks(int32_t n) {
-  int64_t from_free = text_store().free_count < n ? text_store().free_count : n;
-  return grow_table(static_cast<int64_t>(text_store().high) + 1 + (n - from_free));
+int32_t store_reserve_blocks(StoreState& s, int32_t n) {
+  int64_t from_free = s.free_count < n ? s.free_count : n;
+  return grow_table(s, static_cast<int64_t>(s.high) + 1 + (n - from_free));
 }
 
-int32_t store_new_chain(int32_t n, int32_t* first, int64_t size, int64_t lead, int64_t per) {
+int32_t store_new_chain(StoreState& s, int32_t n, int32_t* first, int64_t size, int64_t lead, int64_t per) {
   *first = -1;
   if (n <= 0) return 0;
   int64_t start = 0;
-  int32_t rc = lazy_take(n, start);
+  int32_t rc = lazy_take(s, n, start);
   if (rc) return rc;
   const int64_t words = (static_cast<int64_t>(n) + 63) / 64;
   auto* made = static_cast<uint64_t*>(mem_alloc(static_cast<size_t>(words) * sizeof(uint64_t)));
   if (!made) return ERR_NOT_ENOUGH_MEMORY;
   std::memset(made, 0, static_cast<size_t>(words) * sizeof(uint64_t));
   LazyRun r{start, n, n, 0, size, lead, per, made};
-  auto at = std::lower_bound(text_store().lazy_runs.begin(), text_store().lazy_runs.end(), start,
-                             [](const LazyRun& x, int64_t s) { return x.start < s; });
-  text_store().lazy_runs.insert(at, r);
-  text_store().lazy_total += n;
+  auto at = std::lower_bound(s.lazy_runs.begin(), s.lazy_runs.end(), start,
+                             [](const LazyRun& x, int64_t at) { return x.start < at; });
+  s.lazy_runs.insert(at, r);
+  s.lazy_total += n;
   *first = static_cast<int32_t>(kLazyBlockBase + start);
   return 0;
 }
 
-int32_t block_alloc(int32_t next, int32_t prev) {
+int32_t block_alloc(TextStoreBase& ts, int32_t next, int32_t prev) {
+  StoreState& s = ts.store;
   int32_t b;
-  if (text_store().free_head >= 0) {
-    b = pop_free_block(*text_installed);
+  if (s.free_head >= 0) {
+    b = pop_free_block(ts);
   } else {
-    int32_t rc = grow_table(static_cast<int64_t>(text_store().high) + 2);
+    int32_t rc = grow_table(s, static_cast<int64_t>(s.high) + 2);
     if (rc) return rc;
-    b = ++text_store().high;
+    b = ++s.high;
   }
-  BlockEntry& e = text_store().table[b];
+  BlockEntry& e = s.table[b];
   e.count = 0;
   e.next = next;
   e.prev = prev;
@@ -679,19 +680,20 @@ int32_t block_alloc(int32_t next, int32_t prev) {
   return b;
 }
 
-int32_t store_new_block(int32_t block, int32_t next, int32_t prev) {
+int32_t store_new_block(TextStoreBase& ts, int32_t block, int32_t next, int32_t prev) {
+  StoreState& s = ts.store;
   int32_t b = block;
   if (b < 0) {
-    b = block_alloc(next, prev);
+    b = block_alloc(ts, next, prev);
     if (b < 0) return b;
   }
   int32_t err = 0;
-  Page* p = store_new_page(&err);
+  Page* p = store_new_page(ts, &err);
   if (!p) {
-    if (block < 0) store_free_block(b);
+    if (block < 0) store_free_block(ts, b);
     return err;
   }
-  BlockEntry& e = store_block(b);
+  BlockEntry& e = store_block(s, b);
   e.next = next;
   e.prev = prev;
   e.bytes = 0;
@@ -699,54 +701,56 @@ int32_t store_new_block(int32_t block, int32_t next, int32_t prev) {
   e.loc = kLocNone;
   e.page = p;
   p->owner = b;
-  lru_push_front(p);
+  lru_push_front(s, p);
   return b;
 }
 
-void store_free_block(int32_t b) {
-  drop_block_page(*text_installed, b);
+void store_free_block(TextStoreBase& ts, int32_t b) {
+  StoreState& s = ts.store;
+  drop_block_page(ts, b);
   if (b >= kLazyBlockBase) {
     // Its number stays with its run until the whole run is given back.
-    BlockEntry& e = store_block(b);
+    BlockEntry& e = store_block(s, b);
     e.next = e.prev = -1;
-    const size_t r = lazy_run_of(b - kLazyBlockBase);
-    if (r < text_store().lazy_runs.size() && --text_store().lazy_runs[r].live == 0) lazy_release(r);
+    const size_t r = lazy_run_of(s, b - kLazyBlockBase);
+    if (r < s.lazy_runs.size() && --s.lazy_runs[r].live == 0) lazy_release(s, r);
     return;
   }
-  text_store().table[b].next = text_store().free_head;
-  text_store().table[b].prev = -1;
-  text_store().free_head = b;
-  ++text_store().free_count;
+  s.table[b].next = s.free_head;
+  s.table[b].prev = -1;
+  s.free_head = b;
+  ++s.free_count;
 }
 
-void store_free_blocks(int32_t first) {
+void store_free_blocks(TextStoreBase& ts, int32_t first) {
+  StoreState& s = ts.store;
   while (first >= 0) {
-    if (first >= kLazyBlockBase && !text_store().lazy[first - kLazyBlockBase].made) {
+    if (first >= kLazyBlockBase && !s.lazy[first - kLazyBlockBase].made) {
       // Entries never visited hold no page and no slot and still link to
       // the numbers beside them: the whole stretch up to the next entry
       // made goes at once.
       const int64_t i = first - kLazyBlockBase;
-      const size_t r = lazy_run_of(i);
-      if (r < text_store().lazy_runs.size()) {
-        LazyRun& run = text_store().lazy_runs[r];
+      const size_t r = lazy_run_of(s, i);
+      if (r < s.lazy_runs.size()) {
+        LazyRun& run = s.lazy_runs[r];
         const int64_t k = i - run.start;
         const int64_t m = lazy_next_made(run, k);
         const int32_t next = m < run.n ? static_cast<int32_t>(kLazyBlockBase + run.start + m) : -1;
         run.live -= m - k;
-        if (run.live == 0) lazy_release(r);
+        if (run.live == 0) lazy_release(s, r);
         first = next;
         continue;
       }
     }
-    int32_t next = store_block(first).next;
-    store_free_block(first);
+    int32_t next = store_block(s, first).next;
+    store_free_block(ts, first);
     first = next;
   }
 }
 
-void store_close_buffer(BufferRec* buf) {
-  if (StoreState& s = text_store(); s.close_hook) s.close_hook(*s.close_log, buf);
-  store_free_blocks(buf->first_block);
+void store_close_buffer(TextState& ts, BufferRec* buf) {
+  if (StoreState& s = ts.store; s.close_hook) s.close_hook(*s.close_log, buf);
+  store_free_blocks(ts, buf->first_block);
   buf->first_block = -1;
   buf->bytes = 0;
   if (buf->source_fd >= 0) ::close(buf->source_fd);
@@ -756,30 +760,30 @@ void store_close_buffer(BufferRec* buf) {
   buf->keep_open = 0;
 }
 
-ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
+ErrorResult store_get_page(TextState& ts, Page*& page, int32_t block, BufferRec* buf) {
+  StoreState& s = ts.store;
   // A buffer never loaded has no blocks: it has no lines either.
-  if (!store_block_valid(block)) return ERR_BOTTOM_OF_FILE;
-  BlockEntry* e = &store_block(block);
+  if (!store_block_valid(s, block)) return ERR_BOTTOM_OF_FILE;
+  BlockEntry* e = &store_block(s, block);
   if (e->count & kCountInMemory) {
-    lru_touch(e->page);
+    lru_touch(s, e->page);
     page = e->page;
     return 0;
   }
   buf->load_state = 1;
-  TextState& ts = text_state();
   int32_t rc = 0;
   if (store_loc_is_source(e->loc)) {
     // Never splice in text of a file changed since loading.
     rc = store_source_read_ahead(ts, block, buf) ? 0 : store_source_check(buf);
     if (!rc) rc = store_read_source_page(ts, block, buf);
   } else {
-    Page* p = store_new_page(&rc);
+    Page* p = store_new_page(ts, &rc);
     if (p) {
-      e = &store_block(block);
+      e = &store_block(s, block);
       if (e->loc >= 0) {
         rc = spill_read_at(ts, &p->cont, static_cast<size_t>(ts.store.image), e->loc);
         if (rc) {
-          store_release_page(p);
+          store_release_page(s, p);
           p = nullptr;
         }
       }
@@ -788,7 +792,7 @@ ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
         p->loc = e->loc;
         e->page = p;
         e->count |= kCountInMemory;
-        lru_push_front(p);
+        lru_push_front(s, p);
       }
     }
   }
@@ -798,55 +802,55 @@ ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf) {
   }
   // Counting records as they are read can split the page often enough to
   // push it out again; it is counted by then and comes back from spill.
-  if (!(store_block(block).count & kCountInMemory)) return store_get_page(page, block, buf);
-  page = store_block(block).page;
+  if (!(store_block(s, block).count & kCountInMemory)) return store_get_page(ts, page, block, buf);
+  page = store_block(s, block).page;
   return 0;
 }
 
-ErrorResult store_get_page_counted(Page*& page, int32_t block, BufferRec* buf) {
-  int32_t rc = store_get_page(page, block, buf);
+ErrorResult store_get_page_counted(TextState& ts, Page*& page, int32_t block, BufferRec* buf) {
+  StoreState& s = ts.store;
+  int32_t rc = store_get_page(ts, page, block, buf);
   if (rc) return rc;
-  if ((store_block(block).count & kCountLinesMask) == kCountUnknown) {
-    rc = page_count_lines(page, block, buf);
+  if ((store_block(s, block).count & kCountLinesMask) == kCountUnknown) {
+    rc = page_count_lines(ts, page, block, buf);
     if (rc) return rc;
     // The pages split off while counting may have pushed this one out; a
     // clean page from the file is then read and counted again, the same way.
-    if (!(store_block(block).count & kCountInMemory)) return store_get_page_counted(page, block, buf);
-    page = store_block(block).page;
-    lru_touch(page);
+    if (!(store_block(s, block).count & kCountInMemory)) return store_get_page_counted(ts, page, block, buf);
+    page = store_block(s, block).page;
+    lru_touch(s, page);
   }
   return 0;
 }
 
-ErrorResult store_get_page_counted_at(Page*& page, int32_t block, int64_t& base, BufferRec* buf) {
-  if (!store_block_valid(block)) return ERR_BOTTOM_OF_FILE;
-  const BlockEntry& e = store_block(block);
+ErrorResult store_get_page_counted_at(TextState& ts, Page*& page, int32_t block, int64_t& base, BufferRec* buf) {
+  StoreState& s = ts.store;
+  if (!store_block_valid(s, block)) return ERR_BOTTOM_OF_FILE;
+  const BlockEntry& e = store_block(s, block);
   if (!(e.count & kCountInMemory) && store_loc_is_source(e.loc) && (e.count & kCountLinesMask) == kCountUnknown) {
     // Never read: only its start may move, and only while it is read.
     const int64_t before = e.bytes;
-    int32_t rc = store_get_page(page, block, buf);
+    int32_t rc = store_get_page(ts, page, block, buf);
     if (rc) return rc;
-    const int64_t grown = static_cast<int64_t>(store_block(block).bytes) - before;
+    const int64_t grown = static_cast<int64_t>(store_block(s, block).bytes) - before;
     if (grown > 0) base -= grown;
   }
-  return store_get_page_counted(page, block, buf);
+  return store_get_page_counted(ts, page, block, buf);
 }
 
 // ---- allocation with eviction ----
 
-// The allocator asks the open store for memory back.
-bool mem_release(size_t n) { return text_store().table != nullptr && store_release_memory(n); }
-
-bool store_release_memory(size_t n) {
+bool store_release_memory(TextStoreBase& ts, size_t n) {
+  StoreState& s = ts.store;
   size_t freed = 0;
   while (freed < n) {
-    if (text_store().pages < kReservePages) return false;
+    if (s.pages < kReservePages) return false;
     int32_t err = 0;
-    Page* p = evict_page(*text_installed, &err);
+    Page* p = evict_page(ts, &err);
     if (!p) return false;
-    sys_free_page(p, true);
-    --text_store().pages;
-    freed += page_bytes();
+    sys_free_page(s, p, true);
+    --s.pages;
+    freed += page_bytes(s);
   }
   return true;
 }
@@ -857,24 +861,24 @@ void* store_realloc(void* old, size_t n) { return mem_retry_realloc(old, n); }
 
 // ---- spill file ----
 
-void store_close_spill() {
-  if (text_store().spill_fd >= 0) {
-    ::close(text_store().spill_fd);
-    ::unlink(text_store().spill_path.c_str());
+void store_close_spill(StoreState& s) {
+  if (s.spill_fd >= 0) {
+    ::close(s.spill_fd);
+    ::unlink(s.spill_path.c_str());
   }
-  text_store().spill_fd = -1;
-  text_store().spill_path.clear();
-  text_store().spill_end = 0;
-  text_store().spill_free = -1;
+  s.spill_fd = -1;
+  s.spill_path.clear();
+  s.spill_end = 0;
+  s.spill_free = -1;
   // Pages of blocks that named slots can no longer be read back: forget the slots.
-  if (Page* p = text_store().lru) {
+  if (Page* p = s.lru) {
     do {
       if (p->owner >= 0 && p->loc >= 0) {
         p->loc = kLocNone;
         p->dirty = 1;
       }
       p = p->lru_next;
-    } while (p != text_store().lru);
+    } while (p != s.lru);
   }
 }
 
@@ -950,57 +954,59 @@ int file_make_temp(FileIo& io, std::string& dir, std::string_view prefix, int pe
 
 // ---- raw bytes ----
 
-int64_t buf_read_bytes(void* dst, int64_t count, int32_t block, int64_t offset, BufferRec* buf) {
+int64_t buf_read_bytes(TextState& ts, void* dst, int64_t count, int32_t block, int64_t offset, BufferRec* buf) {
+  StoreState& s = ts.store;
   if (count < 0) return ERR_INVALID_ARGUMENT;
   int64_t done = 0;
   auto* out = static_cast<uint8_t*>(dst);
   while (done < count && block >= 0) {
-    if (store_block(block).bytes > 0) {
+    if (store_block(s, block).bytes > 0) {
       // Counted first: counting moves a block's unfinished last line into
       // an unread next block, whose page then holds it; read before, it
       // would be copied twice.
       Page* p = nullptr;
-      int32_t rc = store_get_page_counted(p, block, buf);
+      int32_t rc = store_get_page_counted(ts, p, block, buf);
       if (rc) return done ? done : rc;
     }
-    const int64_t avail = static_cast<int64_t>(store_block(block).bytes) - offset;
+    const int64_t avail = static_cast<int64_t>(store_block(s, block).bytes) - offset;
     if (avail > 0) {
       const int64_t n = avail < count - done ? avail : count - done;
-      std::memcpy(out + done, store_block(block).page->text + offset, static_cast<size_t>(n));
+      std::memcpy(out + done, store_block(s, block).page->text + offset, static_cast<size_t>(n));
       done += n;
       offset = 0;
     } else {
       offset = -avail;  // counting moved the offset into the next block
     }
-    block = store_block(block).next;
+    block = store_block(s, block).next;
   }
   return done;
 }
 
-int64_t buf_read_bytes_at(void* dst, int64_t count, int64_t offset, BufferRec* buf) {
+int64_t buf_read_bytes_at(TextState& ts, void* dst, int64_t count, int64_t offset, BufferRec* buf) {
+  StoreState& s = ts.store;
   if (count < 0) return ERR_INVALID_ARGUMENT;
   int64_t base = -(buf->record_len ? buf->record_len : 1);
   if (offset < base) return ERR_INVALID_POINT;
   int32_t b = buf->first_block;
   for (;;) {
-    while (b >= 0 && offset >= base + store_block(b).bytes) {
-      base += store_block(b).bytes;
-      b = store_block(b).next;
+    while (b >= 0 && offset >= base + store_block(s, b).bytes) {
+      base += store_block(s, b).bytes;
+      b = store_block(s, b).next;
     }
     if (b < 0) return count == 0 ? 0 : ERR_INVALID_POINT;
     Page* p = nullptr;
-    int32_t rc = store_get_page_counted_at(p, b, base, buf);
+    int32_t rc = store_get_page_counted_at(ts, p, b, base, buf);
     if (rc) return rc;
-    if (offset < base + store_block(b).bytes) break;  // else counting moved the offset on
+    if (offset < base + store_block(s, b).bytes) break;  // else counting moved the offset on
   }
-  return buf_read_bytes(dst, count, b, offset - base, buf);
+  return buf_read_bytes(ts, dst, count, b, offset - base, buf);
 }
 
-void buf_end_info(BufferRec* buf, int64_t& end, int32_t& last_block) {
+void buf_end_info(StoreState& s, BufferRec* buf, int64_t& end, int32_t& last_block) {
   int64_t sum = 0;
   last_block = -1;
-  for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
-    sum += store_block(b).bytes;
+  for (int32_t b = buf->first_block; b >= 0; b = store_block(s, b).next) {
+    sum += store_block(s, b).bytes;
     last_block = b;
   }
   end = sum - (buf->record_len ? buf->record_len : 1);
@@ -1008,13 +1014,13 @@ void buf_end_info(BufferRec* buf, int64_t& end, int32_t& last_block) {
 
 // ---- checks ----
 
-std::string store_check(BufferRec* buf) {
+std::string store_check(StoreState& s, BufferRec* buf) {
   int64_t sum = 0;
   int32_t prev = -1;
   int guard = 0;
-  for (int32_t b = buf->first_block; b >= 0; b = store_block(b).next) {
-    if (++guard > text_store().high + 2 + lazy_entries()) return "chain loops";
-    const BlockEntry& e = store_block(b);
+  for (int32_t b = buf->first_block; b >= 0; b = store_block(s, b).next) {
+    if (++guard > s.high + 2 + lazy_entries(s)) return "chain loops";
+    const BlockEntry& e = store_block(s, b);
     if (e.prev != prev) return "block " + std::to_string(b) + ": prev link " + std::to_string(e.prev);
     sum += e.bytes;
     if (e.count & kCountInMemory) {
@@ -1023,12 +1029,12 @@ std::string store_check(BufferRec* buf) {
       if ((e.count & kCountLinesMask) != kCountUnknown) {
         if (p->nlines == 0) return "block " + std::to_string(b) + ": empty page in chain";
         int64_t len = 0;
-        for (uint32_t k = 0; k < p->nlines; ++k) len += page_entry(p, static_cast<int>(k))->length;
+        for (uint32_t k = 0; k < p->nlines; ++k) len += page_entry(s, p, static_cast<int>(k))->length;
         if (len != e.bytes)
           return "block " + std::to_string(b) + ": table sums to " + std::to_string(len) + ", bytes " +
                  std::to_string(e.bytes);
         if ((e.count & kCountLinesMask) != p->nlines - p->cont) return "block " + std::to_string(b) + ": count word";
-        if (page_free_space(p, e.bytes) < 0) return "block " + std::to_string(b) + ": page overfull";
+        if (page_free_space(s, p, e.bytes) < 0) return "block " + std::to_string(b) + ": page overfull";
         if (e.next < 0 && p->cont) return "last block continues";
       }
     }
@@ -1048,61 +1054,58 @@ constexpr int kCheckedTables = 32;
 std::string block_fault(int32_t b, const char* what) { return "block " + std::to_string(b) + ": " + what; }
 
 // A neighbour named by a link, read without making a lazy entry.
-const BlockEntry* peek_block(int32_t b) {
-  if (!store_block_valid(b)) return nullptr;
-  if (b >= kLazyBlockBase && !text_store().lazy[b - kLazyBlockBase].made) return nullptr;
-  return &store_block(b);
+const BlockEntry* peek_block(StoreState& s, int32_t b) {
+  if (!store_block_valid(s, b)) return nullptr;
+  if (b >= kLazyBlockBase && !s.lazy[b - kLazyBlockBase].made) return nullptr;
+  return &store_block(s, b);
 }
 
-std::string check_page(const Page* p, bool table) {
-  if (p->loc >= 0 &&
-      (text_store().spill_fd < 0 || p->loc >= text_store().spill_end || p->loc % text_store().image != 0))
+std::string check_page(StoreState& s, const Page* p, bool table) {
+  if (p->loc >= 0 && (s.spill_fd < 0 || p->loc >= s.spill_end || p->loc % s.image != 0))
     return "page names a slot outside the spill file";
   if (p->owner < 0) return {};
   const int32_t b = p->owner;
-  if (!store_block_valid(b)) return block_fault(b, "page owner is no block");
-  const BlockEntry& e = store_block(b);
+  if (!store_block_valid(s, b)) return block_fault(b, "page owner is no block");
+  const BlockEntry& e = store_block(s, b);
   if (!(e.count & kCountInMemory) || e.page != p) return block_fault(b, "page in memory but not its block's");
-  if (const BlockEntry* n = peek_block(e.next); n && n->prev != b)
+  if (const BlockEntry* n = peek_block(s, e.next); n && n->prev != b)
     return block_fault(b, "next block links back elsewhere");
-  if (const BlockEntry* q = peek_block(e.prev); q && q->next != b)
+  if (const BlockEntry* q = peek_block(s, e.prev); q && q->next != b)
     return block_fault(b, "prev block links on elsewhere");
   // An undo block (no text, no neighbours) holds records, not lines.
   const bool undo_block = e.bytes == 0 && e.next < 0 && e.prev < 0;
   if (!table || undo_block || (e.count & kCountLinesMask) == kCountUnknown) return {};
   int64_t len = 0;
-  for (uint32_t k = 0; k < p->nlines; ++k) len += page_entry(const_cast<Page*>(p), static_cast<int>(k))->length;
+  for (uint32_t k = 0; k < p->nlines; ++k) len += page_entry(s, const_cast<Page*>(p), static_cast<int>(k))->length;
   if (len != e.bytes) return block_fault(b, "line table does not sum to the block's bytes");
   if ((e.count & kCountLinesMask) != p->nlines - p->cont) return block_fault(b, "count word");
-  if (page_free_space(p, e.bytes) < 0) return block_fault(b, "page overfull");
+  if (page_free_space(s, p, e.bytes) < 0) return block_fault(b, "page overfull");
   return {};
 }
 }  // namespace
 
-std::string store_check_memory() {
-  if (text_store().spill_fd < 0 && (text_store().spill_end != 0 || text_store().spill_free != -1))
-    return "spill slots without a spill file";
-  if (text_store().spill_fd >= 0 && text_store().spill_path.empty()) return "spill file without a name";
-  if (text_store().spill_end % text_store().image != 0) return "spill end between slots";
-  if (text_store().spill_free >= 0 &&
-      (text_store().spill_free >= text_store().spill_end || text_store().spill_free % text_store().image != 0))
+std::string store_check_memory(StoreState& s) {
+  if (s.spill_fd < 0 && (s.spill_end != 0 || s.spill_free != -1)) return "spill slots without a spill file";
+  if (s.spill_fd >= 0 && s.spill_path.empty()) return "spill file without a name";
+  if (s.spill_end % s.image != 0) return "spill end between slots";
+  if (s.spill_free >= 0 && (s.spill_free >= s.spill_end || s.spill_free % s.image != 0))
     return "free slot list head outside the spill file";
-  if (!text_store().lru) return text_store().lru_n == 0 ? std::string() : "LRU count without pages";
+  if (!s.lru) return s.lru_n == 0 ? std::string() : "LRU count without pages";
   int n = 0;
-  const Page* p = text_store().lru;
+  const Page* p = s.lru;
   do {
     if (p->lru_next->lru_prev != p) return "LRU links disagree";
-    if (++n > text_store().lru_n) return "LRU list longer than its count";
-    if (std::string f = check_page(p, n <= kCheckedTables); !f.empty()) return f;
+    if (++n > s.lru_n) return "LRU list longer than its count";
+    if (std::string f = check_page(s, p, n <= kCheckedTables); !f.empty()) return f;
     p = p->lru_next;
-  } while (p != text_store().lru);
-  return n == text_store().lru_n ? std::string() : "LRU list shorter than its count";
+  } while (p != s.lru);
+  return n == s.lru_n ? std::string() : "LRU list shorter than its count";
 }
 
-std::string store_check_head(const BufferRec* buf) {
+std::string store_check_head(StoreState& s, const BufferRec* buf) {
   if (buf->first_block < 0) return buf->bytes == 0 ? std::string() : "bytes without blocks";
-  if (!store_block_valid(buf->first_block)) return "first block is no block";
-  const BlockEntry* e = peek_block(buf->first_block);
+  if (!store_block_valid(s, buf->first_block)) return "first block is no block";
+  const BlockEntry* e = peek_block(s, buf->first_block);
   if (e && e->prev != -1) return "first block has a predecessor";
   if (buf->bytes < 0) return "negative byte count";
   return {};

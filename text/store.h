@@ -17,6 +17,12 @@
 //
 // Start reading at store_init and store_get_page; loading files is in load.h,
 // the line cursor in cursor.h, the edits in store_edit.h.
+//
+// Every function takes the smallest record that holds what it touches: the
+// store (StoreState&) for the block table and the pages in memory; the
+// text record's base (TextStoreBase&) when it may write or free a spill
+// slot through the record's file operations; the text record (TextState&)
+// when it may read a page from a source file, which the loading does.
 #pragma once
 
 #include <cstddef>
@@ -109,50 +115,49 @@ inline constexpr int kTempNameTries = 500;
 
 // ---- parameters ----------------------------------------------------------
 
-// The store's state is the text record's (StoreState below); these read the
-// installed record's.
 struct StoreState;
-inline StoreState& text_store();
+struct TextStoreBase;
+struct TextState;
 namespace store_detail {
-void make_lazy_entry(int32_t b);
+void make_lazy_entry(StoreState& s, int32_t b);
 }  // namespace store_detail
 
-int store_page_size();   // S: text bytes a lazily read page takes from a file
-int store_alloc_size();  // A: bytes of a page allocation in the original layout
+int store_page_size(const StoreState& s);   // S: text bytes a lazily read page takes from a file
+int store_alloc_size(const StoreState& s);  // A: bytes of a page allocation in the original layout
 // Read on every line step, so this and store_block are inline.
-inline int store_image_size();  // A - 20: the image (spill slot) size
-int store_page_limit();         // pages, -1 = no limit
-int store_pages_allocated();
-int store_pages_in_lru();
+inline int store_image_size(const StoreState& s);  // A - 20: the image (spill slot) size
+int store_page_limit(const StoreState& s);         // pages, -1 = no limit
+int store_pages_allocated(const StoreState& s);
+int store_pages_in_lru(const StoreState& s);
 // The entry of a block. The table may move when blocks are allocated: do not
 // keep the reference across block_alloc, store_new_block, store_new_chain or
 // a page count.
-inline BlockEntry& store_block(int32_t b);
+inline BlockEntry& store_block(StoreState& s, int32_t b);
 // Makes room for n more entries at once; 0 or -2029.
-int32_t store_reserve_blocks(int32_t n);
+int32_t store_reserve_blocks(StoreState& s, int32_t n);
 // n new entries linked in order for a file of `size` bytes read lazily: each
 // covers `per` bytes of the file (the first `per - lead`, its page also holds
 // the top-of-file line of `lead` bytes), count "not counted". *first is the
 // first of them; they are lazy entries, made when first visited, so the
 // work does not grow with n. 0 or -2029.
-int32_t store_new_chain(int32_t n, int32_t* first, int64_t size, int64_t lead, int64_t per);
+int32_t store_new_chain(StoreState& s, int32_t n, int32_t* first, int64_t size, int64_t lead, int64_t per);
 int32_t store_block_capacity(const StoreState& s);
-int32_t store_block_high_water();
+int32_t store_block_high_water(const StoreState& s);
 // Lazy entries: runs held, entries of those runs, and of them the entries
 // made so far (tests and benchmarks look at these).
-int32_t store_lazy_runs();
-int64_t store_lazy_entries();
-int64_t store_lazy_made();
+int32_t store_lazy_runs(const StoreState& s);
+int64_t store_lazy_entries(const StoreState& s);
+int64_t store_lazy_made(const StoreState& s);
 // True when b names an entry of the table or of a lazy run held.
-bool store_block_valid(int32_t b);
+bool store_block_valid(const StoreState& s, int32_t b);
 
-// Line-table entry k (0 = first line) of a page.
-inline LineEntry* page_entry(Page* p, int k) {
-  return reinterpret_cast<LineEntry*>(reinterpret_cast<uint8_t*>(&p->cont) + store_image_size() - 4) - k;
+// Line-table entry k (0 = first line) of a page of the store s.
+inline LineEntry* page_entry(const StoreState& s, Page* p, int k) {
+  return reinterpret_cast<LineEntry*>(reinterpret_cast<uint8_t*>(&p->cont) + store_image_size(s) - 4) - k;
 }
 // Bytes free between the text and the table of a page holding `bytes` text.
-inline int64_t page_free_space(const Page* p, int64_t bytes) {
-  return static_cast<int64_t>(store_image_size()) - 8 - bytes - 4 * static_cast<int64_t>(p->nlines);
+inline int64_t page_free_space(const StoreState& s, const Page* p, int64_t bytes) {
+  return static_cast<int64_t>(store_image_size(s)) - 8 - bytes - 4 * static_cast<int64_t>(p->nlines);
 }
 
 // ---- set-up ---------------------------------------------------------------
@@ -160,12 +165,12 @@ inline int64_t page_free_space(const Page* p, int64_t bytes) {
 // Sets up the store. memory_kb < 0: no page limit. The page size follows the
 // maximum file size (clamped to 2..900 MB). Returns 0 or -2029; may be called
 // again after store_shutdown().
-ErrorResult store_init(int32_t memory_kb, std::string_view spill_dir, int32_t max_file_mb,
+ErrorResult store_init(StoreState& s, int32_t memory_kb, std::string_view spill_dir, int32_t max_file_mb,
                        void* work_selection = nullptr);
 // Frees every page, the block table and the save areas, and removes the
 // spill file.
-void store_shutdown();
-void* store_work_selection();
+void store_shutdown(StoreState& s);
+void* store_work_selection(const StoreState& s);
 
 // The working memory of saves, kept by the store from one save to the next
 // so that saving a large file neither allocates nor clears a megabyte each
@@ -186,41 +191,45 @@ ErrorResult store_set_page_limit(StoreState& s, int32_t& kb, int32_t& limit);
 // while fewer than the limit's pages are in use since they were fetched: callers
 // fetch again after any call that may load or create a page. Errors are also
 // shown (ui_show_error).
-ErrorResult store_get_page(Page*& page, int32_t block, BufferRec* buf);
+ErrorResult store_get_page(TextState& ts, Page*& page, int32_t block, BufferRec* buf);
 // As store_get_page, and builds the line table first if needed.
-ErrorResult store_get_page_counted(Page*& page, int32_t block, BufferRec* buf);
+ErrorResult store_get_page_counted(TextState& ts, Page*& page, int32_t block, BufferRec* buf);
 // As store_get_page_counted for a block whose buffer offset `base` was summed
 // before it was read: a block read for the first time may start earlier (it
 // takes over the start of a line its predecessor ends inside), and base goes
 // down by as much. Every byte keeps its buffer offset.
-ErrorResult store_get_page_counted_at(Page*& page, int32_t block, int64_t& base, BufferRec* buf);
+ErrorResult store_get_page_counted_at(TextState& ts, Page*& page, int32_t block, int64_t& base, BufferRec* buf);
 // A fresh empty page for a new entry (block -1) or the given one; links set,
 // bytes 0, count 0x80000000, page most recently used. Block number or an error.
-int32_t store_new_block(int32_t block, int32_t next, int32_t prev);
+int32_t store_new_block(TextStoreBase& ts, int32_t block, int32_t next, int32_t prev);
 // Takes a table entry (free list first) and sets its links; block or -2029.
-int32_t block_alloc(int32_t next, int32_t prev);
-void store_free_block(int32_t block);
-void store_free_blocks(int32_t first);
+int32_t block_alloc(TextStoreBase& ts, int32_t next, int32_t prev);
+void store_free_block(TextStoreBase& ts, int32_t block);
+void store_free_blocks(TextStoreBase& ts, int32_t first);
 // Releases a buffer's blocks and pages and closes its source file.
-void store_close_buffer(BufferRec* buf);
+void store_close_buffer(TextState& ts, BufferRec* buf);
 inline void store_mark_dirty(Page* p) { p->dirty = 1; }
 
 // Takes a page from the reserve, the system (under the limit) or by evicting.
-Page* store_new_page(int32_t* err);
-void store_release_page(Page* p);
+Page* store_new_page(TextStoreBase& ts, int32_t* err);
+void store_release_page(StoreState& s, Page* p);
 // Makes a freshly filled page the block's page in memory (most recently used);
 // the block's low count bits are kept. Always true.
-bool store_adopt_page(Page* p, int32_t block);
-ErrorResult store_fill_reserve();
+bool store_adopt_page(StoreState& s, Page* p, int32_t block);
+ErrorResult store_fill_reserve(StoreState& s);
 
 // ---- allocation with eviction ------------------------------------------------
 
 // The system allocator through the memory seam; while it fails, evicts pages
 // (the open store answers the seam's mem_release) and tries again. Null
-// when nothing more can be released.
+// when nothing more can be released. They take no record: the seam's
+// mem_release (text_state.cpp) is the one way from the allocator to the
+// installed record's store.
 void* store_malloc(size_t n);
 void* store_realloc(void* p, size_t n);
-bool store_release_memory(size_t n);
+// Evicts pages of the record's store until n bytes went back to the system;
+// false when the pages ran out first.
+bool store_release_memory(TextStoreBase& ts, size_t n);
 
 // ---- spill file -------------------------------------------------------------
 //
@@ -233,18 +242,16 @@ bool store_release_memory(size_t n);
 // file is open. Closing the file makes the pages in memory forget theirs.
 
 // Closes and deletes the spill file.
-void store_close_spill();
-const std::string& store_spill_path();  // empty before the spill file exists
+void store_close_spill(StoreState& s);
+const std::string& store_spill_path(const StoreState& s);  // empty before the spill file exists
 // The directory the spill file will be made in (at most 255 bytes are kept).
 // Only while no spill file exists: false, and nothing changes, once it does.
 bool store_set_spill_dir(StoreState& s, std::string_view dir);
 const std::string& store_spill_dir(const StoreState& s);
-int64_t store_spill_end();
-int64_t store_spill_free_head();
+int64_t store_spill_end(const StoreState& s);
+int64_t store_spill_free_head(const StoreState& s);
 
 struct FileIo;
-struct TextState;
-struct TextStoreBase;
 
 // Raw I/O on the record's spill file at a 64-bit offset, through its file
 // operations, asking the user to retry while it fails; 0 or -2031 when
@@ -269,12 +276,12 @@ int file_make_temp(FileIo& io, std::string& dir, std::string_view prefix, int pe
 // Copies count raw text bytes from the block and offset on, across blocks
 // (the offset counts from the block's start as it is now: the block must have
 // been read); the number copied, or -3015 for a negative count.
-int64_t buf_read_bytes(void* dst, int64_t count, int32_t block, int64_t offset, BufferRec* buf);
+int64_t buf_read_bytes(TextState& ts, void* dst, int64_t count, int32_t block, int64_t offset, BufferRec* buf);
 // The same from a buffer byte offset (the first real line starts at 0; the
 // top-of-file line at -1); -2026 outside the text.
-int64_t buf_read_bytes_at(void* dst, int64_t count, int64_t offset, BufferRec* buf);
+int64_t buf_read_bytes_at(TextState& ts, void* dst, int64_t count, int64_t offset, BufferRec* buf);
 // End offset of the buffer's text (bytes minus the top-of-file line) and the last block.
-void buf_end_info(BufferRec* buf, int64_t& end, int32_t& last_block);
+void buf_end_info(StoreState& s, BufferRec* buf, int64_t& end, int32_t& last_block);
 
 // ---- undo blocks --------------------------------------------------------------
 
@@ -288,7 +295,7 @@ void store_set_close_hook(StoreState& s, StoreCloseHook hook, UndoLogState& log)
 // undo log can rewrite the handles and neighbour links that named it. None: undo
 // pages are simply spilled.
 using StoreUndoEvictHook = int32_t (*)(Page* page, int64_t slot);
-void store_set_undo_evict_hook(StoreUndoEvictHook hook);
+void store_set_undo_evict_hook(StoreState& s, StoreUndoEvictHook hook);
 
 // ---- load state (loading owns it) ------------------------------------------------
 
@@ -298,10 +305,10 @@ struct StoreLoadState {
   uint8_t raw;               // lines keep their end-of-line bytes as data
   int32_t ctrlz_block = -1;  // the block whose text the Ctrl-Z ended (mode 1)
 };
-StoreLoadState& store_load_state();
+StoreLoadState& store_load_state(StoreState& s);
 
 // Builds a page's line table (loading defines it).
-int32_t page_count_lines(Page* page, int32_t block, BufferRec* buf);
+int32_t page_count_lines(TextState& ts, Page* page, int32_t block, BufferRec* buf);
 // Reads a block's text from the buffer's source file, through the record's
 // file operations, into a new page (loading defines it).
 ErrorResult store_read_source_page(TextState& ts, int32_t block, BufferRec* buf);
@@ -314,16 +321,16 @@ bool store_source_read_ahead(TextState& ts, int32_t block, const BufferRec* buf)
 
 // Walks a buffer's chain and checks links, byte counts and the line tables of
 // the pages in memory; returns an empty string or a description of the fault.
-std::string store_check(BufferRec* buf);
+std::string store_check(StoreState& s, BufferRec* buf);
 // The check mode's store check, which walks only what is in memory (a file
 // of any size costs the same): the LRU list and its count, each page's
 // block, the links beside it and the spill slot it names, the line tables
 // of the most recently used pages, and the spill file's end and free list.
 // Empty, or what broke.
-std::string store_check_memory();
+std::string store_check_memory(StoreState& s);
 // A buffer's head: its first block starts the chain, its byte count is not
 // negative. Empty, or what broke.
-std::string store_check_head(const BufferRec* buf);
+std::string store_check_head(StoreState& s, const BufferRec* buf);
 
 // ---- the store's state ----------------------------------------------------
 
@@ -389,8 +396,8 @@ struct StoreState {
 struct BaseState;
 
 // The part of the text record (TextState, text/text_state.h) the store's
-// inline accessors read: the store is the record's, so a fresh record is a
-// fresh store. base: the base record the text record was made with, which
+// spill file needs: the store is the record's, so a fresh record is a fresh
+// store. base: the base record the text record was made with, which
 // the layers above reach through it; io: its file operations, which the
 // store, the loading and the saves use (a test's own, to inject faults).
 struct TextStoreBase {
@@ -400,16 +407,11 @@ struct TextStoreBase {
   StoreState store;
 };
 
-// Transitional (text_state.h): the installed text record.
-extern TextStoreBase* text_installed;
-inline StoreState& text_store() { return text_installed->store; }
-
-inline int store_image_size() { return text_store().image; }
-inline BlockEntry& store_block(int32_t b) {
-  StoreState& s = text_store();
+inline int store_image_size(const StoreState& s) { return s.image; }
+inline BlockEntry& store_block(StoreState& s, int32_t b) {
   if (b < kLazyBlockBase) return s.table[b];
   BlockEntry& e = s.lazy[b - kLazyBlockBase];
   if (!e.made) [[unlikely]]
-    store_detail::make_lazy_entry(b);
+    store_detail::make_lazy_entry(s, b);
   return e;
 }

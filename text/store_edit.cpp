@@ -72,18 +72,20 @@ int32_t eol_count(const BufferRec* buf) {
   return buf->eol[0] == buf->eol[1] ? 1 : 2;
 }
 
-void set_count_word(int32_t b, const Page* p) { store_block(b).count = kCountInMemory | (p->nlines - p->cont); }
+void set_count_word(TextState& ts, int32_t b, const Page* p) {
+  store_block(ts.store, b).count = kCountInMemory | (p->nlines - p->cont);
+}
 
 // Choose the split index s (entries s.. move to the new page) that balances
 // the two pages best while both fit after the operation at entry k.
-int choose_split(Page* p, int32_t bytes, int k, int32_t need, SplitFor why, int32_t* off_at) {
+int choose_split(TextState& ts, Page* p, int32_t bytes, int k, int32_t need, SplitFor why, int32_t* off_at) {
   const int n = static_cast<int>(p->nlines);
-  const int64_t image = store_image_size();
+  const int64_t image = store_image_size(ts.store);
   int best = -1;
   int64_t best_diff = INT64_MAX;
   int64_t off = 0;
   for (int s = 0; s <= n; ++s) {
-    if (s > 0) off += page_entry(p, s - 1)->length;
+    if (s > 0) off += page_entry(ts.store, p, s - 1)->length;
     if (s == 0) continue;
     int64_t lt = off, ln = s, rt = bytes - off, rn = n - s;
     bool left = k < s;
@@ -109,17 +111,17 @@ int choose_split(Page* p, int32_t bytes, int k, int32_t need, SplitFor why, int3
 
 // Moves the entries s.. of q's page (text from off_s on) to a new block
 // chained after it. q and page follow q's line when it moves.
-int32_t split_at(Page*& page, int s, int32_t off_s, PosRecord* q, BufferRec* buf) {
+int32_t split_at(TextState& ts, Page*& page, int s, int32_t off_s, PosRecord* q, BufferRec* buf) {
   int32_t b = q->block;
-  int32_t bytes = static_cast<int32_t>(store_block(b).bytes);
+  int32_t bytes = static_cast<int32_t>(store_block(ts.store, b).bytes);
   int k = -q->index;
-  int32_t next = store_block(b).next;
-  int32_t nb = store_new_block(-1, next, b);
+  int32_t next = store_block(ts.store, b).next;
+  int32_t nb = store_new_block(ts, -1, next, b);
   if (nb < 0) return nb;
-  store_block(b).next = nb;
-  if (next >= 0) store_block(next).prev = nb;
-  page = store_block(b).page;  // still in memory: it was the most recent before
-  Page* np = store_block(nb).page;
+  store_block(ts.store, b).next = nb;
+  if (next >= 0) store_block(ts.store, next).prev = nb;
+  page = store_block(ts.store, b).page;  // still in memory: it was the most recent before
+  Page* np = store_block(ts.store, nb).page;
   const int n = static_cast<int>(page->nlines);
 
   PosRecord P = *q;
@@ -127,16 +129,16 @@ int32_t split_at(Page*& page, int s, int32_t off_s, PosRecord* q, BufferRec* buf
   P.offset = off_s;
   marks_adjust(0, 0, nb, &P, buf);
 
-  for (int j = s; j < n; ++j) *page_entry(np, j - s) = *page_entry(page, j);
+  for (int j = s; j < n; ++j) *page_entry(ts.store, np, j - s) = *page_entry(ts.store, page, j);
   std::memcpy(np->text, page->text + off_s, static_cast<size_t>(bytes - off_s));
   np->nlines = static_cast<uint32_t>(n - s);
   np->cont = page->cont;
   page->cont = 0;
   page->nlines = static_cast<uint32_t>(s);
-  store_block(b).bytes = static_cast<uint32_t>(off_s);
-  store_block(nb).bytes = static_cast<uint32_t>(bytes - off_s);
-  set_count_word(b, page);
-  set_count_word(nb, np);
+  store_block(ts.store, b).bytes = static_cast<uint32_t>(off_s);
+  store_block(ts.store, nb).bytes = static_cast<uint32_t>(bytes - off_s);
+  set_count_word(ts, b, page);
+  set_count_word(ts, nb, np);
   page->dirty = np->dirty = 1;
 
   if (k >= s) {
@@ -152,28 +154,28 @@ int32_t split_at(Page*& page, int s, int32_t off_s, PosRecord* q, BufferRec* buf
 // Splits q's page so that the operation at q (an insertion of `need` bytes
 // before entry -q.index, or line -q.index growing by `need`) fits. q and page
 // follow the line to the new page when it moves.
-int32_t page_split(Page*& page, int32_t need, PosRecord* q, BufferRec* buf, SplitFor why) {
-  int32_t bytes = static_cast<int32_t>(store_block(q->block).bytes);
+int32_t page_split(TextState& ts, Page*& page, int32_t need, PosRecord* q, BufferRec* buf, SplitFor why) {
+  int32_t bytes = static_cast<int32_t>(store_block(ts.store, q->block).bytes);
   int32_t off_s = 0;
-  int s = choose_split(page, bytes, -q->index, need, why, &off_s);
+  int s = choose_split(ts, page, bytes, -q->index, need, why, &off_s);
   if (s < 0) return ERR_NOT_ENOUGH_MEMORY;
-  return split_at(page, s, off_s, q, buf);
+  return split_at(ts, page, s, off_s, q, buf);
 }
 
 // Changes line -q.index's length by d, moving the text after it.
-int32_t line_resize(Page*& page, int32_t d, PosRecord* q, BufferRec* buf) {
+int32_t line_resize(TextState& ts, Page*& page, int32_t d, PosRecord* q, BufferRec* buf) {
   if (d == 0) return 0;
-  if (page_free_space(page, store_block(q->block).bytes) < d) {
-    int32_t rc = page_split(page, d, q, buf, SplitFor::kResize);
+  if (page_free_space(ts.store, page, store_block(ts.store, q->block).bytes) < d) {
+    int32_t rc = page_split(ts, page, d, q, buf, SplitFor::kResize);
     if (rc) return rc;
   }
   int32_t b = q->block;
-  LineEntry* e = page_entry(page, -q->index);
+  LineEntry* e = page_entry(ts.store, page, -q->index);
   int64_t start = q->offset + e->length;
-  int64_t bytes = store_block(b).bytes;
+  int64_t bytes = store_block(ts.store, b).bytes;
   std::memmove(page->text + start + d, page->text + start, static_cast<size_t>(bytes - start));
   e->length = static_cast<uint16_t>(e->length + d);
-  store_block(b).bytes = static_cast<uint32_t>(bytes + d);
+  store_block(ts.store, b).bytes = static_cast<uint32_t>(bytes + d);
   buf->bytes += d;
   page->dirty = 1;
   buf->modified = 1;
@@ -181,54 +183,54 @@ int32_t line_resize(Page*& page, int32_t d, PosRecord* q, BufferRec* buf) {
   return 0;
 }
 
-void block_unlink(int32_t b, BufferRec* buf) {
-  int32_t prev = store_block(b).prev, next = store_block(b).next;
+void block_unlink(TextState& ts, int32_t b, BufferRec* buf) {
+  int32_t prev = store_block(ts.store, b).prev, next = store_block(ts.store, b).next;
   if (prev >= 0)
-    store_block(prev).next = next;
+    store_block(ts.store, prev).next = next;
   else
     buf->first_block = next;
-  if (next >= 0) store_block(next).prev = prev;
-  store_free_block(b);
+  if (next >= 0) store_block(ts.store, next).prev = prev;
+  store_free_block(ts, b);
 }
 
 // Takes entry -D.index out of its page (marks already adjusted).
-void page_remove_entry(const PosRecord* D, BufferRec* buf) {
+void page_remove_entry(TextState& ts, const PosRecord* D, BufferRec* buf) {
   int32_t b = D->block;
-  Page* p = store_block(b).page;
+  Page* p = store_block(ts.store, b).page;
   int k = -D->index;
   int n = static_cast<int>(p->nlines);
-  int32_t len = page_entry(p, k)->length;
-  int64_t bytes = store_block(b).bytes;
-  for (int j = k; j < n - 1; ++j) *page_entry(p, j) = *page_entry(p, j + 1);
+  int32_t len = page_entry(ts.store, p, k)->length;
+  int64_t bytes = store_block(ts.store, b).bytes;
+  for (int j = k; j < n - 1; ++j) *page_entry(ts.store, p, j) = *page_entry(ts.store, p, j + 1);
   std::memmove(p->text + D->offset, p->text + D->offset + len, static_cast<size_t>(bytes - D->offset - len));
   p->nlines = static_cast<uint32_t>(n - 1);
-  store_block(b).bytes = static_cast<uint32_t>(bytes - len);
+  store_block(ts.store, b).bytes = static_cast<uint32_t>(bytes - len);
   buf->bytes -= len;
   p->dirty = 1;
   buf->modified = 1;
-  set_count_word(b, p);
-  if (p->nlines == 0) block_unlink(b, buf);
+  set_count_word(ts, b, p);
+  if (p->nlines == 0) block_unlink(ts, b, buf);
 }
 
 // When q's line continues over pages, makes it end in its own page by
 // removing the continued parts (the line is being replaced or deleted).
-int32_t line_drop_continuation(PosRecord* q, BufferRec* buf) {
+int32_t line_drop_continuation(TextState& ts, PosRecord* q, BufferRec* buf) {
   Page* p = nullptr;
-  int32_t rc = store_get_page_counted(p, q->block, buf);
+  int32_t rc = store_get_page_counted(ts, p, q->block, buf);
   if (rc) return rc;
   if (-q->index != static_cast<int>(p->nlines) - 1 || !p->cont) return 0;
   p->cont = 0;
   p->dirty = 1;
-  set_count_word(q->block, p);
-  int64_t base = q->base + store_block(q->block).bytes;
+  set_count_word(ts, q->block, p);
+  int64_t base = q->base + store_block(ts.store, q->block).bytes;
   for (;;) {
-    int32_t nb = store_block(q->block).next;
+    int32_t nb = store_block(ts.store, q->block).next;
     if (nb < 0) break;
     Page* r = nullptr;
-    rc = store_get_page_counted(r, nb, buf);
+    rc = store_get_page_counted(ts, r, nb, buf);
     if (rc) return rc;
     bool more = r->nlines == 1 && r->cont;
-    int32_t part = page_entry(r, 0)->length;
+    int32_t part = page_entry(ts.store, r, 0)->length;
     // The line count does not change: the line now ends one page earlier.
     for_each_pos(buf, [&](PosRecord* Q) {
       if (Q->base > base) Q->base -= part;
@@ -241,13 +243,13 @@ int32_t line_drop_continuation(PosRecord* q, BufferRec* buf) {
     PosRecord D{};
     D.block = nb;
     D.base = base;
-    page_remove_entry(&D, buf);
+    page_remove_entry(ts, &D, buf);
     if (!more) break;
   }
   return 0;
 }
 
-int32_t insert_line(const uint8_t* text, int32_t len, bool add_eol, PosRecord* pos, BufferRec* buf) {
+int32_t insert_line(TextState& ts, const uint8_t* text, int32_t len, bool add_eol, PosRecord* pos, BufferRec* buf) {
   if (len < 0) return ERR_INVALID_ARGUMENT;
   int32_t eol = 0, total;
   if (add_eol) {
@@ -276,40 +278,40 @@ int32_t insert_line(const uint8_t* text, int32_t len, bool add_eol, PosRecord* p
     if (q.line >= 0) ++q.line;
     Page* lp = nullptr;
     for (;;) {
-      while (store_block(q.block).next >= 0) {
-        q.base += store_block(q.block).bytes;
-        q.block = store_block(q.block).next;
+      while (store_block(ts.store, q.block).next >= 0) {
+        q.base += store_block(ts.store, q.block).bytes;
+        q.block = store_block(ts.store, q.block).next;
       }
-      rc = store_get_page_counted(lp, q.block, buf);
+      rc = store_get_page_counted(ts, lp, q.block, buf);
       if (rc) return rc;
-      if (store_block(q.block).next < 0) break;  // counting split it: go on to the new end
+      if (store_block(ts.store, q.block).next < 0) break;  // counting split it: go on to the new end
     }
     q.index = -static_cast<int32_t>(lp->nlines);
-    q.offset = static_cast<int32_t>(store_block(q.block).bytes);
+    q.offset = static_cast<int32_t>(store_block(ts.store, q.block).bytes);
   } else if (rc) {
     return rc;
   }
   Page* p = nullptr;
-  rc = store_get_page_counted(p, q.block, buf);
+  rc = store_get_page_counted(ts, p, q.block, buf);
   if (rc) return rc;
-  if (page_free_space(p, store_block(q.block).bytes) < total + 4) {
-    rc = page_split(p, total, &q, buf, SplitFor::kInsert);
+  if (page_free_space(ts.store, p, store_block(ts.store, q.block).bytes) < total + 4) {
+    rc = page_split(ts, p, total, &q, buf, SplitFor::kInsert);
     if (rc) return rc;
   }
   int32_t b = q.block;
   int k = -q.index, n = static_cast<int>(p->nlines);
-  int64_t bytes = store_block(b).bytes;
-  for (int j = n; j > k; --j) *page_entry(p, j) = *page_entry(p, j - 1);
-  page_entry(p, k)->flags = kLineInserted;
-  page_entry(p, k)->length = static_cast<uint16_t>(total);
+  int64_t bytes = store_block(ts.store, b).bytes;
+  for (int j = n; j > k; --j) *page_entry(ts.store, p, j) = *page_entry(ts.store, p, j - 1);
+  page_entry(ts.store, p, k)->flags = kLineInserted;
+  page_entry(ts.store, p, k)->length = static_cast<uint16_t>(total);
   std::memmove(p->text + q.offset + total, p->text + q.offset, static_cast<size_t>(bytes - q.offset));
   std::memcpy(p->text + q.offset, text, static_cast<size_t>(len));
   if (eol >= 1) p->text[q.offset + len + eol - 1] = buf->eol[1];
   if (eol == 2) p->text[q.offset + len] = buf->eol[0];
   p->nlines = static_cast<uint32_t>(n + 1);
-  store_block(b).bytes = static_cast<uint32_t>(bytes + total);
+  store_block(ts.store, b).bytes = static_cast<uint32_t>(bytes + total);
   buf->bytes += total;
-  set_count_word(b, p);
+  set_count_word(ts, b, p);
   p->dirty = 1;
   buf->modified = 1;
   undo_guard.armed = false;
@@ -361,7 +363,7 @@ PosRecord place(int32_t block, int32_t index, int64_t offset, int64_t base, int3
 
 // The run itself, with undo off: see lines_insert_run. *first gets the first
 // inserted line's place.
-int32_t append_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* first, int32_t* lines) {
+int32_t append_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* first, int32_t* lines) {
   *lines = 0;
   if (dst->block < 0) return ERR_INVALID_ARGUMENT;  // a buffer without text has no line to follow
   RunLine l{};
@@ -373,10 +375,10 @@ int32_t append_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* f
   // on in the next page.
   Page* p = nullptr;
   for (int64_t bytes = 0;;) {
-    if ((rc = store_get_page_counted(p, dst->block, buf)) != 0) return rc;
+    if ((rc = store_get_page_counted(ts, p, dst->block, buf)) != 0) return rc;
     const bool continued = -dst->index == static_cast<int>(p->nlines) - 1 && p->cont;
-    if (bytes >= store_image_size() && !continued) break;
-    rc = insert_line(l.text, l.len, !l.raw, dst, buf);
+    if (bytes >= store_image_size(ts.store) && !continued) break;
+    rc = insert_line(ts, l.text, l.len, !l.raw, dst, buf);
     if (rc == 0) rc = line_set_flags(l.raw ? l.flags : static_cast<uint16_t>(l.flags | kLineInserted), dst, buf);
     if (rc) return rc;
     if (*lines == 0) {
@@ -390,11 +392,11 @@ int32_t append_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* f
   const int k = -dst->index;
   if (k < static_cast<int>(p->nlines) - 1) {  // the lines after dst's line go to a page of their own
     PosRecord q = *dst;
-    if ((rc = split_at(p, k + 1, dst->offset + page_entry(p, k)->length, &q, buf)) != 0) return rc;
+    if ((rc = split_at(ts, p, k + 1, dst->offset + page_entry(ts.store, p, k)->length, &q, buf)) != 0) return rc;
   }
   // dst's line now ends its page: the run is appended behind it.
-  const PosRecord P =
-      place(dst->block, dst->index - 1, store_block(dst->block).bytes, dst->base, dst->line >= 0 ? dst->line + 1 : -1);
+  const PosRecord P = place(dst->block, dst->index - 1, store_block(ts.store, dst->block).bytes, dst->base,
+                            dst->line >= 0 ? dst->line + 1 : -1);
   int32_t b = dst->block;
   int64_t base = dst->base, total_bytes = 0;
   int32_t count = 0;
@@ -407,33 +409,33 @@ int32_t append_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* f
       len = total = kMaxLineBytes;
       report_line_truncation(buf);
     }
-    if ((rc = store_get_page_counted(p, b, buf)) != 0) break;  // reading the source may have evicted it
-    int64_t bytes = store_block(b).bytes;
-    if (page_free_space(p, bytes) < total + 4) {  // full: the run goes on in a new page after it
-      int32_t next = store_block(b).next;
-      int32_t nb = store_new_block(-1, next, b);
+    if ((rc = store_get_page_counted(ts, p, b, buf)) != 0) break;  // reading the source may have evicted it
+    int64_t bytes = store_block(ts.store, b).bytes;
+    if (page_free_space(ts.store, p, bytes) < total + 4) {  // full: the run goes on in a new page after it
+      int32_t next = store_block(ts.store, b).next;
+      int32_t nb = store_new_block(ts, -1, next, b);
       if (nb < 0) {
         rc = nb;
         break;
       }
-      store_block(b).next = nb;
-      if (next >= 0) store_block(next).prev = nb;
+      store_block(ts.store, b).next = nb;
+      if (next >= 0) store_block(ts.store, next).prev = nb;
       base += bytes;
       b = nb;
-      p = store_block(nb).page;
+      p = store_block(ts.store, nb).page;
       bytes = 0;
       p->dirty = 1;
     }
     const int idx = static_cast<int>(p->nlines);
-    LineEntry* e = page_entry(p, idx);
+    LineEntry* e = page_entry(ts.store, p, idx);
     e->flags = l.raw ? l.flags : static_cast<uint16_t>(l.flags | kLineInserted);
     e->length = static_cast<uint16_t>(total);
     std::memcpy(p->text + bytes, l.text, static_cast<size_t>(len));
     if (eol >= 1) p->text[bytes + len + eol - 1] = buf->eol[1];
     if (eol == 2) p->text[bytes + len] = buf->eol[0];
     p->nlines = static_cast<uint32_t>(idx + 1);
-    store_block(b).bytes = static_cast<uint32_t>(bytes + total);
-    set_count_word(b, p);  // the chain stays counted whatever stops the run
+    store_block(ts.store, b).bytes = static_cast<uint32_t>(bytes + total);
+    set_count_word(ts, b, p);  // the chain stays counted whatever stops the run
     p->dirty = 1;
     buf->bytes += total;
     last = place(b, -idx, bytes, base, -1);
@@ -462,10 +464,10 @@ int32_t copy_run(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* firs
 
 // Makes q's line end in its own page, then fetches that page (after the drop,
 // which loads other pages), for a line about to be replaced or deleted.
-int32_t line_whole_page(PosRecord* q, BufferRec* buf, Page*& p) {
-  int32_t rc = line_drop_continuation(q, buf);
+int32_t line_whole_page(TextState& ts, PosRecord* q, BufferRec* buf, Page*& p) {
+  int32_t rc = line_drop_continuation(ts, q, buf);
   if (rc) return rc;
-  return store_get_page_counted(p, q->block, buf);
+  return store_get_page_counted(ts, p, q->block, buf);
 }
 
 }  // namespace
@@ -496,13 +498,14 @@ int32_t line_replace(const LStr* text, PosRecord* pos, BufferRec* buf) {
 }
 
 int32_t line_insert_raw(const void* raw, int32_t len, PosRecord* pos, BufferRec* buf) {
-  return insert_line(static_cast<const uint8_t*>(raw), len, false, pos, buf);
+  TextState& ts = text_state();
+  return insert_line(ts, static_cast<const uint8_t*>(raw), len, false, pos, buf);
 }
 
 namespace {
 
 // Writes text and then the bytes of `end` as pos's line.
-int32_t replace_bytes(const uint8_t* text, int32_t len, const uint8_t* end, int32_t nend, PosRecord* pos,
+int32_t replace_bytes(TextState& ts, const uint8_t* text, int32_t len, const uint8_t* end, int32_t nend, PosRecord* pos,
                       BufferRec* buf) {
   const int32_t total = len + nend;
   PosRecord q = *pos;
@@ -523,14 +526,14 @@ int32_t replace_bytes(const uint8_t* text, int32_t len, const uint8_t* end, int3
   }
   UndoDropGuard undo_guard{buf, logged};
   Page* p = nullptr;
-  int32_t rc = line_whole_page(&q, buf, p);
+  int32_t rc = line_whole_page(ts, &q, buf, p);
   if (rc) return rc;
-  LineEntry* e = page_entry(p, -q.index);
+  LineEntry* e = page_entry(ts.store, p, -q.index);
   e->flags |= kLineChanged;
   p->dirty = 1;
   buf->modified = 1;
   lex_mark_dirty_lines(buf, q.base + q.offset, 0);
-  rc = line_resize(p, total - e->length, &q, buf);
+  rc = line_resize(ts, p, total - e->length, &q, buf);
   if (rc) return rc;
   undo_guard.armed = false;
   std::memcpy(p->text + q.offset, text, static_cast<size_t>(len));
@@ -555,9 +558,9 @@ int32_t line_tail(PosRecord* pos, BufferRec* buf, uint8_t (&tail)[2], std::strin
 }
 
 // Inserts text as pieces without an end of line after pos; pos moves to the last.
-int32_t insert_pieces(const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+int32_t insert_pieces(TextState& ts, const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
   for (int32_t off = 0; off < len; off += kMaxLineBytes) {
-    int32_t rc = insert_line(text + off, std::min(len - off, kMaxLineBytes), false, pos, buf);
+    int32_t rc = insert_line(ts, text + off, std::min(len - off, kMaxLineBytes), false, pos, buf);
     if (rc) return rc;
   }
   buf->long_pieces = 1;
@@ -566,25 +569,25 @@ int32_t insert_pieces(const uint8_t* text, int32_t len, PosRecord* pos, BufferRe
 
 // A piece stays a piece: it gets no end of line, keeps a CR the reader took
 // for one, and text past the line limit goes on in new pieces after it.
-int32_t replace_piece(const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+int32_t replace_piece(TextState& ts, const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
   uint8_t tail[2];
   const int32_t nt = line_tail(pos, buf, tail);
   if (nt < 0) return nt;
-  if (len + nt <= kMaxLineBytes) return replace_bytes(text, len, tail, nt, pos, buf);
-  int32_t rc = replace_bytes(text, kMaxLineBytes, nullptr, 0, pos, buf);
+  if (len + nt <= kMaxLineBytes) return replace_bytes(ts, text, len, tail, nt, pos, buf);
+  int32_t rc = replace_bytes(ts, text, kMaxLineBytes, nullptr, 0, pos, buf);
   if (rc) return rc;
   std::string rest(reinterpret_cast<const char*>(text) + kMaxLineBytes, static_cast<size_t>(len - kMaxLineBytes));
   rest.append(reinterpret_cast<const char*>(tail), static_cast<size_t>(nt));
   PosRecord at = *pos;
   at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
-  return insert_pieces(reinterpret_cast<const uint8_t*>(rest.data()), static_cast<int32_t>(rest.size()), &at, buf);
+  return insert_pieces(ts, reinterpret_cast<const uint8_t*>(rest.data()), static_cast<int32_t>(rest.size()), &at, buf);
 }
 
 // Gives pos's piece its end of line, ending the file line there; pos stays
 // on it. The piece is replaced by a closed copy (inserted, then the piece
 // deleted), so that undo brings the piece back exactly. A full piece keeps
 // its bytes and gets a line of just the end of line after it; pos goes there.
-int32_t close_piece(PosRecord* pos, BufferRec* buf) {
+int32_t close_piece(TextState& ts, PosRecord* pos, BufferRec* buf) {
   uint8_t tail[2];
   std::string closed;
   const int32_t nt = line_tail(pos, buf, tail, &closed);
@@ -600,13 +603,13 @@ int32_t close_piece(PosRecord* pos, BufferRec* buf) {
     PosRecord copy = at;
     {
       RingGuard guard(&at, buf);  // at stays on the piece whatever the insert moves
-      rc = insert_line(reinterpret_cast<const uint8_t*>(closed.data()), static_cast<int32_t>(closed.size()), false,
+      rc = insert_line(ts, reinterpret_cast<const uint8_t*>(closed.data()), static_cast<int32_t>(closed.size()), false,
                        &copy, buf);
     }
     if (rc) return rc;
     rc = line_delete(&at, buf);  // at goes to the copy that follows
   } else {
-    rc = insert_line(reinterpret_cast<const uint8_t*>(closed.data()) + closed.size() - eol, eol, false, &at, buf);
+    rc = insert_line(ts, reinterpret_cast<const uint8_t*>(closed.data()) + closed.size() - eol, eol, false, &at, buf);
   }
   if (rc) return rc;
   pos_copy_place(pos, &at);
@@ -617,9 +620,9 @@ int32_t close_piece(PosRecord* pos, BufferRec* buf) {
 // A line put in after a piece ends the file line there, and the new text,
 // without an end of line, runs on into the rest of that line: a line split
 // inside a long line gives back the bytes it was.
-int32_t insert_after_piece(const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
-  int32_t rc = close_piece(pos, buf);
-  if (rc == 0 && len > 0) rc = insert_pieces(text, len, pos, buf);
+int32_t insert_after_piece(TextState& ts, const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+  int32_t rc = close_piece(ts, pos, buf);
+  if (rc == 0 && len > 0) rc = insert_pieces(ts, text, len, pos, buf);
   return rc;
 }
 
@@ -645,22 +648,25 @@ bool line_is_piece(PosRecord* pos, BufferRec* buf) {
 }
 
 int32_t line_replace_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   if (len < 0) return ERR_INVALID_ARGUMENT;
   const auto* bytes = static_cast<const uint8_t*>(text);
-  if (line_is_open_piece(pos, buf)) return replace_piece(bytes, len, pos, buf);
+  if (line_is_open_piece(pos, buf)) return replace_piece(ts, bytes, len, pos, buf);
   int32_t eol = 0;
   line_eol_length(eol, len, buf);
   const uint8_t end[2] = {buf->eol[0], buf->eol[1]};
-  return replace_bytes(bytes, len, end + 2 - eol, eol, pos, buf);
+  return replace_bytes(ts, bytes, len, end + 2 - eol, eol, pos, buf);
 }
 
 int32_t line_insert_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   const auto* bytes = static_cast<const uint8_t*>(text);
-  if (len >= 0 && line_is_open_piece(pos, buf)) return insert_after_piece(bytes, len, pos, buf);
-  return insert_line(bytes, len, true, pos, buf);
+  if (len >= 0 && line_is_open_piece(pos, buf)) return insert_after_piece(ts, bytes, len, pos, buf);
+  return insert_line(ts, bytes, len, true, pos, buf);
 }
 
 int32_t line_delete(PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   if (pos->block == buf->first_block && pos->index == 0) return ERR_INVALID_ARGUMENT;
   RingGuard guard(pos, buf);
   PosRecord q = *pos;
@@ -689,20 +695,20 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
   }
   UndoDropGuard undo_guard{buf, logged};
   Page* p = nullptr;
-  int32_t rc = line_whole_page(&q, buf, p);
+  int32_t rc = line_whole_page(ts, &q, buf, p);
   if (rc) return rc;
   int k = -q.index, n = static_cast<int>(p->nlines);
-  LineEntry e = *page_entry(p, k);
+  LineEntry e = *page_entry(ts.store, p, k);
   PosRecord dest = q;
   bool above = false;
   int32_t result = 0;
   if (k == n - 1) {
-    int32_t nb = store_block(q.block).next;
+    int32_t nb = store_block(ts.store, q.block).next;
     if (nb >= 0) {
       dest.block = nb;
       dest.index = 0;
       dest.offset = 0;
-      dest.base = q.base + store_block(q.block).bytes - e.length;
+      dest.base = q.base + store_block(ts.store, q.block).bytes - e.length;
     } else {
       rc = pos_prev_line(&dest, buf);
       if (rc && rc != ERR_TOP_OF_FILE) return rc;
@@ -711,21 +717,22 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
     }
   }
   marks_adjust_remove(-e.length, &q, &dest, above, buf);
-  rc = store_get_page_counted(p, q.block, buf);
+  rc = store_get_page_counted(ts, p, q.block, buf);
   if (rc) return rc;
   undo_guard.armed = false;
-  page_remove_entry(&q, buf);
+  page_remove_entry(ts, &q, buf);
   return result;
 }
 
 int32_t lines_copy(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* first_line, BufferRec* dbuf) {
+  TextState& ts = text_state();
   BufferRec* sbuf = src->buffer;
   RingGuard gs(src, sbuf);
   RingGuard ge(end, sbuf);
   int32_t rc;
   // Copied lines after a piece of a long line would run on from it: the
   // file line ends there first, before the range is read.
-  if (line_is_open_piece(dst, dbuf) && (rc = close_piece(dst, dbuf)) != 0) return rc;
+  if (line_is_open_piece(dst, dbuf) && (rc = close_piece(ts, dst, dbuf)) != 0) return rc;
   if (sbuf == dbuf && pos_compare(src, dst) <= 0 && pos_compare(dst, end) < 0) {
     // The destination lies inside the range: copy the part up to it, then
     // the rest, so that no copied line is read again.
@@ -746,6 +753,7 @@ int32_t lines_copy(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* fi
 }
 
 int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* first_line, int32_t* lines) {
+  TextState& ts = text_state();
   *lines = 0;
   const StoreUndoHooks& hooks = store_undo_hooks();
   const bool logged = buf->undo_enable && hooks.copied;
@@ -758,7 +766,7 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
   PosRecord first{};
   const int32_t saved = buf->undo_enable;
   buf->undo_enable = 0;  // one record for the run, written below
-  int32_t rc = append_run(dst, buf, src, &first, lines);
+  int32_t rc = append_run(ts, dst, buf, src, &first, lines);
   buf->undo_enable = saved;
   if (*lines > 0 && first_line) pos_copy_place(first_line, &first);
   if (!logged || *lines == 0) return rc;
@@ -779,6 +787,7 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
 }
 
 int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
+  TextState& ts = text_state();
   if (pos->block == buf->first_block && pos->index == 0) return ERR_INVALID_ARGUMENT;
   RingGuard guard(pos, buf);
   const StoreUndoHooks& hooks = store_undo_hooks();
@@ -794,7 +803,7 @@ int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
   int32_t done = 0;
   while (done < n) {
     Page* p = nullptr;
-    int32_t rc = store_get_page_counted(p, pos->block, buf);
+    int32_t rc = store_get_page_counted(ts, p, pos->block, buf);
     if (rc) return rc;
     const int k0 = -pos->index;
     int c = std::min(static_cast<int>(p->nlines) - k0, n - done);
@@ -804,21 +813,21 @@ int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
       // made whole first.
       PosRecord q = *pos;
       q.index = -(k0 + c - 1);
-      if ((rc = line_drop_continuation(&q, buf)) != 0) return rc;
-      if ((rc = store_get_page_counted(p, pos->block, buf)) != 0) return rc;
+      if ((rc = line_drop_continuation(ts, &q, buf)) != 0) return rc;
+      if ((rc = store_get_page_counted(ts, p, pos->block, buf)) != 0) return rc;
     }
     const int32_t off0 = pos->offset;
     int32_t bytes = 0;
     entries.clear();
     for (int j = 0; j < c; ++j) {
-      entries.push_back(*page_entry(p, k0 + j));
+      entries.push_back(*page_entry(ts.store, p, k0 + j));
       bytes += entries.back().length;
     }
     if (logged) {
       // Copied out first: writing the record may take this page away.
       text.assign(p->text + off0, p->text + off0 + bytes);
       if ((rc = hooks.deleted(*hooks.log, buf, point, zero, text.data(), bytes, entries.data(), c)) != 0) return rc;
-      if ((rc = store_get_page_counted(p, pos->block, buf)) != 0) return rc;
+      if ((rc = store_get_page_counted(ts, p, pos->block, buf)) != 0) return rc;
     }
     // Where positions on the deleted lines go (in the page as it will be).
     const int32_t b = pos->block;
@@ -827,30 +836,30 @@ int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
     bool above = false;
     int32_t result = 0;
     if (k0 + c == nl) {
-      const int32_t nb = store_block(b).next;
+      const int32_t nb = store_block(ts.store, b).next;
       if (nb >= 0) {
-        dest = place(nb, 0, 0, pos->base + store_block(b).bytes - bytes, pos->line);
+        dest = place(nb, 0, 0, pos->base + store_block(ts.store, b).bytes - bytes, pos->line);
       } else {
         rc = pos_prev_line(&dest, buf);
         if (rc && rc != ERR_TOP_OF_FILE) return rc;
         above = true;
         result = ERR_BOTTOM_OF_FILE;
       }
-      if ((rc = store_get_page_counted(p, b, buf)) != 0) return rc;
+      if ((rc = store_get_page_counted(ts, p, b, buf)) != 0) return rc;
     }
     const PosRecord P = *pos;
     marks_adjust_remove_run(-bytes, &P, c, &dest, above, buf);
     // One edit for the page's part of the run.
-    for (int j = k0; j + c < nl; ++j) *page_entry(p, j) = *page_entry(p, j + c);
-    const int64_t block_bytes = store_block(b).bytes;
+    for (int j = k0; j + c < nl; ++j) *page_entry(ts.store, p, j) = *page_entry(ts.store, p, j + c);
+    const int64_t block_bytes = store_block(ts.store, b).bytes;
     std::memmove(p->text + off0, p->text + off0 + bytes, static_cast<size_t>(block_bytes - off0 - bytes));
     p->nlines = static_cast<uint32_t>(nl - c);
-    store_block(b).bytes = static_cast<uint32_t>(block_bytes - bytes);
+    store_block(ts.store, b).bytes = static_cast<uint32_t>(block_bytes - bytes);
     buf->bytes -= bytes;
     p->dirty = 1;
     buf->modified = 1;
-    set_count_word(b, p);
-    if (p->nlines == 0) block_unlink(b, buf);
+    set_count_word(ts, b, p);
+    if (p->nlines == 0) block_unlink(ts, b, buf);
     done += c;
     const int32_t line = dest.line;
     pos_copy_place(pos, &dest);

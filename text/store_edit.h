@@ -7,6 +7,9 @@
 // (marks_adjust). A position passed to an edit moves as a ring member would,
 // whether or not it is linked. Editing inside a line is the current-line
 // layer's business; it writes the finished line back with line_replace_text.
+//
+// Transitional: the edits take no text record yet; each reads the installed
+// one (text_state()) once and hands it down to the store.
 #pragma once
 
 #include <cstdint>

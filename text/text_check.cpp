@@ -13,11 +13,11 @@ std::string named(const char* what, std::string fault) { return fault.empty() ? 
 
 std::string text_check(TextState& ts) {
   if (std::string f = named("buffers", buf_check(ts)); !f.empty()) return f;
-  if (std::string f = named("store", store_check_memory()); !f.empty()) return f;
+  if (std::string f = named("store", store_check_memory(ts.store)); !f.empty()) return f;
   if (BufferRec* head = buf_ring_head(ts)) {
     BufferRec* b = head;
     do {
-      if (std::string f = named("buffer", store_check_head(b)); !f.empty()) return f;
+      if (std::string f = named("buffer", store_check_head(ts.store, b)); !f.empty()) return f;
       if (std::string f = named("undo", undo_check(ts.undo, b)); !f.empty()) return f;
       b = b->ring_next;
     } while (b != head);

@@ -2,6 +2,7 @@
 #include "text/text_state.h"
 
 #include "base/base_state.h"
+#include "base/mem_port.h"
 
 namespace {
 TextState first_text;  // transitional: what text_state answers until one is installed
@@ -13,11 +14,11 @@ TextStoreBase::TextStoreBase(BaseState& base_record) : base(base_record), io(bas
 TextState::TextState() : TextOwnBase{std::make_unique<BaseState>()}, TextStoreBase(*own_base) {}
 
 TextState::~TextState() {
-  // The store's functions work on the installed record: this one's, for the
-  // time it takes.
+  store_shutdown(store);
+  // The matcher's working storage is reached through the installed record:
+  // this one's, for the time it takes.
   TextStoreBase* const was = text_installed;
   text_installed = this;
-  store_shutdown();
   re_release_working_storage();
   // The record tables' storage; what records own is the store's, gone above.
   htab_release(&buffers.windows);
@@ -27,3 +28,9 @@ TextState::~TextState() {
 }
 
 void text_install(TextState& st) { text_installed = &st; }
+
+// The allocator's one way to the store: it holds no record, so it asks the
+// installed one's, while that store is open.
+bool mem_release(size_t n) {
+  return text_installed->store.table != nullptr && store_release_memory(*text_installed, n);
+}

@@ -1,6 +1,6 @@
 // The text layer's own state, in one record per source file: the store (its
-// block table, pages and spill file, in the base the store's inline
-// accessors read); the search's options, its pattern compiled and its last
+// block table, pages and spill file, in the base the store's spill file
+// needs); the search's options, its pattern compiled and its last
 // match; the buffers, windows and the current window; the store's and the
 // current line's undo hooks, the current line, the view snapshot and the
 // edit settings; the edit command's placement and flags; the save settings;
@@ -75,7 +75,7 @@ struct TextState : private TextOwnBase, TextStoreBase {
 // Transitional: the text state of the code that is not handed one yet.
 // It points at the record the program (or a test) installed last; it goes
 // once every function that needs the state takes it.
-// (text_installed is declared in store.h, whose inline accessors read it.)
+extern TextStoreBase* text_installed;
 inline TextState& text_state() { return static_cast<TextState&>(*text_installed); }
 // Makes st the record text_state answers.
 void text_install(TextState& st);

@@ -67,32 +67,32 @@ constexpr int32_t kHeaderSize = static_cast<int32_t>(sizeof(UndoBlockHeader));
 
 UndoBlockHeader* header(Page* p) { return reinterpret_cast<UndoBlockHeader*>(&p->cont); }
 uint8_t* area(Page* p) { return reinterpret_cast<uint8_t*>(&p->cont) + kHeaderSize; }
-int32_t area_size() { return store_image_size() - kHeaderSize; }
+int32_t area_size(TextState& ts) { return store_image_size(ts.store) - kHeaderSize; }
 
-int32_t get_block(Page*& p, int32_t block, BufferRec* buf) {
-  int32_t rc = store_get_page(p, block, buf);
+int32_t get_block(TextState& ts, Page*& p, int32_t block, BufferRec* buf) {
+  int32_t rc = store_get_page(ts, p, block, buf);
   return rc ? ERR_SPILL_IO : 0;
 }
 
 // A fresh undo block chained as the newest.
-int32_t new_block(UndoState& st, BufferRec* buf) {
-  int32_t b = store_new_block(-1, -1, -1);
+int32_t new_block(TextState& ts, UndoState& st, BufferRec* buf) {
+  int32_t b = store_new_block(ts, -1, -1, -1);
   if (b < 0) return ERR_SPILL_IO;
-  Page* p = store_block(b).page;
+  Page* p = store_block(ts.store, b).page;
   UndoBlockHeader* h = header(p);
   h->newer = -1;
   h->older = st.newest;
   h->steps = 0;
-  h->free = area_size();
-  h->first_step = area_size();
+  h->free = area_size(ts);
+  h->first_step = area_size(ts);
   p->dirty = 1;
   if (st.newest < 0) {
     st.oldest = b;
     st.oldest_steps = 0;
   } else {
     Page* q = nullptr;
-    if (get_block(q, st.newest, buf)) {
-      store_free_block(b);
+    if (get_block(ts, q, st.newest, buf)) {
+      store_free_block(ts, b);
       return ERR_SPILL_IO;
     }
     header(q)->newer = b;
@@ -105,7 +105,7 @@ int32_t new_block(UndoState& st, BufferRec* buf) {
 
 // Room for a record of `size` bytes in the newest block; the page stays
 // addressable until the next store call.
-uint8_t* undo_alloc(UndoLogState& ulog, int32_t size, BufferRec* buf, int32_t* err) {
+uint8_t* undo_alloc(TextState& ts, UndoLogState& ulog, int32_t size, BufferRec* buf, int32_t* err) {
   UndoState& st = undo_state(ulog, buf);
   if (ulog.replay.replaying)
     ulog.replay.written = true;
@@ -113,14 +113,14 @@ uint8_t* undo_alloc(UndoLogState& ulog, int32_t size, BufferRec* buf, int32_t* e
     st.redo = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (st.newest < 0 || attempt == 1) {
-      *err = new_block(st, buf);
+      *err = new_block(ts, st, buf);
       if (*err) return nullptr;
     }
     Page* p = nullptr;
-    *err = get_block(p, st.newest, buf);
+    *err = get_block(ts, p, st.newest, buf);
     if (*err) return nullptr;
     UndoBlockHeader* h = header(p);
-    ZVX_ASSERT(h->free >= 0 && h->free <= area_size(), "undo log: free bytes of the newest block");
+    ZVX_ASSERT(h->free >= 0 && h->free <= area_size(ts), "undo log: free bytes of the newest block");
     ZVX_ASSERT(h->newer == -1, "undo log: records written into a block that is not the newest");
     if (h->free - size >= 0) {
       h->free -= size;
@@ -137,10 +137,10 @@ uint8_t* undo_alloc(UndoLogState& ulog, int32_t size, BufferRec* buf, int32_t* e
 }
 
 // Bytes the newest block still has for records (0 without a block).
-int32_t undo_newest_room(UndoLogState& ulog, BufferRec* buf) {
+int32_t undo_newest_room(TextState& ts, UndoLogState& ulog, BufferRec* buf) {
   UndoState& st = undo_state(ulog, buf);
   Page* p = nullptr;
-  if (st.newest < 0 || get_block(p, st.newest, buf)) return 0;
+  if (st.newest < 0 || get_block(ts, p, st.newest, buf)) return 0;
   return header(p)->free;
 }
 
@@ -406,8 +406,8 @@ int32_t replay_record(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
 
 // Kind 10 with the modified-at-checkpoint value and the save count; false
 // when no block could be had.
-bool write_modified(UndoLogState& ulog, BufferRec* buf, const UndoState& st, int32_t* err) {
-  uint8_t* r = undo_alloc(ulog, kModifiedSize, buf, err);
+bool write_modified(TextState& ts, UndoLogState& ulog, BufferRec* buf, const UndoState& st, int32_t* err) {
+  uint8_t* r = undo_alloc(ts, ulog, kModifiedSize, buf, err);
   if (!r) return false;
   r[0] = static_cast<uint8_t>(UndoKind::kModified);
   r[field::kOldModified] = buf->modified_at_checkpoint;
@@ -450,27 +450,27 @@ int32_t record_size(const uint8_t* r) {
   }
 }
 
-void replay_reset(UndoState& st, BufferRec* buf) {
+void replay_reset(TextState& ts, UndoState& st, BufferRec* buf) {
   st.reading = st.newest;
-  st.reading_off = area_size();
+  st.reading_off = area_size(ts);
   Page* p = nullptr;
-  if (st.newest >= 0 && get_block(p, st.newest, buf) == 0) st.reading_off = header(p)->free;
+  if (st.newest >= 0 && get_block(ts, p, st.newest, buf) == 0) st.reading_off = header(p)->free;
 }
 
 // Replays records from the reading position until the end of one step (or of
 // a run of cursor-only steps in mode 'C'). 0, -2033, or the first error.
-int32_t replay_step(UndoLogState& ulog, char mode, UndoState& st, BufferRec* buf, bool dry) {
+int32_t replay_step(TextState& ts, UndoLogState& ulog, char mode, UndoState& st, BufferRec* buf, bool dry) {
   bool replayed = false;
   bool first_cursor_only = false;
   for (;;) {
     if (st.reading < 0) break;
     Page* p = nullptr;
-    int32_t rc = get_block(p, st.reading, buf);
+    int32_t rc = get_block(ts, p, st.reading, buf);
     if (rc) return rc;
-    if (st.reading_off >= area_size()) {
+    if (st.reading_off >= area_size(ts)) {
       int32_t older = header(p)->older;
       if (older < 0) break;
-      rc = get_block(p, older, buf);
+      rc = get_block(ts, p, older, buf);
       if (rc) return rc;
       st.reading = older;
       st.reading_off = header(p)->free;
@@ -497,36 +497,36 @@ int32_t replay_step(UndoLogState& ulog, char mode, UndoState& st, BufferRec* buf
   return replayed ? 0 : ERR_NOTHING_TO_UNDO;
 }
 
-void free_oldest_block(UndoState& st, BufferRec* buf) {
+void free_oldest_block(TextState& ts, UndoState& st, BufferRec* buf) {
   int32_t b = st.oldest;
   ZVX_ASSERT(b >= 0 && b != st.newest, "undo log: dropping the only block");
   Page* p = nullptr;
   int32_t newer = -1;
-  if (get_block(p, b, buf) == 0) newer = header(p)->newer;
-  store_free_block(b);
+  if (get_block(ts, p, b, buf) == 0) newer = header(p)->newer;
+  store_free_block(ts, b);
   st.oldest = newer;
   if (newer < 0) {
     st.newest = -1;
     st.reading = -1;
     return;
   }
-  if (get_block(p, newer, buf) == 0) {
+  if (get_block(ts, p, newer, buf) == 0) {
     header(p)->older = -1;
     p->dirty = 1;
   }
-  if (st.reading == b) replay_reset(st, buf);
+  if (st.reading == b) replay_reset(ts, st, buf);
 }
 
 // Drops the oldest blocks while the buffer holds more steps than its limit.
-int32_t enforce_limit(const UndoLogState& ulog, UndoState& st, BufferRec* buf) {
+int32_t enforce_limit(TextState& ts, const UndoLogState& ulog, UndoState& st, BufferRec* buf) {
   while (undo_on(buf) && st.redo == 0 && !ulog.replay.replaying && st.oldest != st.newest &&
          buf->undo_limit < st.total_steps - st.oldest_steps - 1) {
-    free_oldest_block(st, buf);
+    free_oldest_block(ts, st, buf);
     Page* p = nullptr;
     for (;;) {
-      if (get_block(p, st.oldest, buf)) return ERR_SPILL_IO;
+      if (get_block(ts, p, st.oldest, buf)) return ERR_SPILL_IO;
       if (header(p)->steps > 0 || st.oldest == st.newest) break;
-      free_oldest_block(st, buf);
+      free_oldest_block(ts, st, buf);
     }
     st.total_steps -= 1 + st.oldest_steps;
     UndoBlockHeader* h = header(p);
@@ -541,7 +541,7 @@ int32_t enforce_limit(const UndoLogState& ulog, UndoState& st, BufferRec* buf) {
   return 0;
 }
 
-int32_t write_cursor_records(UndoLogState& ulog, PosRecord* view, UndoState& st, BufferRec* buf) {
+int32_t write_cursor_records(TextState& ts, UndoLogState& ulog, PosRecord* view, UndoState& st, BufferRec* buf) {
   int64_t point = 0;
   int32_t zero = 0;
   if (pos_get_point(point, zero, view)) return 0;
@@ -556,14 +556,14 @@ int32_t write_cursor_records(UndoLogState& ulog, PosRecord* view, UndoState& st,
   }
   int32_t err = 0;
   if (view->display[3] != st.saved_words[3]) {
-    uint8_t* r = undo_alloc(ulog, 8, buf, &err);
+    uint8_t* r = undo_alloc(ts, ulog, 8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kWord4);
     le::put_i32(r + field::kOldWord4, st.saved_words[3]);
     st.saved_words[3] = view->display[3];
   }
   if (view->display[1] != st.saved_words[1] || view->display[2] != st.saved_words[2]) {
-    uint8_t* r = undo_alloc(ulog, 12, buf, &err);
+    uint8_t* r = undo_alloc(ts, ulog, 12, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kWords);
     le::put_i32(r + field::kOldWord2, st.saved_words[1]);
@@ -572,7 +572,7 @@ int32_t write_cursor_records(UndoLogState& ulog, PosRecord* view, UndoState& st,
     st.saved_words[2] = view->display[2];
   }
   if (view->display[0] != st.saved_words[0]) {
-    uint8_t* r = undo_alloc(ulog, 12, buf, &err);
+    uint8_t* r = undo_alloc(ts, ulog, 12, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumnWord);
     le::put_i32(r + field::kOldColumn, st.saved_column);
@@ -580,7 +580,7 @@ int32_t write_cursor_records(UndoLogState& ulog, PosRecord* view, UndoState& st,
     st.saved_column = view->column;
     st.saved_words[0] = view->display[0];
   } else if (view->column != st.saved_column || ulog.replay.force_column) {
-    uint8_t* r = undo_alloc(ulog, 8, buf, &err);
+    uint8_t* r = undo_alloc(ts, ulog, 8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumn);
     le::put_i32(r + field::kOldColumn, st.saved_column);
@@ -588,7 +588,7 @@ int32_t write_cursor_records(UndoLogState& ulog, PosRecord* view, UndoState& st,
   }
   if (point != st.saved_point || zero != st.saved_zero || view->row != st.saved_row) {
     bool z = st.saved_zero != 0;
-    uint8_t* r = undo_alloc(ulog, z ? 20 : 16, buf, &err);
+    uint8_t* r = undo_alloc(ts, ulog, z ? 20 : 16, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(z ? UndoKind::kLineZero : UndoKind::kLine);
     le::put_i32(r + field::kOldRow, st.saved_row);
@@ -627,24 +627,27 @@ void undo_enable(UndoLogState& ulog, BufferRec* buf, int32_t steps) {
 }
 
 void undo_note_save(UndoLogState& ulog, BufferRec* buf) {
+  TextState& ts = text_state();
   UndoState& st = undo_state(ulog, buf);
   int32_t err = 0;
   // What this command changed before the save stays in its step, with the
   // state it started from.
-  if (undo_on(buf) && (buf->modified != 0) != (buf->modified_at_checkpoint != 0)) write_modified(ulog, buf, st, &err);
+  if (undo_on(buf) && (buf->modified != 0) != (buf->modified_at_checkpoint != 0))
+    write_modified(ts, ulog, buf, st, &err);
   ++st.saves;
   buf->modified_at_checkpoint = 0;
 }
 
 void undo_free_blocks(UndoLogState& ulog, BufferRec* buf) {
+  TextState& ts = text_state();
   auto it = ulog.states.find(buf);
   if (it == ulog.states.end()) return;
   int32_t b = it->second.newest;
   while (b >= 0) {
     Page* p = nullptr;
     int32_t older = -1;
-    if (store_get_page(p, b, buf) == 0) older = header(p)->older;
-    store_free_block(b);
+    if (store_get_page(ts, p, b, buf) == 0) older = header(p)->older;
+    store_free_block(ts, b);
     if (b == it->second.oldest) break;
     b = older;
   }
@@ -652,11 +655,12 @@ void undo_free_blocks(UndoLogState& ulog, BufferRec* buf) {
 }
 
 int32_t undo_block_count(UndoLogState& ulog, BufferRec* buf) {
+  TextState& ts = text_state();
   UndoState& st = undo_state(ulog, buf);
   int32_t n = 0;
   for (int32_t b = st.newest; b >= 0; ++n) {
     Page* p = nullptr;
-    if (get_block(p, b, buf)) return -1;
+    if (get_block(ts, p, b, buf)) return -1;
     b = header(p)->older;
   }
   return n;
@@ -666,11 +670,12 @@ int32_t undo_block_count(UndoLogState& ulog, BufferRec* buf) {
 
 int32_t undo_record_text_change(UndoLogState& ulog, int32_t first, const uint8_t* old_bytes, int32_t old_len,
                                 int32_t new_len, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
+  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   uint8_t copy[kMaxLineBytes];
   std::memcpy(copy, old_bytes, static_cast<size_t>(old_len));
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ulog, 32 + old_len, buf, &err);
+  uint8_t* r = undo_alloc(ts, ulog, 32 + old_len, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(zero ? UndoKind::kChangedZero : UndoKind::kChanged);
   r[1] = r[2] = r[3] = 0;
@@ -706,6 +711,7 @@ int32_t undo_record_delete_line(UndoLogState& ulog, int64_t point, int32_t zero,
 
 int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
                                  const LineEntry* entries, int32_t count, BufferRec* buf) {
+  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   (void)len;                  // the entries' lengths say how the text divides
   std::vector<uint8_t> copy;  // raw may lie in a page that goes while blocks are found
@@ -713,8 +719,8 @@ int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero
   while (done < count) {
     // As many lines as the newest block still holds; at least one, in a
     // fresh block when none fits.
-    const int32_t room = undo_newest_room(ulog, buf);
-    const int32_t limit = room >= 24 + 4 + entries[done].length ? room : area_size();
+    const int32_t room = undo_newest_room(ts, ulog, buf);
+    const int32_t limit = room >= 24 + 4 + entries[done].length ? room : area_size(ts);
     int32_t n = 0, bytes = 0;
     while (done + n < count && 24 + bytes + entries[done + n].length + 4 * (n + 1) <= limit) {
       bytes += entries[done + n].length;
@@ -722,7 +728,7 @@ int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero
     }
     copy.assign(raw, raw + bytes);
     int32_t err = 0;
-    uint8_t* r = undo_alloc(ulog, 24 + bytes + 4 * n, buf, &err);
+    uint8_t* r = undo_alloc(ts, ulog, 24 + bytes + 4 * n, buf, &err);
     if (!r) return fail(err);
     r[0] = static_cast<uint8_t>(UndoKind::kDeleted);
     r[1] = r[2] = r[3] = 0;
@@ -743,9 +749,10 @@ int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero
 
 int32_t undo_record_copy_lines(UndoLogState& ulog, int64_t point, int32_t zero, int32_t count, int64_t last_point,
                                int32_t last_zero, BufferRec* buf) {
+  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ulog, 32, buf, &err);
+  uint8_t* r = undo_alloc(ts, ulog, 32, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kCopied);
   r[1] = r[2] = r[3] = 0;
@@ -758,9 +765,10 @@ int32_t undo_record_copy_lines(UndoLogState& ulog, int64_t point, int32_t zero, 
 }
 
 int32_t undo_record_line_flags(UndoLogState& ulog, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
+  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ulog, 20, buf, &err);
+  uint8_t* r = undo_alloc(ts, ulog, 20, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kFlags);
   r[1] = r[2] = r[3] = 0;
@@ -772,9 +780,10 @@ int32_t undo_record_line_flags(UndoLogState& ulog, int64_t point, int32_t zero, 
 }
 
 int32_t undo_record_insert_line(UndoLogState& ulog, int64_t point, int32_t zero, BufferRec* buf) {
+  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ulog, 16, buf, &err);
+  uint8_t* r = undo_alloc(ts, ulog, 16, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kInserted);
   r[1] = r[2] = r[3] = 0;
@@ -784,28 +793,31 @@ int32_t undo_record_insert_line(UndoLogState& ulog, int64_t point, int32_t zero,
 }
 
 int32_t undo_record_marker(UndoLogState& ulog, BufferRec* buf) {
+  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ulog, 1, buf, &err);
+  uint8_t* r = undo_alloc(ts, ulog, 1, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kMarker);
   return 0;
 }
 
 int32_t undo_record_save_strip(UndoLogState& ulog, BufferRec* buf) {
+  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ulog, 1, buf, &err);
+  uint8_t* r = undo_alloc(ts, ulog, 1, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kSaveStrip);
   return 0;
 }
 
 void undo_forget_newest(UndoLogState& ulog, BufferRec* buf) {
+  TextState& ts = text_state();
   UndoState& st = undo_state(ulog, buf);
   if (st.last_block < 0 || st.last_block != st.newest) return;
   Page* p = nullptr;
-  if (get_block(p, st.newest, buf)) return;
+  if (get_block(ts, p, st.newest, buf)) return;
   UndoBlockHeader* h = header(p);
   if (h->free != st.last_off) return;
   h->free += st.last_size;
@@ -825,20 +837,20 @@ bool mark_differs(const PosRecord* a, const PosRecord* b) {
          a->line != b->line || a->buffer != b->buffer || std::memcmp(a->kind, b->kind, sizeof a->kind) != 0;
 }
 
-int32_t write_sel_appeared(UndoLogState& ulog, BufferRec* buf) {
+int32_t write_sel_appeared(TextState& ts, UndoLogState& ulog, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ulog, 1, buf, &err);
+  uint8_t* r = undo_alloc(ts, ulog, 1, buf, &err);
   if (!r) return err;
   r[0] = static_cast<uint8_t>(UndoKind::kSelAppeared);
   return 0;
 }
 
-int32_t write_sel_record(UndoLogState& ulog, const UndoSelCopy& c) {
+int32_t write_sel_record(TextState& ts, UndoLogState& ulog, const UndoSelCopy& c) {
   BufferRec* old = c.begin.buffer;
   if (!old || !undo_on(old)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ulog, 40, old, &err);
+  uint8_t* r = undo_alloc(ts, ulog, 40, old, &err);
   if (!r) return err;
   std::memset(r, 0, 40);
   r[0] = static_cast<uint8_t>(UndoKind::kSelection);
@@ -876,6 +888,7 @@ void sel_save_copy(UndoLogState& ulog) {
 }
 
 int32_t undo_record_selection(UndoLogState& ulog) {
+  TextState& ts = text_state();
   if (!sel_changed_since_saved(ulog)) return 0;
   SelectionMarks* s = sel_active_peek();
   bool had = ulog.sel_copy.valid && ulog.sel_copy.begin.kind[1] != kSelNone;
@@ -883,10 +896,10 @@ int32_t undo_record_selection(UndoLogState& ulog) {
   int32_t rc = 0;
   if (had) {
     if (now != kSelNone && s->begin->buffer != ulog.sel_copy.begin.buffer)
-      rc = write_sel_appeared(ulog, s->begin->buffer);
-    if (rc == 0) rc = write_sel_record(ulog, ulog.sel_copy);
+      rc = write_sel_appeared(ts, ulog, s->begin->buffer);
+    if (rc == 0) rc = write_sel_record(ts, ulog, ulog.sel_copy);
   } else if (now != kSelNone) {
-    rc = write_sel_appeared(ulog, s->begin->buffer);
+    rc = write_sel_appeared(ts, ulog, s->begin->buffer);
   }
   sel_save_copy(ulog);
   return rc;
@@ -895,18 +908,19 @@ int32_t undo_record_selection(UndoLogState& ulog) {
 void undo_forget_selection(UndoLogState& ulog) { ulog.sel_copy = UndoSelCopy{}; }
 
 int32_t undo_checkpoint(UndoLogState& ulog, PosRecord* view, BufferRec* buf) {
+  TextState& ts = text_state();
   undo_record_selection(ulog);
   UndoState& st = undo_state(ulog, buf);
   int32_t err = 0;
   if ((buf->modified != 0) != (buf->modified_at_checkpoint != 0)) {
-    if (undo_on(buf) && !write_modified(ulog, buf, st, &err)) return 0;
+    if (undo_on(buf) && !write_modified(ts, ulog, buf, st, &err)) return 0;
     buf->modified_at_checkpoint = buf->modified;
   }
   int32_t result = 0;
   uint8_t cursor_only = 0;
   if (undo_on(buf)) {
     uint8_t had = st.step_has_changes;
-    if (view) result = write_cursor_records(ulog, view, st, buf);
+    if (view) result = write_cursor_records(ts, ulog, view, st, buf);
     if (!had && st.step_has_changes) {
       cursor_only = kUndoCursorOnly;
       if (!ulog.cursor_steps) st.step_has_changes = 0;
@@ -916,9 +930,9 @@ int32_t undo_checkpoint(UndoLogState& ulog, PosRecord* view, BufferRec* buf) {
   }
   if (undo_on(buf) && st.newest >= 0) {
     Page* p = nullptr;
-    if (get_block(p, st.newest, buf) == 0) {
+    if (get_block(ts, p, st.newest, buf) == 0) {
       UndoBlockHeader* h = header(p);
-      if (h->free < area_size() && !(area(p)[h->free] & kUndoStepEnd)) {
+      if (h->free < area_size(ts) && !(area(p)[h->free] & kUndoStepEnd)) {
         // Closing a step: its newest record must be one of this block's.
         ZVX_ASSERT(h->free >= 0 && h->newer == -1, "undo log: closing a step outside the newest block");
         area(p)[h->free] |= static_cast<uint8_t>(kUndoStepEnd | cursor_only);
@@ -930,7 +944,7 @@ int32_t undo_checkpoint(UndoLogState& ulog, PosRecord* view, BufferRec* buf) {
         st.last_block = -1;  // a closed record is never taken back
       }
     }
-    int32_t rc = enforce_limit(ulog, st, buf);
+    int32_t rc = enforce_limit(ts, ulog, st, buf);
     if (rc) {
       st.step_has_changes = 0;
       return rc;
@@ -953,11 +967,11 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
     if (st.redo == 0) return ERR_NOTHING_TO_REDO;
     if (st.redo > 0) {
       st.redo = -st.redo;
-      replay_reset(st, buf);
+      replay_reset(ts, st, buf);
     }
   } else if (st.redo < 1) {
     st.redo = 0;
-    replay_reset(st, buf);
+    replay_reset(ts, st, buf);
   }
   // A replay writes its inverse records into the log it reads: never two at once.
   ZVX_ASSERT(!ulog.replay.replaying && !ulog.hint_linked, "undo log: an undo inside an undo");
@@ -974,7 +988,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
   ulog.hint.line = -1;
   pos_link_to_buffer(&ulog.hint, buf);
   ulog.hint_linked = true;
-  int32_t rc = replay_step(ulog, mode == 'G' ? 'C' : mode, st, buf, false);
+  int32_t rc = replay_step(ts, ulog, mode == 'G' ? 'C' : mode, st, buf, false);
   int32_t text_back = 0;  // text brought back by a save's strip
   for (;;) {
     // Only the cursor or the selection came back: the steps before them, up
@@ -982,7 +996,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
     // between runs of cursor steps), so that its inverse is one step and one
     // redo retraces what this one undo did.
     while (mode == 'G' && rc == 0 && !(ulog.replay.mask & kUndoTextMask) && !(buf->modified && !ulog.replay.modified)) {
-      const int32_t more = replay_step(ulog, 'C', st, buf, false);
+      const int32_t more = replay_step(ts, ulog, 'C', st, buf, false);
       if (more < 0) {
         if (more != ERR_NOTHING_TO_UNDO) rc = more;
         break;
@@ -994,7 +1008,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
     ulog.replay.save_strip = false;
     text_back |= ulog.replay.mask & kUndoTextMask;
     ulog.replay.mask &= ~kUndoTextMask;
-    const int32_t more = replay_step(ulog, 'C', st, buf, false);
+    const int32_t more = replay_step(ts, ulog, 'C', st, buf, false);
     if (more < 0) {
       if (more != ERR_NOTHING_TO_UNDO) rc = more;
       break;
@@ -1073,13 +1087,14 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
 }
 
 int32_t undo_can_step(UndoLogState& ulog, char mode, BufferRec* buf) {
+  TextState& ts = text_state();
   UndoState& st = undo_state(ulog, buf);
   int32_t none = mode == 'R' ? ERR_NOTHING_TO_REDO : ERR_NOTHING_TO_UNDO;
   if (!undo_on(buf) || st.newest < 0) return none;
   if (mode == 'R') return st.redo != 0 ? 0 : ERR_NOTHING_TO_REDO;
   if (st.redo < 0) return 0;
-  if (st.redo == 0) replay_reset(st, buf);
-  return replay_step(ulog, mode == 'G' ? 'C' : mode, st, buf, true);
+  if (st.redo == 0) replay_reset(ts, st, buf);
+  return replay_step(ts, ulog, mode == 'G' ? 'C' : mode, st, buf, true);
 }
 
 // Sets the deletion sign for a multi-line deletion (selections use it).
@@ -1088,33 +1103,34 @@ void undo_set_deletion_sign(UndoLogState& ulog, int32_t sign) { ulog.deletion_si
 // ---- checks ----
 
 namespace {
-bool undo_block_ok(int32_t b) { return b >= 0 && b < kLazyBlockBase && store_block_valid(b); }
+bool undo_block_ok(TextState& ts, int32_t b) { return b >= 0 && b < kLazyBlockBase && store_block_valid(ts.store, b); }
 // The header of an undo block whose page is in memory; null otherwise, so
 // the check never reads from the spill file.
-const UndoBlockHeader* header_in_memory(int32_t b) {
-  const BlockEntry& e = store_block(b);
+const UndoBlockHeader* header_in_memory(TextState& ts, int32_t b) {
+  const BlockEntry& e = store_block(ts.store, b);
   return (e.count & kCountInMemory) && e.page ? header(e.page) : nullptr;
 }
 }  // namespace
 
 std::string undo_check(const UndoLogState& ulog, const BufferRec* buf) {
+  TextState& ts = text_state();
   auto it = ulog.states.find(buf);
   if (it == ulog.states.end()) return {};
   const UndoState& st = it->second;
   if ((st.newest < 0) != (st.oldest < 0)) return "newest and oldest block disagree";
   if (st.total_steps < 0 || st.oldest_steps < 0) return "negative step count";
-  if (st.reading_off < 0 || st.reading_off > area_size()) return "reading offset outside the record area";
-  if (st.last_block >= 0 && (!undo_block_ok(st.last_block) || st.last_off < 0 || st.last_off >= area_size()))
+  if (st.reading_off < 0 || st.reading_off > area_size(ts)) return "reading offset outside the record area";
+  if (st.last_block >= 0 && (!undo_block_ok(ts, st.last_block) || st.last_off < 0 || st.last_off >= area_size(ts)))
     return "the newest record names no record";
   if (st.newest < 0) return st.reading < 0 ? std::string() : "a reading block without blocks";
-  if (!undo_block_ok(st.newest) || !undo_block_ok(st.oldest)) return "newest or oldest is no block";
-  if (st.reading >= 0 && !undo_block_ok(st.reading)) return "reading block is no block";
-  if (const UndoBlockHeader* h = header_in_memory(st.newest)) {
+  if (!undo_block_ok(ts, st.newest) || !undo_block_ok(ts, st.oldest)) return "newest or oldest is no block";
+  if (st.reading >= 0 && !undo_block_ok(ts, st.reading)) return "reading block is no block";
+  if (const UndoBlockHeader* h = header_in_memory(ts, st.newest)) {
     if (h->newer != -1) return "the newest block has a newer one";
-    if (h->free < 0 || h->free > area_size()) return "free bytes outside the record area";
+    if (h->free < 0 || h->free > area_size(ts)) return "free bytes outside the record area";
     if (h->steps < 0) return "a block with negative steps";
   }
-  if (const UndoBlockHeader* h = header_in_memory(st.oldest); h && h->older != -1)
+  if (const UndoBlockHeader* h = header_in_memory(ts, st.oldest); h && h->older != -1)
     return "the oldest block has an older one";
   return {};
 }

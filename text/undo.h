@@ -13,7 +13,9 @@
 // A step runs from one checkpoint to the next (undo_checkpoint, called before
 // every command). Undoing a step replays its records backwards through the
 // same store edits, which log the inverse records; those close as a new step,
-// and redo is undoing that step again.
+// and redo is undoing that step again. Transitional: the log's functions are
+// handed the log, not the text record; those that reach the store read the
+// installed record (text_state()) once and hand it down.
 //
 // Invariant: a buffer's undo blocks form one chain from oldest to newest
 // (newer/older links; both ends -1 outward), which is empty exactly when

@@ -52,7 +52,7 @@ class TextBiTest : public vmtest::VmTest {
     names_attach_vm(interp_);
     cache_set_limit(-1);
     uitest::install();
-    ASSERT_EQ(0, store_init(kb_, dir_.path, 20));
+    ASSERT_EQ(0, store_init(text_state().store, kb_, dir_.path, 20));
     text_engine_init(ts());
     textwintest::start();
   }
@@ -61,7 +61,7 @@ class TextBiTest : public vmtest::VmTest {
     line_flush_current(ts());
     EXPECT_EQ("", buf_check(ts()));
     buf_shutdown(ts());
-    store_shutdown();
+    store_shutdown(text_state().store);
     textwintest::install();
     name_pool_init();
     VmTest::TearDown();

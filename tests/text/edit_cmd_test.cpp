@@ -195,7 +195,7 @@ TEST_F(EditCmdTest, ReplaceKeepsTheBufferButTakesTheText) {
   EXPECT_EQ("bee", first_line(a));
   EXPECT_EQ(40, a->margins[1]);
   EXPECT_EQ(1, buf_live_count(ts()));
-  EXPECT_EQ("", store_check(a));
+  EXPECT_EQ("", store_check(text_state().store, a));
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ class SourceCheckTest : public SaveTest {
   // Several pages of numbered lines.
   static std::string numbered() {
     std::string s;
-    for (int i = 0; s.size() < 4u * static_cast<size_t>(store_page_size()); ++i)
+    for (int i = 0; s.size() < 4u * static_cast<size_t>(store_page_size(text_state().store)); ++i)
       s += "line " + std::to_string(i) + "\n";
     return s;
   }
@@ -141,7 +141,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       EXPECT_EQ("edited", held[0]);
       for (size_t i = 1; i < held.size(); ++i) ASSERT_EQ(orig_lines[i], held[i]) << "line " << i + 1;
       EXPECT_EQ(held, readable_lines(b, &rc)) << "the buffer lost what it held";
-      EXPECT_EQ("", store_check(b));
+      EXPECT_EQ("", store_check(text_state().store, b));
 
       const auto files = fstest::listing(dir_.path());
       ts().save.in_place = in_place;
@@ -179,7 +179,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       g_check_answer = false;
       ts().save.in_place = false;
       g_asked = 0;
-      store_close_buffer(b);
+      store_close_buffer(text_state(), b);
       buf_free(ts(), b);
     }
   }
@@ -287,7 +287,7 @@ TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
                                      static_cast<int64_t>(c.at), false));
     EXPECT_EQ(ERR_READING_FILE, store_source_verify(ts(), b, bytes(changed, c.at), static_cast<int64_t>(len),
                                                     static_cast<int64_t>(c.at), false));
-    store_close_buffer(b);
+    store_close_buffer(text_state(), b);
     buf_free(ts(), b);
   }
 }

@@ -13,14 +13,14 @@ using Lines = std::vector<std::string>;
 
 int count_blocks(BufferRec* b) {
   int n = 0;
-  for (int32_t k = b->first_block; k >= 0; k = store_block(k).next) ++n;
+  for (int32_t k = b->first_block; k >= 0; k = store_block(text_state().store, k).next) ++n;
   return n;
 }
 
 std::string stored_text(BufferRec* b) {
   std::string s(static_cast<size_t>(b->bytes), '\0');
   int64_t lead = b->record_len ? b->record_len : 1;
-  EXPECT_EQ(b->bytes, buf_read_bytes(s.data(), b->bytes, b->first_block, lead, b));
+  EXPECT_EQ(b->bytes, buf_read_bytes(text_state(), s.data(), b->bytes, b->first_block, lead, b));
   return s;
 }
 
@@ -36,13 +36,13 @@ TEST_F(StoreTest, InsertAfterTheLastLineOfAFullPageSplitsIt) {
   }
   EXPECT_EQ(2, count_blocks(b));
   EXPECT_EQ(static_cast<int32_t>(want.size()), p.line);
-  EXPECT_EQ(store_block(b->first_block).next, p.block) << "the new line is in the new page";
+  EXPECT_EQ(store_block(text_state().store, b->first_block).next, p.block) << "the new line is in the new page";
   EXPECT_TRUE(same_lines(want, lines_forward(b)));
-  EXPECT_EQ("", store_check(b));
+  EXPECT_EQ("", store_check(text_state().store, b));
   // Both pages have room again for following inserts.
   Page* first = nullptr;
-  ASSERT_EQ(0, store_get_page_counted(first, b->first_block, b));
-  EXPECT_GT(page_free_space(first, store_block(b->first_block).bytes), 1000);
+  ASSERT_EQ(0, store_get_page_counted(text_state(), first, b->first_block, b));
+  EXPECT_GT(page_free_space(text_state().store, first, store_block(text_state().store, b->first_block).bytes), 1000);
 }
 
 TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
@@ -59,12 +59,14 @@ TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
   int blocks = count_blocks(b);
   ASSERT_GT(blocks, 2);
   // Empty the second block line by line from its first line.
-  int32_t victim = store_block(b->first_block).next;
+  int32_t victim = store_block(text_state().store, b->first_block).next;
   Page* pg = nullptr;
-  ASSERT_EQ(0, store_get_page_counted(pg, victim, b));
+  ASSERT_EQ(0, store_get_page_counted(text_state(), pg, victim, b));
   int n = static_cast<int>(pg->nlines);
   PosRecord d{};
-  ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(store_block(b->first_block).count & kCountLinesMask), &d, b));
+  ASSERT_EQ(0,
+            pos_goto_line(static_cast<int32_t>(store_block(text_state().store, b->first_block).count & kCountLinesMask),
+                          &d, b));
   ASSERT_EQ(victim, d.block);
   int32_t line = d.line;
   for (int i = 0; i < n; ++i) {
@@ -72,11 +74,11 @@ TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
     want.erase(want.begin() + line - 1);
   }
   EXPECT_EQ(blocks - 1, count_blocks(b));
-  EXPECT_NE(victim, store_block(b->first_block).next);
+  EXPECT_NE(victim, store_block(text_state().store, b->first_block).next);
   EXPECT_EQ(line, d.line);
   EXPECT_EQ(want[static_cast<size_t>(line - 1)], line_get_string(&d, b)) << "the position went to the next line";
   EXPECT_TRUE(same_lines(want, lines_forward(b)));
-  EXPECT_EQ("", store_check(b));
+  EXPECT_EQ("", store_check(text_state().store, b));
 }
 
 TEST_F(StoreTest, DeletingTheLastLineMovesUpAndReportsBottom) {
@@ -163,7 +165,7 @@ TEST_F(StoreTest, CopyOntoItselfCopiesTheOriginalRange) {
   EXPECT_TRUE(same_lines((Lines{"A", "B", "A", "B", "C", "D", "C", "D"}), lines_forward(b)));
   EXPECT_EQ(6, d.line);
   EXPECT_EQ("A", line_get_string(&first, b));
-  EXPECT_EQ("", store_check(b));
+  EXPECT_EQ("", store_check(text_state().store, b));
 }
 
 // The place of the first copied line stays right while the rest of the copy
@@ -186,7 +188,7 @@ TEST_F(StoreTest, FirstCopiedLineIsFoundAfterTheCopySplitsItsPage) {
     EXPECT_EQ(want[99], line_get_string(&first, b));
     ASSERT_EQ(0, pos_line_number(&first, b, 1));
     EXPECT_EQ(into + 1, first.line);
-    EXPECT_EQ("", store_check(b));
+    EXPECT_EQ("", store_check(text_state().store, b));
   }
 }
 

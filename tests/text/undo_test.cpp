@@ -163,7 +163,7 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
     ASSERT_GT(undo_step(ts(), 'R', nullptr, b), 0);
     EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(b)));
   }
-  EXPECT_EQ("", store_check(b));
+  EXPECT_EQ("", store_check(text_state().store, b));
 }
 
 // The modified byte says whether the buffer differs from its file. A save
@@ -342,7 +342,7 @@ TEST_F(UndoTest, SpilledUndoBlocksAreReadBack) {
     undo_checkpoint(ts().undo, nullptr, b);
   }
   Lines edited = lines_forward(b);  // reads every page: undo blocks go to the spill file
-  EXPECT_FALSE(store_spill_path().empty());
+  EXPECT_FALSE(store_spill_path(text_state().store).empty());
   while (undo_step(ts(), 'U', nullptr, b) > 0) {
   }
   EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
