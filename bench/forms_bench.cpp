@@ -63,8 +63,8 @@ void BM_PropertyGetSet(benchmark::State& state) {
   names_attach_vm(in);
   cache_set_limit(-1);
   text_engine_init(in.text);
-  if (objects_init(forms_of(interp_current()), text_state(), 1024, 768)) std::abort();
-  WindowObject* form = window_new_child(text_state(), nullptr);
+  if (objects_init(forms_of(in), in.text, 1024, 768)) std::abort();
+  WindowObject* form = window_new_child(in.text, nullptr);
   obj_set_type(form, kObjForm);
   std::vector<uint8_t> module;
   std::vector<ZozuDiag> diags;
@@ -84,7 +84,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
   if (prop_get_field(form_object(form).props, Prop::TabIndex) != ((state.iterations() * kAccesses) & 0xFFFF))
     std::abort();
   state.SetItemsProcessed(state.iterations() * kAccesses);
-  objects_shutdown(forms_of(interp_current()), text_state());
+  objects_shutdown(forms_of(in), in.text);
   buf_shutdown(in.text);
   name_pool_init();
   ::unlink(path.c_str());

@@ -42,7 +42,7 @@ void BM_ProcessOutput(benchmark::State& state) {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     if (buf_create_from_file(ts, &b, a)) std::abort();
-    WindowObject* w = object_alloc(text_state());
+    WindowObject* w = object_alloc(ts);
     w->rows = 60;
     w->columns = 100;
     w->display_mode = 3;

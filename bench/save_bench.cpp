@@ -120,7 +120,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     ErrorCode rc = a.fd < 0 ? -1 : buf_create_from_file(text->state(), &b, a);
-    WindowObject* w = rc ? nullptr : object_alloc(text_state());
+    WindowObject* w = rc ? nullptr : object_alloc(text->state());
     PosRecord* view = nullptr;
     if (w) {
       w->rows = 40;

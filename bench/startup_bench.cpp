@@ -41,12 +41,12 @@ namespace {
 
 // What the program's main does before the command line, once.
 bool connect_layers() {
-  text_engine_init(text_state());
+  TextState& ts = text_state();
+  text_engine_init(ts);
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
     if (!bind(interp_current().dispatch)) return false;
-  if (objects_init(forms_of(interp_current()), text_state(), 1024, 768) != 0) return false;
-  if (TextWindow* first = nullptr; !object_current(text_state()) && edit_window_new(EditPlacement{}, &first) != 0)
-    return false;
+  if (objects_init(forms_of(interp_current()), ts, 1024, 768) != 0) return false;
+  if (TextWindow* first = nullptr; !object_current(ts) && edit_window_new(EditPlacement{}, &first) != 0) return false;
   return true;
 }
 

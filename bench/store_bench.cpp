@@ -161,7 +161,7 @@ void BM_GoToLine(benchmark::State& state) {
     a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     BufferRec* b = nullptr;
     bool ok = a.fd >= 0 && buf_create_from_file(ts, &b, a) == 0;
-    WindowObject* w = ok ? object_alloc(text_state()) : nullptr;
+    WindowObject* w = ok ? object_alloc(ts) : nullptr;
     PosRecord* v = nullptr;
     if (w) {
       w->rows = 40;

@@ -25,7 +25,7 @@ class ChildLayout : public FormsTest {
     FormsTest::TearDown();
   }
   WindowObject* editor(int32_t x, int32_t y, int32_t w, int32_t h, bool hidden = false) {
-    WindowObject* o = object_alloc(text_state());
+    WindowObject* o = object_alloc(ts());
     obj_set_type(o, kObjForm);
     form_object(o).parent = frame();                                     // an editor window: pixels, like the frame
     form_object(o).frame_window = reinterpret_cast<XfWindow*>(&rects_);  // only tested for null here
@@ -66,7 +66,7 @@ TEST_F(ChildLayout, TileGroupsAllVisibleWindowsAsOneCascadeNumbersThemInRingOrde
   WindowObject* c = editor(600, 0, 301, 400);
   hidden->group = 7;
 
-  window_save_child_layout(text_state(), 0);
+  window_save_child_layout(ts(), 0);
   for (WindowObject* w : {a, b, c}) EXPECT_EQ(1, w->group);
   EXPECT_EQ(7, hidden->group) << "a hidden window keeps its group";
   EXPECT_EQ((std::vector<int32_t>{300, 0, 300, 400}),
@@ -76,7 +76,7 @@ TEST_F(ChildLayout, TileGroupsAllVisibleWindowsAsOneCascadeNumbersThemInRingOrde
   EXPECT_EQ(0, form_object(hidden).layout_rect[2]);
 
   rects_[0].r[0] = 25;  // a cascaded
-  window_save_child_layout(text_state(), 1);
+  window_save_child_layout(ts(), 1);
   EXPECT_EQ(1, a->group);
   EXPECT_EQ(2, b->group);
   EXPECT_EQ(3, c->group);
@@ -88,7 +88,7 @@ TEST_F(ChildLayout, TileGroupsAllVisibleWindowsAsOneCascadeNumbersThemInRingOrde
 // name, and the menu shows its title.
 TEST_F(ChildLayout, TheWindowMenuNamesAnEditorWindowByItsFileShortened) {
   open("text\n");
-  WindowObject* w = object_current(text_state());
+  WindowObject* w = object_current(ts());
   XfWindow child{};
   form_object(w).frame_window = &child;  // only looked up, never drawn
   made_.push_back(w);

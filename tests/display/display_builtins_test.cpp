@@ -35,7 +35,7 @@ class DisplayBuiltins : public bitest::BufferBuiltinTest {
   void TearDown() override { BufferBuiltinTest::TearDown(); }
   // A window object of its own, made current.
   WindowObject* object(int32_t type = 0) {
-    WindowObject* w = object_alloc(text_state());
+    WindowObject* w = object_alloc(ts());
     w->type = type;
     window_set_current(ts(), w, 0);
     return w;
@@ -129,7 +129,7 @@ TEST_F(DisplayBuiltins, AColourChangeOfTheTextRedrawsEveryEditorView) {
 
 TEST_F(DisplayBuiltins, TheCurrentObjectFollowsItsCursorWhenItHasOne) {
   open("text\n");
-  WindowObject* editor = object_current(text_state());
+  WindowObject* editor = object_current(ts());
   EXPECT_EQ(0, call("scroll_to_cursor", {}).stop);
   EXPECT_EQ(editor, refreshfake::refresh.scrolled);
   WindowObject* box = object(kObjTypeTextBox);

@@ -97,7 +97,7 @@ class DisplayX : public textbi::TextBiTest {
     LexerDef* lexer = lex_for_file_name(displaytest::installed(), name);
     ASSERT_NE(nullptr, lexer);
     lex_set_buffer_lexer(b, lexer);
-    ed.window = object_current(text_state());
+    ed.window = object_current(ts());
     ASSERT_NE(nullptr, ed.window);
     ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, surface.get(), 0, 0, 0));
     disp_draw_window(displaytest::installed(), &ed, false);

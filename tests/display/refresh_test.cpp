@@ -46,7 +46,7 @@ class Refresh : public textbi::TextBiTest {
     for (int i = 1; i <= lines; ++i) text += "int v" + std::to_string(i) + ";\n";
     BufferRec* b = open(text, "r.c");
     if (coded) lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
-    ed.window = object_current(text_state());
+    ed.window = object_current(ts());
     ASSERT_NE(nullptr, ed.window);
     ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
     disp_draw_window(displaytest::installed(), &ed, false);
@@ -59,7 +59,7 @@ class Refresh : public textbi::TextBiTest {
 TEST_F(Refresh, FirstDrawShowsEveryRowColoured) {
   BufferRec* b = open("int a;\n/* c\nstill */ x\n", "f.c");
   lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
-  ed.window = object_current(text_state());
+  ed.window = object_current(ts());
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   disp_draw_window(displaytest::installed(), &ed, false);
   EXPECT_EQ(11, ed.rows_built);
@@ -83,7 +83,7 @@ TEST_F(Refresh, TheRestOfARowTakesTheColourItsLineEndsIn) {
                              "c.zlx"));
   BufferRec* b = open("int a; // why\n/* open\nclosed */\nint b;\n", "f.c");
   lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
-  ed.window = object_current(text_state());
+  ed.window = object_current(ts());
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   disp_draw_window(displaytest::installed(), &ed, false);
   const uint16_t want[] = {20, 20, 1, 1};  // slots: comment, text
@@ -163,7 +163,7 @@ TEST_F(Refresh, HorizontalScrollRedrawsTheWindow) {
 // surface only gets what changed, so the test keeps the screen it would show.
 TEST_F(Refresh, SelectionsDrawInTheSelectionColour) {
   open("abcdef\ngh\nmnopqr\n", "s.txt");
-  ed.window = object_current(text_state());
+  ed.window = object_current(ts());
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   const uint32_t selected = colour_pair(displaytest::installed(), 0).bg;
   ASSERT_NE(selected, colour_pair(displaytest::installed(), 1).bg);
@@ -238,7 +238,7 @@ TEST_F(Refresh, AFoundMatchIsMarkedUntilTheCursorOrTheLineChanges) {
     SCOPED_TRACE(c.what);
     open(c.text, "m.txt");
     ed = EditorDisplay{};
-    ed.window = object_current(text_state());
+    ed.window = object_current(ts());
     ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
     const uint32_t found = colour_pair(displaytest::installed(), 8).bg;
     ASSERT_NE(found, colour_pair(displaytest::installed(), 0).bg) << "apart from the selection";
@@ -372,10 +372,10 @@ TEST_F(Refresh, ScrollingUpStopsAtTheFirstLineTheOptionAllows) {
     view_current(ts())->row = 0;
     Screen scr;
     draw_on(ed, s, scr, true);
-    EXPECT_TRUE(view_scroll_lines(text_state(), &ed, -10));
+    EXPECT_TRUE(view_scroll_lines(ts(), &ed, -10));
     draw_on(ed, s, scr, false);
     EXPECT_EQ(option ? kTopOfFileText : "int v1;", scr.text(0));
-    EXPECT_FALSE(view_scroll_lines(text_state(), &ed, -1)) << "no further";
+    EXPECT_FALSE(view_scroll_lines(ts(), &ed, -1)) << "no further";
     disp_destroy(&ed.disp);
     ed = EditorDisplay{};
   }
@@ -456,8 +456,8 @@ class RefreshWindows : public Refresh {
   }
   // A new window object made current, showing nothing yet.
   WindowObject* new_window() {
-    WindowObject* like = object_current(text_state());
-    WindowObject* w = object_alloc(text_state());
+    WindowObject* like = object_current(ts());
+    WindowObject* w = object_alloc(ts());
     EXPECT_NE(nullptr, w);
     w->type = 2;
     w->rows = like->rows;
@@ -490,7 +490,7 @@ class RefreshWindows : public Refresh {
 // is not touched, and a cursor move alone redraws no other window.
 TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   open("other text\n", "o.txt");
-  WindowObject* w3 = object_current(text_state());
+  WindowObject* w3 = object_current(ts());
   WindowObject* w1 = new_window();
   show(30);
   ed.chrome = &kLogChrome;
@@ -642,7 +642,7 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   std::string big;
   for (int i = 0; i < 200000; ++i) big += "line " + std::to_string(100000 + i).substr(1) + "\n";
   open(big, "big.txt");
-  ed.window = object_current(text_state());
+  ed.window = object_current(ts());
   ed.chrome = &kLogChrome;
   ASSERT_EQ(0, disp_layout(displaytest::installed(), &ed.disp, &s, 0, 0, 0));
   Screen big_screen;
@@ -654,13 +654,13 @@ TEST_F(RefreshWindows, VerticalBarCountsLinesOrScaledBytes) {
   EXPECT_EQ(last_page_point / v.scale, v.max) << "the last page's top byte, scaled";
   EXPECT_LE(v.max, 32000);
   // The thumb at the bottom shows the last line on the last row.
-  ASSERT_TRUE(view_scroll_to_bar(text_state(), &ed, v.max));
+  ASSERT_TRUE(view_scroll_to_bar(ts(), &ed, v.max));
   draw_on(ed, s, big_screen, false);
   EXPECT_EQ("line 99999", big_screen.text(9));
   EXPECT_EQ("", big_screen.text(10));
   EXPECT_EQ(v.max, chrome_log.bars.back().first.pos);
   // Half way: the top line lies half way through the bytes.
-  ASSERT_TRUE(view_scroll_to_bar(text_state(), &ed, v.max / 2));
+  ASSERT_TRUE(view_scroll_to_bar(ts(), &ed, v.max / 2));
   draw_on(ed, s, big_screen, false);
   const int first = std::stoi(big_screen.text(0).substr(5));
   EXPECT_NEAR(first, static_cast<int64_t>(v.max / 2) * v.scale / 11, 1) << big_screen.text(0);
@@ -688,7 +688,7 @@ TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
-    ASSERT_TRUE(view_scroll_lines(text_state(), &ed, c.lines));
+    ASSERT_TRUE(view_scroll_lines(ts(), &ed, c.lines));
     draw_on(ed, s, scr, false);
     EXPECT_EQ(c.row0, scr.text(0));
     EXPECT_EQ(c.cursor_row, ed.cursor_row_shown);
@@ -696,7 +696,7 @@ TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
       EXPECT_GT(s.caret_hides, 0);
     }
     EXPECT_EQ(3, cur_line()) << "the cursor stays on its line";
-    view_restore_scroll_point(text_state(), &ed);
+    view_restore_scroll_point(ts(), &ed);
     EXPECT_FALSE(ed.scrolled);
     EXPECT_EQ(c.row_after, view_current(ts())->row);
     draw_on(ed, s, scr, false);
@@ -707,11 +707,11 @@ TEST_F(RefreshWindows, ScrollingLeavesTheCursorAndAKeyReturnsToIt) {
     draw_on(ed, s, scr, true);
   }
   // Scrolling never goes past the top of the last page.
-  EXPECT_TRUE(view_scroll_lines(text_state(), &ed, 1000));
+  EXPECT_TRUE(view_scroll_lines(ts(), &ed, 1000));
   draw_on(ed, s, scr, false);
   EXPECT_EQ("int v91;", scr.text(0));
   EXPECT_EQ("int v100;", scr.text(9));
-  EXPECT_FALSE(view_scroll_lines(text_state(), &ed, 1)) << "already at the last page";
+  EXPECT_FALSE(view_scroll_lines(ts(), &ed, 1)) << "already at the last page";
 }
 
 }  // namespace

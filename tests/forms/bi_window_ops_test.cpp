@@ -85,7 +85,7 @@ TEST_F(WindowOps, FrameAndFormOperations) {
     ErrorCode raised;
     std::string rc;
   };
-  WindowObject* editor = window_new_child(text_state(), nullptr);
+  WindowObject* editor = window_new_child(ts(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = obj_frame_object();
   const std::string F = id(f_);
@@ -146,7 +146,7 @@ TEST_F(WindowOps, FocusBuiltins) {
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, EventCode>>{{f_->handle, kEvOnLostFocus},
                                                                 {button_->handle, kEvOnGotFocus}}));
   EXPECT_EQ(forms_of(interp_current()).focus.holder, button_->handle);
-  EXPECT_EQ(object_current(text_state()), button_);
+  EXPECT_EQ(object_current(ts()), button_);
 }
 
 TEST_F(WindowOps, FlushDeliversADeferredFocusChangeOnce) {
@@ -229,7 +229,7 @@ TEST_F(WindowOps, ViewBuiltins) {
   EXPECT_EQ(call("widest_line_width", {}).raised, ERR_NOT_ALLOWED_ON_OBJECT) << "no view";
   EXPECT_EQ(call("mark_window_changed", {}).raised, ERR_NOT_ALLOWED_ON_OBJECT);
   open("a\nabcd\nab\n");
-  WindowObject* w = object_current(text_state());
+  WindowObject* w = object_current(ts());
   prop_set_field(form_object(w).props, Prop::ScaleMode, kScalePixels);
   EXPECT_EQ(call("widest_line_width", {}).value, "32");
   prop_set_field(form_object(w).props, Prop::ScaleMode, kScaleTwips);
@@ -242,7 +242,7 @@ TEST_F(WindowOps, ViewBuiltins) {
 
 TEST_F(WindowOps, TabStopsOfAViewsTextDisplay) {
   open("a\tb\n");
-  WindowObject* w = object_current(text_state());
+  WindowObject* w = object_current(ts());
   EXPECT_EQ(call("ctl_tab_stops", {"0", "40"}).stop, ERR_NOT_ALLOWED_ON_OBJECT) << "a view without a text display";
   EditorDisplay ed;
   const TextDisplay& d = ed.disp;
@@ -276,7 +276,7 @@ TEST_F(WindowOps, TabStopsOfAViewsTextDisplay) {
   // A list on a form in twips (15 a pixel): widths go in and out through pixels.
   WindowObject* tf = form(kScaleTwips);
   WindowObject* list = control(tf, kObjList);
-  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
+  ASSERT_EQ(list_create_buffer(ts(), list), 0);
   EditorDisplay led;
   viewtest::views = {list, &led};
   window_set_current(ts(), list, 0);

@@ -184,7 +184,7 @@ TEST_F(ClipCtl, EveryTypeRoundTripsWithItsPropertiesStringsAndOrder) {
   EXPECT_EQ(name_of(inner[1]), "inner2");
   EXPECT_EQ(form_object(inner[0]).selected, 0) << "only the top-level object is selected";
   EXPECT_EQ(form_object(inner[0]).design_changed, 1) << "its whole tree is marked changed";
-  EXPECT_EQ(object_current(text_state()), g) << "the last pasted object is current";
+  EXPECT_EQ(object_current(ts()), g) << "the last pasted object is current";
   EXPECT_EQ(form_object(form_object(src).first_child).selected, 1) << "copying leaves the source selection";
 }
 
@@ -196,7 +196,7 @@ TEST_F(ClipCtl, ThePlaceTravelsInPixelsAndLandsInTheContainersUnit) {
   ASSERT_EQ(copy_from(src), "0");
   std::vector<ClipObject> objects;
   window_set_current(ts(), src, 0);
-  ASSERT_EQ(clip_collect_controls(text_state(), &objects), 0);
+  ASSERT_EQ(clip_collect_controls(ts(), &objects), 0);
   ASSERT_EQ(objects.size(), 2u);
   struct Want {
     int32_t x, y, w, h;
@@ -236,7 +236,7 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   (void)hidden;
   std::vector<ClipObject> objects;
   window_set_current(ts(), t, 0);
-  ASSERT_EQ(clip_collect_controls(text_state(), &objects), 0);
+  ASSERT_EQ(clip_collect_controls(ts(), &objects), 0);
   ASSERT_EQ(objects.size(), 1u) << "the form once, with all its controls";
   ASSERT_EQ(objects[0].records.size(), 3u);
   EXPECT_EQ(prop_field_value(objects[0].records[0].block, Prop::Left), 0) << "a selected form gives the corner";
@@ -262,7 +262,7 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   EXPECT_EQ(prop_field_value(form_object(made[1]).props, Prop::TabIndex), 1);
   EXPECT_EQ(prop_field_value(form_object(made[2]).props, Prop::TabIndex), 2);
   EXPECT_EQ(form_object(f).selected, 1);
-  EXPECT_EQ(object_current(text_state()), f);
+  EXPECT_EQ(object_current(ts()), f);
   EXPECT_EQ(kids(other).size(), 1u) << "nothing went into the other form";
 }
 
@@ -349,7 +349,7 @@ TEST_F(ClipCtl, Refusals) {
   EXPECT_EQ(copy_from(src), std::to_string(ERR_NOTHING_SELECTED));
   EXPECT_EQ(copy_from(c), std::to_string(ERR_NOTHING_SELECTED));
   // Objects that copy nothing and paste nothing.
-  WindowObject* editor = window_new_child(text_state(), nullptr);
+  WindowObject* editor = window_new_child(ts(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();  // an editor window: the frame's child
   form_object(c).selected = 1;
@@ -378,7 +378,7 @@ TEST_F(ClipCtl, AMalformedBlockIsRefusedBeforeAnythingIsMade) {
   form_object(g).selected = 1;
   window_set_current(ts(), src, 0);
   std::vector<ClipObject> good;
-  ASSERT_EQ(clip_collect_controls(text_state(), &good), 0);
+  ASSERT_EQ(clip_collect_controls(ts(), &good), 0);
   struct Case {
     const char* name;
     void (*spoil)(std::vector<ClipObject>&);
@@ -445,7 +445,7 @@ TEST_F(ClipCtl, AFailedPasteKeepsWhatItMade) {
     EXPECT_EQ(made.size(), c.left);
     EXPECT_EQ(kids(dst).size(), c.left < 2 ? 1u : 2u);
     EXPECT_EQ(name_of(kids(dst)[0]), "one");
-    EXPECT_EQ(object_current(text_state()), dst);
+    EXPECT_EQ(object_current(ts()), dst);
   }
 }
 
@@ -501,7 +501,7 @@ class ClipCtlEvents : public keytest::KeyTest {
                            if (on_raise) on_raise(t, e);
                          });
     on_raise = nullptr;
-    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
     keytest::Mod mod;
     mod.command("noop");
     mod.op("return");
@@ -515,7 +515,7 @@ class ClipCtlEvents : public keytest::KeyTest {
   void TearDown() override {
     obj_set_event_runner(forms_of(interp_current()), nullptr);
     clip_put(interp_current(), {});  // an empty clipboard
-    objects_shutdown(forms_of(interp_current()), text_state());
+    objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
   }
   static WindowObject* make(WindowObject* parent, int32_t type, bool design) {
@@ -548,7 +548,7 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
   ASSERT_EQ(clip_read_controls(clip_write_controls([&] {
                                  window_set_current(ts(), src, 0);
                                  std::vector<ClipObject> o;
-                                 EXPECT_EQ(clip_collect_controls(text_state(), &o), 0);
+                                 EXPECT_EQ(clip_collect_controls(ts(), &o), 0);
                                  return o;
                                }()),
                                &objects),
@@ -588,7 +588,7 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
   }
   window_set_current(ts(), src, 0);
   std::vector<ClipObject> objects;
-  ASSERT_EQ(clip_collect_controls(text_state(), &objects), 0);
+  ASSERT_EQ(clip_collect_controls(ts(), &objects), 0);
   ASSERT_EQ(objects.size(), 3u);
   g_closing = make(nullptr, kObjForm, false);
   const int32_t last = obj_last_id();
@@ -617,7 +617,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     clip_put(interp_current(), {});  // an empty clipboard
     obj_set_event_runner(forms_of(interp_current()), nullptr);
-    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
     const std::vector<uint8_t> state = slurp_bytes(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu");
     ASSERT_FALSE(state.empty()) << "the build makes app/zorvex.stu";
     window_link_edit_list(ts(), editor(""));
@@ -625,7 +625,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
   }
   void TearDown() override {
     clip_put(interp_current(), {});  // an empty clipboard
-    objects_shutdown(forms_of(interp_current()), text_state());
+    objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
   }
   static WindowObject* make(WindowObject* parent, int32_t type) {

@@ -37,7 +37,7 @@ class CommandPermission : public keytest::KeyTest {
       mod.op("return");
     }
     boot(mod);
-    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
     edit_ = window_object(editor("some text\n"));
     obj_type_editor_window(edit_);  // a child of the frame, as the window layer makes them
     ASSERT_EQ(form_object(obj_frame_object()).first_child, edit_);
@@ -46,7 +46,7 @@ class CommandPermission : public keytest::KeyTest {
     obj_set_type(cmdline_, kObjText);
   }
   void TearDown() override {
-    objects_shutdown(forms_of(interp_current()), text_state());
+    objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
   }
   // Runs a line as the command line's built-in does, with cur current.
@@ -122,7 +122,7 @@ TEST_F(CommandPermission, FromTheCommandLineACommandRunsAsTheEditWindow) {
   EXPECT_EQ(typed(cmdline_, "read-only-ok"), 0);
   EXPECT_EQ(edit_->view->column, 9) << "it ran as the edit window";
   EXPECT_EQ(cmdline_->view->column, 0);
-  EXPECT_EQ(object_current(text_state()), cmdline_) << "the command line is current again";
+  EXPECT_EQ(object_current(ts()), cmdline_) << "the command line is current again";
   // One that works on the command line runs there, unchecked.
   EXPECT_EQ(typed(cmdline_, "on-cmdline"), 0);
   EXPECT_EQ(cmdline_->view->column, 5);

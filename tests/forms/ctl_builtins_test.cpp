@@ -347,21 +347,21 @@ WindowObject* editor = nullptr;
 
 TEST_F(CtlBuiltins, FocusMovesBetweenCommandLineAndEditor) {
   open("text\n");
-  editor = object_current(text_state());
+  editor = object_current(ts());
   view_->owner = editor->handle;  // an editor window's view is its own
   obj_type_editor_window(editor);
   ASSERT_TRUE(obj_is_frame_child(editor));
   const Out first = call("toggle_cmdline_focus", {});
   EXPECT_EQ(0, first.stop);
   EXPECT_EQ(0, first.raised);
-  EXPECT_EQ(obj_command_line(), object_current(text_state()));
+  EXPECT_EQ(obj_command_line(), object_current(ts()));
   EXPECT_EQ(0x2014u, redraw_bits(ts()) & 0x2014u);
   call("toggle_cmdline_focus", {});
-  EXPECT_EQ(editor, object_current(text_state())) << "twice returns to the editor window";
+  EXPECT_EQ(editor, object_current(ts())) << "twice returns to the editor window";
   call("focus_cmdline", {});
-  EXPECT_EQ(obj_command_line(), object_current(text_state()));
+  EXPECT_EQ(obj_command_line(), object_current(ts()));
   call("focus_edit_window", {});
-  EXPECT_EQ(editor, object_current(text_state()));
+  EXPECT_EQ(editor, object_current(ts()));
   // Another text box, or a form outside the frame, may not move the focus.
   text_box();
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, call("focus_cmdline", {}).stop);

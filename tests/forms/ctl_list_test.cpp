@@ -51,10 +51,10 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   window_set_current(ts(), f, 0);
   const int before = buf_live_count(ts());
 
-  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
-  ASSERT_EQ(list_create_buffer(text_state(), text_list), 0);
-  ASSERT_EQ(list_create_buffer(text_state(), label), 0);
-  EXPECT_EQ(object_current(text_state()), f) << "the current object stays";
+  ASSERT_EQ(list_create_buffer(ts(), list), 0);
+  ASSERT_EQ(list_create_buffer(ts(), text_list), 0);
+  ASSERT_EQ(list_create_buffer(ts(), label), 0);
+  EXPECT_EQ(object_current(ts()), f) << "the current object stays";
   EXPECT_EQ(buf_live_count(ts()), before + 2);
   EXPECT_EQ(label->view, nullptr) << "only lists get one";
   ASSERT_NE(list->view, nullptr);
@@ -70,7 +70,7 @@ TEST_F(ListBuffer, AListGetsAHiddenBufferOfItsOwn) {
   EXPECT_TRUE(items(list).empty()) << "a list starts without items";
   EXPECT_EQ(items(text_list), std::vector<std::string>{""}) << "a text window keeps its first line";
 
-  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
+  ASSERT_EQ(list_create_buffer(ts(), list), 0);
   EXPECT_EQ(list->view->buffer, b) << "a list that has one keeps it";
   EXPECT_EQ(buf_live_count(ts()), before + 2);
 }
@@ -79,7 +79,7 @@ TEST_F(ListBuffer, MacrosAddRemoveAndChooseItems) {
   frame();
   WindowObject* f = form();
   WindowObject* list = control(f, kObjList);
-  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
+  ASSERT_EQ(list_create_buffer(ts(), list), 0);
   for (const char* item : {"alpha", "beta", "gamma", "delta"}) EXPECT_EQ(on(list, "insert_line", {item}).raised, 0);
   EXPECT_EQ(items(list), (std::vector<std::string>{"alpha", "beta", "gamma", "delta"}));
 
@@ -93,7 +93,7 @@ TEST_F(ListBuffer, MacrosAddRemoveAndChooseItems) {
   EXPECT_EQ(items(list), (std::vector<std::string>{"alpha", "gamma", "omega", "delta"}))
       << "an item goes after the chosen one";
 
-  list_clear(text_state(), list);
+  list_clear(ts(), list);
   EXPECT_TRUE(items(list).empty());
   EXPECT_EQ(on(list, "insert_line", {"again"}).raised, 0);
   EXPECT_EQ(items(list), std::vector<std::string>{"again"});
@@ -111,8 +111,8 @@ TEST_F(ListBuffer, TheBufferGoesWithItsList) {
   WindowObject* f = form();
   WindowObject* first = control(f, kObjList);
   WindowObject* second = control(f, kObjList);
-  ASSERT_EQ(list_create_buffer(text_state(), first), 0);
-  ASSERT_EQ(list_create_buffer(text_state(), second), 0);
+  ASSERT_EQ(list_create_buffer(ts(), first), 0);
+  ASSERT_EQ(list_create_buffer(ts(), second), 0);
   const int32_t second_buffer = second->view->buffer->handle;
   ASSERT_EQ(buf_live_count(ts()), base + 2);
 

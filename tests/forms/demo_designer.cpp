@@ -81,7 +81,7 @@ int main(int, char**) {
   interp_current().keys = &keys;
   text_engine_init(ts);
   xfInitX(xf());
-  if (objects_init(forms_of(interp_current()), text_state(), 1024, 768) != 0) return 2;
+  if (objects_init(forms_of(interp_current()), ts, 1024, 768) != 0) return 2;
   screen_metrics().twips_x = screen_metrics().twips_y = 15;
   designer_init_metrics(forms_of(interp_current()));      // handles of 5 pixels
   le::put_u32(settings_live().data() + SET_GRID_X, 150);  // a grid of 10 pixels
@@ -93,7 +93,7 @@ int main(int, char**) {
   ops.repaint = repaint;
   native_set_table(forms_of(interp_current()), {&ops, &ops, &ops});
   ctl_register_classes(winsys_of(interp_current()));
-  WindowObject* form = window_new_child(text_state(), nullptr);  // id 4
+  WindowObject* form = window_new_child(ts, nullptr);  // id 4
   obj_set_type(form, kObjForm);
   ctl_prop_set(form, Prop::BackColour, 0xC0C0C0);
   ctl_prop_set(form, Prop::ScaleMode, 3);  // its controls in pixels
@@ -105,7 +105,7 @@ int main(int, char**) {
   form_object(form).frame_window = frame;
   form_object(form).client_window = client;
   for (const Spec& s : kControls) {
-    WindowObject* c = window_new_child(text_state(), form);
+    WindowObject* c = window_new_child(ts, form);
     obj_set_type(c, s.type);
     ctl_prop_set(c, Prop::Left, s.x);
     ctl_prop_set(c, Prop::Top, s.y);

@@ -122,10 +122,10 @@ int main(int argc, char** argv) {
   const bool macros = argc > 1;
   if (macros && !start_macros(argv[1])) return 6;
   xfInitX(xf());
-  if (objects_init(forms_of(interp_current()), text_state(), 1024, 768) != 0) return 2;
+  if (objects_init(forms_of(in), in.text, 1024, 768) != 0) return 2;
   ctl_register_classes(winsys_of(interp_current()));
   ctl_set_event_raiser(forms_of(interp_current()), print_event);
-  WindowObject* form = window_new_child(text_state(), nullptr);  // id 4
+  WindowObject* form = window_new_child(in.text, nullptr);  // id 4
   obj_set_type(form, kObjForm);
   ctl_prop_set(form, Prop::ScaleMode, 3);  // the controls are placed in pixels
   ctl_prop_set(form, Prop::BackColour, 0xC0C0C0);
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   form_object(form).frame_window = frame;
   form_object(form).client_window = client;
   for (const Spec& s : kControls) {
-    WindowObject* c = window_new_child(text_state(), form);
+    WindowObject* c = window_new_child(in.text, form);
     obj_set_type(c, s.type);
     ctl_prop_set(c, Prop::Left, s.x);
     ctl_prop_set(c, Prop::Top, s.y);

@@ -54,11 +54,12 @@ void status_run_field_command(std::string_view command) {
 }
 
 int main(int, char**) {
+  TextState& ts = text_state();
   DisplayState& ds = display_of(interp_current());
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  text_engine_init(text_state());
+  text_engine_init(ts);
   xfInitX(xf());
-  if (objects_init(forms_of(interp_current()), text_state(), 1024, 768) != 0) return 2;
+  if (objects_init(forms_of(interp_current()), ts, 1024, 768) != 0) return 2;
   colour_pair_set(ds, 4, ColourPair{0x000000, 0x80FFFF});
   colour_pair_set(ds, 5, ColourPair{0x000000, 0xE0FFE0});
   WinRegisterClass(xf(), "zx_lines", client_proc, 0, 0);

@@ -40,12 +40,12 @@ class FormsTest : public bitest::BufferBuiltinTest {
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     viewtest::install();
     editor_options_apply();  // the fresh options' copies below
-    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
   }
   void TearDown() override {
-    native_set_table(forms_of(interp_current()), kNativeHeadlessTable);  // the objects go without their windows
+    native_set_table(forms_of(interp_), kNativeHeadlessTable);  // the objects go without their windows
     obj_timer_free_all(forms_of(interp_));
-    objects_shutdown(forms_of(interp_current()), text_state());
+    objects_shutdown(forms_of(interp_), ts());
     BufferBuiltinTest::TearDown();
   }
 
@@ -64,13 +64,13 @@ class FormsTest : public bitest::BufferBuiltinTest {
   }
   // A form under the frame (a top-level form) and a control in it.
   WindowObject* form(int32_t scale = 1) {
-    WindowObject* f = window_new_child(text_state(), nullptr);
+    WindowObject* f = window_new_child(ts(), nullptr);
     obj_set_type(f, kObjForm);
     prop_set_field(form_object(f).props, Prop::ScaleMode, static_cast<uint32_t>(scale));
     return f;
   }
   WindowObject* control(WindowObject* parent, int32_t type) {
-    WindowObject* c = window_new_child(text_state(), parent);
+    WindowObject* c = window_new_child(ts(), parent);
     obj_set_type(c, type);
     return c;
   }

@@ -78,7 +78,7 @@ class InputTranslate : public KeyTest {
     xf_set_event_source(xf(), XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     editor_options_apply();
-    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
     Mod mod;
     mod.global("menus");
     mod.command("noop");
@@ -100,7 +100,7 @@ class InputTranslate : public KeyTest {
   void TearDown() override {
     evt_clear_break();
     sys_.reset();  // the case's windows go here
-    objects_shutdown(forms_of(interp_current()), text_state());
+    objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
   }
   static XfWindow* make_window() {
@@ -112,7 +112,7 @@ class InputTranslate : public KeyTest {
   // editor window.
   void aim_at(WindowObject* obj) {
     for (int32_t id = 1; id < window_table_count(ts()); ++id)
-      if (WindowObject* o = object_record(text_state(), id); o && form_object(o).client_window == a)
+      if (WindowObject* o = object_record(ts(), id); o && form_object(o).client_window == a)
         form_object(o).client_window = nullptr;
     if (obj) form_object(obj).client_window = a;
     fakes.active_editor = obj;
@@ -265,7 +265,7 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   EXPECT_EQ(key(XK_F10, 0, a, kMenuOwnObject), kInputEvent);
   EXPECT_EQ(menu_activations(), 0);
   // An MDI child is asked even without a menu.
-  WindowObject* child = window_new_child(text_state(), nullptr);
+  WindowObject* child = window_new_child(ts(), nullptr);
   obj_set_type(child, kObjForm);
   form_object(child).parent = obj_frame_object();  // an MDI child form
   prop_set_field(form_object(child).props, Prop::EventTable, name_find("other", NF_EVENT_TABLE));

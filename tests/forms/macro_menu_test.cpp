@@ -686,7 +686,7 @@ TEST_F(MenuResources, DamagedRingsAreRefusedNotFollowed) {
 TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
   WindowObject* f = form();                                    // current: a form of its own may carry a bar
   prop_set_field(form_object(f).props, Prop::BorderStyle, 2);  // a sizable border
-  ASSERT_EQ(object_current(text_state()), f);
+  ASSERT_EQ(object_current(ts()), f);
   const int64_t res = menu_resource_create("bi-menu");
   ASSERT_GT(res, 0);
   const std::string r = std::to_string(res);
@@ -774,7 +774,7 @@ TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
   prop_set_field(form_object(f).props, Prop::BorderStyle, 3);
   EXPECT_EQ(call("set_object_menu", {m}).rc, std::to_string(ERR_BORDER_NO_MENUS));
   WindowObject* check = control(f, kObjCheck);
-  ASSERT_EQ(object_current(text_state()), check);
+  ASSERT_EQ(object_current(ts()), check);
   EXPECT_NE(call("set_object_menu", {m}).stop, 0);
   EXPECT_NE(call("load_menu", {r}).stop, 0);
 }

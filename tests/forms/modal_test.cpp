@@ -51,7 +51,7 @@ TEST_F(Modal, ShowModalRefusals) {
   frame();
   WindowObject* f = shown_form();
   WindowObject* c = control(f, kObjCommand);
-  WindowObject* editor = window_new_child(text_state(), nullptr);
+  WindowObject* editor = window_new_child(ts(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();  // an editor window
   WindowObject* modal = shown_form();
@@ -129,7 +129,7 @@ TEST_F(Modal, FindModalAndEnableAll) {
   WindowObject* hidden = form();  // property 11 = 0: left alone
   prop_set_field(form_object(hidden).props, Prop::Visible, 0);
   prop_set_field(form_object(hidden).props, Prop::Enabled, 1);
-  WindowObject* editor = window_new_child(text_state(), nullptr);
+  WindowObject* editor = window_new_child(ts(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();
   prop_set_field(form_object(editor).props, Prop::Visible, 1),
@@ -230,7 +230,7 @@ TEST_F(Modal, EndModalRulesAndTheOuterFormComesBack) {
   EXPECT_TRUE(done) << "the loop is told to end";
   EXPECT_EQ(form_object(inner).modal_level, 0);
   EXPECT_EQ(forms_of(interp_current()).modal.result, "picked");
-  EXPECT_EQ(object_current(text_state()), outer) << "the outer modal form is usable again";
+  EXPECT_EQ(object_current(ts()), outer) << "the outer modal form is usable again";
   EXPECT_EQ(enabled(outer), 1);
   EXPECT_EQ(prop_field_value(form_object(outer).props, Prop::Visible), 1);
   EXPECT_EQ(call("end_modal", {}).raised, 0);
@@ -250,7 +250,7 @@ TEST_F(Modal, EndAllModalClosesEveryModalForm) {
   EXPECT_EQ(call("end_all_modal", {"all"}).raised, 0);
   for (int32_t i : ids) EXPECT_EQ(obj_get(i), nullptr);
   EXPECT_EQ(obj_get(keep->handle), keep);
-  EXPECT_EQ(object_current(text_state()), keep);
+  EXPECT_EQ(object_current(ts()), keep);
   EXPECT_EQ(enabled(keep), 1);
   EXPECT_EQ(forms_of(interp_current()).modal.result, "all");
 }
@@ -274,7 +274,7 @@ TEST_F(Modal, CloseWithResultRules) {
   EXPECT_EQ(prop_field_value(form_object(inner).props, Prop::Visible), 0);
   EXPECT_EQ(form_object(inner).modal_level, 0);
   EXPECT_TRUE(done);
-  EXPECT_EQ(object_current(text_state()), outer) << "the form below becomes current";
+  EXPECT_EQ(object_current(ts()), outer) << "the form below becomes current";
   // With the close flag it goes.
   window_set_current(ts(), outer, 0);
   const int32_t oid = outer->handle;

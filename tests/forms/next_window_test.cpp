@@ -14,12 +14,12 @@ class NextWindowBi : public TextBiTest {};
 
 TEST_F(NextWindowBi, NextWindowWalksTheRingSkippingHiddenWindows) {
   open("a\n", "a.txt");
-  WindowObject* one = object_current(text_state());
-  WindowObject* two = object_alloc(text_state());
+  WindowObject* one = object_current(ts());
+  WindowObject* two = object_alloc(ts());
   two->rows = 25;
   window_set_current(ts(), two, 0);
   open("b\n", "b.txt");
-  WindowObject* three = object_alloc(text_state());
+  WindowObject* three = object_alloc(ts());
   three->rows = 25;
   window_set_current(ts(), three, 0);
   open("c\n", "c.txt");
@@ -28,7 +28,7 @@ TEST_F(NextWindowBi, NextWindowWalksTheRingSkippingHiddenWindows) {
   WindowObject* ring[] = {one, two, three};
   for (int i = 0; i < 3; ++i)
     form_object(ring[i]).next = ring[(i + 1) % 3], form_object(ring[i]).prev = ring[(i + 2) % 3];
-  WindowObject* other = object_alloc(text_state());
+  WindowObject* other = object_alloc(ts());
   other->rows = 25;
   window_set_current(ts(), other, 0);
   open("d\n", "d.txt");
@@ -36,13 +36,13 @@ TEST_F(NextWindowBi, NextWindowWalksTheRingSkippingHiddenWindows) {
   window_set_current(ts(), three, 0);
   two->flags |= kWinHidden;
   run("next_window 0");
-  EXPECT_EQ(one, object_current(text_state()));
+  EXPECT_EQ(one, object_current(ts()));
   run("next_window 0");
-  EXPECT_EQ(three, object_current(text_state())) << "the hidden window is skipped";
+  EXPECT_EQ(three, object_current(ts())) << "the hidden window is skipped";
   run("prev_window 0");
-  EXPECT_EQ(one, object_current(text_state()));
+  EXPECT_EQ(one, object_current(ts()));
   run("push_const \"H\"\nnext_window 1");
-  EXPECT_EQ(two, object_current(text_state()));
+  EXPECT_EQ(two, object_current(ts()));
   one->group = 1;
   three->group = 2;
   const Outcome o = run("next_window_number\nassign $out");

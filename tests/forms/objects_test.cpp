@@ -39,7 +39,7 @@ TEST_F(Objects, CreationRefusals) {
   frame();
   WindowObject* f = form();
   const std::string fid = std::to_string(f->handle);
-  WindowObject* editor = window_new_child(text_state(), nullptr);
+  WindowObject* editor = window_new_child(ts(), nullptr);
   form_object(editor).parent = frame();  // an editor window: the frame's child
   const std::string eid = std::to_string(editor->handle);
   struct Case {
@@ -75,7 +75,7 @@ TEST_F(Objects, CreatesFormsAndControls) {
   ASSERT_EQ(o.raised, 0);
   WindowObject* f = obj_get(std::stoi(o.rc));
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(object_current(text_state()), f);
+  EXPECT_EQ(object_current(ts()), f);
   EXPECT_EQ(form_object(f).parent, nullptr) << "a form on the frame is top level";
   EXPECT_EQ(f->type, kObjForm);
   EXPECT_EQ(form_object(f).props.type, kObjForm);
@@ -180,7 +180,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   EXPECT_EQ(form_object(b).redraw_on, 1);
 
   // A record the text engine frees and hands out again, the forms never told.
-  WindowObject* c = object_alloc(text_state());
+  WindowObject* c = object_alloc(ts());
   ASSERT_NE(c, nullptr);
   const int32_t cid = c->handle;
   obj_set_type(c, kObjLabel);
@@ -188,7 +188,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
   form_object(c).parent = f;
   obj_free_strings(c);
   window_free_record(ts(), c);
-  WindowObject* d = object_alloc(text_state());
+  WindowObject* d = object_alloc(ts());
   ASSERT_EQ(d->handle, cid);
   EXPECT_EQ(form_object(d).props.type, 0);
   EXPECT_EQ(form_object(d).parent, nullptr);
@@ -207,10 +207,10 @@ TEST_F(Objects, NoFormsRecordOutlivesTheShutdown) {
   form_object(a).first_child = f;
   const int32_t handle = a->handle;
   const uint32_t serial = a->serial;
-  objects_shutdown(forms_of(interp_current()), text_state());
+  objects_shutdown(forms_of(interp_current()), ts());
   texttest::FreshTextState text;
-  WindowObject* later = object_alloc(text_state());
-  while (later && later->handle < handle) later = object_alloc(text_state());
+  WindowObject* later = object_alloc(text.state());
+  while (later && later->handle < handle) later = object_alloc(text.state());
   ASSERT_NE(later, nullptr);
   ASSERT_EQ(later->handle, handle);
   EXPECT_EQ(later->serial, serial) << "the same handle and serial as the former object";
@@ -247,9 +247,9 @@ TEST_F(Objects, TheCurrentObjectClosedHandsOverToItsPreviousSibling) {
   WindowObject* b = control(f, kObjText);
   window_set_current(ts(), b, 0);
   EXPECT_EQ(obj_destroy(interp_current(), b), 0);
-  EXPECT_EQ(object_current(text_state()), a);
+  EXPECT_EQ(object_current(ts()), a);
   EXPECT_EQ(obj_destroy(interp_current(), a), 0);
-  EXPECT_EQ(object_current(text_state()), f);
+  EXPECT_EQ(object_current(ts()), f);
 }
 
 // A window that first shows a buffer becomes an editor window under the
@@ -259,13 +259,13 @@ TEST_F(Objects, TheCurrentObjectClosedHandsOverToItsPreviousSibling) {
 TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   frame();
   open("one\n");
-  WindowObject* w = object_current(text_state());
+  WindowObject* w = object_current(ts());
   EXPECT_EQ(form_object(w).props.type, kObjForm);
   EXPECT_EQ(form_object(w).parent, obj_frame_object());
   const int32_t id = w->handle;
   EXPECT_EQ(view_quit(ts()), 0);
   EXPECT_EQ(obj_get(id), nullptr) << "the window went with its last view";
-  EXPECT_EQ(object_edit_head(text_state()), nullptr);
+  EXPECT_EQ(object_edit_head(ts()), nullptr);
 
   WindowObject* cl = obj_command_line();
   window_set_current(ts(), cl, 0);
@@ -273,7 +273,7 @@ TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   EXPECT_EQ(form_object(cl).props.type, kObjText);
   EXPECT_EQ(form_object(cl).parent, nullptr);
 
-  WindowObject* hidden = window_new_child(text_state(), nullptr);
+  WindowObject* hidden = window_new_child(ts(), nullptr);
   hidden->flags |= kWinHidden;
   window_set_current(ts(), hidden, 0);
   ASSERT_EQ(view_attach_buffer(ts(), pos_record(ts(), buf_->own_pos), buf_, nullptr, 0, false), 0);
@@ -323,7 +323,7 @@ TEST_F(Objects, UnitsAndContainers) {
   EXPECT_EQ(obj_container_unit(c, kContainerHandle), f->handle);
   EXPECT_EQ(obj_container_unit(f, kContainerScale), 1) << "a free form works in twips";
   EXPECT_EQ(obj_container_unit(f, kContainerHandle), 0);
-  WindowObject* editor = window_new_child(text_state(), nullptr);
+  WindowObject* editor = window_new_child(ts(), nullptr);
   form_object(editor).parent = frame();
   obj_set_type(editor, kObjForm);
   EXPECT_EQ(obj_container_unit(editor, kContainerScale), 3);
@@ -439,7 +439,7 @@ TEST_F(ControlNames, FollowRenamesAndClosesAndOnlyFreeForms) {
   form_object(f).mdi_form = 1;
   EXPECT_EQ(find("renamed"), 0);
   form_object(f).mdi_form = 0;
-  WindowObject* editor = window_new_child(text_state(), nullptr);
+  WindowObject* editor = window_new_child(ts(), nullptr);
   form_object(editor).parent = frame();  // an editor window: the frame's child
   obj_set_type(editor, kObjForm);
   WindowObject* inside = control(editor, kObjText);

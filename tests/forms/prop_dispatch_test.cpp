@@ -153,7 +153,7 @@ TEST_F(Dispatch, OpcodeStackRules) {
       },
       true);
   EXPECT_EQ(o.value, "Case");
-  EXPECT_EQ(object_current(text_state()), f);
+  EXPECT_EQ(object_current(ts()), f);
   // A value that is not a number changes nothing.
   EXPECT_EQ(set(c->handle, 42, "x1").raised, ERR_INVALID_NUMBER_ARGUMENT);
   EXPECT_EQ(read(c, 42), "1");
@@ -205,7 +205,7 @@ TEST_F(Dispatch, WithObjectAroundACall) {
       true);
   EXPECT_EQ(o.raised, 0);
   EXPECT_EQ(o.value, "inner!");
-  EXPECT_EQ(object_current(text_state()), f);
+  EXPECT_EQ(object_current(ts()), f);
 }
 
 TEST_F(Dispatch, DesignChangedMarks) {
@@ -285,7 +285,7 @@ TEST_F(Dispatch, SetterRulesAndRefusals) {
     }
   }
   EXPECT_EQ(prop_block_string(form_object(chk).props, Prop::Name), "my-box") << "stored with '-'";
-  EXPECT_EQ(obj_find_by_name(text_state(), "MY_BOX"), chk);
+  EXPECT_EQ(obj_find_by_name(ts(), "MY_BOX"), chk);
   // One default button per form.
   set(b1->handle, 1, "1");
   set(b2->handle, 1, "1");

@@ -17,7 +17,7 @@ class ViewProps : public FormsTest {
  protected:
   WindowObject* editor(const std::string& text, int32_t line = 1) {
     open(text, line, 0);
-    WindowObject* w = object_current(text_state());
+    WindowObject* w = object_current(ts());
     obj_type_editor_window(w);
     w->line_height = 16;
     return w;

@@ -43,7 +43,7 @@ class Routing : public KeyTest {
                            routed.push_back({t->handle, e, std::vector<std::string>(a.begin(), a.end())});
                            if (on_raise) on_raise(t, e);
                          });
-    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
     Mod mod;
     mod.command("noop");
     mod.op("return");
@@ -71,7 +71,7 @@ class Routing : public KeyTest {
   }
   void TearDown() override {
     obj_set_event_runner(forms_of(interp_current()), nullptr);
-    objects_shutdown(forms_of(interp_current()), text_state());
+    objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
   }
   static int32_t table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }

@@ -19,10 +19,10 @@ class StartupFirstChild : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_EQ(objects_init(forms_of(interp_current()), text_state(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
   }
   void TearDown() override {
-    objects_shutdown(forms_of(interp_current()), text_state());
+    objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
   }
 };
@@ -34,7 +34,7 @@ TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
   obj_type_editor_window(child);
   WindowObject* other = window_object(editor("other\n"));
   ASSERT_EQ(startup_first_child(), child);
-  ASSERT_EQ(object_current(text_state()), other);
+  ASSERT_EQ(object_current(ts()), other);
   // A state whose "-firstinit" goes to the end of the current line.
   keytest::Mod mod;
   mod.command("-firstinit");
@@ -51,7 +51,7 @@ TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
   EXPECT_TRUE(vmtest::shown.empty());
   EXPECT_EQ(child->view->column, 5) << "it ran in the first child";
   EXPECT_EQ(other->view->column, 0);
-  EXPECT_EQ(object_current(text_state()), other) << "current again after the call";
+  EXPECT_EQ(object_current(ts()), other) << "current again after the call";
 }
 
 }  // namespace

@@ -143,9 +143,9 @@ TEST_F(Templates, SaveNumbersRecordsInTabOrder) {
   EXPECT_EQ(r[0].strings.at(29), "Find text");
   EXPECT_EQ(r[1].strings.at(52), "abc");
   EXPECT_EQ(r[1].strings.at(25), "tagged");
-  EXPECT_EQ(prop_get_field(form_object(obj_get(object_current(text_state())->handle)).props, Prop::Width), 3000u)
+  EXPECT_EQ(prop_get_field(form_object(obj_get(object_current(ts())->handle)).props, Prop::Width), 3000u)
       << "no frame parts headless";
-  EXPECT_EQ(form_object(object_current(text_state())).template_index, h >> 16) << "the form keeps its template";
+  EXPECT_EQ(form_object(object_current(ts())).template_index, h >> 16) << "the form keeps its template";
 }
 
 TEST_F(Templates, OneControlGivesTwoRecords) {
@@ -176,7 +176,7 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->type, kObjForm);
   EXPECT_EQ(form_object(made).template_index, static_cast<int32_t>(index));
-  EXPECT_EQ(object_current(text_state()), made) << "a visible form becomes current";
+  EXPECT_EQ(object_current(ts()), made) << "a visible form becomes current";
   EXPECT_EQ(read(made, 29), "Find text");
   int32_t count = 0;
   obj_visit_preorder(
@@ -206,7 +206,7 @@ TEST_F(Templates, ShowOneControlAndHidden) {
   WindowObject* hidden = obj_get(std::stoi(o.value));
   ASSERT_NE(hidden, nullptr);
   EXPECT_EQ(prop_get_field(form_object(hidden).props, Prop::Visible), 0u);
-  EXPECT_NE(object_current(text_state()), hidden) << "a hidden form leaves the parent current";
+  EXPECT_NE(object_current(ts()), hidden) << "a hidden form leaves the parent current";
 }
 
 TEST_F(Templates, SaveRefusals) {
@@ -352,7 +352,7 @@ TEST_F(Templates, ReapplyEmptiesTheLists) {
       },
       true);
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list_create_buffer(text_state(), list), 0);
+  ASSERT_EQ(list_create_buffer(ts(), list), 0);
   auto lines = [this, list] {
     line_flush_current(ts());
     int32_t total = -1;
@@ -399,7 +399,7 @@ TEST_F(Templates, LastMdiFormLoadsTemplate) {
   window_set_current(ts(), f, 0);
   ASSERT_EQ(set(160, std::to_string(h >> 16)).raised, 0);
   EXPECT_NE(form_object(f).last_mdi_form, made->handle) << "another form of the same template";
-  EXPECT_EQ(object_current(text_state()), obj_get(form_object(f).last_mdi_form));
+  EXPECT_EQ(object_current(ts()), obj_get(form_object(f).last_mdi_form));
 }
 
 // ---- storing ----

@@ -249,7 +249,7 @@ TEST_F(KbdMacro, KeyinLinesJoinWhileShorterThan75) {
   BufferRec* target = new_buffer("long.e");
   kbdmac_set_target(target);
   editor("\n");
-  for (int i = 0; i < 70; ++i) kbdmac_record_char(text_state(), 'a');
+  for (int i = 0; i < 70; ++i) kbdmac_record_char(ts(), 'a');
   const std::vector<std::string> lines = storetest::lines_forward(target);
   ASSERT_EQ(lines.size(), 3u);  // after the new buffer's empty line
   EXPECT_EQ(lines[1], "keyin '" + std::string(67, 'a') + "'");

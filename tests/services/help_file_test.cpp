@@ -198,25 +198,27 @@ TEST_F(HelpFileTest, EscapeTable) {
 }
 
 TEST_F(HelpFileTest, TrailerOnlyFilesAndVersions) {
+  TextState& ts = text_state();
   std::vector<uint8_t> f(80, 0);
   le::put_u32(f.data(), 1000);
   le::put_u32(f.data() + 4, 0xFFFFFFFF);
-  ASSERT_EQ(0, help_load_file(text_state(), v_, save(f)));
+  ASSERT_EQ(0, help_load_file(ts, v_, save(f)));
   EXPECT_TRUE(v_.topics.empty());
   EXPECT_EQ(0xFFFFFFFFu, v_.trailer[HT_START_KEYWORD]);
   EXPECT_EQ(ERR_READING_FILE, help_read_topic_text(v_, 0));
   le::put_u32(f.data(), 999);
-  EXPECT_EQ(1, help_load_file(text_state(), v_, save(f)));
+  EXPECT_EQ(1, help_load_file(ts, v_, save(f)));
   EXPECT_FALSE(help_is_open(v_));
   EXPECT_TRUE(v_.name.empty());
-  EXPECT_EQ(ERR_READING_FILE, help_load_file(text_state(), v_, save(std::vector<uint8_t>(79, 0))));
-  EXPECT_EQ(ERR_FILE_NOT_FOUND, help_load_file(text_state(), v_, dir_ / "none.hlp"));
+  EXPECT_EQ(ERR_READING_FILE, help_load_file(ts, v_, save(std::vector<uint8_t>(79, 0))));
+  EXPECT_EQ(ERR_FILE_NOT_FOUND, help_load_file(ts, v_, dir_ / "none.hlp"));
   EXPECT_FALSE(help_is_open(v_));
 }
 
 // Whatever else stands under a help file's name gives an error at once,
 // and the viewer holds no file afterwards.
 TEST_F(HelpFileTest, SpecialFilesInPlaceOfTheHelpFileGiveAnErrorAtOnce) {
+  TextState& ts = text_state();
   struct Case {
     zvxtest::Special kind;
     ErrorCode want;
@@ -236,15 +238,16 @@ TEST_F(HelpFileTest, SpecialFilesInPlaceOfTheHelpFileGiveAnErrorAtOnce) {
       if (c.kind == s.kind) want = c.want;
     zvxtest::make_special(path, s.kind);
     zvxtest::Watchdog watch(std::string("help_load_file of ") + s.name);
-    EXPECT_EQ(want, help_load_file(text_state(), v_, path));
+    EXPECT_EQ(want, help_load_file(ts, v_, path));
     EXPECT_FALSE(help_is_open(v_));
   }
   // Past its bound a file is not even looked into.
   ASSERT_EQ(0, ::truncate(path.c_str(), (int64_t{64} << 20) + 1));
-  EXPECT_EQ(ERR_INSUFFICIENT_MEMORY, help_load_file(text_state(), v_, path));
+  EXPECT_EQ(ERR_INSUFFICIENT_MEMORY, help_load_file(ts, v_, path));
 }
 
 TEST_F(HelpFileTest, TablesOutsideTheFileAreRefused) {
+  TextState& ts = text_state();
   const std::vector<uint8_t> good = compile(kSource);
   struct Case {
     const char* what;
@@ -263,7 +266,7 @@ TEST_F(HelpFileTest, TablesOutsideTheFileAreRefused) {
   for (const auto& c : cases) {
     std::vector<uint8_t> f = good;
     set_word(f, c.word, c.value);
-    EXPECT_EQ(ERR_READING_FILE, help_load_file(text_state(), v_, save(f))) << c.what;
+    EXPECT_EQ(ERR_READING_FILE, help_load_file(ts, v_, save(f))) << c.what;
     EXPECT_FALSE(help_is_open(v_)) << c.what;
     EXPECT_TRUE(v_.topics.empty() && v_.fonts.empty() && v_.keywords.empty()) << c.what;
   }
@@ -271,7 +274,7 @@ TEST_F(HelpFileTest, TablesOutsideTheFileAreRefused) {
   std::vector<uint8_t> f = good;
   set_word(f, HT_RESERVED_COUNT, 20);
   set_word(f, HT_RESERVED_OFFSET, static_cast<uint32_t>(f.size() - 80));
-  EXPECT_EQ(0, help_load_file(text_state(), v_, save(f)));
+  EXPECT_EQ(0, help_load_file(ts, v_, save(f)));
   EXPECT_EQ(20u, v_.reserved.size());
 }
 
@@ -334,12 +337,13 @@ TEST_F(HelpFileTest, DamagedPicturesGiveNone) {
 }
 
 TEST_F(HelpFileTest, LoadingAgainClosesTheFirstFile) {
+  TextState& ts = text_state();
   const std::string a = save(compile(kSource), "a.hlp");
   const std::string b = save(compile("@topic Only\ntext\n"), "b.hlp");
-  ASSERT_EQ(0, help_load_file(text_state(), v_, a));
+  ASSERT_EQ(0, help_load_file(ts, v_, a));
   EXPECT_EQ(a, v_.name);
   const int repaints = v_.repaints;
-  ASSERT_EQ(0, help_load_file(text_state(), v_, b));
+  ASSERT_EQ(0, help_load_file(ts, v_, b));
   EXPECT_GT(v_.repaints, repaints);
   EXPECT_EQ(b, v_.name);
   ASSERT_EQ(1u, v_.topics.size());

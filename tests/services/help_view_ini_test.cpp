@@ -232,14 +232,14 @@ class HelpBuiltins : public textbi::TextBiTest {
     spelltest::write_file(hlp_, std::string(out.begin(), out.end()));
   }
   void TearDown() override {
-    objects_shutdown(forms_of(interp_current()), text_state());
+    objects_shutdown(forms_of(interp_current()), ts());
     TextBiTest::TearDown();
   }
   // A help control, made current.
   WindowObject* help_control() {
-    WindowObject* form = window_new_child(text_state(), nullptr);
+    WindowObject* form = window_new_child(ts(), nullptr);
     obj_set_type(form, kObjForm);
-    WindowObject* c = window_new_child(text_state(), form);
+    WindowObject* c = window_new_child(ts(), form);
     obj_set_type(c, kObjHelp);
     window_set_current(ts(), c, 0);
     return c;
@@ -252,7 +252,7 @@ class HelpBuiltins : public textbi::TextBiTest {
 };
 
 TEST_F(HelpBuiltins, OnAnotherObjectEachRaisesNotAllowed) {
-  WindowObject* form = window_new_child(text_state(), nullptr);
+  WindowObject* form = window_new_child(ts(), nullptr);
   obj_set_type(form, kObjForm);
   window_set_current(ts(), form, 0);
   const char* calls[] = {
@@ -319,7 +319,7 @@ TEST_F(HelpBuiltins, MouseOptionLetters) {
 TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   WindowObject* help = help_control();
   run(load_code());
-  WindowObject* list = window_new_child(text_state(), form_object(help).parent);
+  WindowObject* list = window_new_child(ts(), form_object(help).parent);
   window_set_current(ts(), list, 0);
   BufferRec* b = open("", "list.txt");
   ASSERT_NE(nullptr, b);
@@ -329,7 +329,7 @@ TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   textbi::Outcome o = run("  push_const \"" + id + "\"\n  helpview_list_keywords 1\n");
   EXPECT_EQ(0, o.stop);
   EXPECT_EQ("0", o.rc);
-  EXPECT_EQ(help, object_current(text_state()));  // restored
+  EXPECT_EQ(help, object_current(ts()));  // restored
   o = run("  push_const \"" + id + "\"\n  push_const \"shared\"\n  helpview_list_topics 2\n");
   EXPECT_EQ("0", o.rc);
   const std::string all = text_of(b);
@@ -339,9 +339,9 @@ TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   for (const int32_t bad : {999, form_object(help).parent->handle}) {
     o = run("  push_const \"" + std::to_string(bad) + "\"\n  helpview_list_keywords 1\n");
     EXPECT_EQ(ERR_INVALID_ARGUMENT, o.stop) << bad;
-    EXPECT_EQ(help, object_current(text_state()));
+    EXPECT_EQ(help, object_current(ts()));
   }
-  EXPECT_EQ(help, object_current(text_state()));
+  EXPECT_EQ(help, object_current(ts()));
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ class PrintBiTest : public textbi::TextBiTest {
     TextBiTest::SetUp();
     ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
     // A shown top-level form, which a job holds off while it runs.
-    form_ = window_new_child(text_state(), nullptr);
+    form_ = window_new_child(ts(), nullptr);
     obj_set_type(form_, kObjForm);
     ctl_prop_set(form_, Prop::Visible, 1);
     ctl_prop_set(form_, Prop::Enabled, 1);

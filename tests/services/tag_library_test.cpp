@@ -54,7 +54,7 @@ TEST_F(TagLibrary, AMacroLoadsCparseAndListsTheTagsOfItsBuffer) {
 // entries on the current window (an editor window of the forms).
 TEST_F(TagLibrary, AMacroSearchesForATagThroughTheLibrary) {
   open(kLibrarySource);
-  obj_type_editor_window(object_current(text_state()));
+  obj_type_editor_window(object_current(ts()));
   const textbi::Outcome o = run(R"(  push_const "cparse.dll"
   dll_load 1
   push_const "point"

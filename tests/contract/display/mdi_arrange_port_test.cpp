@@ -10,13 +10,14 @@
 namespace {
 
 TEST(MdiArrangePort, TheFrameObjectStaysWhateverIsArranged) {
+  TextState& ts = text_state();
   WindowObject* const frame = app_mdi_frame_object();
   app_mdi_tile(1);
   app_mdi_tile(2);
   app_mdi_cascade();
   app_mdi_arrange_icons();
-  app_mdi_save_child_layout(text_state(), 0);
-  app_mdi_save_child_layout(text_state(), 1);
+  app_mdi_save_child_layout(ts, 0);
+  app_mdi_save_child_layout(ts, 1);
   EXPECT_EQ(frame, app_mdi_frame_object());
 }
 

@@ -18,8 +18,8 @@ TEST(RefreshPort, WithNothingShownEveryRequestReturns) {
   refresh_screen();
   WindowObject form{};
   form.type = 2;  // no view, no field: nothing follows a cursor
-  refresh_scroll_to_cursor(text_state(), &form);
-  refresh_scroll_to_cursor(text_state(), nullptr);
+  refresh_scroll_to_cursor(text.state(), &form);
+  refresh_scroll_to_cursor(text.state(), nullptr);
   EXPECT_EQ(nullptr, refresh_editor_display(&form)) << "a form has no editor display";
   EXPECT_EQ(nullptr, refresh_editor_display(nullptr));
   EXPECT_EQ(bits, redraw_bits(text.state())) << "nothing scrolled, so nothing to redraw";

@@ -20,7 +20,7 @@ TEST(StatusClickPort, WithNoEditorWindowAClickRunsNothing) {
 #ifdef ZVX_CONTRACT_real
   texttest::FreshTextState text;  // a window table no earlier case filled
   formstest::FreshFormsState forms;
-  ASSERT_EQ(0, objects_init(forms_of(interp_current()), text_state(), 1024,
+  ASSERT_EQ(0, objects_init(forms_of(interp_current()), text.state(), 1024,
                             768));  // the frame holds only its placeholder window
 #endif
   displaytest::FreshDisplayState display;
@@ -29,7 +29,7 @@ TEST(StatusClickPort, WithNoEditorWindowAClickRunsNothing) {
     status_run_field_command(command);
   EXPECT_EQ("before", msgline_get_text(displaytest::installed()));
 #ifdef ZVX_CONTRACT_real
-  objects_shutdown(forms_of(interp_current()), text_state());
+  objects_shutdown(forms_of(interp_current()), text.state());
   buf_shutdown(text.state());  // the fresh window table's memory goes with it
 #endif
 }

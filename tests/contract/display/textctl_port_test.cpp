@@ -10,7 +10,8 @@
 namespace {
 
 TEST(TextCtlPort, AnObjectWithoutAFieldReadsEmptyAndIgnoresChanges) {
-  WindowObject* plain = object_alloc(text_state());
+  TextState& ts = text_state();
+  WindowObject* plain = object_alloc(ts);
   ASSERT_NE(plain, nullptr);
   plain->type = 2;  // a form, not a text box
   textctl_set_text(plain, "typed");
@@ -23,7 +24,7 @@ TEST(TextCtlPort, AnObjectWithoutAFieldReadsEmptyAndIgnoresChanges) {
   EXPECT_EQ(-7, caret);
   EXPECT_EQ(1, textctl_get_insert(plain)) << "insert mode unless a field says otherwise";
   EXPECT_EQ(nullptr, textctl_edit_part(plain)) << "no combo box, no edit part";
-  window_free_record(text_state(), plain);
+  window_free_record(ts, plain);
 }
 
 TEST(TextCtlPort, NoEditorWindowMeansNoneIsFoundAndFocusingReturns) {

@@ -27,14 +27,15 @@ TEST(EventPort, OnlyATextControlTakesTypedText) {
 TEST(EventPort, TheWindowOptionsAreTheTwoBitsTheDispatchReads) { EXPECT_EQ(evt_window_options() & ~(1 | 8), 0); }
 
 TEST(EventPort, RequestsWithoutAWindowReturnToTheCaller) {
+  TextState& ts = text_state();
   LStrLine prefix("Ctrl+X");
   evt_show_key_prefix(prefix);
   LStrLine none;
   evt_show_key_prefix(none);
   evt_clear_message();
   evt_refresh();
-  evt_scroll_to_cursor(text_state());
-  evt_restore_scroll_point(text_state(), nullptr);
+  evt_scroll_to_cursor(ts);
+  evt_restore_scroll_point(ts, nullptr);
   evt_reset_pointer(nullptr);
   SUCCEED() << "feedback never stops a key";
 }

@@ -37,7 +37,7 @@ TEST(ScreenPort, WithoutADisplayThePointerStaysAtTheOrigin) {
 
 TEST(ScreenPort, AnEditorWindowIsOfATypedKind) {
   TextState& ts = text_state();
-  WindowObject* w = object_alloc(text_state());
+  WindowObject* w = object_alloc(ts);
   ASSERT_NE(w, nullptr);
   w->type = kObjTypeEditor;
   window_set_current(ts, w, 0);

@@ -38,7 +38,7 @@ TEST(WindowPort, AnEditorWindowTakesNoCaretKeys) {
 
 TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   TextState& ts = text_state();
-  WindowObject* w = object_alloc(text_state());
+  WindowObject* w = object_alloc(ts);
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
   window_set_current(ts, w, 0);
@@ -48,7 +48,7 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   ASSERT_NE(w->view, nullptr);
   const std::string result = "done";
   EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);
-  const WindowObject* after = object_record(text_state(), id);
+  const WindowObject* after = object_record(ts, id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr) << "no view is left";
   EXPECT_EQ(buf_check(ts), "");
   buf_shutdown(ts);
@@ -56,24 +56,25 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
 
 TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
   TextState& ts = text_state();
-  WindowObject* owner = object_alloc(text_state());
-  WindowObject* part = object_alloc(text_state());
+  WindowObject* owner = object_alloc(ts);
+  WindowObject* part = object_alloc(ts);
   ASSERT_NE(owner, nullptr);
   ASSERT_NE(part, nullptr);
   part->owner = owner->handle;
   part->type = kObjTypeEditor;
   window_set_current(ts, part, 0);
   EXPECT_EQ(window_close_result(interp_current(), nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
-  EXPECT_EQ(object_current(text_state()), part) << "the part stays current";
+  EXPECT_EQ(object_current(ts), part) << "the part stays current";
   window_set_current(ts, nullptr, 0);
 }
 
 TEST(WindowPort, AWindowInNoRingHasNoSiblings) {
-  WindowObject* w = object_alloc(text_state());
+  TextState& ts = text_state();
+  WindowObject* w = object_alloc(ts);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(window_sibling(w, 1), nullptr);
   EXPECT_EQ(window_sibling(w, -1), nullptr);
-  window_free_record(text_state(), w);
+  window_free_record(ts, w);
 }
 
 TEST(WindowPort, FocusAndClipboardTakeWhatTheyAreGiven) {

@@ -13,8 +13,9 @@
 namespace textwintest {
 
 TextWindow* one_window() {
-  if (windows.window && window_record(text_state(), windows.handle) == windows.window) return windows.window;
-  WindowObject* w = object_alloc(text_state());
+  TextState& ts = text_state();
+  if (windows.window && window_record(ts, windows.handle) == windows.window) return windows.window;
+  WindowObject* w = object_alloc(ts);
   windows.window = w;
   windows.handle = w ? w->handle : 0;
   if (!w) return nullptr;
