@@ -30,9 +30,3 @@ inline WindowObject* object_current(TextState& ts) { return window_object(window
 inline WindowObject* object_record(TextState& ts, int32_t handle) { return window_object(window_record(ts, handle)); }
 inline WindowObject* object_edit_head(TextState& ts) { return window_object(window_edit_list_head(ts)); }
 inline WindowObject* object_alloc(TextState& ts) { return window_object(window_alloc_record(ts)); }
-// Transitional: the same on the installed record (text_state.h), for the
-// callers not handed one yet, only forms/ left; they go with those callers.
-inline WindowObject* object_current() { return object_current(text_state()); }
-inline WindowObject* object_record(int32_t handle) { return object_record(text_state(), handle); }
-inline WindowObject* object_alloc() { return object_alloc(text_state()); }
-inline WindowObject* object_edit_head() { return object_edit_head(text_state()); }

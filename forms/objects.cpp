@@ -188,7 +188,7 @@ void objects_shutdown(FormsState& fs, TextState& ts) {
   for (auto& f : fs.fixed) f = nullptr;
 }
 
-WindowObject* obj_get(int32_t id) { return id > 0 ? object_record(id) : nullptr; }
+WindowObject* obj_get(int32_t id) { return id > 0 ? object_record(text_state(), id) : nullptr; }
 
 bool obj_same(int32_t id, uint32_t serial) {
   const WindowObject* w = obj_get(id);
@@ -264,15 +264,16 @@ WindowObject* obj_owner_or_self(WindowObject* obj) {
 
 WindowObject* obj_find_by_window(const XfWindow* w) {
   if (!w) return nullptr;
-  for (int32_t id = 1; id < window_table_count(text_state()); ++id)
-    if (WindowObject* o = object_record(id);
+  TextState& ts = text_state();
+  for (int32_t id = 1; id < window_table_count(ts); ++id)
+    if (WindowObject* o = object_record(ts, id);
         o && (form_object(o).frame_window == w || form_object(o).client_window == w))
       return o;
   return nullptr;
 }
 
 XfWindow* app_dialog_owner() {
-  WindowObject* cur = object_current();
+  WindowObject* cur = object_current(text_state());
   if (!cur) return nullptr;
   if (obj_is_frame_child(cur)) return form_object(obj_frame_object()).frame_window;
   WindowObject* top = obj_top_level(cur);
