@@ -129,7 +129,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
       rc = view_attach_buffer(text->state(), pos_record(text->state(), b->own_pos), b, &view, 0, false);
     }
     if (!rc && view) rc = search_find(text->state(), bench::kMarker, "", nullptr, nullptr).rc;
-    if (!rc && view) rc = line_replace_text(kEdited, sizeof kEdited - 1, view, b);
+    if (!rc && view) rc = line_replace_text(text->state(), kEdited, sizeof kEdited - 1, view, b);
     if (save_only) state.ResumeTiming();
     if (!rc && view) rc = buf_save_buffer(text->state(), b, options);
     state.PauseTiming();

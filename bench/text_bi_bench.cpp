@@ -70,17 +70,17 @@ void BM_CopyLines(benchmark::State& state) {
   if (store_init(text_state().store, static_cast<int32_t>(state.range(0)), dir, 100)) std::abort();
   text_engine_init(ts);
   BufferRec* b = load(ts, path);
-  undo_enable(ts.undo, b, kUndoDefaultSteps);
-  undo_checkpoint(ts.undo, nullptr, b);
+  undo_enable(ts, b, kUndoDefaultSteps);
+  undo_checkpoint(ts, nullptr, b);
   for (auto _ : state) {
     PosRecord src = at(b, 1), end = at(b, kCopyLines), dst = at(b, kCopyLines);
-    if (lines_copy(&dst, &src, &end, nullptr, b)) state.SkipWithError("copy failed");
-    undo_checkpoint(ts.undo, nullptr, b);
+    if (lines_copy(ts, &dst, &src, &end, nullptr, b)) state.SkipWithError("copy failed");
+    undo_checkpoint(ts, nullptr, b);
     if (undo_step(ts, 'U', nullptr, b) < 0) state.SkipWithError("undo failed");
-    undo_checkpoint(ts.undo, nullptr, b);
+    undo_checkpoint(ts, nullptr, b);
   }
   state.SetItemsProcessed(state.iterations() * kCopyLines);
-  undo_free_blocks(ts.undo, b);
+  undo_free_blocks(ts, b);
   buf_shutdown(ts);
   store_shutdown(text_state().store);
 }

@@ -39,7 +39,7 @@ struct Fixture {
     ok = buf.source_fd >= 0 && store_load_file(ts, &p, &buf, StoreLoadOptions{}) == 0;
   }
   ~Fixture() {
-    undo_free_blocks(ts.undo, &buf);
+    undo_free_blocks(ts, &buf);
     store_close_buffer(text_state(), &buf);
     store_shutdown(text_state().store);
   }
@@ -47,7 +47,7 @@ struct Fixture {
     PosRecord p{};
     p.buffer = &buf;
     pos_goto_line(1, &p, &buf);
-    for (int i = 0; i < kLines; ++i) line_delete(&p, &buf);
+    for (int i = 0; i < kLines; ++i) line_delete(ts, &p, &buf);
   }
 };
 
@@ -57,10 +57,10 @@ void BM_UndoRedoDeletion(benchmark::State& state) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
     return;
   }
-  undo_enable(f.ts.undo, &f.buf, kUndoDefaultSteps);
-  undo_checkpoint(f.ts.undo, nullptr, &f.buf);
+  undo_enable(f.ts, &f.buf, kUndoDefaultSteps);
+  undo_checkpoint(f.ts, nullptr, &f.buf);
   f.delete_all();
-  undo_checkpoint(f.ts.undo, nullptr, &f.buf);
+  undo_checkpoint(f.ts, nullptr, &f.buf);
   for (auto _ : state) {
     if (undo_step(f.ts, 'U', nullptr, &f.buf) < 0) state.SkipWithError("undo failed");
     if (undo_step(f.ts, 'R', nullptr, &f.buf) < 0) state.SkipWithError("redo failed");
@@ -78,8 +78,8 @@ void BM_DeleteLines(benchmark::State& state) {
       state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
       break;
     }
-    if (state.range(0)) undo_enable(f->ts.undo, &f->buf, kUndoDefaultSteps);
-    undo_checkpoint(f->ts.undo, nullptr, &f->buf);
+    if (state.range(0)) undo_enable(f->ts, &f->buf, kUndoDefaultSteps);
+    undo_checkpoint(f->ts, nullptr, &f->buf);
     state.ResumeTiming();
     f->delete_all();
     state.PauseTiming();

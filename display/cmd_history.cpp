@@ -18,6 +18,7 @@
 #include "macro/varheap.h"
 #include "text/cursor.h"
 #include "text/store_edit.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -64,25 +65,28 @@ int32_t cmd_history_count(DisplayState& ds) {
 }
 
 void cmd_history_record(DisplayState& ds, std::string_view text) {
+  // The installed record, which holds the history buffer: a display record
+  // made alone (a test's) leads to an interpreter of another.
+  TextState& ts = text_state();
   ds.history.browsing = false;
   if (!ds.history.buf || text.empty()) return;
   BufferRec* b = ds.history.buf;
   if (only_empty_line(ds)) {
     if (pos_first_line(&ds.history.pos, b) == 0)
-      line_replace_text(text.data(), static_cast<int32_t>(text.size()), &ds.history.pos, b);
+      line_replace_text(ts, text.data(), static_cast<int32_t>(text.size()), &ds.history.pos, b);
     return;
   }
   const int32_t have = pos_last_line(&ds.history.pos, b);
   if (have == 0 && line_no(ds, &ds.history.pos) > 0 && line_get_string(&ds.history.pos, b) == text) return;
   if (have != 0) pos_top(&ds.history.pos, b);
-  if (line_insert_text(text.data(), static_cast<int32_t>(text.size()), &ds.history.pos, b) != 0) {
+  if (line_insert_text(ts, text.data(), static_cast<int32_t>(text.size()), &ds.history.pos, b) != 0) {
     pos_last_line(&ds.history.pos, b);
     return;
   }
   if (cmd_history_count(ds) > kHistoryLimit) {
     PosRecord first{};
     first.buffer = b;
-    if (pos_first_line(&first, b) == 0) line_delete(&first, b);
+    if (pos_first_line(&first, b) == 0) line_delete(ts, &first, b);
     pos_last_line(&ds.history.pos, b);
   }
 }

@@ -370,7 +370,7 @@ int32_t paste_block(Interp& in, std::string_view text, int32_t width, PosRecord*
     if (i > 0 && pos_next_line(&p, b) != 0) {
       // Past the last line: a new line after it takes the piece.
       pos_last_line(&p, b);
-      if (const int32_t e = line_insert_text("", 0, &p, b)) return e;
+      if (const int32_t e = line_insert_text(in.text, "", 0, &p, b)) return e;
     }
     LStrLine line(line_get_string(&p, b));
     const int32_t at = line_col_to_pos_split_tab(line, v->column, ts);
@@ -380,7 +380,7 @@ int32_t paste_block(Interp& in, std::string_view text, int32_t width, PosRecord*
     if (static_cast<int32_t>(field.size()) < width) field.append(static_cast<size_t>(width) - field.size(), ' ');
     s.insert(std::min(s.size(), static_cast<size_t>(std::max(at - 1, 0))), field);
     if (s.size() > static_cast<size_t>(LSTR_CAP_LINE)) s.resize(LSTR_CAP_LINE);
-    if (const int32_t e = line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b)) return e;
+    if (const int32_t e = line_replace_text(in.text, s.data(), static_cast<int32_t>(s.size()), &p, b)) return e;
   }
   b->redraw = 1;
   return 0;
@@ -434,7 +434,7 @@ int32_t clip_paste_text(Interp& in) {
     // it keeps a line of its own instead of being cut off.
     line_replace_current(in.text, acc.data(), static_cast<int32_t>(acc.size()));
     line_flush_current(in.text);
-    if (const int32_t e = line_insert_text(tail.data(), static_cast<int32_t>(tail.size()), v, b)) return e;
+    if (const int32_t e = line_insert_text(in.text, tail.data(), static_cast<int32_t>(tail.size()), v, b)) return e;
     pos_prev_line(v, b);  // back onto the pasted text's line
     view_set_cursor_col(in.text, cursor);
     return 0;

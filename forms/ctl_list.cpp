@@ -48,7 +48,7 @@ int32_t list_create_buffer(TextState& ts, WindowObject* list) {
     buf_close(ts, b);
     return rc;
   }
-  undo_enable(ts.undo, b, kListUndoSteps);
+  undo_enable(ts, b, kListUndoSteps);
   b->undo_limit = kListUndoSteps;
   return 0;
 }

@@ -179,7 +179,7 @@ void pv_set_modified(Interp& in) {
   line_flush_current(in.text);
   // Unmodified means "as its file is now", as after a save: undoing back
   // past this point makes it modified again.
-  if (S(in).num == 0 && buf(in)->modified) undo_note_save(in.text.undo, buf(in));
+  if (S(in).num == 0 && buf(in)->modified) undo_note_save(in.text, buf(in));
   buf(in)->modified = static_cast<uint8_t>(S(in).num);
   redraw_buffer(in, 32);
 }
@@ -234,12 +234,12 @@ void pv_get_undo_limit(Interp& in) { vm_push_int(in, buf(in)->undo_limit); }
 void pv_set_undo_limit(Interp& in) {
   BufferRec* b = buf(in);
   if (S(in).num < 0) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
-  if (S(in).num == 0) return undo_enable(in.text.undo, b, 0);
+  if (S(in).num == 0) return undo_enable(in.text, b, 0);
   if (b->undo_limit == 0) {
     // Undo comes back on: a new history starts at the current state.
     line_flush_current(in.text);
-    undo_enable(in.text.undo, b, S(in).num);
-    undo_checkpoint(in.text.undo, view(in), b);
+    undo_enable(in.text, b, S(in).num);
+    undo_checkpoint(in.text, view(in), b);
     return;
   }
   b->undo_limit = S(in).num;

@@ -42,7 +42,7 @@ bool editor_or_text_box(Interp& in, TextBoxKey key) {
 // store and the open undo step closes.
 void prepare_command(TextState& ts) {
   line_flush_current(ts);
-  if (PosRecord* v = view_current(ts)) undo_checkpoint(ts.undo, v, v->buffer);
+  if (PosRecord* v = view_current(ts)) undo_checkpoint(ts, v, v->buffer);
 }
 
 bool on_top_line(const PosRecord* v) { return v->block == v->buffer->first_block && v->index == 0; }
@@ -332,5 +332,5 @@ void bi_undo_query(Interp& in) {
     return;
   }
   prepare_command(in.text);
-  vm_push_int(in, undo_can_step(in.text.undo, mode, view_current(in.text)->buffer));
+  vm_push_int(in, undo_can_step(in.text, mode, view_current(in.text)->buffer));
 }

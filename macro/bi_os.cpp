@@ -34,6 +34,7 @@ namespace {
 // The insertion point is the current view itself: each line goes in after
 // it and it moves onto the new line, so the cursor ends on the last one.
 struct ListInsert {
+  TextState* text = nullptr;  // the record the lines go into
   TextWindow* window = nullptr;
   PosRecord* view = nullptr;
   BufferRec* buf = nullptr;
@@ -46,6 +47,7 @@ struct ListInsert {
 // -2073 (fatal) when there is none.
 bool insert_begin(Interp& in, ListInsert* c) {
   line_flush_current(in.text);
+  c->text = &in.text;
   c->window = window_current(in.text);
   if (!view_select(in.text, c->window)) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
@@ -59,7 +61,7 @@ bool insert_begin(Interp& in, ListInsert* c) {
 }
 
 int32_t insert_line(ListInsert* c, std::string_view text) {
-  c->last = line_insert_text(text.data(), static_cast<int32_t>(text.size()), c->view, c->buf);
+  c->last = line_insert_text(*c->text, text.data(), static_cast<int32_t>(text.size()), c->view, c->buf);
   if (c->last == 0)
     ++c->row;
   else if (c->failed == 0)

@@ -229,7 +229,7 @@ void kbdmac_record_line(TextState& ts, std::string_view line) {
   line_flush_if(ts, t);
   PosRecord at{};
   if (pos_last_line(&at, t) != 0) return;
-  line_insert_text(line.data(), static_cast<int32_t>(line.size()), &at, t);
+  line_insert_text(ts, line.data(), static_cast<int32_t>(line.size()), &at, t);
   mark_target_redraw(ts);
 }
 
@@ -245,10 +245,10 @@ void kbdmac_record_char(TextState& ts, uint8_t ch) {
     std::string joined(v.substr(0, v.size() - 1));
     joined += static_cast<char>(ch);
     joined += '\'';
-    line_replace_text(joined.data(), static_cast<int32_t>(joined.size()), &at, t);
+    line_replace_text(ts, joined.data(), static_cast<int32_t>(joined.size()), &at, t);
   } else {
     const std::string line = ch == '\'' ? std::string("keyin \"'\"") : "keyin '" + std::string(1, char(ch)) + "'";
-    line_insert_text(line.data(), static_cast<int32_t>(line.size()), &at, t);
+    line_insert_text(ts, line.data(), static_cast<int32_t>(line.size()), &at, t);
   }
   mark_target_redraw(ts);
 }

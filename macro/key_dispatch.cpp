@@ -194,7 +194,7 @@ void key_prepare_command(TextState& ts) {
   if (buf->undo_limit != 0) line_flush_current(ts);
   evt_scroll_to_cursor(ts);
   if (vm_keys().dispatch.views_need_fixing) views_leave_top_of_file(ts);
-  undo_checkpoint(ts.undo, view, buf);
+  undo_checkpoint(ts, view, buf);
 }
 
 int32_t key_type_char(TextState& ts, uint8_t ch, bool record) {
@@ -280,7 +280,7 @@ void views_leave_top_of_file(TextState& ts) {
     int32_t failed = 0;
     if (pos_next_line(v, b) != 0) {  // no line below: make one, the buffer stays unmodified
       const uint8_t modified = b->modified;
-      failed = line_insert_text("", 0, v, b);
+      failed = line_insert_text(ts, "", 0, v, b);
       b->modified = modified;
     }
     v->row = failed != 0 ? -1 : 0;

@@ -26,13 +26,14 @@
 namespace {
 
 struct ViewSink {
+  TextState& text;
   PosRecord* view;
   BufferRec* buf;
 };
 
 int32_t insert_after_cursor(void* user, std::string_view line) {
   auto& s = *static_cast<ViewSink*>(user);
-  return line_insert_text(line.data(), static_cast<int32_t>(line.size()), s.view, s.buf);
+  return line_insert_text(s.text, line.data(), static_cast<int32_t>(line.size()), s.view, s.buf);
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ void bi_print_text(Interp& in) {
   job.date = print_date_text(now);
   job.source = print_buffer_line;
   job.source_user = &src;
-  ViewSink sink{view, view->buffer};
+  ViewSink sink{in.text, view, view->buffer};
   job.sink = insert_after_cursor;
   job.sink_user = &sink;
   line_flush_if(in.text, view->buffer);

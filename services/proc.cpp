@@ -236,12 +236,14 @@ bool on_top_of_file_line(PosRecord* at) {
 }
 
 void replace_mark_line(ServicesState& ss, const std::string& text) {
-  line_replace_text(text.data(), static_cast<int32_t>(text.size()), proc(ss).mark, proc(ss).mark->buffer);
+  line_replace_text(interp_of(ss).text, text.data(), static_cast<int32_t>(text.size()), proc(ss).mark,
+                    proc(ss).mark->buffer);
 }
 
 // Inserts a line after the mark's line; the mark moves to it.
 void insert_after_mark(ServicesState& ss, const std::string& text) {
-  line_insert_text(text.data(), static_cast<int32_t>(text.size()), proc(ss).mark, proc(ss).mark->buffer);
+  line_insert_text(interp_of(ss).text, text.data(), static_cast<int32_t>(text.size()), proc(ss).mark,
+                   proc(ss).mark->buffer);
 }
 
 // ---- starting ----
@@ -719,7 +721,7 @@ void proc_set_mark(ServicesState& ss, PosRecord* pos, const PosRecord* at) {
   buf->trunc_reported = 1;
   if (!is_last_line(pos) || on_top_of_file_line(pos)) {
     pos_last_line(pos, buf);
-    line_insert_text("", 0, pos, buf);
+    line_insert_text(interp_of(ss).text, "", 0, pos, buf);
     pos->column = 0;
   }
 }
@@ -814,7 +816,7 @@ void proc_newline_at_mark(ServicesState& ss) {
     PosRecord* p = pos_alloc(interp_of(ss).text);
     if (!p) return;
     pos_copy(p, proc(ss).mark);
-    const int32_t rc = line_insert_text("", 0, p, buf);
+    const int32_t rc = line_insert_text(interp_of(ss).text, "", 0, p, buf);
     pos_free(interp_of(ss).text, p);
     if (rc < 0) return;
   }

@@ -281,7 +281,7 @@ void bi_spell_suggest(Interp& in) {
   int32_t inserted = 0;
   for (const auto& sg : sp.checker.suggestions) {
     const std::string line = " " + sg.word;
-    if (line_insert_text(line.data(), static_cast<int32_t>(line.size()), &p, buf) != 0) break;
+    if (line_insert_text(in.text, line.data(), static_cast<int32_t>(line.size()), &p, buf) != 0) break;
     ++inserted;
   }
   buf->redraw = 1;

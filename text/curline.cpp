@@ -138,7 +138,7 @@ int32_t line_flush_current(TextState& ts) {
   }
   // Clean before the write, so that nothing the store calls flushes again.
   current_line(ts).dirty = 0;
-  int32_t rc = line_replace_text(current_line(ts).text.text, current_line(ts).text.size(), v, b);
+  int32_t rc = line_replace_text(ts, current_line(ts).text.text, current_line(ts).text.size(), v, b);
   if (rc) {
     current_line(ts).dirty = 1;  // keep the edits: nothing is lost
     ui_show_error(rc);
@@ -615,11 +615,11 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
   if (!joined && added_blank) nl.pop_back();
 
   if (joined) {
-    rc = line_replace_text(nl.data(), static_cast<int32_t>(nl.size()), &nx, B);
+    rc = line_replace_text(ts, nl.data(), static_cast<int32_t>(nl.size()), &nx, B);
   } else {
     PosRecord at = *V;
     at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
-    rc = line_insert_text(nl.data(), static_cast<int32_t>(nl.size()), &at, B);
+    rc = line_insert_text(ts, nl.data(), static_cast<int32_t>(nl.size()), &at, B);
   }
   if (rc == 0) {
     // Marks on the next line follow its text behind the carried words (its
@@ -676,13 +676,13 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
   // A full piece of an over-long line makes room instead of losing a byte:
   // the text after the cursor goes on as a piece of its own below, and a
   // byte typed at the piece's very end starts one.
-  if (L.len >= LSTR_CAP_LINE && (inserting || p > L.len) && line_is_open_piece(V, B)) {
+  if (L.len >= LSTR_CAP_LINE && (inserting || p > L.len) && line_is_open_piece(ts, V, B)) {
     if (p - 1 >= L.len) {
       line_flush_current(ts);
       PosRecord at = *V;
       at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
       const char c = static_cast<char>(ch);
-      rc = line_insert_raw(&c, 1, &at, B);
+      rc = line_insert_raw(ts, &c, 1, &at, B);
       if (rc) return rc;
       set_redraw(ts, B, kRedrawLines);
       view_move_lines(ts, pos_next_line, 1);
@@ -695,7 +695,7 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
     if ((rc = line_flush_current(ts)) != 0) return rc;
     PosRecord at = *V;
     at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
-    if ((rc = line_insert_raw(rest.data(), static_cast<int32_t>(rest.size()), &at, B)) != 0) return rc;
+    if ((rc = line_insert_raw(ts, rest.data(), static_cast<int32_t>(rest.size()), &at, B)) != 0) return rc;
     set_redraw(ts, B, kRedrawLines);
     if ((rc = line_load_current(ts)) != 0) return rc;
   }
@@ -726,7 +726,7 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
   // A piece of an over-long line never wraps: a wrap would break the file's line.
   const bool wrap =
       (B->record_len < 2 ? width > right && ((B->wrap_flags & 2) || width > kMaxWrapColumn) : width > kMaxWrapColumn) &&
-      !line_is_piece(V, B);
+      !line_is_piece(ts, V, B);
   if (!wrap) {
     if (has_tabs)
       cursor_right(ts);
@@ -751,7 +751,7 @@ void line_delete_char_at(TextState& ts, int32_t old_length, int32_t q) {
     // change record keeps only the bytes that differ, so it holds the one
     // old byte.
     if (!B->modified) set_redraw(ts, B, kRedrawCaption);
-    if (int32_t rc = line_replace_text(L.text, L.len, current_line(ts).view, B)) ui_show_error(rc);
+    if (int32_t rc = line_replace_text(ts, L.text, L.len, current_line(ts).view, B)) ui_show_error(rc);
   } else {
     redraw_bits(ts) |= kRedrawCaret;
     line_mark_dirty(ts);
@@ -799,7 +799,7 @@ int32_t line_insert_after_cursor(TextState& ts, const void* text, int32_t length
   if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
   PosRecord* V = view_snap(ts).view;
   BufferRec* B = view_snap(ts).buffer;
-  int32_t rc = line_insert_text(text, length, V, B);
+  int32_t rc = line_insert_text(ts, text, length, V, B);
   if (rc) return rc;
   view_set_cursor_row(ts, V->row + 1, 1);
   set_redraw(ts, B, 0xa038);
@@ -825,7 +825,7 @@ int32_t line_delete_current(TextState& ts) {
   if (on_top_line(V, B)) return 0;
   if (current_line(ts).view == V) current_line(ts).dirty = 0;  // pending edits are dropped
   line_flush_current(ts);
-  int32_t rc = line_delete(V, B);
+  int32_t rc = line_delete(ts, V, B);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
   set_redraw(ts, B, 0x8028);
   view_fix_rows(ts, nullptr, B);

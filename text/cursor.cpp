@@ -570,12 +570,11 @@ int32_t set_flags(TextState& ts, uint16_t flags, uint16_t keep, bool logged, Pos
   const uint16_t old = page_entry(ts.store, p, -pos->index)->flags;
   flags = static_cast<uint16_t>((flags & ~keep) | (old & keep));
   if (old == flags) return 0;
-  if (logged && buf->undo_enable && store_undo_hooks().flags) {  // the old flags go into the undo log
+  if (logged && buf->undo_enable && ts.store_edit.undo.flags) {  // the old flags go into the undo log
     int64_t point = 0;
     int32_t zero = 0;
     if ((rc = pos_get_point(point, zero, pos)) != 0) return rc;
-    StoreUndoHooks& h = store_undo_hooks();
-    if ((rc = h.flags(*h.log, buf, point, zero, old)) != 0) return rc;
+    if ((rc = ts.store_edit.undo.flags(ts, buf, point, zero, old)) != 0) return rc;
     if ((rc = counted(ts, p, pos->block, buf)) != 0) return rc;  // the record may have taken the page
   }
   page_entry(ts.store, p, -pos->index)->flags = flags;

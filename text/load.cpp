@@ -650,8 +650,8 @@ int32_t build_lazy_chain(TextState& ts, BufferRec* buf, int64_t size) {
 }
 
 // Appends a line (raw bytes, end of line included) after pos.
-int32_t append_raw(PosRecord* pos, BufferRec* buf, const uint8_t* t, int64_t n) {
-  return line_insert_raw(t, static_cast<int32_t>(n), pos, buf);
+int32_t append_raw(TextState& ts, PosRecord* pos, BufferRec* buf, const uint8_t* t, int64_t n) {
+  return line_insert_raw(ts, t, static_cast<int32_t>(n), pos, buf);
 }
 
 int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect) {
@@ -685,7 +685,7 @@ int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect)
       if (c == '\t') {
         int64_t stop = col + kTabWidth - col % kTabWidth;
         if (stop > kMaxLineBytes - 1) {
-          rc = append_raw(&at, buf, line, len);
+          rc = append_raw(ts, &at, buf, line, len);
           if (rc) return rc;
           len = col = 0;
           truncated = true;
@@ -698,14 +698,14 @@ int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect)
       }
       if (c == buf->eol[1] || len >= kMaxLineBytes - 1) {
         if (c != buf->eol[1]) truncated = true;
-        rc = append_raw(&at, buf, line, len);
+        rc = append_raw(ts, &at, buf, line, len);
         if (rc) return rc;
         len = col = 0;
       }
     }
   }
   if (len > 0) {
-    rc = append_raw(&at, buf, line, len);
+    rc = append_raw(ts, &at, buf, line, len);
     if (rc) return rc;
   }
   if (truncated) buf->load_cut_lines = buf->long_pieces = 1;
@@ -756,9 +756,9 @@ int32_t supply_final_eol(TextState& ts, BufferRec* buf) {
   if (raw + add <= kMaxLineBytes) {
     uint8_t text[kMaxLineBytes];
     std::memcpy(text, t, static_cast<size_t>(len));
-    rc = line_replace_text(text, len, &q, buf);  // strip_eol took off a lone first byte: it comes back
+    rc = line_replace_text(ts, text, len, &q, buf);  // strip_eol took off a lone first byte: it comes back
   } else {
-    rc = line_insert_raw(add_bytes, add, &q, buf);
+    rc = line_insert_raw(ts, add_bytes, add, &q, buf);
   }
   buf->modified = saved;
   return rc;

@@ -24,8 +24,8 @@ bool is_space(char c) { return c == ' ' || c == '\t'; }
 
 class Reflow {
  public:
-  Reflow(BufferRec* buf, PosRecord* dest, int32_t left, int32_t right, bool justify)
-      : buf_(buf), dest_(dest), left_(left), right_(right), justify_(justify), ts_(tab_stops_of(buf)) {}
+  Reflow(TextState& text, BufferRec* buf, PosRecord* dest, int32_t left, int32_t right, bool justify)
+      : text_(text), buf_(buf), dest_(dest), left_(left), right_(right), justify_(justify), ts_(tab_stops_of(buf)) {}
 
   int32_t width() const { return tab_convert_column(out_.view(), 0, 'L', ts_); }
   int32_t written() const { return written_; }
@@ -60,7 +60,7 @@ class Reflow {
   // ended because the next word did not fit) is justified when asked.
   ErrorCode emit(bool full) {
     if (justify_ && full) justify();
-    ErrorCode rc = line_insert_text(out_.text, out_.len, dest_, dest_->buffer);
+    ErrorCode rc = line_insert_text(text_, out_.text, out_.len, dest_, dest_->buffer);
     if (!rc) ++written_;
     return rc;
   }
@@ -115,6 +115,7 @@ class Reflow {
     }
   }
 
+  TextState& text_;
   BufferRec* buf_;
   PosRecord* dest_;
   int32_t left_, right_;
@@ -172,7 +173,7 @@ ErrorCode reflow_lines(TextState& ts, PosRecord* begin, PosRecord* end, uint8_t 
     cursor_col = cursor->column;
   }
 
-  Reflow r(buf, &dst, left, right, justify);
+  Reflow r(ts, buf, &dst, left, right, justify);
   r.start_line(buf->margins[2] - 1);
   ErrorCode rc = 0;
   for (int32_t n = 0; n < count && !rc; ++n) {

@@ -1264,7 +1264,7 @@ bool changing_save_confirmed(TextState& ts, BufferRec* buf, const SaveCommand& s
 }
 
 // Removes the trailing blanks the file lost from the buffer's lines too.
-void apply_strips(BufferRec* buf, const std::vector<StripEdit>& strips) {
+void apply_strips(TextState& ts, BufferRec* buf, const std::vector<StripEdit>& strips) {
   if (strips.empty()) return;
   PosRecord p{};
   p.line = -1;
@@ -1276,7 +1276,7 @@ void apply_strips(BufferRec* buf, const std::vector<StripEdit>& strips) {
       if (pos_next_line(&p, buf) != 0) return;
       ++at;
     }
-    if (line_replace_text(s.text.data(), static_cast<int32_t>(s.text.size()), &p, buf) != 0) return;
+    if (line_replace_text(ts, s.text.data(), static_cast<int32_t>(s.text.size()), &p, buf) != 0) return;
   }
 }
 
@@ -1497,10 +1497,10 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
   if (rc == MSG_SOURCE_TOUCHED && !buf->source_touched) touched = target;  // the file about to be written in place
   if (rc) return rc;
 
-  if (!strips.empty()) undo_record_save_strip(ts.undo, buf);
-  apply_strips(buf, strips);
+  if (!strips.empty()) undo_record_save_strip(ts, buf);
+  apply_strips(ts, buf, strips);
   if (same) {
-    undo_note_save(ts.undo, buf);
+    undo_note_save(ts, buf);
     buf->modified = 0;
     buf->backup_state = 0;
     buf->load_cut_lines = buf->load_fixed_end = buf->empty_file = 0;  // the file now is what the buffer writes

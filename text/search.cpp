@@ -588,7 +588,7 @@ ErrorCode search_replace_match(TextState& ts, std::string_view replacement) {
     int32_t next = s.match_column + rlen - 1 + (empty_match ? 1 : 0);
     s.match_column = std::min(next, kSearchLastColumn + 1);
   }
-  return line_replace_text(out.text, out.len, &s.work, buf);
+  return line_replace_text(ts, out.text, out.len, &s.work, buf);
 }
 
 void search_finish(TextState& ts) {

@@ -33,8 +33,8 @@ bool on_top(const PosRecord* p) { return p->buffer && p->block == p->buffer->fir
 bool is_set(const SelectionMarks* s) { return s && s->begin->kind[1] != kSelNone; }
 bool single(const SelectionMarks* s) { return s->begin == s->end; }
 
-SelectionMarks* owner_of(const PosRecord* q) {
-  for (SelectionMarks* s : live())
+SelectionMarks* owner_of(TextState& ts, const PosRecord* q) {
+  for (SelectionMarks* s : ts.selection.live)
     if (is_set(s) && (s->begin == q || s->end == q)) return s;
   return nullptr;
 }
@@ -88,7 +88,7 @@ bool char_marks_hold(int32_t bc, int32_t ec, int32_t width) {
 }
 
 int32_t put_line(PosRecord* p, const std::string& s) {
-  return line_replace_text(s.data(), static_cast<int32_t>(s.size()), p, p->buffer);
+  return line_replace_text(text(), s.data(), static_cast<int32_t>(s.size()), p, p->buffer);
 }
 
 // Number of lines from a to b (both included); -1 when b lies before a.
@@ -142,8 +142,9 @@ namespace {
 // begin mark whose end goes too vanishes (column -1); another begin mark
 // stays with the following line (a CHAR begin at column 0). Views and single
 // marks take the default.
-bool mark_remove(PosRecord* q, const PosRecord* P, int32_t count, const PosRecord*, bool, BufferRec* buf) {
-  SelectionMarks* s = owner_of(q);
+bool mark_remove(TextState& ts, PosRecord* q, const PosRecord* P, int32_t count, const PosRecord*, bool,
+                 BufferRec* buf) {
+  SelectionMarks* s = owner_of(ts, q);
   if (!s || single(s)) return false;
   auto removed = [&](const PosRecord* m) {
     return m->block == P->block && m->index <= P->index && m->index > P->index - count;
@@ -239,17 +240,19 @@ int32_t char_span(const SelectionMarks* s, PosRecord* e, CharSpan& sp) {
 }
 
 int32_t delete_lines(PosRecord* from, int32_t n, BufferRec* buf) {
-  undo_set_deletion_sign(undo_log(), -1);
-  int32_t rc = lines_delete_run(from, n, buf);
+  TextState& ts = text();
+  undo_set_deletion_sign(ts.undo, -1);
+  int32_t rc = lines_delete_run(ts, from, n, buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
-  undo_set_deletion_sign(undo_log(), 1);
-  if (rc == 0) rc = undo_record_marker(undo_log(), buf);
+  undo_set_deletion_sign(ts.undo, 1);
+  if (rc == 0) rc = undo_record_marker(ts, buf);
   return rc;
 }
 
 // Inserts the pieces of a CHAR text at column c of p's line.
 int32_t insert_char_text(PosRecord* p, int32_t c, const std::vector<std::string>& pieces, PosRecord* end_out,
                          int32_t& end_col) {
+  TextState& ts = text();
   BufferRec* buf = p->buffer;
   std::string line = line_get_string(p, buf);
   int32_t cb = col_to_byte(line, c, buf, true);
@@ -268,7 +271,7 @@ int32_t insert_char_text(PosRecord* p, int32_t c, const std::vector<std::string>
   int32_t rc = put_line(&q.p, head);
   if (rc) return rc;
   RingPos t(&q.p, buf);
-  rc = line_insert_text(tail.data(), static_cast<int32_t>(tail.size()), &t.p, buf);
+  rc = line_insert_text(ts, tail.data(), static_cast<int32_t>(tail.size()), &t.p, buf);
   if (rc) return rc;
   rc = marks_adjust_columns(c, 0, +1, &q.p, buf);
   if (rc) return rc;
@@ -276,7 +279,7 @@ int32_t insert_char_text(PosRecord* p, int32_t c, const std::vector<std::string>
   if (rc) return rc;
   RingPos m(&q.p, buf);
   for (size_t i = 1; i + 1 < pieces.size(); ++i) {
-    rc = line_insert_text(pieces[i].data(), static_cast<int32_t>(pieces[i].size()), &m.p, buf);
+    rc = line_insert_text(ts, pieces[i].data(), static_cast<int32_t>(pieces[i].size()), &m.p, buf);
     if (rc) return rc;
   }
   std::string last = pieces.back() + tail;
@@ -291,11 +294,12 @@ int32_t insert_char_text(PosRecord* p, int32_t c, const std::vector<std::string>
 // Inserts the rows of a BLOCK text at column c, one per line from w down,
 // adding lines past the end of the buffer; w is left on the last row.
 int32_t insert_block_rows(PosRecord* w, int32_t c, const std::vector<std::string>& text, BufferRec* buf) {
+  TextState& ts = sel_detail::text();
   int32_t rc = 0;
   for (size_t i = 0; i < text.size() && rc == 0; ++i) {
     if (i > 0) {
       rc = pos_next_line(w, buf);
-      if (rc == ERR_BOTTOM_OF_FILE) rc = line_insert_text("", 0, w, buf);
+      if (rc == ERR_BOTTOM_OF_FILE) rc = line_insert_text(ts, "", 0, w, buf);
       if (rc) break;
     }
     std::string line = line_get_string(w, buf);
@@ -516,10 +520,11 @@ int32_t marks_adjust_columns(int32_t col, int32_t delta, int direction, PosRecor
   }
   PosRecord* h = buf->pos_ring;
   if (!h) return 0;
+  TextState& ts = text();
   PosRecord* q = h;
   do {
     if (q->kind[0] && same_line(q, pos) && q != pos) {
-      SelectionMarks* s = owner_of(q);
+      SelectionMarks* s = owner_of(ts, q);
       bool is_end = (s && !single(s) && s->end == q) || (q->kind[0] & kTrackStaysAtInsert);
       if (is_end ? q->column > col : q->column >= col) {
         if (direction > 0) {
@@ -700,7 +705,7 @@ int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
   if (k == kSelLine) {
     // Through the store's copy: no line is held in memory, each keeps its flags.
     RingPos src(sel->begin, sbuf), last(sel->end, sbuf), first(cursor, dbuf);
-    rc = lines_copy(&at.p, &src.p, &last.p, &first.p, dbuf);
+    rc = lines_copy(sel_detail::text(), &at.p, &src.p, &last.p, &first.p, dbuf);
     if (rc == 0) set_marks(sel, kSelLine, &first.p, sel->begin->column, &at.p, sel->end->column);
   } else if (k == kSelChar) {
     PosRecord end{};
@@ -733,7 +738,7 @@ struct Carried {
 };
 
 bool ends_pair(const PosRecord* q) {
-  const SelectionMarks* s = owner_of(q);
+  const SelectionMarks* s = owner_of(text(), q);
   return s && !single(s) && s->end == q;
 }
 

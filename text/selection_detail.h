@@ -47,7 +47,7 @@ bool same_line(const PosRecord* a, const PosRecord* b);
 bool on_top(const PosRecord* p);
 bool is_set(const SelectionMarks* s);
 bool single(const SelectionMarks* s);
-SelectionMarks* owner_of(const PosRecord* q);
+SelectionMarks* owner_of(TextState& ts, const PosRecord* q);
 TabStops stops(const BufferRec* b);
 int32_t width_of(const std::string& s, const BufferRec* b);
 // 0-based byte index of 0-based display column col (a tab covering it is

@@ -171,8 +171,9 @@ int32_t block_overlay(SelectionMarks* sel, PosRecord* cursor, bool blank_source)
   if (on_top(cursor)) return ERR_SOURCE_DESTINATION_CONFLICT;
   BufferRec* sbuf = sel->begin->buffer;
   BufferRec* dbuf = cursor->buffer;
-  line_flush_if(text_state(), sbuf);
-  line_flush_if(text_state(), dbuf);
+  TextState& ts = text_state();
+  line_flush_if(ts, sbuf);
+  line_flush_if(ts, dbuf);
   // Every row is read first, so overlapping source lines are never read
   // after they were written.
   std::vector<std::string> rows;
@@ -181,12 +182,12 @@ int32_t block_overlay(SelectionMarks* sel, PosRecord* cursor, bool blank_source)
   const int32_t n = static_cast<int32_t>(rows.size());
   const int32_t bc = sel->begin->column, ec = sel->end->column, width = ec - bc + 1;
   const int32_t c = cursor->column;
-  TabScope ts(dbuf);
+  TabScope tabs(dbuf);
   RingPos top(cursor, dbuf);
   RingPos dw(cursor, dbuf);
   for (int32_t i = 1; i < n; ++i) {  // the destination lines, appended past the end
     rc = pos_next_line(&dw.p, dbuf);
-    if (rc == ERR_BOTTOM_OF_FILE) rc = line_insert_text("", 0, &dw.p, dbuf);
+    if (rc == ERR_BOTTOM_OF_FILE) rc = line_insert_text(ts, "", 0, &dw.p, dbuf);
     if (rc) return rc;
   }
   RingPos sw(sel->end, sbuf);

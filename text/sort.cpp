@@ -260,7 +260,7 @@ ErrorCode sort_lines(TextState& ts, PosRecord* begin, PosRecord* end, const Sort
   // The lines are copied out of the table, which a page eviction never moves.
   for (size_t i = 0; i < order.n; ++i) {
     const std::string_view s = t.text(t.entries.p[order.p[i]]);
-    if ((rc = line_insert_text(s.data(), static_cast<int32_t>(s.size()), dest, dbuf)) != 0) return rc;
+    if ((rc = line_insert_text(ts, s.data(), static_cast<int32_t>(s.size()), dest, dbuf)) != 0) return rc;
   }
   dbuf->redraw = 1;
   redraw_bits(ts) |= 0x0022;

@@ -459,10 +459,7 @@ bool store_block_valid(const StoreState& s, int32_t b) {
 void* store_work_selection(const StoreState& s) { return s.work_sel; }
 StoreLoadState& store_load_state(StoreState& s) { return s.load; }
 void store_set_undo_evict_hook(StoreState& s, StoreUndoEvictHook hook) { s.undo_hook = hook; }
-void store_set_close_hook(StoreState& s, StoreCloseHook hook, UndoLogState& log) {
-  s.close_hook = hook;
-  s.close_log = &log;
-}
+void store_set_close_hook(StoreState& s, StoreCloseHook hook) { s.close_hook = hook; }
 const std::string& store_spill_path(const StoreState& s) { return s.spill_path; }
 
 bool store_set_spill_dir(StoreState& s, std::string_view dir) {
@@ -749,7 +746,7 @@ void store_free_blocks(TextStoreBase& ts, int32_t first) {
 }
 
 void store_close_buffer(TextState& ts, BufferRec* buf) {
-  if (StoreState& s = ts.store; s.close_hook) s.close_hook(*s.close_log, buf);
+  if (StoreState& s = ts.store; s.close_hook) s.close_hook(ts, buf);
   store_free_blocks(ts, buf->first_block);
   buf->first_block = -1;
   buf->bytes = 0;

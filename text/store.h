@@ -286,10 +286,9 @@ void buf_end_info(StoreState& s, BufferRec* buf, int64_t& end, int32_t& last_blo
 // ---- undo blocks --------------------------------------------------------------
 
 // Called by store_close_buffer to release the buffer's undo blocks from the
-// log set with it; none: nothing to release.
-struct UndoLogState;
-using StoreCloseHook = void (*)(UndoLogState& log, BufferRec* buf);
-void store_set_close_hook(StoreState& s, StoreCloseHook hook, UndoLogState& log);
+// record's log; none: nothing to release.
+using StoreCloseHook = void (*)(TextState& ts, BufferRec* buf);
+void store_set_close_hook(StoreState& s, StoreCloseHook hook);
 
 // Called when an undo block's page (owner < 0) is evicted to `slot`, so that the
 // undo log can rewrite the handles and neighbour links that named it. None: undo
@@ -388,7 +387,6 @@ struct StoreState {
   StoreLoadState load{};
   StoreUndoEvictHook undo_hook = nullptr;
   StoreCloseHook close_hook = nullptr;
-  UndoLogState* close_log = nullptr;
   uint8_t* save_area[2] = {nullptr, nullptr};
   size_t save_area_size[2] = {0, 0};
 };

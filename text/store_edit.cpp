@@ -19,11 +19,11 @@ namespace {
 
 // Takes back an undo record when the change it was written for fails.
 struct UndoDropGuard {
+  TextState& ts;
   BufferRec* buf;
   bool armed;
   ~UndoDropGuard() {
-    StoreUndoHooks& h = store_undo_hooks();
-    if (armed && h.dropped) h.dropped(*h.log, buf);
+    if (armed && ts.store_edit.undo.dropped) ts.store_edit.undo.dropped(ts, buf);
   }
 };
 
@@ -264,13 +264,13 @@ int32_t insert_line(TextState& ts, const uint8_t* text, int32_t len, bool add_eo
   int64_t point = 0;
   int32_t zero = 0;
   bool logged = false;
-  if (const StoreUndoHooks& h = store_undo_hooks(); buf->undo_enable && h.inserted) {
+  if (const StoreUndoHooks& h = ts.store_edit.undo; buf->undo_enable && h.inserted) {
     pos_get_point(point, zero, pos);
-    int32_t urc = h.inserted(*h.log, buf, point, zero);
+    int32_t urc = h.inserted(ts, buf, point, zero);
     if (urc) return urc;
     logged = true;
   }
-  UndoDropGuard undo_guard{buf, logged};
+  UndoDropGuard undo_guard{ts, buf, logged};
   PosRecord q = *pos;
   int32_t rc = pos_next_line(&q, buf);
   if (rc == ERR_BOTTOM_OF_FILE) {  // append after the last page of the chain
@@ -456,10 +456,11 @@ int32_t append_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSource& sr
   return rc < 0 ? rc : 0;
 }
 
-int32_t copy_run(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* first_line, BufferRec* dbuf) {
+int32_t copy_run(TextState& ts, PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* first_line,
+                 BufferRec* dbuf) {
   BufferSource source(src, end);
   int32_t n = 0;
-  return lines_insert_run(dst, dbuf, source, first_line, &n);
+  return lines_insert_run(ts, dst, dbuf, source, first_line, &n);
 }
 
 // Makes q's line end in its own page, then fetches that page (after the drop,
@@ -478,8 +479,6 @@ void report_line_truncation(BufferRec* buf) {
   ui_show_error(ERR_LINES_TRUNCATED);
 }
 
-StoreUndoHooks& store_undo_hooks() { return text_state().store_edit.undo; }
-
 int32_t line_eol_length(int32_t& eol, int32_t& len, BufferRec* buf) {
   eol = eol_count(buf);
   if (len + eol > kMaxLineBytes) {
@@ -489,16 +488,15 @@ int32_t line_eol_length(int32_t& eol, int32_t& len, BufferRec* buf) {
   return len + eol;
 }
 
-int32_t line_insert(const LStr* text, PosRecord* pos, BufferRec* buf) {
-  return line_insert_text(text->bytes(), text->len < 0 ? 0 : text->len, pos, buf);
+int32_t line_insert(TextState& ts, const LStr* text, PosRecord* pos, BufferRec* buf) {
+  return line_insert_text(ts, text->bytes(), text->len < 0 ? 0 : text->len, pos, buf);
 }
 
-int32_t line_replace(const LStr* text, PosRecord* pos, BufferRec* buf) {
-  return line_replace_text(text->bytes(), text->len < 0 ? 0 : text->len, pos, buf);
+int32_t line_replace(TextState& ts, const LStr* text, PosRecord* pos, BufferRec* buf) {
+  return line_replace_text(ts, text->bytes(), text->len < 0 ? 0 : text->len, pos, buf);
 }
 
-int32_t line_insert_raw(const void* raw, int32_t len, PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t line_insert_raw(TextState& ts, const void* raw, int32_t len, PosRecord* pos, BufferRec* buf) {
   return insert_line(ts, static_cast<const uint8_t*>(raw), len, false, pos, buf);
 }
 
@@ -510,7 +508,7 @@ int32_t replace_bytes(TextState& ts, const uint8_t* text, int32_t len, const uin
   const int32_t total = len + nend;
   PosRecord q = *pos;
   bool logged = false;
-  if (const StoreUndoHooks& h = store_undo_hooks(); buf->undo_enable && h.changed) {
+  if (const StoreUndoHooks& h = ts.store_edit.undo; buf->undo_enable && h.changed) {
     int64_t point = 0;
     int32_t zero = 0;
     pos_get_point(point, zero, &q);
@@ -520,11 +518,11 @@ int32_t replace_bytes(TextState& ts, const uint8_t* text, int32_t len, const uin
     int32_t ol = line_get_ptr(t, &q, buf, &info);
     if (ol < 0) return ol;
     std::memcpy(old, t, static_cast<size_t>(ol));
-    int32_t urc = h.changed(*h.log, buf, point, zero, old, ol, text, len, info.flags);
+    int32_t urc = h.changed(ts, buf, point, zero, old, ol, text, len, info.flags);
     if (urc) return urc;
     logged = true;
   }
-  UndoDropGuard undo_guard{buf, logged};
+  UndoDropGuard undo_guard{ts, buf, logged};
   Page* p = nullptr;
   int32_t rc = line_whole_page(ts, &q, buf, p);
   if (rc) return rc;
@@ -607,7 +605,7 @@ int32_t close_piece(TextState& ts, PosRecord* pos, BufferRec* buf) {
                        &copy, buf);
     }
     if (rc) return rc;
-    rc = line_delete(&at, buf);  // at goes to the copy that follows
+    rc = line_delete(ts, &at, buf);  // at goes to the copy that follows
   } else {
     rc = insert_line(ts, reinterpret_cast<const uint8_t*>(closed.data()) + closed.size() - eol, eol, false, &at, buf);
   }
@@ -628,7 +626,8 @@ int32_t insert_after_piece(TextState& ts, const uint8_t* text, int32_t len, PosR
 
 }  // namespace
 
-bool line_is_open_piece(PosRecord* pos, BufferRec* buf) {
+// Its reads go through the cursor layer, which finds the record itself for now.
+bool line_is_open_piece(TextState& /*ts*/, PosRecord* pos, BufferRec* buf) {
   // Counting a page that holds pieces sets long_pieces, and pos's page is counted.
   if (!buf->long_pieces || buf->record_len || (pos->block == buf->first_block && pos->index == 0)) return false;
   const uint8_t* t = nullptr;
@@ -639,39 +638,36 @@ bool line_is_open_piece(PosRecord* pos, BufferRec* buf) {
   return pos_next_line(&q, buf) == 0;
 }
 
-bool line_is_piece(PosRecord* pos, BufferRec* buf) {
+bool line_is_piece(TextState& ts, PosRecord* pos, BufferRec* buf) {
   if (!buf->long_pieces) return false;
-  if (line_is_open_piece(pos, buf)) return true;
+  if (line_is_open_piece(ts, pos, buf)) return true;
   PosRecord q = *pos;
   q.buf_next = q.buf_prev = q.win_next = q.win_prev = nullptr;
-  return pos_prev_line(&q, buf) == 0 && line_is_open_piece(&q, buf);
+  return pos_prev_line(&q, buf) == 0 && line_is_open_piece(ts, &q, buf);
 }
 
-int32_t line_replace_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t line_replace_text(TextState& ts, const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
   if (len < 0) return ERR_INVALID_ARGUMENT;
   const auto* bytes = static_cast<const uint8_t*>(text);
-  if (line_is_open_piece(pos, buf)) return replace_piece(ts, bytes, len, pos, buf);
+  if (line_is_open_piece(ts, pos, buf)) return replace_piece(ts, bytes, len, pos, buf);
   int32_t eol = 0;
   line_eol_length(eol, len, buf);
   const uint8_t end[2] = {buf->eol[0], buf->eol[1]};
   return replace_bytes(ts, bytes, len, end + 2 - eol, eol, pos, buf);
 }
 
-int32_t line_insert_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t line_insert_text(TextState& ts, const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
   const auto* bytes = static_cast<const uint8_t*>(text);
-  if (len >= 0 && line_is_open_piece(pos, buf)) return insert_after_piece(ts, bytes, len, pos, buf);
+  if (len >= 0 && line_is_open_piece(ts, pos, buf)) return insert_after_piece(ts, bytes, len, pos, buf);
   return insert_line(ts, bytes, len, true, pos, buf);
 }
 
-int32_t line_delete(PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t line_delete(TextState& ts, PosRecord* pos, BufferRec* buf) {
   if (pos->block == buf->first_block && pos->index == 0) return ERR_INVALID_ARGUMENT;
   RingGuard guard(pos, buf);
   PosRecord q = *pos;
   bool logged = false;
-  if (const StoreUndoHooks& h = store_undo_hooks(); buf->undo_enable && h.deleted) {
+  if (const StoreUndoHooks& h = ts.store_edit.undo; buf->undo_enable && h.deleted) {
     // The whole line, continued parts included, before anything moves.
     int64_t point = 0;
     int32_t zero = 0;
@@ -689,11 +685,11 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
     if (extra == 2) raw[len] = buf->eol[0];
     if (extra >= 1) raw[raw_len - 1] = buf->eol[1];
     const LineEntry entry{info.flags, static_cast<uint16_t>(raw_len)};
-    rc = h.deleted(*h.log, buf, point, zero, raw, raw_len, &entry, 1);
+    rc = h.deleted(ts, buf, point, zero, raw, raw_len, &entry, 1);
     if (rc) return rc;
     logged = true;
   }
-  UndoDropGuard undo_guard{buf, logged};
+  UndoDropGuard undo_guard{ts, buf, logged};
   Page* p = nullptr;
   int32_t rc = line_whole_page(ts, &q, buf, p);
   if (rc) return rc;
@@ -716,7 +712,7 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
       result = ERR_BOTTOM_OF_FILE;
     }
   }
-  marks_adjust_remove(-e.length, &q, &dest, above, buf);
+  marks_adjust_remove(ts, -e.length, &q, &dest, above, buf);
   rc = store_get_page_counted(ts, p, q.block, buf);
   if (rc) return rc;
   undo_guard.armed = false;
@@ -724,15 +720,15 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
   return result;
 }
 
-int32_t lines_copy(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* first_line, BufferRec* dbuf) {
-  TextState& ts = text_state();
+int32_t lines_copy(TextState& ts, PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* first_line,
+                   BufferRec* dbuf) {
   BufferRec* sbuf = src->buffer;
   RingGuard gs(src, sbuf);
   RingGuard ge(end, sbuf);
   int32_t rc;
   // Copied lines after a piece of a long line would run on from it: the
   // file line ends there first, before the range is read.
-  if (line_is_open_piece(dst, dbuf) && (rc = close_piece(ts, dst, dbuf)) != 0) return rc;
+  if (line_is_open_piece(ts, dst, dbuf) && (rc = close_piece(ts, dst, dbuf)) != 0) return rc;
   if (sbuf == dbuf && pos_compare(src, dst) <= 0 && pos_compare(dst, end) < 0) {
     // The destination lies inside the range: copy the part up to it, then
     // the rest, so that no copied line is read again.
@@ -741,21 +737,21 @@ int32_t lines_copy(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* fi
     rc = pos_next_line(&rest, sbuf);
     if (rc) return rc;
     RingGuard gr(&rest, sbuf);
-    rc = copy_run(dst, src, &upto, first_line, dbuf);
+    rc = copy_run(ts, dst, src, &upto, first_line, dbuf);
     if (rc) return rc;
     RingGuard gf(first_line, dbuf);
     pos_copy_place(src, &rest);
-    rc = copy_run(dst, src, end, nullptr, dbuf);
+    rc = copy_run(ts, dst, src, end, nullptr, dbuf);
   } else {
-    rc = copy_run(dst, src, end, first_line, dbuf);
+    rc = copy_run(ts, dst, src, end, first_line, dbuf);
   }
   return rc;
 }
 
-int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* first_line, int32_t* lines) {
-  TextState& ts = text_state();
+int32_t lines_insert_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSource& src, PosRecord* first_line,
+                         int32_t* lines) {
   *lines = 0;
-  const StoreUndoHooks& hooks = store_undo_hooks();
+  const StoreUndoHooks& hooks = ts.store_edit.undo;
   const bool logged = buf->undo_enable && hooks.copied;
   int64_t point = 0;
   int32_t zero = 0;
@@ -773,12 +769,12 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
   int64_t last_point = 0;
   int32_t last_zero = 0;
   int32_t urc = pos_get_point(last_point, last_zero, dst);
-  if (urc == 0) urc = hooks.copied(*hooks.log, buf, point, zero, *lines, last_point, last_zero);
+  if (urc == 0) urc = hooks.copied(ts, buf, point, zero, *lines, last_point, last_zero);
   if (urc) {
     // No record, no lines: the log never misses a change.
     first.buffer = buf;
     buf->undo_enable = 0;
-    lines_delete_run(&first, *lines, buf);
+    lines_delete_run(ts, &first, *lines, buf);
     buf->undo_enable = saved;
     *lines = 0;
     return urc;
@@ -786,11 +782,10 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
   return rc;
 }
 
-int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t lines_delete_run(TextState& ts, PosRecord* pos, int32_t n, BufferRec* buf) {
   if (pos->block == buf->first_block && pos->index == 0) return ERR_INVALID_ARGUMENT;
   RingGuard guard(pos, buf);
-  const StoreUndoHooks& hooks = store_undo_hooks();
+  const StoreUndoHooks& hooks = ts.store_edit.undo;
   const bool logged = buf->undo_enable && hooks.deleted;
   int64_t point = 0;
   int32_t zero = 0;
@@ -826,7 +821,7 @@ int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
     if (logged) {
       // Copied out first: writing the record may take this page away.
       text.assign(p->text + off0, p->text + off0 + bytes);
-      if ((rc = hooks.deleted(*hooks.log, buf, point, zero, text.data(), bytes, entries.data(), c)) != 0) return rc;
+      if ((rc = hooks.deleted(ts, buf, point, zero, text.data(), bytes, entries.data(), c)) != 0) return rc;
       if ((rc = store_get_page_counted(ts, p, pos->block, buf)) != 0) return rc;
     }
     // Where positions on the deleted lines go (in the page as it will be).
@@ -848,7 +843,7 @@ int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
       if ((rc = store_get_page_counted(ts, p, b, buf)) != 0) return rc;
     }
     const PosRecord P = *pos;
-    marks_adjust_remove_run(-bytes, &P, c, &dest, above, buf);
+    marks_adjust_remove_run(ts, -bytes, &P, c, &dest, above, buf);
     // One edit for the page's part of the run.
     for (int j = k0; j + c < nl; ++j) *page_entry(ts.store, p, j) = *page_entry(ts.store, p, j + c);
     const int64_t block_bytes = store_block(ts.store, b).bytes;
@@ -899,20 +894,21 @@ void marks_adjust(int32_t lines, int64_t bytes, int32_t block, const PosRecord* 
   });
 }
 
-void marks_adjust_remove(int64_t bytes, const PosRecord* P, const PosRecord* dest, bool dest_above, BufferRec* buf) {
-  marks_adjust_remove_run(bytes, P, 1, dest, dest_above, buf);
+void marks_adjust_remove(TextState& ts, int64_t bytes, const PosRecord* P, const PosRecord* dest, bool dest_above,
+                         BufferRec* buf) {
+  marks_adjust_remove_run(ts, bytes, P, 1, dest, dest_above, buf);
 }
 
-void marks_adjust_remove_run(int64_t bytes, const PosRecord* P, int32_t count, const PosRecord* dest, bool dest_above,
-                             BufferRec* buf) {
+void marks_adjust_remove_run(TextState& ts, int64_t bytes, const PosRecord* P, int32_t count, const PosRecord* dest,
+                             bool dest_above, BufferRec* buf) {
   const int32_t pb = P->block, pi = P->index, pline = P->line;
   const int64_t pbase = P->base;
   lex_mark_dirty_lines(buf, pbase + P->offset, bytes);
-  const MarkRemoveHook mark_remove_hook = text_state().store_edit.mark_remove;
+  const MarkRemoveHook mark_remove_hook = ts.store_edit.mark_remove;
   for_each_pos(buf, [&](PosRecord* Q) {
     const bool same = Q->block == pb;
     if (same && Q->index <= pi && Q->index > pi - count) {  // on a removed line
-      if (mark_remove_hook && mark_remove_hook(Q, P, count, dest, dest_above, buf)) return;
+      if (mark_remove_hook && mark_remove_hook(ts, Q, P, count, dest, dest_above, buf)) return;
       const int32_t line = Q->line < 0 ? -1 : (count == 1 ? Q->line : pline);
       Q->block = dest->block;
       Q->offset = dest->offset;

@@ -18,7 +18,7 @@ std::string text_check(TextState& ts) {
     BufferRec* b = head;
     do {
       if (std::string f = named("buffer", store_check_head(ts.store, b)); !f.empty()) return f;
-      if (std::string f = named("undo", undo_check(ts.undo, b)); !f.empty()) return f;
+      if (std::string f = named("undo", undo_check(ts, b)); !f.empty()) return f;
       b = b->ring_next;
     } while (b != head);
   }

@@ -105,7 +105,8 @@ int32_t new_block(TextState& ts, UndoState& st, BufferRec* buf) {
 
 // Room for a record of `size` bytes in the newest block; the page stays
 // addressable until the next store call.
-uint8_t* undo_alloc(TextState& ts, UndoLogState& ulog, int32_t size, BufferRec* buf, int32_t* err) {
+uint8_t* undo_alloc(TextState& ts, int32_t size, BufferRec* buf, int32_t* err) {
+  UndoLogState& ulog = ts.undo;
   UndoState& st = undo_state(ulog, buf);
   if (ulog.replay.replaying)
     ulog.replay.written = true;
@@ -137,8 +138,8 @@ uint8_t* undo_alloc(TextState& ts, UndoLogState& ulog, int32_t size, BufferRec* 
 }
 
 // Bytes the newest block still has for records (0 without a block).
-int32_t undo_newest_room(TextState& ts, UndoLogState& ulog, BufferRec* buf) {
-  UndoState& st = undo_state(ulog, buf);
+int32_t undo_newest_room(TextState& ts, BufferRec* buf) {
+  UndoState& st = undo_state(ts.undo, buf);
   Page* p = nullptr;
   if (st.newest < 0 || get_block(ts, p, st.newest, buf)) return 0;
   return header(p)->free;
@@ -153,23 +154,23 @@ bool undo_on(const BufferRec* buf) { return buf->undo_enable && buf->undo_limit 
 
 // ---- store hooks ----
 
-int32_t hook_inserted(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero) {
-  return undo_record_insert_line(ulog, point, zero, buf);
+int32_t hook_inserted(TextState& ts, BufferRec* buf, int64_t point, int32_t zero) {
+  return undo_record_insert_line(ts, point, zero, buf);
 }
-int32_t hook_deleted(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
+int32_t hook_deleted(TextState& ts, BufferRec* buf, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
                      const LineEntry* entries, int32_t count) {
-  return undo_record_delete_lines(ulog, point, zero, raw, len, entries, count, buf);
+  return undo_record_delete_lines(ts, point, zero, raw, len, entries, count, buf);
 }
-int32_t hook_copied(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero, int32_t count, int64_t last_point,
+int32_t hook_copied(TextState& ts, BufferRec* buf, int64_t point, int32_t zero, int32_t count, int64_t last_point,
                     int32_t last_zero) {
-  return undo_record_copy_lines(ulog, point, zero, count, last_point, last_zero, buf);
+  return undo_record_copy_lines(ts, point, zero, count, last_point, last_zero, buf);
 }
-int32_t hook_flags(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero, uint16_t old_flags) {
-  return undo_record_line_flags(ulog, point, zero, old_flags, buf);
+int32_t hook_flags(TextState& ts, BufferRec* buf, int64_t point, int32_t zero, uint16_t old_flags) {
+  return undo_record_line_flags(ts, point, zero, old_flags, buf);
 }
-int32_t hook_changed(UndoLogState& ulog, BufferRec* buf, int64_t point, int32_t zero, const uint8_t* old_text,
+int32_t hook_changed(TextState& ts, BufferRec* buf, int64_t point, int32_t zero, const uint8_t* old_text,
                      int32_t old_len, const uint8_t* new_text, int32_t new_len, uint16_t old_flags) {
-  return undo_record_replace_line(ulog, old_text, old_len, new_text, new_len, point, zero, old_flags, buf);
+  return undo_record_replace_line(ts, old_text, old_len, new_text, new_len, point, zero, old_flags, buf);
 }
 
 // ---- replay handlers ----
@@ -209,7 +210,8 @@ bool hint_walk(UndoLogState& ulog, PosRecord* pos, BufferRec* buf, int64_t point
   return false;
 }
 
-int32_t goto_point(UndoLogState& ulog, PosRecord* pos, BufferRec* buf, int64_t point, int32_t zero) {
+int32_t goto_point(TextState& ts, PosRecord* pos, BufferRec* buf, int64_t point, int32_t zero) {
+  UndoLogState& ulog = ts.undo;
   if (zero == 0 && hint_walk(ulog, pos, buf, point)) {
     hint_set(ulog, pos);
     return 0;
@@ -222,15 +224,15 @@ int32_t goto_point(UndoLogState& ulog, PosRecord* pos, BufferRec* buf, int64_t p
   return rc;
 }
 
-int32_t replay_inserted(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
+int32_t replay_inserted(TextState& ts, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
-  int32_t rc = goto_point(ulog, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
+  int32_t rc = goto_point(ts, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
   rc = pos_next_line(&q, buf);
   if (rc) return rc;
-  rc = line_delete(&q, buf);
+  rc = line_delete(ts, &q, buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
-  ulog.replay.mask |= kUndoLinesRemoved;
+  ts.undo.replay.mask |= kUndoLinesRemoved;
   return rc;
 }
 
@@ -258,9 +260,9 @@ class RecordLines final : public LineSource {
 
 // Deleted lines come back after the line above the place they stood at, in
 // one run however many the record holds.
-int32_t replay_deleted(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
+int32_t replay_deleted(TextState& ts, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
-  int32_t rc = goto_point(ulog, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
+  int32_t rc = goto_point(ts, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc == 0) {
     rc = pos_prev_line(&q, buf);  // the line that stood above the deleted ones
   } else if (rc == ERR_INVALID_POINT) {
@@ -269,34 +271,34 @@ int32_t replay_deleted(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
   if (rc) return rc;
   RecordLines lines(r);
   int32_t n = 0;
-  rc = lines_insert_run(&q, buf, lines, nullptr, &n);
-  ulog.replay.mask |= kUndoLinesRestored;
+  rc = lines_insert_run(ts, &q, buf, lines, nullptr, &n);
+  ts.undo.replay.mask |= kUndoLinesRestored;
   return rc;
 }
 
 // Copied lines go again: the run after the recorded line, page by page.
-int32_t replay_copied(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
+int32_t replay_copied(TextState& ts, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
-  int32_t rc = goto_point(ulog, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
+  int32_t rc = goto_point(ts, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
   rc = pos_next_line(&q, buf);
   if (rc) return rc;
-  rc = lines_delete_run(&q, le::get_i32(r + field::kCopiedLines), buf);
+  rc = lines_delete_run(ts, &q, le::get_i32(r + field::kCopiedLines), buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
-  ulog.replay.mask |= kUndoLinesRemoved;
+  ts.undo.replay.mask |= kUndoLinesRemoved;
   return rc;
 }
 
 // A line's flags as they were, but for the colour state in the low bits.
-int32_t replay_flags(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
+int32_t replay_flags(TextState& ts, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
-  int32_t rc = goto_point(ulog, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
+  int32_t rc = goto_point(ts, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
   const int32_t now = line_get_flags(&q, buf);
   if (now < 0) return now;
   const uint16_t old = le::get_u16(r + field::kLineFlags);
   rc = line_set_flags(static_cast<uint16_t>((old & ~kColourBits) | (now & kColourBits)), &q, buf);
-  ulog.replay.mask |= kUndoFlagsRestored;
+  ts.undo.replay.mask |= kUndoFlagsRestored;
   return rc;
 }
 
@@ -309,7 +311,7 @@ int32_t set_flags_quietly(uint16_t flags, PosRecord* q, BufferRec* buf) {
   return rc;
 }
 
-int32_t replay_changed(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
+int32_t replay_changed(TextState& ts, const uint8_t* r, BufferRec* buf) {
   int32_t first = le::get_i32(r + field::kFirstByte);
   int64_t point = get_i64(r + field::kPoint);
   int32_t new_len = le::get_i32(r + field::kNewLength);
@@ -318,21 +320,22 @@ int32_t replay_changed(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
   int32_t n = le::get_i32(r + field::kOldLength);
   std::string old(reinterpret_cast<const char*>(r + field::kOldText), static_cast<size_t>(n));
   PosRecord q;
-  int32_t rc = goto_point(ulog, &q, buf, point, zero);
+  int32_t rc = goto_point(ts, &q, buf, point, zero);
   if (rc) return rc;
   std::string line = line_get_string(&q, buf);
   size_t at = static_cast<size_t>(first - 1);
   if (at > line.size() || at + static_cast<size_t>(new_len) > line.size())
     return ERR_INVALID_POINT;  // not the line this record was written for
   line.replace(at, static_cast<size_t>(new_len), old);
-  rc = line_replace_text(line.data(), static_cast<int32_t>(line.size()), &q, buf);
+  rc = line_replace_text(ts, line.data(), static_cast<int32_t>(line.size()), &q, buf);
   if (rc) return rc;
   rc = set_flags_quietly(flags, &q, buf);
-  ulog.replay.mask |= kUndoTextRestored;
+  ts.undo.replay.mask |= kUndoTextRestored;
   return rc;
 }
 
-int32_t replay_record(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
+int32_t replay_record(TextState& ts, const uint8_t* r, BufferRec* buf) {
+  UndoLogState& ulog = ts.undo;
   switch (static_cast<UndoKind>(r[0] & kUndoKindMask)) {
     case UndoKind::kColumn:
       ulog.replay.column = le::get_i32(r + field::kOldColumn);
@@ -351,19 +354,19 @@ int32_t replay_record(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
         ulog.replay.view->display[2] = le::get_i32(r + field::kOldWord3);
       }
       buf->redraw = 1;
-      redraw_bits(text_state()) |= kRedrawCaret | kRedrawWindow;
+      redraw_bits(ts) |= kRedrawCaret | kRedrawWindow;
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kWord4:
       if (ulog.replay.view) ulog.replay.view->display[3] = le::get_i32(r + field::kOldWord4);
       buf->redraw = 1;
-      redraw_bits(text_state()) |= kRedrawCaret | kRedrawWindow;
+      redraw_bits(ts) |= kRedrawCaret | kRedrawWindow;
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kCopied:
-      return replay_copied(ulog, r, buf);
+      return replay_copied(ts, r, buf);
     case UndoKind::kFlags:
-      return replay_flags(ulog, r, buf);
+      return replay_flags(ts, r, buf);
     case UndoKind::kLine:
     case UndoKind::kLineZero:
       ulog.replay.row = le::get_i32(r + field::kOldRow);
@@ -374,12 +377,12 @@ int32_t replay_record(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
       ulog.replay.mask |= kUndoCursorRestored;
       return 0;
     case UndoKind::kInserted:
-      return replay_inserted(ulog, r, buf);
+      return replay_inserted(ts, r, buf);
     case UndoKind::kDeleted:
-      return replay_deleted(ulog, r, buf);
+      return replay_deleted(ts, r, buf);
     case UndoKind::kChanged:
     case UndoKind::kChangedZero:
-      return replay_changed(ulog, r, buf);
+      return replay_changed(ts, r, buf);
     case UndoKind::kModified:
       // "Unmodified" meant: as the file was at that time. A save since then
       // changed the file, so the buffer then differs from it.
@@ -406,8 +409,8 @@ int32_t replay_record(UndoLogState& ulog, const uint8_t* r, BufferRec* buf) {
 
 // Kind 10 with the modified-at-checkpoint value and the save count; false
 // when no block could be had.
-bool write_modified(TextState& ts, UndoLogState& ulog, BufferRec* buf, const UndoState& st, int32_t* err) {
-  uint8_t* r = undo_alloc(ts, ulog, kModifiedSize, buf, err);
+bool write_modified(TextState& ts, BufferRec* buf, const UndoState& st, int32_t* err) {
+  uint8_t* r = undo_alloc(ts, kModifiedSize, buf, err);
   if (!r) return false;
   r[0] = static_cast<uint8_t>(UndoKind::kModified);
   r[field::kOldModified] = buf->modified_at_checkpoint;
@@ -459,7 +462,7 @@ void replay_reset(TextState& ts, UndoState& st, BufferRec* buf) {
 
 // Replays records from the reading position until the end of one step (or of
 // a run of cursor-only steps in mode 'C'). 0, -2033, or the first error.
-int32_t replay_step(TextState& ts, UndoLogState& ulog, char mode, UndoState& st, BufferRec* buf, bool dry) {
+int32_t replay_step(TextState& ts, char mode, UndoState& st, BufferRec* buf, bool dry) {
   bool replayed = false;
   bool first_cursor_only = false;
   for (;;) {
@@ -490,7 +493,7 @@ int32_t replay_step(TextState& ts, UndoLogState& ulog, char mode, UndoState& st,
     int32_t size = record_size(r);
     std::string rec(reinterpret_cast<const char*>(r), static_cast<size_t>(size));
     st.reading_off += size;
-    rc = replay_record(ulog, reinterpret_cast<const uint8_t*>(rec.data()), buf);
+    rc = replay_record(ts, reinterpret_cast<const uint8_t*>(rec.data()), buf);
     replayed = true;
     if (rc < 0) return rc;
   }
@@ -518,8 +521,8 @@ void free_oldest_block(TextState& ts, UndoState& st, BufferRec* buf) {
 }
 
 // Drops the oldest blocks while the buffer holds more steps than its limit.
-int32_t enforce_limit(TextState& ts, const UndoLogState& ulog, UndoState& st, BufferRec* buf) {
-  while (undo_on(buf) && st.redo == 0 && !ulog.replay.replaying && st.oldest != st.newest &&
+int32_t enforce_limit(TextState& ts, UndoState& st, BufferRec* buf) {
+  while (undo_on(buf) && st.redo == 0 && !ts.undo.replay.replaying && st.oldest != st.newest &&
          buf->undo_limit < st.total_steps - st.oldest_steps - 1) {
     free_oldest_block(ts, st, buf);
     Page* p = nullptr;
@@ -541,7 +544,7 @@ int32_t enforce_limit(TextState& ts, const UndoLogState& ulog, UndoState& st, Bu
   return 0;
 }
 
-int32_t write_cursor_records(TextState& ts, UndoLogState& ulog, PosRecord* view, UndoState& st, BufferRec* buf) {
+int32_t write_cursor_records(TextState& ts, PosRecord* view, UndoState& st, BufferRec* buf) {
   int64_t point = 0;
   int32_t zero = 0;
   if (pos_get_point(point, zero, view)) return 0;
@@ -556,14 +559,14 @@ int32_t write_cursor_records(TextState& ts, UndoLogState& ulog, PosRecord* view,
   }
   int32_t err = 0;
   if (view->display[3] != st.saved_words[3]) {
-    uint8_t* r = undo_alloc(ts, ulog, 8, buf, &err);
+    uint8_t* r = undo_alloc(ts, 8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kWord4);
     le::put_i32(r + field::kOldWord4, st.saved_words[3]);
     st.saved_words[3] = view->display[3];
   }
   if (view->display[1] != st.saved_words[1] || view->display[2] != st.saved_words[2]) {
-    uint8_t* r = undo_alloc(ts, ulog, 12, buf, &err);
+    uint8_t* r = undo_alloc(ts, 12, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kWords);
     le::put_i32(r + field::kOldWord2, st.saved_words[1]);
@@ -572,15 +575,15 @@ int32_t write_cursor_records(TextState& ts, UndoLogState& ulog, PosRecord* view,
     st.saved_words[2] = view->display[2];
   }
   if (view->display[0] != st.saved_words[0]) {
-    uint8_t* r = undo_alloc(ts, ulog, 12, buf, &err);
+    uint8_t* r = undo_alloc(ts, 12, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumnWord);
     le::put_i32(r + field::kOldColumn, st.saved_column);
     le::put_i32(r + field::kOldWord1, st.saved_words[0]);
     st.saved_column = view->column;
     st.saved_words[0] = view->display[0];
-  } else if (view->column != st.saved_column || ulog.replay.force_column) {
-    uint8_t* r = undo_alloc(ts, ulog, 8, buf, &err);
+  } else if (view->column != st.saved_column || ts.undo.replay.force_column) {
+    uint8_t* r = undo_alloc(ts, 8, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(UndoKind::kColumn);
     le::put_i32(r + field::kOldColumn, st.saved_column);
@@ -588,7 +591,7 @@ int32_t write_cursor_records(TextState& ts, UndoLogState& ulog, PosRecord* view,
   }
   if (point != st.saved_point || zero != st.saved_zero || view->row != st.saved_row) {
     bool z = st.saved_zero != 0;
-    uint8_t* r = undo_alloc(ts, ulog, z ? 20 : 16, buf, &err);
+    uint8_t* r = undo_alloc(ts, z ? 20 : 16, buf, &err);
     if (!r) return 1;
     r[0] = static_cast<uint8_t>(z ? UndoKind::kLineZero : UndoKind::kLine);
     le::put_i32(r + field::kOldRow, st.saved_row);
@@ -613,33 +616,30 @@ void undo_install(TextState& ts) {
   h.copied = hook_copied;
   h.flags = hook_flags;
   h.dropped = undo_forget_newest;
-  h.log = &ts.undo;
-  store_set_close_hook(ts.store, undo_free_blocks, ts.undo);
+  store_set_close_hook(ts.store, undo_free_blocks);
 }
 
 UndoState& undo_state(UndoLogState& ulog, BufferRec* buf) { return ulog.states[buf]; }
 
-void undo_enable(UndoLogState& ulog, BufferRec* buf, int32_t steps) {
-  if (steps == 0) undo_free_blocks(ulog, buf);
+void undo_enable(TextState& ts, BufferRec* buf, int32_t steps) {
+  if (steps == 0) undo_free_blocks(ts, buf);
   buf->undo_limit = steps;
   buf->undo_enable = steps != 0;
   buf->modified_at_checkpoint = buf->modified;
 }
 
-void undo_note_save(UndoLogState& ulog, BufferRec* buf) {
-  TextState& ts = text_state();
-  UndoState& st = undo_state(ulog, buf);
+void undo_note_save(TextState& ts, BufferRec* buf) {
+  UndoState& st = undo_state(ts.undo, buf);
   int32_t err = 0;
   // What this command changed before the save stays in its step, with the
   // state it started from.
-  if (undo_on(buf) && (buf->modified != 0) != (buf->modified_at_checkpoint != 0))
-    write_modified(ts, ulog, buf, st, &err);
+  if (undo_on(buf) && (buf->modified != 0) != (buf->modified_at_checkpoint != 0)) write_modified(ts, buf, st, &err);
   ++st.saves;
   buf->modified_at_checkpoint = 0;
 }
 
-void undo_free_blocks(UndoLogState& ulog, BufferRec* buf) {
-  TextState& ts = text_state();
+void undo_free_blocks(TextState& ts, BufferRec* buf) {
+  UndoLogState& ulog = ts.undo;
   auto it = ulog.states.find(buf);
   if (it == ulog.states.end()) return;
   int32_t b = it->second.newest;
@@ -654,9 +654,8 @@ void undo_free_blocks(UndoLogState& ulog, BufferRec* buf) {
   ulog.states.erase(it);
 }
 
-int32_t undo_block_count(UndoLogState& ulog, BufferRec* buf) {
-  TextState& ts = text_state();
-  UndoState& st = undo_state(ulog, buf);
+int32_t undo_block_count(TextState& ts, BufferRec* buf) {
+  UndoState& st = undo_state(ts.undo, buf);
   int32_t n = 0;
   for (int32_t b = st.newest; b >= 0; ++n) {
     Page* p = nullptr;
@@ -668,14 +667,13 @@ int32_t undo_block_count(UndoLogState& ulog, BufferRec* buf) {
 
 // ---- writers ----
 
-int32_t undo_record_text_change(UndoLogState& ulog, int32_t first, const uint8_t* old_bytes, int32_t old_len,
+int32_t undo_record_text_change(TextState& ts, int32_t first, const uint8_t* old_bytes, int32_t old_len,
                                 int32_t new_len, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
-  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   uint8_t copy[kMaxLineBytes];
   std::memcpy(copy, old_bytes, static_cast<size_t>(old_len));
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, ulog, 32 + old_len, buf, &err);
+  uint8_t* r = undo_alloc(ts, 32 + old_len, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(zero ? UndoKind::kChangedZero : UndoKind::kChanged);
   r[1] = r[2] = r[3] = 0;
@@ -690,7 +688,7 @@ int32_t undo_record_text_change(UndoLogState& ulog, int32_t first, const uint8_t
   return 0;
 }
 
-int32_t undo_record_replace_line(UndoLogState& ulog, const uint8_t* old_text, int32_t old_len, const uint8_t* new_text,
+int32_t undo_record_replace_line(TextState& ts, const uint8_t* old_text, int32_t old_len, const uint8_t* new_text,
                                  int32_t new_len, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t pre = 0;
@@ -698,20 +696,19 @@ int32_t undo_record_replace_line(UndoLogState& ulog, const uint8_t* old_text, in
   int32_t suf = 0;
   while (suf < old_len - pre && suf < new_len - pre && old_text[old_len - 1 - suf] == new_text[new_len - 1 - suf])
     ++suf;
-  return undo_record_text_change(ulog, pre + 1, old_text + pre, old_len - pre - suf, new_len - pre - suf, point, zero,
+  return undo_record_text_change(ts, pre + 1, old_text + pre, old_len - pre - suf, new_len - pre - suf, point, zero,
                                  old_flags, buf);
 }
 
-int32_t undo_record_delete_line(UndoLogState& ulog, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
+int32_t undo_record_delete_line(TextState& ts, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
                                 uint16_t flags, BufferRec* buf) {
   if (len > kMaxLineBytes) len = kMaxLineBytes;
   const LineEntry e{flags, static_cast<uint16_t>(len)};
-  return undo_record_delete_lines(ulog, point, zero, raw, len, &e, 1, buf);
+  return undo_record_delete_lines(ts, point, zero, raw, len, &e, 1, buf);
 }
 
-int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
+int32_t undo_record_delete_lines(TextState& ts, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
                                  const LineEntry* entries, int32_t count, BufferRec* buf) {
-  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   (void)len;                  // the entries' lengths say how the text divides
   std::vector<uint8_t> copy;  // raw may lie in a page that goes while blocks are found
@@ -719,7 +716,7 @@ int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero
   while (done < count) {
     // As many lines as the newest block still holds; at least one, in a
     // fresh block when none fits.
-    const int32_t room = undo_newest_room(ts, ulog, buf);
+    const int32_t room = undo_newest_room(ts, buf);
     const int32_t limit = room >= 24 + 4 + entries[done].length ? room : area_size(ts);
     int32_t n = 0, bytes = 0;
     while (done + n < count && 24 + bytes + entries[done + n].length + 4 * (n + 1) <= limit) {
@@ -728,13 +725,13 @@ int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero
     }
     copy.assign(raw, raw + bytes);
     int32_t err = 0;
-    uint8_t* r = undo_alloc(ts, ulog, 24 + bytes + 4 * n, buf, &err);
+    uint8_t* r = undo_alloc(ts, 24 + bytes + 4 * n, buf, &err);
     if (!r) return fail(err);
     r[0] = static_cast<uint8_t>(UndoKind::kDeleted);
     r[1] = r[2] = r[3] = 0;
     le::put_i32(r + field::kZero, zero);
     put_i64(r + field::kPoint, point);
-    le::put_i32(r + field::kLineCount, n * ulog.deletion_sign);
+    le::put_i32(r + field::kLineCount, n * ts.undo.deletion_sign);
     le::put_u32(r + field::kTextBytes, static_cast<uint32_t>(bytes));
     if (bytes > 0) std::memcpy(r + field::kText, copy.data(), static_cast<size_t>(bytes));
     for (int32_t i = 0; i < n; ++i) {
@@ -747,12 +744,11 @@ int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero
   return 0;
 }
 
-int32_t undo_record_copy_lines(UndoLogState& ulog, int64_t point, int32_t zero, int32_t count, int64_t last_point,
+int32_t undo_record_copy_lines(TextState& ts, int64_t point, int32_t zero, int32_t count, int64_t last_point,
                                int32_t last_zero, BufferRec* buf) {
-  TextState& ts = text_state();
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, ulog, 32, buf, &err);
+  uint8_t* r = undo_alloc(ts, 32, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kCopied);
   r[1] = r[2] = r[3] = 0;
@@ -764,11 +760,10 @@ int32_t undo_record_copy_lines(UndoLogState& ulog, int64_t point, int32_t zero, 
   return 0;
 }
 
-int32_t undo_record_line_flags(UndoLogState& ulog, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t undo_record_line_flags(TextState& ts, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, ulog, 20, buf, &err);
+  uint8_t* r = undo_alloc(ts, 20, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kFlags);
   r[1] = r[2] = r[3] = 0;
@@ -779,11 +774,10 @@ int32_t undo_record_line_flags(UndoLogState& ulog, int64_t point, int32_t zero, 
   return 0;
 }
 
-int32_t undo_record_insert_line(UndoLogState& ulog, int64_t point, int32_t zero, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t undo_record_insert_line(TextState& ts, int64_t point, int32_t zero, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, ulog, 16, buf, &err);
+  uint8_t* r = undo_alloc(ts, 16, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kInserted);
   r[1] = r[2] = r[3] = 0;
@@ -792,29 +786,26 @@ int32_t undo_record_insert_line(UndoLogState& ulog, int64_t point, int32_t zero,
   return 0;
 }
 
-int32_t undo_record_marker(UndoLogState& ulog, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t undo_record_marker(TextState& ts, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, ulog, 1, buf, &err);
+  uint8_t* r = undo_alloc(ts, 1, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kMarker);
   return 0;
 }
 
-int32_t undo_record_save_strip(UndoLogState& ulog, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t undo_record_save_strip(TextState& ts, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, ulog, 1, buf, &err);
+  uint8_t* r = undo_alloc(ts, 1, buf, &err);
   if (!r) return fail(err);
   r[0] = static_cast<uint8_t>(UndoKind::kSaveStrip);
   return 0;
 }
 
-void undo_forget_newest(UndoLogState& ulog, BufferRec* buf) {
-  TextState& ts = text_state();
-  UndoState& st = undo_state(ulog, buf);
+void undo_forget_newest(TextState& ts, BufferRec* buf) {
+  UndoState& st = undo_state(ts.undo, buf);
   if (st.last_block < 0 || st.last_block != st.newest) return;
   Page* p = nullptr;
   if (get_block(ts, p, st.newest, buf)) return;
@@ -837,20 +828,20 @@ bool mark_differs(const PosRecord* a, const PosRecord* b) {
          a->line != b->line || a->buffer != b->buffer || std::memcmp(a->kind, b->kind, sizeof a->kind) != 0;
 }
 
-int32_t write_sel_appeared(TextState& ts, UndoLogState& ulog, BufferRec* buf) {
+int32_t write_sel_appeared(TextState& ts, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, ulog, 1, buf, &err);
+  uint8_t* r = undo_alloc(ts, 1, buf, &err);
   if (!r) return err;
   r[0] = static_cast<uint8_t>(UndoKind::kSelAppeared);
   return 0;
 }
 
-int32_t write_sel_record(TextState& ts, UndoLogState& ulog, const UndoSelCopy& c) {
+int32_t write_sel_record(TextState& ts, const UndoSelCopy& c) {
   BufferRec* old = c.begin.buffer;
   if (!old || !undo_on(old)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, ulog, 40, old, &err);
+  uint8_t* r = undo_alloc(ts, 40, old, &err);
   if (!r) return err;
   std::memset(r, 0, 40);
   r[0] = static_cast<uint8_t>(UndoKind::kSelection);
@@ -887,8 +878,8 @@ void sel_save_copy(UndoLogState& ulog) {
   }
 }
 
-int32_t undo_record_selection(UndoLogState& ulog) {
-  TextState& ts = text_state();
+int32_t undo_record_selection(TextState& ts) {
+  UndoLogState& ulog = ts.undo;
   if (!sel_changed_since_saved(ulog)) return 0;
   SelectionMarks* s = sel_active_peek();
   bool had = ulog.sel_copy.valid && ulog.sel_copy.begin.kind[1] != kSelNone;
@@ -896,10 +887,10 @@ int32_t undo_record_selection(UndoLogState& ulog) {
   int32_t rc = 0;
   if (had) {
     if (now != kSelNone && s->begin->buffer != ulog.sel_copy.begin.buffer)
-      rc = write_sel_appeared(ts, ulog, s->begin->buffer);
-    if (rc == 0) rc = write_sel_record(ts, ulog, ulog.sel_copy);
+      rc = write_sel_appeared(ts, s->begin->buffer);
+    if (rc == 0) rc = write_sel_record(ts, ulog.sel_copy);
   } else if (now != kSelNone) {
-    rc = write_sel_appeared(ts, ulog, s->begin->buffer);
+    rc = write_sel_appeared(ts, s->begin->buffer);
   }
   sel_save_copy(ulog);
   return rc;
@@ -907,20 +898,20 @@ int32_t undo_record_selection(UndoLogState& ulog) {
 
 void undo_forget_selection(UndoLogState& ulog) { ulog.sel_copy = UndoSelCopy{}; }
 
-int32_t undo_checkpoint(UndoLogState& ulog, PosRecord* view, BufferRec* buf) {
-  TextState& ts = text_state();
-  undo_record_selection(ulog);
+int32_t undo_checkpoint(TextState& ts, PosRecord* view, BufferRec* buf) {
+  UndoLogState& ulog = ts.undo;
+  undo_record_selection(ts);
   UndoState& st = undo_state(ulog, buf);
   int32_t err = 0;
   if ((buf->modified != 0) != (buf->modified_at_checkpoint != 0)) {
-    if (undo_on(buf) && !write_modified(ts, ulog, buf, st, &err)) return 0;
+    if (undo_on(buf) && !write_modified(ts, buf, st, &err)) return 0;
     buf->modified_at_checkpoint = buf->modified;
   }
   int32_t result = 0;
   uint8_t cursor_only = 0;
   if (undo_on(buf)) {
     uint8_t had = st.step_has_changes;
-    if (view) result = write_cursor_records(ts, ulog, view, st, buf);
+    if (view) result = write_cursor_records(ts, view, st, buf);
     if (!had && st.step_has_changes) {
       cursor_only = kUndoCursorOnly;
       if (!ulog.cursor_steps) st.step_has_changes = 0;
@@ -944,7 +935,7 @@ int32_t undo_checkpoint(UndoLogState& ulog, PosRecord* view, BufferRec* buf) {
         st.last_block = -1;  // a closed record is never taken back
       }
     }
-    int32_t rc = enforce_limit(ts, ulog, st, buf);
+    int32_t rc = enforce_limit(ts, st, buf);
     if (rc) {
       st.step_has_changes = 0;
       return rc;
@@ -988,7 +979,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
   ulog.hint.line = -1;
   pos_link_to_buffer(&ulog.hint, buf);
   ulog.hint_linked = true;
-  int32_t rc = replay_step(ts, ulog, mode == 'G' ? 'C' : mode, st, buf, false);
+  int32_t rc = replay_step(ts, mode == 'G' ? 'C' : mode, st, buf, false);
   int32_t text_back = 0;  // text brought back by a save's strip
   for (;;) {
     // Only the cursor or the selection came back: the steps before them, up
@@ -996,7 +987,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
     // between runs of cursor steps), so that its inverse is one step and one
     // redo retraces what this one undo did.
     while (mode == 'G' && rc == 0 && !(ulog.replay.mask & kUndoTextMask) && !(buf->modified && !ulog.replay.modified)) {
-      const int32_t more = replay_step(ts, ulog, 'C', st, buf, false);
+      const int32_t more = replay_step(ts, 'C', st, buf, false);
       if (more < 0) {
         if (more != ERR_NOTHING_TO_UNDO) rc = more;
         break;
@@ -1008,7 +999,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
     ulog.replay.save_strip = false;
     text_back |= ulog.replay.mask & kUndoTextMask;
     ulog.replay.mask &= ~kUndoTextMask;
-    const int32_t more = replay_step(ts, ulog, 'C', st, buf, false);
+    const int32_t more = replay_step(ts, 'C', st, buf, false);
     if (more < 0) {
       if (more != ERR_NOTHING_TO_UNDO) rc = more;
       break;
@@ -1079,22 +1070,21 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
   }
   if (rc == ERR_NOTHING_TO_UNDO && mode == 'R') rc = ERR_NOTHING_TO_REDO;
   if (rc == 0 && !ulog.replay.written) ulog.replay.force_column = true;
-  undo_checkpoint(ulog, view, buf);  // closes the inverse step (its limit check waits: replaying)
+  undo_checkpoint(ts, view, buf);  // closes the inverse step (its limit check waits: replaying)
   ulog.replay.force_column = false;
   if (ulog.replay.written) ++st.redo;
   ulog.replay.replaying = false;
   return rc ? rc : mask;
 }
 
-int32_t undo_can_step(UndoLogState& ulog, char mode, BufferRec* buf) {
-  TextState& ts = text_state();
-  UndoState& st = undo_state(ulog, buf);
+int32_t undo_can_step(TextState& ts, char mode, BufferRec* buf) {
+  UndoState& st = undo_state(ts.undo, buf);
   int32_t none = mode == 'R' ? ERR_NOTHING_TO_REDO : ERR_NOTHING_TO_UNDO;
   if (!undo_on(buf) || st.newest < 0) return none;
   if (mode == 'R') return st.redo != 0 ? 0 : ERR_NOTHING_TO_REDO;
   if (st.redo < 0) return 0;
   if (st.redo == 0) replay_reset(ts, st, buf);
-  return replay_step(ts, ulog, mode == 'G' ? 'C' : mode, st, buf, true);
+  return replay_step(ts, mode == 'G' ? 'C' : mode, st, buf, true);
 }
 
 // Sets the deletion sign for a multi-line deletion (selections use it).
@@ -1112,8 +1102,8 @@ const UndoBlockHeader* header_in_memory(TextState& ts, int32_t b) {
 }
 }  // namespace
 
-std::string undo_check(const UndoLogState& ulog, const BufferRec* buf) {
-  TextState& ts = text_state();
+std::string undo_check(TextState& ts, const BufferRec* buf) {
+  const UndoLogState& ulog = ts.undo;
   auto it = ulog.states.find(buf);
   if (it == ulog.states.end()) return {};
   const UndoState& st = it->second;

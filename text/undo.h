@@ -13,9 +13,9 @@
 // A step runs from one checkpoint to the next (undo_checkpoint, called before
 // every command). Undoing a step replays its records backwards through the
 // same store edits, which log the inverse records; those close as a new step,
-// and redo is undoing that step again. Transitional: the log's functions are
-// handed the log, not the text record; those that reach the store read the
-// installed record (text_state()) once and hand it down.
+// and redo is undoing that step again. A function that reaches the store (the
+// undo blocks live there) is handed the text record, whose log is ts.undo;
+// one that keeps to the log's own state is handed the log alone.
 //
 // Invariant: a buffer's undo blocks form one chain from oldest to newest
 // (newer/older links; both ends -1 outward), which is empty exactly when
@@ -161,59 +161,58 @@ inline constexpr int32_t kUndoFlagsRestored = 64;
 inline constexpr int32_t kUndoTextMask =
     kUndoLinesRestored | kUndoTextRestored | kUndoLinesRemoved | kUndoUnmodified | kUndoFlagsRestored;
 
-// The functions below are handed the text record's undo log (ts.undo);
-// undo_step the record itself, since a replay also redraws and brings back
-// the active selection.
+// The functions below that touch undo blocks are handed the text record
+// (its log is ts.undo); the rest the log alone.
 
 // Sets the store's undo hooks in ts to the writers below. Idempotent.
 void undo_install(TextState& ts);
 // The buffer's undo state (created on first use).
 UndoState& undo_state(UndoLogState& ulog, BufferRec* buf);
 // Turns undo on with a step limit (0 turns it off and frees the log).
-void undo_enable(UndoLogState& ulog, BufferRec* buf, int32_t steps);
+void undo_enable(TextState& ts, BufferRec* buf, int32_t steps);
 // The buffer was saved to its own file (the caller then clears its modified
 // byte): undoing back past this point leaves it modified, and the save
 // makes no undo step of its own.
-void undo_note_save(UndoLogState& ulog, BufferRec* buf);
+void undo_note_save(TextState& ts, BufferRec* buf);
 // Frees every undo block of the buffer and resets its state.
-void undo_free_blocks(UndoLogState& ulog, BufferRec* buf);
+void undo_free_blocks(TextState& ts, BufferRec* buf);
 
 // ---- writers: 0, or -2031 when no block could be had (the change must not go ahead) ----
 
-int32_t undo_record_text_change(UndoLogState& ulog, int32_t first, const uint8_t* old_bytes, int32_t old_len,
+int32_t undo_record_text_change(TextState& ts, int32_t first, const uint8_t* old_bytes, int32_t old_len,
                                 int32_t new_len, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf);
 // Records only the middle that differs between the old and the new text.
-int32_t undo_record_replace_line(UndoLogState& ulog, const uint8_t* old_text, int32_t old_len, const uint8_t* new_text,
+int32_t undo_record_replace_line(TextState& ts, const uint8_t* old_text, int32_t old_len, const uint8_t* new_text,
                                  int32_t new_len, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf);
-int32_t undo_record_delete_line(UndoLogState& ulog, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
+int32_t undo_record_delete_line(TextState& ts, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
                                 uint16_t flags, BufferRec* buf);
 // Deleted lines (raw text and their table entries in page order), as many
 // records as the blocks need, each holding whole lines and the same point.
-int32_t undo_record_delete_lines(UndoLogState& ulog, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
+int32_t undo_record_delete_lines(TextState& ts, int64_t point, int32_t zero, const uint8_t* raw, int32_t len,
                                  const LineEntry* entries, int32_t count, BufferRec* buf);
-int32_t undo_record_insert_line(UndoLogState& ulog, int64_t point, int32_t zero, BufferRec* buf);
+int32_t undo_record_insert_line(TextState& ts, int64_t point, int32_t zero, BufferRec* buf);
 // A run of count lines went in after the line at (point, zero).
-int32_t undo_record_copy_lines(UndoLogState& ulog, int64_t point, int32_t zero, int32_t count, int64_t last_point,
+int32_t undo_record_copy_lines(TextState& ts, int64_t point, int32_t zero, int32_t count, int64_t last_point,
                                int32_t last_zero, BufferRec* buf);
 // A line's flags are about to change.
-int32_t undo_record_line_flags(UndoLogState& ulog, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf);
-int32_t undo_record_marker(UndoLogState& ulog, BufferRec* buf);
+int32_t undo_record_line_flags(TextState& ts, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf);
+int32_t undo_record_marker(TextState& ts, BufferRec* buf);
 // Notes that the save about to strip trailing blanks (also in the buffer)
 // makes the step: undoing it goes on to the step before, since the blanks
 // alone show nothing.
-int32_t undo_record_save_strip(UndoLogState& ulog, BufferRec* buf);
+int32_t undo_record_save_strip(TextState& ts, BufferRec* buf);
 // The count written into kind-7 records: -1 while the lines of one deletion
 // go one by one (a selection), 1 otherwise.
 void undo_set_deletion_sign(UndoLogState& ulog, int32_t sign);
 // Takes back the newest record: the change it was written for did not happen.
-void undo_forget_newest(UndoLogState& ulog, BufferRec* buf);
+void undo_forget_newest(TextState& ts, BufferRec* buf);
 
 // ---- checkpoints and steps ----
 
 // The selection half of a checkpoint: when the active selection changed
 // since the last one, its old state goes into the log (kind 4, in the buffer
 // it was in; kind 5 when one appeared). 0 or -2031.
-int32_t undo_record_selection(UndoLogState& ulog);
+int32_t undo_record_selection(TextState& ts);
 bool sel_changed_since_saved(const UndoLogState& ulog);
 void sel_save_copy(UndoLogState& ulog);
 // Forgets the saved copy (tests, and when the active selection is freed).
@@ -222,20 +221,20 @@ void undo_forget_selection(UndoLogState& ulog);
 // Closes the open step: the modified byte and the view's cursor (view may be
 // null) as they were, then the closing mark, then the step limit. 0, a
 // negative code, or 1 when a cursor record found no room.
-int32_t undo_checkpoint(UndoLogState& ulog, PosRecord* view, BufferRec* buf);
+int32_t undo_checkpoint(TextState& ts, PosRecord* view, BufferRec* buf);
 // Mode 'U' undoes one step, 'C' a run of cursor-only steps, 'G' what 'C'
 // undoes and, when that gave back only the cursor or the selection, the step
 // before it, all as one replay whose inverse one redo takes; 'R' redoes. The
 // result mask, or -2033 / -2034 or another negative code.
 int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf);
 // 0 when a step can be undone (or redone), else -2033 / -2034.
-int32_t undo_can_step(UndoLogState& ulog, char mode, BufferRec* buf);
+int32_t undo_can_step(TextState& ts, char mode, BufferRec* buf);
 
 // ---- checks ----
 
 // The check mode's undo check: the buffer's state and the headers of its
 // newest and oldest blocks when their pages are in memory (nothing is read
 // back from the spill file). Empty, or what broke.
-std::string undo_check(const UndoLogState& ulog, const BufferRec* buf);
+std::string undo_check(TextState& ts, const BufferRec* buf);
 // Number of undo blocks of the buffer (walking the older links).
-int32_t undo_block_count(UndoLogState& ulog, BufferRec* buf);
+int32_t undo_block_count(TextState& ts, BufferRec* buf);

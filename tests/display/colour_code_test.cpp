@@ -87,10 +87,10 @@ TEST_F(ColourCode, CommentTypedOnLine3RecoloursEveryLaterLineAndBack) {
 TEST_F(ColourCode, RecolouringIsNoStepOfTheUndoLog) {
   BufferRec* b = c_buffer(50);
   const std::string before = text_of(b);
-  undo_enable(ts().undo, b, kUndoDefaultSteps);
+  undo_enable(ts(), b, kUndoDefaultSteps);
   PosRecord* v = view_current(ts());
   at(3, 0);
-  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b));
+  ASSERT_EQ(0, undo_checkpoint(ts(), v, b));
   ASSERT_EQ(0, line_type_char(ts(), '/'));
   ASSERT_EQ(0, line_type_char(ts(), '*'));
   line_flush_current(ts());
@@ -99,14 +99,14 @@ TEST_F(ColourCode, RecolouringIsNoStepOfTheUndoLog) {
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(47, count_state(b, 50, 1));
   EXPECT_EQ(changes, undo_state(ts().undo, b).step_has_changes);
-  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b));
+  ASSERT_EQ(0, undo_checkpoint(ts(), v, b));
   EXPECT_EQ(steps + 1, undo_state(ts().undo, b).total_steps);
   EXPECT_GE(undo_step(ts(), 'U', v, b), 0);
   EXPECT_EQ(before, text_of(b));
   EXPECT_EQ(0, lex_recolour(displaytest::installed(), b));
   EXPECT_EQ(0, count_state(b, 50, 1));
   EXPECT_EQ(0, undo_state(ts().undo, b).step_has_changes) << "the pass after the undo wrote a record";
-  EXPECT_EQ("", undo_check(ts().undo, b));
+  EXPECT_EQ("", undo_check(ts(), b));
 }
 
 TEST_F(ColourCode, PassStopsAtTheFirstAgreeingLine) {

@@ -220,7 +220,7 @@ TEST_F(ExitBi, ExitStopsTheMacroAndTheExitPathRunsOnExitAndRemovesTheSpillFile) 
   PosRecord p{};
   p.buffer = b;
   pos_first_line(&p, b);
-  do line_replace_text("changed", 7, &p, b);
+  do line_replace_text(ts(), "changed", 7, &p, b);
   while (pos_next_line(&p, b) == 0);
   const std::string spill = store_spill_path(text_state().store);
   ASSERT_FALSE(spill.empty());

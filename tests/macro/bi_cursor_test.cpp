@@ -110,7 +110,7 @@ class CursorBi : public TextBiTest, public ::testing::WithParamInterface<Row> {}
 TEST_P(CursorBi, Row) {
   const Row& r = GetParam();
   BufferRec* b = open(r.text);
-  if (std::string(r.setup).find('U') != std::string::npos) undo_enable(ts().undo, b, 100);
+  if (std::string(r.setup).find('U') != std::string::npos) undo_enable(ts(), b, 100);
   at(r.line, r.col);
   if (std::string(r.setup).find('N') != std::string::npos) {
     TextWindow* w = window_alloc_record(ts());

@@ -304,7 +304,7 @@ TEST_F(FileBi, SpillDirectoryFollowsTheSettingUntilTheSpillFileExists) {
   ASSERT_EQ(store_set_page_limit(text_state().store, kb, limit), 0);
   open("one\n");
   const std::string line(200, 'x');
-  for (int i = 0; i < 400; ++i) ASSERT_EQ(line_insert_text(line.data(), 200, view_, buf_), 0);
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(line_insert_text(ts(), line.data(), 200, view_, buf_), 0);
   ASSERT_FALSE(store_spill_path(text_state().store).empty());
   EXPECT_EQ(store_spill_path(text_state().store).rfind(d_ + "spill/$zvx.", 0), 0u)
       << store_spill_path(text_state().store);

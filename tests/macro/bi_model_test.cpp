@@ -339,7 +339,7 @@ TEST_F(MacroModel, RandomCommandsMatchTheModelAndUndoAllRedoAllRoundTrip) {
   for (int i = 0; i < 600; ++i) model_ += "line " + std::to_string(i) + " " + word() + "\n";
   const std::string original = model_;
   BufferRec* b = open(model_);
-  undo_enable(ts().undo, b, kUndoDefaultSteps);
+  undo_enable(ts(), b, kUndoDefaultSteps);
   b->wrap_flags = 0;
   ASSERT_TRUE(load(kEditor));
 

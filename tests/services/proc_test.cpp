@@ -64,10 +64,10 @@ class ProcTest : public BufferBuiltinTest {
     PosRecord* m = proc_mark(servicestest::installed());
     ASSERT_NE(m, nullptr);
     const std::string line = line_get_string(m, buf_) + text;
-    line_replace_text(line.data(), static_cast<int32_t>(line.size()), m, buf_);
+    line_replace_text(ts(), line.data(), static_cast<int32_t>(line.size()), m, buf_);
     PosRecord* p = pos_alloc(ts());
     pos_copy(p, m);
-    line_insert_text("", 0, p, buf_);
+    line_insert_text(ts(), "", 0, p, buf_);
     pos_free(ts(), p);
   }
 };
@@ -116,7 +116,7 @@ TEST_F(ProcTest, TypedTextAfterTheMarkStaysAfterTheOutput) {
   view_->column = 2;
   mark_at_cursor();
   // The user typed "ls" after the prompt; the cursor is two columns after the mark.
-  line_replace_text("$ ls", 4, view_, buf_);
+  line_replace_text(ts(), "$ ls", 4, view_, buf_);
   view_->column = 4;
   const std::string out = "hello\nwor";
   proc_insert_output(servicestest::installed(), out.data(), static_cast<int32_t>(out.size()));
@@ -129,7 +129,7 @@ TEST_F(ProcTest, TypedTextAfterTheMarkStaysAfterTheOutput) {
 TEST_F(ProcTest, OutputTooLongForOneLineWithTheTypedTail) {
   open("\n");
   mark_at_cursor();
-  line_replace_text("typed", 5, proc_mark(servicestest::installed()), buf_);
+  line_replace_text(ts(), "typed", 5, proc_mark(servicestest::installed()), buf_);
   const std::string out(1020, 'o');
   proc_insert_output(servicestest::installed(), out.data(), static_cast<int32_t>(out.size()));
   EXPECT_EQ(all(), out + "\ntyped\n") << "the line never grows past its limit";

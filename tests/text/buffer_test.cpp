@@ -131,13 +131,13 @@ TEST_F(BufferTest, ViewsOfOneBufferFollowEdits) {
   PosRecord p = *v1;
   p.buf_next = p.buf_prev = nullptr;
   ASSERT_EQ(0, pos_goto_line(5, &p, a));
-  ASSERT_EQ(0, line_insert_text("new", 3, &p, a));
+  ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, a));
   EXPECT_EQ("line10", text_at(v1));
   EXPECT_EQ(11, v1->line);
   EXPECT_EQ("line40", text_at(v2));
   EXPECT_EQ(41, v2->line);
   ASSERT_EQ(0, pos_goto_line(20, &p, a));
-  ASSERT_EQ(0, line_delete(&p, a));
+  ASSERT_EQ(0, line_delete(ts(), &p, a));
   EXPECT_EQ("line10", text_at(v1));
   EXPECT_EQ("line40", text_at(v2));
   EXPECT_EQ(40, v2->line);
@@ -235,7 +235,7 @@ TEST_F(BufferTest, TheCommandLinesBufferIsNeverSaved) {
   TextWindow* w = window();
   BufferRec* history = make(".command", "go-to-line 3\n");
   PosRecord* v = show(w, history);
-  ASSERT_EQ(0, line_replace_text("search-for x", 12, v, history));
+  ASSERT_EQ(0, line_replace_text(ts(), "search-for x", 12, v, history));
   buf_cmdline(ts()) = history;
   EXPECT_EQ(ERR_NOT_ALLOWED_ON_OBJECT, buf_save(ts(), ""));
   EXPECT_EQ("go-to-line 3\n", fstest::read_file(dir_.file(".command")));

@@ -33,23 +33,23 @@ class CheckMode : public buftest::UndoSelTest {
  protected:
   CheckMode() { kb_ = storetest::kThreePagesKb; }
   void TearDown() override {
-    undo_free_blocks(ts().undo, b_);
+    undo_free_blocks(ts(), b_);
     UndoSelTest::TearDown();
   }
   // A buffer of several blocks with an undo log of rewritten lines (spilled
   // pages and undo blocks) and a character selection over lines 2..5.
   Ctx broken_free() {
     b_ = make("t", lines(3000));
-    undo_enable(ts().undo, b_, kUndoDefaultSteps);
-    undo_checkpoint(ts().undo, nullptr, b_);
+    undo_enable(ts(), b_, kUndoDefaultSteps);
+    undo_checkpoint(ts(), nullptr, b_);
     for (int32_t line = 1; line <= 3000; line += 7) {
       PosRecord p{};
       p.buffer = b_;
       EXPECT_EQ(0, pos_goto_line(line, &p, b_));
       const std::string s = "rewritten " + std::to_string(line);
-      EXPECT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b_));
+      EXPECT_EQ(0, line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b_));
     }
-    undo_checkpoint(ts().undo, nullptr, b_);
+    undo_checkpoint(ts(), nullptr, b_);
     SelectionMarks* s = sel_alloc_pair();
     sels_.push_back(s);
     for (int32_t line : {2, 5}) {
@@ -139,7 +139,7 @@ TEST_F(CheckMode, TheCheckOfAHugeFileVisitsOnlyWhatIsInMemory) {
   p.buffer = b_;
   ASSERT_EQ(0, pos_goto_line(100, &p, b_));
   const std::string s = "edited";
-  ASSERT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b_));
+  ASSERT_EQ(0, line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b_));
   ASSERT_GT(store_lazy_entries(text_state().store), 10000) << "the file is held as lazy entries";
   const int64_t made = store_lazy_made(text_state().store);
   EXPECT_EQ("", text_check(ts()));
@@ -152,7 +152,7 @@ TEST_F(CheckMode, AStepClosedOnABrokenLogAsserts) {
   EXPECT_DEATH(
       {
         undo_state(ts().undo, c.b).oldest = -1;
-        undo_checkpoint(ts().undo, nullptr, c.b);
+        undo_checkpoint(ts(), nullptr, c.b);
       },
       "failed: undo log: a step closed");
 }

@@ -17,7 +17,7 @@ using Lines = std::vector<std::string>;
 class CopyRunTest : public buftest::UndoSelTest {
  protected:
   void TearDown() override {
-    for (BufferRec* b : undone_) undo_free_blocks(ts().undo, b);
+    for (BufferRec* b : undone_) undo_free_blocks(ts(), b);
     UndoSelTest::TearDown();
   }
   PosRecord at(BufferRec* b, int32_t line) {
@@ -59,21 +59,21 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   const Lines orig = numbered(5000, "line ");
   BufferRec* b = with(orig, "big");
   undone_.push_back(b);
-  undo_enable(ts().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(ts().undo, nullptr, b);
-  ASSERT_EQ(0, undo_block_count(ts().undo, b));
+  undo_enable(ts(), b, kUndoDefaultSteps);
+  undo_checkpoint(ts(), nullptr, b);
+  ASSERT_EQ(0, undo_block_count(ts(), b));
   // A mark inside the range, and one after the destination, follow the text.
   PosRecord inside = at(b, 2000), after = at(b, 4800);
   pos_link_to_buffer(&inside, b);
   pos_link_to_buffer(&after, b);
 
   PosRecord src = at(b, 100), end = at(b, 4100), dst = at(b, 4500), first{};
-  ASSERT_EQ(0, lines_copy(&dst, &src, &end, &first, b));
+  ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &end, &first, b));
   Lines want = orig;
   want.insert(want.begin() + 4500, orig.begin() + 99, orig.begin() + 4100);
   EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(b)));
   EXPECT_EQ("", store_check(text_state().store, b));
-  EXPECT_EQ(1, undo_block_count(ts().undo, b)) << "the 4001 lines are one record";
+  EXPECT_EQ(1, undo_block_count(ts(), b)) << "the 4001 lines are one record";
   EXPECT_EQ(want[4500], line_get_string(&first, b));
   EXPECT_EQ(want[8500], line_get_string(&dst, b));
   EXPECT_EQ(8501, dst.line);
@@ -82,7 +82,7 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   check_line(&inside, b);
   check_line(&after, b);
   EXPECT_EQ(8801, after.line);
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
 
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b) & kUndoLinesRemoved, 0);
   EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(b)));
@@ -92,7 +92,7 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   int64_t logged = 0;
   for (int i = 99; i < 4100; ++i) logged += static_cast<int64_t>(orig[static_cast<size_t>(i)].size()) + 1 + 4;
   const int64_t area = store_image_size(text_state().store) - static_cast<int64_t>(sizeof(UndoBlockHeader));
-  EXPECT_LE(undo_block_count(ts().undo, b), logged / area + 3) << "deleted in page runs, not one record per line";
+  EXPECT_LE(undo_block_count(ts(), b), logged / area + 3) << "deleted in page runs, not one record per line";
   check_line(&after, b);
   EXPECT_EQ(orig[4799], line_get_string(&after, b));
 
@@ -113,7 +113,7 @@ TEST_F(CopyRunTest, CopiesConvertLineEndsAndKeepFlags) {
   PosRecord f = at(lf, 2);
   ASSERT_EQ(0, line_set_flags(0x5, &f, lf));
   PosRecord src = at(lf, 1), end = at(lf, 3), dst = at(crlf, 1);
-  ASSERT_EQ(0, lines_copy(&dst, &src, &end, nullptr, crlf));
+  ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &end, nullptr, crlf));
   EXPECT_EQ((Lines{"x", "a", "bb", "ccc", "y"}), storetest::lines_forward(crlf));
   EXPECT_EQ(6 + 3 + 4 + 5, crlf->bytes);
   PosRecord p = at(crlf, 3);
@@ -127,7 +127,7 @@ TEST_F(CopyRunTest, CopiesConvertLineEndsAndKeepFlags) {
   src = at(lf, 1);
   end = at(lf, 3);
   dst = at(lf, 2);
-  ASSERT_EQ(0, lines_copy(&dst, &src, &end, nullptr, lf));
+  ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &end, nullptr, lf));
   EXPECT_EQ((Lines{"a", "bb", "a", "bb", "ccc", "ccc"}), storetest::lines_forward(lf));
   EXPECT_EQ("", store_check(text_state().store, lf));
 }
@@ -156,7 +156,7 @@ TEST_F(CopyRunTest, ACopyAfterALineThatGoesOnInTheNextPage) {
   ASSERT_GT(crossing, 0);
   BufferRec* other = with(numbered(300, "new "), "src");
   PosRecord src = at(other, 1), end = at(other, 300), dst = at(b, crossing);
-  ASSERT_EQ(0, lines_copy(&dst, &src, &end, nullptr, b));
+  ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &end, nullptr, b));
   Lines want = orig;
   const Lines add = numbered(300, "new ");
   want.insert(want.begin() + crossing, add.begin(), add.end());
@@ -168,12 +168,12 @@ TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
   const Lines orig = numbered(3000, "d ");
   BufferRec* b = with(orig, "del");
   undone_.push_back(b);
-  undo_enable(ts().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_enable(ts(), b, kUndoDefaultSteps);
+  undo_checkpoint(ts(), nullptr, b);
   PosRecord before = at(b, 5), on = at(b, 1500), after = at(b, 2900);
   for (PosRecord* q : {&before, &on, &after}) pos_link_to_buffer(q, b);
   PosRecord from = at(b, 10);
-  ASSERT_EQ(0, lines_delete_run(&from, 2000, b));
+  ASSERT_EQ(0, lines_delete_run(ts(), &from, 2000, b));
   Lines want = orig;
   want.erase(want.begin() + 9, want.begin() + 2009);
   EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(b)));
@@ -183,7 +183,7 @@ TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
   EXPECT_EQ(orig[4], line_get_string(&before, b));
   EXPECT_EQ(orig[2899], line_get_string(&after, b));
   for (PosRecord* q : {&before, &on, &after, &from}) check_line(q, b);
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   undo_step(ts(), 'U', nullptr, b);
   EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(b)));
   EXPECT_EQ("", store_check(text_state().store, b));
@@ -191,7 +191,7 @@ TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
 
   // The last lines: the position goes to the line above with -2024.
   from = at(b, 2999);
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, lines_delete_run(&from, 2, b));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, lines_delete_run(ts(), &from, 2, b));
   EXPECT_EQ(orig[2997], line_get_string(&from, b));
   EXPECT_EQ(2998, from.line);
   EXPECT_EQ(2998u, storetest::lines_forward(b).size());
@@ -213,11 +213,11 @@ TEST_F(CopyRunTest, ShortRunsDoNotSplitAPagePerLine) {
   PosRecord all = at(b, 3000);
   pos_count_lines(&all, b, all.line);  // every page counted
   const int32_t blocks = chain_blocks(b);
-  undo_enable(ts().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_enable(ts(), b, kUndoDefaultSteps);
+  undo_checkpoint(ts(), nullptr, b);
   PosRecord p = at(b, 100);
-  for (int i = 0; i < 2000; ++i) ASSERT_EQ(0, line_delete(&p, b));
-  undo_checkpoint(ts().undo, nullptr, b);
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(0, line_delete(ts(), &p, b));
+  undo_checkpoint(ts(), nullptr, b);
   ASSERT_GE(undo_step(ts(), 'U', nullptr, b), 0);
   EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(b)));
   EXPECT_LE(chain_blocks(b), 2 * blocks + 2);
@@ -226,13 +226,13 @@ TEST_F(CopyRunTest, ShortRunsDoNotSplitAPagePerLine) {
 TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   BufferRec* b = with({"a", "b"}, "flags");
   undone_.push_back(b);
-  undo_enable(ts().undo, b, kUndoDefaultSteps);
+  undo_enable(ts(), b, kUndoDefaultSteps);
   TextWindow* w = window(10);
   PosRecord* v = show(w, b);
   v->display[0] = 3;
   v->display[1] = 4;
   v->display[3] = 9;
-  undo_checkpoint(ts().undo, v, b);
+  undo_checkpoint(ts(), v, b);
   PosRecord p = at(b, 2);
   ASSERT_EQ(0, line_set_flags(0x40, &p, b));
   v->display[0] = 30;
@@ -240,7 +240,7 @@ TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   v->display[2] = 50;
   v->display[3] = 90;
   v->column = 7;
-  undo_checkpoint(ts().undo, v, b);
+  undo_checkpoint(ts(), v, b);
   // The colour coder's state moves on meanwhile; it is not logged.
   b->undo_enable = 0;
   ASSERT_EQ(0, line_set_flags(0x42, &p, b));

@@ -268,7 +268,7 @@ class CurlineModelTest : public BufferTest {
     p.buffer = b_;
     ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(k), &p, b_));
     std::string t = random_short();
-    ASSERT_EQ(0, line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, b_));
+    ASSERT_EQ(0, line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b_));
     m_.insert(m_.begin() + static_cast<long>(k), t);
     inserted_after(k, SIZE_MAX);
   }

@@ -127,8 +127,8 @@ TEST_F(CurlineSelectionTest, MarksFollowEditsOfTheCursorLine) {
       SCOPED_TRACE(std::string(r.name) + (undo ? " (undo on)" : ""));
       open("abcdefghij\nxyz\n", 5);
       if (undo) {
-        undo_enable(ts().undo, b_, kUndoDefaultSteps);
-        undo_checkpoint(ts().undo, v_, b_);
+        undo_enable(ts(), b_, kUndoDefaultSteps);
+        undo_checkpoint(ts(), v_, b_);
       }
       SelectionMarks* c = select(kSelChar, 1, 2, 1, 6);
       SelectionMarks* k = select(kSelBlock, 1, 3, 1, 7);
@@ -144,7 +144,7 @@ TEST_F(CurlineSelectionTest, MarksFollowEditsOfTheCursorLine) {
       EXPECT_EQ(r.other, other_->column);
       EXPECT_EQ(3, k->begin->column);  // block marks keep their display columns
       EXPECT_EQ(7, k->end->column);
-      if (undo) undo_free_blocks(ts().undo, b_);
+      if (undo) undo_free_blocks(ts(), b_);
       for (SelectionMarks* s : sels_) sel_free(s);
       sels_.clear();
       buf_close(ts(), b_);

@@ -193,18 +193,18 @@ TEST_F(CurlineTest, BackspaceOverATabGoesToItsStart) {
 TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThroughAndUndoneAlone) {
   undo_install(ts());  // the record the store writes for a change
   PosRecord* v = open("abbc\n");
-  undo_enable(ts().undo, b_, 100);
-  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b_));
+  undo_enable(ts(), b_, 100);
+  ASSERT_EQ(0, undo_checkpoint(ts(), v, b_));
   v->column = 1;
   line_delete_char(ts());  // the first of the two b's
   EXPECT_EQ(0, current_line(ts()).dirty);
   EXPECT_EQ((std::vector<std::string>{"abc"}), store_lines());
-  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts(), v, b_));
   v->column = 2;
   line_backspace(ts());  // the other b
   EXPECT_EQ(0, current_line(ts()).dirty);
   EXPECT_EQ((std::vector<std::string>{"ac"}), store_lines());
-  ASSERT_EQ(0, undo_checkpoint(ts().undo, v, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts(), v, b_));
   EXPECT_EQ(1, b_->undo_enable);
   for (const char* want : {"abc", "abbc"}) {
     ASSERT_GE(undo_step(ts(), 'U', v, b_), 0);
@@ -374,7 +374,7 @@ TEST_F(CurlineTest, LongMovesEndWhereSteppingEnds) {
   check_all("unread");
   // Lines inserted and deleted in the middle change the counts of pages in memory.
   ASSERT_EQ(0, pos_goto_line(2000, v, b_));
-  ASSERT_EQ(0, line_insert_text("added", 5, v, b_));
+  ASSERT_EQ(0, line_insert_text(ts(), "added", 5, v, b_));
   model.insert(model.begin() + 2001, "added");
   ASSERT_EQ(0, pos_goto_line(4000, v, b_));
   ASSERT_TRUE(view_select_current(ts()));
@@ -391,7 +391,7 @@ TEST_F(CurlineTest, CursorDownStopsAtAWideEnoughLine) {
   EXPECT_EQ(0, view_cursor_lines(ts(), pos_next_line, 100, LineStop{1, 5}));
   EXPECT_EQ(3, v->line);
   // Mode 2: a non-blank within the first columns.
-  ASSERT_EQ(0, line_replace_text("      y", 7, v, b_));
+  ASSERT_EQ(0, line_replace_text(ts(), "      y", 7, v, b_));
   EXPECT_EQ(0, view_cursor_lines(ts(), pos_next_line, 100, LineStop{2, 3}));
   EXPECT_EQ(4, v->line);
 }

@@ -116,7 +116,7 @@ TEST_F(CursorTest, CountingAboveInSlicesGivesTheWholeCountsNumber) {
         PosRecord top{};
         top.buffer = b;
         ASSERT_EQ(0, pos_top(&top, b));
-        ASSERT_EQ(0, line_insert_text("new", 3, &top, b));
+        ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &top, b));
       } else if (c.between == Between::FileChanged) {
         std::string other = text;
         std::replace(other.begin(), other.end(), '.', '\n');
@@ -157,7 +157,7 @@ TEST_F(CursorTest, PointsRoundTripIncludingEmptyRecords) {
   BufferRec* b = records(300, want);
   PosRecord p{};
   ASSERT_EQ(0, pos_goto_line(5, &p, b));
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, line_insert_text("", 0, &p, b));  // three empty records
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, line_insert_text(ts(), "", 0, &p, b));  // three empty records
   want.insert(want.begin() + 5, 3, "");
   EXPECT_TRUE(same_lines(want, lines_forward(b)));
   for (int32_t n = 1; n <= static_cast<int32_t>(want.size()); ++n) {
@@ -267,7 +267,7 @@ TEST_F(CursorTest, ReplacingAContinuedRecordKeepsLineNumbersBelow) {
   below.kind[0] = 1;
   pos_link_to_buffer(&below, b);
   std::string t = "short now";
-  ASSERT_EQ(0, line_replace_text(t.data(), static_cast<int32_t>(t.size()), &p, b));
+  ASSERT_EQ(0, line_replace_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b));
   want[static_cast<size_t>(line - 1)] = t;
   EXPECT_TRUE(same_lines(want, lines_forward(b)));
   EXPECT_EQ(line + 2, below.line);
@@ -297,7 +297,7 @@ TEST_F(CursorTest, PagesSplitWhenCountedAreFollowed) {
   p.buffer = b;
   ASSERT_EQ(0, pos_last_line(&p, b));  // the last block is split by its first count
   EXPECT_EQ(want.back(), line_get_string(&p, b));
-  ASSERT_EQ(0, line_insert_text("end", 3, &p, b));
+  ASSERT_EQ(0, line_insert_text(ts(), "end", 3, &p, b));
   want.push_back("end");
   BufferRec* c = load(text);
   PosRecord q{};

@@ -22,7 +22,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 void disconnect(TextState& ts) {
-  store_undo_hooks() = StoreUndoHooks{};
+  ts.store_edit.undo = StoreUndoHooks{};
   sel_uninstall(ts);
 }
 
@@ -61,13 +61,13 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   view_ = show(window(), b);
 
   // The store tells the undo log: an inserted line is taken back.
-  undo_enable(ts().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_enable(ts(), b, kUndoDefaultSteps);
+  undo_checkpoint(ts(), nullptr, b);
   PosRecord p{};
   p.buffer = b;
   ASSERT_EQ(0, pos_goto_line(1, &p, b));
-  ASSERT_EQ(0, line_insert_text("new", 3, &p, b));
-  undo_checkpoint(ts().undo, nullptr, b);
+  ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, b));
+  undo_checkpoint(ts(), nullptr, b);
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
   EXPECT_EQ(original, storetest::lines_forward(b));
 
@@ -85,7 +85,7 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   // The store asks the selection where a mark on a deleted line goes: the
   // end of a selection goes to the line above, not to the line after.
   ASSERT_EQ(0, pos_goto_line(3, &p, b));
-  ASSERT_EQ(0, line_delete(&p, b));
+  ASSERT_EQ(0, line_delete(ts(), &p, b));
   ASSERT_EQ(kSelChar, sel_kind(s));
   EXPECT_EQ(2, s->begin->line);
   EXPECT_EQ(2, s->end->line);

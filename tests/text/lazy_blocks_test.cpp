@@ -268,8 +268,8 @@ TEST_P(LazyReuse, SecondFileReadsItsOwnText) {
       // Whole pages of lines go (their entries freed one by one) and new
       // lines come in the middle.
       ASSERT_EQ(0, pos_goto_line(300, &p, a));
-      ASSERT_EQ(0, lines_delete_run(&p, static_cast<int32_t>(3 * S / 61), a));
-      for (int i = 0; i < 200; ++i) ASSERT_EQ(0, line_insert_text("new line", 8, &p, a));
+      ASSERT_EQ(0, lines_delete_run(ts(), &p, static_cast<int32_t>(3 * S / 61), a));
+      for (int i = 0; i < 200; ++i) ASSERT_EQ(0, line_insert_text(ts(), "new line", 8, &p, a));
       EXPECT_EQ("", store_check(text_state().store, a));
       break;
     }

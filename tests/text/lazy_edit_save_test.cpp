@@ -89,15 +89,15 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
   const std::string edited = "EDITED line " + std::to_string(at);
   switch (c.edit) {
     case EditKind::Replace:
-      ASSERT_EQ(0, line_replace_text(edited.data(), static_cast<int32_t>(edited.size()), &p, b));
+      ASSERT_EQ(0, line_replace_text(ts(), edited.data(), static_cast<int32_t>(edited.size()), &p, b));
       lines[static_cast<size_t>(at - 1)] = edited;
       break;
     case EditKind::InsertAfter:
-      ASSERT_EQ(0, line_insert_text(edited.data(), static_cast<int32_t>(edited.size()), &p, b));
+      ASSERT_EQ(0, line_insert_text(ts(), edited.data(), static_cast<int32_t>(edited.size()), &p, b));
       lines.insert(lines.begin() + at, edited);
       break;
     case EditKind::Delete: {
-      const int32_t rc = line_delete(&p, b);
+      const int32_t rc = line_delete(ts(), &p, b);
       ASSERT_TRUE(rc == 0 || (c.where == Where::Last && rc == -2024)) << rc;
       lines.erase(lines.begin() + (at - 1));
       break;

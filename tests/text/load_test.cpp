@@ -386,8 +386,8 @@ TEST_F(StoreTest, FileOverFourGibOpensLazilyAndEditsNearTheEnd) {
   EXPECT_GT(p.base + p.offset, 4LL << 30);
   ASSERT_EQ(0, pos_prev_line(&p, b));
   EXPECT_EQ("second from last", line_get_string(&p, b));
-  ASSERT_EQ(0, line_replace_text("edited", 6, &p, b));
-  ASSERT_EQ(0, line_insert_text("inserted", 8, &p, b));
+  ASSERT_EQ(0, line_replace_text(ts(), "edited", 6, &p, b));
+  ASSERT_EQ(0, line_insert_text(ts(), "inserted", 8, &p, b));
   int64_t point = 0;
   int32_t zero = 0;
   ASSERT_EQ(0, pos_get_point(point, zero, &p));

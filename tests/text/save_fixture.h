@@ -44,7 +44,7 @@ class SaveTest : public ::testing::Test {
     write_file(dir_ / name, text);
     return load(dir_ / name);
   }
-  static void replace_line(BufferRec* b, int32_t n, const std::string& text) {
+  void replace_line(BufferRec* b, int32_t n, const std::string& text) {
     PosRecord p{};
     p.buffer = b;
     p.line = -1;
@@ -52,7 +52,7 @@ class SaveTest : public ::testing::Test {
     if (n > 1) {
       ASSERT_EQ(0, pos_goto_line(n, &p, b));
     }
-    ASSERT_EQ(0, line_replace_text(text.data(), static_cast<int32_t>(text.size()), &p, b));
+    ASSERT_EQ(0, line_replace_text(ts(), text.data(), static_cast<int32_t>(text.size()), &p, b));
   }
   static std::string buffer_text(BufferRec* b) {
     std::string s;

@@ -106,7 +106,7 @@ TEST_F(SaveTest, LongLinesAcrossPagesRoundTripWhole) {
       }
     } while (pos_next_line(&p, b) == 0);
     ASSERT_TRUE(found);
-    ASSERT_EQ(0, line_replace_text("EDITED", 6, &p, b));
+    ASSERT_EQ(0, line_replace_text(ts(), "EDITED", 6, &p, b));
     std::string want = file;
     want.replace(want.find(std::string("MIDDLE") + eol), 6, "EDITED");
     // Line by line with strip on (no line ends in a blank here), and byte runs without.

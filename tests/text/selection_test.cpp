@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 class SelectionTest : public buftest::UndoSelTest {
  protected:
   void TearDown() override {
-    for (BufferRec* b : bufs_) undo_free_blocks(ts().undo, b);
+    for (BufferRec* b : bufs_) undo_free_blocks(ts(), b);
     if (cursor_) pos_unlink_from_buffer(cursor_);
     UndoSelTest::TearDown();
   }
@@ -26,8 +26,8 @@ class SelectionTest : public buftest::UndoSelTest {
     std::string s;
     for (const auto& l : lines) s += l + "\n";
     BufferRec* b = make("b" + std::to_string(bufs_.size()), s);
-    undo_enable(ts().undo, b, kUndoDefaultSteps);
-    undo_checkpoint(ts().undo, nullptr, b);
+    undo_enable(ts(), b, kUndoDefaultSteps);
+    undo_checkpoint(ts(), nullptr, b);
     bufs_.push_back(b);
     return b;
   }
@@ -325,7 +325,7 @@ TEST_F(SelectionTest, TableOfOperationsUndoAndRedo) {
     EXPECT_EQ(0, rc);
     EXPECT_EQ(c.want, all(b));
     EXPECT_EQ("", store_check(text_state().store, b));
-    undo_checkpoint(ts().undo, nullptr, b);
+    undo_checkpoint(ts(), nullptr, b);
     EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
     EXPECT_EQ(c.text, all(b));
     EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
@@ -474,11 +474,11 @@ TEST_F(SelectionTest, MarksFollowLineEdits) {
   PosRecord p{};
   p.buffer = b;
   ASSERT_EQ(0, pos_goto_line(1, &p, b));
-  ASSERT_EQ(0, line_insert_text("new", 3, &p, b));  // above: both marks move down
+  ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, b));  // above: both marks move down
   EXPECT_EQ(4, s->begin->line);
   EXPECT_EQ(5, s->end->line);
   ASSERT_EQ(0, pos_goto_line(4, &p, b));
-  ASSERT_EQ(0, line_delete(&p, b));  // its first line: it starts at the line after
+  ASSERT_EQ(0, line_delete(ts(), &p, b));  // its first line: it starts at the line after
   EXPECT_EQ(kSelLine, sel_kind(s));
   EXPECT_EQ(4, s->begin->line);
   EXPECT_EQ(4, s->end->line);
@@ -486,7 +486,7 @@ TEST_F(SelectionTest, MarksFollowLineEdits) {
   ASSERT_EQ(0, sel_text(s, t));
   EXPECT_EQ(Lines{"l4"}, t);
   ASSERT_EQ(0, pos_goto_line(4, &p, b));
-  ASSERT_EQ(0, line_delete(&p, b));  // its last line: the selection goes
+  ASSERT_EQ(0, line_delete(ts(), &p, b));  // its last line: the selection goes
   sel_check_after_adjust(s);
   EXPECT_EQ(kSelNone, sel_kind(s));
 }
@@ -498,7 +498,7 @@ TEST_F(SelectionTest, AnEndMarkOnADeletedLineGoesToTheLineAbove) {
   PosRecord p{};
   p.buffer = b;
   ASSERT_EQ(0, pos_goto_line(3, &p, b));
-  ASSERT_EQ(0, line_delete(&p, b));
+  ASSERT_EQ(0, line_delete(ts(), &p, b));
   EXPECT_EQ(2, s->end->line);
   EXPECT_EQ(4, s->end->column);  // past the end of "two", which takes no break
   std::vector<std::string> t;
@@ -519,8 +519,8 @@ TEST_F(SelectionTest, CopyAndMoveBetweenBuffers) {
   ASSERT_EQ(0, sel_move_to_cursor(s, cursor(b, 4, 2)));
   EXPECT_EQ((Lines{"a2", "a3"}), all(a));
   EXPECT_EQ((Lines{"b1", "a2", "a3", "b21", "a"}), all(b));
-  undo_checkpoint(ts().undo, nullptr, a);
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, a);
+  undo_checkpoint(ts(), nullptr, b);
   EXPECT_GT(undo_step(ts(), 'U', nullptr, a), 0);
   EXPECT_EQ((Lines{"a1", "a2", "a3"}), all(a));
   sel_clear(s);
@@ -532,11 +532,11 @@ TEST_F(SelectionTest, CopyAndMoveBetweenBuffers) {
 TEST_F(SelectionTest, UndoRestoresTheActiveSelection) {
   BufferRec* b = text(kT);
   SelectionMarks* s = sel_active();
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   select(s, b, kSelChar, 1, 1, 2, 3);
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   ASSERT_EQ(0, sel_extend(s, kSelChar, cursor(b, 4, 1)));
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   EXPECT_EQ(4, s->end->line);
   EXPECT_EQ(kUndoSelRestored, undo_step(ts(), 'U', nullptr, b));
   ASSERT_EQ(kSelChar, sel_kind(s));
@@ -842,7 +842,7 @@ TEST_F(SelectionTest, CopyAndMoveKeepTheirTextAcrossTabs) {
     ASSERT_EQ(0, pos_line_number(cur, b, 1));
     EXPECT_EQ(c.bl, cur->line);
     EXPECT_EQ(c.bc, cur->column);
-    undo_checkpoint(ts().undo, nullptr, b);
+    undo_checkpoint(ts(), nullptr, b);
     EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
     EXPECT_EQ(c.text, all(b));
     sel_clear(s);

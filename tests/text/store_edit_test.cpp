@@ -31,7 +31,7 @@ TEST_F(StoreTest, InsertAfterTheLastLineOfAFullPageSplitsIt) {
   Lines want{""};
   std::string t(99, 'f');
   while (count_blocks(b) == 1) {
-    ASSERT_EQ(0, line_insert_text(t.data(), 99, &p, b));
+    ASSERT_EQ(0, line_insert_text(ts(), t.data(), 99, &p, b));
     want.push_back(t);
   }
   EXPECT_EQ(2, count_blocks(b));
@@ -53,7 +53,7 @@ TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
   std::string t(500, 'd');
   for (int i = 0; i < 60; ++i) {
     t[0] = static_cast<char>('A' + i % 26);
-    ASSERT_EQ(0, line_insert_text(t.data(), 500, &p, b));
+    ASSERT_EQ(0, line_insert_text(ts(), t.data(), 500, &p, b));
     want.push_back(t);
   }
   int blocks = count_blocks(b);
@@ -70,7 +70,7 @@ TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
   ASSERT_EQ(victim, d.block);
   int32_t line = d.line;
   for (int i = 0; i < n; ++i) {
-    ASSERT_EQ(0, line_delete(&d, b));
+    ASSERT_EQ(0, line_delete(ts(), &d, b));
     want.erase(want.begin() + line - 1);
   }
   EXPECT_EQ(blocks - 1, count_blocks(b));
@@ -85,12 +85,12 @@ TEST_F(StoreTest, DeletingTheLastLineMovesUpAndReportsBottom) {
   BufferRec* b = load("a\nb\n");
   PosRecord p{};
   ASSERT_EQ(0, pos_last_line(&p, b));
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, line_delete(&p, b));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, line_delete(ts(), &p, b));
   EXPECT_EQ(1, p.line);
   EXPECT_EQ("a", line_get_string(&p, b));
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, line_delete(&p, b));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, line_delete(ts(), &p, b));
   EXPECT_EQ(0, p.line) << "on the top-of-file line";
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, line_delete(&p, b)) << "the top-of-file line stays";
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, line_delete(ts(), &p, b)) << "the top-of-file line stays";
   EXPECT_TRUE(same_lines({}, lines_forward(b)));
   EXPECT_EQ(0, b->bytes);
 }
@@ -101,8 +101,8 @@ TEST_F(StoreTest, OverLongLinesAreCutOnceReported) {
   ASSERT_EQ(0, pos_first_line(&p, b));
   uitest::reset_errors();
   std::string t(1100, 'L');
-  ASSERT_EQ(0, line_insert_text(t.data(), 1100, &p, b));
-  ASSERT_EQ(0, line_insert_text(t.data(), 1100, &p, b));
+  ASSERT_EQ(0, line_insert_text(ts(), t.data(), 1100, &p, b));
+  ASSERT_EQ(0, line_insert_text(ts(), t.data(), 1100, &p, b));
   LineInfo info;
   EXPECT_EQ(std::string(1022, 'L'), line_get_string(&p, b, &info));
   EXPECT_EQ(1024, info.raw);
@@ -117,7 +117,7 @@ TEST_F(StoreTest, CopiesConvertEndsOfLine) {
   ASSERT_EQ(0, pos_goto_line(1, &s, lf));
   ASSERT_EQ(0, pos_goto_line(2, &e, lf));
   ASSERT_EQ(0, pos_goto_line(1, &d, crlf));
-  ASSERT_EQ(0, lines_copy(&d, &s, &e, nullptr, crlf));
+  ASSERT_EQ(0, lines_copy(ts(), &d, &s, &e, nullptr, crlf));
   EXPECT_EQ("\r\none\r\ntwo\r\n", stored_text(crlf));
   EXPECT_EQ(2, s.line) << "the source stays on the range's last line at the end of the buffer";
 
@@ -128,7 +128,7 @@ TEST_F(StoreTest, CopiesConvertEndsOfLine) {
   ASSERT_EQ(0, pos_goto_line(1, &rs, rec));
   ASSERT_EQ(0, pos_goto_line(2, &re, rec));
   ASSERT_EQ(0, pos_goto_line(2, &ld, lf));
-  ASSERT_EQ(0, lines_copy(&ld, &rs, &re, nullptr, lf));
+  ASSERT_EQ(0, lines_copy(ts(), &ld, &rs, &re, nullptr, lf));
   EXPECT_EQ("one\ntwo\nabcd\nwxyz\n", stored_text(lf));
   EXPECT_EQ(4, ld.line);
 }
@@ -142,12 +142,12 @@ TEST_F(StoreTest, LineFlagsMarkInsertedCopiedAndChangedLines) {
   PosRecord d{};
   ASSERT_EQ(0, pos_goto_line(3, &d, b));
   PosRecord first{};
-  ASSERT_EQ(0, lines_copy(&d, &p, &p, &first, b));
+  ASSERT_EQ(0, lines_copy(ts(), &d, &p, &p, &first, b));
   EXPECT_EQ(0x23, line_get_flags(&d, b)) << "copied lines keep their other bits";
   ASSERT_EQ(0, pos_goto_line(2, &p, b));
-  ASSERT_EQ(0, line_replace_text("B", 1, &p, b));
+  ASSERT_EQ(0, line_replace_text(ts(), "B", 1, &p, b));
   EXPECT_EQ(kLineChanged, line_get_flags(&p, b));
-  ASSERT_EQ(0, line_insert_text("new", 3, &p, b));
+  ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, b));
   EXPECT_EQ(kLineInserted, line_get_flags(&p, b));
   EXPECT_EQ(1, b->modified);
   EXPECT_TRUE(same_lines((Lines{"a", "B", "new", "c", "a"}), lines_forward(b)));
@@ -161,7 +161,7 @@ TEST_F(StoreTest, CopyOntoItselfCopiesTheOriginalRange) {
   ASSERT_EQ(0, pos_goto_line(4, &e, b));
   ASSERT_EQ(0, pos_goto_line(2, &d, b));
   PosRecord first{};
-  ASSERT_EQ(0, lines_copy(&d, &s, &e, &first, b));
+  ASSERT_EQ(0, lines_copy(ts(), &d, &s, &e, &first, b));
   EXPECT_TRUE(same_lines((Lines{"A", "B", "A", "B", "C", "D", "C", "D"}), lines_forward(b)));
   EXPECT_EQ(6, d.line);
   EXPECT_EQ("A", line_get_string(&first, b));
@@ -184,7 +184,7 @@ TEST_F(StoreTest, FirstCopiedLineIsFoundAfterTheCopySplitsItsPage) {
     ASSERT_EQ(0, pos_goto_line(100, &s, b));
     ASSERT_EQ(0, pos_goto_line(399, &e, b));
     ASSERT_EQ(0, pos_goto_line(into, &d, b));
-    ASSERT_EQ(0, lines_copy(&d, &s, &e, &first, b));
+    ASSERT_EQ(0, lines_copy(ts(), &d, &s, &e, &first, b));
     EXPECT_EQ(want[99], line_get_string(&first, b));
     ASSERT_EQ(0, pos_line_number(&first, b, 1));
     EXPECT_EQ(into + 1, first.line);
@@ -201,11 +201,11 @@ TEST_F(StoreTest, PositionsInTheRingFollowEdits) {
   pos_link_to_buffer(&mark, b);
   PosRecord p{};
   ASSERT_EQ(0, pos_goto_line(1, &p, b));
-  ASSERT_EQ(0, line_insert_text("x", 1, &p, b));  // after line 1
+  ASSERT_EQ(0, line_insert_text(ts(), "x", 1, &p, b));  // after line 1
   EXPECT_EQ(5, view.line);
   EXPECT_EQ(3, mark.line);
   EXPECT_EQ("4", line_get_string(&view, b));
-  ASSERT_EQ(0, line_delete(&mark, b));  // mark's own line: it moves to the next
+  ASSERT_EQ(0, line_delete(ts(), &mark, b));  // mark's own line: it moves to the next
   EXPECT_EQ(3, mark.line);
   EXPECT_EQ("3", line_get_string(&mark, b));
   EXPECT_EQ(4, view.line);
@@ -216,29 +216,28 @@ TEST_F(StoreTest, PositionsInTheRingFollowEdits) {
 
 struct UndoLog {
   static inline std::vector<std::string> calls;
-  static inline std::vector<const UndoLogState*> handed;  // the log each call was handed
+  static inline std::vector<const TextState*> handed;  // the record each call was handed
 };
 
 TEST_F(StoreTest, UndoHooksSeeEachEditWhileUndoIsOn) {
   UndoLog::calls.clear();
   UndoLog::handed.clear();
-  UndoLogState log;
-  store_undo_hooks().log = &log;
-  store_undo_hooks().inserted = [](UndoLogState& l, BufferRec*, int64_t point, int32_t) {
-    UndoLog::handed.push_back(&l);
+  StoreUndoHooks& hooks = ts().store_edit.undo;
+  hooks.inserted = [](TextState& t, BufferRec*, int64_t point, int32_t) {
+    UndoLog::handed.push_back(&t);
     UndoLog::calls.push_back("ins@" + std::to_string(point));
     return 0;
   };
-  store_undo_hooks().deleted = [](UndoLogState& l, BufferRec*, int64_t point, int32_t, const uint8_t* raw, int32_t len,
-                                  const LineEntry*, int32_t) {
-    UndoLog::handed.push_back(&l);
+  hooks.deleted = [](TextState& t, BufferRec*, int64_t point, int32_t, const uint8_t* raw, int32_t len,
+                     const LineEntry*, int32_t) {
+    UndoLog::handed.push_back(&t);
     UndoLog::calls.push_back("del@" + std::to_string(point) + ":" +
                              std::string(reinterpret_cast<const char*>(raw), static_cast<size_t>(len)));
     return 0;
   };
-  store_undo_hooks().changed = [](UndoLogState& l, BufferRec*, int64_t point, int32_t, const uint8_t* old, int32_t len,
-                                  const uint8_t*, int32_t, uint16_t) {
-    UndoLog::handed.push_back(&l);
+  hooks.changed = [](TextState& t, BufferRec*, int64_t point, int32_t, const uint8_t* old, int32_t len, const uint8_t*,
+                     int32_t, uint16_t) {
+    UndoLog::handed.push_back(&t);
     UndoLog::calls.push_back("chg@" + std::to_string(point) + ":" +
                              std::string(reinterpret_cast<const char*>(old), static_cast<size_t>(len)));
     return 0;
@@ -246,13 +245,13 @@ TEST_F(StoreTest, UndoHooksSeeEachEditWhileUndoIsOn) {
   BufferRec* b = load("ab\ncd\n");
   PosRecord p{};
   ASSERT_EQ(0, pos_goto_line(1, &p, b));
-  ASSERT_EQ(0, line_insert_text("zz", 2, &p, b));  // undo off: nothing recorded
+  ASSERT_EQ(0, line_insert_text(ts(), "zz", 2, &p, b));  // undo off: nothing recorded
   b->undo_enable = 1;
-  ASSERT_EQ(0, line_replace_text("Z", 1, &p, b));
-  ASSERT_EQ(0, line_delete(&p, b));
-  ASSERT_EQ(0, line_insert_text("q", 1, &p, b));
+  ASSERT_EQ(0, line_replace_text(ts(), "Z", 1, &p, b));
+  ASSERT_EQ(0, line_delete(ts(), &p, b));
+  ASSERT_EQ(0, line_insert_text(ts(), "q", 1, &p, b));
   EXPECT_EQ((std::vector<std::string>{"chg@3:zz", "del@3:Z\n", "ins@3"}), UndoLog::calls);
-  EXPECT_EQ((std::vector<const UndoLogState*>{&log, &log, &log}), UndoLog::handed);
+  EXPECT_EQ((std::vector<const TextState*>{&ts(), &ts(), &ts()}), UndoLog::handed);
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       size_t at = run.pick(m.lines.size() + 1);
       std::string t = run.random_text();
       ModelRun::goto_line(&p, m.buf, at);
-      ASSERT_EQ(0, line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, m.buf));
+      ASSERT_EQ(0, line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, m.buf));
       size_t added = 1;
       if (m.open(at)) {  // the piece gets the end of line, the text runs on into the rest
         added = m.close(at);
@@ -211,7 +211,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       what = "delete";
       size_t at = 1 + run.pick(m.lines.size());
       ModelRun::goto_line(&p, m.buf, at);
-      int32_t rc = line_delete(&p, m.buf);
+      int32_t rc = line_delete(ts(), &p, m.buf);
       bool last = at == m.lines.size();
       ASSERT_EQ(last ? ERR_BOTTOM_OF_FILE : 0, rc);
       m.lines.erase(m.lines.begin() + static_cast<long>(at - 1));
@@ -227,7 +227,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       size_t at = 1 + run.pick(m.lines.size());
       std::string t = run.random_text();
       ModelRun::goto_line(&p, m.buf, at);
-      ASSERT_EQ(0, line_replace_text(t.data(), static_cast<int32_t>(t.size()), &p, m.buf));
+      ASSERT_EQ(0, line_replace_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, m.buf));
       if (m.open(at)) {  // a piece stays one; text past the limit goes on in pieces after it
         m.lines[at - 1] = t.substr(0, kMaxLineBytes);
         const size_t added =
@@ -251,7 +251,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       ModelRun::goto_line(&sp, s.buf, from);
       ModelRun::goto_line(&ep, s.buf, to);
       ModelRun::goto_line(&p, m.buf, at);
-      ASSERT_EQ(0, lines_copy(&p, &sp, &ep, &first, m.buf));
+      ASSERT_EQ(0, lines_copy(ts(), &p, &sp, &ep, &first, m.buf));
       if (m.open(at)) {  // copied lines go in as lines: the long line ends before them
         const size_t added = m.close(at);
         for (auto& tr : tracked)

@@ -65,7 +65,7 @@ TEST_F(StoreTest, DirtyPagesSpillToAPrivateFileAndComeBack) {
   std::vector<std::string> want{""};
   for (int i = 0; i < 2000; ++i) {
     std::string t = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), 'x');
-    ASSERT_EQ(0, line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, b));
+    ASSERT_EQ(0, line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b));
     want.push_back(t);
   }
   EXPECT_LE(store_pages_allocated(text_state().store), 3);
@@ -89,19 +89,19 @@ TEST_F(StoreTest, DirtyPagesSpillToAPrivateFileAndComeBack) {
 // after it, and a record that goes gives its pages and spill file back.
 TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
   init(kThreePagesKb);
-  auto fill = [](BufferRec* b, std::vector<std::string>& lines) {
+  auto fill = [](TextState& rec, BufferRec* b, std::vector<std::string>& lines) {
     PosRecord p{};
     ASSERT_EQ(0, pos_first_line(&p, b));
     lines = {""};
     for (int i = 0; i < 2000; ++i) {
       const std::string t = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), 'x');
-      ASSERT_EQ(0, line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, b));
+      ASSERT_EQ(0, line_insert_text(rec, t.data(), static_cast<int32_t>(t.size()), &p, b));
       lines.push_back(t);
     }
   };
   BufferRec* b = new_text();
   std::vector<std::string> want;
-  fill(b, want);
+  fill(ts(), b, want);
   const std::string spill = store_spill_path(text_state().store);
   ASSERT_FALSE(spill.empty());
   const int32_t high = store_block_high_water(text_state().store);
@@ -119,7 +119,7 @@ TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
     PosRecord q{};
     ASSERT_EQ(0, store_load_file(inner.state(), &q, &c, StoreLoadOptions{false, false, 0, true}));
     std::vector<std::string> lines;
-    fill(&c, lines);
+    fill(inner.state(), &c, lines);
     EXPECT_TRUE(same_lines(lines, lines_forward(&c)));
     inner_spill = store_spill_path(text_state().store);
     ASSERT_FALSE(inner_spill.empty());
@@ -140,7 +140,7 @@ TEST_F(StoreTest, ShutdownRemovesTheSpillFile) {
   PosRecord p{};
   pos_first_line(&p, b);
   std::string t(60, 'q');
-  for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(t.data(), 60, &p, b));
+  for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 60, &p, b));
   std::string path = store_spill_path(text_state().store);
   ASSERT_FALSE(path.empty());
   TearDown();
@@ -159,7 +159,7 @@ TEST_F(StoreTest, SpillFileIsCreatedExclusively) {
   PosRecord p{};
   pos_first_line(&p, b);
   std::string t(80, 'z');
-  for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(t.data(), 80, &p, b));
+  for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 80, &p, b));
   EXPECT_EQ(dir_.file("$zvx." + std::to_string(::getpid() + 1)), store_spill_path(text_state().store));
   char got[16] = {};
   int fd = ::open(victim.c_str(), O_RDONLY);
@@ -181,7 +181,7 @@ TEST_F(StoreTest, UnusableSpillDirectoryFallsBackToTmp) {
   PosRecord p{};
   pos_first_line(&p, b);
   std::string t(80, 'z');
-  for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(t.data(), 80, &p, b));
+  for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 80, &p, b));
   EXPECT_EQ(0u, store_spill_path(text_state().store).find(tmp.path + "/$zvx."));
   if (old)
     ::setenv("TMP", saved.c_str(), 1);
@@ -220,7 +220,7 @@ TEST_F(StoreTest, TakenSpillNamesNeverSendTheFileToTheCurrentDirectory) {
     PosRecord p{};
     pos_first_line(&p, b);
     std::string t(80, 'z');
-    for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(t.data(), 80, &p, b));
+    for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 80, &p, b));
     const std::string spill = store_spill_path(text_state().store);
     EXPECT_EQ(0u, spill.find(c.where)) << spill;
     struct stat st {};
@@ -272,12 +272,12 @@ TEST_F(StoreTest, FreedSlotsAreReusedBeforeTheFileGrows) {
   PosRecord p{};
   pos_first_line(&p, b);
   std::string t(100, 'y');
-  for (int i = 0; i < 600; ++i) ASSERT_EQ(0, line_insert_text(t.data(), 100, &p, b));
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &p, b));
   ASSERT_GT(store_spill_end(text_state().store), 0);
   // Delete the first lines until at least one spilled block has been emptied.
   PosRecord d{};
   pos_first_line(&d, b);
-  for (int i = 0; i < 200; ++i) ASSERT_EQ(0, line_delete(&d, b));
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(0, line_delete(ts(), &d, b));
   int64_t freed = store_spill_free_head(text_state().store);
   ASSERT_GE(freed, 0) << "a freed slot is on the list";
   int64_t end = store_spill_end(text_state().store);
@@ -286,7 +286,7 @@ TEST_F(StoreTest, FreedSlotsAreReusedBeforeTheFileGrows) {
   PosRecord q{};
   pos_last_line(&q, b);
   for (int i = 0; i < 2000 && store_spill_free_head(text_state().store) == freed; ++i)
-    ASSERT_EQ(0, line_insert_text(t.data(), 100, &q, b));
+    ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &q, b));
   EXPECT_NE(freed, store_spill_free_head(text_state().store));
   EXPECT_EQ(end, store_spill_end(text_state().store));
   EXPECT_EQ("", store_check(text_state().store, b));
@@ -322,7 +322,7 @@ TEST_F(StoreTest, SpillReadErrorsAskToRetry) {
   std::vector<std::string> want{""};
   for (int i = 0; i < 900; ++i) {
     std::string t = "r" + std::to_string(i) + std::string(50, '-');
-    ASSERT_EQ(0, line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, b));
+    ASSERT_EQ(0, line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b));
     want.push_back(t);
   }
   static int failures;
@@ -362,7 +362,7 @@ TEST_F(StoreTest, SpillWriteErrorsKeepThePage) {
   int32_t rc = 0;
   int inserted = 0;
   while (rc == 0 && inserted < 1000) {
-    rc = line_insert_text(t.data(), 100, &p, b);
+    rc = line_insert_text(ts(), t.data(), 100, &p, b);
     if (rc == 0) ++inserted;
   }
   EXPECT_EQ(ERR_SPILL_IO, rc);
@@ -384,13 +384,13 @@ TEST_F(StoreTest, AFailedWriteAtTheSpillFilesEndLeavesTheFileAsItWas) {
   };
   std::string t(100, 'w');
   int32_t rc = 0;
-  for (int i = 0; rc == 0 && i < 1000; ++i) rc = line_insert_text(t.data(), 100, &p, b);
+  for (int i = 0; rc == 0 && i < 1000; ++i) rc = line_insert_text(ts(), t.data(), 100, &p, b);
   ASSERT_EQ(ERR_SPILL_IO, rc);
   base_.io = FileIo{};  // the system's operations again
   struct stat st {};
   ASSERT_EQ(0, ::stat(store_spill_path(text_state().store).c_str(), &st));
   EXPECT_EQ(store_spill_end(text_state().store), static_cast<int64_t>(st.st_size));
-  for (int i = 0; i < 300; ++i) ASSERT_EQ(0, line_insert_text(t.data(), 100, &p, b));
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &p, b));
   EXPECT_EQ("", store_check(text_state().store, b));
   ASSERT_EQ(0, ::stat(store_spill_path(text_state().store).c_str(), &st));
   EXPECT_EQ(store_spill_end(text_state().store), static_cast<int64_t>(st.st_size));
@@ -401,7 +401,7 @@ TEST_F(StoreTest, StoreMallocEvictsPagesWhenTheSystemRefuses) {
   PosRecord p{};
   pos_first_line(&p, b);
   std::string t(100, 'm');
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(0, line_insert_text(t.data(), 100, &p, b));
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &p, b));
   int before = store_pages_allocated(text_state().store);
   ASSERT_GT(before, 6);
   {
@@ -438,7 +438,7 @@ TEST_F(StoreTest, PagesOfALargeLimitComeFromSlabsAndGoBack) {
     PosRecord p{};
     ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(at), &p, b));
     const std::string t = "inserted after " + std::to_string(at);
-    ASSERT_EQ(0, line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, b));
+    ASSERT_EQ(0, line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b));
     want.insert(want.begin() + static_cast<std::ptrdiff_t>(at), t);
   }
   EXPECT_TRUE(same_lines(want, lines_backward(b)));

@@ -23,8 +23,8 @@ class UndoModelTest : public buftest::UndoSelTest {
  protected:
   UndoModelTest() { kb_ = storetest::kThreePagesKb; }
   void TearDown() override {
-    undo_free_blocks(ts().undo, b_);
-    if (other_) undo_free_blocks(ts().undo, other_);
+    undo_free_blocks(ts(), b_);
+    if (other_) undo_free_blocks(ts(), other_);
     UndoSelTest::TearDown();
   }
 
@@ -75,11 +75,11 @@ class UndoModelTest : public buftest::UndoSelTest {
     int kind = static_cast<int>(pick(3));
     std::string t = random_text();
     if (kind == 0 || n < 20) {
-      line_insert_text(t.data(), static_cast<int32_t>(t.size()), &p, b_);
+      line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b_);
     } else if (p.line > 0 && kind == 1) {
-      line_delete(&p, b_);
+      line_delete(ts(), &p, b_);
     } else if (p.line > 0) {
-      line_replace_text(t.data(), static_cast<int32_t>(t.size()), &p, b_);
+      line_replace_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b_);
     }
   }
 
@@ -180,7 +180,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   std::string other_text;
   for (int i = 0; i < 40; ++i) other_text += "other " + std::to_string(i) + "\n";
   other_ = make("other", other_text);
-  undo_enable(ts().undo, b_, kUndoDefaultSteps);
+  undo_enable(ts(), b_, kUndoDefaultSteps);
   b_->wrap_flags = 0;
   TextWindow* w = window(10);
   view_ = show(w, b_);
@@ -195,7 +195,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
     c.column = 5;
     sel_extend(sels_.back(), kSelChar, &c);
   }
-  undo_checkpoint(ts().undo, nullptr, b_);
+  undo_checkpoint(ts(), nullptr, b_);
 
   std::vector<Lines> states{storetest::lines_forward(b_)};
   for (int step = 0; step < 300; ++step) {
@@ -209,7 +209,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
     else
       op_selection();
     line_flush_current(ts());
-    ASSERT_EQ(0, undo_checkpoint(ts().undo, nullptr, b_));
+    ASSERT_EQ(0, undo_checkpoint(ts(), nullptr, b_));
     check_positions("edit");
     if (HasFatalFailure()) return;
     if (undo_state(ts().undo, b_).total_steps != before) states.push_back(storetest::lines_forward(b_));
@@ -250,16 +250,16 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
 // brings back what that undo took.
 TEST_F(UndoModelTest, ModeGTakesBackCursorAndSelectionStepsWithTheChangeBefore) {
   b_ = make("g", "l1\nl2\nl3\n");
-  undo_enable(ts().undo, b_, kUndoDefaultSteps);
+  undo_enable(ts(), b_, kUndoDefaultSteps);
   view_ = show(window(10), b_);
-  ASSERT_EQ(0, undo_checkpoint(ts().undo, view_, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts(), view_, b_));
   PosRecord p = at(1);
-  ASSERT_EQ(0, line_replace_text("L1", 2, &p, b_));
-  ASSERT_EQ(0, undo_checkpoint(ts().undo, view_, b_));
+  ASSERT_EQ(0, line_replace_text(ts(), "L1", 2, &p, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts(), view_, b_));
   auto move = [&](int32_t line, int32_t column) {
     ASSERT_EQ(0, pos_goto_line(line, view_, b_));
     view_->column = column;
-    ASSERT_EQ(0, undo_checkpoint(ts().undo, view_, b_));
+    ASSERT_EQ(0, undo_checkpoint(ts(), view_, b_));
   };
   move(2, 1);
   move(2, 0);
@@ -268,7 +268,7 @@ TEST_F(UndoModelTest, ModeGTakesBackCursorAndSelectionStepsWithTheChangeBefore) 
   ASSERT_EQ(0, sel_extend(sel_active(), kSelChar, &c));
   c.column = 2;
   ASSERT_EQ(0, sel_extend(sel_active(), kSelChar, &c));
-  ASSERT_EQ(0, undo_checkpoint(ts().undo, view_, b_));
+  ASSERT_EQ(0, undo_checkpoint(ts(), view_, b_));
   move(3, 2);
   move(1, 1);
   const Lines changed = storetest::lines_forward(b_);

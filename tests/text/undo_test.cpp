@@ -24,7 +24,7 @@ class UndoTest : public StoreTest {
     undo_install(ts());
   }
   void TearDown() override {
-    for (auto& b : bufs_) undo_free_blocks(ts().undo, b.get());
+    for (auto& b : bufs_) undo_free_blocks(ts(), b.get());
     mem_fail_after(0);
     StoreTest::TearDown();
   }
@@ -33,8 +33,8 @@ class UndoTest : public StoreTest {
   texttest::FreshTextState text_{base_};  // the undo hooks undo_install sets
   BufferRec* text(const std::string& s, int32_t steps = kUndoDefaultSteps) {
     BufferRec* b = load(s);
-    undo_enable(ts().undo, b, steps);
-    undo_checkpoint(ts().undo, nullptr, b);
+    undo_enable(ts(), b, steps);
+    undo_checkpoint(ts(), nullptr, b);
     return b;
   }
   // A buffer of n rows with every text page dirty, so that none can be
@@ -47,14 +47,14 @@ class UndoTest : public StoreTest {
     pos_top(&p, b);
     while (pos_next_line(&p, b) == 0) {
       std::string s = line_get_string(&p, b);
-      int32_t rc = line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b);
+      int32_t rc = line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b);
       if (rc) {
         ADD_FAILURE() << "rewriting a line: " << rc;
         return nullptr;
       }
     }
-    undo_enable(ts().undo, b, kUndoDefaultSteps);
-    undo_checkpoint(ts().undo, nullptr, b);
+    undo_enable(ts(), b, kUndoDefaultSteps);
+    undo_checkpoint(ts(), nullptr, b);
     return b;
   }
   static PosRecord at(BufferRec* b, int32_t line) {
@@ -63,9 +63,9 @@ class UndoTest : public StoreTest {
     EXPECT_EQ(0, pos_goto_line(line, &p, b));
     return p;
   }
-  static void replace(BufferRec* b, int32_t line, const std::string& s) {
+  void replace(BufferRec* b, int32_t line, const std::string& s) {
     PosRecord p = at(b, line);
-    ASSERT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b));
+    ASSERT_EQ(0, line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b));
   }
 };
 
@@ -75,7 +75,7 @@ TEST_F(UndoTest, ThreeTypedCharactersUndoAndRedoInOrder) {
   BufferRec* b = text("ab\n");
   for (const char* s : {"abx", "abxy", "abxyz"}) {
     replace(b, 1, s);
-    undo_checkpoint(ts().undo, nullptr, b);
+    undo_checkpoint(ts(), nullptr, b);
   }
   for (const char* want : {"abxy", "abx", "ab"}) {
     EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
@@ -92,12 +92,12 @@ TEST_F(UndoTest, ThreeTypedCharactersUndoAndRedoInOrder) {
 TEST_F(UndoTest, AChangeBetweenUndoAndRedoForgetsTheRedo) {
   BufferRec* b = text("one\ntwo\n");
   replace(b, 1, "ONE");
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   ASSERT_GT(undo_step(ts(), 'U', nullptr, b), 0);
-  EXPECT_EQ(0, undo_can_step(ts().undo, 'R', b));
+  EXPECT_EQ(0, undo_can_step(ts(), 'R', b));
   replace(b, 2, "TWO");
-  undo_checkpoint(ts().undo, nullptr, b);
-  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_can_step(ts().undo, 'R', b));
+  undo_checkpoint(ts(), nullptr, b);
+  EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_can_step(ts(), 'R', b));
   EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
   ASSERT_GT(undo_step(ts(), 'U', nullptr, b), 0);
   EXPECT_EQ((Lines{"one", "two"}), lines_forward(b));
@@ -106,15 +106,15 @@ TEST_F(UndoTest, AChangeBetweenUndoAndRedoForgetsTheRedo) {
 TEST_F(UndoTest, OneStepOfInsertsDeletesAndChangesUndoesAsAWhole) {
   BufferRec* b = text("a\nb\nc\nd\n");
   PosRecord p = at(b, 2);
-  ASSERT_EQ(0, line_insert_text("new", 3, &p, b));  // after b
+  ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, b));  // after b
   p = at(b, 1);
-  ASSERT_EQ(0, line_delete(&p, b));  // a
+  ASSERT_EQ(0, line_delete(ts(), &p, b));  // a
   replace(b, 3, "cc");
   p = at(b, 4);
-  ASSERT_EQ(ERR_BOTTOM_OF_FILE, line_delete(&p, b));  // d, the last line
+  ASSERT_EQ(ERR_BOTTOM_OF_FILE, line_delete(ts(), &p, b));  // d, the last line
   p = at(b, 0);
-  ASSERT_EQ(0, line_insert_text("top", 3, &p, b));
-  undo_checkpoint(ts().undo, nullptr, b);
+  ASSERT_EQ(0, line_insert_text(ts(), "top", 3, &p, b));
+  undo_checkpoint(ts(), nullptr, b);
   const Lines after{"top", "b", "new", "cc"};
   ASSERT_EQ(after, lines_forward(b));
   int32_t mask = undo_step(ts(), 'U', nullptr, b);
@@ -141,18 +141,18 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
   ASSERT_EQ(1024u, grown.size());
   grown.insert(5, "12345");
   replace(b, 2, grown);
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   const std::string after_grow = "x\n" + std::string(longline).insert(5, "12345") + "\ny\n";
   ASSERT_TRUE(storetest::same_bytes(after_grow, storetest::raw_text(b)));
   PosRecord p = at(b, 3);  // the piece the growth made
-  ASSERT_EQ(0, line_insert_text("new", 3, &p, b));
-  undo_checkpoint(ts().undo, nullptr, b);
+  ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, b));
+  undo_checkpoint(ts(), nullptr, b);
   const std::string after_insert = "x\n" + std::string(longline).insert(5, "12345").insert(1029, "\nnew") + "\ny\n";
   ASSERT_TRUE(storetest::same_bytes(after_insert, storetest::raw_text(b)));
   // Lines copied after the first piece go in whole: the long line ends before them.
   PosRecord dst = at(b, 2), src = at(b, 1), first{};
-  ASSERT_EQ(0, lines_copy(&dst, &src, &src, &first, b));
-  undo_checkpoint(ts().undo, nullptr, b);
+  ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &src, &first, b));
+  undo_checkpoint(ts(), nullptr, b);
   const std::string after_copy = std::string(after_insert).insert(1026, "\nx\n");
   ASSERT_TRUE(storetest::same_bytes(after_copy, storetest::raw_text(b)));
   for (const std::string* want : {&after_insert, &after_grow, &before}) {
@@ -172,12 +172,12 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
 TEST_F(UndoTest, TheModifiedByteFollowsTheFileAcrossASave) {
   BufferRec* b = text("x\n");
   replace(b, 1, "x1");
-  undo_checkpoint(ts().undo, nullptr, b);
-  undo_note_save(ts().undo, b);  // saved here: the file holds x1
+  undo_checkpoint(ts(), nullptr, b);
+  undo_note_save(ts(), b);  // saved here: the file holds x1
   b->modified = 0;
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   replace(b, 1, "x2");
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   EXPECT_EQ(kUndoTextRestored | kUndoUnmodified, undo_step(ts(), 'U', nullptr, b));
   EXPECT_EQ(0, b->modified) << "x1, as the file holds";
   EXPECT_EQ(kUndoTextRestored, undo_step(ts(), 'U', nullptr, b)) << "past the save at once";
@@ -198,9 +198,9 @@ TEST_F(UndoTest, TheModifiedByteFollowsTheFileAcrossASave) {
 TEST_F(UndoTest, ASaveInsideACommandKeepsItsChangesUndoable) {
   BufferRec* b = text("x\n");
   replace(b, 1, "y");
-  undo_note_save(ts().undo, b);
+  undo_note_save(ts(), b);
   b->modified = 0;
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   EXPECT_EQ(kUndoTextRestored, undo_step(ts(), 'U', nullptr, b));
   EXPECT_EQ(Lines{"x"}, lines_forward(b));
   EXPECT_EQ(1, b->modified) << "the file holds y";
@@ -212,13 +212,13 @@ TEST_F(UndoTest, TheCursorReturnsToWhereItWasBeforeTheCommand) {
   view.column = 1;
   view.row = 0;
   pos_link_to_buffer(&view, b);
-  undo_checkpoint(ts().undo, &view, b);
+  undo_checkpoint(ts(), &view, b);
   ASSERT_EQ(0, pos_goto_line(3, &view, b));
   view.column = 2;
   view.row = 2;
   PosRecord p = at(b, 3);
-  ASSERT_EQ(0, line_replace_text("L3", 2, &p, b));
-  undo_checkpoint(ts().undo, &view, b);
+  ASSERT_EQ(0, line_replace_text(ts(), "L3", 2, &p, b));
+  undo_checkpoint(ts(), &view, b);
   ASSERT_GT(undo_step(ts(), 'U', &view, b), 0);
   EXPECT_EQ(1, view.line);
   EXPECT_EQ(1, view.column);
@@ -233,13 +233,13 @@ TEST_F(UndoTest, ModeCUndoesARunOfCursorStepsAndStopsAtText) {
   BufferRec* b = text("l1\nl2\nl3\nl4\n");
   PosRecord view = at(b, 1);
   pos_link_to_buffer(&view, b);
-  undo_checkpoint(ts().undo, &view, b);
+  undo_checkpoint(ts(), &view, b);
   replace(b, 1, "L1");
-  undo_checkpoint(ts().undo, &view, b);
+  undo_checkpoint(ts(), &view, b);
   for (int32_t line : {2, 3, 4}) {  // three commands that only move the cursor
     ASSERT_EQ(0, pos_goto_line(line, &view, b));
     view.row = line - 1;
-    undo_checkpoint(ts().undo, &view, b);
+    undo_checkpoint(ts(), &view, b);
   }
   int32_t mask = undo_step(ts(), 'C', &view, b);
   EXPECT_EQ(kUndoCursorRestored, mask);
@@ -259,16 +259,16 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
   BufferRec* b = text("l1\nl2\nl3\nl4\n");
   PosRecord view = at(b, 1);
   pos_link_to_buffer(&view, b);
-  undo_checkpoint(ts().undo, &view, b);
+  undo_checkpoint(ts(), &view, b);
   auto move = [&](int32_t line, int32_t col) {
     ASSERT_EQ(0, pos_goto_line(line, &view, b));
     view.row = line - 1;
     view.column = col;
-    undo_checkpoint(ts().undo, &view, b);
+    undo_checkpoint(ts(), &view, b);
   };
   auto change = [&](int32_t line, const char* s) {
     replace(b, line, s);
-    undo_checkpoint(ts().undo, &view, b);
+    undo_checkpoint(ts(), &view, b);
   };
   change(1, "L1");
   move(2, 1);
@@ -315,11 +315,11 @@ TEST_F(UndoTest, TheStepLimitDropsOldBlocksAndStopsAtTheFirstStepLeft) {
   for (int i = 0; i < 40; ++i) {  // each step logs about 1 KB: blocks fill and get dropped
     PosRecord p = at(b, 1);
     std::string s(900, static_cast<char>('a' + i % 26));  // no common part: ~900 bytes logged
-    ASSERT_EQ(0, line_replace_text(s.data(), static_cast<int32_t>(s.size()), &p, b));
-    undo_checkpoint(ts().undo, nullptr, b);
+    ASSERT_EQ(0, line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b));
+    undo_checkpoint(ts(), nullptr, b);
     states.push_back(lines_forward(b));
   }
-  EXPECT_LE(undo_block_count(ts().undo, b), 2);
+  EXPECT_LE(undo_block_count(ts(), b), 2);
   int undone = 0;
   while (undo_step(ts(), 'U', nullptr, b) > 0) {
     ++undone;
@@ -338,8 +338,8 @@ TEST_F(UndoTest, SpilledUndoBlocksAreReadBack) {
   Lines original = lines_forward(b);
   for (int i = 1; i <= 2900; i += 97) {
     PosRecord p = at(b, i);
-    ASSERT_EQ(0, line_delete(&p, b));
-    undo_checkpoint(ts().undo, nullptr, b);
+    ASSERT_EQ(0, line_delete(ts(), &p, b));
+    undo_checkpoint(ts(), nullptr, b);
   }
   Lines edited = lines_forward(b);  // reads every page: undo blocks go to the spill file
   EXPECT_FALSE(store_spill_path(text_state().store).empty());
@@ -358,7 +358,7 @@ TEST_F(UndoTest, AnUndoBlockThatCannotBeReadBackStopsTheUndoAndLosesNothing) {
   for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i) + "\n";
   BufferRec* b = text(content);
   replace(b, 2, "changed");
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   Lines edited = lines_forward(b);  // the undo block goes to the spill file
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pread = [](int, void*, size_t, int64_t) -> long { return -1; };
@@ -376,9 +376,9 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
   ASSERT_NE(nullptr, b);
   Lines original = lines_forward(b);
   replace(b, 5, "changed");
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   Lines before = lines_forward(b);
-  int32_t blocks = undo_block_count(ts().undo, b);
+  int32_t blocks = undo_block_count(ts(), b);
 
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
@@ -388,19 +388,19 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
     MemFaultGuard guard(1, true);
     for (int i = 0; i < 5000; ++i) {
       PosRecord p = at(b, 10);
-      rc = line_insert_text("inserted", 8, &p, b);
+      rc = line_insert_text(ts(), "inserted", 8, &p, b);
       if (rc) break;
       before.insert(before.begin() + 10, "inserted");
       PosRecord d = at(b, 11);
-      rc = line_delete(&d, b);
+      rc = line_delete(ts(), &d, b);
       if (rc) break;
       before.erase(before.begin() + 10);
     }
   }
   base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);
-  EXPECT_EQ(blocks, undo_block_count(ts().undo, b));
-  undo_checkpoint(ts().undo, nullptr, b);
+  EXPECT_EQ(blocks, undo_block_count(ts(), b));
+  undo_checkpoint(ts(), nullptr, b);
   EXPECT_TRUE(storetest::same_lines(before, lines_forward(b)));
   while (undo_step(ts(), 'U', nullptr, b) > 0) {
   }
@@ -414,7 +414,7 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
   ASSERT_NE(nullptr, b);
   Lines original = lines_forward(b);
   replace(b, 1, "first");  // the log has its block now
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   Lines want = lines_forward(b);
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
@@ -424,14 +424,14 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
     const std::string grown(600, 'g');
     for (int i = 2; i < 40 && rc == 0; ++i) {  // the page fills until a split needs a page
       PosRecord p = at(b, i);
-      rc = line_replace_text(grown.data(), static_cast<int32_t>(grown.size()), &p, b);
+      rc = line_replace_text(ts(), grown.data(), static_cast<int32_t>(grown.size()), &p, b);
       if (rc == 0) want[static_cast<size_t>(i - 1)] = grown;
     }
   }
   base_.io = FileIo{};          // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);  // no page could be evicted for the split
   EXPECT_TRUE(storetest::same_lines(want, lines_forward(b)));
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);  // the grown lines
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);  // "first"
   EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
@@ -443,23 +443,23 @@ TEST_F(UndoTest, EmptyRecordsAreAddressedByTheirZeroLineCount) {
   BufferRec* b = new_buffer();
   b->record_len = 4;
   load("abcdwxyzqrstmnop", {}, nullptr, b);
-  undo_enable(ts().undo, b, kUndoDefaultSteps);
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_enable(ts(), b, kUndoDefaultSteps);
+  undo_checkpoint(ts(), nullptr, b);
   const Lines original{"abcd", "wxyz", "qrst", "mnop"};
   ASSERT_EQ(original, lines_forward(b));
   replace(b, 2, "");
   replace(b, 3, "");
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   const Lines s1{"abcd", "", "", "mnop"};
   ASSERT_EQ(s1, lines_forward(b));
   PosRecord p = at(b, 3);
-  ASSERT_EQ(0, line_delete(&p, b));
-  undo_checkpoint(ts().undo, nullptr, b);
+  ASSERT_EQ(0, line_delete(ts(), &p, b));
+  undo_checkpoint(ts(), nullptr, b);
   const Lines s2{"abcd", "", "mnop"};
   ASSERT_EQ(s2, lines_forward(b));
   p = at(b, 2);
-  ASSERT_EQ(0, line_insert_text("NEW", 3, &p, b));
-  undo_checkpoint(ts().undo, nullptr, b);
+  ASSERT_EQ(0, line_insert_text(ts(), "NEW", 3, &p, b));
+  undo_checkpoint(ts(), nullptr, b);
   const Lines s3{"abcd", "", "NEW", "mnop"};
   ASSERT_EQ(s3, lines_forward(b));
   for (const Lines* want : {&s2, &s1, &original}) {
@@ -475,10 +475,10 @@ TEST_F(UndoTest, EmptyRecordsAreAddressedByTheirZeroLineCount) {
 TEST_F(UndoTest, UndoOffWritesNothingAndAnswersNothingToUndo) {
   BufferRec* b = load("a\n");
   replace(b, 1, "b");
-  undo_checkpoint(ts().undo, nullptr, b);
+  undo_checkpoint(ts(), nullptr, b);
   EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'U', nullptr, b));
   EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
-  EXPECT_EQ(0, undo_block_count(ts().undo, b));
+  EXPECT_EQ(0, undo_block_count(ts(), b));
 }
 
 }  // namespace
