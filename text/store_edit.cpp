@@ -265,14 +265,14 @@ int32_t insert_line(TextState& ts, const uint8_t* text, int32_t len, bool add_eo
   int32_t zero = 0;
   bool logged = false;
   if (const StoreUndoHooks& h = store_undo_hooks(); buf->undo_enable && h.inserted) {
-    pos_get_point(point, zero, pos);
+    pos_get_point(ts, point, zero, pos);
     int32_t urc = h.inserted(*h.log, buf, point, zero);
     if (urc) return urc;
     logged = true;
   }
   UndoDropGuard undo_guard{buf, logged};
   PosRecord q = *pos;
-  int32_t rc = pos_next_line(&q, buf);
+  int32_t rc = pos_next_line(ts, &q, buf);
   if (rc == ERR_BOTTOM_OF_FILE) {  // append after the last page of the chain
     q = *pos;
     if (q.line >= 0) ++q.line;
@@ -324,18 +324,18 @@ int32_t insert_line(TextState& ts, const uint8_t* text, int32_t len, bool add_eo
 // its page, which the next store call may take away.
 class BufferSource final : public LineSource {
  public:
-  BufferSource(PosRecord* src, PosRecord* end) : src_(src), end_(end), buf_(src->buffer) {}
+  BufferSource(TextState& ts, PosRecord* src, PosRecord* end) : ts_(ts), src_(src), end_(end), buf_(src->buffer) {}
   int32_t next(RunLine& l) override {
     if (done_) return 0;
     const uint8_t* t = nullptr;
     LineInfo info;
-    int32_t len = line_get_ptr(t, src_, buf_, &info);
+    int32_t len = line_get_ptr(ts_, t, src_, buf_, &info);
     if (len < 0) return len;
     std::memcpy(line_, t, static_cast<size_t>(len));
     l = RunLine{line_, len, info.flags, false};
     if (pos_same_place(src_, end_)) {
       done_ = true;
-    } else if (int32_t rc = pos_next_line(src_, buf_); rc) {
+    } else if (int32_t rc = pos_next_line(ts_, src_, buf_); rc) {
       if (rc != ERR_BOTTOM_OF_FILE) return rc;
       done_ = true;
     }
@@ -343,6 +343,7 @@ class BufferSource final : public LineSource {
   }
 
  private:
+  TextState& ts_;
   PosRecord* src_;
   PosRecord* end_;
   BufferRec* buf_;
@@ -379,7 +380,7 @@ int32_t append_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSource& sr
     const bool continued = -dst->index == static_cast<int>(p->nlines) - 1 && p->cont;
     if (bytes >= store_image_size(ts.store) && !continued) break;
     rc = insert_line(ts, l.text, l.len, !l.raw, dst, buf);
-    if (rc == 0) rc = line_set_flags(l.raw ? l.flags : static_cast<uint16_t>(l.flags | kLineInserted), dst, buf);
+    if (rc == 0) rc = line_set_flags(ts, l.raw ? l.flags : static_cast<uint16_t>(l.flags | kLineInserted), dst, buf);
     if (rc) return rc;
     if (*lines == 0) {
       pos_copy_place(first, dst);
@@ -457,7 +458,8 @@ int32_t append_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSource& sr
 }
 
 int32_t copy_run(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* first_line, BufferRec* dbuf) {
-  BufferSource source(src, end);
+  TextState& ts = text_state();
+  BufferSource source(ts, src, end);
   int32_t n = 0;
   return lines_insert_run(dst, dbuf, source, first_line, &n);
 }
@@ -513,11 +515,11 @@ int32_t replace_bytes(TextState& ts, const uint8_t* text, int32_t len, const uin
   if (const StoreUndoHooks& h = store_undo_hooks(); buf->undo_enable && h.changed) {
     int64_t point = 0;
     int32_t zero = 0;
-    pos_get_point(point, zero, &q);
+    pos_get_point(ts, point, zero, &q);
     uint8_t old[kMaxLineBytes];
     const uint8_t* t = nullptr;
     LineInfo info;
-    int32_t ol = line_get_ptr(t, &q, buf, &info);
+    int32_t ol = line_get_ptr(ts, t, &q, buf, &info);
     if (ol < 0) return ol;
     std::memcpy(old, t, static_cast<size_t>(ol));
     int32_t urc = h.changed(*h.log, buf, point, zero, old, ol, text, len, info.flags);
@@ -546,10 +548,10 @@ int32_t replace_bytes(TextState& ts, const uint8_t* text, int32_t len, const uin
 
 // Bytes of pos's line that the line reader does not give as text (its end
 // of line, or a CR cut from its LF at a piece's end).
-int32_t line_tail(PosRecord* pos, BufferRec* buf, uint8_t (&tail)[2], std::string* text = nullptr) {
+int32_t line_tail(TextState& ts, PosRecord* pos, BufferRec* buf, uint8_t (&tail)[2], std::string* text = nullptr) {
   const uint8_t* t = nullptr;
   LineInfo info;
-  int32_t n = line_get_ptr(t, pos, buf, &info);
+  int32_t n = line_get_ptr(ts, t, pos, buf, &info);
   if (n < 0) return n;
   const int32_t nt = std::clamp(std::min(info.raw, kMaxLineBytes) - n, 0, 2);
   std::memcpy(tail, t + n, static_cast<size_t>(nt));
@@ -571,7 +573,7 @@ int32_t insert_pieces(TextState& ts, const uint8_t* text, int32_t len, PosRecord
 // for one, and text past the line limit goes on in new pieces after it.
 int32_t replace_piece(TextState& ts, const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
   uint8_t tail[2];
-  const int32_t nt = line_tail(pos, buf, tail);
+  const int32_t nt = line_tail(ts, pos, buf, tail);
   if (nt < 0) return nt;
   if (len + nt <= kMaxLineBytes) return replace_bytes(ts, text, len, tail, nt, pos, buf);
   int32_t rc = replace_bytes(ts, text, kMaxLineBytes, nullptr, 0, pos, buf);
@@ -590,7 +592,7 @@ int32_t replace_piece(TextState& ts, const uint8_t* text, int32_t len, PosRecord
 int32_t close_piece(TextState& ts, PosRecord* pos, BufferRec* buf) {
   uint8_t tail[2];
   std::string closed;
-  const int32_t nt = line_tail(pos, buf, tail, &closed);
+  const int32_t nt = line_tail(ts, pos, buf, tail, &closed);
   if (nt < 0) return nt;
   closed.append(reinterpret_cast<const char*>(tail), static_cast<size_t>(nt));
   const int32_t eol = eol_count(buf);
@@ -629,22 +631,24 @@ int32_t insert_after_piece(TextState& ts, const uint8_t* text, int32_t len, PosR
 }  // namespace
 
 bool line_is_open_piece(PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text_state();
   // Counting a page that holds pieces sets long_pieces, and pos's page is counted.
   if (!buf->long_pieces || buf->record_len || (pos->block == buf->first_block && pos->index == 0)) return false;
   const uint8_t* t = nullptr;
   LineInfo info;
-  if (line_get_ptr(t, pos, buf, &info) < 0 || info.ended) return false;
+  if (line_get_ptr(ts, t, pos, buf, &info) < 0 || info.ended) return false;
   PosRecord q = *pos;
   q.buf_next = q.buf_prev = q.win_next = q.win_prev = nullptr;
-  return pos_next_line(&q, buf) == 0;
+  return pos_next_line(ts, &q, buf) == 0;
 }
 
 bool line_is_piece(PosRecord* pos, BufferRec* buf) {
   if (!buf->long_pieces) return false;
+  TextState& ts = text_state();
   if (line_is_open_piece(pos, buf)) return true;
   PosRecord q = *pos;
   q.buf_next = q.buf_prev = q.win_next = q.win_prev = nullptr;
-  return pos_prev_line(&q, buf) == 0 && line_is_open_piece(&q, buf);
+  return pos_prev_line(ts, &q, buf) == 0 && line_is_open_piece(&q, buf);
 }
 
 int32_t line_replace_text(const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
@@ -675,11 +679,11 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
     // The whole line, continued parts included, before anything moves.
     int64_t point = 0;
     int32_t zero = 0;
-    int32_t rc = pos_get_point(point, zero, &q);
+    int32_t rc = pos_get_point(ts, point, zero, &q);
     if (rc) return rc;
     const uint8_t* t = nullptr;
     LineInfo info;
-    int32_t len = line_get_ptr(t, &q, buf, &info);
+    int32_t len = line_get_ptr(ts, t, &q, buf, &info);
     if (len < 0) return len;
     uint8_t raw[kMaxLineBytes + 2];
     std::memcpy(raw, t, static_cast<size_t>(len));
@@ -710,7 +714,7 @@ int32_t line_delete(PosRecord* pos, BufferRec* buf) {
       dest.offset = 0;
       dest.base = q.base + store_block(ts.store, q.block).bytes - e.length;
     } else {
-      rc = pos_prev_line(&dest, buf);
+      rc = pos_prev_line(ts, &dest, buf);
       if (rc && rc != ERR_TOP_OF_FILE) return rc;
       above = true;
       result = ERR_BOTTOM_OF_FILE;
@@ -738,7 +742,7 @@ int32_t lines_copy(PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* fi
     // the rest, so that no copied line is read again.
     PosRecord upto = *dst, rest = *dst;
     RingGuard gu(&upto, sbuf);
-    rc = pos_next_line(&rest, sbuf);
+    rc = pos_next_line(ts, &rest, sbuf);
     if (rc) return rc;
     RingGuard gr(&rest, sbuf);
     rc = copy_run(dst, src, &upto, first_line, dbuf);
@@ -760,7 +764,7 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
   int64_t point = 0;
   int32_t zero = 0;
   if (logged) {
-    int32_t rc = pos_get_point(point, zero, dst);
+    int32_t rc = pos_get_point(ts, point, zero, dst);
     if (rc) return rc;
   }
   PosRecord first{};
@@ -772,7 +776,7 @@ int32_t lines_insert_run(PosRecord* dst, BufferRec* buf, LineSource& src, PosRec
   if (!logged || *lines == 0) return rc;
   int64_t last_point = 0;
   int32_t last_zero = 0;
-  int32_t urc = pos_get_point(last_point, last_zero, dst);
+  int32_t urc = pos_get_point(ts, last_point, last_zero, dst);
   if (urc == 0) urc = hooks.copied(*hooks.log, buf, point, zero, *lines, last_point, last_zero);
   if (urc) {
     // No record, no lines: the log never misses a change.
@@ -795,7 +799,7 @@ int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
   int64_t point = 0;
   int32_t zero = 0;
   if (logged) {
-    int32_t rc = pos_get_point(point, zero, pos);
+    int32_t rc = pos_get_point(ts, point, zero, pos);
     if (rc) return rc;
   }
   std::vector<uint8_t> text;
@@ -840,7 +844,7 @@ int32_t lines_delete_run(PosRecord* pos, int32_t n, BufferRec* buf) {
       if (nb >= 0) {
         dest = place(nb, 0, 0, pos->base + store_block(ts.store, b).bytes - bytes, pos->line);
       } else {
-        rc = pos_prev_line(&dest, buf);
+        rc = pos_prev_line(ts, &dest, buf);
         if (rc && rc != ERR_TOP_OF_FILE) return rc;
         above = true;
         result = ERR_BOTTOM_OF_FILE;
