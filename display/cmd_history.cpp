@@ -94,7 +94,8 @@ bool cmd_history_prev(DisplayState& ds, TextState& ts, std::string* line) {
   if (line_no(ds, ts, &ds.history.pos) <= 0) pos_last_line(ts, &ds.history.pos, b);
   if (ds.history.browsing) {
     // Above the oldest command lies the top-of-file line: wrap to the newest.
-    if (pos_prev_line(ts, &ds.history.pos, b) != 0 || line_no(ds, ts, &ds.history.pos) <= 0) pos_last_line(ts, &ds.history.pos, b);
+    if (pos_prev_line(ts, &ds.history.pos, b) != 0 || line_no(ds, ts, &ds.history.pos) <= 0)
+      pos_last_line(ts, &ds.history.pos, b);
   }
   ds.history.browsing = true;
   if (line) *line = line_get_string(ts, &ds.history.pos, b);

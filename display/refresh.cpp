@@ -136,8 +136,8 @@ RowMarks found_in(TextState& ts, PosRecord* view, BufferRec* buf) {
 }
 
 // One row from the line at pos (null: past the end of the buffer).
-void build_row(TextState& ts, DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, bool is_cursor,
-               const SelDraw& sel, const RowMarks& marks) {
+void build_row(TextState& ts, DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf,
+               bool is_cursor, const SelDraw& sel, const RowMarks& marks) {
   TextDisplay* d = &ed->disp;
   disp_begin_line(d, row, d->text_left, 0);
   disp_set_line_attr(d, row, kTextSlot);

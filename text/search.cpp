@@ -171,7 +171,8 @@ ErrorCode skip_unread(TextState& ts, const LStr* pat, bool regex, BufferRec* buf
   // An occurrence may straddle two reads.
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
   SourceRun run;
-  if (!store_source_run(ts, store_block(ts.store, w.block).next, buf, kScanChunk, run)) return 0;  // nothing unread next
+  if (!store_source_run(ts, store_block(ts.store, w.block).next, buf, kScanChunk, run))
+    return 0;  // nothing unread next
   const int64_t start = block_start(ts, buf, w.block) + store_block(ts.store, w.block).bytes;
   int64_t base = start;  // buffer offset of the run
   int64_t keep = 0, file_end = -1, found = -1;

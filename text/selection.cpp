@@ -249,8 +249,8 @@ int32_t delete_lines(PosRecord* from, int32_t n, BufferRec* buf) {
 }
 
 // Inserts the pieces of a CHAR text at column c of p's line.
-int32_t insert_char_text(TextState& ts, PosRecord* p, int32_t c, const std::vector<std::string>& pieces, PosRecord* end_out,
-                         int32_t& end_col) {
+int32_t insert_char_text(TextState& ts, PosRecord* p, int32_t c, const std::vector<std::string>& pieces,
+                         PosRecord* end_out, int32_t& end_col) {
   BufferRec* buf = p->buffer;
   std::string line = line_get_string(ts, p, buf);
   int32_t cb = col_to_byte(line, c, buf, true);
@@ -291,7 +291,8 @@ int32_t insert_char_text(TextState& ts, PosRecord* p, int32_t c, const std::vect
 
 // Inserts the rows of a BLOCK text at column c, one per line from w down,
 // adding lines past the end of the buffer; w is left on the last row.
-int32_t insert_block_rows(TextState& ts, PosRecord* w, int32_t c, const std::vector<std::string>& text, BufferRec* buf) {
+int32_t insert_block_rows(TextState& ts, PosRecord* w, int32_t c, const std::vector<std::string>& text,
+                          BufferRec* buf) {
   int32_t rc = 0;
   for (size_t i = 0; i < text.size() && rc == 0; ++i) {
     if (i > 0) {
@@ -746,7 +747,8 @@ bool ends_pair(const PosRecord* q) {
 // absorbs or grows by what the edit changed, so their display columns would
 // no longer stand over the same text.
 void place_by_bytes(TextState& ts, const std::vector<Carried>& carried, int32_t from, BufferRec* buf) {
-  for (const Carried& m : carried) m.q->column = col_at(line_get_string(ts, m.q, buf), {from + m.at.byte, m.at.extra}, buf);
+  for (const Carried& m : carried)
+    m.q->column = col_at(line_get_string(ts, m.q, buf), {from + m.at.byte, m.at.extra}, buf);
 }
 
 // Moving CHAR text within its buffer: the copy to the cursor, then the

@@ -38,7 +38,8 @@ bool sel_single(const SelectionMarks* sel) { return sel && single(sel); }
 
 void sel_make_active(TextState& ts, SelectionMarks* sel) {
   if (!sel || sel == ts.selection.active) return;
-  if (SelectionMarks* old = ts.selection.active; old && is_set(old) && old->begin->buffer) old->begin->buffer->redraw = 1;
+  if (SelectionMarks* old = ts.selection.active; old && is_set(old) && old->begin->buffer)
+    old->begin->buffer->redraw = 1;
   ts.selection.active = sel;
   if (is_set(sel)) sel->begin->buffer->redraw = 1;
   redraw_bits(ts) |= kRedrawOthers | kRedrawWindow;

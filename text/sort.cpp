@@ -131,7 +131,8 @@ int key_compare(const Table& t, const Entry& a, const Entry& b, const SortOption
 }
 
 // Reads the lines begin..end into the table. 0, -2080, -2029 or a store error.
-ErrorCode read_lines(TextState& ts, Table& t, PosRecord* begin, PosRecord* end, const SortOptions& opt, BufferRec* buf) {
+ErrorCode read_lines(TextState& ts, Table& t, PosRecord* begin, PosRecord* end, const SortOptions& opt,
+                     BufferRec* buf) {
   const TabStops stops = tab_stops_of(buf);
   PosRecord p = *begin;
   p.buf_next = p.buf_prev = nullptr;  // a private walker, not in the ring

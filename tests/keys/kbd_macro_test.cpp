@@ -230,16 +230,16 @@ TEST_F(KbdMacro, SourceRecorderWritesKeyinAndCommandLines) {
   kbdmac_set_target(nullptr);
   type(w, "f");  // no longer recorded
   EXPECT_EQ(storetest::lines_forward(ts(), target), (std::vector<std::string>{
-                                                  "",  // a new buffer's one line
-                                                  "keyin 'abc'",
-                                                  "keyin \"'\"",
-                                                  "keyin 'd'",
-                                                  "say_x()",
-                                                  "'quoted'",
-                                                  "last_event(name2event('C-G'));with_key()",
-                                                  "last_event(name2event(\"A-'\"));with_key()",  // reads back
-                                                  "keyin 'e'",
-                                              }));
+                                                        "",  // a new buffer's one line
+                                                        "keyin 'abc'",
+                                                        "keyin \"'\"",
+                                                        "keyin 'd'",
+                                                        "say_x()",
+                                                        "'quoted'",
+                                                        "last_event(name2event('C-G'));with_key()",
+                                                        "last_event(name2event(\"A-'\"));with_key()",  // reads back
+                                                        "keyin 'e'",
+                                                    }));
   EXPECT_EQ(text_of(w), std::vector<std::string>{"abc'dxef-"});
   EXPECT_EQ(global("hits"), "4");
   EXPECT_EQ(target->redraw, 1);

@@ -490,8 +490,8 @@ TEST_F(StoreTest, TabsExpandWhileLoadingWhenAsked) {
   BufferRec* b = new_buffer();
   b->expand_tabs_load = 1;
   load("a\tb\n\tx\n" + std::string(1030, 'w') + "\n", {}, nullptr, b);
-  EXPECT_TRUE(
-      same_lines((Lines{"a       b", "        x", std::string(1023, 'w'), std::string(7, 'w')}), lines_forward(ts(), b)));
+  EXPECT_TRUE(same_lines((Lines{"a       b", "        x", std::string(1023, 'w'), std::string(7, 'w')}),
+                         lines_forward(ts(), b)));
   EXPECT_EQ(0, b->modified);
 }
 

@@ -176,7 +176,8 @@ TEST_F(SourceStreamTest, ChangedFileStopsTheCount) {
 
     PosRecord p{};
     p.buffer = b;
-    EXPECT_EQ(ERR_READING_FILE, pos_goto_line(ts(), static_cast<int32_t>(std::count(text.begin(), text.end(), '\n')), &p, b));
+    EXPECT_EQ(ERR_READING_FILE,
+              pos_goto_line(ts(), static_cast<int32_t>(std::count(text.begin(), text.end(), '\n')), &p, b));
     EXPECT_EQ(1, b->source_changed);
     EXPECT_EQ(held, line_get_string(ts(), &mid, b)) << "the buffer lost what it read";
     EXPECT_EQ("", store_check(text_state().store, b));
