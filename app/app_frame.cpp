@@ -175,7 +175,7 @@ void run_command_line(AppState& app) {
   cmdline_prompt_end(ds);
   if (line.empty()) return;
   back_to_editor(app);
-  if (const int32_t rc = disp_execute_command_line(ds, &line, {}); rc < 0) app_show_error(in, rc);
+  if (const int32_t rc = disp_execute_command_line(ds, in.text, &line, {}); rc < 0) app_show_error(in, rc);
   exit_if_requested(in);
   app_refresh(app);
 }
@@ -189,7 +189,8 @@ void clear_command_line(DisplayState& ds) {
 // One step through the history into the command line (a prompt ends).
 void history_step(DisplayState& ds, bool previous) {
   std::string line;
-  if (previous ? cmd_history_prev(ds, &line) : cmd_history_next(ds, &line)) {
+  TextState& ts = interp_of(ds).text;
+  if (previous ? cmd_history_prev(ds, ts, &line) : cmd_history_next(ds, ts, &line)) {
     cmdline_prompt_end(ds);
     cmdline_set_text(ds, line);
   }

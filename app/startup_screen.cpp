@@ -49,8 +49,8 @@ int startup_screen_start(Interp& in) {
       v->buffer->name.assign(".command");
       v->buffer->flags = 7;  // hidden (bit 0), and the command line's own
       v->buffer->backup_state = 1;
-      buf_cmdline(ts) = v->buffer;                    // never closed, switched to or saved as a file
-      cmd_history_attach(display_of(in), v->buffer);  // the commands typed on the command line
+      buf_cmdline(ts) = v->buffer;                             // never closed, switched to or saved as a file
+      cmd_history_attach(display_of(in), in.text, v->buffer);  // the commands typed on the command line
     }
   }
   // A view attached to an object makes it a form: the command line stays a

@@ -125,7 +125,7 @@ struct Editor {
     ed.window = object_current(text_state());
     disp_layout(displaytest::installed(), &ed.disp, &surface, 0, 0, 0);
     PosRecord* v = view_current(ts);
-    pos_goto_line(100000, v, b);
+    pos_goto_line(ts, 100000, v, b);
     v->row = 10;
     v->column = 8;
     disp_draw_window(displaytest::installed(), &ed, false);
@@ -178,7 +178,7 @@ void BM_ScrollOneLine(benchmark::State& state) {
   int64_t calls = 0, steps = 0;
   for (auto _ : state) {
     v->row = 59;
-    if (pos_next_line(v, v->buffer) != 0) pos_goto_line(1, v, v->buffer);
+    if (pos_next_line(e.ts, v, v->buffer) != 0) pos_goto_line(e.ts, 1, v, v->buffer);
     e.surface.clear();
     disp_draw_window(displaytest::installed(), &e.ed, false);
     calls += static_cast<int64_t>(e.surface.texts.size()) + e.surface.fills;

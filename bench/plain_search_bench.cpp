@@ -63,7 +63,7 @@ void editor_search(benchmark::State& state, bool backward) {
     state.ResumeTiming();
     BufferRec* b = nullptr;
     PosRecord* view = open_in_window(text.state(), path, &b);
-    if (view == nullptr || (backward && pos_last_line(view, b) != 0)) {
+    if (view == nullptr || (backward && pos_last_line(text.state(), view, b) != 0)) {
       state.SkipWithError("cannot open the file");
       break;
     }
@@ -74,7 +74,7 @@ void editor_search(benchmark::State& state, bool backward) {
       break;
     }
     state.PauseTiming();
-    if (pos_line_number(view, b, 1) == 0) line = view->line;
+    if (pos_line_number(text.state(), view, b, 1) == 0) line = view->line;
     state.ResumeTiming();
   }
   buf_shutdown(text.state());

@@ -66,9 +66,9 @@ void BM_ProcessOutput(benchmark::State& state) {
     PosRecord p{};
     p.buffer = b;
     lines = 0;
-    if (pos_first_line(&p, b) == 0) do
+    if (pos_first_line(ts, &p, b) == 0) do
         ++lines;
-      while (pos_next_line(&p, b) == 0);
+      while (pos_next_line(ts, &p, b) == 0);
     buf_shutdown(ts);
     state.ResumeTiming();
   }

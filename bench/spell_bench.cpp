@@ -98,8 +98,8 @@ void BM_SpellCheckBuffer(benchmark::State& state) {
     PosRecord p{};
     p.buffer = b;
     misspelt = 0;
-    for (int32_t rc = pos_first_line(&p, b); rc == 0; rc = pos_next_line(&p, b)) {
-      const std::string line = line_get_string(&p, b);
+    for (int32_t rc = pos_first_line(ts, &p, b); rc == 0; rc = pos_next_line(ts, &p, b)) {
+      const std::string line = line_get_string(ts, &p, b);
       int32_t pos = 0;
       std::string word;
       while (spell_next_word(s, line, &pos, &word, nullptr) != ERR_NO_MORE_WORDS) ++misspelt;

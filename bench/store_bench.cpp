@@ -55,7 +55,7 @@ double peak_rss_mib() {
 }
 
 // Runs one job per iteration on a fresh buffer of the reference file of
-// state.range(0) MiB. job(buffer) returns false on failure; after it,
+// state.range(0) MiB. job(record, buffer) returns false on failure; after it,
 // counters(buffer) reads what the job left while the buffer still exists.
 template <typename Job, typename Counters>
 void per_buffer(benchmark::State& state, Job job, Counters counters) {
@@ -74,7 +74,7 @@ void per_buffer(benchmark::State& state, Job job, Counters counters) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     BufferRec b;
-    const bool ok = open_buffer(ts, path, &b) && job(&b);
+    const bool ok = open_buffer(ts, path, &b) && job(ts, &b);
     if (first_ms < 0)
       first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (ok) counters(&b);
@@ -93,12 +93,12 @@ void BM_OpenAndFirstLines(benchmark::State& state) {
   int64_t bytes = 0;
   per_buffer(
       state,
-      [&](BufferRec* b) {
+      [&](TextState& ts, BufferRec* b) {
         PosRecord p{};
-        if (pos_top(&p, b) != 0) return false;
-        for (int i = 0; i < kFirstLines && pos_next_line(&p, b) == 0; ++i) {
+        if (pos_top(ts, &p, b) != 0) return false;
+        for (int i = 0; i < kFirstLines && pos_next_line(ts, &p, b) == 0; ++i) {
           const uint8_t* t = nullptr;
-          bytes += line_get_ptr(t, &p, b);
+          bytes += line_get_ptr(ts, t, &p, b);
         }
         return true;
       },
@@ -112,9 +112,9 @@ void BM_GoToLastLine(benchmark::State& state) {
   double pages = 0;
   per_buffer(
       state,
-      [&](BufferRec* b) {
+      [&](TextState& ts, BufferRec* b) {
         PosRecord p{};
-        if (pos_last_line(&p, b) != 0 || pos_line_number(&p, b, 1) != 0) return false;
+        if (pos_last_line(ts, &p, b) != 0 || pos_line_number(ts, &p, b, 1) != 0) return false;
         last = p.line;
         return last > 0;
       },
@@ -176,7 +176,7 @@ void BM_GoToLine(benchmark::State& state) {
       first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     const uint8_t* text = nullptr;
-    const int32_t len = ok ? line_get_ptr(text, v, b) : -1;
+    const int32_t len = ok ? line_get_ptr(ts, text, v, b) : -1;
     ok = ok && len == static_cast<int32_t>(sizeof bench::kMarker - 1) && std::memcmp(text, bench::kMarker, len) == 0;
     if (ok) reached = v->line;
     buf_shutdown(ts);
@@ -197,17 +197,17 @@ void BM_WalkAllLines(benchmark::State& state) {
   double pages = 0;
   per_buffer(
       state,
-      [&](BufferRec* b) {
+      [&](TextState& ts, BufferRec* b) {
         PosRecord p{};
         PageIter it{};
-        if (pos_first_line(&p, b) != 0 || page_iter_init(it, 1, &p, b) != 0) return false;
+        if (pos_first_line(ts, &p, b) != 0 || page_iter_init(ts, it, 1, &p, b) != 0) return false;
         lines = 0;
         for (;;) {
           const uint8_t* t = nullptr;
-          text += page_iter_line(it, t, &p, b);
+          text += page_iter_line(ts, it, t, &p, b);
           ++lines;
           if (page_iter_advance(it)) continue;
-          if (page_iter_next_page(it, &p, b) != 0) break;
+          if (page_iter_next_page(ts, it, &p, b) != 0) break;
         }
         return true;
       },
@@ -242,13 +242,13 @@ void BM_WalkLinesInMemory(benchmark::State& state) {
     PosRecord p{};
     PageIter it{};
     lines = 0;
-    if (pos_first_line(&p, &b) != 0 || page_iter_init(it, 1, &p, &b) != 0) return false;
+    if (pos_first_line(ts, &p, &b) != 0 || page_iter_init(ts, it, 1, &p, &b) != 0) return false;
     for (;;) {
       const uint8_t* t = nullptr;
-      text += page_iter_line(it, t, &p, &b);
+      text += page_iter_line(ts, it, t, &p, &b);
       ++lines;
       if (page_iter_advance(it)) continue;
-      if (page_iter_next_page(it, &p, &b) != 0) return true;
+      if (page_iter_next_page(ts, it, &p, &b) != 0) return true;
     }
   };
   const double pages_before = walk() ? store_pages_allocated(text_state().store) : -1;

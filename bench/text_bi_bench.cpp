@@ -48,11 +48,11 @@ BufferRec* load(TextState& ts, const std::string& path) {
   return b;
 }
 
-PosRecord at(BufferRec* b, int32_t line) {
+PosRecord at(TextState& ts, BufferRec* b, int32_t line) {
   PosRecord p{};
   p.buffer = b;
   p.line = -1;
-  pos_goto_line(line, &p, b);
+  pos_goto_line(ts, line, &p, b);
   return p;
 }
 
@@ -73,7 +73,7 @@ void BM_CopyLines(benchmark::State& state) {
   undo_enable(ts, b, kUndoDefaultSteps);
   undo_checkpoint(ts, nullptr, b);
   for (auto _ : state) {
-    PosRecord src = at(b, 1), end = at(b, kCopyLines), dst = at(b, kCopyLines);
+    PosRecord src = at(ts, b, 1), end = at(ts, b, kCopyLines), dst = at(ts, b, kCopyLines);
     if (lines_copy(ts, &dst, &src, &end, nullptr, b)) state.SkipWithError("copy failed");
     undo_checkpoint(ts, nullptr, b);
     if (undo_step(ts, 'U', nullptr, b) < 0) state.SkipWithError("undo failed");
@@ -151,8 +151,8 @@ void BM_MacroEditLoop(benchmark::State& state) {
     if (vm_call_index(in, walk, args)) state.SkipWithError("the walk stopped");
     line_flush_current(in.text);
   }
-  PosRecord last = at(b, lines);
-  if (line_get_string(&last, b) != want) state.SkipWithError("the last line was not replaced");
+  PosRecord last = at(in.text, b, lines);
+  if (line_get_string(in.text, &last, b) != want) state.SkipWithError("the last line was not replaced");
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   buf_shutdown(in.text);

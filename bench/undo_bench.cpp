@@ -46,7 +46,7 @@ struct Fixture {
   void delete_all() {
     PosRecord p{};
     p.buffer = &buf;
-    pos_goto_line(1, &p, &buf);
+    pos_goto_line(ts, 1, &p, &buf);
     for (int i = 0; i < kLines; ++i) line_delete(ts, &p, &buf);
   }
 };

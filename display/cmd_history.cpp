@@ -14,6 +14,7 @@
 #include "display/textctl.h"
 #include "macro/command_exec.h"
 #include "macro/dll_port.h"
+#include "macro/interpreter.h"
 #include "macro/stack.h"
 #include "macro/varheap.h"
 #include "text/cursor.h"
@@ -22,18 +23,18 @@
 
 namespace {
 
-int32_t line_no(DisplayState& ds, PosRecord* p) {
-  pos_line_number(p, ds.history.buf, 1);
+int32_t line_no(DisplayState& ds, TextState& ts, PosRecord* p) {
+  pos_line_number(ts, p, ds.history.buf, 1);
   return p->line;
 }
 
 // A new buffer holds one empty line; until the first command that is no entry.
-bool only_empty_line(DisplayState& ds) {
+bool only_empty_line(DisplayState& ds, TextState& ts) {
   PosRecord p{};
   p.buffer = ds.history.buf;
   int32_t total = 0;
-  if (pos_count_lines(&p, ds.history.buf, total) != 0 || total != 1) return false;
-  return pos_first_line(&p, ds.history.buf) == 0 && line_get_string(&p, ds.history.buf).empty();
+  if (pos_count_lines(ts, &p, ds.history.buf, total) != 0 || total != 1) return false;
+  return pos_first_line(ts, &p, ds.history.buf) == 0 && line_get_string(ts, &p, ds.history.buf).empty();
 }
 
 std::string cut(std::string_view s) { return std::string(s.substr(0, std::min<size_t>(s.size(), kMessageCapacity))); }
@@ -43,7 +44,7 @@ constexpr const char* kOptionLetters = "WARZL";
 
 }  // namespace
 
-void cmd_history_attach(DisplayState& ds, BufferRec* buf) {
+void cmd_history_attach(DisplayState& ds, TextState& ts, BufferRec* buf) {
   if (ds.history.buf) pos_unlink_from_buffer(&ds.history.pos);
   ds.history.pos = PosRecord{};
   ds.history.browsing = false;
@@ -51,71 +52,69 @@ void cmd_history_attach(DisplayState& ds, BufferRec* buf) {
   if (!buf) return;
   ds.history.pos.buffer = buf;
   pos_link_to_buffer(&ds.history.pos, buf);
-  if (pos_last_line(&ds.history.pos, buf) != 0) pos_top(&ds.history.pos, buf);
+  if (pos_last_line(ts, &ds.history.pos, buf) != 0) pos_top(ts, &ds.history.pos, buf);
 }
 
 BufferRec* cmd_history_buffer(DisplayState& ds) { return ds.history.buf; }
 
-int32_t cmd_history_count(DisplayState& ds) {
-  if (!ds.history.buf || only_empty_line(ds)) return 0;
+int32_t cmd_history_count(DisplayState& ds, TextState& ts) {
+  if (!ds.history.buf || only_empty_line(ds, ts)) return 0;
   PosRecord p{};
   p.buffer = ds.history.buf;
   int32_t total = 0;
-  return pos_count_lines(&p, ds.history.buf, total) == 0 ? total : 0;
+  return pos_count_lines(ts, &p, ds.history.buf, total) == 0 ? total : 0;
 }
 
-void cmd_history_record(DisplayState& ds, std::string_view text) {
-  // The installed record, which holds the history buffer: a display record
-  // made alone (a test's) leads to an interpreter of another.
-  TextState& ts = text_state();
+void cmd_history_record(DisplayState& ds, TextState& ts, std::string_view text) {
   ds.history.browsing = false;
   if (!ds.history.buf || text.empty()) return;
   BufferRec* b = ds.history.buf;
-  if (only_empty_line(ds)) {
-    if (pos_first_line(&ds.history.pos, b) == 0)
+  if (only_empty_line(ds, ts)) {
+    if (pos_first_line(ts, &ds.history.pos, b) == 0)
       line_replace_text(ts, text.data(), static_cast<int32_t>(text.size()), &ds.history.pos, b);
     return;
   }
-  const int32_t have = pos_last_line(&ds.history.pos, b);
-  if (have == 0 && line_no(ds, &ds.history.pos) > 0 && line_get_string(&ds.history.pos, b) == text) return;
-  if (have != 0) pos_top(&ds.history.pos, b);
+  const int32_t have = pos_last_line(ts, &ds.history.pos, b);
+  if (have == 0 && line_no(ds, ts, &ds.history.pos) > 0 && line_get_string(ts, &ds.history.pos, b) == text) return;
+  if (have != 0) pos_top(ts, &ds.history.pos, b);
   if (line_insert_text(ts, text.data(), static_cast<int32_t>(text.size()), &ds.history.pos, b) != 0) {
-    pos_last_line(&ds.history.pos, b);
+    pos_last_line(ts, &ds.history.pos, b);
     return;
   }
-  if (cmd_history_count(ds) > kHistoryLimit) {
+  if (cmd_history_count(ds, ts) > kHistoryLimit) {
     PosRecord first{};
     first.buffer = b;
-    if (pos_first_line(&first, b) == 0) line_delete(ts, &first, b);
-    pos_last_line(&ds.history.pos, b);
+    if (pos_first_line(ts, &first, b) == 0) line_delete(ts, &first, b);
+    pos_last_line(ts, &ds.history.pos, b);
   }
 }
 
-bool cmd_history_prev(DisplayState& ds, std::string* line) {
-  if (!ds.history.buf || cmd_history_count(ds) == 0) return false;
+bool cmd_history_prev(DisplayState& ds, TextState& ts, std::string* line) {
+  if (!ds.history.buf || cmd_history_count(ds, ts) == 0) return false;
   BufferRec* b = ds.history.buf;
-  if (line_no(ds, &ds.history.pos) <= 0) pos_last_line(&ds.history.pos, b);
+  if (line_no(ds, ts, &ds.history.pos) <= 0) pos_last_line(ts, &ds.history.pos, b);
   if (ds.history.browsing) {
     // Above the oldest command lies the top-of-file line: wrap to the newest.
-    if (pos_prev_line(&ds.history.pos, b) != 0 || line_no(ds, &ds.history.pos) <= 0) pos_last_line(&ds.history.pos, b);
+    if (pos_prev_line(ts, &ds.history.pos, b) != 0 || line_no(ds, ts, &ds.history.pos) <= 0)
+      pos_last_line(ts, &ds.history.pos, b);
   }
   ds.history.browsing = true;
-  if (line) *line = line_get_string(&ds.history.pos, b);
+  if (line) *line = line_get_string(ts, &ds.history.pos, b);
   return true;
 }
 
-bool cmd_history_next(DisplayState& ds, std::string* line) {
-  if (!ds.history.buf || cmd_history_count(ds) == 0) return false;
+bool cmd_history_next(DisplayState& ds, TextState& ts, std::string* line) {
+  if (!ds.history.buf || cmd_history_count(ds, ts) == 0) return false;
   BufferRec* b = ds.history.buf;
-  const int32_t rc = pos_next_line(&ds.history.pos, b);
+  const int32_t rc = pos_next_line(ts, &ds.history.pos, b);
   if (rc == ERR_BOTTOM_OF_FILE) {
-    if (pos_first_line(&ds.history.pos, b) != 0) return false;
+    if (pos_first_line(ts, &ds.history.pos, b) != 0) return false;
   } else if (rc != 0) {
     return false;
   }
-  if (line_no(ds, &ds.history.pos) <= 0) pos_first_line(&ds.history.pos, b);
+  if (line_no(ds, ts, &ds.history.pos) <= 0) pos_first_line(ts, &ds.history.pos, b);
   ds.history.browsing = true;
-  if (line) *line = line_get_string(&ds.history.pos, b);
+  if (line) *line = line_get_string(ts, &ds.history.pos, b);
   return true;
 }
 
@@ -132,7 +131,7 @@ bool exec_options_valid(std::string_view options) {
   return true;
 }
 
-int32_t disp_execute_command_line(DisplayState& ds, const std::string* text, std::string_view options) {
+int32_t disp_execute_command_line(DisplayState& ds, TextState& ts, const std::string* text, std::string_view options) {
   // The command line's own text begins with what a prompt keeps out of sight.
   std::string line = text ? cut(*text) : cut(ds.textctl.prompt_command + cmdline_get_text(ds));
   if (!text) cmdline_prompt_end(ds);
@@ -152,7 +151,7 @@ int32_t disp_execute_command_line(DisplayState& ds, const std::string* text, std
   }
   ds.history.last_options = bits;
   if ((flags & kExecRecord) && !line.empty()) {
-    cmd_history_record(ds, line);
+    cmd_history_record(ds, ts, line);
     cmdline_set_text(ds, {});
   }
   return ds.history.runner ? ds.history.runner(line, flags) : cmd_execute_line(interp_of(ds), line, flags);
@@ -173,7 +172,7 @@ const char* dll_execute_command(const char* command, const char* options) {
   // Both texts are copied first: the command may change whatever they point into.
   const std::string cmd = command ? std::string(command, strnlen(command, kMessageCapacity - 1)) : std::string();
   const std::string opt = options ? std::string(options, strnlen(options, kMessageCapacity - 1)) : std::string();
-  const int32_t r = disp_execute_command_line(ds, &cmd, opt);
+  const int32_t r = disp_execute_command_line(ds, in.text, &cmd, opt);
   // The answer is always a copy: rc's own bytes move with the next
   // assignment or heap compaction.
   char(&answer)[kMessageCapacity] = ds.history.answer;

@@ -16,20 +16,20 @@
 inline constexpr int32_t kHistoryLimit = 300;
 
 // Uses buf as the history (null: none; recording then does nothing).
-void cmd_history_attach(DisplayState& ds, BufferRec* buf);
+void cmd_history_attach(DisplayState& ds, TextState& ts, BufferRec* buf);
 BufferRec* cmd_history_buffer(DisplayState& ds);
 // Records text as the newest command unless it equals the newest one; drops
 // the oldest past 300 lines. Store errors leave the history as it was.
-void cmd_history_record(DisplayState& ds, std::string_view text);
+void cmd_history_record(DisplayState& ds, TextState& ts, std::string_view text);
 // One step through the history; the line now at the position. The first
 // "previous" shows the newest command without moving; "previous" at the top
 // wraps to the newest, "next" at the bottom to the oldest. False when the
 // history is empty or the step failed.
-bool cmd_history_prev(DisplayState& ds, std::string* line);
-bool cmd_history_next(DisplayState& ds, std::string* line);
+bool cmd_history_prev(DisplayState& ds, TextState& ts, std::string* line);
+bool cmd_history_next(DisplayState& ds, TextState& ts, std::string* line);
 bool cmd_history_browsing(DisplayState& ds);
 // The lines, oldest first (tests).
-int32_t cmd_history_count(DisplayState& ds);
+int32_t cmd_history_count(DisplayState& ds, TextState& ts);
 
 // Executor flags of a command line.
 inline constexpr uint32_t kExecDefault = 805;
@@ -41,7 +41,7 @@ inline constexpr uint32_t kExecRecord = 256;
 // options are letters of "WARZL" (others: -3015, nothing runs); with the
 // recording flag a non-empty text goes to the history and the command line
 // is emptied. The command's result (0 or an error code).
-int32_t disp_execute_command_line(DisplayState& ds, const std::string* text, std::string_view options);
+int32_t disp_execute_command_line(DisplayState& ds, TextState& ts, const std::string* text, std::string_view options);
 // Whether options are letters of "WARZL" only (any case).
 bool exec_options_valid(std::string_view options);
 // The option bits of the last execution (for the library entry).

@@ -40,7 +40,7 @@ struct ColouredLine {
 bool colour_line_at(DisplayState& ds, PosRecord* pos, BufferRec* buf, ColouredLine* out) {
   const uint8_t* t = nullptr;
   LineInfo info;
-  const int32_t len = line_get_ptr(t, pos, buf, &info);
+  const int32_t len = line_get_ptr(interp_of(ds).text, t, pos, buf, &info);
   if (len < 0) return false;
   const int start = info.flags & 15;
   const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<size_t>(len));
@@ -125,7 +125,7 @@ void bi_color_coding(Interp& in) {
         if (marked(line.attrs[static_cast<size_t>(c)]) == want) break;
       if (c < line.text.len) break;
     }
-    if ((back ? pos_prev_line(&pos, buf) : pos_next_line(&pos, buf)) != 0) return push_not_found(in);
+    if ((back ? pos_prev_line(in.text, &pos, buf) : pos_next_line(in.text, &pos, buf)) != 0) return push_not_found(in);
     if (ui_break_pressed()) return push_not_found(in);
     ++walked;
     if (!colour_line_at(display_of(in), &pos, buf, &line)) return push_not_found(in);
@@ -150,7 +150,7 @@ void bi_line_flags(Interp& in) {
   core_drop(in, n);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
-  const int32_t old = line_get_flags(view, view->buffer);
+  const int32_t old = line_get_flags(in.text, view, view->buffer);
   if (old < 0) {
     vm_raise_fatal(in, old);
     return;
@@ -164,7 +164,7 @@ void bi_line_flags(Interp& in) {
     in.text.curline.redraw |= kRedrawCursorLine;
   }
   const int32_t word = (old & ~(mask | 15)) | (value & 0x330) | (old & 15);
-  line_set_flags(static_cast<uint16_t>(word), view, view->buffer);
+  line_set_flags(in.text, static_cast<uint16_t>(word), view, view->buffer);
   vm_push_int(in, word);
 }
 

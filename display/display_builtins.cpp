@@ -214,23 +214,23 @@ void bi_scroll_pos(Interp& in) {
   BufferRec* b = v->buffer;
   EditorDisplay* ed = refresh_editor_display(w);
   const int32_t rows = std::max(1, ed ? std::max(ed->disp.rows, 1) : w->rows);
-  pos_line_number(v, b, 1);
+  pos_line_number(in.text, v, b, 1);
   const int32_t line = v->line;
   // The top line now.
   PosRecord top{};
   top.buffer = b;
   if (ed) {
     view_top_position(in.text, ed, &top);
-    pos_line_number(&top, b, 1);
+    pos_line_number(in.text, &top, b, 1);
   } else {
-    pos_goto_line(std::max(line - v->row, 0), &top, b);
+    pos_goto_line(in.text, std::max(line - v->row, 0), &top, b);
   }
   const int32_t top_line = ed ? std::max(top.line, 0) : line - v->row;
   if (n == 0) {
     // The top line's point: its byte offset and the zero-length lines above it.
     int64_t point = 0;
     int32_t zero = 0;
-    pos_get_point(point, zero, &top);
+    pos_get_point(in.text, point, zero, &top);
     vm_push_view(in, std::to_string(point) + " " + std::to_string(zero));
     return;
   }
@@ -246,8 +246,8 @@ void bi_scroll_pos(Interp& in) {
   }
   PosRecord last{};
   last.buffer = b;
-  pos_last_line(&last, b);
-  pos_line_number(&last, b, 1);
+  pos_last_line(in.text, &last, b);
+  pos_line_number(in.text, &last, b, 1);
   const int32_t last_line = std::max(last.line, 0);
   const int32_t first = view_shows_top_line(in.text, v) ? 0 : 1;
   int32_t new_top = top_line;
@@ -272,8 +272,8 @@ void bi_scroll_pos(Interp& in) {
       if (!have_n) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
       PosRecord p{};
       p.buffer = b;
-      if (pos_seek_offset(&p, count) != 0) pos_last_line(&p, b);
-      pos_line_number(&p, b, 1);
+      if (pos_seek_offset(in.text, &p, count) != 0) pos_last_line(in.text, &p, b);
+      pos_line_number(in.text, &p, b, 1);
       new_top = p.line;
       break;
     }
@@ -289,10 +289,10 @@ void bi_scroll_pos(Interp& in) {
     PosRecord t{};
     t.buffer = b;
     if (new_top <= 0)
-      pos_top(&t, b);
+      pos_top(in.text, &t, b);
     else
-      pos_goto_line(new_top, &t, b);
-    pos_get_point(ed->saved_point, ed->saved_zeros, &t);
+      pos_goto_line(in.text, new_top, &t, b);
+    pos_get_point(in.text, ed->saved_point, ed->saved_zeros, &t);
     ed->whole_pending = true;
   } else {
     // The cursor stays on its line; only its row in the window follows the top.

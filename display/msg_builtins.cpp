@@ -81,19 +81,19 @@ void bi_execute_command_line(Interp& in) {
     vm_raise_error(in, ERR_INVALID_ARGUMENT);
     return;
   }
-  vm_set_rc(in, disp_execute_command_line(display_of(in), n >= 1 ? &text : nullptr, options));
+  vm_set_rc(in, disp_execute_command_line(display_of(in), in.text, n >= 1 ? &text : nullptr, options));
 }
 
 // cmdline_history_prev and cmdline_history_next: step through the history on the command line.
 void bi_cmdline_history_prev(Interp& in) {
   if (!on_command_line(in.text)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
-  if (cmd_history_prev(display_of(in), &line)) show_history_line(display_of(in), line);
+  if (cmd_history_prev(display_of(in), in.text, &line)) show_history_line(display_of(in), line);
 }
 void bi_cmdline_history_next(Interp& in) {
   if (!on_command_line(in.text)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   std::string line;
-  if (cmd_history_next(display_of(in), &line)) show_history_line(display_of(in), line);
+  if (cmd_history_next(display_of(in), in.text, &line)) show_history_line(display_of(in), line);
 }
 
 // stdout_print: text and a newline on standard output.

@@ -84,7 +84,7 @@ int lex_recolour(DisplayState& ds, BufferRec* buf) {
   if (cursor_loaded) {
     int64_t point = 0;
     int32_t zeros = 0;
-    if (pos_get_point(point, zeros, current_line(tx).view) == 0) lex_mark_dirty_lines(buf, point, 0);
+    if (pos_get_point(tx, point, zeros, current_line(tx).view) == 0) lex_mark_dirty_lines(buf, point, 0);
   }
   if (buf->recolour_first > buf->recolour_last) return 1;
   const int64_t last = buf->recolour_last;
@@ -95,23 +95,23 @@ int lex_recolour(DisplayState& ds, BufferRec* buf) {
   int state = 0;
   int64_t offset = 0;
   int32_t zeros = 0;
-  if (!lexer || pos_seek_offset(&pos, buf->recolour_first < 0 ? 0 : buf->recolour_first) != 0) goto done;
-  if (pos_prev_line(&pos, buf) == 0) {
-    if (pos_get_point(offset, zeros, &pos) != 0) goto done;
+  if (!lexer || pos_seek_offset(tx, &pos, buf->recolour_first < 0 ? 0 : buf->recolour_first) != 0) goto done;
+  if (pos_prev_line(tx, &pos, buf) == 0) {
+    if (pos_get_point(tx, offset, zeros, &pos) != 0) goto done;
     if (offset < 0) {
       // The top-of-file line: passed over with state 0.
-      if (pos_next_line(&pos, buf) != 0) goto done;
+      if (pos_next_line(tx, &pos, buf) != 0) goto done;
       state = 0;
     } else {
-      state = line_get_flags(&pos, buf) & 15;
+      state = line_get_flags(tx, &pos, buf) & 15;
     }
   }
-  if (pos_get_point(offset, zeros, &pos) != 0) goto done;
+  if (pos_get_point(tx, offset, zeros, &pos) != 0) goto done;
   lex_select(ds, lexer);
   for (;;) {
     const uint8_t* text = nullptr;
     LineInfo info;
-    int32_t len = line_get_ptr(text, &pos, buf, &info);
+    int32_t len = line_get_ptr(tx, text, &pos, buf, &info);
     if (len < 0) break;
     const uint16_t flags = info.flags;
     const int32_t raw = info.raw;
@@ -121,7 +121,7 @@ int lex_recolour(DisplayState& ds, BufferRec* buf) {
       len = current_line(tx).text.len;
     }
     if ((flags & 15) != state) {
-      line_set_colour_state(static_cast<uint16_t>(state), &pos, buf);
+      line_set_colour_state(tx, static_cast<uint16_t>(state), &pos, buf);
       if (!is_cursor) result = 0;
     } else if (offset > last) {
       break;
@@ -137,7 +137,7 @@ int lex_recolour(DisplayState& ds, BufferRec* buf) {
     state = lex_line_state(ds, lexer, text, len, state);
     ++ds.lines_lexed;
     offset += raw;
-    if (pos_next_line(&pos, buf) != 0) break;
+    if (pos_next_line(tx, &pos, buf) != 0) break;
   }
 done:
   buf->recolour_first = kClean;

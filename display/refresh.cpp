@@ -116,7 +116,7 @@ RowMarks found_in(TextState& ts, PosRecord* view, BufferRec* buf) {
   int32_t len = -1;
   const bool same = f.buffer == buf && buf->handle == f.buffer_handle && buf->bytes == f.buffer_bytes &&
                     pos_same_place(view, &f.place) && view->column == f.column && !in_current_line(ts, view, buf);
-  if (same) len = line_get_ptr(t, view, buf);
+  if (same) len = line_get_ptr(ts, t, view, buf);
   const int32_t at = f.match_byte - 1, n = static_cast<int32_t>(f.text.size());
   if (len < 0 || at < 0 || at + n > len || std::memcmp(t + at, f.text.data(), f.text.size()) != 0) {
     f.shown = false;
@@ -136,8 +136,8 @@ RowMarks found_in(TextState& ts, PosRecord* view, BufferRec* buf) {
 }
 
 // One row from the line at pos (null: past the end of the buffer).
-void build_row(DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf, bool is_cursor,
-               const SelDraw& sel, const RowMarks& marks) {
+void build_row(TextState& ts, DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos, BufferRec* buf,
+               bool is_cursor, const SelDraw& sel, const RowMarks& marks) {
   TextDisplay* d = &ed->disp;
   disp_begin_line(d, row, d->text_left, 0);
   disp_set_line_attr(d, row, kTextSlot);
@@ -157,11 +157,11 @@ void build_row(DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos,
   }
   const uint8_t* t = nullptr;
   LineInfo info;
-  int32_t len = line_get_ptr(t, pos, buf, &info);
+  int32_t len = line_get_ptr(ts, t, pos, buf, &info);
   if (len < 0) return;
   uint16_t flags = info.flags;
   const int start_state = flags & 15;
-  if (TextState& ts = interp_of(ds).text; in_current_line(ts, pos, buf)) {
+  if (in_current_line(ts, pos, buf)) {
     t = reinterpret_cast<const uint8_t*>(current_line(ts).text.text);
     len = current_line(ts).text.len;
     flags |= kLineChanged;
@@ -179,10 +179,10 @@ void build_row(DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos,
   }
   LStrBuf<LSTR_CAP_LINE> text;
   const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<size_t>(len));
-  TabStops ts = tab_stops_of(buf);
-  ts.show_tab = buf->no_tab_expand == kTabsShown;
-  if (ts.expand && raw.find('\t') != std::string_view::npos)
-    tab_expand_range(reinterpret_cast<LStr*>(&text), LSTR_CAP_LINE, raw, 1, -1, 'E', ts);
+  TabStops stops = tab_stops_of(buf);
+  stops.show_tab = buf->no_tab_expand == kTabsShown;
+  if (stops.expand && raw.find('\t') != std::string_view::npos)
+    tab_expand_range(reinterpret_cast<LStr*>(&text), LSTR_CAP_LINE, raw, 1, -1, 'E', stops);
   else
     text.assign(raw);
   uint16_t attrs[LSTR_CAP_LINE];
@@ -244,76 +244,76 @@ void build_row(DisplayState& ds, EditorDisplay* ed, int32_t row, PosRecord* pos,
 int32_t window_rows(const EditorDisplay* ed) { return std::max(ed->disp.rows, 1); }
 
 // The first line a window may show at its top.
-void first_shown(PosRecord* p, BufferRec* buf, bool tof) {
+void first_shown(TextState& ts, PosRecord* p, BufferRec* buf, bool tof) {
   if (tof)
-    pos_top(p, buf);
+    pos_top(ts, p, buf);
   else
-    pos_first_line(p, buf);
+    pos_first_line(ts, p, buf);
 }
 
 // The top line of the buffer's last page.
-PosRecord last_page_top(EditorDisplay* ed, BufferRec* buf, bool tof) {
+PosRecord last_page_top(TextState& ts, EditorDisplay* ed, BufferRec* buf, bool tof) {
   PosRecord p{};
   p.buffer = buf;
-  pos_last_line(&p, buf);
+  pos_last_line(ts, &p, buf);
   for (int32_t k = 1; k < window_rows(ed); ++k) {
     PosRecord q = p;
-    if (pos_prev_line(&q, buf) != 0 || (!tof && is_top_of_file(&q, buf))) break;
+    if (pos_prev_line(ts, &q, buf) != 0 || (!tof && is_top_of_file(&q, buf))) break;
     p = q;
   }
   return p;
 }
 
-int64_t point_of(PosRecord* p, int32_t* zeros = nullptr) {
+int64_t point_of(TextState& ts, PosRecord* p, int32_t* zeros = nullptr) {
   int64_t point = 0;
   int32_t z = 0;
-  pos_get_point(point, z, p);
+  pos_get_point(ts, point, z, p);
   if (zeros) *zeros = z;
   return point;
 }
 
 // The cursor's row among the rows from top, -1 when it is not there.
-int32_t cursor_row_from(EditorDisplay* ed, const PosRecord* top, BufferRec* buf) {
+int32_t cursor_row_from(TextState& ts, EditorDisplay* ed, const PosRecord* top, BufferRec* buf) {
   const PosRecord* v = ed->window->view;
   PosRecord p = *top;
   for (int32_t r = 0; r < window_rows(ed); ++r) {
     if (pos_same_place(&p, v)) return r;
-    if (pos_next_line(&p, buf) != 0) break;
+    if (pos_next_line(ts, &p, buf) != 0) break;
   }
   return -1;
 }
 
 // The vertical bar of a window whose top line is top, and the horizontal
 // one: true when a bar came or went and the window changed its size.
-bool set_scroll_bars(EditorDisplay* ed, PosRecord* top, BufferRec* buf, bool tof) {
+bool set_scroll_bars(TextState& ts, EditorDisplay* ed, PosRecord* top, BufferRec* buf, bool tof) {
   if (!ed->chrome || !ed->chrome->set_scroll_bars) return false;
   ScrollBar v{0, 0, 0, 0, 1};
   const int32_t rows = window_rows(ed);
   if (rows > 2) {
-    PosRecord last = last_page_top(ed, buf, tof);
-    const int64_t last_point = point_of(&last);
+    PosRecord last = last_page_top(ts, ed, buf, tof);
+    const int64_t last_point = point_of(ts, &last);
     VScrollInput in{};
     in.rows = rows;
     in.top_of_file = tof;
     in.record_len = buf->record_len;
-    in.top_point = point_of(top);
+    in.top_point = point_of(ts, top);
     if (last_point > kLineModeLimit) {
       in.last_page_point = last_point;
     } else {
       // A short buffer: the bar counts lines.
-      pos_line_number(&last, buf, 1);
+      pos_line_number(ts, &last, buf, 1);
       PosRecord t = *top;
-      pos_line_number(&t, buf, 1);
+      pos_line_number(ts, &t, buf, 1);
       PosRecord end{};
       end.buffer = buf;
-      pos_last_line(&end, buf);
-      pos_line_number(&end, buf, 1);
+      pos_last_line(ts, &end, buf);
+      pos_line_number(ts, &end, buf, 1);
       in.last_page_point = last.line;
       in.top_line = t.line;
       in.line_count = end.line;
       PosRecord p = *top;
       in.visible = 1;
-      while (in.visible < rows && pos_next_line(&p, buf) == 0) ++in.visible;
+      while (in.visible < rows && pos_next_line(ts, &p, buf) == 0) ++in.visible;
     }
     v = disp_vscroll_range(in);
   }
@@ -360,17 +360,17 @@ void view_top_position(TextState& ts, EditorDisplay* ed, PosRecord* top) {
   const bool tof = view_shows_top_line(ts, view);
   *top = place_of(view, buf);
   if (ed->scrolled) {
-    if (pos_goto_point(top, ed->saved_point, ed->saved_zeros) != 0) *top = place_of(view, buf);
-    if (!tof && is_top_of_file(top, buf)) pos_next_line(top, buf);
+    if (pos_goto_point(ts, top, ed->saved_point, ed->saved_zeros) != 0) *top = place_of(view, buf);
+    if (!tof && is_top_of_file(top, buf)) pos_next_line(ts, top, buf);
     return;
   }
   // The cursor row's lines above the cursor line. With fewer lines above
   // than the row, the row follows the lines there are.
   const int32_t row = std::clamp(view->row, 0, window_rows(ed) - 1);
   int32_t above = 0;
-  while (above < row && pos_prev_line(top, buf) == 0) {
+  while (above < row && pos_prev_line(ts, top, buf) == 0) {
     if (!tof && is_top_of_file(top, buf)) {
-      pos_next_line(top, buf);
+      pos_next_line(ts, top, buf);
       break;
     }
     ++above;
@@ -385,7 +385,7 @@ static int32_t caret_shape_index(TextState& tx, const PosRecord* view, BufferRec
   PosRecord p = place_of(view, buf);
   if (is_top_of_file(&p, buf)) return index + 4;
   const uint8_t* t = nullptr;
-  int32_t len = line_get_ptr(t, &p, buf, nullptr);
+  int32_t len = line_get_ptr(tx, t, &p, buf, nullptr);
   if (in_current_line(tx, &p, buf)) {
     t = reinterpret_cast<const uint8_t*>(current_line(tx).text.text);
     len = current_line(tx).text.len;
@@ -444,25 +444,25 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   PosRecord top{};
   view_top_position(ts, ed, &top);
   int32_t top_zeros = 0;
-  const int64_t top_point = point_of(&top, &top_zeros);
+  const int64_t top_point = point_of(ts, &top, &top_zeros);
   if (top_point != ed->top_point || top_zeros != ed->top_zeros) cursor_only = false;
-  const int32_t row = ed->scrolled ? cursor_row_from(ed, &top, buf) : std::clamp(view->row, 0, window_rows(ed) - 1);
+  const int32_t row = ed->scrolled ? cursor_row_from(ts, ed, &top, buf) : std::clamp(view->row, 0, window_rows(ed) - 1);
   if (cursor_only && ed->last_cursor_row >= 0 && row >= 0) {
     const int32_t last = ed->last_cursor_row;
-    build_row(ds, ed, row, view, buf, true, sel, marks);
+    build_row(ts, ds, ed, row, view, buf, true, sel, marks);
     if (last != row && last < d->line_count) {
       PosRecord p = place_of(view, buf);
       bool ok = true;
-      for (int32_t k = row; k < last && ok; ++k) ok = pos_next_line(&p, buf) == 0;
-      for (int32_t k = row; k > last && ok; --k) ok = pos_prev_line(&p, buf) == 0;
-      build_row(ds, ed, last, ok ? &p : nullptr, buf, false, sel, marks);
+      for (int32_t k = row; k < last && ok; ++k) ok = pos_next_line(ts, &p, buf) == 0;
+      for (int32_t k = row; k > last && ok; --k) ok = pos_prev_line(ts, &p, buf) == 0;
+      build_row(ts, ds, ed, last, ok ? &p : nullptr, buf, false, sel, marks);
     }
   } else {
     ed->top_point = top_point;
     ed->top_zeros = top_zeros;
     // A bar that came or went resized the window and laid it out again:
     // it is drawn again whole, once (its new width cannot change the bars).
-    if (set_scroll_bars(ed, &top, buf, tof) && !ed->resizing) {
+    if (set_scroll_bars(ts, ed, &top, buf, tof) && !ed->resizing) {
       ed->resizing = true;
       ed->whole_pending = true;
       disp_draw_window(ds, ed, false);
@@ -472,8 +472,8 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
     PosRecord p = top;
     bool more = true;
     for (int32_t r = 0; r < d->line_count; ++r) {
-      build_row(ds, ed, r, more ? &p : nullptr, buf, r == row, sel, marks);
-      if (more) more = pos_next_line(&p, buf) == 0;
+      build_row(ts, ds, ed, r, more ? &p : nullptr, buf, r == row, sel, marks);
+      if (more) more = pos_next_line(ts, &p, buf) == 0;
     }
   }
   ed->last_cursor_row = row;
@@ -510,11 +510,11 @@ void disp_update_caption(TextState& ts, EditorDisplay* ed) {
 
 namespace {
 
-void show_line_field(DisplayState& ds, const PosRecord* v, int mode) {
+void show_line_field(TextState& ts, DisplayState& ds, const PosRecord* v, int mode) {
   PosRecord p = place_of(v, v->buffer);
   p.line = v->line;
   int32_t file_line = -1;
-  pos_file_line(&p, v->buffer, mode, file_line);
+  pos_file_line(ts, &p, v->buffer, mode, file_line);
   if (file_line != status_fields(ds).line) status_set_line(ds, file_line);
 }
 
@@ -530,10 +530,11 @@ bool disp_count_line_field(DisplayState& ds, EditorDisplay* current, int64_t bud
   if (!disp_line_field_to_count(ds, current, ended)) return false;
   const PosRecord* v = current->window->view;
   const PosRecord p = place_of(v, v->buffer);
-  const int32_t rc = pos_count_above(&p, v->buffer, budget);
+  TextState& ts = interp_of(ds).text;
+  const int32_t rc = pos_count_above(ts, &p, v->buffer, budget);
   if (rc == 1) return true;
   // An error (the file changed under the count) leaves the field empty.
-  if (rc == 0) show_line_field(ds, v, 0);
+  if (rc == 0) show_line_field(ts, ds, v, 0);
   if (status_fields(ds).line < 0) ended = {v->buffer, v->block, v->index};
   return false;
 }
@@ -574,7 +575,7 @@ void disp_refresh_windows(DisplayState& ds, std::span<EditorDisplay* const> wind
     // in a file of moderate size; in a larger one only over pages in memory
     // (the field stays empty until they are, or until the count run while
     // the editor waits has made the line counts known).
-    show_line_field(ds, v, v->buffer->bytes <= kCountedStatusBytes ? 1 : 0);
+    show_line_field(ts, ds, v, v->buffer->bytes <= kCountedStatusBytes ? 1 : 0);
     if (v->column + 1 != f.column) status_set_column(ds, v->column + 1);
     const std::string_view mode = v->buffer->locals.mode_name.view();
     if (mode != f.mode) status_set_mode(ds, mode);
@@ -592,7 +593,7 @@ void view_save_scroll_point(TextState& ts, EditorDisplay* ed) {
   view_scroll_to_cursor(ts, ed);
   PosRecord top{};
   view_top_position(ts, ed, &top);
-  ed->saved_point = point_of(&top, &ed->saved_zeros);
+  ed->saved_point = point_of(ts, &top, &ed->saved_zeros);
   ed->scrolled = true;
 }
 
@@ -603,7 +604,7 @@ void view_restore_scroll_point(TextState& ts, EditorDisplay* ed) {
   line_flush_current(ts);
   PosRecord top{};
   view_top_position(ts, ed, &top);
-  const int32_t row = cursor_row_from(ed, &top, buf);
+  const int32_t row = cursor_row_from(ts, ed, &top, buf);
   // Inside the scrolled view the window stays where the user put it;
   // otherwise it goes back to the cursor.
   if (row >= 0) view->row = row;
@@ -620,19 +621,19 @@ bool view_scroll_lines(TextState& ts, EditorDisplay* ed, int32_t n) {
   view_save_scroll_point(ts, ed);
   PosRecord top{};
   view_top_position(ts, ed, &top);
-  const int64_t before = point_of(&top);
+  const int64_t before = point_of(ts, &top);
   if (n > 0) {
-    PosRecord last = last_page_top(ed, buf, tof);
+    PosRecord last = last_page_top(ts, ed, buf, tof);
     for (int32_t k = 0; k < n && pos_compare(&top, &last) < 0; ++k)
-      if (pos_next_line(&top, buf) != 0) break;
+      if (pos_next_line(ts, &top, buf) != 0) break;
   } else {
     for (int32_t k = 0; k < -n; ++k) {
       PosRecord q = top;
-      if (pos_prev_line(&q, buf) != 0 || (!tof && is_top_of_file(&q, buf))) break;
+      if (pos_prev_line(ts, &q, buf) != 0 || (!tof && is_top_of_file(&q, buf))) break;
       top = q;
     }
   }
-  ed->saved_point = point_of(&top, &ed->saved_zeros);
+  ed->saved_point = point_of(ts, &top, &ed->saved_zeros);
   ed->whole_pending = true;
   return ed->saved_point != before;
 }
@@ -646,27 +647,27 @@ bool view_scroll_to_bar(TextState& ts, EditorDisplay* ed, int32_t position) {
   PosRecord top{};
   top.buffer = buf;
   position = std::clamp(position, ed->vbar.min, std::max(ed->vbar.max, ed->vbar.min));
-  if (ed->vbar.max > 0 && point_of(&(top = last_page_top(ed, buf, tof))) > kLineModeLimit) {
+  if (ed->vbar.max > 0 && point_of(ts, &(top = last_page_top(ts, ed, buf, tof))) > kLineModeLimit) {
     // The bar counts bytes, scaled.
     const int64_t add = tof ? (buf->record_len ? buf->record_len : 1) : 0;
     const int64_t offset = static_cast<int64_t>(position) * std::max(ed->vbar.scale, 1) - add;
     PosRecord last = top;
     if (offset < 0) {
-      first_shown(&top, buf, tof);
+      first_shown(ts, &top, buf, tof);
     } else if (position >= ed->vbar.max) {
       top = last;  // the scaling rounds down: the bottom of the bar is the last page
-    } else if (pos_seek_offset(&top, offset) != 0 || pos_compare(&top, &last) > 0) {
+    } else if (pos_seek_offset(ts, &top, offset) != 0 || pos_compare(&top, &last) > 0) {
       top = last;
     }
   } else {
-    first_shown(&top, buf, tof);
-    PosRecord last = last_page_top(ed, buf, tof);
-    pos_line_number(&last, buf, 1);
+    first_shown(ts, &top, buf, tof);
+    PosRecord last = last_page_top(ts, ed, buf, tof);
+    pos_line_number(ts, &last, buf, 1);
     const int32_t line = std::min(position, std::max(last.line, 0));
-    if (line > 0) pos_goto_line(line, &top, buf);
+    if (line > 0) pos_goto_line(ts, line, &top, buf);
   }
-  if (!tof && is_top_of_file(&top, buf)) pos_next_line(&top, buf);
-  ed->saved_point = point_of(&top, &ed->saved_zeros);
+  if (!tof && is_top_of_file(&top, buf)) pos_next_line(ts, &top, buf);
+  ed->saved_point = point_of(ts, &top, &ed->saved_zeros);
   ed->whole_pending = true;
   return ed->saved_point != before;
 }

@@ -453,12 +453,12 @@ void bi_widest_line_width(Interp& in) {
   line_flush_current(in.text);
   BufferRec* b = o->view->buffer;
   PosRecord p{};
-  pos_top(&p, b);
+  pos_top(in.text, &p, b);
   int32_t widest = 0;
   bool any = false;
-  while (pos_next_line(&p, b) == 0) {
+  while (pos_next_line(in.text, &p, b) == 0) {
     any = true;
-    const std::string line = line_get_string(&p, b);
+    const std::string line = line_get_string(in.text, &p, b);
     // A list's items are measured as shown, without their marker.
     const std::string_view shown = o->type == kObjList && o->display_mode != 3 ? disp_list_item(line).text : line;
     widest = std::max(widest, obj_text_width(o, shown));

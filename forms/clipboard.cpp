@@ -367,12 +367,12 @@ int32_t paste_block(Interp& in, std::string_view text, int32_t width, PosRecord*
   PosRecord p = *v;
   p.buf_next = p.buf_prev = p.win_next = p.win_prev = nullptr;
   for (size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0 && pos_next_line(&p, b) != 0) {
+    if (i > 0 && pos_next_line(in.text, &p, b) != 0) {
       // Past the last line: a new line after it takes the piece.
-      pos_last_line(&p, b);
+      pos_last_line(in.text, &p, b);
       if (const int32_t e = line_insert_text(in.text, "", 0, &p, b)) return e;
     }
-    LStrLine line(line_get_string(&p, b));
+    LStrLine line(line_get_string(in.text, &p, b));
     const int32_t at = line_col_to_pos_split_tab(line, v->column, ts);
     std::string s(line.view());
     if (at - 1 > static_cast<int32_t>(s.size())) s.append(static_cast<size_t>(at - 1) - s.size(), ' ');
@@ -435,7 +435,7 @@ int32_t clip_paste_text(Interp& in) {
     line_replace_current(in.text, acc.data(), static_cast<int32_t>(acc.size()));
     line_flush_current(in.text);
     if (const int32_t e = line_insert_text(in.text, tail.data(), static_cast<int32_t>(tail.size()), v, b)) return e;
-    pos_prev_line(v, b);  // back onto the pasted text's line
+    pos_prev_line(in.text, v, b);  // back onto the pasted text's line
     view_set_cursor_col(in.text, cursor);
     return 0;
   }
@@ -449,11 +449,12 @@ int32_t clip_paste_text(Interp& in) {
 bool app_primary_text(std::string* out) {
   const SelectionMarks* s = sel_active_peek();
   if (!s || sel_kind(s) == 0) return false;
-  line_flush_if(interp_current().text, sel_buffer(s));
+  TextState& ts = interp_current().text;
+  line_flush_if(ts, sel_buffer(s));
   int64_t size = 0;
   int32_t lines = 0;
   std::string text;
-  if (sel_clip_size(s, &size, &lines) != 0 || sel_clip_text(s, text, size) != 0) return false;
+  if (sel_clip_size(ts, s, &size, &lines) != 0 || sel_clip_text(ts, s, text, size) != 0) return false;
   *out = std::move(text);
   return true;
 }

@@ -870,9 +870,9 @@ namespace {
 // when it can, but the rows are filled from the first line up to the last
 // and the cursor line is among them, unless the list's scroll bar moved it
 // out of sight (a row above or below the window).
-int32_t list_top_line(PosRecord* p, BufferRec* b, int32_t cursor_row, int32_t rows) {
+int32_t list_top_line(TextState& ts, PosRecord* p, BufferRec* b, int32_t cursor_row, int32_t rows) {
   int32_t total = 0;
-  if (pos_count_lines(p, b, total) != 0) return 1;
+  if (pos_count_lines(ts, p, b, total) != 0) return 1;
   const int32_t n = std::max(p->line, 1);
   if (cursor_row < 0 || cursor_row >= rows) return std::clamp(n - cursor_row, 1, std::max(total - rows + 1, 1));
   int32_t top = std::min(n - cursor_row, total - rows + 1);
@@ -895,8 +895,8 @@ ListPage list_page(TextState& ts, WindowObject* o, int32_t rows) {
   PosRecord p{};
   p.buffer = b;
   pos_copy_place(&p, view);
-  pos_count_lines(&p, b, pg.total);
-  pg.top = list_top_line(&p, b, view->row, rows);
+  pos_count_lines(ts, &p, b, pg.total);
+  pg.top = list_top_line(ts, &p, b, view->row, rows);
   return pg;
 }
 
@@ -939,7 +939,7 @@ void draw_list_items(TextState& ts, WindowObject* o, ListDisplay* ld) {
   style.pictures = ld->pictures;
   style.glyphs = disp_buffer_glyphs(b);
   const bool framed = form_object(o).client_window && list_frame_shown(form_object(o).client_window, o);
-  bool more = pos_goto_line(pg.top, &p, b) >= 0;
+  bool more = pos_goto_line(ts, pg.top, &p, b) >= 0;
   for (int32_t row = 0; row < d->line_count; ++row) {
     if (!more) {
       disp_begin_line(d, row, d->text_left, 0);
@@ -947,8 +947,8 @@ void draw_list_items(TextState& ts, WindowObject* o, ListDisplay* ld) {
       continue;
     }
     const bool chosen = pos_same_place(&p, view);
-    disp_build_list_line(d, row, line_get_string(&p, b), 0, chosen, chosen && framed ? 1 : 0, style);
-    more = pos_next_line(&p, b) == 0;
+    disp_build_list_line(d, row, line_get_string(ts, &p, b), 0, chosen, chosen && framed ? 1 : 0, style);
+    more = pos_next_line(ts, &p, b) == 0;
   }
   disp_update(d, d->line_count);
 }
@@ -1007,7 +1007,7 @@ void list_scroll(Interp& in, XfWindow* w, WindowObject* o, int32_t code, int32_t
   PosRecord p{};
   p.buffer = o->view->buffer;
   pos_copy_place(&p, o->view);
-  pos_line_number(&p, p.buffer, 1);
+  pos_line_number(in.text, &p, p.buffer, 1);
   o->view->row = std::max(p.line, 1) - top;
   xfInvalidateRect(w, nullptr);
 }
@@ -1023,7 +1023,7 @@ std::string chosen_item_text(TextState& ts, WindowObject* o, bool pictures) {
   PosRecord p{};
   p.buffer = b;
   pos_copy_place(&p, view);
-  const std::string line = line_get_string(&p, b);
+  const std::string line = line_get_string(ts, &p, b);
   if (o->display_mode == 3) return line;
   return std::string(pictures ? disp_list_item_with_picture(line).text : disp_list_item(line).text);
 }
@@ -1059,7 +1059,7 @@ void list_click(Interp& in, XfWindow* w, WindowObject* o, int32_t y) {
   PosRecord was{};
   was.buffer = b;
   pos_copy_place(&was, view);
-  if (pos_goto_line(line, view, b) < 0) return;
+  if (pos_goto_line(in.text, line, view, b) < 0) return;
   view->row = row;
   const bool moved = !pos_same_place(&was, view);
   draw_list_items(in.text, o, ld);

@@ -41,7 +41,7 @@ int32_t list_create_buffer(TextState& ts, WindowObject* list) {
     // A new buffer holds one empty line under its top line: a list
     // starts without items.
     line_flush_current(ts);
-    if (list->display_mode != 3 && pos_goto_line(1, list->view, b) >= 0) line_delete_current(ts);
+    if (list->display_mode != 3 && pos_goto_line(ts, 1, list->view, b) >= 0) line_delete_current(ts);
     line_flush_current(ts);
   });
   if (rc != 0) {
@@ -66,8 +66,8 @@ void list_clear(TextState& ts, WindowObject* list) {
     int32_t total = 0;
     PosRecord* v = list->view;
     BufferRec* b = v->buffer;
-    for (int guard = 0; pos_count_lines(v, b, total) == 0 && total > 0 && guard < 1000000; ++guard) {
-      pos_goto_line(1, v, b);
+    for (int guard = 0; pos_count_lines(ts, v, b, total) == 0 && total > 0 && guard < 1000000; ++guard) {
+      pos_goto_line(ts, 1, v, b);
       if (line_delete_current(ts) < 0) break;
       line_flush_current(ts);
     }

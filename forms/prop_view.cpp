@@ -53,7 +53,7 @@ void redraw_buffer(Interp& in, uint32_t bits) {
 
 int32_t cursor_line(Interp& in) {
   PosRecord* v = view(in);
-  if (v->line < 0) pos_line_number(v, buf(in), 1);
+  if (v->line < 0) pos_line_number(in.text, v, buf(in), 1);
   return v->line;
 }
 
@@ -129,7 +129,7 @@ void pv_set_line(Interp& in) {
   int64_t line = cursor_line(in);
   int64_t d = n - line;
   if (line < 0 || std::abs(d) > n) {
-    if (const int32_t r = pos_first_line(v, b); r != 0) return vm_raise_error(in, r);
+    if (const int32_t r = pos_first_line(in.text, v, b); r != 0) return vm_raise_error(in, r);
     redraw_buffer(in, 2);
     line = 1;
     v->line = 1;
@@ -143,7 +143,7 @@ void pv_set_line(Interp& in) {
     rc = d >= 0 ? view_move_lines(in.text, pos_next_line, steps) : view_move_lines(in.text, pos_prev_line, steps);
   } else {
     const int64_t old_row = v->row;
-    rc = pos_goto_line(static_cast<int32_t>(n), v, b);
+    rc = pos_goto_line(in.text, static_cast<int32_t>(n), v, b);
     int64_t row = old_row + d;
     if (rc == ERR_BOTTOM_OF_FILE && v->line > 0) row -= n - v->line;  // the overshoot
     view_set_cursor_row(in.text, static_cast<int32_t>(std::clamp<int64_t>(row, INT32_MIN, INT32_MAX)), d >= 0 ? 1 : -1);
@@ -154,7 +154,7 @@ void pv_set_line(Interp& in) {
 
 void pv_get_line_count(Interp& in) {
   int32_t total = 0;
-  pos_count_lines(view(in), buf(in), total);
+  pos_count_lines(in.text, view(in), buf(in), total);
   in.text.curline.redraw |= 8;
   push_unsigned(in, static_cast<uint32_t>(total));
 }

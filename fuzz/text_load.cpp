@@ -115,26 +115,26 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-std::vector<std::string> walk(BufferRec* b, bool forward) {
+std::vector<std::string> walk(TextState& ts, BufferRec* b, bool forward) {
   std::vector<std::string> out;
   PosRecord p{};
   p.buffer = b;
   if (forward) {
-    pos_top(&p, b);
-    while (pos_next_line(&p, b) == 0) {
+    pos_top(ts, &p, b);
+    while (pos_next_line(ts, &p, b) == 0) {
       LineInfo info;
-      out.push_back(line_get_string(&p, b, &info));
+      out.push_back(line_get_string(ts, &p, b, &info));
       check(info.raw <= kLineLimit);  // joined over pages too
     }
     return out;
   }
-  check(pos_last_line(&p, b) == 0);
+  check(pos_last_line(ts, &p, b) == 0);
   if (p.block == b->first_block && p.index == 0) return out;
   do {
     LineInfo info;
-    out.push_back(line_get_string(&p, b, &info));
+    out.push_back(line_get_string(ts, &p, b, &info));
     check(info.raw <= kLineLimit);
-  } while (pos_prev_line(&p, b) == 0 && !(p.block == b->first_block && p.index == 0));
+  } while (pos_prev_line(ts, &p, b) == 0 && !(p.block == b->first_block && p.index == 0));
   std::reverse(out.begin(), out.end());
   return out;
 }
@@ -200,16 +200,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.size() % 2) {
     PosRecord mid{};
     mid.buffer = &b;
-    if (b.bytes > 0) check(pos_seek_offset(&mid, b.bytes / 2) == 0);
-    bwd = walk(&b, false);
-    fwd = walk(&b, true);
+    if (b.bytes > 0) check(pos_seek_offset(fresh_text.state(), &mid, b.bytes / 2) == 0);
+    bwd = walk(fresh_text.state(), &b, false);
+    fwd = walk(fresh_text.state(), &b, true);
   } else {
-    fwd = walk(&b, true);
-    bwd = walk(&b, false);
+    fwd = walk(fresh_text.state(), &b, true);
+    bwd = walk(fresh_text.state(), &b, false);
   }
   check(bwd == fwd);
   int32_t total = -1;
-  check(pos_count_lines(nullptr, &b, total) == 0 && total == static_cast<int32_t>(fwd.size()));
+  check(pos_count_lines(fresh_text.state(), nullptr, &b, total) == 0 && total == static_cast<int32_t>(fwd.size()));
   check(store_check(text_state().store, &b).empty());
 
   check(b.bytes == static_cast<int64_t>(want.bytes.size()));

@@ -191,19 +191,19 @@ void bi_point(Interp& in) {
   if (!v) return;
   line_flush_current(in.text);
   if (letter == 'L') {
-    if (v->line < 0) pos_line_number(v, v->buffer, 1);
+    if (v->line < 0) pos_line_number(in.text, v, v->buffer, 1);
     vm_push_int(in, v->line);
     return;
   }
   if (letter == 'F') {
     int32_t line = -1;
-    pos_file_line(v, v->buffer, 1, line);
+    pos_file_line(in.text, v, v->buffer, 1, line);
     vm_push_int(in, line);
     return;
   }
   int64_t point = 0;
   int32_t zero = 0;
-  const int32_t rc = pos_get_point(point, zero, v);
+  const int32_t rc = pos_get_point(in.text, point, zero, v);
   if (rc < 0) {
     vm_raise_fatal(in, rc);
     return;
@@ -238,13 +238,13 @@ void bi_goto_point(Interp& in) {
   line_flush_current(in.text);
   BufferRec* b = v->buffer;
   if (!view_select_current(in.text)) return;
-  if (v->line < 0) pos_line_number(v, b, 0);
+  if (v->line < 0) pos_line_number(in.text, v, b, 0);
   const int32_t old_line = v->line, old_row = v->row;
   PosRecord q = *v;
   q.buf_next = q.buf_prev = q.win_next = q.win_prev = nullptr;
-  int32_t rc = pos_goto_point(&q, point, static_cast<int32_t>(zero));
+  int32_t rc = pos_goto_point(in.text, &q, point, static_cast<int32_t>(zero));
   pos_copy_place(v, &q);
-  if (v->line < 0) pos_line_number(v, b, 0);
+  if (v->line < 0) pos_line_number(in.text, v, b, 0);
   // The row follows the lines moved; an unknown distance places it afresh.
   if (old_line >= 0 && v->line >= 0)
     view_set_cursor_row(in.text, old_row + (v->line - old_line), v->line >= old_line ? 1 : -1);
@@ -253,7 +253,7 @@ void bi_goto_point(Interp& in) {
   b->redraw = 1;
   in.text.curline.redraw |= 0x201a;
   if (rc == 0) {
-    const std::string line = on_top_line(v) ? std::string() : line_get_string(v, b);
+    const std::string line = on_top_line(v) ? std::string() : line_get_string(in.text, v, b);
     const int64_t byte = point - (v->base + v->offset);  // the point's byte within its line
     v->column = std::max(tab_convert_column(line, static_cast<int32_t>(byte) + 1, 'I', tab_stops_of(b)) - 1, 0);
     if (line_no >= 0) v->line = line_no;

@@ -67,7 +67,7 @@ SelectionMarks* only_sel_push(Interp& in, bool single_ok) {
 // cursor and, unless kept, stops following it; then the kind is checked
 // (raised, not fatal).
 bool prepare(Interp& in, SelectionMarks* sel, uint8_t allowed, bool keep_following = false) {
-  sel_update_active(view_current(in.text));
+  sel_update_active(in.text, view_current(in.text));
   if (sel == sel_active_peek() && !keep_following) sel_stop_following(sel);
   const int32_t rc = sel_check_kind(sel, allowed);
   if (rc == 0) return true;
@@ -142,7 +142,7 @@ const char* kind_name(uint8_t k) {
 void compare_with(Interp& in, bool end_mark) {
   SelectionMarks* s = only_sel_push(in, true);
   if (!s) return;
-  sel_update_active(view_current(in.text));
+  sel_update_active(in.text, view_current(in.text));
   const PosRecord* v = view_current(in.text);
   int order = end_mark ? 1 : -1;
   if (v && sel_kind(s) != kSelNone && sel_buffer(s) == v->buffer) {
@@ -212,7 +212,7 @@ void bi_select_type(Interp& in) {
     vm_push_view(in, {});
     return;
   }
-  sel_update_active(view_current(in.text));
+  sel_update_active(in.text, view_current(in.text));
   const uint8_t kind = sel_kind(s);
   if (letter == 'T' && n >= 3) {
     std::string v(value.view());
@@ -222,7 +222,7 @@ void bi_select_type(Interp& in) {
       fail_push(in, ERR_INVALID_ARGUMENT);
       return;
     }
-    sel_set_kind(s, k, v == "NBLOCK");
+    sel_set_kind(in.text, s, k, v == "NBLOCK");
   }
   char out[16] = {};  // a short answer; the empty string when nothing applies
   const PosRecord* b = s->begin;
@@ -257,13 +257,13 @@ void bi_select_type(Interp& in) {
 void bi_begin_select(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s || !bi_need_view(in)) return;
-  sel_update_active(view_current(in.text));
+  sel_update_active(in.text, view_current(in.text));
   vm_set_rc_or_raise(in, sel_goto_mark(in.text, s, false));
 }
 void bi_end_select(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s || !bi_need_view(in)) return;
-  sel_update_active(view_current(in.text));
+  sel_update_active(in.text, view_current(in.text));
   vm_set_rc_or_raise(in, sel_goto_mark(in.text, s, true));
 }
 
@@ -277,7 +277,7 @@ void bi_get_selinfo(Interp& in) {
   SelectionMarks* s = sel_arg(in, n, 0, true);
   if (!s) return;
   core_drop(in, n);
-  sel_update_active(view_current(in.text));
+  sel_update_active(in.text, view_current(in.text));
   if (sel_kind(s) == kSelNone) {
     vm_raise_error(in, ERR_TEXT_NOT_SELECTED);
     return;
@@ -340,10 +340,10 @@ void bi_copy_to_cursor(Interp& in) {
 // overlay_block_selection and adjust_block_selection: [sel]: a BLOCK over the cursor, its old place blanked
 // (overlay) or kept (adjust).
 void bi_overlay_block_selection(Interp& in) {
-  operate(in, kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, true); });
+  operate(in, kSelBlock, true, [&in](SelectionMarks* s, PosRecord* v) { return block_overlay(in.text, s, v, true); });
 }
 void bi_adjust_block_selection(Interp& in) {
-  operate(in, kSelBlock, true, [](SelectionMarks* s, PosRecord* v) { return block_overlay(s, v, false); });
+  operate(in, kSelBlock, true, [&in](SelectionMarks* s, PosRecord* v) { return block_overlay(in.text, s, v, false); });
 }
 
 // duplicate_selection: [sel] -> the handle of a copy (an empty argument: the active
@@ -378,7 +378,7 @@ void bi_duplicate_selection(Interp& in) {
 void bi_show_selection(Interp& in) {
   SelectionMarks* s = only_sel(in, true);
   if (!s) return;
-  sel_make_active(s);
+  sel_make_active(in.text, s);
   vm_set_rc(in, 0);
 }
 
@@ -409,9 +409,9 @@ void bi_copy_to_clipboard(Interp& in) {
   line_flush_if(in.text, sel_buffer(s));
   int64_t size = 0;
   int32_t lines = 0;
-  int32_t rc = sel_clip_size(s, &size, &lines);
+  int32_t rc = sel_clip_size(in.text, s, &size, &lines);
   std::string text;
-  if (rc == 0) rc = sel_clip_text(s, text, size);
+  if (rc == 0) rc = sel_clip_text(in.text, s, text, size);
   if (rc == 0) {
     char header[48];
     const uint8_t k = sel_kind(s);

@@ -50,7 +50,7 @@ void bi_sort(Interp& in) {
   core_drop(in, n);
   PosRecord* v = bi_need_view(in);
   if (!v) return;
-  sel_update_active(v);
+  sel_update_active(in.text, v);
   if (s == sel_active_peek()) sel_stop_following(s);
   if (BufferRec* b = sel_buffer(s)) b->redraw = 1;
   in.text.curline.redraw |= kRedrawWindow | kRedrawCaption;
@@ -67,7 +67,7 @@ void bi_reflow_selection(Interp& in) {
   core_drop(in, n);
   PosRecord* v = bi_need_view(in);
   if (!v) return;
-  sel_update_active(v);
+  sel_update_active(in.text, v);
   line_flush_current(in.text);
   vm_set_rc_or_raise(in, reflow_selection(in.text, s, view_current(in.text)));
 }

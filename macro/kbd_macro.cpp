@@ -228,7 +228,7 @@ void kbdmac_record_line(TextState& ts, std::string_view line) {
   if (t == nullptr) return;
   line_flush_if(ts, t);
   PosRecord at{};
-  if (pos_last_line(&at, t) != 0) return;
+  if (pos_last_line(ts, &at, t) != 0) return;
   line_insert_text(ts, line.data(), static_cast<int32_t>(line.size()), &at, t);
   mark_target_redraw(ts);
 }
@@ -239,7 +239,7 @@ void kbdmac_record_char(TextState& ts, uint8_t ch) {
   line_flush_if(ts, t);
   PosRecord at{};
   LStrLine last;
-  if (pos_last_line(&at, t) != 0 || line_get_text(last, &at, t) < 0) return;
+  if (pos_last_line(ts, &at, t) != 0 || line_get_text(ts, last, &at, t) < 0) return;
   const std::string_view v = last.view();
   if (v.starts_with("keyin") && v.ends_with('\'') && v.size() < static_cast<size_t>(kKeyinLineLimit) && ch != '\'') {
     std::string joined(v.substr(0, v.size() - 1));

@@ -278,7 +278,7 @@ void views_leave_top_of_file(TextState& ts) {
     b->redraw = 1;
     ts.curline.redraw |= kTopLineRedraw;
     int32_t failed = 0;
-    if (pos_next_line(v, b) != 0) {  // no line below: make one, the buffer stays unmodified
+    if (pos_next_line(ts, v, b) != 0) {  // no line below: make one, the buffer stays unmodified
       const uint8_t modified = b->modified;
       failed = line_insert_text(ts, "", 0, v, b);
       b->modified = modified;

@@ -47,7 +47,7 @@ void note_found_match(Interp& in) {
   BufferRec* b = buf_current(in.text);
   const SearchState& s = in.text.search;
   const uint8_t* t = nullptr;
-  const int32_t len = v && b ? line_get_ptr(t, v, b) : -1;
+  const int32_t len = v && b ? line_get_ptr(in.text, t, v, b) : -1;
   const int32_t at = s.match_column - 1;
   if (len < 0 || s.match_length <= 0 || at < 0 || at + s.match_length > len) return;
   FoundMatch& f = in.found_match;

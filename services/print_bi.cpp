@@ -84,7 +84,7 @@ void bi_print_text(Interp& in) {
   job.layout = {layout[0], layout[1], layout[2], layout[3], layout[4], layout[5]};
   job.frames.header = {a[5], a[3], a[7]};
   job.frames.footer = {a[6], a[4], a[8]};
-  PrintBufferLines src(source->buffer);
+  PrintBufferLines src(in.text, source->buffer);
   job.name = a[1].empty() ? print_document_name(src.buf) : a[1];
   SysTime now{};
   os_get_time(&now);

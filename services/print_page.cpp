@@ -359,7 +359,7 @@ void bi_print(Interp& in) {
   }
   job.frames.header = {a[4], a[7], a[9]};
   job.frames.footer = {a[5], a[8], a[10]};
-  PrintBufferLines src(view->buffer);
+  PrintBufferLines src(in.text, view->buffer);
   const std::string buffer_name(src.buf->name.view());
   {
     struct stat st {};

@@ -50,7 +50,8 @@ using PrintLineSource = int32_t (*)(void* user, std::string& line);
 // A buffer read from its first line with its tabs expanded, as both kinds
 // of printing take their text: the user of print_buffer_line.
 struct PrintBufferLines {
-  explicit PrintBufferLines(BufferRec* b);
+  PrintBufferLines(TextState& ts, BufferRec* b);
+  TextState* text;  // the record the buffer's lines are read through
   PosRecord pos{};
   BufferRec* buf = nullptr;
   TabStops tabs{};

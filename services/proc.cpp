@@ -184,14 +184,15 @@ void for_each_cursor(ServicesState& ss, BufferRec* buf, Fn fn) {
 // the old column when with_offset.
 void views_follow(ServicesState& ss, const PosRecord* old, int32_t old_column, int32_t count, int32_t new_column,
                   bool with_offset) {
+  TextState& ts = interp_of(ss).text;
   BufferRec* buf = old->buffer;
   for_each_cursor(ss, buf, [&](PosRecord* p) {
     if (!pos_same_place(p, old) || p->column < old_column) return;
     const int32_t distance = with_offset ? p->column - old_column : 0;
     // The window's row goes down with the cursor, so the view scrolls with
     // the output instead of showing the cursor's line at the top.
-    for (int32_t i = 0; i < count && pos_next_line(p, buf) == 0; ++i) ++p->row;
-    view_check_row(interp_of(ss).text, p);
+    for (int32_t i = 0; i < count && pos_next_line(ts, p, buf) == 0; ++i) ++p->row;
+    view_check_row(ts, p);
     const int32_t c = new_column + distance;
     p->column = c > kMaxColumn ? kMaxColumn : c;
   });
@@ -219,20 +220,20 @@ class TempPos {
   PosRecord* p_;
 };
 
-bool is_last_line(PosRecord* at) {
+bool is_last_line(TextState& ts, PosRecord* at) {
   PosRecord probe{};
   pos_copy_place(&probe, at);
   probe.buffer = at->buffer;
-  return pos_next_line(&probe, at->buffer) != 0;
+  return pos_next_line(ts, &probe, at->buffer) != 0;
 }
 
 // The top-of-file line holds no text: output put there would be lost.
-bool on_top_of_file_line(PosRecord* at) {
+bool on_top_of_file_line(TextState& ts, PosRecord* at) {
   if (at->index != 0 || at->block != at->buffer->first_block) return false;
   PosRecord probe{};
   pos_copy_place(&probe, at);
   probe.buffer = at->buffer;
-  return pos_prev_line(&probe, at->buffer) != 0;
+  return pos_prev_line(ts, &probe, at->buffer) != 0;
 }
 
 void replace_mark_line(ServicesState& ss, const std::string& text) {
@@ -712,6 +713,7 @@ bool proc_is_process_buffer(const BufferRec* buf) {
 PosRecord* proc_mark(ServicesState& ss) { return proc(ss).mark; }
 
 void proc_set_mark(ServicesState& ss, PosRecord* pos, const PosRecord* at) {
+  TextState& ts = interp_of(ss).text;
   BufferRec* buf = at->buffer;
   pos_copy(pos, at);
   pos->owner = -1;
@@ -719,8 +721,8 @@ void proc_set_mark(ServicesState& ss, PosRecord* pos, const PosRecord* at) {
   pos_link_new(pos, buf);
   proc(ss).mark = pos;
   buf->trunc_reported = 1;
-  if (!is_last_line(pos) || on_top_of_file_line(pos)) {
-    pos_last_line(pos, buf);
+  if (!is_last_line(ts, pos) || on_top_of_file_line(ts, pos)) {
+    pos_last_line(ts, pos, buf);
     line_insert_text(interp_of(ss).text, "", 0, pos, buf);
     pos->column = 0;
   }
@@ -733,15 +735,16 @@ void proc_free_mark(ServicesState& ss) {
 }
 
 void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
+  TextState& ts = interp_of(ss).text;
   if (count <= 0 || !proc(ss).mark) return;
   BufferRec* buf = proc(ss).mark->buffer;
-  line_flush_if(interp_of(ss).text, buf);
+  line_flush_if(ts, buf);
   const uint32_t bits = kOutputRedraw | (buf->modified ? 0 : kUnmodifiedRedraw);
-  TempPos old(interp_of(ss).text, proc(ss).mark);
+  TempPos old(ts, proc(ss).mark);
   if (!old.get()) return;
   const int32_t old_column = proc(ss).mark->column;
 
-  const std::string text = line_get_string(proc(ss).mark, buf);
+  const std::string text = line_get_string(ts, proc(ss).mark, buf);
   const size_t split = static_cast<size_t>(old_column) < text.size() ? static_cast<size_t>(old_column) : text.size();
   const std::string tail = text.substr(split);
   std::string work = text.substr(0, split);
@@ -789,7 +792,7 @@ void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
       // line of its own, the mark stays at the end of the output.
       const int32_t column = proc(ss).mark->column;
       replace_mark_line(ss, work);
-      TempPos keep(interp_of(ss).text, proc(ss).mark);
+      TempPos keep(ts, proc(ss).mark);
       insert_after_mark(ss, tail);
       if (keep.get()) pos_copy_place(proc(ss).mark, keep.get());
       proc(ss).mark->column = column;
@@ -807,30 +810,32 @@ void proc_insert_output(ServicesState& ss, const char* bytes, int32_t count) {
 }
 
 void proc_newline_at_mark(ServicesState& ss) {
+  TextState& ts = interp_of(ss).text;
   if (!proc(ss).mark) return;
   BufferRec* buf = proc(ss).mark->buffer;
-  line_flush_if(interp_of(ss).text, buf);
-  TempPos old(interp_of(ss).text, proc(ss).mark);
+  line_flush_if(ts, buf);
+  TempPos old(ts, proc(ss).mark);
   if (!old.get()) return;
-  if (is_last_line(proc(ss).mark)) {
-    PosRecord* p = pos_alloc(interp_of(ss).text);
+  if (is_last_line(ts, proc(ss).mark)) {
+    PosRecord* p = pos_alloc(ts);
     if (!p) return;
     pos_copy(p, proc(ss).mark);
     const int32_t rc = line_insert_text(interp_of(ss).text, "", 0, p, buf);
-    pos_free(interp_of(ss).text, p);
+    pos_free(ts, p);
     if (rc < 0) return;
   }
   views_follow(ss, old.get(), 0, 1, 0, false);
-  pos_next_line(proc(ss).mark, buf);
+  pos_next_line(ts, proc(ss).mark, buf);
   proc(ss).mark->column = 0;
 }
 
 int32_t proc_input_after_mark(ServicesState& ss, std::string* out) {
+  TextState& ts = interp_of(ss).text;
   if (!proc(ss).mark) return 1;
   BufferRec* buf = proc(ss).mark->buffer;
-  line_flush_if(interp_of(ss).text, buf);
-  if (is_last_line(proc(ss).mark)) return 1;
-  const std::string text = line_get_string(proc(ss).mark, buf);
+  line_flush_if(ts, buf);
+  if (is_last_line(ts, proc(ss).mark)) return 1;
+  const std::string text = line_get_string(ts, proc(ss).mark, buf);
   const size_t col = static_cast<size_t>(proc(ss).mark->column);
   *out = col < text.size() ? text.substr(col) : std::string();
   return 0;
@@ -838,8 +843,9 @@ int32_t proc_input_after_mark(ServicesState& ss, std::string* out) {
 
 void proc_reset_mark() {
   ServicesState& ss = services_of(interp_current());
-  if (!proc(ss).running || !proc(ss).mark || !on_top_of_file_line(proc(ss).mark)) return;
-  TempPos old(interp_of(ss).text, proc(ss).mark);
+  TextState& ts = interp_of(ss).text;
+  if (!proc(ss).running || !proc(ss).mark || !on_top_of_file_line(ts, proc(ss).mark)) return;
+  TempPos old(ts, proc(ss).mark);
   if (!old.get()) return;
   insert_after_mark(ss, std::string());
   proc(ss).mark->column = 0;

@@ -131,7 +131,7 @@ void check_buffer(Interp& in, const uint32_t* vars) {
   const TabStops ts = tab_stops_of(buf);
   PosRecord p{};
   pos_copy_place(&p, view);
-  std::string text = line_get_string(&p, buf);
+  std::string text = line_get_string(in.text, &p, buf);
   int32_t at = tab_convert_column(text, view->column + 1, 'P', ts);
   int32_t pos = std::clamp(at - 1, 0, static_cast<int32_t>(text.size()));
   for (int32_t passed = 0;; ++passed) {
@@ -152,8 +152,8 @@ void check_buffer(Interp& in, const uint32_t* vars) {
       vm_set_rc(in, rc);
       return;
     }
-    if (pos_next_line(&p, buf) != 0) break;
-    text = line_get_string(&p, buf);
+    if (pos_next_line(in.text, &p, buf) != 0) break;
+    text = line_get_string(in.text, &p, buf);
     pos = 0;
   }
   vm_set_rc(in, ERR_NO_MORE_WORDS);

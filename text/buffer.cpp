@@ -660,7 +660,7 @@ int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs
   const EditSettings& settings = ts.curline.settings;
   if (rc == 0 && a.count_lines && !a.expand_tabs && settings.line_count_display >= 0) {
     int32_t total = 0;
-    rc = pos_count_lines(o, b, total);
+    rc = pos_count_lines(ts, o, b, total);
   }
   if (rc) {
     store_close_buffer(ts, b);

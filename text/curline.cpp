@@ -42,10 +42,10 @@ char style_of(TextState& ts, const TextWindow* w) {
 
 // Steps a copy of pos back at most `limit` lines; the number of steps and
 // whether it ended on the top-of-file line.
-int32_t steps_back(const PosRecord* pos, BufferRec* b, int32_t limit, bool& at_top) {
+int32_t steps_back(TextState& ts, const PosRecord* pos, BufferRec* b, int32_t limit, bool& at_top) {
   PosRecord c = *pos;
   int32_t k = 0;
-  while (k < limit && pos_prev_line(&c, b) == 0) ++k;
+  while (k < limit && pos_prev_line(ts, &c, b) == 0) ++k;
   at_top = on_top_line(&c, b);
   return k;
 }
@@ -55,7 +55,7 @@ void fix_one(TextState& ts, PosRecord* p, BufferRec* b) {
   if (!view_shows_top_line(ts, p)) {
     if (p->line < 1) {
       bool at_top = false;
-      int32_t k = steps_back(p, b, row, at_top);
+      int32_t k = steps_back(ts, p, b, row, at_top);
       if (at_top) --k;
       row = std::max(k, 0);
     } else if (p->line < row + 1) {
@@ -64,7 +64,7 @@ void fix_one(TextState& ts, PosRecord* p, BufferRec* b) {
   } else {
     if (p->line < 0) {
       bool at_top = false;
-      row = steps_back(p, b, row, at_top);
+      row = steps_back(ts, p, b, row, at_top);
     } else if (p->line < row) {
       row = p->line;
     }
@@ -109,7 +109,7 @@ int32_t line_load_current(TextState& ts) {
     current_line(ts).text.clear();
     return 0;
   }
-  int32_t n = line_get_text_n(current_line(ts).text.text, LSTR_CAP_LINE, v, v->buffer);
+  int32_t n = line_get_text_n(ts, current_line(ts).text.text, LSTR_CAP_LINE, v, v->buffer);
   if (n < 0) {
     current_line(ts).text.clear();
     return n;
@@ -291,15 +291,15 @@ constexpr int32_t kJumpLines = 64;
 // -2024, on the top-of-file line with -2025; c is left as it was on any other
 // error. False when c's line number is not known without counting from the
 // top; nothing has moved then.
-bool jump_lines(PosRecord& c, BufferRec* b, int dir, int32_t n, int32_t* moved, int32_t& rc) {
-  if (pos_line_number(&c, b, 0) != 0 || c.line < 0) return false;
+bool jump_lines(TextState& ts, PosRecord& c, BufferRec* b, int dir, int32_t n, int32_t* moved, int32_t& rc) {
+  if (pos_line_number(ts, &c, b, 0) != 0 || c.line < 0) return false;
   const int64_t from = c.line, want = from + static_cast<int64_t>(dir) * n;
   PosRecord to = c;
   if (want < 0) {
-    rc = pos_goto_line(0, &to, b);
+    rc = pos_goto_line(ts, 0, &to, b);
     if (rc == 0) rc = ERR_TOP_OF_FILE;
   } else {
-    rc = pos_goto_line(static_cast<int32_t>(std::min<int64_t>(want, INT32_MAX)), &to, b);
+    rc = pos_goto_line(ts, static_cast<int32_t>(std::min<int64_t>(want, INT32_MAX)), &to, b);
   }
   if (rc != 0 && rc != ERR_BOTTOM_OF_FILE && rc != ERR_TOP_OF_FILE) return true;
   if (moved) *moved += static_cast<int32_t>(to.line - from);
@@ -317,21 +317,21 @@ int32_t view_step_lines(TextState& ts, PosStepFn step, int32_t n, int32_t* moved
   const int dir = step_dir(step);
   int32_t rc = 0;
   if (!stop.mode && n >= kJumpLines && (step == pos_next_line || step == pos_prev_line) &&
-      jump_lines(c, b, dir, n, moved, rc)) {
+      jump_lines(ts, c, b, dir, n, moved, rc)) {
     pos_copy_place(v, &c);
     return rc;
   }
   for (int32_t i = 0; i < n; ++i) {
     if (stop.mode && !on_top_line(&c, b)) {
       const uint8_t* t = nullptr;
-      int32_t len = line_get_ptr(t, &c, b);
+      int32_t len = line_get_ptr(ts, t, &c, b);
       if (len < 0) {
         rc = len;
         break;
       }
       if (stop_here(std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(len)), stop)) break;
     }
-    rc = step(&c, b);
+    rc = step(ts, &c, b);
     if (rc) break;
     if (moved) *moved += dir;
   }
@@ -373,7 +373,7 @@ int32_t view_page(TextState& ts, PosStepFn step) {
   } else if (rc == 0 || rc == ERR_TOP_OF_FILE) {
     if (rc) set_redraw(ts, b, kRedrawCaret);
     if (step == pos_prev_line && on_top_line(v, b)) {
-      if (pos_next_line(v, b) == 0) {
+      if (pos_next_line(ts, v, b) == 0) {
         v->row = 1;
       } else {
         v->row = 0;
@@ -391,7 +391,7 @@ int32_t view_top_of_buffer(TextState& ts) {
   if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
   PosRecord* v = view_snap(ts).view;
   BufferRec* b = view_snap(ts).buffer;
-  int32_t rc = pos_first_line(v, b);
+  int32_t rc = pos_first_line(ts, v, b);
   const bool top = on_top_line(v, b);
   if (view_shows_top_line(ts, v))
     v->row = top ? 0 : 1;
@@ -405,7 +405,7 @@ int32_t view_top_of_buffer(TextState& ts) {
 int32_t view_bottom_of_buffer(TextState& ts) {
   line_flush_current(ts);
   if (!view_select_current(ts)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  int32_t rc = pos_last_line(view_snap(ts).view, view_snap(ts).buffer);
+  int32_t rc = pos_last_line(ts, view_snap(ts).view, view_snap(ts).buffer);
   if (rc) return rc;
   const int32_t H = view_snap(ts).height;
   rc = view_move_lines(ts, pos_prev_line, H);
@@ -484,12 +484,12 @@ struct NextLine {
   int32_t join = -1;  // first byte that is not a blank or tab, -1 none
 };
 
-int32_t read_next_line(PosRecord& nx, BufferRec* b, NextLine& out) {
-  int32_t rc = pos_next_line(&nx, b);
+int32_t read_next_line(TextState& ts, PosRecord& nx, BufferRec* b, NextLine& out) {
+  int32_t rc = pos_next_line(ts, &nx, b);
   if (rc == ERR_BOTTOM_OF_FILE) return 0;
   if (rc) return rc;
   out.present = true;
-  out.text = line_get_string(&nx, b);
+  out.text = line_get_string(ts, &nx, b);
   std::string& t = out.text;
   if (b->record_len == 0) {
     size_t e = t.size();
@@ -570,7 +570,7 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
   PosRecord nx = *V;
   nx.buf_next = nx.buf_prev = nx.win_next = nx.win_prev = nullptr;
   NextLine next;
-  int32_t rc = read_next_line(nx, B, next);
+  int32_t rc = read_next_line(ts, nx, B, next);
   if (rc) {
     ui_show_error(rc);
     return rc;
@@ -847,7 +847,7 @@ int32_t line_get_current_cstr(TextState& ts, char* out, int32_t size) {
     out[k] = 0;
     return k;
   }
-  int32_t n = line_get_text_n(out, size - 1, v, v->buffer);
+  int32_t n = line_get_text_n(ts, out, size - 1, v, v->buffer);
   out[n < 0 ? 0 : std::min(n, size - 1)] = 0;
   return n;
 }
@@ -864,15 +864,15 @@ int32_t buf_get_text_at(TextState& ts, int32_t n, int64_t offset, char* out) {
   if (offset == 0x7fffffff) {
     int64_t point = 0;
     int32_t zero = 0;
-    int32_t rc = pos_get_point(point, zero, v);
+    int32_t rc = pos_get_point(ts, point, zero, v);
     if (rc) return rc;
     LineInfo info;
-    std::string line = on_top_line(v, b) ? std::string() : line_get_string(v, b, &info);
+    std::string line = on_top_line(v, b) ? std::string() : line_get_string(ts, v, b, &info);
     int32_t raw = info.raw;
     int32_t k = tab_convert_column(line, v->column + 1, 'P', tab_stops_of(b));
     offset = point + std::min(k, std::max(raw, 1)) - 1;
   }
-  if (offset < 0 || pos_seek_offset(&at, offset) != 0) return ERR_INVALID_POINT;
+  if (offset < 0 || pos_seek_offset(ts, &at, offset) != 0) return ERR_INVALID_POINT;
   int64_t got = buf_read_bytes(ts, out, n, at.block, offset - at.base, b);
   if (got < 0) return static_cast<int32_t>(got);
   out[got] = 0;

@@ -113,7 +113,7 @@ bool view_shows_top_line(TextState& ts, const PosRecord* pos);
 
 // ---- line moves --------------------------------------------------------------------------
 
-using PosStepFn = int32_t (*)(PosRecord*, BufferRec*);
+using PosStepFn = int32_t (*)(TextState&, PosRecord*, BufferRec*);
 // Where a line move stops before its count: mode 1 at the first line whose
 // width reaches col, mode 2 at the first with a non-blank within its first
 // col columns; mode 0 never.

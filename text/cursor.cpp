@@ -126,21 +126,20 @@ bool pos_in_ring(const PosRecord* pos, const BufferRec* buf) {
 
 // ---- moves ----
 
-int32_t pos_top(PosRecord* pos, BufferRec* buf) {
+int32_t pos_top(TextState&, PosRecord* pos, BufferRec* buf) {
   pos->buffer = buf;
   place(pos, buf->first_block, 0, 0, -tof_len(buf));
   pos->line = 0;
   return 0;
 }
 
-int32_t pos_first_line(PosRecord* pos, BufferRec* buf) {
-  pos_top(pos, buf);
-  int32_t rc = pos_next_line(pos, buf);
+int32_t pos_first_line(TextState& ts, PosRecord* pos, BufferRec* buf) {
+  pos_top(ts, pos, buf);
+  int32_t rc = pos_next_line(ts, pos, buf);
   return rc == ERR_BOTTOM_OF_FILE ? 0 : rc;
 }
 
-int32_t pos_start_of_last_line(PosRecord* pos, int32_t b, int64_t base, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t pos_start_of_last_line(TextState& ts, PosRecord* pos, int32_t b, int64_t base, BufferRec* buf) {
   for (;;) {
     Page* q = nullptr;
     int32_t rc = counted(ts, q, b, buf);
@@ -164,8 +163,7 @@ int32_t pos_start_of_last_line(PosRecord* pos, int32_t b, int64_t base, BufferRe
   }
 }
 
-int32_t pos_last_line(PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t pos_last_line(TextState& ts, PosRecord* pos, BufferRec* buf) {
   if (buf->first_block < 0) return ERR_BOTTOM_OF_FILE;  // never loaded: no lines
   int64_t base = -tof_len(buf);
   int32_t b = buf->first_block;
@@ -180,14 +178,13 @@ int32_t pos_last_line(PosRecord* pos, BufferRec* buf) {
     if (store_block(ts.store, b).next < 0) break;  // counting it split the page: the end moved on
   }
   pos->buffer = buf;
-  int32_t rc = pos_start_of_last_line(pos, b, base, buf);
+  int32_t rc = pos_start_of_last_line(ts, pos, b, base, buf);
   if (rc) return rc;
   pos->line = -1;
-  return pos_line_number(pos, buf, 0);
+  return pos_line_number(ts, pos, buf, 0);
 }
 
-int32_t pos_next_line(PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t pos_next_line(TextState& ts, PosRecord* pos, BufferRec* buf) {
   Page* p = nullptr;
   int32_t rc = counted(ts, p, pos->block, buf);
   if (rc) return rc;
@@ -201,8 +198,7 @@ int32_t pos_next_line(PosRecord* pos, BufferRec* buf) {
   return next_block(ts, pos, buf, p->cont);
 }
 
-int32_t pos_prev_line(PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t pos_prev_line(TextState& ts, PosRecord* pos, BufferRec* buf) {
   int k = -pos->index;
   if (k > 1) {
     Page* p = nullptr;
@@ -224,20 +220,19 @@ int32_t pos_prev_line(PosRecord* pos, BufferRec* buf) {
     pos->line = 0;
     return ERR_TOP_OF_FILE;
   } else {
-    rc = pos_start_of_last_line(pos, pb, pos->base - store_block(ts.store, pb).bytes, buf);
+    rc = pos_start_of_last_line(ts, pos, pb, pos->base - store_block(ts.store, pb).bytes, buf);
     if (rc) return rc;
   }
   if (pos->line > 0) --pos->line;
   return 0;
 }
 
-int32_t pos_goto_line(int32_t n, PosRecord* pos, BufferRec* buf) {
+int32_t pos_goto_line(TextState& ts, int32_t n, PosRecord* pos, BufferRec* buf) {
   if (buf->first_block < 0) return ERR_BOTTOM_OF_FILE;  // never loaded: no lines
   if (n < 0) n = 0;
   pos->buffer = buf;
   int64_t sum = 0, base = -tof_len(buf);
   int32_t b = buf->first_block;
-  TextState& ts = text_state();
   SourceStream stream(ts);
   for (;;) {
     if ((store_block(ts.store, b).count & kCountLinesMask) == kCountUnknown) {
@@ -247,7 +242,7 @@ int32_t pos_goto_line(int32_t n, PosRecord* pos, BufferRec* buf) {
     int64_t cnt = store_block(ts.store, b).count & kCountLinesMask;
     if (sum + cnt >= n) break;
     if (store_block(ts.store, b).next < 0) {
-      int32_t rc = pos_last_line(pos, buf);
+      int32_t rc = pos_last_line(ts, pos, buf);
       if (rc) return rc;
       pos->line = static_cast<int32_t>(sum + cnt - 1);
       return ERR_BOTTOM_OF_FILE;
@@ -271,19 +266,18 @@ int32_t pos_goto_line(int32_t n, PosRecord* pos, BufferRec* buf) {
     place(pos, b, page_entry(ts.store, p, 0)->length, -1, base);
     pos->line = static_cast<int32_t>(sum + 1);
   } else {
-    rc = pos_start_of_last_line(pos, pb, base - store_block(ts.store, pb).bytes, buf);
+    rc = pos_start_of_last_line(ts, pos, pb, base - store_block(ts.store, pb).bytes, buf);
     if (rc) return rc;
     pos->line = static_cast<int32_t>(sum);
   }
   while (pos->line < n) {
-    rc = pos_next_line(pos, buf);
+    rc = pos_next_line(ts, pos, buf);
     if (rc) return rc;
   }
   return 0;
 }
 
-int32_t pos_seek_offset(PosRecord* pos, int64_t offset) {
-  TextState& ts = text_state();
+int32_t pos_seek_offset(TextState& ts, PosRecord* pos, int64_t offset) {
   BufferRec* buf = pos->buffer;
   if (buf->first_block < 0) return ERR_INVALID_POINT;
   int64_t base = -tof_len(buf);
@@ -312,12 +306,12 @@ int32_t pos_seek_offset(PosRecord* pos, int64_t offset) {
     rc = pred_page(ts, q, pb, b, buf);
     if (rc) return rc;
     if (pb >= 0 && q->cont) {
-      rc = pos_start_of_last_line(pos, pb, base - store_block(ts.store, pb).bytes, buf);
+      rc = pos_start_of_last_line(ts, pos, pb, base - store_block(ts.store, pb).bytes, buf);
       if (rc) return rc;
     }
   }
   pos->line = -1;
-  return pos_line_number(pos, buf, 0);
+  return pos_line_number(ts, pos, buf, 0);
 }
 
 namespace {
@@ -333,14 +327,13 @@ int32_t entry_length(TextState& ts, PosRecord* pos, BufferRec* buf, int32_t& len
 }
 }  // namespace
 
-int32_t pos_get_point(int64_t& point, int32_t& zero_lines, PosRecord* pos) {
-  TextState& ts = text_state();
+int32_t pos_get_point(TextState& ts, int64_t& point, int32_t& zero_lines, PosRecord* pos) {
   BufferRec* buf = pos->buffer;
   point = pos->base + pos->offset;
   zero_lines = 0;
   PosRecord q = *pos;
   q.line = -1;
-  while (pos_prev_line(&q, buf) == 0 && q.base + q.offset == point) {
+  while (pos_prev_line(ts, &q, buf) == 0 && q.base + q.offset == point) {
     int32_t len = 0;
     int32_t rc = entry_length(ts, &q, buf, len);
     if (rc) return rc;
@@ -350,37 +343,36 @@ int32_t pos_get_point(int64_t& point, int32_t& zero_lines, PosRecord* pos) {
   return 0;
 }
 
-int32_t pos_goto_point(PosRecord* pos, int64_t point, int32_t zero_lines) {
-  TextState& ts = text_state();
+int32_t pos_goto_point(TextState& ts, PosRecord* pos, int64_t point, int32_t zero_lines) {
   BufferRec* buf = pos->buffer;
   int64_t end = 0;
   int32_t last = -1;
   buf_end_info(ts.store, buf, end, last);
   int32_t rc = 0;
   if (point >= end) {
-    rc = pos_last_line(pos, buf);
+    rc = pos_last_line(ts, pos, buf);
     if (rc) return rc;
     if (pos->base + pos->offset != point) return ERR_INVALID_POINT;
   } else {
-    rc = pos_seek_offset(pos, point);
+    rc = pos_seek_offset(ts, pos, point);
     if (rc) {
-      if (rc == ERR_INVALID_POINT) pos_last_line(pos, buf);
+      if (rc == ERR_INVALID_POINT) pos_last_line(ts, pos, buf);
       return rc;
     }
   }
   // Back to the first line that starts at the point (empty records come first).
   for (;;) {
     PosRecord q = *pos;
-    if (pos_prev_line(&q, buf) != 0 || q.base + q.offset != point) break;
+    if (pos_prev_line(ts, &q, buf) != 0 || q.base + q.offset != point) break;
     *pos = q;
   }
   for (int32_t i = 0; i < zero_lines; ++i) {
     PosRecord q = *pos;
-    if (pos_next_line(&q, buf) != 0 || q.base + q.offset != point) break;
+    if (pos_next_line(ts, &q, buf) != 0 || q.base + q.offset != point) break;
     *pos = q;
   }
   pos->line = -1;
-  return pos_line_number(pos, buf, 0);
+  return pos_line_number(ts, pos, buf, 0);
 }
 
 void pos_copy_place(PosRecord* dst, const PosRecord* src) {
@@ -400,10 +392,9 @@ int pos_compare(const PosRecord* a, const PosRecord* b) {
   return b->index - a->index;
 }
 
-int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode) {
+int32_t pos_line_number(TextState& ts, PosRecord* pos, BufferRec* buf, int mode) {
   if (pos->line >= 0 && mode == 0) return 0;
   int64_t sum = 0;
-  TextState& ts = text_state();
   SourceStream stream(ts);
   for (int32_t b = buf->first_block; b >= 0 && b != pos->block; b = store_block(ts.store, b).next) {
     uint32_t c = store_block(ts.store, b).count;
@@ -421,10 +412,9 @@ int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode) {
   return 0;
 }
 
-int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line) {
-  TextState& ts = text_state();
+int32_t pos_file_line(TextState& ts, PosRecord* pos, BufferRec* buf, int mode, int32_t& line) {
   line = -1;
-  int32_t rc = pos->line < 0 ? pos_line_number(pos, buf, mode) : 0;
+  int32_t rc = pos->line < 0 ? pos_line_number(ts, pos, buf, mode) : 0;
   if (rc || pos->line < 0) return rc;
   line = pos->line;
   if (!buf->long_pieces || buf->record_len) return 0;
@@ -446,8 +436,7 @@ int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line) {
   return 0;
 }
 
-int32_t pos_count_above(const PosRecord* pos, BufferRec* buf, int64_t budget) {
-  TextState& ts = text_state();
+int32_t pos_count_above(TextState& ts, const PosRecord* pos, BufferRec* buf, int64_t budget) {
   int64_t done = 0;
   // From the first block each time: an edit between slices may have changed
   // the chain, and the counts it keeps are right.
@@ -468,9 +457,8 @@ int32_t pos_count_above(const PosRecord* pos, BufferRec* buf, int64_t budget) {
   return 0;
 }
 
-int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total) {
+int32_t pos_count_lines(TextState& ts, PosRecord* pos, BufferRec* buf, int32_t& total) {
   int64_t sum = 0;
-  TextState& ts = text_state();
   SourceStream stream(ts);
   for (int32_t b = buf->first_block; b >= 0; b = store_block(ts.store, b).next) {
     if ((store_block(ts.store, b).count & kCountLinesMask) == kCountUnknown) {
@@ -482,15 +470,14 @@ int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total) {
   total = static_cast<int32_t>(sum - 1);
   if (pos) {
     pos->line = -1;
-    return pos_line_number(pos, buf, 1);
+    return pos_line_number(ts, pos, buf, 1);
   }
   return 0;
 }
 
 // ---- reading ----
 
-int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineInfo* info) {
-  TextState& ts = text_state();
+int32_t line_get_ptr(TextState& ts, const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineInfo* info) {
   Page* p = nullptr;
   int32_t rc = counted(ts, p, pos->block, buf);
   if (rc) return rc;
@@ -500,7 +487,7 @@ int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineI
   LineInfo got{e->flags, e->length};
   int32_t len = e->length;
   if (k == static_cast<int>(p->nlines) - 1 && p->cont) {
-    uint8_t* const join_buf = text_state().cursor.join;  // only here: most lines are read in place
+    uint8_t* const join_buf = ts.cursor.join;  // only here: most lines are read in place
     std::memcpy(join_buf, p->text + pos->offset, static_cast<size_t>(len));
     int32_t b = pos->block;
     bool cut = false;
@@ -530,31 +517,30 @@ int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineI
   return len;
 }
 
-int32_t line_get_text_n(char* out, int32_t cap, PosRecord* pos, BufferRec* buf) {
+int32_t line_get_text_n(TextState& ts, char* out, int32_t cap, PosRecord* pos, BufferRec* buf) {
   const uint8_t* t = nullptr;
-  int32_t len = line_get_ptr(t, pos, buf);
+  int32_t len = line_get_ptr(ts, t, pos, buf);
   if (len < 0) return len;
   std::memcpy(out, t, static_cast<size_t>(len < cap ? len : cap));
   return len;
 }
 
-int32_t line_get_text(LStr* out, PosRecord* pos, BufferRec* buf) {
+int32_t line_get_text(TextState& ts, LStr* out, PosRecord* pos, BufferRec* buf) {
   const uint8_t* t = nullptr;
-  int32_t len = line_get_ptr(t, pos, buf);
+  int32_t len = line_get_ptr(ts, t, pos, buf);
   if (len < 0) return len;
   lstr_set_mem(out, t, len, LSTR_CAP_LINE);
   return len;
 }
 
-std::string line_get_string(PosRecord* pos, BufferRec* buf, LineInfo* info) {
+std::string line_get_string(TextState& ts, PosRecord* pos, BufferRec* buf, LineInfo* info) {
   const uint8_t* t = nullptr;
-  int32_t len = line_get_ptr(t, pos, buf, info);
+  int32_t len = line_get_ptr(ts, t, pos, buf, info);
   if (len < 0) return {};
   return std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(len));
 }
 
-int32_t line_get_flags(PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t line_get_flags(TextState& ts, PosRecord* pos, BufferRec* buf) {
   Page* p = nullptr;
   int32_t rc = counted(ts, p, pos->block, buf);
   if (rc) return rc;
@@ -573,7 +559,7 @@ int32_t set_flags(TextState& ts, uint16_t flags, uint16_t keep, bool logged, Pos
   if (logged && buf->undo_enable && ts.store_edit.undo.flags) {  // the old flags go into the undo log
     int64_t point = 0;
     int32_t zero = 0;
-    if ((rc = pos_get_point(point, zero, pos)) != 0) return rc;
+    if ((rc = pos_get_point(ts, point, zero, pos)) != 0) return rc;
     if ((rc = ts.store_edit.undo.flags(ts, buf, point, zero, old)) != 0) return rc;
     if ((rc = counted(ts, p, pos->block, buf)) != 0) return rc;  // the record may have taken the page
   }
@@ -584,20 +570,17 @@ int32_t set_flags(TextState& ts, uint16_t flags, uint16_t keep, bool logged, Pos
 
 }  // namespace
 
-int32_t line_set_flags(uint16_t flags, PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t line_set_flags(TextState& ts, uint16_t flags, PosRecord* pos, BufferRec* buf) {
   return set_flags(ts, flags, 0, true, pos, buf);
 }
 
-int32_t line_set_colour_state(uint16_t state, PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t line_set_colour_state(TextState& ts, uint16_t state, PosRecord* pos, BufferRec* buf) {
   return set_flags(ts, state & kLineColourState, static_cast<uint16_t>(~kLineColourState), false, pos, buf);
 }
 
 // ---- page iteration ----
 
-int32_t page_iter_init(PageIter& it, int dir, PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t page_iter_init(TextState& ts, PageIter& it, int dir, PosRecord* pos, BufferRec* buf) {
   int32_t pb = -1;
   Page* q = nullptr;
   bool first_is_line = true;
@@ -633,11 +616,10 @@ void pos_from_iter(const PageIter& it, PosRecord* pos) {
 }
 }  // namespace
 
-int32_t page_iter_line_joined(PageIter& it, const uint8_t*& text, PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text_state();
+int32_t page_iter_line_joined(TextState& ts, PageIter& it, const uint8_t*& text, PosRecord* pos, BufferRec* buf) {
   PosRecord q = *pos;
   pos_from_iter(it, &q);
-  int32_t len = line_get_ptr(text, &q, buf);
+  int32_t len = line_get_ptr(ts, text, &q, buf);
   if (len >= 0) {  // the join may have loaded pages: keep this one the most recent
     Page* p = nullptr;
     int32_t rc = counted(ts, p, q.block, buf);
@@ -646,9 +628,9 @@ int32_t page_iter_line_joined(PageIter& it, const uint8_t*& text, PosRecord* pos
   return len;
 }
 
-int32_t page_iter_next_page(PageIter& it, PosRecord* pos, BufferRec* buf) {
+int32_t page_iter_next_page(TextState& ts, PageIter& it, PosRecord* pos, BufferRec* buf) {
   pos_from_iter(it, pos);
-  int32_t rc = it.dir > 0 ? pos_next_line(pos, buf) : pos_prev_line(pos, buf);
+  int32_t rc = it.dir > 0 ? pos_next_line(ts, pos, buf) : pos_prev_line(ts, pos, buf);
   if (rc) return rc;
-  return page_iter_init(it, it.dir, pos, buf);
+  return page_iter_init(ts, it, it.dir, pos, buf);
 }

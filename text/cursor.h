@@ -8,8 +8,8 @@
 // Every position of a buffer that must follow edits is linked into the
 // buffer's ring (buf_next/buf_prev); the edits move each of them.
 //
-// Transitional: these take no text record yet; each reads the installed one
-// (text_state()) once and hands it down to the store.
+// Each move and read works on the text record it is handed (text_state.h)
+// and hands it down to the store.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@
 #include "base/lstr.h"
 #include "text/buffer_rec.h"
 #include "text/store.h"
+
+struct TextState;
 
 struct PosRecord {
   int32_t handle;      // the record's own handle in the position table
@@ -59,20 +61,20 @@ bool pos_in_ring(const PosRecord* pos, const BufferRec* buf);
 
 // ---- moving: 0, or -2024/-2025 leaving the record unchanged, or a store error ----
 
-int32_t pos_top(PosRecord* pos, BufferRec* buf);
-int32_t pos_first_line(PosRecord* pos, BufferRec* buf);
-int32_t pos_last_line(PosRecord* pos, BufferRec* buf);
-int32_t pos_next_line(PosRecord* pos, BufferRec* buf);
-int32_t pos_prev_line(PosRecord* pos, BufferRec* buf);
+int32_t pos_top(TextState& ts, PosRecord* pos, BufferRec* buf);
+int32_t pos_first_line(TextState& ts, PosRecord* pos, BufferRec* buf);
+int32_t pos_last_line(TextState& ts, PosRecord* pos, BufferRec* buf);
+int32_t pos_next_line(TextState& ts, PosRecord* pos, BufferRec* buf);
+int32_t pos_prev_line(TextState& ts, PosRecord* pos, BufferRec* buf);
 // -2024 past the end, leaving the record on the last line with its number.
-int32_t pos_goto_line(int32_t line, PosRecord* pos, BufferRec* buf);
+int32_t pos_goto_line(TextState& ts, int32_t line, PosRecord* pos, BufferRec* buf);
 // The line containing a buffer byte offset; -2026 outside the text.
-int32_t pos_seek_offset(PosRecord* pos, int64_t offset);
+int32_t pos_seek_offset(TextState& ts, PosRecord* pos, int64_t offset);
 // A position as a point: its line's byte offset and the number of
 // zero-length lines directly above it at that offset.
-int32_t pos_get_point(int64_t& point, int32_t& zero_lines, PosRecord* pos);
+int32_t pos_get_point(TextState& ts, int64_t& point, int32_t& zero_lines, PosRecord* pos);
 // Back to a point; -2026 outside the text (the record goes to the last line).
-int32_t pos_goto_point(PosRecord* pos, int64_t point, int32_t zero_lines);
+int32_t pos_goto_point(TextState& ts, PosRecord* pos, int64_t point, int32_t zero_lines);
 // Copies block, offset, index, base and line number.
 void pos_copy_place(PosRecord* dst, const PosRecord* src);
 bool pos_same_place(const PosRecord* a, const PosRecord* b);
@@ -80,19 +82,19 @@ bool pos_same_place(const PosRecord* a, const PosRecord* b);
 int pos_compare(const PosRecord* a, const PosRecord* b);
 // Mode 0: stops (number unknown) at a block not counted and not in memory;
 // 1: counts every block up to the position; 2: also finds the last line.
-int32_t pos_line_number(PosRecord* pos, BufferRec* buf, int mode);
+int32_t pos_line_number(TextState& ts, PosRecord* pos, BufferRec* buf, int mode);
 // The number of the position's line in the file (the top-of-file line is 0):
 // the lines above it that end with an end of line, so that a line the load
 // held as several pieces counts once. Sets pos->line as pos_line_number does
 // (same modes); `line` is -1 when unknown.
-int32_t pos_file_line(PosRecord* pos, BufferRec* buf, int mode, int32_t& line);
+int32_t pos_file_line(TextState& ts, PosRecord* pos, BufferRec* buf, int mode, int32_t& line);
 // Makes the line counts of the blocks above a position known, about `budget`
 // bytes of text at a time, so that pos_line_number finds its number in mode 0
 // afterwards (a long count goes in slices between other work). 1 while
 // blocks are left, 0 when all are known, or a negative code.
-int32_t pos_count_above(const PosRecord* pos, BufferRec* buf, int64_t budget);
+int32_t pos_count_above(TextState& ts, const PosRecord* pos, BufferRec* buf, int64_t budget);
 // Number of lines of the buffer, the top-of-file line excluded.
-int32_t pos_count_lines(PosRecord* pos, BufferRec* buf, int32_t& total);
+int32_t pos_count_lines(TextState& ts, PosRecord* pos, BufferRec* buf, int32_t& total);
 
 // ---- reading ----
 
@@ -107,7 +109,7 @@ struct LineInfo {
 // (valid until the next store call); a negative code on failure; info, when given,
 // receives the line's flags and raw length. A line split
 // over two pages is joined (at most 1024 bytes).
-int32_t line_get_ptr(const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineInfo* info = nullptr);
+int32_t line_get_ptr(TextState& ts, const uint8_t*& text, PosRecord* pos, BufferRec* buf, LineInfo* info = nullptr);
 
 // The line reader's own state, held in the text state (text_state.h).
 // Invariant: join holds a line split over pages only from the line_get_ptr
@@ -116,28 +118,28 @@ struct CursorState {
   uint8_t join[kMaxLineBytes];
 };
 // Copies at most cap bytes; returns the full length or a negative code.
-int32_t line_get_text_n(char* out, int32_t cap, PosRecord* pos, BufferRec* buf);
-std::string line_get_string(PosRecord* pos, BufferRec* buf, LineInfo* info = nullptr);
+int32_t line_get_text_n(TextState& ts, char* out, int32_t cap, PosRecord* pos, BufferRec* buf);
+std::string line_get_string(TextState& ts, PosRecord* pos, BufferRec* buf, LineInfo* info = nullptr);
 // The line's text into a counted string of capacity 1024; its length or a negative code.
-int32_t line_get_text(LStr* out, PosRecord* pos, BufferRec* buf);
-int32_t line_get_flags(PosRecord* pos, BufferRec* buf);
-int32_t line_set_flags(uint16_t flags, PosRecord* pos, BufferRec* buf);
+int32_t line_get_text(TextState& ts, LStr* out, PosRecord* pos, BufferRec* buf);
+int32_t line_get_flags(TextState& ts, PosRecord* pos, BufferRec* buf);
+int32_t line_set_flags(TextState& ts, uint16_t flags, PosRecord* pos, BufferRec* buf);
 // The colour coder's state at the line's start (the flags' low 4 bits),
 // the other bits kept. The state follows from the text and is worked out
 // again after every edit, so it is no part of the history: no undo record.
 // A record here would be a step of its own after each undo that recoloured
 // lines, and the next undo would take back only that.
 inline constexpr uint16_t kLineColourState = 0x0f;
-int32_t line_set_colour_state(uint16_t state, PosRecord* pos, BufferRec* buf);
+int32_t line_set_colour_state(TextState& ts, uint16_t state, PosRecord* pos, BufferRec* buf);
 
 // ---- page iteration ----
 
-int32_t page_iter_init(PageIter& it, int dir, PosRecord* pos, BufferRec* buf);
+int32_t page_iter_init(TextState& ts, PageIter& it, int dir, PosRecord* pos, BufferRec* buf);
 // The current line's text and length without end-of-line bytes. Inline: it
 // runs once per line of every walk over a buffer.
-int32_t page_iter_line_joined(PageIter& it, const uint8_t*& text, PosRecord* pos, BufferRec* buf);
-inline int32_t page_iter_line(PageIter& it, const uint8_t*& text, PosRecord* pos, BufferRec* buf) {
-  if (it.cur == it.last && it.page->cont) return page_iter_line_joined(it, text, pos, buf);
+int32_t page_iter_line_joined(TextState& ts, PageIter& it, const uint8_t*& text, PosRecord* pos, BufferRec* buf);
+inline int32_t page_iter_line(TextState& ts, PageIter& it, const uint8_t*& text, PosRecord* pos, BufferRec* buf) {
+  if (it.cur == it.last && it.page->cont) return page_iter_line_joined(ts, it, text, pos, buf);
   int32_t len = it.cur->length;
   text = it.text;
   if (!buf->record_len) {
@@ -160,8 +162,8 @@ inline bool page_iter_advance(PageIter& it) {
 }
 // Moves the record to the iterator's line, steps it into the next page and
 // sets the iterator up there.
-int32_t page_iter_next_page(PageIter& it, PosRecord* pos, BufferRec* buf);
+int32_t page_iter_next_page(TextState& ts, PageIter& it, PosRecord* pos, BufferRec* buf);
 
 // Internal helper shared with the edits: the start of the line that ends at
 // the last entry of block b (whose base is given).
-int32_t pos_start_of_last_line(PosRecord* pos, int32_t b, int64_t base, BufferRec* buf);
+int32_t pos_start_of_last_line(TextState& ts, PosRecord* pos, int32_t b, int64_t base, BufferRec* buf);

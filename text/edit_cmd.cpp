@@ -140,7 +140,7 @@ void replace_current(TextState& ts, BufferRec* cb, BufferRec* nb) {
     do {
       p->buffer = cb;
       p->line = -1;
-      pos_first_line(p, cb);
+      pos_first_line(ts, p, cb);
       p->column = 0;
       p->row = view_shows_top_line(ts, p) ? p->line : p->line - 1;
       p = p->buf_next;
@@ -255,7 +255,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
   if (ErrorCode rc = buf_create_from_file(run.ts, &b, a)) return rc;
   if (exists) b->file_time = ft;
   if (whole && b->source_fd >= 0) {
-    if (ErrorCode rc = store_read_all(b, run.load_mode == 1)) {
+    if (ErrorCode rc = store_read_all(run.ts, b, run.load_mode == 1)) {
       buf_close(run.ts, b);
       return rc;
     }

@@ -453,8 +453,7 @@ void page_table_in_steps(const StoreState& s, Page* page, int64_t bytes, uint8_t
   count_terminated_lines(s, page, page->text, bytes, eol2, n, pos, truncated, width);
 }
 
-int64_t store_lazy_block_bytes(const BufferRec* buf) {
-  TextState& ts = text_state();
+int64_t store_lazy_block_bytes(TextState& ts, const BufferRec* buf) {
   return buf->record_len ? fixed_block_bytes(ts, buf->record_len) : store_page_size(ts.store);
 }
 
@@ -638,7 +637,7 @@ int32_t make_new_text(TextState& ts, BufferRec* buf, bool with_empty_line) {
 int32_t build_lazy_chain(TextState& ts, BufferRec* buf, int64_t size) {
   if (size == 0) return make_new_text(ts, buf, false);
   const int64_t tof = tof_fill_len(buf);
-  const int64_t per = store_lazy_block_bytes(buf);
+  const int64_t per = store_lazy_block_bytes(ts, buf);
   const int64_t n = (size + tof + per - 1) / per;
   if (n > INT32_MAX) return ERR_NOT_ENOUGH_MEMORY;
   int32_t first = -1;
@@ -658,7 +657,7 @@ int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect)
   int32_t rc = make_new_text(ts, buf, false);
   if (rc) return rc;
   PosRecord at{};
-  pos_top(&at, buf);
+  pos_top(ts, &at, buf);
   const int64_t chunk = store_page_size(ts.store);
   std::string scratch(static_cast<size_t>(chunk), '\0');
   uint8_t line[kMaxLineBytes + kTabWidth];
@@ -729,7 +728,7 @@ int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect)
 int32_t supply_final_eol(TextState& ts, BufferRec* buf) {
   PosRecord q{};
   q.buffer = buf;
-  int32_t rc = pos_last_line(&q, buf);
+  int32_t rc = pos_last_line(ts, &q, buf);
   if (rc) return rc;
   if (q.line <= 0 && q.index == 0 && q.block == buf->first_block) return 0;  // only the top-of-file line
   int64_t end = 0;
@@ -741,7 +740,7 @@ int32_t supply_final_eol(TextState& ts, BufferRec* buf) {
   buf->load_fixed_end = 1;
   const uint8_t* t = nullptr;
   LineInfo info;
-  int32_t len = line_get_ptr(t, &q, buf, &info);
+  int32_t len = line_get_ptr(ts, t, &q, buf, &info);
   if (len < 0) return len;
   const int32_t raw = info.raw;
   const bool two = buf->eol[0] != buf->eol[1];
@@ -792,8 +791,7 @@ int32_t end_chain_at_ctrlz(TextState& ts, BufferRec* buf, int32_t read) {
 
 }  // namespace
 
-ErrorResult store_read_all(BufferRec* buf, bool count) {
-  TextState& ts = text_state();
+ErrorResult store_read_all(TextState& ts, BufferRec* buf, bool count) {
   buf->no_reread = 1;
   int32_t rc = 0;
   for (int32_t b = buf->first_block; b >= 0; b = store_block(ts.store, b).next) {
@@ -821,8 +819,7 @@ ErrorResult store_read_all(BufferRec* buf, bool count) {
   return rc;
 }
 
-ErrorResult store_detach_source(BufferRec* buf) {
-  TextState& ts = text_state();
+ErrorResult store_detach_source(TextState& ts, BufferRec* buf) {
   if (buf->source_fd < 0) return 0;
   buf->no_reread = 1;
   for (int32_t b = buf->first_block; b >= 0; b = store_block(ts.store, b).next) {
@@ -858,7 +855,7 @@ ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const
     rc = make_new_text(ts, buf, true);
     // The position starts on the one empty line, never unplaced: typing
     // into a new buffer works from the first key.
-    if (!rc) rc = pos_first_line(pos, buf);
+    if (!rc) rc = pos_first_line(ts, pos, buf);
   } else {
     buf->load_state = 1;
     if (!opt.eol_given) buf->eol[0] = buf->eol[1] = '\n';
@@ -881,7 +878,7 @@ ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const
           ls.ctrlz_mode = ctrlz ? 2 : 0;
           ls.detect_eol = buf->record_len == 0 && !opt.eol_given;
           ls.raw = raw;
-          rc = store_read_all(buf, opt.mode == 1 || ctrlz || raw);
+          rc = store_read_all(ts, buf, opt.mode == 1 || ctrlz || raw);
         }
       }
     }
@@ -894,7 +891,7 @@ ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const
     }
     if (!rc) {
       ls.detect_eol = buf->record_len == 0 && !opt.eol_given && !expand && !opt.whole && !ctrlz;
-      rc = pos_first_line(pos, buf);
+      rc = pos_first_line(ts, pos, buf);
       ls.detect_eol = 0;
       // Only now is the end-of-line convention known.
       if (!rc && size > 0 && !raw && buf->record_len == 0)
@@ -907,7 +904,7 @@ ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const
       buf->record_len = 1;  // lines keep their end-of-line bytes as data from now on
     } else if (fix_last) {
       rc = supply_final_eol(ts, buf);
-      if (!rc) rc = pos_first_line(pos, buf);
+      if (!rc) rc = pos_first_line(ts, pos, buf);
     }
   }
   ls = StoreLoadState{};
@@ -931,7 +928,7 @@ namespace {
 bool only_in_source(TextState& ts, int32_t b, const BufferRec* buf) {
   const BlockEntry& e = store_block(ts.store, b);
   return b != buf->first_block && !(e.count & kCountInMemory) && store_loc_is_source(e.loc) &&
-         !store_block_lost(buf, b);
+         !store_block_lost(ts, buf, b);
 }
 
 constexpr int64_t kCountChunk = 1 << 20;
@@ -1081,8 +1078,7 @@ bool store_unread_source(TextState& ts, int32_t b) { return unread_source(ts, b)
 
 void store_shift_to_next(TextState& ts, int32_t b, int64_t r) { shift_range(ts, b, store_block(ts.store, b).next, r); }
 
-bool store_source_run(int32_t b, const BufferRec* buf, int64_t max_bytes, SourceRun& run) {
-  TextState& ts = text_state();
+bool store_source_run(TextState& ts, int32_t b, const BufferRec* buf, int64_t max_bytes, SourceRun& run) {
   if (b < 0 || buf->source_fd < 0 || buf->no_reread || !only_in_source(ts, b, buf)) return false;
   run.first = run.last = b;
   run.file_off = store_loc_source_offset(store_block(ts.store, b).loc);
@@ -1166,12 +1162,12 @@ int32_t store_count_unread(TextState& ts, int32_t b, BufferRec* buf, SourceStrea
   if (p < 0 || (store_block(ts.store, p).count & kCountLinesMask) == kCountUnknown)
     return 0;  // b's start may still move
   SourceRun run;
-  if (!store_source_run(b, buf, kCountChunk, run)) return 0;
+  if (!store_source_run(ts, b, buf, kCountChunk, run)) return 0;
   if (stream) {
     // The blocks that lie whole in the window read ahead.
     int64_t avail = 0;
     const uint8_t* s = stream->get(buf, run.file_off, store_block(ts.store, b).bytes, avail);
-    if (s && store_source_run(b, buf, avail, run)) return count_from_bytes(ts, b, buf, run, s);
+    if (s && store_source_run(ts, b, buf, avail, run)) return count_from_bytes(ts, b, buf, run, s);
   }
   std::vector<uint8_t>& s = ts.load.count_scan;
   if (s.size() < static_cast<size_t>(run.bytes + 64)) s.resize(static_cast<size_t>(run.bytes + 64));
@@ -1179,7 +1175,6 @@ int32_t store_count_unread(TextState& ts, int32_t b, BufferRec* buf, SourceStrea
   return count_from_bytes(ts, b, buf, run, s.data());
 }
 
-int32_t store_count_read(BufferRec* buf, const SourceRun& run, const uint8_t* bytes) {
-  TextState& ts = text_state();
+int32_t store_count_read(TextState& ts, BufferRec* buf, const SourceRun& run, const uint8_t* bytes) {
   return count_from_bytes(ts, run.first, buf, run, bytes);
 }

@@ -30,11 +30,11 @@ struct StoreLoadOptions {
 ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt);
 // Reads every block of the buffer into pages (counting them when asked) and
 // lets the source file go; pages then spill instead of being read again.
-ErrorResult store_read_all(BufferRec* buf, bool count);
+ErrorResult store_read_all(TextState& ts, BufferRec* buf, bool count);
 // Makes the buffer independent of its source file before it is overwritten.
-ErrorResult store_detach_source(BufferRec* buf);
+ErrorResult store_detach_source(TextState& ts, BufferRec* buf);
 // Text bytes of one lazily read block (the first covers the top-of-file line too).
-int64_t store_lazy_block_bytes(const BufferRec* buf);
+int64_t store_lazy_block_bytes(TextState& ts, const BufferRec* buf);
 
 // ---- unread text straight from the source file, without pages ----
 
@@ -49,7 +49,7 @@ struct SourceRun {
 };
 // The run starting at block b, at most max_bytes long (its first block
 // always); false when b does not start one.
-bool store_source_run(int32_t b, const BufferRec* buf, int64_t max_bytes, SourceRun& run);
+bool store_source_run(TextState& ts, int32_t b, const BufferRec* buf, int64_t max_bytes, SourceRun& run);
 // A block never read from its file, whose range may still move.
 bool store_unread_source(TextState& ts, int32_t b);
 // Moves the last r bytes of block b's file range to the start of the next
@@ -93,7 +93,7 @@ int32_t store_count_unread(TextState& ts, int32_t b, BufferRec* buf, SourceStrea
 // The same count from bytes already read: run as store_source_run gave it,
 // its bytes at `bytes`, readable 64 bytes past the run's end. Blocks from
 // run.first on are counted while they are unread and follow a counted one.
-int32_t store_count_read(BufferRec* buf, const SourceRun& run, const uint8_t* bytes);
+int32_t store_count_read(TextState& ts, BufferRec* buf, const SourceRun& run, const uint8_t* bytes);
 
 // ---- the loading's state (the text record's) ------------------------------
 

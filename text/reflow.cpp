@@ -156,7 +156,7 @@ ErrorCode reflow_lines(TextState& ts, PosRecord* begin, PosRecord* end, uint8_t 
   // Lines are counted first: inserting after the destination never changes
   // which lines are source lines.
   PosRecord s = *begin, e = *end;
-  if (pos_line_number(&s, buf, 1) < 0 || pos_line_number(&e, buf, 1) < 0) return ERR_INVALID_ARGUMENT;
+  if (pos_line_number(ts, &s, buf, 1) < 0 || pos_line_number(ts, &e, buf, 1) < 0) return ERR_INVALID_ARGUMENT;
   int32_t count = e.line - s.line + 1;
   if (count < 1) return 0;
   PosRecord src{}, dst{};
@@ -169,7 +169,7 @@ ErrorCode reflow_lines(TextState& ts, PosRecord* begin, PosRecord* end, uint8_t 
   int32_t cursor_line = -1, cursor_col = 0;
   if (cursor && cursor->buffer == buf) {
     PosRecord c = *cursor;
-    if (pos_line_number(&c, buf, 1) >= 0) cursor_line = c.line;
+    if (pos_line_number(ts, &c, buf, 1) >= 0) cursor_line = c.line;
     cursor_col = cursor->column;
   }
 
@@ -177,8 +177,8 @@ ErrorCode reflow_lines(TextState& ts, PosRecord* begin, PosRecord* end, uint8_t 
   r.start_line(buf->margins[2] - 1);
   ErrorCode rc = 0;
   for (int32_t n = 0; n < count && !rc; ++n) {
-    if (n > 0 && (rc = pos_next_line(&src, buf)) != 0) break;
-    std::string line = line_get_string(&src, buf);
+    if (n > 0 && (rc = pos_next_line(ts, &src, buf)) != 0) break;
+    std::string line = line_get_string(ts, &src, buf);
     if (block && static_cast<int32_t>(line.size()) > end->column + 1) line.resize(static_cast<size_t>(end->column + 1));
     int32_t at = 0;  // 0-based byte where the scan starts
     if (block && begin->column > 0) {

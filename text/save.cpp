@@ -252,7 +252,7 @@ class Writer {
       const BlockEntry& e = store_block(ts_.store, b);
       const int64_t lead = b == buf_->first_block ? tof : 0;
       ErrorCode rc = 0;
-      if (store_block_lost(buf_, b)) {
+      if (store_block_lost(ts_, buf_, b)) {
         if (run_len) rc = copy_source(run_off, run_len);
         run_len = 0;
         if (rc || (rc = leave_out(b))) return rc;
@@ -300,7 +300,7 @@ class Writer {
     SourceRun run;
     for (;;) {
       if (ErrorCode rc = copy_marked(b)) return rc;
-      if (!store_source_run(b, buf_, window_, run)) break;
+      if (!store_source_run(ts_, b, buf_, window_, run)) break;
       // 64 bytes to spare past the end for the scan's wide loads.
       scan_ = store_save_area(out_.ts().store, SaveArea::Read, static_cast<size_t>(run.bytes + 64));
       if (!scan_) return ERR_INSUFFICIENT_MEMORY;
@@ -364,7 +364,7 @@ class Writer {
         if (b < 0) break;
       }
       if (b == ordinary_until_) ordinary_until_ = -1;
-      if (store_block_lost(buf_, b)) {  // its text went with the changed source file
+      if (store_block_lost(ts_, buf_, b)) {  // its text went with the changed source file
         if (ErrorCode rc = leave_out(b)) return rc;
         skip_first = false;  // what follows starts on a line of its own
         b = store_block(ts_.store, b).next;
@@ -449,7 +449,7 @@ class Writer {
     for (; x >= 0 && x != buf_->first_block; x = store_block(ts_.store, x).next) {
       const BlockEntry& e = store_block(ts_.store, x);
       if (e.next < 0 || !(e.flags & kBlockNoBlankEnd) || (e.count & kCountInMemory) || !store_loc_is_source(e.loc) ||
-          (e.count & kCountLinesMask) == kCountUnknown || store_block_lost(buf_, x))
+          (e.count & kCountLinesMask) == kCountUnknown || store_block_lost(ts_, buf_, x))
         break;
       const int64_t o = store_loc_source_offset(e.loc);
       if (len == 0) off = o;
@@ -544,7 +544,7 @@ class Writer {
   // Appends the continued parts that follow in the next pages.
   ErrorCode join(std::string& s, int32_t b) {
     for (; b >= 0; b = store_block(ts_.store, b).next) {
-      if (store_block_lost(buf_, b)) {
+      if (store_block_lost(ts_, buf_, b)) {
         if (!skip_lost_) return ERR_READING_FILE;
         break;  // the line ends where its text is lost
       }
@@ -1028,7 +1028,7 @@ ErrorCode source_still_whole(TextState& ts, BufferRec* buf, const SaveCommand& s
   if (buf->source_fd >= 0) store_source_check(buf);
   // Text it read already speaks for itself: changed there, it is changed.
   if (buf->source_touched && buf->source_fd >= 0) store_source_verify_summed(ts, buf);
-  if (!sc.partial_ok && store_text_lost(buf)) return ERR_READING_FILE;
+  if (!sc.partial_ok && store_text_lost(ts, buf)) return ERR_READING_FILE;
   return buf->source_touched ? MSG_SOURCE_TOUCHED : 0;
 }
 
@@ -1269,11 +1269,11 @@ void apply_strips(TextState& ts, BufferRec* buf, const std::vector<StripEdit>& s
   PosRecord p{};
   p.line = -1;
   p.buffer = buf;
-  if (pos_first_line(&p, buf) != 0) return;
+  if (pos_first_line(ts, &p, buf) != 0) return;
   int32_t at = 1;
   for (const StripEdit& s : strips) {
     while (at < s.line) {
-      if (pos_next_line(&p, buf) != 0) return;
+      if (pos_next_line(ts, &p, buf) != 0) return;
       ++at;
     }
     if (line_replace_text(ts, s.text.data(), static_cast<int32_t>(s.text.size()), &p, buf) != 0) return;
@@ -1390,7 +1390,7 @@ ErrorResult buffers_detach_from(TextState& ts, const char* name) {
     if (b->source_fd >= 0 && ::fstat(b->source_fd, &bs) == 0 && bs.st_dev == st.st_dev && bs.st_ino == st.st_ino) {
       // A source that changed already is never read again: nothing to keep.
       if (store_source_check(b) == 0) {
-        if (ErrorCode rc = store_detach_source(b)) return rc;
+        if (ErrorCode rc = store_detach_source(ts, b)) return rc;
         b->source_name.clear();
       }
     }

@@ -77,17 +77,17 @@ int selection_verdict(TextState& ts, const SearchSelection& sel, int32_t d, int3
 bool is_word_byte(TextState& ts, uint8_t b) { return re_search(ts.search.word_regex, 1, &b, 1) > 0; }
 
 // 1-based byte column of the view's cursor in its line.
-int32_t cursor_byte_column(PosRecord* view) {
+int32_t cursor_byte_column(TextState& ts, PosRecord* view) {
   const uint8_t* text = nullptr;
-  int32_t len = line_get_ptr(text, view, view->buffer);
+  int32_t len = line_get_ptr(ts, text, view, view->buffer);
   if (len < 0) len = 0;
   return convert_column(text, len, view->column + 1, 'P');
 }
 
 // The view's cursor column (0-based display column) from a byte column.
-void set_view_column(PosRecord* view, int32_t byte_column) {
+void set_view_column(TextState& ts, PosRecord* view, int32_t byte_column) {
   const uint8_t* text = nullptr;
-  int32_t len = line_get_ptr(text, view, view->buffer);
+  int32_t len = line_get_ptr(ts, text, view, view->buffer);
   if (len < 0) len = 0;
   view->column = convert_column(text, len, byte_column, 'I') - 1;
 }
@@ -171,11 +171,12 @@ ErrorCode skip_unread(TextState& ts, const LStr* pat, bool regex, BufferRec* buf
   // An occurrence may straddle two reads.
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
   SourceRun run;
-  if (!store_source_run(store_block(ts.store, w.block).next, buf, kScanChunk, run)) return 0;  // nothing unread next
+  if (!store_source_run(ts, store_block(ts.store, w.block).next, buf, kScanChunk, run))
+    return 0;  // nothing unread next
   const int64_t start = block_start(ts, buf, w.block) + store_block(ts.store, w.block).bytes;
   int64_t base = start;  // buffer offset of the run
   int64_t keep = 0, file_end = -1, found = -1;
-  for (int32_t b = store_block(ts.store, w.block).next; found < 0 && store_source_run(b, buf, kScanChunk, run);
+  for (int32_t b = store_block(ts.store, w.block).next; found < 0 && store_source_run(ts, b, buf, kScanChunk, run);
        b = store_block(ts.store, run.last).next) {
     if (ui_break_pressed()) return ERR_COMMAND_CANCELLED;
     if (run.file_off != file_end) keep = 0;
@@ -185,7 +186,7 @@ ErrorCode skip_unread(TextState& ts, const LStr* pat, bool regex, BufferRec* buf
     // The bytes are here: their blocks are counted too, so that the line
     // found has its number and no later count reads them again. Counting
     // may move the start of a line that ends in the next run into that run.
-    store_count_read(buf, run, chunk.data() + keep);
+    store_count_read(ts, buf, run, chunk.data() + keep);
     run.bytes = 0;
     for (int32_t x = run.first;; x = store_block(ts.store, x).next) {
       run.bytes += store_block(ts.store, x).bytes;
@@ -207,7 +208,7 @@ ErrorCode skip_unread(TextState& ts, const LStr* pat, bool regex, BufferRec* buf
     std::memmove(chunk.data(), chunk.data() + chunk.size() - keep, static_cast<size_t>(keep));
   }
   if (found < 0 && base == start) return 0;  // nothing scanned
-  ErrorCode rc = pos_seek_offset(&w, found >= 0 ? found : base - 1);
+  ErrorCode rc = pos_seek_offset(ts, &w, found >= 0 ? found : base - 1);
   return rc ? rc : 1;
 }
 
@@ -230,7 +231,7 @@ ErrorCode skip_unread_back(TextState& ts, const LStr* pat, bool regex, BufferRec
   std::vector<uint8_t>& chunk = ts.search.scan_chunk;
   const int64_t keep_max = regex ? (chain ? chain - 1 : 0) : pat->len - 1;
   SourceRun one;
-  auto unread = [&](int32_t x) { return x >= 0 && x != buf->first_block && store_source_run(x, buf, 0, one); };
+  auto unread = [&](int32_t x) { return x >= 0 && x != buf->first_block && store_source_run(ts, x, buf, 0, one); };
   // Stepping onto this page's first line read the page before it (to see
   // whether its last line goes on here): that page is scanned from memory,
   // then the unread ones before it.
@@ -293,7 +294,7 @@ ErrorCode skip_unread_back(TextState& ts, const LStr* pat, bool regex, BufferRec
     keep = std::min(keep_max, static_cast<int64_t>(chunk.size()));
   }
   if (found < 0 && low == end) return 0;  // nothing scanned
-  ErrorCode rc = pos_seek_offset(&w, found >= 0 ? found : low);
+  ErrorCode rc = pos_seek_offset(ts, &w, found >= 0 ? found : low);
   return rc ? rc : 1;
 }
 
@@ -445,7 +446,7 @@ ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_col
       if (ErrorCode rc = check_selection(ts, sel)) return rc;
     }
     const uint8_t* text = nullptr;
-    int32_t len = line_get_ptr(text, &s.work, buf);
+    int32_t len = line_get_ptr(ts, text, &s.work, buf);
     if (len < 0) return len;
     int32_t c = s.search_fn(ts, col, pat, text, len);
     if (c < 0) return c;  // the matcher was stopped or ran out of memory
@@ -457,7 +458,7 @@ ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_col
           continue;
         }
       }
-      ErrorCode rc = s.line_step(&s.work, buf);
+      ErrorCode rc = s.line_step(ts, &s.work, buf);
       if (rc == ERR_BOTTOM_OF_FILE || rc == ERR_TOP_OF_FILE) return ERR_STRING_NOT_FOUND;
       if (rc != 0) return rc;
       s.work.row += dir;
@@ -500,7 +501,7 @@ ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_col
     s.match_column = c;
     s.cursor_column = cursor;
     s.cursor_offset = cursor - c;
-    if (!keep_cursor_column) set_view_column(view, cursor);
+    if (!keep_cursor_column) set_view_column(ts, view, cursor);
     return 0;
   }
 }
@@ -558,7 +559,7 @@ ErrorCode search_replace_match(TextState& ts, std::string_view replacement) {
   buf->redraw = 1;
   ts.curline.redraw |= 0xa020;
   LStrBuf<kSearchLineCap> line;
-  int32_t full = line_get_text_n(line.text, kSearchLineCap, &s.work, buf);
+  int32_t full = line_get_text_n(ts, line.text, kSearchLineCap, &s.work, buf);
   if (full < 0) return full;
   line.len = std::min(full, kSearchLineCap);
   const bool empty_match = s.match_length == 0;
@@ -611,7 +612,7 @@ SearchOutcome search_find(TextState& ts, std::string_view pattern, std::string_v
   if (ErrorCode rc = search_parse_options(ts, options)) return {rc, !(s.flags & kSearchFlagRcOnly)};
   if (pattern.empty()) return {0, false};
   line_flush_if(ts, view->buffer);
-  ErrorCode rc = search_start(ts, cursor_byte_column(view));
+  ErrorCode rc = search_start(ts, cursor_byte_column(ts, view));
   if (replacement != nullptr) {
     int32_t n = 0;
     while (rc == 0) {
@@ -620,7 +621,7 @@ SearchOutcome search_find(TextState& ts, std::string_view pattern, std::string_v
       ++n;
       rc = search_lines(ts, s.match_column + direction(ts), true);
     }
-    if (n > 0) set_view_column(view, s.cursor_column);
+    if (n > 0) set_view_column(ts, view, s.cursor_column);
     if (rc == ERR_STRING_NOT_FOUND) rc = 0;
     if (count != nullptr) *count = n;
   }
@@ -639,12 +640,12 @@ SearchOutcome search_repeat(TextState& ts, std::string_view options, int32_t sta
   int32_t start;
   if (start_column >= 0) {
     const uint8_t* text = nullptr;
-    int32_t len = line_get_ptr(text, view, view->buffer);
+    int32_t len = line_get_ptr(ts, text, view, view->buffer);
     start = convert_column(text, len < 0 ? 0 : len, start_column, 'P');
   } else if (direction(ts) > 0) {
-    start = cursor_byte_column(view) + (s.cursor_offset == 0 ? 1 : 0);
+    start = cursor_byte_column(ts, view) + (s.cursor_offset == 0 ? 1 : 0);
   } else {
-    start = cursor_byte_column(view) - s.cursor_offset - 1;
+    start = cursor_byte_column(ts, view) - s.cursor_offset - 1;
   }
   ErrorCode rc = search_start(ts, start);
   search_finish(ts);
@@ -745,7 +746,7 @@ ErrorCode search_match_info(TextState& ts, std::string_view option, int64_t* val
     if (view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
     int64_t point = 0;
     int32_t zero = 0;
-    if (ErrorCode rc = pos_get_point(point, zero, view)) return rc;
+    if (ErrorCode rc = pos_get_point(ts, point, zero, view)) return rc;
     int32_t col = s.match_column;
     if (option.size() == 2) {
       int g = group_of(option[1]);

@@ -49,7 +49,7 @@ struct TextState;
 
 using SearchLineFn = int32_t (*)(TextState& ts, int32_t start_column, const LStr* pattern, const uint8_t* text,
                                  int32_t length);
-using SearchStepFn = int32_t (*)(PosRecord* pos, BufferRec* buf);
+using SearchStepFn = int32_t (*)(TextState& ts, PosRecord* pos, BufferRec* buf);
 
 // ---- the selections (the text engine's own install these; each may stay
 // null). The break check of the built-ins is the macro runtime's

@@ -92,13 +92,13 @@ int32_t put_line(PosRecord* p, const std::string& s) {
 }
 
 // Number of lines from a to b (both included); -1 when b lies before a.
-int32_t count_lines(const PosRecord* a, const PosRecord* b) {
+int32_t count_lines(TextState& ts, const PosRecord* a, const PosRecord* b) {
   PosRecord w{};
   pos_copy_place(&w, a);
   w.buffer = a->buffer;
   int32_t n = 1;
   while (!same_line(&w, b)) {
-    if (pos_next_line(&w, a->buffer) != 0) return -1;
+    if (pos_next_line(ts, &w, a->buffer) != 0) return -1;
     ++n;
   }
   return n;
@@ -166,10 +166,10 @@ bool mark_remove(TextState& ts, PosRecord* q, const PosRecord* P, int32_t count,
   PosRecord a{};
   pos_copy_place(&a, P);
   a.buffer = buf;
-  if (pos_prev_line(&a, buf) != 0) return false;
+  if (pos_prev_line(ts, &a, buf) != 0) return false;
   pos_copy_place(q, &a);
   if (kind == kSelChar) {
-    std::string t = line_get_string(&a, buf);
+    std::string t = line_get_string(ts, &a, buf);
     int32_t c = width_of(t, buf) + ((s->begin->kind[2] & kSelExclusive) ? 1 : 0);
     q->column = std::min(c, kSelMaxColumn);
   }
@@ -221,20 +221,20 @@ struct CharSpan {
   int32_t mark_ec;
 };
 
-int32_t char_span(const SelectionMarks* s, PosRecord* e, CharSpan& sp) {
+int32_t char_span(TextState& ts, const SelectionMarks* s, PosRecord* e, CharSpan& sp) {
   BufferRec* b = s->begin->buffer;
   sp.mark_bc = s->begin->column;
   sp.mark_ec = s->end->column + ((s->begin->kind[2] & kSelExclusive) ? 0 : 1);
   pos_copy_place(e, s->end);
   e->buffer = b;
-  sp.ec = std::min(sp.mark_ec, width_of(line_get_string(e, b), b));
+  sp.ec = std::min(sp.mark_ec, width_of(line_get_string(ts, e, b), b));
   // Columns stop at 1023, and a line with tabs can be wider: an end at the
   // last column stands for the rest of its line, which no mark can reach.
-  if (sp.mark_ec >= kSelMaxColumn) sp.ec = width_of(line_get_string(e, b), b);
+  if (sp.mark_ec >= kSelMaxColumn) sp.ec = width_of(line_get_string(ts, e, b), b);
   PosRecord first{};
   pos_copy_place(&first, s->begin);
   first.buffer = b;
-  sp.bc = std::min(sp.mark_bc, width_of(line_get_string(&first, b), b));
+  sp.bc = std::min(sp.mark_bc, width_of(line_get_string(ts, &first, b), b));
   if (same_line(s->begin, e)) sp.ec = std::max(sp.ec, sp.bc);
   return 0;
 }
@@ -250,11 +250,10 @@ int32_t delete_lines(PosRecord* from, int32_t n, BufferRec* buf) {
 }
 
 // Inserts the pieces of a CHAR text at column c of p's line.
-int32_t insert_char_text(PosRecord* p, int32_t c, const std::vector<std::string>& pieces, PosRecord* end_out,
-                         int32_t& end_col) {
-  TextState& ts = text();
+int32_t insert_char_text(TextState& ts, PosRecord* p, int32_t c, const std::vector<std::string>& pieces,
+                         PosRecord* end_out, int32_t& end_col) {
   BufferRec* buf = p->buffer;
-  std::string line = line_get_string(p, buf);
+  std::string line = line_get_string(ts, p, buf);
   int32_t cb = col_to_byte(line, c, buf, true);
   std::string head = line.substr(0, static_cast<size_t>(cb)), tail = line.substr(static_cast<size_t>(cb));
   if (pieces.size() == 1) {
@@ -293,16 +292,16 @@ int32_t insert_char_text(PosRecord* p, int32_t c, const std::vector<std::string>
 
 // Inserts the rows of a BLOCK text at column c, one per line from w down,
 // adding lines past the end of the buffer; w is left on the last row.
-int32_t insert_block_rows(PosRecord* w, int32_t c, const std::vector<std::string>& text, BufferRec* buf) {
-  TextState& ts = sel_detail::text();
+int32_t insert_block_rows(TextState& ts, PosRecord* w, int32_t c, const std::vector<std::string>& text,
+                          BufferRec* buf) {
   int32_t rc = 0;
   for (size_t i = 0; i < text.size() && rc == 0; ++i) {
     if (i > 0) {
-      rc = pos_next_line(w, buf);
+      rc = pos_next_line(ts, w, buf);
       if (rc == ERR_BOTTOM_OF_FILE) rc = line_insert_text(ts, "", 0, w, buf);
       if (rc) break;
     }
-    std::string line = line_get_string(w, buf);
+    std::string line = line_get_string(ts, w, buf);
     int32_t cb = col_to_byte(line, c, buf, true);
     line.insert(static_cast<size_t>(cb), text[i]);
     rc = put_line(w, line);
@@ -313,17 +312,17 @@ int32_t insert_block_rows(PosRecord* w, int32_t c, const std::vector<std::string
 // Calls f(line text, position) for every line of a LINE or BLOCK selection,
 // writing the line back when f changed it.
 template <typename F>
-int32_t walk_lines(SelectionMarks* s, F f) {
+int32_t walk_lines(TextState& ts, SelectionMarks* s, F f) {
   BufferRec* buf = s->begin->buffer;
-  int32_t n = count_lines(s->begin, s->end);
+  int32_t n = count_lines(ts, s->begin, s->end);
   if (n < 0) return ERR_TEXT_NOT_SELECTED;
   RingPos w(s->begin, buf);
   for (int32_t i = 0; i < n; ++i) {
     if (i > 0) {
-      int32_t rc = pos_next_line(&w.p, buf);
+      int32_t rc = pos_next_line(ts, &w.p, buf);
       if (rc) return rc;
     }
-    std::string line = line_get_string(&w.p, buf);
+    std::string line = line_get_string(ts, &w.p, buf);
     std::string before = line;
     f(line, &w.p);
     if (line != before) {
@@ -341,7 +340,7 @@ int32_t walk_lines(SelectionMarks* s, F f) {
 void sel_install(TextState& ts) {
   ts.store_edit.mark_remove = mark_remove;
   ts.buffers.hooks.deselect_buffer = clear_buffer_hook;
-  ts.buffers.hooks.reextend_selection = [](TextState& t) { sel_update_active(view_current(t)); };
+  ts.buffers.hooks.reextend_selection = [](TextState& t) { sel_update_active(t, view_current(t)); };
   search_hooks(ts).selection = search_selection;
   search_hooks(ts).shift_marks = search_shift_marks;
 }
@@ -511,16 +510,16 @@ BufferRec* sel_buffer(const SelectionMarks* sel) { return is_set(sel) ? sel->beg
 // ---- following edits ----
 
 int32_t marks_adjust_columns(int32_t col, int32_t delta, int direction, PosRecord* pos, BufferRec* buf) {
+  TextState& ts = text();
   PosRecord to{};
   if (direction != 0) {
     pos_copy_place(&to, pos);
     to.buffer = buf;
-    int32_t rc = direction > 0 ? pos_next_line(&to, buf) : pos_prev_line(&to, buf);
+    int32_t rc = direction > 0 ? pos_next_line(ts, &to, buf) : pos_prev_line(ts, &to, buf);
     if (rc) return rc;
   }
   PosRecord* h = buf->pos_ring;
   if (!h) return 0;
-  TextState& ts = text();
   PosRecord* q = h;
   do {
     if (q->kind[0] && same_line(q, pos) && q != pos) {
@@ -557,12 +556,13 @@ int32_t sel_check_kind(const SelectionMarks* sel, uint8_t allowed) {
 }
 
 int32_t sel_text(const SelectionMarks* sel, std::vector<std::string>& out) {
+  TextState& ts = text();
   out.clear();
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
-  TabScope ts(buf);
-  int32_t n = count_lines(sel->begin, sel->end);
+  TabScope tabs(buf);
+  int32_t n = count_lines(ts, sel->begin, sel->end);
   if (n < 0) return ERR_TEXT_NOT_SELECTED;
   PosRecord w{};
   pos_copy_place(&w, sel->begin);
@@ -570,12 +570,12 @@ int32_t sel_text(const SelectionMarks* sel, std::vector<std::string>& out) {
   if (k == kSelChar) {
     PosRecord e{};
     CharSpan sp{};
-    char_span(sel, &e, sp);
-    n = count_lines(sel->begin, &e);
+    char_span(ts, sel, &e, sp);
+    n = count_lines(ts, sel->begin, &e);
   }
   for (int32_t i = 0; i < n; ++i) {
-    if (i > 0 && pos_next_line(&w, buf) != 0) break;
-    std::string line = line_get_string(&w, buf);
+    if (i > 0 && pos_next_line(ts, &w, buf) != 0) break;
+    std::string line = line_get_string(ts, &w, buf);
     if (k == kSelLine) {
       out.push_back(line);
     } else if (k == kSelBlock) {
@@ -586,7 +586,7 @@ int32_t sel_text(const SelectionMarks* sel, std::vector<std::string>& out) {
     } else {
       PosRecord e{};
       CharSpan sp{};
-      char_span(sel, &e, sp);
+      char_span(ts, sel, &e, sp);
       int32_t from = 0;
       if (i == 0) from = col_to_byte(line, sp.bc, buf, true);
       std::string piece = line.substr(static_cast<size_t>(from));
@@ -602,20 +602,21 @@ int32_t sel_text(const SelectionMarks* sel, std::vector<std::string>& out) {
 }
 
 int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
+  TextState& ts = text();
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
-  TabScope ts(buf);
-  line_flush_if(text(), buf);
+  TabScope tabs(buf);
+  line_flush_if(ts, buf);
   int32_t rc = 0;
   if (k == kSelLine) {
-    int32_t n = count_lines(sel->begin, sel->end);
+    int32_t n = count_lines(ts, sel->begin, sel->end);
     if (n < 0) return ERR_TEXT_NOT_SELECTED;
     RingPos w(sel->begin, buf);
     rc = delete_lines(&w.p, n, buf);
   } else if (k == kSelBlock) {
     int32_t bc = sel->begin->column, ec = sel->end->column;
-    rc = walk_lines(sel, [&](std::string& line, PosRecord*) {
+    rc = walk_lines(ts, sel, [&](std::string& line, PosRecord*) {
       if (width_of(line, buf) <= bc) return;
       int32_t b0 = col_to_byte(line, bc, buf, false);
       int32_t b1 = col_to_byte(line, ec + 1, buf, false);
@@ -629,7 +630,7 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
   } else {
     RingPos e(sel->end, buf);
     CharSpan sp{};
-    char_span(sel, &e.p, sp);
+    char_span(ts, sel, &e.p, sp);
     RingPos b(sel->begin, buf);
     const bool one_line = same_line(&b.p, &e.p);
     // The cursor goes where the selected text began, keeping its distance
@@ -644,7 +645,7 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
     if (cursor_in && same_line(cursor, &b.p) && cursor->column < sp.mark_bc) cursor_in = false;
     if (one_line) {
       if (sp.ec > sp.bc) {
-        std::string line = line_get_string(&b.p, buf);
+        std::string line = line_get_string(ts, &b.p, buf);
         std::string tail = line;
         int32_t hb = col_to_byte(line, sp.bc, buf, false);
         int32_t tb = std::max(col_to_byte(tail, sp.ec, buf, false), std::min<int32_t>(hb, tail.size()));
@@ -652,14 +653,14 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
         if (rc == 0) marks_adjust_columns(sp.bc, -(sp.ec - sp.bc), 0, &b.p, buf);
       }
     } else {
-      std::string first = line_get_string(&b.p, buf);
-      std::string last = line_get_string(&e.p, buf);
+      std::string first = line_get_string(ts, &b.p, buf);
+      std::string last = line_get_string(ts, &e.p, buf);
       int32_t hb = col_to_byte(first, sp.bc, buf, false);
       int32_t tb = col_to_byte(last, sp.ec, buf, false);
       std::string joined = first.substr(0, static_cast<size_t>(hb)) + last.substr(static_cast<size_t>(tb));
-      int32_t between = count_lines(&b.p, &e.p) - 2;
+      int32_t between = count_lines(ts, &b.p, &e.p) - 2;
       RingPos m(&b.p, buf);
-      rc = pos_next_line(&m.p, buf);
+      rc = pos_next_line(ts, &m.p, buf);
       if (rc == 0 && between > 0) rc = delete_lines(&m.p, between, buf);
       if (rc == 0) rc = marks_adjust_columns(sp.ec, sp.bc - sp.ec, -1, &e.p, buf);
       if (rc == 0) rc = put_line(&b.p, joined);
@@ -675,13 +676,14 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
 }
 
 int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
+  TextState& ts = text();
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   if (on_top(cursor) && k != kSelLine) return ERR_SOURCE_DESTINATION_CONFLICT;
   BufferRec* sbuf = sel->begin->buffer;
   BufferRec* dbuf = cursor->buffer;
-  line_flush_if(text(), sbuf);
-  line_flush_if(text(), dbuf);
+  line_flush_if(ts, sbuf);
+  line_flush_if(ts, dbuf);
   if (sbuf == dbuf) {
     if (k == kSelLine && pos_compare(cursor, sel->begin) >= 0 && pos_compare(cursor, sel->end) < 0)
       return ERR_SOURCE_DESTINATION_CONFLICT;
@@ -697,7 +699,7 @@ int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
   std::vector<std::string> text;
   int32_t rc = k == kSelLine ? 0 : sel_text(sel, text);
   if (rc) return rc;
-  TabScope ts(dbuf);
+  TabScope tabs(dbuf);
   RingPos at(cursor, dbuf);
   uint8_t tracking = cursor->kind[0];
   cursor->kind[0] = 0;  // the cursor stays before the copy
@@ -711,8 +713,8 @@ int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
     PosRecord end{};
     end.buffer = dbuf;
     int32_t end_col = 0;
-    rc = insert_char_text(&at.p, c, text, &end, end_col);
-    if (rc == 0 && !char_marks_hold(c, end_col, width_of(line_get_string(&end, dbuf), dbuf))) {
+    rc = insert_char_text(ts, &at.p, c, text, &end, end_col);
+    if (rc == 0 && !char_marks_hold(c, end_col, width_of(line_get_string(ts, &end, dbuf), dbuf))) {
       sel_clear(sel);  // a copy the marks cannot hold stays unselected
     } else if (rc == 0) {
       bool excl = sel->begin->kind[2] & kSelExclusive;
@@ -721,7 +723,7 @@ int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
   } else {
     int32_t width = sel->end->column - sel->begin->column + 1;
     RingPos w(cursor, dbuf);
-    rc = insert_block_rows(&w.p, c, text, dbuf);
+    rc = insert_block_rows(ts, &w.p, c, text, dbuf);
     if (rc == 0) set_marks(sel, kSelBlock, &at.p, c, &w.p, c + width - 1);
   }
   cursor->kind[0] = tracking;
@@ -745,21 +747,22 @@ bool ends_pair(const PosRecord* q) {
 // Places the carried marks again by bytes: a tab between them and the edit
 // absorbs or grows by what the edit changed, so their display columns would
 // no longer stand over the same text.
-void place_by_bytes(const std::vector<Carried>& carried, int32_t from, BufferRec* buf) {
-  for (const Carried& m : carried) m.q->column = col_at(line_get_string(m.q, buf), {from + m.at.byte, m.at.extra}, buf);
+void place_by_bytes(TextState& ts, const std::vector<Carried>& carried, int32_t from, BufferRec* buf) {
+  for (const Carried& m : carried)
+    m.q->column = col_at(line_get_string(ts, m.q, buf), {from + m.at.byte, m.at.extra}, buf);
 }
 
 // Moving CHAR text within its buffer: the copy to the cursor, then the
 // deletion of the source (src, a duplicate of sel).
-int32_t move_chars(SelectionMarks* sel, SelectionMarks* src, PosRecord* cursor) {
+int32_t move_chars(TextState& ts, SelectionMarks* sel, SelectionMarks* src, PosRecord* cursor) {
   BufferRec* buf = cursor->buffer;
-  TabScope ts(buf);
+  TabScope tabs(buf);
   line_flush_if(text(), buf);
   std::vector<std::string> pieces;
   int32_t rc = sel_text(sel, pieces);
   if (rc) return rc;
   // The source's marks right of the cursor go with the text after it.
-  std::string line = line_get_string(cursor, buf);
+  std::string line = line_get_string(ts, cursor, buf);
   const int32_t c = cursor->column;
   const int32_t cb = col_to_byte(line, c, buf, true);
   std::vector<Carried> carried;
@@ -774,22 +777,22 @@ int32_t move_chars(SelectionMarks* sel, SelectionMarks* src, PosRecord* cursor) 
   int32_t after_copy = cb;
   if (pieces.size() == 1) after_copy += static_cast<int32_t>(pieces[0].size());
   if (pieces.size() > 1) after_copy = static_cast<int32_t>(pieces.back().size());
-  place_by_bytes(carried, after_copy, buf);
+  place_by_bytes(ts, carried, after_copy, buf);
 
   // The copy and the cursor right of the source on its last line go with
   // the text after it, which joins the source's first line.
   carried.clear();
   PosRecord e{};
   CharSpan sp{};
-  char_span(src, &e, sp);
+  char_span(ts, src, &e, sp);
   PosRecord first_at{};
   pos_copy_place(&first_at, src->begin);
   first_at.buffer = buf;
   const bool one_line = same_line(&first_at, &e);
   int32_t hb = 0;
   if (!one_line || sp.ec > sp.bc) {
-    std::string first = line_get_string(&first_at, buf);
-    std::string last = one_line ? first : line_get_string(&e, buf);
+    std::string first = line_get_string(ts, &first_at, buf);
+    std::string last = one_line ? first : line_get_string(ts, &e, buf);
     hb = col_to_byte(first, sp.bc, buf, false);
     int32_t tb = col_to_byte(last, sp.ec, buf, false);
     if (one_line) tb = std::max(tb, std::min<int32_t>(hb, static_cast<int32_t>(last.size())));
@@ -803,13 +806,14 @@ int32_t move_chars(SelectionMarks* sel, SelectionMarks* src, PosRecord* cursor) 
     }
   }
   rc = sel_delete(src, cursor);
-  if (rc == 0) place_by_bytes(carried, hb, buf);
+  if (rc == 0) place_by_bytes(ts, carried, hb, buf);
   return rc;
 }
 
 }  // namespace
 
 int32_t sel_move_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
+  TextState& ts = text();
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   if (on_top(cursor) && k != kSelLine) return ERR_SOURCE_DESTINATION_CONFLICT;
@@ -831,10 +835,10 @@ int32_t sel_move_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
     sel_free(dup);
     if (rc) return rc;
     // Reinsert through a scratch selection holding the text: insert at cursor.
-    TabScope ts(sbuf);
+    TabScope tabs(sbuf);
     RingPos w(cursor, sbuf);
     int32_t c = cursor->column;
-    rc = insert_block_rows(&w.p, c, text, sbuf);
+    rc = insert_block_rows(ts, &w.p, c, text, sbuf);
     if (rc == 0) set_marks(sel, kSelBlock, cursor, c, &w.p, c + ec - bc);
     return rc;
   }
@@ -842,7 +846,7 @@ int32_t sel_move_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
   if (!dup) return ERR_TOO_MANY_SELECTIONS;
   int32_t rc = 0;
   if (k == kSelChar && sbuf == cursor->buffer) {
-    rc = move_chars(sel, dup, cursor);
+    rc = move_chars(ts, sel, dup, cursor);
   } else {
     rc = sel_copy_to_cursor(sel, cursor);
     if (rc == 0) rc = sel_delete(dup, cursor);
@@ -852,20 +856,21 @@ int32_t sel_move_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
 }
 
 int32_t sel_fill(SelectionMarks* sel, uint8_t fill) {
+  TextState& ts = text();
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
-  TabScope ts(buf);
-  line_flush_if(text(), buf);
+  TabScope tabs(buf);
+  line_flush_if(ts, buf);
   if (k == kSelChar) {
     PosRecord e{};
     CharSpan sp{};
-    char_span(sel, &e, sp);
-    int32_t n = count_lines(sel->begin, &e);
+    char_span(ts, sel, &e, sp);
+    int32_t n = count_lines(ts, sel->begin, &e);
     RingPos w(sel->begin, buf);
     for (int32_t i = 0; i < n; ++i) {
-      if (i > 0 && pos_next_line(&w.p, buf) != 0) break;
-      std::string line = line_get_string(&w.p, buf);
+      if (i > 0 && pos_next_line(ts, &w.p, buf) != 0) break;
+      std::string line = line_get_string(ts, &w.p, buf);
       int32_t from = i == 0 ? sp.bc : 0;
       int32_t to = i == n - 1 ? sp.ec : width_of(line, buf);
       if (to <= from) continue;
@@ -879,7 +884,7 @@ int32_t sel_fill(SelectionMarks* sel, uint8_t fill) {
     return 0;
   }
   int32_t bc = sel->begin->column, ec = sel->end->column;
-  return walk_lines(sel, [&](std::string& line, PosRecord*) {
+  return walk_lines(ts, sel, [&](std::string& line, PosRecord*) {
     int32_t from = k == kSelLine ? 0 : bc;
     int32_t to = k == kSelLine ? width_of(line, buf) : std::min(ec + 1, kSelMaxColumn + 1);
     if (!buf->record_len) to = std::min(to, kSelMaxColumn);  // never past column 1023
@@ -892,11 +897,12 @@ int32_t sel_fill(SelectionMarks* sel, uint8_t fill) {
 }
 
 int32_t sel_shift(SelectionMarks* sel, int dir) {
+  TextState& ts = text();
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
-  TabScope ts(buf);
-  line_flush_if(text(), buf);
+  TabScope tabs(buf);
+  line_flush_if(ts, buf);
   int32_t col = k == kSelBlock ? sel->begin->column : 0;
   // A CHAR selection ending at column 0 of a later line (exclusive) leaves that line out.
   SelectionMarks* s = sel;
@@ -908,12 +914,12 @@ int32_t sel_shift(SelectionMarks* sel, int dir) {
     PosRecord up{};
     pos_copy_place(&up, sel->end);
     up.buffer = buf;
-    if (pos_prev_line(&up, buf) == 0) {
+    if (pos_prev_line(ts, &up, buf) == 0) {
       pos_copy_place(sel->end, &up);
       moved_end = true;
     }
   }
-  int32_t rc = walk_lines(s, [&](std::string& line, PosRecord*) {
+  int32_t rc = walk_lines(ts, s, [&](std::string& line, PosRecord*) {
     if (dir < 0) {
       if (width_of(line, buf) <= col) return;
       int32_t b0 = col_to_byte(line, col, buf, false);
@@ -929,20 +935,21 @@ int32_t sel_shift(SelectionMarks* sel, int dir) {
     PosRecord down{};
     pos_copy_place(&down, sel->end);
     down.buffer = buf;
-    if (pos_next_line(&down, buf) == 0) pos_copy_place(sel->end, &down);
+    if (pos_next_line(ts, &down, buf) == 0) pos_copy_place(sel->end, &down);
     sel->end->column = saved_end.column;
   }
   return rc;
 }
 
 int32_t sel_change_case(SelectionMarks* sel, char mode) {
+  TextState& ts = text();
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   if (mode != 'U' && mode != 'L' && mode != 'T') return ERR_INVALID_ARGUMENT;
   const auto how = static_cast<CaseChange>(mode);
   BufferRec* buf = sel->begin->buffer;
-  TabScope ts(buf);
-  line_flush_if(text(), buf);
+  TabScope tabs(buf);
+  line_flush_if(ts, buf);
   // Tabs are not letters: a tab at either edge is simply taken along.
   auto convert_cols = [&](std::string& line, int32_t from, int32_t to) {
     int32_t w = width_of(line, buf);
@@ -956,12 +963,12 @@ int32_t sel_change_case(SelectionMarks* sel, char mode) {
   if (k == kSelChar) {
     PosRecord e{};
     CharSpan sp{};
-    char_span(sel, &e, sp);
-    int32_t n = count_lines(sel->begin, &e);
+    char_span(ts, sel, &e, sp);
+    int32_t n = count_lines(ts, sel->begin, &e);
     RingPos w(sel->begin, buf);
     for (int32_t i = 0; i < n; ++i) {
-      if (i > 0 && pos_next_line(&w.p, buf) != 0) break;
-      std::string line = line_get_string(&w.p, buf);
+      if (i > 0 && pos_next_line(ts, &w.p, buf) != 0) break;
+      std::string line = line_get_string(ts, &w.p, buf);
       std::string before = line;
       convert_cols(line, i == 0 ? sp.bc : 0, i == n - 1 ? sp.ec : width_of(line, buf));
       if (line != before) {
@@ -972,7 +979,7 @@ int32_t sel_change_case(SelectionMarks* sel, char mode) {
     return 0;
   }
   int32_t bc = sel->begin->column, ec = sel->end->column;
-  return walk_lines(sel, [&](std::string& line, PosRecord*) {
+  return walk_lines(ts, sel, [&](std::string& line, PosRecord*) {
     if (k == kSelLine)
       convert_cols(line, 0, width_of(line, buf));
     else

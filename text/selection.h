@@ -148,11 +148,11 @@ void sel_shutdown();
 int32_t sel_handle(const SelectionMarks* sel);
 bool sel_single(const SelectionMarks* sel);
 // The selection the display shows and the built-ins default to.
-void sel_make_active(SelectionMarks* sel);
+void sel_make_active(TextState& ts, SelectionMarks* sel);
 // When the active selection follows the cursor (mark flag 4) and lies in the
 // view's buffer, it is extended to the view; when its marks come out where
 // they were, the redraw bits are left as they were.
-void sel_update_active(PosRecord* view);
+void sel_update_active(TextState& ts, PosRecord* view);
 // Mark flags 4 become 2 (flag 8 kept): the selection no longer follows.
 void sel_stop_following(SelectionMarks* sel);
 // The options of the select built-ins: follow the cursor ("C"), flag 8
@@ -163,7 +163,7 @@ void sel_set_options(SelectionMarks* sel, bool follow, bool p_flag, bool inclusi
 void sel_place_single(SelectionMarks* sel, uint8_t kind, const PosRecord* view);
 // A new kind for a set selection (-3015 when nothing is selected); narrow
 // (NBLOCK) takes one column off the larger mark column when they differ.
-int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow);
+int32_t sel_set_kind(TextState& ts, SelectionMarks* sel, uint8_t kind, bool narrow);
 
 // The current window's view goes to the begin (or end) mark, showing the
 // selection's buffer first when it is another; LINE selections keep the
@@ -178,10 +178,10 @@ int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view);
 // of the buffer are added); with blank_source its old columns become blanks
 // first where they are not overwritten. The selection covers the copy
 // afterwards. -2018 for another kind, -2015 on the top-of-file line.
-int32_t block_overlay(SelectionMarks* sel, PosRecord* cursor, bool blank_source);
+int32_t block_overlay(TextState& ts, SelectionMarks* sel, PosRecord* cursor, bool blank_source);
 
 // The clipboard text of a selection: LINE every line and a line feed;
 // BLOCK each line's columns (tabs kept) and a line feed; CHAR the stream,
 // with no line feed after its last line.
-int32_t sel_clip_size(const SelectionMarks* sel, int64_t* bytes, int32_t* lines);
-int32_t sel_clip_text(const SelectionMarks* sel, std::string& out, int64_t size);
+int32_t sel_clip_size(TextState& ts, const SelectionMarks* sel, int64_t* bytes, int32_t* lines);
+int32_t sel_clip_text(TextState& ts, const SelectionMarks* sel, std::string& out, int64_t size);

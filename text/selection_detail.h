@@ -68,7 +68,7 @@ int32_t col_at(const std::string& s, ByteAt at, const BufferRec* b);
 bool char_marks_hold(int32_t bc, int32_t ec, int32_t width);
 int32_t put_line(PosRecord* p, const std::string& s);
 // Lines from a to b, both included; -1 when b lies before a.
-int32_t count_lines(const PosRecord* a, const PosRecord* b);
+int32_t count_lines(TextState& ts, const PosRecord* a, const PosRecord* b);
 void link_marks(SelectionMarks* s, BufferRec* b);
 void unlink_marks(SelectionMarks* s);
 // Puts the selection over [b, e] with the given columns, keeping its state

@@ -36,26 +36,27 @@ int32_t sel_handle(const SelectionMarks* sel) { return sel ? sel->begin->handle 
 
 bool sel_single(const SelectionMarks* sel) { return sel && single(sel); }
 
-void sel_make_active(SelectionMarks* sel) {
-  if (!sel || sel == active()) return;
-  if (SelectionMarks* old = active(); old && is_set(old) && old->begin->buffer) old->begin->buffer->redraw = 1;
-  active() = sel;
+void sel_make_active(TextState& ts, SelectionMarks* sel) {
+  if (!sel || sel == ts.selection.active) return;
+  if (SelectionMarks* old = ts.selection.active; old && is_set(old) && old->begin->buffer)
+    old->begin->buffer->redraw = 1;
+  ts.selection.active = sel;
   if (is_set(sel)) sel->begin->buffer->redraw = 1;
-  redraw_bits(text_state()) |= kRedrawOthers | kRedrawWindow;
+  redraw_bits(ts) |= kRedrawOthers | kRedrawWindow;
 }
 
-void sel_update_active(PosRecord* view) {
-  SelectionMarks* s = active();
+void sel_update_active(TextState& ts, PosRecord* view) {
+  SelectionMarks* s = ts.selection.active;
   if (!is_set(s) || !(s->begin->kind[3] & kMarkFollow)) return;
   if (!view || view->buffer != s->begin->buffer || view->row < 0) return;
-  const uint32_t saved_bits = redraw_bits(text_state());
-  const bool differed = sel_changed_since_saved(undo_log());
+  const uint32_t saved_bits = redraw_bits(ts);
+  const bool differed = sel_changed_since_saved(ts.undo);
   const PosRecord b = *s->begin, e = *s->end;
   if (sel_extend(s, s->begin->kind[1], view) != 0) return;
-  if (!differed) sel_save_copy(undo_log());
+  if (!differed) sel_save_copy(ts);
   if (pos_same_place(&b, s->begin) && pos_same_place(&e, s->end) && b.column == s->begin->column &&
       e.column == s->end->column)
-    redraw_bits(text_state()) = saved_bits;  // nothing moved: no redraw
+    redraw_bits(ts) = saved_bits;  // nothing moved: no redraw
 }
 
 void sel_stop_following(SelectionMarks* sel) {
@@ -80,7 +81,7 @@ void sel_place_single(SelectionMarks* sel, uint8_t kind, const PosRecord* view) 
   sel->begin->display[0] = view->display[0];
 }
 
-int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow) {
+int32_t sel_set_kind(TextState& ts, SelectionMarks* sel, uint8_t kind, bool narrow) {
   if (!is_set(sel)) return ERR_INVALID_ARGUMENT;
   if (narrow && !single(sel) && sel->begin->column != sel->end->column) {
     PosRecord* hi = sel->begin->column > sel->end->column ? sel->begin : sel->end;
@@ -89,7 +90,7 @@ int32_t sel_set_kind(SelectionMarks* sel, uint8_t kind, bool narrow) {
   sel->begin->kind[1] = kind;
   sel->begin->kind[0] = sel->end->kind[0] = kind & kSelChar;
   sel->begin->buffer->redraw = 1;
-  redraw_bits(text_state()) |= kRedrawOthers | kRedrawWindow;
+  redraw_bits(ts) |= kRedrawOthers | kRedrawWindow;
   return 0;
 }
 
@@ -123,7 +124,7 @@ int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view) {
   if (found.match_column < 1 || !view || !view->buffer || on_top(view)) return 0;
   BufferRec* b = view->buffer;
   TabScope tabs(b);
-  const std::string line = line_get_string(view, b);
+  const std::string line = line_get_string(ts, view, b);
   const int32_t first = found.match_column - 1;
   const int32_t after = first + std::max(found.match_length, 0);
   const int32_t first_col = byte_to_col(line, first, b), after_col = byte_to_col(line, after, b);
@@ -166,12 +167,11 @@ void blank_cols(std::string& line, int32_t bc, int32_t ec, const BufferRec* b) {
 
 }  // namespace
 
-int32_t block_overlay(SelectionMarks* sel, PosRecord* cursor, bool blank_source) {
+int32_t block_overlay(TextState& ts, SelectionMarks* sel, PosRecord* cursor, bool blank_source) {
   if (sel_kind(sel) != kSelBlock) return sel_check_kind(sel, kSelBlock);
   if (on_top(cursor)) return ERR_SOURCE_DESTINATION_CONFLICT;
   BufferRec* sbuf = sel->begin->buffer;
   BufferRec* dbuf = cursor->buffer;
-  TextState& ts = text_state();
   line_flush_if(ts, sbuf);
   line_flush_if(ts, dbuf);
   // Every row is read first, so overlapping source lines are never read
@@ -186,7 +186,7 @@ int32_t block_overlay(SelectionMarks* sel, PosRecord* cursor, bool blank_source)
   RingPos top(cursor, dbuf);
   RingPos dw(cursor, dbuf);
   for (int32_t i = 1; i < n; ++i) {  // the destination lines, appended past the end
-    rc = pos_next_line(&dw.p, dbuf);
+    rc = pos_next_line(ts, &dw.p, dbuf);
     if (rc == ERR_BOTTOM_OF_FILE) rc = line_insert_text(ts, "", 0, &dw.p, dbuf);
     if (rc) return rc;
   }
@@ -201,7 +201,7 @@ int32_t block_overlay(SelectionMarks* sel, PosRecord* cursor, bool blank_source)
   }
   for (int32_t k = 0; k < n && rc == 0; ++k) {
     const std::string& row = rows[static_cast<size_t>(bottom_up ? n - 1 - k : k)];
-    std::string line = line_get_string(&dw.p, dbuf);
+    std::string line = line_get_string(ts, &dw.p, dbuf);
     if (same && same_line(&dw.p, &sw.p)) {  // one line edit: the source goes first
       if (blank_source) blank_cols(line, bc, ec, dbuf);
       overlay_row(line, c, width, row, dbuf);
@@ -210,20 +210,20 @@ int32_t block_overlay(SelectionMarks* sel, PosRecord* cursor, bool blank_source)
       overlay_row(line, c, width, row, dbuf);
       rc = put_line(&dw.p, line);
       if (rc == 0 && blank_source) {
-        std::string src = line_get_string(&sw.p, sbuf);
+        std::string src = line_get_string(ts, &sw.p, sbuf);
         const std::string before = src;
         blank_cols(src, bc, ec, sbuf);
         if (src != before) rc = put_line(&sw.p, src);
       }
     }
     if (rc || k + 1 == n) break;
-    rc = bottom_up ? pos_prev_line(&dw.p, dbuf) : pos_next_line(&dw.p, dbuf);
-    if (rc == 0) rc = bottom_up ? pos_prev_line(&sw.p, sbuf) : pos_next_line(&sw.p, sbuf);
+    rc = bottom_up ? pos_prev_line(ts, &dw.p, dbuf) : pos_next_line(ts, &dw.p, dbuf);
+    if (rc == 0) rc = bottom_up ? pos_prev_line(ts, &sw.p, sbuf) : pos_next_line(ts, &sw.p, sbuf);
   }
   if (rc) return rc;
   RingPos last(&top.p, dbuf);
   for (int32_t i = 1; i < n; ++i)
-    if (pos_next_line(&last.p, dbuf) != 0) break;
+    if (pos_next_line(ts, &last.p, dbuf) != 0) break;
   set_marks(sel, kSelBlock, &top.p, c, &last.p, c + width - 1);
   return 0;
 }
@@ -253,12 +253,12 @@ int32_t byte_after(const std::string& line, int32_t col, const BufferRec* b) {
 // Walks the clipboard text of a selection piece by piece: each line's part
 // and whether a line feed follows it.
 template <typename Sink>
-int32_t clip_walk(const SelectionMarks* sel, Sink sink) {
+int32_t clip_walk(TextState& ts, const SelectionMarks* sel, Sink sink) {
   const uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* b = sel->begin->buffer;
-  TabScope ts(b);
-  const int32_t n = count_lines(sel->begin, sel->end);
+  TabScope tabs(b);
+  const int32_t n = count_lines(ts, sel->begin, sel->end);
   if (n < 0) return ERR_TEXT_NOT_SELECTED;
   PosRecord w{};
   pos_copy_place(&w, sel->begin);
@@ -267,10 +267,10 @@ int32_t clip_walk(const SelectionMarks* sel, Sink sink) {
   const int32_t ec = sel->end->column + ((k == kSelChar && !(sel->begin->kind[2] & kSelExclusive)) ? 1 : 0);
   for (int32_t i = 0; i < n; ++i) {
     if (i > 0) {
-      int32_t rc = pos_next_line(&w, b);
+      int32_t rc = pos_next_line(ts, &w, b);
       if (rc) return rc;
     }
-    const std::string line = line_get_string(&w, b);
+    const std::string line = line_get_string(ts, &w, b);
     const int32_t len = static_cast<int32_t>(line.size());
     std::string_view v(line);
     if (k == kSelLine) {
@@ -295,10 +295,10 @@ int32_t clip_walk(const SelectionMarks* sel, Sink sink) {
 
 }  // namespace
 
-int32_t sel_clip_size(const SelectionMarks* sel, int64_t* bytes, int32_t* lines) {
+int32_t sel_clip_size(TextState& ts, const SelectionMarks* sel, int64_t* bytes, int32_t* lines) {
   int64_t n = 0;
   int32_t l = 0;
-  const int32_t rc = clip_walk(sel, [&](std::string_view piece, bool lf) {
+  const int32_t rc = clip_walk(ts, sel, [&](std::string_view piece, bool lf) {
     n += static_cast<int64_t>(piece.size()) + (lf ? 1 : 0);
     ++l;
   });
@@ -307,10 +307,10 @@ int32_t sel_clip_size(const SelectionMarks* sel, int64_t* bytes, int32_t* lines)
   return rc;
 }
 
-int32_t sel_clip_text(const SelectionMarks* sel, std::string& out, int64_t size) {
+int32_t sel_clip_text(TextState& ts, const SelectionMarks* sel, std::string& out, int64_t size) {
   out.clear();
   out.reserve(static_cast<size_t>(size));
-  return clip_walk(sel, [&](std::string_view piece, bool lf) {
+  return clip_walk(ts, sel, [&](std::string_view piece, bool lf) {
     out.append(piece);
     if (lf) out.push_back('\n');
   });

@@ -131,14 +131,15 @@ int key_compare(const Table& t, const Entry& a, const Entry& b, const SortOption
 }
 
 // Reads the lines begin..end into the table. 0, -2080, -2029 or a store error.
-ErrorCode read_lines(Table& t, PosRecord* begin, PosRecord* end, const SortOptions& opt, BufferRec* buf) {
-  const TabStops ts = tab_stops_of(buf);
+ErrorCode read_lines(TextState& ts, Table& t, PosRecord* begin, PosRecord* end, const SortOptions& opt,
+                     BufferRec* buf) {
+  const TabStops stops = tab_stops_of(buf);
   PosRecord p = *begin;
   p.buf_next = p.buf_prev = nullptr;  // a private walker, not in the ring
   LStrLine expanded;
   for (;;) {
     const uint8_t* text = nullptr;
-    int32_t len = line_get_ptr(text, &p, buf);
+    int32_t len = line_get_ptr(ts, text, &p, buf);
     if (len < 0) return len;
     Entry e{};
     e.text = t.bytes.n;
@@ -147,7 +148,7 @@ ErrorCode read_lines(Table& t, PosRecord* begin, PosRecord* end, const SortOptio
     bool tabs = std::memchr(text, '\t', static_cast<size_t>(len)) != nullptr;
     if (tabs) {
       expanded.len = 0;
-      tab_expand_range(expanded, LSTR_CAP_LINE, full, 1, -1, 'E', ts);
+      tab_expand_range(expanded, LSTR_CAP_LINE, full, 1, -1, 'E', stops);
     }
     if (!t.bytes.append(text, static_cast<size_t>(len))) return ERR_NOT_ENOUGH_MEMORY;
     if (tabs) full = expanded.view();
@@ -166,7 +167,7 @@ ErrorCode read_lines(Table& t, PosRecord* begin, PosRecord* end, const SortOptio
     }
     if (!t.entries.append(&e, 1)) return ERR_NOT_ENOUGH_MEMORY;
     if (pos_same_place(&p, end)) return 0;
-    ErrorCode rc = pos_next_line(&p, buf);
+    ErrorCode rc = pos_next_line(ts, &p, buf);
     if (rc) return rc == ERR_BOTTOM_OF_FILE ? 0 : rc;
   }
 }
@@ -241,7 +242,7 @@ ErrorCode sort_lines(TextState& ts, PosRecord* begin, PosRecord* end, const Sort
   BufferRec* saved_tab_buf = tab_buffer_processed();
   tab_buffer_processed() = buf;
   Table t;
-  ErrorCode rc = read_lines(t, begin, end, opt, buf);
+  ErrorCode rc = read_lines(ts, t, begin, end, opt, buf);
   tab_buffer_processed() = saved_tab_buf;
   if (rc) return rc;
 

@@ -245,17 +245,15 @@ int64_t store_source_sum_run(const BufferRec* buf, int64_t off, int64_t n, bool&
   return at < off + n ? at - off : n;
 }
 
-bool store_block_lost(const BufferRec* buf, int32_t block) {
-  TextState& ts = text_state();
+bool store_block_lost(TextState& ts, const BufferRec* buf, int32_t block) {
   if (!buf->source_changed) return false;
   const BlockEntry& e = store_block(ts.store, block);
   return !(e.count & kCountInMemory) && store_loc_is_source(e.loc);
 }
 
-bool store_text_lost(const BufferRec* buf) {
-  TextState& ts = text_state();
+bool store_text_lost(TextState& ts, const BufferRec* buf) {
   if (!buf->source_changed) return false;
   for (int32_t b = buf->first_block; b >= 0; b = store_block(ts.store, b).next)
-    if (store_block_lost(buf, b)) return true;
+    if (store_block_lost(ts, buf, b)) return true;
   return false;
 }

@@ -82,10 +82,10 @@ int64_t store_source_sum_run(const BufferRec* buf, int64_t off, int64_t n, bool&
 void store_source_forget(const BufferRec* buf);
 
 // True when the block's text exists only in a source file that changed.
-bool store_block_lost(const BufferRec* buf, int32_t block);
+bool store_block_lost(TextState& ts, const BufferRec* buf, int32_t block);
 // True when some of the buffer's text exists only in a source file that
 // changed: the buffer no longer holds a whole text.
-bool store_text_lost(const BufferRec* buf);
+bool store_text_lost(TextState& ts, const BufferRec* buf);
 
 // The sums of one buffer's source, per chunk; 0 while the chunk was never
 // read whole. The text record holds one per buffer that has a source.

@@ -265,14 +265,14 @@ int32_t insert_line(TextState& ts, const uint8_t* text, int32_t len, bool add_eo
   int32_t zero = 0;
   bool logged = false;
   if (const StoreUndoHooks& h = ts.store_edit.undo; buf->undo_enable && h.inserted) {
-    pos_get_point(point, zero, pos);
+    pos_get_point(ts, point, zero, pos);
     int32_t urc = h.inserted(ts, buf, point, zero);
     if (urc) return urc;
     logged = true;
   }
   UndoDropGuard undo_guard{ts, buf, logged};
   PosRecord q = *pos;
-  int32_t rc = pos_next_line(&q, buf);
+  int32_t rc = pos_next_line(ts, &q, buf);
   if (rc == ERR_BOTTOM_OF_FILE) {  // append after the last page of the chain
     q = *pos;
     if (q.line >= 0) ++q.line;
@@ -324,18 +324,18 @@ int32_t insert_line(TextState& ts, const uint8_t* text, int32_t len, bool add_eo
 // its page, which the next store call may take away.
 class BufferSource final : public LineSource {
  public:
-  BufferSource(PosRecord* src, PosRecord* end) : src_(src), end_(end), buf_(src->buffer) {}
+  BufferSource(TextState& ts, PosRecord* src, PosRecord* end) : ts_(ts), src_(src), end_(end), buf_(src->buffer) {}
   int32_t next(RunLine& l) override {
     if (done_) return 0;
     const uint8_t* t = nullptr;
     LineInfo info;
-    int32_t len = line_get_ptr(t, src_, buf_, &info);
+    int32_t len = line_get_ptr(ts_, t, src_, buf_, &info);
     if (len < 0) return len;
     std::memcpy(line_, t, static_cast<size_t>(len));
     l = RunLine{line_, len, info.flags, false};
     if (pos_same_place(src_, end_)) {
       done_ = true;
-    } else if (int32_t rc = pos_next_line(src_, buf_); rc) {
+    } else if (int32_t rc = pos_next_line(ts_, src_, buf_); rc) {
       if (rc != ERR_BOTTOM_OF_FILE) return rc;
       done_ = true;
     }
@@ -343,6 +343,7 @@ class BufferSource final : public LineSource {
   }
 
  private:
+  TextState& ts_;
   PosRecord* src_;
   PosRecord* end_;
   BufferRec* buf_;
@@ -379,7 +380,7 @@ int32_t append_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSource& sr
     const bool continued = -dst->index == static_cast<int>(p->nlines) - 1 && p->cont;
     if (bytes >= store_image_size(ts.store) && !continued) break;
     rc = insert_line(ts, l.text, l.len, !l.raw, dst, buf);
-    if (rc == 0) rc = line_set_flags(l.raw ? l.flags : static_cast<uint16_t>(l.flags | kLineInserted), dst, buf);
+    if (rc == 0) rc = line_set_flags(ts, l.raw ? l.flags : static_cast<uint16_t>(l.flags | kLineInserted), dst, buf);
     if (rc) return rc;
     if (*lines == 0) {
       pos_copy_place(first, dst);
@@ -458,7 +459,7 @@ int32_t append_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSource& sr
 
 int32_t copy_run(TextState& ts, PosRecord* dst, PosRecord* src, PosRecord* end, PosRecord* first_line,
                  BufferRec* dbuf) {
-  BufferSource source(src, end);
+  BufferSource source(ts, src, end);
   int32_t n = 0;
   return lines_insert_run(ts, dst, dbuf, source, first_line, &n);
 }
@@ -511,11 +512,11 @@ int32_t replace_bytes(TextState& ts, const uint8_t* text, int32_t len, const uin
   if (const StoreUndoHooks& h = ts.store_edit.undo; buf->undo_enable && h.changed) {
     int64_t point = 0;
     int32_t zero = 0;
-    pos_get_point(point, zero, &q);
+    pos_get_point(ts, point, zero, &q);
     uint8_t old[kMaxLineBytes];
     const uint8_t* t = nullptr;
     LineInfo info;
-    int32_t ol = line_get_ptr(t, &q, buf, &info);
+    int32_t ol = line_get_ptr(ts, t, &q, buf, &info);
     if (ol < 0) return ol;
     std::memcpy(old, t, static_cast<size_t>(ol));
     int32_t urc = h.changed(ts, buf, point, zero, old, ol, text, len, info.flags);
@@ -544,10 +545,10 @@ int32_t replace_bytes(TextState& ts, const uint8_t* text, int32_t len, const uin
 
 // Bytes of pos's line that the line reader does not give as text (its end
 // of line, or a CR cut from its LF at a piece's end).
-int32_t line_tail(PosRecord* pos, BufferRec* buf, uint8_t (&tail)[2], std::string* text = nullptr) {
+int32_t line_tail(TextState& ts, PosRecord* pos, BufferRec* buf, uint8_t (&tail)[2], std::string* text = nullptr) {
   const uint8_t* t = nullptr;
   LineInfo info;
-  int32_t n = line_get_ptr(t, pos, buf, &info);
+  int32_t n = line_get_ptr(ts, t, pos, buf, &info);
   if (n < 0) return n;
   const int32_t nt = std::clamp(std::min(info.raw, kMaxLineBytes) - n, 0, 2);
   std::memcpy(tail, t + n, static_cast<size_t>(nt));
@@ -569,7 +570,7 @@ int32_t insert_pieces(TextState& ts, const uint8_t* text, int32_t len, PosRecord
 // for one, and text past the line limit goes on in new pieces after it.
 int32_t replace_piece(TextState& ts, const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
   uint8_t tail[2];
-  const int32_t nt = line_tail(pos, buf, tail);
+  const int32_t nt = line_tail(ts, pos, buf, tail);
   if (nt < 0) return nt;
   if (len + nt <= kMaxLineBytes) return replace_bytes(ts, text, len, tail, nt, pos, buf);
   int32_t rc = replace_bytes(ts, text, kMaxLineBytes, nullptr, 0, pos, buf);
@@ -588,7 +589,7 @@ int32_t replace_piece(TextState& ts, const uint8_t* text, int32_t len, PosRecord
 int32_t close_piece(TextState& ts, PosRecord* pos, BufferRec* buf) {
   uint8_t tail[2];
   std::string closed;
-  const int32_t nt = line_tail(pos, buf, tail, &closed);
+  const int32_t nt = line_tail(ts, pos, buf, tail, &closed);
   if (nt < 0) return nt;
   closed.append(reinterpret_cast<const char*>(tail), static_cast<size_t>(nt));
   const int32_t eol = eol_count(buf);
@@ -626,16 +627,15 @@ int32_t insert_after_piece(TextState& ts, const uint8_t* text, int32_t len, PosR
 
 }  // namespace
 
-// Its reads go through the cursor layer, which finds the record itself for now.
-bool line_is_open_piece(TextState& /*ts*/, PosRecord* pos, BufferRec* buf) {
+bool line_is_open_piece(TextState& ts, PosRecord* pos, BufferRec* buf) {
   // Counting a page that holds pieces sets long_pieces, and pos's page is counted.
   if (!buf->long_pieces || buf->record_len || (pos->block == buf->first_block && pos->index == 0)) return false;
   const uint8_t* t = nullptr;
   LineInfo info;
-  if (line_get_ptr(t, pos, buf, &info) < 0 || info.ended) return false;
+  if (line_get_ptr(ts, t, pos, buf, &info) < 0 || info.ended) return false;
   PosRecord q = *pos;
   q.buf_next = q.buf_prev = q.win_next = q.win_prev = nullptr;
-  return pos_next_line(&q, buf) == 0;
+  return pos_next_line(ts, &q, buf) == 0;
 }
 
 bool line_is_piece(TextState& ts, PosRecord* pos, BufferRec* buf) {
@@ -643,7 +643,7 @@ bool line_is_piece(TextState& ts, PosRecord* pos, BufferRec* buf) {
   if (line_is_open_piece(ts, pos, buf)) return true;
   PosRecord q = *pos;
   q.buf_next = q.buf_prev = q.win_next = q.win_prev = nullptr;
-  return pos_prev_line(&q, buf) == 0 && line_is_open_piece(ts, &q, buf);
+  return pos_prev_line(ts, &q, buf) == 0 && line_is_open_piece(ts, &q, buf);
 }
 
 int32_t line_replace_text(TextState& ts, const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {
@@ -671,11 +671,11 @@ int32_t line_delete(TextState& ts, PosRecord* pos, BufferRec* buf) {
     // The whole line, continued parts included, before anything moves.
     int64_t point = 0;
     int32_t zero = 0;
-    int32_t rc = pos_get_point(point, zero, &q);
+    int32_t rc = pos_get_point(ts, point, zero, &q);
     if (rc) return rc;
     const uint8_t* t = nullptr;
     LineInfo info;
-    int32_t len = line_get_ptr(t, &q, buf, &info);
+    int32_t len = line_get_ptr(ts, t, &q, buf, &info);
     if (len < 0) return len;
     uint8_t raw[kMaxLineBytes + 2];
     std::memcpy(raw, t, static_cast<size_t>(len));
@@ -706,7 +706,7 @@ int32_t line_delete(TextState& ts, PosRecord* pos, BufferRec* buf) {
       dest.offset = 0;
       dest.base = q.base + store_block(ts.store, q.block).bytes - e.length;
     } else {
-      rc = pos_prev_line(&dest, buf);
+      rc = pos_prev_line(ts, &dest, buf);
       if (rc && rc != ERR_TOP_OF_FILE) return rc;
       above = true;
       result = ERR_BOTTOM_OF_FILE;
@@ -734,7 +734,7 @@ int32_t lines_copy(TextState& ts, PosRecord* dst, PosRecord* src, PosRecord* end
     // the rest, so that no copied line is read again.
     PosRecord upto = *dst, rest = *dst;
     RingGuard gu(&upto, sbuf);
-    rc = pos_next_line(&rest, sbuf);
+    rc = pos_next_line(ts, &rest, sbuf);
     if (rc) return rc;
     RingGuard gr(&rest, sbuf);
     rc = copy_run(ts, dst, src, &upto, first_line, dbuf);
@@ -756,7 +756,7 @@ int32_t lines_insert_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSour
   int64_t point = 0;
   int32_t zero = 0;
   if (logged) {
-    int32_t rc = pos_get_point(point, zero, dst);
+    int32_t rc = pos_get_point(ts, point, zero, dst);
     if (rc) return rc;
   }
   PosRecord first{};
@@ -768,7 +768,7 @@ int32_t lines_insert_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSour
   if (!logged || *lines == 0) return rc;
   int64_t last_point = 0;
   int32_t last_zero = 0;
-  int32_t urc = pos_get_point(last_point, last_zero, dst);
+  int32_t urc = pos_get_point(ts, last_point, last_zero, dst);
   if (urc == 0) urc = hooks.copied(ts, buf, point, zero, *lines, last_point, last_zero);
   if (urc) {
     // No record, no lines: the log never misses a change.
@@ -790,7 +790,7 @@ int32_t lines_delete_run(TextState& ts, PosRecord* pos, int32_t n, BufferRec* bu
   int64_t point = 0;
   int32_t zero = 0;
   if (logged) {
-    int32_t rc = pos_get_point(point, zero, pos);
+    int32_t rc = pos_get_point(ts, point, zero, pos);
     if (rc) return rc;
   }
   std::vector<uint8_t> text;
@@ -835,7 +835,7 @@ int32_t lines_delete_run(TextState& ts, PosRecord* pos, int32_t n, BufferRec* bu
       if (nb >= 0) {
         dest = place(nb, 0, 0, pos->base + store_block(ts.store, b).bytes - bytes, pos->line);
       } else {
-        rc = pos_prev_line(&dest, buf);
+        rc = pos_prev_line(ts, &dest, buf);
         if (rc && rc != ERR_TOP_OF_FILE) return rc;
         above = true;
         result = ERR_BOTTOM_OF_FILE;

@@ -190,7 +190,7 @@ void hint_set(UndoLogState& ulog, const PosRecord* at) {
   pos_copy_place(&ulog.hint, at);
 }
 
-bool hint_walk(UndoLogState& ulog, PosRecord* pos, BufferRec* buf, int64_t point) {
+bool hint_walk(TextState& ts, UndoLogState& ulog, PosRecord* pos, BufferRec* buf, int64_t point) {
   if (!ulog.hint_linked || buf->record_len || ulog.hint.block < 0)
     return false;  // records may be empty: no unique start
   PosRecord q{};
@@ -204,7 +204,7 @@ bool hint_walk(UndoLogState& ulog, PosRecord* pos, BufferRec* buf, int64_t point
       return true;
     }
     if (down != (at < point)) return false;  // passed it: not a line start
-    if ((down ? pos_next_line(&q, buf) : pos_prev_line(&q, buf)) != 0) return false;
+    if ((down ? pos_next_line(ts, &q, buf) : pos_prev_line(ts, &q, buf)) != 0) return false;
     at = q.base + q.offset;
   }
   return false;
@@ -212,14 +212,14 @@ bool hint_walk(UndoLogState& ulog, PosRecord* pos, BufferRec* buf, int64_t point
 
 int32_t goto_point(TextState& ts, PosRecord* pos, BufferRec* buf, int64_t point, int32_t zero) {
   UndoLogState& ulog = ts.undo;
-  if (zero == 0 && hint_walk(ulog, pos, buf, point)) {
+  if (zero == 0 && hint_walk(ts, ulog, pos, buf, point)) {
     hint_set(ulog, pos);
     return 0;
   }
   *pos = PosRecord{};
   pos->buffer = buf;
   pos->line = -1;
-  int32_t rc = pos_goto_point(pos, point, zero);
+  int32_t rc = pos_goto_point(ts, pos, point, zero);
   if (rc == 0) hint_set(ulog, pos);
   return rc;
 }
@@ -228,7 +228,7 @@ int32_t replay_inserted(TextState& ts, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
   int32_t rc = goto_point(ts, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
-  rc = pos_next_line(&q, buf);
+  rc = pos_next_line(ts, &q, buf);
   if (rc) return rc;
   rc = line_delete(ts, &q, buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
@@ -264,7 +264,7 @@ int32_t replay_deleted(TextState& ts, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
   int32_t rc = goto_point(ts, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc == 0) {
-    rc = pos_prev_line(&q, buf);  // the line that stood above the deleted ones
+    rc = pos_prev_line(ts, &q, buf);  // the line that stood above the deleted ones
   } else if (rc == ERR_INVALID_POINT) {
     rc = 0;  // they were the last lines: q stands on the new last line
   }
@@ -281,7 +281,7 @@ int32_t replay_copied(TextState& ts, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
   int32_t rc = goto_point(ts, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
-  rc = pos_next_line(&q, buf);
+  rc = pos_next_line(ts, &q, buf);
   if (rc) return rc;
   rc = lines_delete_run(ts, &q, le::get_i32(r + field::kCopiedLines), buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
@@ -294,19 +294,19 @@ int32_t replay_flags(TextState& ts, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
   int32_t rc = goto_point(ts, &q, buf, get_i64(r + field::kPoint), le::get_i32(r + field::kZero));
   if (rc) return rc;
-  const int32_t now = line_get_flags(&q, buf);
+  const int32_t now = line_get_flags(ts, &q, buf);
   if (now < 0) return now;
   const uint16_t old = le::get_u16(r + field::kLineFlags);
-  rc = line_set_flags(static_cast<uint16_t>((old & ~kColourBits) | (now & kColourBits)), &q, buf);
+  rc = line_set_flags(ts, static_cast<uint16_t>((old & ~kColourBits) | (now & kColourBits)), &q, buf);
   ts.undo.replay.mask |= kUndoFlagsRestored;
   return rc;
 }
 
 // Flags that a text record brings back itself: no record of their own.
-int32_t set_flags_quietly(uint16_t flags, PosRecord* q, BufferRec* buf) {
+int32_t set_flags_quietly(TextState& ts, uint16_t flags, PosRecord* q, BufferRec* buf) {
   const int32_t saved = buf->undo_enable;
   buf->undo_enable = 0;
-  const int32_t rc = line_set_flags(flags, q, buf);
+  const int32_t rc = line_set_flags(ts, flags, q, buf);
   buf->undo_enable = saved;
   return rc;
 }
@@ -322,14 +322,14 @@ int32_t replay_changed(TextState& ts, const uint8_t* r, BufferRec* buf) {
   PosRecord q;
   int32_t rc = goto_point(ts, &q, buf, point, zero);
   if (rc) return rc;
-  std::string line = line_get_string(&q, buf);
+  std::string line = line_get_string(ts, &q, buf);
   size_t at = static_cast<size_t>(first - 1);
   if (at > line.size() || at + static_cast<size_t>(new_len) > line.size())
     return ERR_INVALID_POINT;  // not the line this record was written for
   line.replace(at, static_cast<size_t>(new_len), old);
   rc = line_replace_text(ts, line.data(), static_cast<int32_t>(line.size()), &q, buf);
   if (rc) return rc;
-  rc = set_flags_quietly(flags, &q, buf);
+  rc = set_flags_quietly(ts, flags, &q, buf);
   ts.undo.replay.mask |= kUndoTextRestored;
   return rc;
 }
@@ -547,7 +547,7 @@ int32_t enforce_limit(TextState& ts, UndoState& st, BufferRec* buf) {
 int32_t write_cursor_records(TextState& ts, PosRecord* view, UndoState& st, BufferRec* buf) {
   int64_t point = 0;
   int32_t zero = 0;
-  if (pos_get_point(point, zero, view)) return 0;
+  if (pos_get_point(ts, point, zero, view)) return 0;
   if (!st.saved_valid) {
     st.saved_valid = 1;
     st.saved_column = view->column;
@@ -866,15 +866,16 @@ bool sel_changed_since_saved(const UndoLogState& ulog) {
   return mark_differs(s->begin, &ulog.sel_copy.begin) || mark_differs(s->end, &ulog.sel_copy.end);
 }
 
-void sel_save_copy(UndoLogState& ulog) {
+void sel_save_copy(TextState& ts) {
+  UndoLogState& ulog = ts.undo;
   SelectionMarks* s = sel_active_peek();
   if (!s) return;
   ulog.sel_copy.begin = *s->begin;
   ulog.sel_copy.end = *s->end;
   ulog.sel_copy.valid = true;
   if (sel_kind(s) != kSelNone) {
-    pos_get_point(ulog.sel_copy.begin_point, ulog.sel_copy.begin_zero, s->begin);
-    pos_get_point(ulog.sel_copy.end_point, ulog.sel_copy.end_zero, s->end);
+    pos_get_point(ts, ulog.sel_copy.begin_point, ulog.sel_copy.begin_zero, s->begin);
+    pos_get_point(ts, ulog.sel_copy.end_point, ulog.sel_copy.end_zero, s->end);
   }
 }
 
@@ -892,7 +893,7 @@ int32_t undo_record_selection(TextState& ts) {
   } else if (now != kSelNone) {
     rc = write_sel_appeared(ts, s->begin->buffer);
   }
-  sel_save_copy(ulog);
+  sel_save_copy(ts);
   return rc;
 }
 
@@ -1019,7 +1020,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
     }
     if (view && ulog.replay.point_flag) {
       PosRecord q = *view;
-      if (pos_goto_point(&q, ulog.replay.point, ulog.replay.zero) == 0) {
+      if (pos_goto_point(ts, &q, ulog.replay.point, ulog.replay.zero) == 0) {
         pos_copy_place(view, &q);
         // The recorded row, when it lies in the window; a full redraw then.
         const TextWindow* w = window_record(ts, view->owner);
@@ -1052,13 +1053,13 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
       PosRecord q{};
       q.buffer = buf;
       q.line = -1;
-      if (pos_goto_point(&q, get_i64(r + field::kBeginPoint), le::get_i32(r + field::kBeginZero)) == 0) {
+      if (pos_goto_point(ts, &q, get_i64(r + field::kBeginPoint), le::get_i32(r + field::kBeginZero)) == 0) {
         q.column = le::get_i32(r + field::kBeginColumn);
         sel_start(s, r[field::kMarkKinds], &q);
         PosRecord e{};
         e.buffer = buf;
         e.line = -1;
-        if (pos_goto_point(&e, get_i64(r + field::kEndPoint), le::get_i32(r + field::kEndZero)) == 0) {
+        if (pos_goto_point(ts, &e, get_i64(r + field::kEndPoint), le::get_i32(r + field::kEndZero)) == 0) {
           pos_copy_place(s->end, &e);
         }
         s->begin->column = le::get_i32(r + field::kBeginColumn);

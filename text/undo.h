@@ -214,7 +214,7 @@ void undo_forget_newest(TextState& ts, BufferRec* buf);
 // it was in; kind 5 when one appeared). 0 or -2031.
 int32_t undo_record_selection(TextState& ts);
 bool sel_changed_since_saved(const UndoLogState& ulog);
-void sel_save_copy(UndoLogState& ulog);
+void sel_save_copy(TextState& ts);
 // Forgets the saved copy (tests, and when the active selection is freed).
 void undo_forget_selection(UndoLogState& ulog);
 

@@ -47,8 +47,8 @@ class ColourCode : public textbi::TextBiTest {
   int stored(BufferRec* b, int line) {
     PosRecord p{};
     p.buffer = b;
-    EXPECT_EQ(0, pos_goto_line(line, &p, b));
-    return line_get_flags(&p, b) & 15;
+    EXPECT_EQ(0, pos_goto_line(ts(), line, &p, b));
+    return line_get_flags(ts(), &p, b) & 15;
   }
   // Lines whose stored state is s.
   int count_state(BufferRec* b, int lines, int s) {

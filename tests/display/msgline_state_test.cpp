@@ -219,7 +219,7 @@ class History : public storetest::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    cmd_history_attach(displaytest::installed(), new_text());
+    cmd_history_attach(displaytest::installed(), ts(), new_text());
     cmdlinefake::install();
     runs.clear();
     disp_set_command_runner(displaytest::installed(), [](std::string_view line, uint32_t flags) {
@@ -228,18 +228,18 @@ class History : public storetest::StoreTest {
     });
   }
   void TearDown() override {
-    cmd_history_attach(displaytest::installed(), nullptr);
+    cmd_history_attach(displaytest::installed(), ts(), nullptr);
     cmdlinefake::install();
     StoreTest::TearDown();
   }
   std::string prev() {
     std::string s;
-    EXPECT_TRUE(cmd_history_prev(displaytest::installed(), &s));
+    EXPECT_TRUE(cmd_history_prev(displaytest::installed(), ts(), &s));
     return s;
   }
   std::string next() {
     std::string s;
-    EXPECT_TRUE(cmd_history_next(displaytest::installed(), &s));
+    EXPECT_TRUE(cmd_history_next(displaytest::installed(), ts(), &s));
     return s;
   }
   static inline std::vector<std::pair<std::string, uint32_t>> runs;
@@ -248,21 +248,21 @@ class History : public storetest::StoreTest {
 
 TEST_F(History, EmptyHistoryGivesNothing) {
   std::string s = "x";
-  EXPECT_FALSE(cmd_history_prev(displaytest::installed(), &s));
-  EXPECT_FALSE(cmd_history_next(displaytest::installed(), &s));
-  cmd_history_record(displaytest::installed(), "");
-  EXPECT_EQ(0, cmd_history_count(displaytest::installed()));
+  EXPECT_FALSE(cmd_history_prev(displaytest::installed(), ts(), &s));
+  EXPECT_FALSE(cmd_history_next(displaytest::installed(), ts(), &s));
+  cmd_history_record(displaytest::installed(), ts(), "");
+  EXPECT_EQ(0, cmd_history_count(displaytest::installed(), ts()));
 }
 
 TEST_F(History, DuplicateOfTheNewestIsRecordedOnce) {
-  for (const char* c : {"a", "b", "b", "a"}) cmd_history_record(displaytest::installed(), c);
-  EXPECT_EQ(3, cmd_history_count(displaytest::installed()));
+  for (const char* c : {"a", "b", "b", "a"}) cmd_history_record(displaytest::installed(), ts(), c);
+  EXPECT_EQ(3, cmd_history_count(displaytest::installed(), ts()));
   EXPECT_EQ((std::vector<std::string>{"a", "b", "a"}),
-            storetest::lines_forward(cmd_history_buffer(displaytest::installed())));
+            storetest::lines_forward(ts(), cmd_history_buffer(displaytest::installed())));
 }
 
 TEST_F(History, StepsWrapBothWays) {
-  for (const char* c : {"one", "two", "three"}) cmd_history_record(displaytest::installed(), c);
+  for (const char* c : {"one", "two", "three"}) cmd_history_record(displaytest::installed(), ts(), c);
   EXPECT_FALSE(cmd_history_browsing(displaytest::installed()));
   EXPECT_EQ("three", prev()) << "the first step shows the newest without moving";
   EXPECT_EQ("two", prev());
@@ -271,17 +271,17 @@ TEST_F(History, StepsWrapBothWays) {
   EXPECT_EQ("one", next()) << "past the newest wraps to the oldest";
   EXPECT_EQ("two", next());
   EXPECT_TRUE(cmd_history_browsing(displaytest::installed()));
-  cmd_history_record(displaytest::installed(), "four");
+  cmd_history_record(displaytest::installed(), ts(), "four");
   EXPECT_FALSE(cmd_history_browsing(displaytest::installed()));
   EXPECT_EQ("four", prev()) << "right after a command, previous shows it";
 }
 
 TEST_F(History, KeepsThreeHundredLines) {
-  for (int i = 1; i <= kHistoryLimit; ++i) cmd_history_record(displaytest::installed(), "c" + std::to_string(i));
-  EXPECT_EQ(kHistoryLimit, cmd_history_count(displaytest::installed()));
-  cmd_history_record(displaytest::installed(), "c301");
-  EXPECT_EQ(kHistoryLimit, cmd_history_count(displaytest::installed()));
-  const std::vector<std::string> lines = storetest::lines_forward(cmd_history_buffer(displaytest::installed()));
+  for (int i = 1; i <= kHistoryLimit; ++i) cmd_history_record(displaytest::installed(), ts(), "c" + std::to_string(i));
+  EXPECT_EQ(kHistoryLimit, cmd_history_count(displaytest::installed(), ts()));
+  cmd_history_record(displaytest::installed(), ts(), "c301");
+  EXPECT_EQ(kHistoryLimit, cmd_history_count(displaytest::installed(), ts()));
+  const std::vector<std::string> lines = storetest::lines_forward(ts(), cmd_history_buffer(displaytest::installed()));
   EXPECT_EQ("c2", lines.front());
   EXPECT_EQ("c301", lines.back());
   EXPECT_EQ("c301", prev());
@@ -302,11 +302,11 @@ TEST_F(History, ExecutionFlagsOptionsAndRecording) {
     SCOPED_TRACE(c.options);
     const std::string text = "cmd" + std::to_string(++i);
     cmdlinefake::cmdline.text = "typed";
-    EXPECT_EQ(0, disp_execute_command_line(displaytest::installed(), &text, c.options));
+    EXPECT_EQ(0, disp_execute_command_line(displaytest::installed(), ts(), &text, c.options));
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(text, runs.back().first);
     EXPECT_EQ(c.flags, runs.back().second);
-    EXPECT_EQ(c.recorded, storetest::lines_forward(cmd_history_buffer(displaytest::installed())).back() == text);
+    EXPECT_EQ(c.recorded, storetest::lines_forward(ts(), cmd_history_buffer(displaytest::installed())).back() == text);
     EXPECT_EQ(c.recorded ? "" : "typed", cmdlinefake::cmdline.text) << "recording empties the command line";
   }
 }
@@ -314,10 +314,10 @@ TEST_F(History, ExecutionFlagsOptionsAndRecording) {
 TEST_F(History, BadOptionRunsNothingAndCommandLineTextRunsWithoutOne) {
   EXPECT_FALSE(exec_options_valid("WX"));
   EXPECT_TRUE(exec_options_valid("wArZl"));
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, disp_execute_command_line(displaytest::installed(), nullptr, "Q"));
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, disp_execute_command_line(displaytest::installed(), ts(), nullptr, "Q"));
   EXPECT_TRUE(runs.empty());
   cmdlinefake::cmdline.text = "fail";
-  EXPECT_EQ(-2, disp_execute_command_line(displaytest::installed(), nullptr, ""));
+  EXPECT_EQ(-2, disp_execute_command_line(displaytest::installed(), ts(), nullptr, ""));
   ASSERT_EQ(1u, runs.size());
   EXPECT_EQ("fail", runs[0].first);
   EXPECT_EQ("fail", prev());

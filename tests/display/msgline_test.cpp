@@ -57,14 +57,14 @@ TEST_F(MsglineTextTest, OverLongLinesAreReportedUnlessQuiet) {
   std::string t(1100, 'L');
   BufferRec* b = new_text();
   PosRecord p{};
-  ASSERT_EQ(0, pos_first_line(&p, b));
+  ASSERT_EQ(0, pos_first_line(ts(), &p, b));
   ASSERT_EQ(0, line_insert_text(ts(), t.data(), 1100, &p, b));
   EXPECT_EQ(1, msgline_error_count(displaytest::installed()));
   EXPECT_EQ(ERR_LINES_TRUNCATED, msgline_last_error(displaytest::installed()));
   msgline_quiet_truncation(displaytest::installed()) = true;
   BufferRec* c = new_text();
   PosRecord q{};
-  ASSERT_EQ(0, pos_first_line(&q, c));
+  ASSERT_EQ(0, pos_first_line(ts(), &q, c));
   ASSERT_EQ(0, line_insert_text(ts(), t.data(), 1100, &q, c));
   EXPECT_EQ(1, msgline_error_count(displaytest::installed())) << "quiet truncation shows nothing";
 }

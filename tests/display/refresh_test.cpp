@@ -498,7 +498,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   WindowObject* w2 = new_window();
   ASSERT_EQ(0, view_show_buffer(ts(), b, 1));
   // Window 2 looks at line 10 from its top.
-  pos_goto_line(10, w2->view, b);
+  pos_goto_line(ts(), 10, w2->view, b);
   w2->view->row = 0;
   window_set_current(ts(), w1, 0);
   ASSERT_NE(w1->view, w2->view);
@@ -527,7 +527,7 @@ TEST_F(RefreshWindows, TwoWindowsOnOneBufferBothUpdate) {
   // A cursor move alone: window 2 is not visited.
   line_flush_current(ts());
   redraw_bits(ts()) = 0;
-  ASSERT_EQ(0, pos_next_line(view_current(ts()), buf_current(ts())));
+  ASSERT_EQ(0, pos_next_line(ts(), view_current(ts()), buf_current(ts())));
   redraw_bits(ts()) |= 0x2000 | 0x0008;
   ed2.rows_built = 0;
   refresh();
@@ -568,7 +568,7 @@ TEST_F(RefreshWindows, StatusFieldsAndCaptionFollowTheCursor) {
   const size_t shown = chrome_log.captions.size();
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(shown, chrome_log.captions.size()) << "an unchanged caption is not shown again";
-  ASSERT_EQ(0, pos_next_line(view_current(ts()), buf_current(ts())));
+  ASSERT_EQ(0, pos_next_line(ts(), view_current(ts()), buf_current(ts())));
   disp_refresh_windows(displaytest::installed(), one, &ed);
   EXPECT_EQ(8, status_fields(displaytest::installed()).line);
 }

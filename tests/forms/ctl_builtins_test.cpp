@@ -40,7 +40,7 @@ class CtlBuiltins : public formstest::FormsTest {
     interp_current().text.search.flags = 0;
   }
   void TearDown() override {
-    cmd_history_attach(displaytest::installed(), nullptr);
+    cmd_history_attach(displaytest::installed(), ts(), nullptr);
     FormsTest::TearDown();
   }
   Out row(const Row& r) {
@@ -184,7 +184,7 @@ TEST_F(CtlBuiltins, MessagesAndCommandExecution) {
   call("message", {"go"});
   EXPECT_FALSE(message_state(displaytest::installed()).keep);
 
-  cmd_history_attach(displaytest::installed(), nullptr);
+  cmd_history_attach(displaytest::installed(), ts(), nullptr);
   runs.clear();
   disp_set_command_runner(displaytest::installed(), [](std::string_view line, uint32_t flags) {
     runs.emplace_back(std::string(line), flags);

@@ -26,11 +26,11 @@ class ListBuffer : public FormsTest {
     p.buffer = b;
     pos_copy_place(&p, list->view);
     int32_t total = 0;
-    if (pos_count_lines(&p, b, total) != 0 || total == 0) return out;
-    if (pos_goto_line(1, &p, b) < 0) return out;
+    if (pos_count_lines(ts(), &p, b, total) != 0 || total == 0) return out;
+    if (pos_goto_line(ts(), 1, &p, b) < 0) return out;
     for (int32_t i = 0; i < total; ++i) {
-      out.push_back(line_get_string(&p, b));
-      if (pos_next_line(&p, b) != 0) break;
+      out.push_back(line_get_string(ts(), &p, b));
+      if (pos_next_line(ts(), &p, b) != 0) break;
     }
     return out;
   }

@@ -356,7 +356,7 @@ TEST_F(Templates, ReapplyEmptiesTheLists) {
   auto lines = [this, list] {
     line_flush_current(ts());
     int32_t total = -1;
-    EXPECT_EQ(pos_count_lines(list->view, list->view->buffer, total), 0);
+    EXPECT_EQ(pos_count_lines(ts(), list->view, list->view->buffer, total), 0);
     return total;
   };
   window_set_current(ts(), list, 0);

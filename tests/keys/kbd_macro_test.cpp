@@ -229,17 +229,17 @@ TEST_F(KbdMacro, SourceRecorderWritesKeyinAndCommandLines) {
   type(w, {fkey(2), shift_fkey(7), shift_fkey(5), kCtrlX, kCtrlG, kEvAltChar + '\'', 'e'});
   kbdmac_set_target(nullptr);
   type(w, "f");  // no longer recorded
-  EXPECT_EQ(storetest::lines_forward(target), (std::vector<std::string>{
-                                                  "",  // a new buffer's one line
-                                                  "keyin 'abc'",
-                                                  "keyin \"'\"",
-                                                  "keyin 'd'",
-                                                  "say_x()",
-                                                  "'quoted'",
-                                                  "last_event(name2event('C-G'));with_key()",
-                                                  "last_event(name2event(\"A-'\"));with_key()",  // reads back
-                                                  "keyin 'e'",
-                                              }));
+  EXPECT_EQ(storetest::lines_forward(ts(), target), (std::vector<std::string>{
+                                                        "",  // a new buffer's one line
+                                                        "keyin 'abc'",
+                                                        "keyin \"'\"",
+                                                        "keyin 'd'",
+                                                        "say_x()",
+                                                        "'quoted'",
+                                                        "last_event(name2event('C-G'));with_key()",
+                                                        "last_event(name2event(\"A-'\"));with_key()",  // reads back
+                                                        "keyin 'e'",
+                                                    }));
   EXPECT_EQ(text_of(w), std::vector<std::string>{"abc'dxef-"});
   EXPECT_EQ(global("hits"), "4");
   EXPECT_EQ(target->redraw, 1);
@@ -250,7 +250,7 @@ TEST_F(KbdMacro, KeyinLinesJoinWhileShorterThan75) {
   kbdmac_set_target(target);
   editor("\n");
   for (int i = 0; i < 70; ++i) kbdmac_record_char(ts(), 'a');
-  const std::vector<std::string> lines = storetest::lines_forward(target);
+  const std::vector<std::string> lines = storetest::lines_forward(ts(), target);
   ASSERT_EQ(lines.size(), 3u);  // after the new buffer's empty line
   EXPECT_EQ(lines[1], "keyin '" + std::string(67, 'a') + "'");
   EXPECT_EQ(lines[1].size(), 75u);

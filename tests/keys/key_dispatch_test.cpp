@@ -268,18 +268,18 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
   fresh();
   TextWindow* w = editor("one\ntwo\n");
   PosRecord* v = w->view;
-  ASSERT_EQ(pos_top(v, v->buffer), 0);
+  ASSERT_EQ(pos_top(ts(), v, v->buffer), 0);
   BufferRec* empty = new_buffer("empty");
   TextWindow* e = window_current(ts());
-  ASSERT_EQ(pos_top(e->view, empty), 0);
+  ASSERT_EQ(pos_top(ts(), e->view, empty), 0);
   redraw_bits(ts()) = 0;
   key_input_.dispatch.views_need_fixing = true;
   views_leave_top_of_file(interp_current().text);
   EXPECT_EQ(v->line, 1);
   EXPECT_EQ(v->row, 0);
-  EXPECT_EQ(line_get_string(v, v->buffer), "one");
+  EXPECT_EQ(line_get_string(ts(), v, v->buffer), "one");
   EXPECT_EQ(redraw_bits(ts()) & 0x200b, 0x200bu);
-  EXPECT_EQ(storetest::lines_forward(empty), std::vector<std::string>{""});  // a line was made
+  EXPECT_EQ(storetest::lines_forward(ts(), empty), std::vector<std::string>{""});  // a line was made
   EXPECT_EQ(empty->modified, 0);
   EXPECT_EQ(e->view->line, 1);
   EXPECT_FALSE(key_input_.dispatch.views_need_fixing);

@@ -51,7 +51,7 @@ TEST_F(FirstInit, OpensTheFilesOfTheStartUpLineOnce) {
   EXPECT_TRUE(vmtest::shown.empty()) << (vmtest::shown.empty() ? 0 : vmtest::shown[0].code);
   BufferRec* b = buffer_named(f);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(storetest::lines_forward(b), std::vector<std::string>{"first line"});
+  EXPECT_EQ(storetest::lines_forward(ts(), b), std::vector<std::string>{"first line"});
   EXPECT_EQ(buf_live_count(ts()), start_buffers_ + 1);  // the entry did not open it again
   EXPECT_EQ(global("startup_args"), f);
 }

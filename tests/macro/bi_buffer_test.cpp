@@ -219,9 +219,9 @@ TEST_F(ExitBi, ExitStopsTheMacroAndTheExitPathRunsOnExitAndRemovesTheSpillFile) 
   BufferRec* b = open(big);
   PosRecord p{};
   p.buffer = b;
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   do line_replace_text(ts(), "changed", 7, &p, b);
-  while (pos_next_line(&p, b) == 0);
+  while (pos_next_line(ts(), &p, b) == 0);
   const std::string spill = store_spill_path(text_state().store);
   ASSERT_FALSE(spill.empty());
   ASSERT_EQ(0, ::access(spill.c_str(), F_OK));

@@ -130,7 +130,7 @@ TEST_F(OsBi, FileListGoesInAfterTheCursorLine) {
   const std::string text = all();
   EXPECT_TRUE(text == "one\ntwo\n a.txt\n b.txt\nthree\n" || text == "one\ntwo\n b.txt\n a.txt\nthree\n") << text;
   EXPECT_EQ(view_->row, 6);
-  ASSERT_EQ(pos_line_number(view_, buf_, 1), 0);
+  ASSERT_EQ(pos_line_number(ts(), view_, buf_, 1), 0);
   EXPECT_EQ(view_->line, 4);
   EXPECT_TRUE(buf_->redraw);
   EXPECT_EQ(redraw_bits(ts()) & 0x8020u, 0x8020u);

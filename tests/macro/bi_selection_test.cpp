@@ -423,12 +423,12 @@ TEST_F(SelectionBiMore, LineCopiesKeepTheSourceFlags) {
   BufferRec* b = open("a\nb\nc\n");
   PosRecord p{};
   p.buffer = b;
-  pos_goto_line(2, &p, b);
-  ASSERT_EQ(0, line_set_flags(0x3, &p, b));
+  pos_goto_line(ts(), 2, &p, b);
+  ASSERT_EQ(0, line_set_flags(ts(), 0x3, &p, b));
   run("select_line 0\n" + down(1) + "select_line 0\n" + down(1) + "copy_to_cursor 0");
   ASSERT_EQ("a\nb\nc\na\nb\n", text());
-  pos_goto_line(5, &p, b);
-  EXPECT_EQ(0x3 | kLineInserted, line_get_flags(&p, b) & 0x3f);
+  pos_goto_line(ts(), 5, &p, b);
+  EXPECT_EQ(0x3 | kLineInserted, line_get_flags(ts(), &p, b) & 0x3f);
 }
 
 }  // namespace

@@ -205,21 +205,21 @@ class BufferBuiltinTest : public BuiltinTest {
     winobjtest::display_mode(w) = winobjtest::full_editor_mode();
     window_set_current(ts(), w, 0);
     EXPECT_EQ(0, view_attach_buffer(ts(), pos_record(ts(), b->own_pos), b, &view_, 0, false));
-    EXPECT_EQ(0, pos_goto_line(line, view_, b));
+    EXPECT_EQ(0, pos_goto_line(ts(), line, view_, b));
     view_->row = row;
     buf_ = b;
     return b;
   }
   // Every line of the buffer, each followed by a newline.
-  std::string all() const {
+  std::string all() {
     PosRecord p{};
     std::string out;
-    if (pos_first_line(&p, buf_) != 0) return out;
-    do out += line_get_string(&p, buf_) + "\n";
-    while (pos_next_line(&p, buf_) == 0);
+    if (pos_first_line(ts(), &p, buf_) != 0) return out;
+    do out += line_get_string(ts(), &p, buf_) + "\n";
+    while (pos_next_line(ts(), &p, buf_) == 0);
     return out;
   }
-  std::string cursor_line() const { return line_get_string(view_, buf_); }
+  std::string cursor_line() { return line_get_string(ts(), view_, buf_); }
 
   ScratchDir store_dir_;
   BufferRec* buf_ = nullptr;

@@ -287,7 +287,7 @@ TEST_F(CommandExec, TypedTextRunsAsTheObjectAndIsRecorded) {
   EXPECT_EQ(a->view->column, 0);
   EXPECT_GE(keytest::fakes.refreshes, 1);
   kbdmac_set_target(nullptr);
-  const std::vector<std::string> lines = storetest::lines_forward(rec);
+  const std::vector<std::string> lines = storetest::lines_forward(ts(), rec);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "execute('end_line_cmd')");
   EXPECT_EQ(lines.back(), "execute(\"begin-line-cmd it's\")");

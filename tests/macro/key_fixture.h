@@ -285,7 +285,7 @@ class KeyTest : public buftest::BufferTest {
   // Every line of a window's buffer, the current line written back first.
   std::vector<std::string> text_of(TextWindow* w) {
     line_flush_current(ts());
-    return storetest::lines_forward(w->view->buffer);
+    return storetest::lines_forward(ts(), w->view->buffer);
   }
   static std::string global(const std::string& name) {
     Interp& in = interp_current();

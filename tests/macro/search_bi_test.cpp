@@ -68,12 +68,12 @@ class SearchBi : public vmtest::VmTest {
   std::string all() {
     PosRecord p{};
     std::string out;
-    if (pos_first_line(&p, buf_) != 0) return out;
-    do out += line_get_string(&p, buf_) + "\n";
-    while (pos_next_line(&p, buf_) == 0);
+    if (pos_first_line(ts(), &p, buf_) != 0) return out;
+    do out += line_get_string(ts(), &p, buf_) + "\n";
+    while (pos_next_line(ts(), &p, buf_) == 0);
     return out;
   }
-  std::string line() { return line_get_string(view_, buf_); }
+  std::string line() { return line_get_string(ts(), view_, buf_); }
 
   struct Out {
     ErrorCode stop;    // the code that stopped the macro, 0 if none

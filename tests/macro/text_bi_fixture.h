@@ -137,13 +137,13 @@ class TextBiTest : public vmtest::VmTest {
     PosRecord* v = view_current(ts());
     ASSERT_NE(nullptr, v);
     line_flush_current(ts());
-    pos_goto_line(line, v, v->buffer);
+    pos_goto_line(ts(), line, v, v->buffer);
     v->column = col;
     v->row = std::max(line - 1, 0);
   }
   int32_t cur_line() {
     PosRecord* v = view_current(ts());
-    if (v->line < 0) pos_line_number(v, v->buffer, 1);
+    if (v->line < 0) pos_line_number(ts(), v, v->buffer, 1);
     return v->line;
   }
   int32_t cur_col() { return view_current(ts())->column; }
@@ -154,9 +154,9 @@ class TextBiTest : public vmtest::VmTest {
     std::string out;
     PosRecord p{};
     p.buffer = b;
-    if (pos_first_line(&p, b) != 0) return out;
-    do out += line_get_string(&p, b) + "\n";
-    while (pos_next_line(&p, b) == 0);
+    if (pos_first_line(ts(), &p, b) != 0) return out;
+    do out += line_get_string(ts(), &p, b) + "\n";
+    while (pos_next_line(ts(), &p, b) == 0);
     return out;
   }
   std::string file(const std::string& name) { return dir_.file(name); }

@@ -63,7 +63,7 @@ class ProcTest : public BufferBuiltinTest {
   void type_line_at_mark(const std::string& text) {
     PosRecord* m = proc_mark(servicestest::installed());
     ASSERT_NE(m, nullptr);
-    const std::string line = line_get_string(m, buf_) + text;
+    const std::string line = line_get_string(ts(), m, buf_) + text;
     line_replace_text(ts(), line.data(), static_cast<int32_t>(line.size()), m, buf_);
     PosRecord* p = pos_alloc(ts());
     pos_copy(p, m);
@@ -146,7 +146,7 @@ TEST_F(ProcTest, InputIsTheFinishedLineAfterTheMark) {
   EXPECT_EQ(proc_input_after_mark(servicestest::installed(), &input), 0);
   EXPECT_EQ(input, "echo hi");
   proc_newline_at_mark(servicestest::installed());
-  EXPECT_EQ(line_get_string(proc_mark(servicestest::installed()), buf_), "");
+  EXPECT_EQ(line_get_string(ts(), proc_mark(servicestest::installed()), buf_), "");
   EXPECT_EQ(proc_mark(servicestest::installed())->column, 0);
 }
 
@@ -220,7 +220,7 @@ TEST_F(ProcTest, AChildThatNeverReadsDoesNotBlockTheEditor) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_TRUE(proc_running(servicestest::installed()));
   // The line went out, but the mark moves on only once the child reads it.
-  EXPECT_EQ(line_get_string(proc_mark(servicestest::installed()), buf_), "first");
+  EXPECT_EQ(line_get_string(ts(), proc_mark(servicestest::installed()), buf_), "first");
 }
 
 // Ending the processes at once after a start: the child may not have made

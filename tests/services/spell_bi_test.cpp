@@ -25,7 +25,7 @@ class SpellBiTest : public textbi::TextBiTest {
  protected:
   std::string cursor_line_text() {
     PosRecord* v = view_current(ts());
-    return line_get_string(v, v->buffer);
+    return line_get_string(ts(), v, v->buffer);
   }
   void SetUp() override {
     TextBiTest::SetUp();

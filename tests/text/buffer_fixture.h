@@ -59,7 +59,7 @@ class BufferTest : public ::testing::Test {
     EXPECT_EQ(0, view_attach_buffer(ts(), pos_record(ts(), b->own_pos), b, &v, flags, false));
     return v;
   }
-  std::string text_at(PosRecord* p) { return line_get_string(p, p->buffer); }
+  std::string text_at(PosRecord* p) { return line_get_string(ts(), p, p->buffer); }
   // The case's text record; a fixture that installs one of its own answers that one.
   virtual TextState& ts() { return text_state_.state(); }
   static std::string lines(int n, const char* prefix = "line") {

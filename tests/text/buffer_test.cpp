@@ -84,7 +84,7 @@ TEST_F(BufferTest, RepointedViewRemembersEachBuffersPlace) {
   BufferRec* a = make("a", lines(30, "a"));
   BufferRec* b = make("b", lines(30, "b"));
   PosRecord* v = show(w, a);
-  ASSERT_EQ(0, pos_goto_line(12, v, a));
+  ASSERT_EQ(0, pos_goto_line(ts(), 12, v, a));
   v->column = 4;
   ASSERT_EQ(0, view_show_buffer(ts(), b, 0));
   EXPECT_EQ(v, w->view);  // the same view, re-pointed
@@ -95,7 +95,7 @@ TEST_F(BufferTest, RepointedViewRemembersEachBuffersPlace) {
   EXPECT_EQ("a12", text_at(v));
   EXPECT_EQ(4, v->column);
   // Flag 2 does not save the place.
-  ASSERT_EQ(0, pos_goto_line(20, v, a));
+  ASSERT_EQ(0, pos_goto_line(ts(), 20, v, a));
   ASSERT_EQ(0, view_show_buffer(ts(), b, 2));
   ASSERT_EQ(0, view_show_buffer(ts(), a, 0));
   EXPECT_EQ("a12", text_at(v));
@@ -126,17 +126,17 @@ TEST_F(BufferTest, ViewsOfOneBufferFollowEdits) {
   BufferRec* a = make("a", lines(50));
   PosRecord* v1 = show(w1, a);
   PosRecord* v2 = show(w2, a, 1);
-  ASSERT_EQ(0, pos_goto_line(10, v1, a));
-  ASSERT_EQ(0, pos_goto_line(40, v2, a));
+  ASSERT_EQ(0, pos_goto_line(ts(), 10, v1, a));
+  ASSERT_EQ(0, pos_goto_line(ts(), 40, v2, a));
   PosRecord p = *v1;
   p.buf_next = p.buf_prev = nullptr;
-  ASSERT_EQ(0, pos_goto_line(5, &p, a));
+  ASSERT_EQ(0, pos_goto_line(ts(), 5, &p, a));
   ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, a));
   EXPECT_EQ("line10", text_at(v1));
   EXPECT_EQ(11, v1->line);
   EXPECT_EQ("line40", text_at(v2));
   EXPECT_EQ(41, v2->line);
-  ASSERT_EQ(0, pos_goto_line(20, &p, a));
+  ASSERT_EQ(0, pos_goto_line(ts(), 20, &p, a));
   ASSERT_EQ(0, line_delete(ts(), &p, a));
   EXPECT_EQ("line10", text_at(v1));
   EXPECT_EQ("line40", text_at(v2));
@@ -423,7 +423,7 @@ TEST_F(BufferTest, IdleSyncMakesTheWindowCurrentAndFixesRows) {
   BufferRec* a = make("a", lines(30));
   PosRecord* v1 = show(w1, a);
   PosRecord* v2 = show(w2, a, 1);
-  ASSERT_EQ(0, pos_goto_line(3, v2, a));
+  ASSERT_EQ(0, pos_goto_line(ts(), 3, v2, a));
   v2->row = 8;  // more rows than lines above it
   view_sync_idle(ts(), w1);
   EXPECT_EQ(w1, window_current(ts()));

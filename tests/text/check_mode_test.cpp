@@ -45,7 +45,7 @@ class CheckMode : public buftest::UndoSelTest {
     for (int32_t line = 1; line <= 3000; line += 7) {
       PosRecord p{};
       p.buffer = b_;
-      EXPECT_EQ(0, pos_goto_line(line, &p, b_));
+      EXPECT_EQ(0, pos_goto_line(ts(), line, &p, b_));
       const std::string s = "rewritten " + std::to_string(line);
       EXPECT_EQ(0, line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b_));
     }
@@ -55,7 +55,7 @@ class CheckMode : public buftest::UndoSelTest {
     for (int32_t line : {2, 5}) {
       cursor_ = PosRecord{};
       cursor_.buffer = b_;
-      EXPECT_EQ(0, pos_goto_line(line, &cursor_, b_));
+      EXPECT_EQ(0, pos_goto_line(ts(), line, &cursor_, b_));
       cursor_.column = 3;
       EXPECT_EQ(0, sel_extend(s, kSelChar, &cursor_));
     }
@@ -137,7 +137,7 @@ TEST_F(CheckMode, TheCheckOfAHugeFileVisitsOnlyWhatIsInMemory) {
   ASSERT_NE(nullptr, b_);
   PosRecord p{};
   p.buffer = b_;
-  ASSERT_EQ(0, pos_goto_line(100, &p, b_));
+  ASSERT_EQ(0, pos_goto_line(ts(), 100, &p, b_));
   const std::string s = "edited";
   ASSERT_EQ(0, line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b_));
   ASSERT_GT(store_lazy_entries(text_state().store), 10000) << "the file is held as lazy entries";

@@ -24,7 +24,7 @@ class CopyRunTest : public buftest::UndoSelTest {
     PosRecord p{};
     p.buffer = b;
     p.line = -1;
-    EXPECT_EQ(0, pos_goto_line(line, &p, b));
+    EXPECT_EQ(0, pos_goto_line(ts(), line, &p, b));
     return p;
   }
   static Lines numbered(int n, const std::string& prefix) {
@@ -39,12 +39,12 @@ class CopyRunTest : public buftest::UndoSelTest {
     return make(name, text);
   }
   // The line numbers of positions agree with a fresh count.
-  static void check_line(const PosRecord* q, BufferRec* b) {
+  void check_line(const PosRecord* q, BufferRec* b) {
     PosRecord c{};
     pos_copy_place(&c, q);
     c.buffer = b;
     c.line = -1;
-    ASSERT_EQ(0, pos_line_number(&c, b, 1));
+    ASSERT_EQ(0, pos_line_number(ts(), &c, b, 1));
     EXPECT_EQ(c.line, q->line);
   }
   std::vector<BufferRec*> undone_;
@@ -71,21 +71,21 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &end, &first, b));
   Lines want = orig;
   want.insert(want.begin() + 4500, orig.begin() + 99, orig.begin() + 4100);
-  EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
   EXPECT_EQ(1, undo_block_count(ts(), b)) << "the 4001 lines are one record";
-  EXPECT_EQ(want[4500], line_get_string(&first, b));
-  EXPECT_EQ(want[8500], line_get_string(&dst, b));
+  EXPECT_EQ(want[4500], line_get_string(ts(), &first, b));
+  EXPECT_EQ(want[8500], line_get_string(ts(), &dst, b));
   EXPECT_EQ(8501, dst.line);
-  EXPECT_EQ(orig[1999], line_get_string(&inside, b));
-  EXPECT_EQ(orig[4799], line_get_string(&after, b));
+  EXPECT_EQ(orig[1999], line_get_string(ts(), &inside, b));
+  EXPECT_EQ(orig[4799], line_get_string(ts(), &after, b));
   check_line(&inside, b);
   check_line(&after, b);
   EXPECT_EQ(8801, after.line);
   undo_checkpoint(ts(), nullptr, b);
 
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b) & kUndoLinesRemoved, 0);
-  EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
   // Page runs: the text and 4 bytes per line, a few records per block of
   // overhead; line by line it would take 24 bytes more per line.
@@ -94,13 +94,13 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   const int64_t area = store_image_size(text_state().store) - static_cast<int64_t>(sizeof(UndoBlockHeader));
   EXPECT_LE(undo_block_count(ts(), b), logged / area + 3) << "deleted in page runs, not one record per line";
   check_line(&after, b);
-  EXPECT_EQ(orig[4799], line_get_string(&after, b));
+  EXPECT_EQ(orig[4799], line_get_string(ts(), &after, b));
 
   EXPECT_GT(undo_step(ts(), 'R', nullptr, b) & kUndoLinesRestored, 0);
-  EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
   check_line(&after, b);
-  EXPECT_EQ(orig[4799], line_get_string(&after, b));
+  EXPECT_EQ(orig[4799], line_get_string(ts(), &after, b));
   EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
   pos_unlink_from_buffer(&inside);
   pos_unlink_from_buffer(&after);
@@ -111,13 +111,13 @@ TEST_F(CopyRunTest, CopiesConvertLineEndsAndKeepFlags) {
   BufferRec* crlf = make("crlf", "x\r\ny\r\n");
   ASSERT_EQ('\r', crlf->eol[0]);
   PosRecord f = at(lf, 2);
-  ASSERT_EQ(0, line_set_flags(0x5, &f, lf));
+  ASSERT_EQ(0, line_set_flags(ts(), 0x5, &f, lf));
   PosRecord src = at(lf, 1), end = at(lf, 3), dst = at(crlf, 1);
   ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &end, nullptr, crlf));
-  EXPECT_EQ((Lines{"x", "a", "bb", "ccc", "y"}), storetest::lines_forward(crlf));
+  EXPECT_EQ((Lines{"x", "a", "bb", "ccc", "y"}), storetest::lines_forward(ts(), crlf));
   EXPECT_EQ(6 + 3 + 4 + 5, crlf->bytes);
   PosRecord p = at(crlf, 3);
-  EXPECT_EQ(0x5 | kLineInserted, line_get_flags(&p, crlf));
+  EXPECT_EQ(0x5 | kLineInserted, line_get_flags(ts(), &p, crlf));
   char raw[8] = {};
   ASSERT_EQ(4, buf_read_bytes_at(text_state(), raw, 4, 3, crlf));
   EXPECT_EQ(std::string("a\r\nb"), std::string(raw, 4));
@@ -128,7 +128,7 @@ TEST_F(CopyRunTest, CopiesConvertLineEndsAndKeepFlags) {
   end = at(lf, 3);
   dst = at(lf, 2);
   ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &end, nullptr, lf));
-  EXPECT_EQ((Lines{"a", "bb", "a", "bb", "ccc", "ccc"}), storetest::lines_forward(lf));
+  EXPECT_EQ((Lines{"a", "bb", "a", "bb", "ccc", "ccc"}), storetest::lines_forward(ts(), lf));
   EXPECT_EQ("", store_check(text_state().store, lf));
 }
 
@@ -160,7 +160,7 @@ TEST_F(CopyRunTest, ACopyAfterALineThatGoesOnInTheNextPage) {
   Lines want = orig;
   const Lines add = numbered(300, "new ");
   want.insert(want.begin() + crossing, add.begin(), add.end());
-  EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
 }
 
@@ -176,25 +176,25 @@ TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
   ASSERT_EQ(0, lines_delete_run(ts(), &from, 2000, b));
   Lines want = orig;
   want.erase(want.begin() + 9, want.begin() + 2009);
-  EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
-  EXPECT_EQ(orig[2009], line_get_string(&from, b));
-  EXPECT_EQ(orig[2009], line_get_string(&on, b)) << "a position on a deleted line goes to the one after";
-  EXPECT_EQ(orig[4], line_get_string(&before, b));
-  EXPECT_EQ(orig[2899], line_get_string(&after, b));
+  EXPECT_EQ(orig[2009], line_get_string(ts(), &from, b));
+  EXPECT_EQ(orig[2009], line_get_string(ts(), &on, b)) << "a position on a deleted line goes to the one after";
+  EXPECT_EQ(orig[4], line_get_string(ts(), &before, b));
+  EXPECT_EQ(orig[2899], line_get_string(ts(), &after, b));
   for (PosRecord* q : {&before, &on, &after, &from}) check_line(q, b);
   undo_checkpoint(ts(), nullptr, b);
   undo_step(ts(), 'U', nullptr, b);
-  EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
   check_line(&after, b);
 
   // The last lines: the position goes to the line above with -2024.
   from = at(b, 2999);
   EXPECT_EQ(ERR_BOTTOM_OF_FILE, lines_delete_run(ts(), &from, 2, b));
-  EXPECT_EQ(orig[2997], line_get_string(&from, b));
+  EXPECT_EQ(orig[2997], line_get_string(ts(), &from, b));
   EXPECT_EQ(2998, from.line);
-  EXPECT_EQ(2998u, storetest::lines_forward(b).size());
+  EXPECT_EQ(2998u, storetest::lines_forward(ts(), b).size());
   for (PosRecord* q : {&before, &on, &after}) pos_unlink_from_buffer(q);
 }
 
@@ -211,7 +211,7 @@ TEST_F(CopyRunTest, ShortRunsDoNotSplitAPagePerLine) {
   BufferRec* b = with(orig, "short");
   undone_.push_back(b);
   PosRecord all = at(b, 3000);
-  pos_count_lines(&all, b, all.line);  // every page counted
+  pos_count_lines(ts(), &all, b, all.line);  // every page counted
   const int32_t blocks = chain_blocks(b);
   undo_enable(ts(), b, kUndoDefaultSteps);
   undo_checkpoint(ts(), nullptr, b);
@@ -219,7 +219,7 @@ TEST_F(CopyRunTest, ShortRunsDoNotSplitAPagePerLine) {
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(0, line_delete(ts(), &p, b));
   undo_checkpoint(ts(), nullptr, b);
   ASSERT_GE(undo_step(ts(), 'U', nullptr, b), 0);
-  EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(ts(), b)));
   EXPECT_LE(chain_blocks(b), 2 * blocks + 2);
 }
 
@@ -234,7 +234,7 @@ TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   v->display[3] = 9;
   undo_checkpoint(ts(), v, b);
   PosRecord p = at(b, 2);
-  ASSERT_EQ(0, line_set_flags(0x40, &p, b));
+  ASSERT_EQ(0, line_set_flags(ts(), 0x40, &p, b));
   v->display[0] = 30;
   v->display[1] = 40;
   v->display[2] = 50;
@@ -243,14 +243,14 @@ TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   undo_checkpoint(ts(), v, b);
   // The colour coder's state moves on meanwhile; it is not logged.
   b->undo_enable = 0;
-  ASSERT_EQ(0, line_set_flags(0x42, &p, b));
+  ASSERT_EQ(0, line_set_flags(ts(), 0x42, &p, b));
   b->undo_enable = 1;
   redraw_bits(ts()) = 0;
   const int32_t mask = undo_step(ts(), 'U', v, b);
   ASSERT_GE(mask, 0);
   EXPECT_NE(0, mask & kUndoFlagsRestored);
   EXPECT_NE(0, mask & kUndoCursorRestored);
-  EXPECT_EQ(0x02, line_get_flags(&p, b)) << "the flag goes, the colour state stays";
+  EXPECT_EQ(0x02, line_get_flags(ts(), &p, b)) << "the flag goes, the colour state stays";
   EXPECT_EQ(3, v->display[0]);
   EXPECT_EQ(4, v->display[1]);
   EXPECT_EQ(0, v->display[2]);
@@ -259,7 +259,7 @@ TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {
   EXPECT_NE(0u, redraw_bits(ts()) & kRedrawWindow);
   EXPECT_EQ(1, b->redraw);
   EXPECT_GE(undo_step(ts(), 'R', v, b), 0);
-  EXPECT_EQ(0x42, line_get_flags(&p, b));
+  EXPECT_EQ(0x42, line_get_flags(ts(), &p, b));
   EXPECT_EQ(30, v->display[0]);
   EXPECT_EQ(50, v->display[2]);
   EXPECT_EQ(90, v->display[3]);

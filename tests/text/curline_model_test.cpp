@@ -115,11 +115,11 @@ class CurlineModelTest : public BufferTest {
     ASSERT_EQ(0, line_flush_current(ts()));
     ASSERT_EQ("", store_check(text_state().store, b_)) << what;
     ASSERT_EQ("", buf_check(ts())) << what;
-    ASSERT_EQ(m_, storetest::lines_forward(b_)) << what;
+    ASSERT_EQ(m_, storetest::lines_forward(ts(), b_)) << what;
     for (size_t i = 0; i < views_.size(); ++i) {
       ASSERT_EQ(static_cast<int32_t>(at_[i]), views_[i]->line) << what << " view " << i;
       if (at_[i]) {
-        ASSERT_EQ(m_[at_[i] - 1], line_get_string(views_[i], b_)) << what << " view " << i;
+        ASSERT_EQ(m_[at_[i] - 1], line_get_string(ts(), views_[i], b_)) << what << " view " << i;
       }
     }
   }
@@ -141,7 +141,7 @@ class CurlineModelTest : public BufferTest {
       size_t k = pick(m_.size());
       if (m_[k].size() > 1000 && !has_blank(m_[k])) {
         ASSERT_EQ(0, line_flush_current(ts()));
-        ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(k + 1), views_[cur_], b_));
+        ASSERT_EQ(0, pos_goto_line(ts(), static_cast<int32_t>(k + 1), views_[cur_], b_));
         at_[cur_] = k + 1;
         return;
       }
@@ -266,7 +266,7 @@ class CurlineModelTest : public BufferTest {
     size_t k = pick(m_.size() + 1);
     PosRecord p{};
     p.buffer = b_;
-    ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(k), &p, b_));
+    ASSERT_EQ(0, pos_goto_line(ts(), static_cast<int32_t>(k), &p, b_));
     std::string t = random_short();
     ASSERT_EQ(0, line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b_));
     m_.insert(m_.begin() + static_cast<long>(k), t);
@@ -295,7 +295,7 @@ TEST_F(CurlineModelTest, RandomEditsInSeveralViews) {
   b_->wrap_flags = 0;  // only the length limit wraps
   for (size_t i = 0; i < views_.size(); ++i) {
     size_t line = 1 + pick(m_.size());
-    ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(line), views_[i], b_));
+    ASSERT_EQ(0, pos_goto_line(ts(), static_cast<int32_t>(line), views_[i], b_));
     at_[i] = line;
   }
   cur_ = 2;

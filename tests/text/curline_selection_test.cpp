@@ -46,10 +46,10 @@ class CurlineSelectionTest : public buftest::BufferTest {
     SelectionMarks* s = sels_.back();
     PosRecord at = *v_;
     at.column = c1;
-    EXPECT_EQ(0, pos_goto_line(line1, &at, b_));
+    EXPECT_EQ(0, pos_goto_line(ts(), line1, &at, b_));
     EXPECT_EQ(0, sel_extend(s, kind, &at));
     at.column = c2;
-    EXPECT_EQ(0, pos_goto_line(line2, &at, b_));
+    EXPECT_EQ(0, pos_goto_line(ts(), line2, &at, b_));
     EXPECT_EQ(0, sel_extend(s, kind, &at));
     return s;
   }
@@ -134,7 +134,7 @@ TEST_F(CurlineSelectionTest, MarksFollowEditsOfTheCursorLine) {
       SelectionMarks* k = select(kSelBlock, 1, 3, 1, 7);
       edit(r.edit, r.col, r.ch);
       ASSERT_EQ(0, line_flush_current(ts()));
-      EXPECT_EQ((Lines{r.line, "xyz"}), storetest::lines_forward(b_));
+      EXPECT_EQ((Lines{r.line, "xyz"}), storetest::lines_forward(ts(), b_));
       EXPECT_EQ(kSelChar, sel_kind(c));
       EXPECT_EQ(1, c->begin->line);
       EXPECT_EQ(1, c->end->line);
@@ -171,7 +171,7 @@ TEST_F(CurlineSelectionTest, TextAfterATabMovesOnlyAsTheTabLetsIt) {
     SelectionMarks* c = select(kSelChar, 1, 8, 1, 10);
     edit(r.edit, r.col, r.ch);
     ASSERT_EQ(0, line_flush_current(ts()));
-    EXPECT_EQ((Lines{r.line}), storetest::lines_forward(b_));
+    EXPECT_EQ((Lines{r.line}), storetest::lines_forward(ts(), b_));
     EXPECT_EQ(r.begin, c->begin->column);
     EXPECT_EQ(r.end, c->end->column);
     EXPECT_EQ(r.selected, selected(c));
@@ -204,7 +204,7 @@ TEST_F(CurlineSelectionTest, AWrapCarriesTheMarksWithTheWords) {
   edit(Edit::kType, 19, 'e');
   edit(Edit::kType, 20, 'f');
   ASSERT_EQ(0, line_flush_current(ts()));
-  EXPECT_EQ((Lines{"aaaa bbbb cccc ", "ddddef"}), storetest::lines_forward(b_));
+  EXPECT_EQ((Lines{"aaaa bbbb cccc ", "ddddef"}), storetest::lines_forward(ts(), b_));
   EXPECT_EQ(2, c->begin->line);
   EXPECT_EQ(0, c->begin->column);
   EXPECT_EQ(2, c->end->line);
@@ -222,7 +222,7 @@ TEST_F(CurlineSelectionTest, AJoinMovesTheMarksOfTheNextLineBehindTheCarriedWord
   edit(Edit::kType, 19, 'e');
   edit(Edit::kType, 20, 'f');
   ASSERT_EQ(0, line_flush_current(ts()));
-  EXPECT_EQ((Lines{"aaaa bbbb cccc ", "ddddef gggg hhhh"}), storetest::lines_forward(b_));
+  EXPECT_EQ((Lines{"aaaa bbbb cccc ", "ddddef gggg hhhh"}), storetest::lines_forward(ts(), b_));
   EXPECT_EQ(2, c->begin->line);
   EXPECT_EQ(12, c->begin->column);
   EXPECT_EQ(16, c->end->column);

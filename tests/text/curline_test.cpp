@@ -21,7 +21,7 @@ class CurlineTest : public BufferTest {
     b_ = make("t" + std::to_string(++n_), text);
     PosRecord* v = show(w_, b_);
     if (line != 1) {
-      EXPECT_EQ(0, pos_goto_line(line, v, b_));
+      EXPECT_EQ(0, pos_goto_line(ts(), line, v, b_));
       view_fix_rows(ts(), v, b_);
     }
     return v;
@@ -29,7 +29,7 @@ class CurlineTest : public BufferTest {
   void type(const std::string& s) {
     for (char c : s) ASSERT_EQ(0, line_type_char(ts(), static_cast<uint8_t>(c)));
   }
-  std::vector<std::string> store_lines() { return storetest::lines_forward(b_); }
+  std::vector<std::string> store_lines() { return storetest::lines_forward(ts(), b_); }
   std::string cur() { return std::string(current_line(ts()).text.view()); }
   TextWindow* w_ = nullptr;
   BufferRec* b_ = nullptr;
@@ -214,7 +214,7 @@ TEST_F(CurlineTest, WithUndoOnEachDeletionIsWrittenThroughAndUndoneAlone) {
 
 TEST_F(CurlineTest, TheTopOfFileLineIsNeverEdited) {
   PosRecord* v = open("abc\n");
-  ASSERT_EQ(0, pos_top(v, b_));
+  ASSERT_EQ(0, pos_top(ts(), v, b_));
   EXPECT_EQ(0, line_type_char(ts(), 'x'));
   line_replace_current(ts(), "zzz", 3);
   EXPECT_EQ(0, line_delete_current(ts()));
@@ -229,11 +229,11 @@ TEST_F(CurlineTest, TheLineIsFlushedBeforeSwitchingOrClosing) {
   type("1");
   ASSERT_EQ(0, view_show_buffer(ts(), other, 0));
   EXPECT_EQ(0, current_line(ts()).dirty);
-  EXPECT_EQ("1abc", storetest::lines_forward(a)[0]);
+  EXPECT_EQ("1abc", storetest::lines_forward(ts(), a)[0]);
   type("2");
   EXPECT_EQ("2zzz", cur());
   window_set_current(ts(), window(), 0);
-  EXPECT_EQ("2zzz", storetest::lines_forward(other)[0]);
+  EXPECT_EQ("2zzz", storetest::lines_forward(ts(), other)[0]);
   window_set_current(ts(), w_, 0);
   type("3");
   ASSERT_EQ(0, buf_close(ts(), other));  // its views go back to a
@@ -258,7 +258,7 @@ TEST_F(CurlineTest, WholeLineOperations) {
   EXPECT_EQ(0x2040u, redraw_bits(ts()) & 0x2040u);
   ASSERT_EQ(0, line_flush_current(ts()));
   EXPECT_EQ((std::vector<std::string>{"one", "TWO", "three"}), store_lines());
-  ASSERT_EQ(0, pos_last_line(v, b_));
+  ASSERT_EQ(0, pos_last_line(ts(), v, b_));
   EXPECT_EQ(0, line_delete_current(ts()));  // the last line: -2024 is no error
   EXPECT_EQ((std::vector<std::string>{"one", "TWO"}), store_lines());
 }
@@ -346,13 +346,13 @@ TEST_F(CurlineTest, LongMovesEndWhereSteppingEnds) {
                    std::to_string(k.n));
       const PosStepFn step = k.down ? pos_next_line : pos_prev_line;
       // Stepping: a column stop that never stops keeps the line-by-line walk.
-      ASSERT_EQ(0, pos_goto_line(k.from, v, b_));
+      ASSERT_EQ(0, pos_goto_line(ts(), k.from, v, b_));
       ASSERT_TRUE(view_select_current(ts()));
       int32_t moved_steps = 0;
       const int32_t rc_steps = view_step_lines(ts(), step, k.n, &moved_steps, LineStop{1, 1 << 30});
       const int32_t line_steps = v->line;
       const std::string text_steps = text_at(v);
-      ASSERT_EQ(0, pos_goto_line(k.from, v, b_));
+      ASSERT_EQ(0, pos_goto_line(ts(), k.from, v, b_));
       ASSERT_TRUE(view_select_current(ts()));
       int32_t moved = 0;
       EXPECT_EQ(rc_steps, view_step_lines(ts(), step, k.n, &moved));
@@ -367,16 +367,16 @@ TEST_F(CurlineTest, LongMovesEndWhereSteppingEnds) {
       // The line number the move left agrees with a count from the top.
       PosRecord counted = *v;
       counted.line = -1;
-      ASSERT_EQ(0, pos_line_number(&counted, b_, 1));
+      ASSERT_EQ(0, pos_line_number(ts(), &counted, b_, 1));
       EXPECT_EQ(counted.line, v->line);
     }
   };
   check_all("unread");
   // Lines inserted and deleted in the middle change the counts of pages in memory.
-  ASSERT_EQ(0, pos_goto_line(2000, v, b_));
+  ASSERT_EQ(0, pos_goto_line(ts(), 2000, v, b_));
   ASSERT_EQ(0, line_insert_text(ts(), "added", 5, v, b_));
   model.insert(model.begin() + 2001, "added");
-  ASSERT_EQ(0, pos_goto_line(4000, v, b_));
+  ASSERT_EQ(0, pos_goto_line(ts(), 4000, v, b_));
   ASSERT_TRUE(view_select_current(ts()));
   ASSERT_EQ(0, line_delete_current(ts()));
   model.erase(model.begin() + 4000);

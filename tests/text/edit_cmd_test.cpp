@@ -47,8 +47,8 @@ class EditCmdTest : public buftest::BufferTest {
     PosRecord p{};
     p.buffer = b;
     p.line = -1;
-    pos_first_line(&p, b);
-    return line_get_string(&p, b);
+    pos_first_line(ts(), &p, b);
+    return line_get_string(ts(), &p, b);
   }
 };
 

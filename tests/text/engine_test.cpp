@@ -46,7 +46,7 @@ class TextEngineInit : public buftest::BufferTest, public ::testing::WithParamIn
   }
   // Moves the view to line, column 0.
   void go(int32_t line) {
-    ASSERT_EQ(0, pos_goto_line(line, view_, view_->buffer));
+    ASSERT_EQ(0, pos_goto_line(ts(), line, view_, view_->buffer));
     view_->column = 0;
   }
   // The record this fixture installs over its base's.
@@ -65,11 +65,11 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   undo_checkpoint(ts(), nullptr, b);
   PosRecord p{};
   p.buffer = b;
-  ASSERT_EQ(0, pos_goto_line(1, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 1, &p, b));
   ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, b));
   undo_checkpoint(ts(), nullptr, b);
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
-  EXPECT_EQ(original, storetest::lines_forward(b));
+  EXPECT_EQ(original, storetest::lines_forward(ts(), b));
 
   // From line 2 into line 3 selected: the search with "M" skips "x1" above.
   SelectionMarks* s = sel_active();
@@ -79,12 +79,12 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   ASSERT_EQ(0, sel_extend(s, kSelChar, view_));
   go(1);
   ASSERT_EQ(0, search_find(text_.state(), "x", "M", nullptr, nullptr).rc);
-  EXPECT_EQ("x2", line_get_string(view_, b));
+  EXPECT_EQ("x2", line_get_string(ts(), view_, b));
   search_finish(text_.state());
 
   // The store asks the selection where a mark on a deleted line goes: the
   // end of a selection goes to the line above, not to the line after.
-  ASSERT_EQ(0, pos_goto_line(3, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 3, &p, b));
   ASSERT_EQ(0, line_delete(ts(), &p, b));
   ASSERT_EQ(kSelChar, sel_kind(s));
   EXPECT_EQ(2, s->begin->line);

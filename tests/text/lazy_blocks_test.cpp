@@ -105,11 +105,11 @@ TEST_P(LazyShapes, LinesAndBytesAreTheFilesWhateverIsVisitedFirst) {
     case First::Forward:
       break;
     case First::Backward:
-      EXPECT_TRUE(same_lines(want, lines_backward(b)));
+      EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
       break;
     case First::MiddleLine:
-      ASSERT_EQ(0, pos_goto_line(mid, &p, b));
-      EXPECT_EQ(want[static_cast<size_t>(mid - 1)], line_get_string(&p, b));
+      ASSERT_EQ(0, pos_goto_line(ts(), mid, &p, b));
+      EXPECT_EQ(want[static_cast<size_t>(mid - 1)], line_get_string(ts(), &p, b));
       EXPECT_EQ(starts[static_cast<size_t>(mid - 1)], p.base + p.offset);
       break;
     case First::MiddleOffset: {
@@ -118,10 +118,10 @@ TEST_P(LazyShapes, LinesAndBytesAreTheFilesWhateverIsVisitedFirst) {
       const size_t k = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), half) - starts.begin()) - 1;
       for (int64_t off : {half, starts[k], starts[k + 1] - 1}) {
         SCOPED_TRACE(off);
-        ASSERT_EQ(0, pos_seek_offset(&p, off));
+        ASSERT_EQ(0, pos_seek_offset(ts(), &p, off));
         EXPECT_EQ(starts[k], p.base + p.offset);
-        EXPECT_EQ(want[k], line_get_string(&p, b));
-        ASSERT_EQ(0, pos_line_number(&p, b, 1));
+        EXPECT_EQ(want[k], line_get_string(ts(), &p, b));
+        ASSERT_EQ(0, pos_line_number(ts(), &p, b, 1));
         EXPECT_EQ(static_cast<int32_t>(k + 1), p.line);
       }
       break;
@@ -136,10 +136,10 @@ TEST_P(LazyShapes, LinesAndBytesAreTheFilesWhateverIsVisitedFirst) {
       break;
     }
     case First::LastLine:
-      ASSERT_EQ(0, pos_last_line(&p, b));
-      EXPECT_EQ(want.back(), line_get_string(&p, b));
+      ASSERT_EQ(0, pos_last_line(ts(), &p, b));
+      EXPECT_EQ(want.back(), line_get_string(ts(), &p, b));
       EXPECT_EQ(starts.back(), p.base + p.offset);
-      ASSERT_EQ(0, pos_line_number(&p, b, 1));
+      ASSERT_EQ(0, pos_line_number(ts(), &p, b, 1));
       EXPECT_EQ(static_cast<int32_t>(want.size()), p.line);
       break;
   }
@@ -148,7 +148,7 @@ TEST_P(LazyShapes, LinesAndBytesAreTheFilesWhateverIsVisitedFirst) {
   if (first == First::RawBytes) {
     EXPECT_TRUE(bytes == raw_text(b)) << "read before any line";
   }
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_TRUE(bytes == raw_text(b)) << "the buffer holds the file's bytes";
   EXPECT_EQ(static_cast<int64_t>(bytes.size()), b->bytes);
   EXPECT_EQ("", store_check(text_state().store, b));
@@ -212,10 +212,10 @@ TEST_F(StoreTest, OpeningAndClosingDoNotGrowWithTheFile) {
     ASSERT_EQ(0, store_load_file(ts(), &pos, b, {}));
     EXPECT_EQ(entries_for(size), store_lazy_entries(text_state().store));
     PosRecord p{};
-    ASSERT_EQ(0, pos_top(&p, b));
+    ASSERT_EQ(0, pos_top(ts(), &p, b));
     for (size_t i = 0; i < 60; ++i) {
-      ASSERT_EQ(0, pos_next_line(&p, b));
-      ASSERT_EQ(want[i], line_get_string(&p, b));
+      ASSERT_EQ(0, pos_next_line(ts(), &p, b));
+      ASSERT_EQ(want[i], line_get_string(ts(), &p, b));
     }
     made.push_back(store_lazy_made(text_state().store));
     EXPECT_LE(made.back(), 2) << "the first screen needs the first page and perhaps the next";
@@ -259,15 +259,15 @@ TEST_P(LazyReuse, SecondFileReadsItsOwnText) {
     case Before::Nothing:
       break;
     case Before::FirstScreen:
-      ASSERT_EQ(0, pos_goto_line(60, &p, a));
+      ASSERT_EQ(0, pos_goto_line(ts(), 60, &p, a));
       break;
     case Before::EveryLine:
-      EXPECT_TRUE(same_lines(split_lines(one), lines_forward(a)));
+      EXPECT_TRUE(same_lines(split_lines(one), lines_forward(ts(), a)));
       break;
     case Before::Edited: {
       // Whole pages of lines go (their entries freed one by one) and new
       // lines come in the middle.
-      ASSERT_EQ(0, pos_goto_line(300, &p, a));
+      ASSERT_EQ(0, pos_goto_line(ts(), 300, &p, a));
       ASSERT_EQ(0, lines_delete_run(ts(), &p, static_cast<int32_t>(3 * S / 61), a));
       for (int i = 0; i < 200; ++i) ASSERT_EQ(0, line_insert_text(ts(), "new line", 8, &p, a));
       EXPECT_EQ("", store_check(text_state().store, a));
@@ -279,8 +279,8 @@ TEST_P(LazyReuse, SecondFileReadsItsOwnText) {
   BufferRec* b = load(two);
   EXPECT_EQ(first_a, b->first_block) << "the numbers given back are taken again";
   const Lines want = split_lines(two);
-  EXPECT_TRUE(same_lines(want, lines_backward(b)));
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_TRUE(two == raw_text(b));
   EXPECT_EQ("", store_check(text_state().store, b));
 }
@@ -308,7 +308,7 @@ TEST_F(StoreTest, FilesOpenTogetherKeepTheirOwnEntries) {
   EXPECT_EQ(3, store_lazy_runs(text_state().store));
   PosRecord p{};
   p.buffer = b;
-  ASSERT_EQ(0, pos_goto_line(1000, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 1000, &p, b));
   const int32_t first_b = b->first_block;
   store_close_buffer(text_state(), b);
   BufferRec* d = load(td);
@@ -323,12 +323,12 @@ TEST_F(StoreTest, FilesOpenTogetherKeepTheirOwnEntries) {
       PosRecord q{};
       q.buffer = buf;
       const int32_t at = std::min<int32_t>(n, static_cast<int32_t>(want.size()));
-      ASSERT_EQ(0, pos_goto_line(at, &q, buf));
-      EXPECT_EQ(want[static_cast<size_t>(at - 1)], line_get_string(&q, buf));
+      ASSERT_EQ(0, pos_goto_line(ts(), at, &q, buf));
+      EXPECT_EQ(want[static_cast<size_t>(at - 1)], line_get_string(ts(), &q, buf));
     }
   }
   for (auto [buf, text] : {std::pair{a, &ta}, {c, &tc}, {d, &td}, {e, &te}}) {
-    EXPECT_TRUE(same_lines(split_lines(*text), lines_backward(buf)));
+    EXPECT_TRUE(same_lines(split_lines(*text), lines_backward(ts(), buf)));
     EXPECT_TRUE(*text == raw_text(buf));
     EXPECT_EQ("", store_check(text_state().store, buf));
   }
@@ -350,7 +350,7 @@ TEST_F(StoreTest, AStaleLazyNumberReadsAsFreed) {
   EXPECT_EQ(kLocNone, e.loc);
   const std::string text = filled(4 * S, 77);
   BufferRec* b = load(text);
-  EXPECT_TRUE(same_lines(split_lines(text), lines_forward(b)));
+  EXPECT_TRUE(same_lines(split_lines(text), lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
 }
 

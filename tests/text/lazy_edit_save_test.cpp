@@ -79,13 +79,13 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
   PosRecord p{};
   p.buffer = b;
   p.line = -1;
-  ASSERT_EQ(0, pos_first_line(&p, b));
+  ASSERT_EQ(0, pos_first_line(ts(), &p, b));
   if (c.where == Where::Last) {
-    ASSERT_EQ(0, pos_last_line(&p, b));
+    ASSERT_EQ(0, pos_last_line(ts(), &p, b));
   } else if (at > 1) {
-    ASSERT_EQ(0, pos_goto_line(at, &p, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), at, &p, b));
   }
-  ASSERT_EQ(lines[static_cast<size_t>(at - 1)], line_get_string(&p, b));
+  ASSERT_EQ(lines[static_cast<size_t>(at - 1)], line_get_string(ts(), &p, b));
   const std::string edited = "EDITED line " + std::to_string(at);
   switch (c.edit) {
     case EditKind::Replace:

@@ -36,8 +36,8 @@ class LoadCaseTest : public StoreTest, public ::testing::WithParamInterface<Load
 TEST_P(LoadCaseTest, LoadsAsExpected) {
   const LoadCase& c = GetParam();
   BufferRec* b = load(c.content, c.opt);
-  EXPECT_TRUE(same_lines(c.lines, lines_forward(b)));
-  EXPECT_TRUE(same_lines(c.lines, lines_backward(b)));
+  EXPECT_TRUE(same_lines(c.lines, lines_forward(ts(), b)));
+  EXPECT_TRUE(same_lines(c.lines, lines_backward(ts(), b)));
   EXPECT_EQ(c.eol0, b->eol[0]);
   EXPECT_EQ(c.eol1, b->eol[1]);
   EXPECT_EQ(c.bytes, b->bytes);
@@ -104,17 +104,17 @@ TEST_F(StoreTest, LongLineIsReportedOnce) {
   uitest::reset_errors();
   load(std::string(3000, 'y') + "\n" + std::string(2000, 'z') + "\n");
   BufferRec* b = bufs_.back().get();
-  lines_forward(b);
+  lines_forward(ts(), b);
   EXPECT_EQ(ERR_LINES_TRUNCATED, uitest::ui.last_error);
   EXPECT_EQ(1, uitest::ui.error_count);
 }
 
 TEST_F(StoreTest, NewBufferHoldsOneEmptyLine) {
   BufferRec* b = new_text();
-  EXPECT_TRUE(same_lines(Lines{""}, lines_forward(b)));
+  EXPECT_TRUE(same_lines(Lines{""}, lines_forward(ts(), b)));
   EXPECT_EQ(1, b->bytes);
   BufferRec* c = new_text('\r', '\n');
-  EXPECT_TRUE(same_lines(Lines{""}, lines_forward(c)));
+  EXPECT_TRUE(same_lines(Lines{""}, lines_forward(ts(), c)));
   EXPECT_EQ(2, c->bytes);
 }
 
@@ -146,17 +146,17 @@ TEST_F(StoreTest, LinesAcrossPageBoundariesReadTheSameInAnyOrder) {
   }
   init(kThreePagesKb);
   BufferRec* b1 = load(text);
-  EXPECT_TRUE(same_lines(want, lines_forward(b1)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b1)));
   BufferRec* b2 = load(text);
-  EXPECT_TRUE(same_lines(want, lines_backward(b2)));  // last page first: pages are read out of order
-  EXPECT_TRUE(same_lines(want, lines_forward(b2)));
+  EXPECT_TRUE(same_lines(want, lines_backward(ts(), b2)));  // last page first: pages are read out of order
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b2)));
   BufferRec* b3 = load(text);
   for (int32_t n : {300, 7, static_cast<int32_t>(want.size()), 150, 1}) {
     PosRecord p{};
-    ASSERT_EQ(0, pos_goto_line(n, &p, b3));
-    EXPECT_EQ(want[static_cast<size_t>(n - 1)], line_get_string(&p, b3)) << n;
+    ASSERT_EQ(0, pos_goto_line(ts(), n, &p, b3));
+    EXPECT_EQ(want[static_cast<size_t>(n - 1)], line_get_string(ts(), &p, b3)) << n;
   }
-  EXPECT_TRUE(same_lines(want, lines_forward(b3)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b3)));
   for (BufferRec* b : {b1, b2, b3}) EXPECT_EQ("", store_check(text_state().store, b));
 }
 
@@ -195,9 +195,9 @@ TEST_F(StoreTest, LinesCountedInStepsAreThePlainSplitOfTheFile) {
       }
     }
     BufferRec* fwd = load(text);
-    EXPECT_TRUE(same_lines(want, lines_forward(fwd)));
+    EXPECT_TRUE(same_lines(want, lines_forward(ts(), fwd)));
     BufferRec* bwd = load(text);
-    EXPECT_TRUE(same_lines(want, lines_backward(bwd)));
+    EXPECT_TRUE(same_lines(want, lines_backward(ts(), bwd)));
     EXPECT_EQ("", store_check(text_state().store, fwd));
     EXPECT_EQ("", store_check(text_state().store, bwd));
     for (auto& b : bufs_) store_close_buffer(text_state(), b.get());
@@ -287,10 +287,10 @@ TEST_F(StoreTest, ContinuedLineWithinTheLimitIsJoined) {
   text += want[want.size() - 2] + "\n" + want.back() + "\n";
   BufferRec* b = load(text);
   PosRecord p{};
-  ASSERT_EQ(0, pos_last_line(&p, b));  // the second block is counted first
-  ASSERT_EQ(0, pos_prev_line(&p, b));
-  EXPECT_EQ(std::string(700, 'j'), line_get_string(&p, b));
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  ASSERT_EQ(0, pos_last_line(ts(), &p, b));  // the second block is counted first
+  ASSERT_EQ(0, pos_prev_line(ts(), &p, b));
+  EXPECT_EQ(std::string(700, 'j'), line_get_string(ts(), &p, b));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
 }
 
 // A page whose line table fills first splits, and the split-off rest may
@@ -312,14 +312,14 @@ TEST_F(StoreTest, PagesReadAgainKeepTheRangesTheyWereCountedWith) {
   for (bool raw_read : {false, true}) {
     SCOPED_TRACE(raw_read ? "bytes read between the walks" : "walks only");
     BufferRec* b = load(text);
-    EXPECT_TRUE(same_lines(want, lines_forward(b)));
+    EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
     if (raw_read) {
       std::string raw(static_cast<size_t>(b->bytes), '\0');
       ASSERT_EQ(b->bytes, buf_read_bytes_at(text_state(), raw.data(), b->bytes, 0, b));
       EXPECT_TRUE(raw == text);
     }
-    EXPECT_TRUE(same_lines(want, lines_backward(b)));
-    EXPECT_TRUE(same_lines(want, lines_forward(b)));
+    EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
+    EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
     EXPECT_EQ("", store_check(text_state().store, b));
   }
 }
@@ -381,26 +381,26 @@ TEST_F(StoreTest, FileOverFourGibOpensLazilyAndEditsNearTheEnd) {
   ASSERT_EQ(0, store_load_file(ts(), &pos, b, {}));
   EXPECT_EQ(hole + static_cast<int64_t>(tail.size()), b->bytes);
   PosRecord p{};
-  ASSERT_EQ(0, pos_last_line(&p, b));
-  EXPECT_EQ("last line", line_get_string(&p, b));
+  ASSERT_EQ(0, pos_last_line(ts(), &p, b));
+  EXPECT_EQ("last line", line_get_string(ts(), &p, b));
   EXPECT_GT(p.base + p.offset, 4LL << 30);
-  ASSERT_EQ(0, pos_prev_line(&p, b));
-  EXPECT_EQ("second from last", line_get_string(&p, b));
+  ASSERT_EQ(0, pos_prev_line(ts(), &p, b));
+  EXPECT_EQ("second from last", line_get_string(ts(), &p, b));
   ASSERT_EQ(0, line_replace_text(ts(), "edited", 6, &p, b));
   ASSERT_EQ(0, line_insert_text(ts(), "inserted", 8, &p, b));
   int64_t point = 0;
   int32_t zero = 0;
-  ASSERT_EQ(0, pos_get_point(point, zero, &p));
+  ASSERT_EQ(0, pos_get_point(ts(), point, zero, &p));
   EXPECT_GT(point, 4LL << 30);
   PosRecord q{};
   q.buffer = b;
-  ASSERT_EQ(0, pos_goto_point(&q, point, zero));
-  EXPECT_EQ("inserted", line_get_string(&q, b));
-  ASSERT_EQ(0, pos_last_line(&q, b));
+  ASSERT_EQ(0, pos_goto_point(ts(), &q, point, zero));
+  EXPECT_EQ("inserted", line_get_string(ts(), &q, b));
+  ASSERT_EQ(0, pos_last_line(ts(), &q, b));
   Lines got;
   for (int i = 0; i < 4; ++i) {
-    got.insert(got.begin(), line_get_string(&q, b));
-    ASSERT_EQ(0, pos_prev_line(&q, b));
+    got.insert(got.begin(), line_get_string(ts(), &q, b));
+    ASSERT_EQ(0, pos_prev_line(ts(), &q, b));
   }
   EXPECT_EQ((Lines{"third from last", "edited", "inserted", "last line"}), got);
   EXPECT_EQ(hole + static_cast<int64_t>(tail.size()) + 9 - 10, b->bytes);
@@ -440,11 +440,11 @@ TEST_F(StoreTest, AnyFileLoadsWithoutLossInAnyReadingOrder) {
         want += static_cast<char>(lazy_fwd->eol[0]);
       want += static_cast<char>(lazy_fwd->eol[1]);
     }
-    Lines fwd = lines_forward(lazy_fwd);
+    Lines fwd = lines_forward(ts(), lazy_fwd);
     BufferRec* lazy_bwd = load(text);
-    Lines bwd = lines_backward(lazy_bwd);
+    Lines bwd = lines_backward(ts(), lazy_bwd);
     BufferRec* whole = load(text, StoreLoadOptions{true, false, 0, false});
-    Lines all = lines_forward(whole);
+    Lines all = lines_forward(ts(), whole);
     for (BufferRec* b : {lazy_fwd, lazy_bwd, whole}) {
       SCOPED_TRACE("round " + std::to_string(round));
       ASSERT_EQ("", store_check(text_state().store, b));
@@ -476,13 +476,13 @@ TEST_F(StoreTest, DetachedBufferSurvivesItsFileBeingOverwritten) {
   }
   BufferRec* b = load(text);
   PosRecord p{};
-  ASSERT_EQ(0, pos_goto_line(2000, &p, b));  // a part of it read, the rest not
+  ASSERT_EQ(0, pos_goto_line(ts(), 2000, &p, b));  // a part of it read, the rest not
   std::string path = dir_.file("f" + std::to_string(files_));
-  ASSERT_EQ(0, store_detach_source(b));
+  ASSERT_EQ(0, store_detach_source(ts(), b));
   EXPECT_EQ(-1, b->source_fd);
   write_file(path, "");  // the save truncates and rewrites the file
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
-  EXPECT_TRUE(same_lines(want, lines_backward(b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
+  EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
 }
 
@@ -490,8 +490,8 @@ TEST_F(StoreTest, TabsExpandWhileLoadingWhenAsked) {
   BufferRec* b = new_buffer();
   b->expand_tabs_load = 1;
   load("a\tb\n\tx\n" + std::string(1030, 'w') + "\n", {}, nullptr, b);
-  EXPECT_TRUE(
-      same_lines((Lines{"a       b", "        x", std::string(1023, 'w'), std::string(7, 'w')}), lines_forward(b)));
+  EXPECT_TRUE(same_lines((Lines{"a       b", "        x", std::string(1023, 'w'), std::string(7, 'w')}),
+                         lines_forward(ts(), b)));
   EXPECT_EQ(0, b->modified);
 }
 
@@ -536,7 +536,7 @@ class LoadKeepsBytesTest : public StoreTest {
     ASSERT_EQ("", store_check(text_state().store, b));
     EXPECT_EQ(static_cast<int64_t>(want.size()), b->bytes);
     EXPECT_TRUE(buffer_bytes(b) == want) << "the buffer holds other bytes";
-    EXPECT_TRUE(same_lines(lines_forward(b), lines_backward(b)));
+    EXPECT_TRUE(same_lines(lines_forward(ts(), b), lines_backward(ts(), b)));
     EXPECT_EQ(0, b->modified);
     EXPECT_TRUE(saved(b) == want) << "a save writes other bytes";
     EXPECT_EQ("", store_check(text_state().store, b));
@@ -668,13 +668,13 @@ TEST_F(LoadKeepsBytesTest, LineLeftOverWhereTheTableFilledKeepsTheLimit) {
   for (int how = 0; how < 3; ++how) {
     SCOPED_TRACE(how == 0 ? "forwards" : how == 1 ? "backwards" : "whole");
     BufferRec* b = load(text, StoreLoadOptions{how == 2, false, 0, false});
-    Lines got = how == 1 ? lines_backward(b) : lines_forward(b);
+    Lines got = how == 1 ? lines_backward(ts(), b) : lines_forward(ts(), b);
     EXPECT_TRUE(same_lines(want, got));
     PosRecord p{};
-    pos_top(&p, b);
-    while (pos_next_line(&p, b) == 0) {
+    pos_top(ts(), &p, b);
+    while (pos_next_line(ts(), &p, b) == 0) {
       LineInfo info;
-      line_get_string(&p, b, &info);
+      line_get_string(ts(), &p, b, &info);
       ASSERT_LE(info.raw, kMaxLineBytes) << "line " << p.line;
     }
     EXPECT_TRUE(buffer_bytes(b) == text);
@@ -695,7 +695,7 @@ TEST_F(LoadKeepsBytesTest, PagesSplitManyTimesWhileCountingUnderThreePages) {
                  std::to_string(o.mode));
     BufferRec* b = load(text, o);
     ASSERT_EQ("", store_check(text_state().store, b));
-    Lines got = lines_forward(b);
+    Lines got = lines_forward(ts(), b);
     ASSERT_EQ(20001u, got.size());
     EXPECT_EQ(o.mode == 2 ? "last\n" : "last", got.back());
     EXPECT_TRUE(buffer_bytes(b) == text);
@@ -743,11 +743,11 @@ TEST_F(StoreTest, LinesCountedFromTheFileAreTheLinesRead) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (kb < 0 ? "" : ", three pages"));
       BufferRec* whole = load(c.text, StoreLoadOptions{true, false, 1, false});
-      const Lines want = lines_forward(whole);
+      const Lines want = lines_forward(ts(), whole);
       const int pages_before = store_pages_allocated(text_state().store);
       BufferRec* b = load(c.text);
       int32_t total = -1;
-      ASSERT_EQ(0, pos_count_lines(nullptr, b, total));
+      ASSERT_EQ(0, pos_count_lines(ts(), nullptr, b, total));
       EXPECT_EQ(static_cast<int32_t>(want.size()), total);
       if (c.from_file && kb < 0) {
         EXPECT_LE(store_pages_allocated(text_state().store) - pages_before, 2) << "pages were built to count";
@@ -755,14 +755,14 @@ TEST_F(StoreTest, LinesCountedFromTheFileAreTheLinesRead) {
       ASSERT_EQ("", store_check(text_state().store, b));
       PosRecord last{};
       last.buffer = b;
-      ASSERT_EQ(0, pos_last_line(&last, b));
-      ASSERT_EQ(0, pos_line_number(&last, b, 1));
+      ASSERT_EQ(0, pos_last_line(ts(), &last, b));
+      ASSERT_EQ(0, pos_line_number(ts(), &last, b, 1));
       EXPECT_EQ(total, last.line);
       PosRecord mid{};
-      ASSERT_EQ(0, pos_goto_line(total / 2 + 1, &mid, b));
-      EXPECT_EQ(want[static_cast<size_t>(total / 2)], line_get_string(&mid, b));
-      EXPECT_TRUE(same_lines(want, lines_backward(b)));
-      EXPECT_TRUE(same_lines(want, lines_forward(b)));
+      ASSERT_EQ(0, pos_goto_line(ts(), total / 2 + 1, &mid, b));
+      EXPECT_EQ(want[static_cast<size_t>(total / 2)], line_get_string(ts(), &mid, b));
+      EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
+      EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
       ASSERT_EQ("", store_check(text_state().store, b));
       for (auto& x : bufs_) store_close_buffer(text_state(), x.get());
       bufs_.clear();
@@ -806,17 +806,17 @@ TEST_F(StoreTest, AnOverLongLineHasOneFileLineNumber) {
       // The file line each line read belongs to, by its letter.
       PosRecord p{};
       p.buffer = b;
-      ASSERT_EQ(0, pos_top(&p, b));
+      ASSERT_EQ(0, pos_top(ts(), &p, b));
       int32_t line = -1;
-      ASSERT_EQ(0, pos_file_line(&p, b, 1, line));
+      ASSERT_EQ(0, pos_file_line(ts(), &p, b, 1, line));
       EXPECT_EQ(0, line) << "the top-of-file line";
       int pieces = 0;
       std::vector<PosRecord> starts;
-      while (pos_next_line(&p, b) == 0) {
-        const std::string s = line_get_string(&p, b);
+      while (pos_next_line(ts(), &p, b) == 0) {
+        const std::string s = line_get_string(ts(), &p, b);
         PosRecord q = p;
         q.line = -1;
-        ASSERT_EQ(0, pos_file_line(&q, b, 1, line));
+        ASSERT_EQ(0, pos_file_line(ts(), &q, b, 1, line));
         ASSERT_GE(line, 1);
         ASSERT_LE(line, static_cast<int32_t>(c.lens.size()));
         if (!s.empty()) {
@@ -832,7 +832,7 @@ TEST_F(StoreTest, AnOverLongLineHasOneFileLineNumber) {
       for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         PosRecord q = *it;
         q.line = -1;
-        ASSERT_EQ(0, pos_file_line(&q, b, 1, line));
+        ASSERT_EQ(0, pos_file_line(ts(), &q, b, 1, line));
         EXPECT_EQ(static_cast<int32_t>(starts.rend() - it), line);
       }
       EXPECT_EQ("", store_check(text_state().store, b));

@@ -39,16 +39,16 @@ class ReflowTest : public buftest::BufferTest {
     PosRecord begin{}, end{};
     begin.buffer = b;
     begin.line = -1;
-    EXPECT_EQ(0, pos_first_line(&begin, b));
+    EXPECT_EQ(0, pos_first_line(ts(), &begin, b));
     end = begin;
-    EXPECT_EQ(0, pos_goto_line(static_cast<int32_t>(in.size()), &end, b));
+    EXPECT_EQ(0, pos_goto_line(ts(), static_cast<int32_t>(in.size()), &end, b));
     begin.column = col0;
     end.column = col1;
     PosRecord cursor{};
     if (cursor_at || cursor_line) {
       cursor = begin;
       if (cursor_line > 1) {
-        EXPECT_EQ(0, pos_goto_line(cursor_line, &cursor, b));
+        EXPECT_EQ(0, pos_goto_line(ts(), cursor_line, &cursor, b));
       }
       cursor.column = cursor_col;
       cursor.buffer = b;
@@ -57,7 +57,7 @@ class ReflowTest : public buftest::BufferTest {
     EXPECT_EQ(0, reflow_lines(text_state_.state(), &begin, &end, kind, &dest, cursor_line ? &cursor : nullptr, b));
     Lines out;
     PosRecord p = end;
-    while (pos_next_line(&p, b) == 0) out.push_back(line_get_string(&p, b));
+    while (pos_next_line(ts(), &p, b) == 0) out.push_back(line_get_string(ts(), &p, b));
     return out;
   }
   int n_ = 0;
@@ -119,18 +119,18 @@ TEST_F(ReflowTest, SelectionKinds) {
   PosRecord p{};
   p.buffer = b;
   p.line = -1;
-  ASSERT_EQ(0, pos_first_line(&p, b));
+  ASSERT_EQ(0, pos_first_line(ts(), &p, b));
   sel_start(s, kSelChar, &p);
   EXPECT_EQ(ERR_LINE_OR_BLOCK_SELECTION_REQUIRED, reflow_selection(text_state_.state(), s, nullptr));
   sel_start(s, kSelLine, &p);
-  ASSERT_EQ(0, pos_goto_line(2, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 2, &p, b));
   ASSERT_EQ(0, sel_extend(s, kSelLine, &p));
   ASSERT_EQ(0, reflow_selection(text_state_.state(), s, nullptr));
   PosRecord q{};
   q.buffer = b;
   q.line = -1;
-  ASSERT_EQ(0, pos_goto_line(3, &q, b));
-  EXPECT_EQ("aaa bbb.  ccc ", line_get_string(&q, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 3, &q, b));
+  EXPECT_EQ("aaa bbb.  ccc ", line_get_string(ts(), &q, b));
   sel_free(s);
 }
 

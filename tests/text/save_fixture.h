@@ -48,18 +48,18 @@ class SaveTest : public ::testing::Test {
     PosRecord p{};
     p.buffer = b;
     p.line = -1;
-    ASSERT_EQ(0, pos_first_line(&p, b));
+    ASSERT_EQ(0, pos_first_line(ts(), &p, b));
     if (n > 1) {
-      ASSERT_EQ(0, pos_goto_line(n, &p, b));
+      ASSERT_EQ(0, pos_goto_line(ts(), n, &p, b));
     }
     ASSERT_EQ(0, line_replace_text(ts(), text.data(), static_cast<int32_t>(text.size()), &p, b));
   }
-  static std::string buffer_text(BufferRec* b) {
+  std::string buffer_text(BufferRec* b) {
     std::string s;
     PosRecord p{};
     p.buffer = b;
-    pos_top(&p, b);
-    while (pos_next_line(&p, b) == 0) s += line_get_string(&p, b) + "\n";
+    pos_top(ts(), &p, b);
+    while (pos_next_line(ts(), &p, b) == 0) s += line_get_string(ts(), &p, b) + "\n";
     return s;
   }
   // The case's text record.

@@ -97,14 +97,14 @@ TEST_F(SaveTest, LongLinesAcrossPagesRoundTripWhole) {
     PosRecord p{};
     p.buffer = b;
     p.line = -1;
-    ASSERT_EQ(0, pos_first_line(&p, b));
+    ASSERT_EQ(0, pos_first_line(ts(), &p, b));
     bool found = false;
     do {
-      if (line_get_string(&p, b) == "MIDDLE") {
+      if (line_get_string(ts(), &p, b) == "MIDDLE") {
         found = true;
         break;
       }
-    } while (pos_next_line(&p, b) == 0);
+    } while (pos_next_line(ts(), &p, b) == 0);
     ASSERT_TRUE(found);
     ASSERT_EQ(0, line_replace_text(ts(), "EDITED", 6, &p, b));
     std::string want = file;
@@ -462,7 +462,7 @@ TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
       }
       if (counted_first) {
         int32_t total = -1;
-        ASSERT_EQ(0, pos_count_lines(nullptr, b, total));
+        ASSERT_EQ(0, pos_count_lines(ts(), nullptr, b, total));
       }
       static int64_t copied, read;
       copied = read = 0;

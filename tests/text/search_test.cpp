@@ -37,9 +37,9 @@ class SearchTest : public BufferTest {
   std::string all(BufferRec* b) {
     PosRecord p{};
     std::string out;
-    if (pos_first_line(&p, b) != 0) return out;
-    do out += line_get_string(&p, b) + "\n";
-    while (pos_next_line(&p, b) == 0);
+    if (pos_first_line(ts(), &p, b) != 0) return out;
+    do out += line_get_string(ts(), &p, b) + "\n";
+    while (pos_next_line(ts(), &p, b) == 0);
     return out;
   }
   std::string cursor_line() { return text_at(view_); }
@@ -214,20 +214,20 @@ TEST_F(SearchTest, ReplaceAllWithEmptyMatchesAdvancesAndCutsNothing) {
   uitest::reset_errors();
   replace_all("x@", "R", "-");
   PosRecord p{};
-  ASSERT_EQ(pos_first_line(&p, b), 0);
-  std::string first = line_get_string(&p, b);
+  ASSERT_EQ(pos_first_line(ts(), &p, b), 0);
+  std::string first = line_get_string(ts(), &p, b);
   EXPECT_GE(first.size(), 1022u);  // the store keeps room for the end of line
   EXPECT_LE(first.size(), 1024u);
   EXPECT_EQ(first.substr(0, 6), "-b-b-b");
   EXPECT_EQ(uitest::ui.last_error, ERR_LINES_TRUNCATED);
-  ASSERT_EQ(pos_next_line(&p, b), 0);
-  EXPECT_EQ(line_get_string(&p, b), "-e-n-d-");
+  ASSERT_EQ(pos_next_line(ts(), &p, b), 0);
+  EXPECT_EQ(line_get_string(ts(), &p, b), "-e-n-d-");
 }
 
 TEST_F(SearchTest, BackwardReplaceAll) {
   BufferRec* b = open("a1 a2\na3\n");
   view_->column = 0;
-  ASSERT_EQ(pos_last_line(view_, b), 0);
+  ASSERT_EQ(pos_last_line(ts(), view_, b), 0);
   view_->column = 2;
   EXPECT_EQ(replace_all("a", "-", "xy"), 3);
   EXPECT_EQ(all(b), "xy1 xy2\nxy3\n");
@@ -239,14 +239,14 @@ TEST_F(SearchTest, SearchAcrossManyPages) {
   EXPECT_EQ(cursor_line(), "line3999");
   EXPECT_EQ(find("line12", "-").rc, 0);  // from line3999 backward
   EXPECT_EQ(cursor_line(), "line1299");
-  ASSERT_EQ(pos_first_line(view_, b), 0);
+  ASSERT_EQ(pos_first_line(ts(), view_, b), 0);
   view_->column = 0;
   EXPECT_EQ(replace_all("9$", "R", "!"), 400);
   int32_t total = 0;
   PosRecord p{};
-  ASSERT_EQ(pos_count_lines(&p, b, total), 0);
+  ASSERT_EQ(pos_count_lines(ts(), &p, b, total), 0);
   EXPECT_EQ(total, 4000);
-  ASSERT_EQ(pos_first_line(view_, b), 0);
+  ASSERT_EQ(pos_first_line(ts(), view_, b), 0);
   view_->column = 0;
   EXPECT_EQ(find("line399!").rc, 0);
   EXPECT_EQ(cursor_line(), "line399!");
@@ -319,7 +319,7 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
       fresh_search();
       BufferRec* b = open(text);
       if (back) {
-        ASSERT_EQ(0, pos_last_line(view_, b));
+        ASSERT_EQ(0, pos_last_line(ts(), view_, b));
         view_->column = static_cast<int32_t>(rows.back().size()) + 1;
       }
       const std::string options = std::string(k.options) + (back ? "-" : "");
@@ -331,7 +331,7 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
         EXPECT_EQ(want.front().first, view_->line) << "the text passed over was counted as it was read";
       }
       for (; r.rc == 0 && got.size() <= want.size(); r = search_repeat(ts(), "", -1)) {
-        ASSERT_EQ(0, pos_line_number(view_, b, 1));
+        ASSERT_EQ(0, pos_line_number(ts(), view_, b, 1));
         got.push_back({view_->line, ts().search.match_column});
       }
       EXPECT_EQ(ERR_STRING_NOT_FOUND, r.rc);
@@ -406,9 +406,9 @@ TEST_F(SearchTest, SteppingThroughEveryMatchOfALazyFileMissesNone) {
     BufferRec* b = open(text);
     std::vector<int32_t> got;
     for (SearchOutcome r = find(k.pattern, k.options); r.rc == 0; r = search_repeat(ts(), "", 1)) {
-      ASSERT_EQ(0, pos_line_number(view_, b, 1));
+      ASSERT_EQ(0, pos_line_number(ts(), view_, b, 1));
       got.push_back(view_->line);
-      if (pos_next_line(view_, b) != 0 || got.size() > want.size()) break;
+      if (pos_next_line(ts(), view_, b) != 0 || got.size() > want.size()) break;
     }
     EXPECT_EQ(want, got);
     EXPECT_EQ("", store_check(text_state().store, b));
@@ -504,10 +504,10 @@ bool selection_hook(const BufferRec*, SearchSelection* out) {
 
 TEST_F(SearchTest, InsideACharacterSelection) {
   BufferRec* b = open("x1 x2\nx3\nx4 x5\nx6\n");
-  ASSERT_EQ(pos_first_line(&sel_first, b), 0);  // "x1 x2", from column 3 (0-based)
+  ASSERT_EQ(pos_first_line(ts(), &sel_first, b), 0);  // "x1 x2", from column 3 (0-based)
   sel_last = sel_first;
-  ASSERT_EQ(pos_next_line(&sel_last, b), 0);
-  ASSERT_EQ(pos_next_line(&sel_last, b), 0);  // "x4 x5", up to column 1
+  ASSERT_EQ(pos_next_line(ts(), &sel_last, b), 0);
+  ASSERT_EQ(pos_next_line(ts(), &sel_last, b), 0);  // "x4 x5", up to column 1
   fake_selection = {2, &sel_first, &sel_last, 3, 1};
   search_hooks(ts()).selection = selection_hook;
   // From before the selection: x1 starts before its begin column and is
@@ -524,7 +524,7 @@ TEST_F(SearchTest, InsideACharacterSelection) {
   EXPECT_EQ(search_repeat(ts(), "", -1).rc, ERR_STRING_NOT_FOUND);
   // Block selection: only matches within columns 4..5 (1-based).
   fake_selection = {4, &sel_first, &sel_last, 3, 4};
-  ASSERT_EQ(pos_first_line(view_, b), 0);
+  ASSERT_EQ(pos_first_line(ts(), view_, b), 0);
   view_->column = 0;
   EXPECT_EQ(find("x", "M").rc, 0);
   EXPECT_EQ(ts().search.match_column, 4);
@@ -533,7 +533,7 @@ TEST_F(SearchTest, InsideACharacterSelection) {
   EXPECT_EQ(ts().search.match_column, 4);
   search_hooks(ts()).selection = nullptr;
   // Without a selection M is dropped.
-  ASSERT_EQ(pos_first_line(view_, b), 0);
+  ASSERT_EQ(pos_first_line(ts(), view_, b), 0);
   view_->column = 0;
   EXPECT_EQ(find("x", "M").rc, 0);
   EXPECT_EQ(ts().search.match_column, 1);
@@ -635,7 +635,7 @@ TEST_F(SearchSelectionTest, OptionPMovesTheMarksPastTheMatchStart) {
     SelectionMarks* sel = selection();
     ASSERT_NE(sel, nullptr);
     PosRecord at{};
-    ASSERT_EQ(pos_first_line(&at, b), 0);
+    ASSERT_EQ(pos_first_line(ts(), &at, b), 0);
     at.column = c.begin;
     ASSERT_EQ(sel_extend(sel, c.kind, &at), 0);
     at.column = c.end;

@@ -45,7 +45,7 @@ class SelectionTest : public buftest::UndoSelTest {
     *cursor_ = PosRecord{};
     cursor_->buffer = b;
     cursor_->kind[0] = 1;
-    EXPECT_EQ(0, pos_goto_line(line, cursor_, b));
+    EXPECT_EQ(0, pos_goto_line(ts(), line, cursor_, b));
     cursor_->column = col;
     pos_link_to_buffer(cursor_, b);
     return cursor_;
@@ -54,7 +54,7 @@ class SelectionTest : public buftest::UndoSelTest {
     ASSERT_EQ(0, sel_extend(s, kind, cursor(b, l1, c1)));
     ASSERT_EQ(0, sel_extend(s, kind, cursor(b, l2, c2)));
   }
-  static Lines all(BufferRec* b) { return storetest::lines_forward(b); }
+  Lines all(BufferRec* b) { return storetest::lines_forward(ts(), b); }
   std::vector<BufferRec*> bufs_;
   PosRecord cursor_rec_{};
   PosRecord* cursor_ = nullptr;
@@ -364,8 +364,8 @@ TEST_F(SelectionTest, ColumnsPastALineEndHoldNoText) {
     std::string clip;
     int64_t size = 0;
     int32_t lines = 0;
-    ASSERT_EQ(0, sel_clip_size(s, &size, &lines));
-    ASSERT_EQ(0, sel_clip_text(s, clip, size));
+    ASSERT_EQ(0, sel_clip_size(ts(), s, &size, &lines));
+    ASSERT_EQ(0, sel_clip_text(ts(), s, clip, size));
     EXPECT_EQ(c.copied, clip);
     EXPECT_EQ(static_cast<int64_t>(c.copied.size()), size);
     PosRecord* cur = cursor(b, c.l2, c.c2);
@@ -376,7 +376,7 @@ TEST_F(SelectionTest, ColumnsPastALineEndHoldNoText) {
     if (c.want == c.text) {
       EXPECT_EQ(modified, b->modified) << "nothing taken, nothing changed";
     }
-    ASSERT_EQ(0, pos_line_number(cur, b, 1));
+    ASSERT_EQ(0, pos_line_number(ts(), cur, b, 1));
     EXPECT_EQ(c.cursor_line, cur->line);
     EXPECT_EQ(c.cursor_col, cur->column);
   }
@@ -473,11 +473,11 @@ TEST_F(SelectionTest, MarksFollowLineEdits) {
   select(s, b, kSelLine, 3, 0, 4, 0);
   PosRecord p{};
   p.buffer = b;
-  ASSERT_EQ(0, pos_goto_line(1, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 1, &p, b));
   ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, b));  // above: both marks move down
   EXPECT_EQ(4, s->begin->line);
   EXPECT_EQ(5, s->end->line);
-  ASSERT_EQ(0, pos_goto_line(4, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 4, &p, b));
   ASSERT_EQ(0, line_delete(ts(), &p, b));  // its first line: it starts at the line after
   EXPECT_EQ(kSelLine, sel_kind(s));
   EXPECT_EQ(4, s->begin->line);
@@ -485,7 +485,7 @@ TEST_F(SelectionTest, MarksFollowLineEdits) {
   std::vector<std::string> t;
   ASSERT_EQ(0, sel_text(s, t));
   EXPECT_EQ(Lines{"l4"}, t);
-  ASSERT_EQ(0, pos_goto_line(4, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 4, &p, b));
   ASSERT_EQ(0, line_delete(ts(), &p, b));  // its last line: the selection goes
   sel_check_after_adjust(s);
   EXPECT_EQ(kSelNone, sel_kind(s));
@@ -497,7 +497,7 @@ TEST_F(SelectionTest, AnEndMarkOnADeletedLineGoesToTheLineAbove) {
   select(s, b, kSelChar, 1, 1, 3, 2);
   PosRecord p{};
   p.buffer = b;
-  ASSERT_EQ(0, pos_goto_line(3, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 3, &p, b));
   ASSERT_EQ(0, line_delete(ts(), &p, b));
   EXPECT_EQ(2, s->end->line);
   EXPECT_EQ(4, s->end->column);  // past the end of "two", which takes no break
@@ -577,7 +577,7 @@ TEST_F(SelectionTest, ColumnAdjustmentsOfMarksOnALine) {
     select(s, b, kSelChar, 2, 2, 2, 6);
     PosRecord p{};
     p.buffer = b;
-    ASSERT_EQ(0, pos_goto_line(2, &p, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), 2, &p, b));
     ASSERT_EQ(0, marks_adjust_columns(r.col, r.delta, r.direction, &p, b));
     EXPECT_EQ(r.begin_line, s->begin->line);
     EXPECT_EQ(r.begin_col, s->begin->column);
@@ -610,14 +610,14 @@ TEST_F(SelectionTest, APositionThatStaysAtInsertKeepsItsColumnForTextAtIt) {
     BufferRec* b = text({"abcdefghijklmn", "defghijklmnop", "xyz"});
     PosRecord* m = pos_alloc(ts());
     ASSERT_NE(m, nullptr);
-    ASSERT_EQ(0, pos_goto_line(2, m, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), 2, m, b));
     m->column = 4;
     m->owner = -1;
     m->kind[0] = 1 | kTrackStaysAtInsert;
     pos_link_new(m, b);
     PosRecord p{};
     p.buffer = b;
-    ASSERT_EQ(0, pos_goto_line(2, &p, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), 2, &p, b));
     ASSERT_EQ(0, marks_adjust_columns(r.col, r.delta, r.direction, &p, b));
     EXPECT_EQ(r.line, m->line);
     EXPECT_EQ(r.column, m->column);
@@ -640,7 +640,7 @@ TEST_F(SelectionTest, TheSearchSeesTheActiveSelection) {
   // before the begin column and the end mark not at all (another line).
   PosRecord p{};
   p.buffer = b;
-  ASSERT_EQ(0, pos_goto_line(2, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 2, &p, b));
   search_hooks(text_state_.state()).shift_marks(&p, 1, 2);  // two bytes more at column 1 of line 2
   EXPECT_EQ(5, s->end->column);
   EXPECT_EQ(1, s->begin->column);
@@ -691,8 +691,8 @@ TEST_F(SelectionTest, TheSearchMatchIsSelectedOnlyWhereTheMarksHoldItExactly) {
     std::string clip;
     int64_t size = 0;
     int32_t lines = 0;
-    ASSERT_EQ(0, sel_clip_size(s, &size, &lines));
-    ASSERT_EQ(0, sel_clip_text(s, clip, size));
+    ASSERT_EQ(0, sel_clip_size(ts, s, &size, &lines));
+    ASSERT_EQ(0, sel_clip_text(ts, s, clip, size));
     EXPECT_EQ(c.match, clip);
     ASSERT_EQ(0, sel_delete(s, view));
     EXPECT_EQ((Lines{"one", c.left, "two"}), all(b));
@@ -836,10 +836,10 @@ TEST_F(SelectionTest, CopyAndMoveKeepTheirTextAcrossTabs) {
     Lines t;
     ASSERT_EQ(0, sel_text(s, t));
     EXPECT_EQ(c.selected, t);
-    ASSERT_EQ(0, pos_line_number(s->begin, b, 1));
+    ASSERT_EQ(0, pos_line_number(ts(), s->begin, b, 1));
     EXPECT_EQ(c.bl, s->begin->line);
     EXPECT_EQ(c.bc, s->begin->column);
-    ASSERT_EQ(0, pos_line_number(cur, b, 1));
+    ASSERT_EQ(0, pos_line_number(ts(), cur, b, 1));
     EXPECT_EQ(c.bl, cur->line);
     EXPECT_EQ(c.bc, cur->column);
     undo_checkpoint(ts(), nullptr, b);

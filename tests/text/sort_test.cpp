@@ -30,12 +30,12 @@ class SortTest : public buftest::BufferTest {
     PosRecord begin{}, end{};
     begin.buffer = end.buffer = b;
     begin.line = end.line = -1;
-    EXPECT_EQ(0, pos_first_line(&begin, b));
+    EXPECT_EQ(0, pos_first_line(ts(), &begin, b));
     if (first > 1) {
-      EXPECT_EQ(0, pos_goto_line(first, &begin, b));
+      EXPECT_EQ(0, pos_goto_line(ts(), first, &begin, b));
     }
     end = begin;
-    EXPECT_EQ(0, pos_goto_line(last, &end, b));
+    EXPECT_EQ(0, pos_goto_line(ts(), last, &end, b));
     PosRecord dest = end;
     SortOptions opt;
     EXPECT_EQ(0, sort_parse_options(options, opt));
@@ -50,9 +50,9 @@ class SortTest : public buftest::BufferTest {
     PosRecord p{};
     p.buffer = b;
     p.line = -1;
-    EXPECT_EQ(0, pos_goto_line(last, &p, b));
-    while (pos_next_line(&p, b) == 0 && static_cast<size_t>(p.line) <= in.size() + (last - first + 1))
-      out.push_back(line_get_string(&p, b));
+    EXPECT_EQ(0, pos_goto_line(ts(), last, &p, b));
+    while (pos_next_line(ts(), &p, b) == 0 && static_cast<size_t>(p.line) <= in.size() + (last - first + 1))
+      out.push_back(line_get_string(ts(), &p, b));
     // Lines after the range that were there before follow the sorted ones.
     out.resize(out.size() - (in.size() - last));
     return out;
@@ -159,20 +159,20 @@ class SortSelectionTest : public buftest::BufferTest {
     PosRecord p{};
     p.buffer = b;
     p.line = -1;
-    EXPECT_EQ(0, pos_goto_line(line0, &p, b));
+    EXPECT_EQ(0, pos_goto_line(ts(), line0, &p, b));
     p.column = col0;
     sel_start(s, kind, &p);
-    EXPECT_EQ(0, pos_goto_line(line1, &p, b));
+    EXPECT_EQ(0, pos_goto_line(ts(), line1, &p, b));
     p.column = col1;
     EXPECT_EQ(0, sel_extend(s, kind, &p));
     return s;
   }
-  static std::vector<std::string> all(BufferRec* b) {
+  std::vector<std::string> all(BufferRec* b) {
     std::vector<std::string> out;
     PosRecord p{};
     p.buffer = b;
-    pos_top(&p, b);
-    while (pos_next_line(&p, b) == 0) out.push_back(line_get_string(&p, b));
+    pos_top(ts(), &p, b);
+    while (pos_next_line(ts(), &p, b) == 0) out.push_back(line_get_string(ts(), &p, b));
     return out;
   }
 };
@@ -208,7 +208,7 @@ TEST_F(SortSelectionTest, ErrorsAndAnotherBuffersView) {
   PosRecord view{};
   view.buffer = other;
   view.line = -1;
-  ASSERT_EQ(0, pos_first_line(&view, other));
+  ASSERT_EQ(0, pos_first_line(ts(), &view, other));
   ASSERT_EQ(0, sort_selection(ts(), "", s, &view));
   EXPECT_EQ(std::vector<std::string>({"top", "a", "b", "end"}), all(other));
   EXPECT_EQ(std::vector<std::string>({"b", "a"}), all(b));
@@ -251,9 +251,9 @@ TEST_F(SortTest, RunningOutOfMemoryGivesNotEnoughMemoryAndInsertsNothing) {
   BufferRec* b = make("big", text);
   PosRecord begin{}, end{};
   begin.buffer = end.buffer = b;
-  ASSERT_EQ(0, pos_first_line(&begin, b));
+  ASSERT_EQ(0, pos_first_line(ts(), &begin, b));
   end = begin;
-  ASSERT_EQ(0, pos_goto_line(300, &end, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 300, &end, b));
   SortOptions opt;
   for (int after : {1, 2, 3, 5}) {
     PosRecord dest = end;
@@ -264,13 +264,13 @@ TEST_F(SortTest, RunningOutOfMemoryGivesNotEnoughMemoryAndInsertsNothing) {
     }
     EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, rc) << after;
     PosRecord p = end;
-    EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_next_line(&p, b)) << "nothing was inserted";
+    EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_next_line(ts(), &p, b)) << "nothing was inserted";
   }
   PosRecord dest = end;
   EXPECT_EQ(0, sort_lines(ts(), &begin, &end, opt, &dest, b));
   PosRecord p = end;
-  ASSERT_EQ(0, pos_next_line(&p, b));
-  EXPECT_EQ("line 1", line_get_string(&p, b));
+  ASSERT_EQ(0, pos_next_line(ts(), &p, b));
+  EXPECT_EQ("line 1", line_get_string(ts(), &p, b));
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ bool check_answer(const char*) {
 
 // The buffer's lines from the first up to the first that cannot be read;
 // *rc gets the error that stopped the walk (0 at the end of the text).
-std::vector<std::string> readable_lines(BufferRec* b, int32_t* rc) {
+std::vector<std::string> readable_lines(TextState& ts, BufferRec* b, int32_t* rc) {
   std::vector<std::string> out;
   PosRecord p{};
   p.buffer = b;
-  pos_top(&p, b);
-  while ((*rc = pos_next_line(&p, b)) == 0) out.push_back(line_get_string(&p, b));
+  pos_top(ts, &p, b);
+  while ((*rc = pos_next_line(ts, &p, b)) == 0) out.push_back(line_get_string(ts, &p, b));
   if (*rc == ERR_BOTTOM_OF_FILE) *rc = 0;
   return out;
 }
@@ -134,13 +134,13 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       const std::string theirs = change_file(path, c.change, original);
 
       int32_t rc = 0;
-      std::vector<std::string> held = readable_lines(b, &rc);
+      std::vector<std::string> held = readable_lines(ts(), b, &rc);
       EXPECT_EQ(ERR_READING_FILE, rc);
       ASSERT_GE(held.size(), 2u);
       ASSERT_LT(held.size(), orig_lines.size());
       EXPECT_EQ("edited", held[0]);
       for (size_t i = 1; i < held.size(); ++i) ASSERT_EQ(orig_lines[i], held[i]) << "line " << i + 1;
-      EXPECT_EQ(held, readable_lines(b, &rc)) << "the buffer lost what it held";
+      EXPECT_EQ(held, readable_lines(ts(), b, &rc)) << "the buffer lost what it held";
       EXPECT_EQ("", store_check(text_state().store, b));
 
       const auto files = fstest::listing(dir_.path());
@@ -175,7 +175,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
         }
       }
       EXPECT_EQ(0, g_asked) << "nothing to ask: the text cannot be saved whole";
-      EXPECT_EQ(held, readable_lines(b, &rc));
+      EXPECT_EQ(held, readable_lines(ts(), b, &rc));
       g_check_answer = false;
       ts().save.in_place = false;
       g_asked = 0;
@@ -200,7 +200,7 @@ TEST_F(SourceCheckTest, ReplacedFileIsKeptReadableAndSavedOverOnlyWhenAllowed) {
   change_file(path, SourceChange::Replace, original);
 
   int32_t rc = -1;
-  EXPECT_TRUE(want == joined_lines(readable_lines(b, &rc)));
+  EXPECT_TRUE(want == joined_lines(readable_lines(ts(), b, &rc)));
   EXPECT_EQ(0, rc);
   EXPECT_EQ(ERR_COMMAND_CANCELLED, buf_save_buffer(ts(), b, ""));
   EXPECT_EQ("replaced\n", read_file(path));
@@ -279,7 +279,7 @@ TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
     BufferRec* b = load(path);
     ASSERT_NE(nullptr, b);
     int32_t rc = -1;
-    EXPECT_TRUE(original == joined_lines(readable_lines(b, &rc)));  // every chunk read whole: all have sums
+    EXPECT_TRUE(original == joined_lines(readable_lines(ts(), b, &rc)));  // every chunk read whole: all have sums
     EXPECT_EQ(0, rc);
     const size_t len = std::min(chunk, original.size() - c.at);
     const auto bytes = [](const std::string& s, size_t at) { return reinterpret_cast<const uint8_t*>(s.data() + at); };

@@ -108,7 +108,7 @@ TEST_F(SourceStreamTest, GoToLineReachesTheLineThroughTheWindows) {
   const std::string text = big_text(5 << 20, "\n");
   const std::string path = dir_.file("f");
   write_file(path, text);
-  const std::vector<std::string> want = lines_forward(open(path));
+  const std::vector<std::string> want = lines_forward(ts(), open(path));
   ASSERT_GT(want.size(), 60000u);
   const auto line_at = [&](size_t byte) {
     return static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n')) + 1;
@@ -128,19 +128,19 @@ TEST_F(SourceStreamTest, GoToLineReachesTheLineThroughTheWindows) {
     BufferRec* b = open(path);
     PosRecord p{};
     p.buffer = b;
-    ASSERT_EQ(0, pos_goto_line(t, &p, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), t, &p, b));
     EXPECT_EQ(t, p.line);
-    EXPECT_EQ(want[static_cast<size_t>(t - 1)], line_get_string(&p, b));
+    EXPECT_EQ(want[static_cast<size_t>(t - 1)], line_get_string(ts(), &p, b));
     int32_t total = 0;
-    ASSERT_EQ(0, pos_count_lines(nullptr, b, total));
+    ASSERT_EQ(0, pos_count_lines(ts(), nullptr, b, total));
     EXPECT_EQ(n, total);
     EXPECT_EQ("", store_check(text_state().store, b));
   }
   BufferRec* b = open(path);
   PosRecord p{};
   p.buffer = b;
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_goto_line(n + 5, &p, b));
-  EXPECT_EQ(want.back(), line_get_string(&p, b));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_goto_line(ts(), n + 5, &p, b));
+  EXPECT_EQ(want.back(), line_get_string(ts(), &p, b));
 }
 
 // A file changed after loading, with a new time or with its time put back
@@ -156,8 +156,8 @@ TEST_F(SourceStreamTest, ChangedFileStopsTheCount) {
     // A page read in the middle: the chunks it touches get their sums.
     PosRecord mid{};
     mid.buffer = b;
-    ASSERT_EQ(0, pos_seek_offset(&mid, static_cast<int64_t>(text.size() / 2)));
-    const std::string held = line_get_string(&mid, b);
+    ASSERT_EQ(0, pos_seek_offset(ts(), &mid, static_cast<int64_t>(text.size() / 2)));
+    const std::string held = line_get_string(ts(), &mid, b);
     const int64_t page_start = mid.base;  // the page's first byte in the file
     ASSERT_GT(page_start % kSourceSumChunk, 0) << "the chunk before the page must be shared with it";
 
@@ -176,9 +176,10 @@ TEST_F(SourceStreamTest, ChangedFileStopsTheCount) {
 
     PosRecord p{};
     p.buffer = b;
-    EXPECT_EQ(ERR_READING_FILE, pos_goto_line(static_cast<int32_t>(std::count(text.begin(), text.end(), '\n')), &p, b));
+    EXPECT_EQ(ERR_READING_FILE,
+              pos_goto_line(ts(), static_cast<int32_t>(std::count(text.begin(), text.end(), '\n')), &p, b));
     EXPECT_EQ(1, b->source_changed);
-    EXPECT_EQ(held, line_get_string(&mid, b)) << "the buffer lost what it read";
+    EXPECT_EQ(held, line_get_string(ts(), &mid, b)) << "the buffer lost what it read";
     EXPECT_EQ("", store_check(text_state().store, b));
   }
 }

@@ -27,7 +27,7 @@ std::string stored_text(BufferRec* b) {
 TEST_F(StoreTest, InsertAfterTheLastLineOfAFullPageSplitsIt) {
   BufferRec* b = new_text();
   PosRecord p{};
-  ASSERT_EQ(0, pos_first_line(&p, b));
+  ASSERT_EQ(0, pos_first_line(ts(), &p, b));
   Lines want{""};
   std::string t(99, 'f');
   while (count_blocks(b) == 1) {
@@ -37,7 +37,7 @@ TEST_F(StoreTest, InsertAfterTheLastLineOfAFullPageSplitsIt) {
   EXPECT_EQ(2, count_blocks(b));
   EXPECT_EQ(static_cast<int32_t>(want.size()), p.line);
   EXPECT_EQ(store_block(text_state().store, b->first_block).next, p.block) << "the new line is in the new page";
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
   // Both pages have room again for following inserts.
   Page* first = nullptr;
@@ -48,7 +48,7 @@ TEST_F(StoreTest, InsertAfterTheLastLineOfAFullPageSplitsIt) {
 TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
   BufferRec* b = new_text();
   PosRecord p{};
-  ASSERT_EQ(0, pos_first_line(&p, b));
+  ASSERT_EQ(0, pos_first_line(ts(), &p, b));
   Lines want{""};
   std::string t(500, 'd');
   for (int i = 0; i < 60; ++i) {
@@ -64,9 +64,9 @@ TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
   ASSERT_EQ(0, store_get_page_counted(text_state(), pg, victim, b));
   int n = static_cast<int>(pg->nlines);
   PosRecord d{};
-  ASSERT_EQ(0,
-            pos_goto_line(static_cast<int32_t>(store_block(text_state().store, b->first_block).count & kCountLinesMask),
-                          &d, b));
+  ASSERT_EQ(0, pos_goto_line(
+                   ts(), static_cast<int32_t>(store_block(text_state().store, b->first_block).count & kCountLinesMask),
+                   &d, b));
   ASSERT_EQ(victim, d.block);
   int32_t line = d.line;
   for (int i = 0; i < n; ++i) {
@@ -76,35 +76,35 @@ TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
   EXPECT_EQ(blocks - 1, count_blocks(b));
   EXPECT_NE(victim, store_block(text_state().store, b->first_block).next);
   EXPECT_EQ(line, d.line);
-  EXPECT_EQ(want[static_cast<size_t>(line - 1)], line_get_string(&d, b)) << "the position went to the next line";
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_EQ(want[static_cast<size_t>(line - 1)], line_get_string(ts(), &d, b)) << "the position went to the next line";
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
 }
 
 TEST_F(StoreTest, DeletingTheLastLineMovesUpAndReportsBottom) {
   BufferRec* b = load("a\nb\n");
   PosRecord p{};
-  ASSERT_EQ(0, pos_last_line(&p, b));
+  ASSERT_EQ(0, pos_last_line(ts(), &p, b));
   EXPECT_EQ(ERR_BOTTOM_OF_FILE, line_delete(ts(), &p, b));
   EXPECT_EQ(1, p.line);
-  EXPECT_EQ("a", line_get_string(&p, b));
+  EXPECT_EQ("a", line_get_string(ts(), &p, b));
   EXPECT_EQ(ERR_BOTTOM_OF_FILE, line_delete(ts(), &p, b));
   EXPECT_EQ(0, p.line) << "on the top-of-file line";
   EXPECT_EQ(ERR_INVALID_ARGUMENT, line_delete(ts(), &p, b)) << "the top-of-file line stays";
-  EXPECT_TRUE(same_lines({}, lines_forward(b)));
+  EXPECT_TRUE(same_lines({}, lines_forward(ts(), b)));
   EXPECT_EQ(0, b->bytes);
 }
 
 TEST_F(StoreTest, OverLongLinesAreCutOnceReported) {
   BufferRec* b = new_text('\r', '\n');
   PosRecord p{};
-  ASSERT_EQ(0, pos_first_line(&p, b));
+  ASSERT_EQ(0, pos_first_line(ts(), &p, b));
   uitest::reset_errors();
   std::string t(1100, 'L');
   ASSERT_EQ(0, line_insert_text(ts(), t.data(), 1100, &p, b));
   ASSERT_EQ(0, line_insert_text(ts(), t.data(), 1100, &p, b));
   LineInfo info;
-  EXPECT_EQ(std::string(1022, 'L'), line_get_string(&p, b, &info));
+  EXPECT_EQ(std::string(1022, 'L'), line_get_string(ts(), &p, b, &info));
   EXPECT_EQ(1024, info.raw);
   EXPECT_EQ(1, uitest::ui.error_count);
   EXPECT_EQ(ERR_LINES_TRUNCATED, uitest::ui.last_error);
@@ -114,9 +114,9 @@ TEST_F(StoreTest, CopiesConvertEndsOfLine) {
   BufferRec* lf = load("one\ntwo\n");
   BufferRec* crlf = new_text('\r', '\n');
   PosRecord s{}, e{}, d{};
-  ASSERT_EQ(0, pos_goto_line(1, &s, lf));
-  ASSERT_EQ(0, pos_goto_line(2, &e, lf));
-  ASSERT_EQ(0, pos_goto_line(1, &d, crlf));
+  ASSERT_EQ(0, pos_goto_line(ts(), 1, &s, lf));
+  ASSERT_EQ(0, pos_goto_line(ts(), 2, &e, lf));
+  ASSERT_EQ(0, pos_goto_line(ts(), 1, &d, crlf));
   ASSERT_EQ(0, lines_copy(ts(), &d, &s, &e, nullptr, crlf));
   EXPECT_EQ("\r\none\r\ntwo\r\n", stored_text(crlf));
   EXPECT_EQ(2, s.line) << "the source stays on the range's last line at the end of the buffer";
@@ -125,9 +125,9 @@ TEST_F(StoreTest, CopiesConvertEndsOfLine) {
   rec->record_len = 4;
   load("abcdwxyz", {}, nullptr, rec);
   PosRecord rs{}, re{}, ld{};
-  ASSERT_EQ(0, pos_goto_line(1, &rs, rec));
-  ASSERT_EQ(0, pos_goto_line(2, &re, rec));
-  ASSERT_EQ(0, pos_goto_line(2, &ld, lf));
+  ASSERT_EQ(0, pos_goto_line(ts(), 1, &rs, rec));
+  ASSERT_EQ(0, pos_goto_line(ts(), 2, &re, rec));
+  ASSERT_EQ(0, pos_goto_line(ts(), 2, &ld, lf));
   ASSERT_EQ(0, lines_copy(ts(), &ld, &rs, &re, nullptr, lf));
   EXPECT_EQ("one\ntwo\nabcd\nwxyz\n", stored_text(lf));
   EXPECT_EQ(4, ld.line);
@@ -136,35 +136,35 @@ TEST_F(StoreTest, CopiesConvertEndsOfLine) {
 TEST_F(StoreTest, LineFlagsMarkInsertedCopiedAndChangedLines) {
   BufferRec* b = load("a\nb\nc\n");
   PosRecord p{};
-  ASSERT_EQ(0, pos_goto_line(1, &p, b));
-  EXPECT_EQ(0, line_get_flags(&p, b));
-  ASSERT_EQ(0, line_set_flags(0x03, &p, b));  // a colour state
+  ASSERT_EQ(0, pos_goto_line(ts(), 1, &p, b));
+  EXPECT_EQ(0, line_get_flags(ts(), &p, b));
+  ASSERT_EQ(0, line_set_flags(ts(), 0x03, &p, b));  // a colour state
   PosRecord d{};
-  ASSERT_EQ(0, pos_goto_line(3, &d, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 3, &d, b));
   PosRecord first{};
   ASSERT_EQ(0, lines_copy(ts(), &d, &p, &p, &first, b));
-  EXPECT_EQ(0x23, line_get_flags(&d, b)) << "copied lines keep their other bits";
-  ASSERT_EQ(0, pos_goto_line(2, &p, b));
+  EXPECT_EQ(0x23, line_get_flags(ts(), &d, b)) << "copied lines keep their other bits";
+  ASSERT_EQ(0, pos_goto_line(ts(), 2, &p, b));
   ASSERT_EQ(0, line_replace_text(ts(), "B", 1, &p, b));
-  EXPECT_EQ(kLineChanged, line_get_flags(&p, b));
+  EXPECT_EQ(kLineChanged, line_get_flags(ts(), &p, b));
   ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, b));
-  EXPECT_EQ(kLineInserted, line_get_flags(&p, b));
+  EXPECT_EQ(kLineInserted, line_get_flags(ts(), &p, b));
   EXPECT_EQ(1, b->modified);
-  EXPECT_TRUE(same_lines((Lines{"a", "B", "new", "c", "a"}), lines_forward(b)));
+  EXPECT_TRUE(same_lines((Lines{"a", "B", "new", "c", "a"}), lines_forward(ts(), b)));
 }
 
 // A copy whose destination lies inside its own range copies the original lines.
 TEST_F(StoreTest, CopyOntoItselfCopiesTheOriginalRange) {
   BufferRec* b = load("A\nB\nC\nD\n");
   PosRecord s{}, e{}, d{};
-  ASSERT_EQ(0, pos_goto_line(1, &s, b));
-  ASSERT_EQ(0, pos_goto_line(4, &e, b));
-  ASSERT_EQ(0, pos_goto_line(2, &d, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 1, &s, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 4, &e, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 2, &d, b));
   PosRecord first{};
   ASSERT_EQ(0, lines_copy(ts(), &d, &s, &e, &first, b));
-  EXPECT_TRUE(same_lines((Lines{"A", "B", "A", "B", "C", "D", "C", "D"}), lines_forward(b)));
+  EXPECT_TRUE(same_lines((Lines{"A", "B", "A", "B", "C", "D", "C", "D"}), lines_forward(ts(), b)));
   EXPECT_EQ(6, d.line);
-  EXPECT_EQ("A", line_get_string(&first, b));
+  EXPECT_EQ("A", line_get_string(ts(), &first, b));
   EXPECT_EQ("", store_check(text_state().store, b));
 }
 
@@ -181,12 +181,12 @@ TEST_F(StoreTest, FirstCopiedLineIsFoundAfterTheCopySplitsItsPage) {
     SCOPED_TRACE("copied after line " + std::to_string(into));
     BufferRec* b = load(text);
     PosRecord s{}, e{}, d{}, first{};
-    ASSERT_EQ(0, pos_goto_line(100, &s, b));
-    ASSERT_EQ(0, pos_goto_line(399, &e, b));
-    ASSERT_EQ(0, pos_goto_line(into, &d, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), 100, &s, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), 399, &e, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), into, &d, b));
     ASSERT_EQ(0, lines_copy(ts(), &d, &s, &e, &first, b));
-    EXPECT_EQ(want[99], line_get_string(&first, b));
-    ASSERT_EQ(0, pos_line_number(&first, b, 1));
+    EXPECT_EQ(want[99], line_get_string(ts(), &first, b));
+    ASSERT_EQ(0, pos_line_number(ts(), &first, b, 1));
     EXPECT_EQ(into + 1, first.line);
     EXPECT_EQ("", store_check(text_state().store, b));
   }
@@ -195,21 +195,21 @@ TEST_F(StoreTest, FirstCopiedLineIsFoundAfterTheCopySplitsItsPage) {
 TEST_F(StoreTest, PositionsInTheRingFollowEdits) {
   BufferRec* b = load("1\n2\n3\n4\n5\n");
   PosRecord view{}, mark{};
-  ASSERT_EQ(0, pos_goto_line(4, &view, b));
-  ASSERT_EQ(0, pos_goto_line(2, &mark, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 4, &view, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 2, &mark, b));
   pos_link_to_buffer(&view, b);
   pos_link_to_buffer(&mark, b);
   PosRecord p{};
-  ASSERT_EQ(0, pos_goto_line(1, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 1, &p, b));
   ASSERT_EQ(0, line_insert_text(ts(), "x", 1, &p, b));  // after line 1
   EXPECT_EQ(5, view.line);
   EXPECT_EQ(3, mark.line);
-  EXPECT_EQ("4", line_get_string(&view, b));
+  EXPECT_EQ("4", line_get_string(ts(), &view, b));
   ASSERT_EQ(0, line_delete(ts(), &mark, b));  // mark's own line: it moves to the next
   EXPECT_EQ(3, mark.line);
-  EXPECT_EQ("3", line_get_string(&mark, b));
+  EXPECT_EQ("3", line_get_string(ts(), &mark, b));
   EXPECT_EQ(4, view.line);
-  EXPECT_EQ("4", line_get_string(&view, b));
+  EXPECT_EQ("4", line_get_string(ts(), &view, b));
   pos_unlink_from_buffer(&view);
   pos_unlink_from_buffer(&mark);
 }
@@ -244,7 +244,7 @@ TEST_F(StoreTest, UndoHooksSeeEachEditWhileUndoIsOn) {
   };
   BufferRec* b = load("ab\ncd\n");
   PosRecord p{};
-  ASSERT_EQ(0, pos_goto_line(1, &p, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 1, &p, b));
   ASSERT_EQ(0, line_insert_text(ts(), "zz", 2, &p, b));  // undo off: nothing recorded
   b->undo_enable = 1;
   ASSERT_EQ(0, line_replace_text(ts(), "Z", 1, &p, b));

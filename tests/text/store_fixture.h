@@ -112,29 +112,29 @@ inline ::testing::AssertionResult same_lines(const std::vector<std::string>& wan
 }
 
 // Every line of a buffer (top-of-file line excluded), walking forwards.
-inline std::vector<std::string> lines_forward(BufferRec* b) {
+inline std::vector<std::string> lines_forward(TextState& ts, BufferRec* b) {
   std::vector<std::string> out;
   PosRecord p{};
-  pos_top(&p, b);
+  pos_top(ts, &p, b);
   int32_t expect_line = 0;
-  while (pos_next_line(&p, b) == 0) {
+  while (pos_next_line(ts, &p, b) == 0) {
     ++expect_line;
     EXPECT_EQ(expect_line, p.line);
-    out.push_back(line_get_string(&p, b));
+    out.push_back(line_get_string(ts, &p, b));
   }
   return out;
 }
 
 // The same walking backwards from the last line.
-inline std::vector<std::string> lines_backward(BufferRec* b) {
+inline std::vector<std::string> lines_backward(TextState& ts, BufferRec* b) {
   std::vector<std::string> out;
   PosRecord p{};
   p.buffer = b;
-  if (pos_last_line(&p, b) != 0) return out;
+  if (pos_last_line(ts, &p, b) != 0) return out;
   if (p.block == b->first_block && p.index == 0) return out;
   do {
-    out.push_back(line_get_string(&p, b));
-  } while (pos_prev_line(&p, b) == 0 && !(p.block == b->first_block && p.index == 0));
+    out.push_back(line_get_string(ts, &p, b));
+  } while (pos_prev_line(ts, &p, b) == 0 && !(p.block == b->first_block && p.index == 0));
   std::reverse(out.begin(), out.end());
   return out;
 }

@@ -61,7 +61,7 @@ struct Tracked {
 
 class ModelRun {
  public:
-  explicit ModelRun(uint64_t seed) : rng_(seed) {}
+  ModelRun(TextState& ts, uint64_t seed) : ts_(ts), rng_(seed) {}
 
   std::string random_text() {
     int kind = pick(100);
@@ -78,17 +78,17 @@ class ModelRun {
   }
   size_t pick(size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng_) : 0; }
 
-  static void goto_line(PosRecord* p, BufferRec* b, size_t line) {
+  void goto_line(PosRecord* p, BufferRec* b, size_t line) {
     *p = PosRecord{};
     p->buffer = b;
-    ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(line), p, b)) << "line " << line;
+    ASSERT_EQ(0, pos_goto_line(ts_, static_cast<int32_t>(line), p, b)) << "line " << line;
   }
 
   void check(ModelBuffer& m, std::vector<Tracked>& tracked, const char* what, int step) {
     SCOPED_TRACE(std::string(what) + " at step " + std::to_string(step));
     ASSERT_EQ("", store_check(text_state().store, m.buf));
     if (m.bytes() != m.buf->bytes || getenv("ZVX_DEBUG")) {
-      auto got = lines_forward(m.buf);
+      auto got = lines_forward(ts_, m.buf);
       for (size_t i = 0; i < std::max(got.size(), m.lines.size()); ++i) {
         std::string g = i < got.size() ? got[i] : "<none>", e = i < m.lines.size() ? m.lines[i] : "<none>";
         if (g != e) {
@@ -98,24 +98,24 @@ class ModelRun {
     }
     ASSERT_EQ(m.bytes(), m.buf->bytes);
     int32_t total = -1;
-    ASSERT_EQ(0, pos_count_lines(nullptr, m.buf, total));
+    ASSERT_EQ(0, pos_count_lines(ts_, nullptr, m.buf, total));
     ASSERT_EQ(static_cast<int32_t>(m.lines.size()), total);
     if (step % 7 == 0 || m.lines.size() < 40) {
-      ASSERT_EQ(m.lines, lines_forward(m.buf));
+      ASSERT_EQ(m.lines, lines_forward(ts_, m.buf));
     } else {  // a window of lines around a random place, both directions
       size_t at = 1 + pick(m.lines.size());
       PosRecord p{};
       goto_line(&p, m.buf, at);
       for (size_t i = at; i <= m.lines.size() && i < at + 30; ++i) {
-        ASSERT_EQ(m.lines[i - 1], line_get_string(&p, m.buf)) << "line " << i;
+        ASSERT_EQ(m.lines[i - 1], line_get_string(ts_, &p, m.buf)) << "line " << i;
         if (i < m.lines.size()) {
-          ASSERT_EQ(0, pos_next_line(&p, m.buf));
+          ASSERT_EQ(0, pos_next_line(ts_, &p, m.buf));
         }
       }
       goto_line(&p, m.buf, at);
       for (size_t i = at; i >= 1 && i + 30 > at; --i) {
-        ASSERT_EQ(m.lines[i - 1], line_get_string(&p, m.buf)) << "line " << i;
-        ASSERT_EQ(0, pos_prev_line(&p, m.buf));
+        ASSERT_EQ(m.lines[i - 1], line_get_string(ts_, &p, m.buf)) << "line " << i;
+        ASSERT_EQ(0, pos_prev_line(ts_, &p, m.buf));
         ASSERT_EQ(static_cast<int32_t>(i - 1), p.line);
       }
     }
@@ -133,6 +133,7 @@ class ModelRun {
     }
   }
 
+  TextState& ts_;
   std::mt19937_64 rng_;
 };
 
@@ -145,7 +146,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   init(kThreePagesKb);
   ASSERT_EQ(3, store_page_limit(text_state().store));
-  ModelRun run(seed);
+  ModelRun run(ts(), seed);
 
   // The first buffer comes from a lazily loaded file of about five pages.
   ModelBuffer a{nullptr, {}, 1, {}};
@@ -173,7 +174,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
   for (size_t i = 0; i < tracked.size(); ++i) {
     ModelBuffer& m = *bufs[i % 2];
     tracked[i].line = run.pick(m.lines.size() + 1);
-    ModelRun::goto_line(&tracked[i].pos, m.buf, tracked[i].line);
+    run.goto_line(&tracked[i].pos, m.buf, tracked[i].line);
     tracked[i].pos.kind[0] = 1;
     pos_link_to_buffer(&tracked[i].pos, m.buf);
   }
@@ -191,7 +192,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       what = "insert";
       size_t at = run.pick(m.lines.size() + 1);
       std::string t = run.random_text();
-      ModelRun::goto_line(&p, m.buf, at);
+      run.goto_line(&p, m.buf, at);
       ASSERT_EQ(0, line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, m.buf));
       size_t added = 1;
       if (m.open(at)) {  // the piece gets the end of line, the text runs on into the rest
@@ -205,12 +206,12 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
         if (tr.pos.buffer == m.buf && tr.line > at) tr.line += added;
       ASSERT_EQ(static_cast<int32_t>(at + added), p.line);
       if (added) {
-        ASSERT_EQ(kLineInserted, line_get_flags(&p, m.buf) & kLineInserted);
+        ASSERT_EQ(kLineInserted, line_get_flags(ts(), &p, m.buf) & kLineInserted);
       }
     } else if (op < 60) {  // delete line at
       what = "delete";
       size_t at = 1 + run.pick(m.lines.size());
-      ModelRun::goto_line(&p, m.buf, at);
+      run.goto_line(&p, m.buf, at);
       int32_t rc = line_delete(ts(), &p, m.buf);
       bool last = at == m.lines.size();
       ASSERT_EQ(last ? ERR_BOTTOM_OF_FILE : 0, rc);
@@ -226,7 +227,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       what = "replace";
       size_t at = 1 + run.pick(m.lines.size());
       std::string t = run.random_text();
-      ModelRun::goto_line(&p, m.buf, at);
+      run.goto_line(&p, m.buf, at);
       ASSERT_EQ(0, line_replace_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, m.buf));
       if (m.open(at)) {  // a piece stays one; text past the limit goes on in pieces after it
         m.lines[at - 1] = t.substr(0, kMaxLineBytes);
@@ -238,8 +239,8 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
         m.lines[at - 1] = m.cut(t);
         m.cut_by_load[at - 1] = 0;
       }
-      ASSERT_EQ(kLineChanged, line_get_flags(&p, m.buf) & kLineChanged);
-      ASSERT_EQ(m.lines[at - 1], line_get_string(&p, m.buf));
+      ASSERT_EQ(kLineChanged, line_get_flags(ts(), &p, m.buf) & kLineChanged);
+      ASSERT_EQ(m.lines[at - 1], line_get_string(ts(), &p, m.buf));
     } else {  // copy a range of lines, possibly from the other buffer
       what = "copy";
       ModelBuffer& s = *bufs[run.pick(3) == 0 ? (&m == &a ? 1 : 0) : (&m == &a ? 0 : 1)];
@@ -248,9 +249,9 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       size_t to = from + run.pick(std::min<size_t>(s.lines.size() - from + 1, 40));
       size_t at = run.pick(m.lines.size() + 1);
       PosRecord sp{}, ep{}, first{};
-      ModelRun::goto_line(&sp, s.buf, from);
-      ModelRun::goto_line(&ep, s.buf, to);
-      ModelRun::goto_line(&p, m.buf, at);
+      run.goto_line(&sp, s.buf, from);
+      run.goto_line(&ep, s.buf, to);
+      run.goto_line(&p, m.buf, at);
       ASSERT_EQ(0, lines_copy(ts(), &p, &sp, &ep, &first, m.buf));
       if (m.open(at)) {  // copied lines go in as lines: the long line ends before them
         const size_t added = m.close(at);
@@ -267,7 +268,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
       for (auto& tr : tracked)
         if (tr.pos.buffer == m.buf && tr.line > at) tr.line += copied.size();
       ASSERT_EQ(static_cast<int32_t>(at + copied.size()), p.line);
-      ASSERT_EQ(copied.front(), line_get_string(&first, m.buf));
+      ASSERT_EQ(copied.front(), line_get_string(ts(), &first, m.buf));
     }
     run.check(m, tracked, what, step);
     if (step % 100 == 0) run.check(&m == &a ? c : a, tracked, "other", step);

@@ -61,7 +61,7 @@ TEST_F(StoreTest, DirtyPagesSpillToAPrivateFileAndComeBack) {
   init(kThreePagesKb);
   BufferRec* b = new_text();
   PosRecord p{};
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   std::vector<std::string> want{""};
   for (int i = 0; i < 2000; ++i) {
     std::string t = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), 'x');
@@ -76,8 +76,8 @@ TEST_F(StoreTest, DirtyPagesSpillToAPrivateFileAndComeBack) {
   std::string name = store_spill_path(text_state().store).substr(store_spill_path(text_state().store).rfind('/') + 1);
   EXPECT_EQ(0u, name.find("$zvx."));
   EXPECT_EQ(dir_.path + "/" + name, store_spill_path(text_state().store));
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
-  EXPECT_TRUE(same_lines(want, lines_backward(b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
+  EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
   std::string path = store_spill_path(text_state().store);
   store_close_spill(text_state().store);
@@ -91,7 +91,7 @@ TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
   init(kThreePagesKb);
   auto fill = [](TextState& rec, BufferRec* b, std::vector<std::string>& lines) {
     PosRecord p{};
-    ASSERT_EQ(0, pos_first_line(&p, b));
+    ASSERT_EQ(0, pos_first_line(rec, &p, b));
     lines = {""};
     for (int i = 0; i < 2000; ++i) {
       const std::string t = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 70), 'x');
@@ -120,7 +120,7 @@ TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
     ASSERT_EQ(0, store_load_file(inner.state(), &q, &c, StoreLoadOptions{false, false, 0, true}));
     std::vector<std::string> lines;
     fill(inner.state(), &c, lines);
-    EXPECT_TRUE(same_lines(lines, lines_forward(&c)));
+    EXPECT_TRUE(same_lines(lines, lines_forward(inner.state(), &c)));
     inner_spill = store_spill_path(text_state().store);
     ASSERT_FALSE(inner_spill.empty());
     EXPECT_NE(spill, inner_spill);
@@ -130,7 +130,7 @@ TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
   EXPECT_EQ(spill, store_spill_path(text_state().store));
   EXPECT_EQ(high, store_block_high_water(text_state().store));
   EXPECT_EQ(pages, store_pages_allocated(text_state().store));
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
 }
 
@@ -138,7 +138,7 @@ TEST_F(StoreTest, ShutdownRemovesTheSpillFile) {
   init(kThreePagesKb);
   BufferRec* b = new_text();
   PosRecord p{};
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   std::string t(60, 'q');
   for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 60, &p, b));
   std::string path = store_spill_path(text_state().store);
@@ -157,7 +157,7 @@ TEST_F(StoreTest, SpillFileIsCreatedExclusively) {
   init(kThreePagesKb);
   BufferRec* b = new_text();
   PosRecord p{};
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   std::string t(80, 'z');
   for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 80, &p, b));
   EXPECT_EQ(dir_.file("$zvx." + std::to_string(::getpid() + 1)), store_spill_path(text_state().store));
@@ -179,7 +179,7 @@ TEST_F(StoreTest, UnusableSpillDirectoryFallsBackToTmp) {
   ASSERT_EQ(0, store_init(text_state().store, kThreePagesKb, "/nonexistent-zvx-dir", 20));
   BufferRec* b = new_text();
   PosRecord p{};
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   std::string t(80, 'z');
   for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 80, &p, b));
   EXPECT_EQ(0u, store_spill_path(text_state().store).find(tmp.path + "/$zvx."));
@@ -218,7 +218,7 @@ TEST_F(StoreTest, TakenSpillNamesNeverSendTheFileToTheCurrentDirectory) {
     ASSERT_EQ(0, store_init(text_state().store, kThreePagesKb, "", 20));
     BufferRec* b = new_text();
     PosRecord p{};
-    pos_first_line(&p, b);
+    pos_first_line(ts(), &p, b);
     std::string t(80, 'z');
     for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 80, &p, b));
     const std::string spill = store_spill_path(text_state().store);
@@ -258,9 +258,9 @@ TEST_F(StoreTest, CleanSourcePagesAreNeverWritten) {
     return ::pwrite(fd, p, n, off);
   };
   BufferRec* b = load(text);
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
-  EXPECT_TRUE(same_lines(want, lines_backward(b)));
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
+  EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_EQ(0, writes);
   EXPECT_TRUE(store_spill_path(text_state().store).empty());
 }
@@ -270,13 +270,13 @@ TEST_F(StoreTest, FreedSlotsAreReusedBeforeTheFileGrows) {
   init(kThreePagesKb);
   BufferRec* b = new_text();
   PosRecord p{};
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   std::string t(100, 'y');
   for (int i = 0; i < 600; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &p, b));
   ASSERT_GT(store_spill_end(text_state().store), 0);
   // Delete the first lines until at least one spilled block has been emptied.
   PosRecord d{};
-  pos_first_line(&d, b);
+  pos_first_line(ts(), &d, b);
   for (int i = 0; i < 200; ++i) ASSERT_EQ(0, line_delete(ts(), &d, b));
   int64_t freed = store_spill_free_head(text_state().store);
   ASSERT_GE(freed, 0) << "a freed slot is on the list";
@@ -284,7 +284,7 @@ TEST_F(StoreTest, FreedSlotsAreReusedBeforeTheFileGrows) {
   // New text at the end makes pages spill, one at a time: the first slot
   // taken is the freed one, and the file has not grown by then.
   PosRecord q{};
-  pos_last_line(&q, b);
+  pos_last_line(ts(), &q, b);
   for (int i = 0; i < 2000 && store_spill_free_head(text_state().store) == freed; ++i)
     ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &q, b));
   EXPECT_NE(freed, store_spill_free_head(text_state().store));
@@ -318,7 +318,7 @@ TEST_F(StoreTest, SpillReadErrorsAskToRetry) {
   init(kThreePagesKb);
   BufferRec* b = new_text();
   PosRecord p{};
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   std::vector<std::string> want{""};
   for (int i = 0; i < 900; ++i) {
     std::string t = "r" + std::to_string(i) + std::string(50, '-');
@@ -336,19 +336,19 @@ TEST_F(StoreTest, SpillReadErrorsAskToRetry) {
   failures = 2;
   uitest::ui.spill_answer = [] { return true; };
   int shown = uitest::ui.spill_asked;
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_EQ(shown + 2, uitest::ui.spill_asked);
 
   failures = 1000000;
   uitest::ui.spill_answer = [] { return false; };
   uitest::reset_errors();
   PosRecord q{};
-  pos_top(&q, b);
-  int32_t rc = pos_goto_line(1, &q, b);
+  pos_top(ts(), &q, b);
+  int32_t rc = pos_goto_line(ts(), 1, &q, b);
   EXPECT_EQ(ERR_SPILL_IO, rc);
   EXPECT_EQ(ERR_SPILL_IO, uitest::ui.last_error);
   failures = 0;
-  EXPECT_TRUE(same_lines(want, lines_forward(b))) << "nothing was lost";
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b))) << "nothing was lost";
 }
 
 // A failed spill write fails the eviction with -2031; the text stays whole.
@@ -356,7 +356,7 @@ TEST_F(StoreTest, SpillWriteErrorsKeepThePage) {
   init(kThreePagesKb);
   BufferRec* b = new_text();
   PosRecord p{};
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
   std::string t(100, 'w');
   int32_t rc = 0;
@@ -368,7 +368,7 @@ TEST_F(StoreTest, SpillWriteErrorsKeepThePage) {
   EXPECT_EQ(ERR_SPILL_IO, rc);
   EXPECT_EQ("", store_check(text_state().store, b));
   base_.io = FileIo{};  // the system's operations again
-  EXPECT_EQ(static_cast<size_t>(inserted + 1), lines_forward(b).size());
+  EXPECT_EQ(static_cast<size_t>(inserted + 1), lines_forward(ts(), b).size());
 }
 
 // A page whose write to a new slot at the file's end fails gives nothing
@@ -378,7 +378,7 @@ TEST_F(StoreTest, AFailedWriteAtTheSpillFilesEndLeavesTheFileAsItWas) {
   init(kThreePagesKb);
   BufferRec* b = new_text();
   PosRecord p{};
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   base_.io.ops.pwrite = [](int fd, const void* buf, size_t n, int64_t off) -> long {
     return n > sizeof(int64_t) ? -1 : ::pwrite(fd, buf, n, off);  // pages fail, links do not
   };
@@ -399,7 +399,7 @@ TEST_F(StoreTest, AFailedWriteAtTheSpillFilesEndLeavesTheFileAsItWas) {
 TEST_F(StoreTest, StoreMallocEvictsPagesWhenTheSystemRefuses) {
   BufferRec* b = new_text();
   PosRecord p{};
-  pos_first_line(&p, b);
+  pos_first_line(ts(), &p, b);
   std::string t(100, 'm');
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &p, b));
   int before = store_pages_allocated(text_state().store);
@@ -411,7 +411,7 @@ TEST_F(StoreTest, StoreMallocEvictsPagesWhenTheSystemRefuses) {
     mem_free(m);
   }
   EXPECT_LT(store_pages_allocated(text_state().store), before);
-  EXPECT_EQ(static_cast<size_t>(1001), lines_forward(b).size());
+  EXPECT_EQ(static_cast<size_t>(1001), lines_forward(ts(), b).size());
 }
 
 // Under a page limit of several megabytes the pages come from slabs, a few
@@ -429,19 +429,19 @@ TEST_F(StoreTest, PagesOfALargeLimitComeFromSlabsAndGoBack) {
     text += want.back() + "\n";
   }
   BufferRec* b = load(text);
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   const int pages = store_pages_allocated(text_state().store);
   ASSERT_GT(pages, 500);
   EXPECT_LT(mem_live_blocks() - before, pages / 20) << "a page is an allocation of its own";
   // Lines inserted at both ends and in the middle: dirty pages spill and come back.
   for (const size_t at : {size_t{1}, want.size() / 2, want.size()}) {
     PosRecord p{};
-    ASSERT_EQ(0, pos_goto_line(static_cast<int32_t>(at), &p, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), static_cast<int32_t>(at), &p, b));
     const std::string t = "inserted after " + std::to_string(at);
     ASSERT_EQ(0, line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b));
     want.insert(want.begin() + static_cast<std::ptrdiff_t>(at), t);
   }
-  EXPECT_TRUE(same_lines(want, lines_backward(b)));
+  EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
   {
     MemFaultGuard fail(1);  // the next system allocation fails once: pages go back
     void* m = store_malloc(3 * static_cast<size_t>(store_alloc_size(text_state().store)));
@@ -449,7 +449,7 @@ TEST_F(StoreTest, PagesOfALargeLimitComeFromSlabsAndGoBack) {
     mem_free(m);
   }
   EXPECT_LT(store_pages_allocated(text_state().store), pages);
-  EXPECT_TRUE(same_lines(want, lines_forward(b)));
+  EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_EQ("", store_check(text_state().store, b));
   store_close_buffer(text_state(), b);
   store_shutdown(text_state().store);
@@ -460,7 +460,7 @@ TEST_F(StoreTest, ReadRawBytesAcrossBlocks) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "raw " + std::to_string(i) + "\n";
   BufferRec* b = load(text);
-  lines_forward(b);
+  lines_forward(ts(), b);
   std::string got(text.size(), '\0');
   int32_t first = b->first_block;
   EXPECT_EQ(static_cast<int64_t>(text.size()),
@@ -488,9 +488,9 @@ TEST_F(StoreTest, ABufferWithNoTextHasNoLinesToMoveTo) {
   BufferRec* b = new_buffer();
   ASSERT_EQ(-1, b->first_block);
   PosRecord pos{};
-  EXPECT_EQ(0, pos_first_line(&pos, b));
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_next_line(&pos, b));
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_goto_line(3, &pos, b));
+  EXPECT_EQ(0, pos_first_line(ts(), &pos, b));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_next_line(ts(), &pos, b));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_goto_line(ts(), 3, &pos, b));
   Page* page = nullptr;
   EXPECT_EQ(ERR_BOTTOM_OF_FILE, store_get_page(text_state(), page, b->first_block, b));
 }

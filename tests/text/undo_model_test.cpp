@@ -40,13 +40,13 @@ class UndoModelTest : public buftest::UndoSelTest {
     int32_t total = 0;
     PosRecord p{};
     p.buffer = b_;
-    pos_count_lines(&p, b_, total);
+    pos_count_lines(ts(), &p, b_, total);
     return total;
   }
   PosRecord at(int32_t line) {
     PosRecord p{};
     p.buffer = b_;
-    pos_goto_line(line, &p, b_);
+    pos_goto_line(ts(), line, &p, b_);
     return p;
   }
 
@@ -61,10 +61,10 @@ class UndoModelTest : public buftest::UndoSelTest {
         pos_copy_place(&c, q);
         c.buffer = b_;
         c.line = -1;
-        ASSERT_EQ(0, pos_line_number(&c, b_, 1)) << what;
+        ASSERT_EQ(0, pos_line_number(ts(), &c, b_, 1)) << what;
         ASSERT_EQ(c.line, q->line) << what;
       }
-      ASSERT_GE(line_get_string(q, b_).size(), 0u);
+      ASSERT_GE(line_get_string(ts(), q, b_).size(), 0u);
       q = q->buf_next;
     } while (q != h);
   }
@@ -85,7 +85,7 @@ class UndoModelTest : public buftest::UndoSelTest {
 
   void op_cursor_line() {
     int32_t n = nlines();
-    pos_goto_line(1 + static_cast<int32_t>(pick(static_cast<size_t>(n))), view_, b_);
+    pos_goto_line(ts(), 1 + static_cast<int32_t>(pick(static_cast<size_t>(n))), view_, b_);
     view_->column = static_cast<int32_t>(pick(30));
     int k = static_cast<int>(pick(4));
     for (size_t i = 0, m = 1 + pick(6); i < m; ++i) {
@@ -118,14 +118,14 @@ class UndoModelTest : public buftest::UndoSelTest {
     int32_t l2 = std::min(sn, l1 + static_cast<int32_t>(pick(6)));
     PosRecord c{};
     c.buffer = src;
-    pos_goto_line(l1, &c, src);
+    pos_goto_line(ts(), l1, &c, src);
     c.column = static_cast<int32_t>(pick(20));
     sel_clear(sel_);
     if (sel_extend(sel_, kind, &c) != 0) return;
-    pos_goto_line(l2, &c, src);
+    pos_goto_line(ts(), l2, &c, src);
     c.column = static_cast<int32_t>(pick(20));
     if (sel_extend(sel_, kind, &c) != 0) return;
-    pos_goto_line(static_cast<int32_t>(pick(static_cast<size_t>(n) + 1)), view_, b_);
+    pos_goto_line(ts(), static_cast<int32_t>(pick(static_cast<size_t>(n) + 1)), view_, b_);
     view_->column = static_cast<int32_t>(pick(25));
     switch (pick(src == b_ ? 8 : 2)) {
       case 0:
@@ -197,7 +197,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   }
   undo_checkpoint(ts(), nullptr, b_);
 
-  std::vector<Lines> states{storetest::lines_forward(b_)};
+  std::vector<Lines> states{storetest::lines_forward(ts(), b_)};
   for (int step = 0; step < 300; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     int32_t before = undo_state(ts().undo, b_).total_steps;
@@ -212,7 +212,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
     ASSERT_EQ(0, undo_checkpoint(ts(), nullptr, b_));
     check_positions("edit");
     if (HasFatalFailure()) return;
-    if (undo_state(ts().undo, b_).total_steps != before) states.push_back(storetest::lines_forward(b_));
+    if (undo_state(ts().undo, b_).total_steps != before) states.push_back(storetest::lines_forward(ts(), b_));
   }
   EXPECT_GT(sel_ops_, 30);
   EXPECT_GT(states.size(), 150u);
@@ -222,7 +222,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   for (size_t k = states.size() - 1; k > 0; --k) {
     SCOPED_TRACE("undo to " + std::to_string(k - 1));
     ASSERT_GE(undo_step(ts(), 'U', view_, b_), 0);
-    ASSERT_TRUE(storetest::same_lines(states[k - 1], storetest::lines_forward(b_)));
+    ASSERT_TRUE(storetest::same_lines(states[k - 1], storetest::lines_forward(ts(), b_)));
     check_positions("undo");
     if (HasFatalFailure()) return;
   }
@@ -230,18 +230,18 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   EXPECT_EQ(0, b_->modified);
   {  // byte for byte with the file it came from
     std::string got;
-    for (const std::string& l : storetest::lines_forward(b_)) got += l + "\n";
+    for (const std::string& l : storetest::lines_forward(ts(), b_)) got += l + "\n";
     EXPECT_TRUE(got == text);
   }
   for (size_t k = 1; k < states.size(); ++k) {
     SCOPED_TRACE("redo to " + std::to_string(k));
     ASSERT_GE(undo_step(ts(), 'R', view_, b_), 0);
-    ASSERT_TRUE(storetest::same_lines(states[k], storetest::lines_forward(b_)));
+    ASSERT_TRUE(storetest::same_lines(states[k], storetest::lines_forward(ts(), b_)));
     check_positions("redo");
     if (HasFatalFailure()) return;
   }
   EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', view_, b_));
-  EXPECT_TRUE(storetest::same_lines(final_text, storetest::lines_forward(b_)));
+  EXPECT_TRUE(storetest::same_lines(final_text, storetest::lines_forward(ts(), b_)));
 }
 
 // Mode G (Ctrl+Z): the cursor moves and the selection changes made since
@@ -257,7 +257,7 @@ TEST_F(UndoModelTest, ModeGTakesBackCursorAndSelectionStepsWithTheChangeBefore) 
   ASSERT_EQ(0, line_replace_text(ts(), "L1", 2, &p, b_));
   ASSERT_EQ(0, undo_checkpoint(ts(), view_, b_));
   auto move = [&](int32_t line, int32_t column) {
-    ASSERT_EQ(0, pos_goto_line(line, view_, b_));
+    ASSERT_EQ(0, pos_goto_line(ts(), line, view_, b_));
     view_->column = column;
     ASSERT_EQ(0, undo_checkpoint(ts(), view_, b_));
   };
@@ -271,15 +271,15 @@ TEST_F(UndoModelTest, ModeGTakesBackCursorAndSelectionStepsWithTheChangeBefore) 
   ASSERT_EQ(0, undo_checkpoint(ts(), view_, b_));
   move(3, 2);
   move(1, 1);
-  const Lines changed = storetest::lines_forward(b_);
+  const Lines changed = storetest::lines_forward(ts(), b_);
   const int32_t mask = undo_step(ts(), 'G', view_, b_);
   ASSERT_GE(mask, 0);
   EXPECT_TRUE(mask & kUndoTextMask) << "one Ctrl+Z reaches the change";
-  EXPECT_EQ((Lines{"l1", "l2", "l3"}), storetest::lines_forward(b_));
+  EXPECT_EQ((Lines{"l1", "l2", "l3"}), storetest::lines_forward(ts(), b_));
   EXPECT_EQ(kSelNone, sel_kind(sel_active_peek())) << "the selection made after it is gone";
   EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'G', view_, b_));
   ASSERT_GT(undo_step(ts(), 'R', view_, b_), 0);
-  EXPECT_EQ(changed, storetest::lines_forward(b_));
+  EXPECT_EQ(changed, storetest::lines_forward(ts(), b_));
   EXPECT_EQ(1, view_->line);
   EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', view_, b_));
 }

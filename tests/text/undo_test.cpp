@@ -44,9 +44,9 @@ class UndoTest : public StoreTest {
     for (int i = 0; i < n; ++i) content += "row " + std::to_string(i) + "\n";
     BufferRec* b = load(content);
     PosRecord p{};
-    pos_top(&p, b);
-    while (pos_next_line(&p, b) == 0) {
-      std::string s = line_get_string(&p, b);
+    pos_top(ts(), &p, b);
+    while (pos_next_line(ts(), &p, b) == 0) {
+      std::string s = line_get_string(ts(), &p, b);
       int32_t rc = line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b);
       if (rc) {
         ADD_FAILURE() << "rewriting a line: " << rc;
@@ -57,10 +57,10 @@ class UndoTest : public StoreTest {
     undo_checkpoint(ts(), nullptr, b);
     return b;
   }
-  static PosRecord at(BufferRec* b, int32_t line) {
+  PosRecord at(BufferRec* b, int32_t line) {
     PosRecord p{};
     p.buffer = b;
-    EXPECT_EQ(0, pos_goto_line(line, &p, b));
+    EXPECT_EQ(0, pos_goto_line(ts(), line, &p, b));
     return p;
   }
   void replace(BufferRec* b, int32_t line, const std::string& s) {
@@ -79,12 +79,12 @@ TEST_F(UndoTest, ThreeTypedCharactersUndoAndRedoInOrder) {
   }
   for (const char* want : {"abxy", "abx", "ab"}) {
     EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
-    EXPECT_EQ(Lines{want}, lines_forward(b));
+    EXPECT_EQ(Lines{want}, lines_forward(ts(), b));
   }
   EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'U', nullptr, b));
   for (const char* want : {"abx", "abxy", "abxyz"}) {
     EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
-    EXPECT_EQ(Lines{want}, lines_forward(b));
+    EXPECT_EQ(Lines{want}, lines_forward(ts(), b));
   }
   EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
 }
@@ -100,7 +100,7 @@ TEST_F(UndoTest, AChangeBetweenUndoAndRedoForgetsTheRedo) {
   EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_can_step(ts(), 'R', b));
   EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
   ASSERT_GT(undo_step(ts(), 'U', nullptr, b), 0);
-  EXPECT_EQ((Lines{"one", "two"}), lines_forward(b));
+  EXPECT_EQ((Lines{"one", "two"}), lines_forward(ts(), b));
 }
 
 TEST_F(UndoTest, OneStepOfInsertsDeletesAndChangesUndoesAsAWhole) {
@@ -116,13 +116,13 @@ TEST_F(UndoTest, OneStepOfInsertsDeletesAndChangesUndoesAsAWhole) {
   ASSERT_EQ(0, line_insert_text(ts(), "top", 3, &p, b));
   undo_checkpoint(ts(), nullptr, b);
   const Lines after{"top", "b", "new", "cc"};
-  ASSERT_EQ(after, lines_forward(b));
+  ASSERT_EQ(after, lines_forward(ts(), b));
   int32_t mask = undo_step(ts(), 'U', nullptr, b);
   EXPECT_EQ(kUndoLinesRestored | kUndoTextRestored | kUndoLinesRemoved | kUndoUnmodified, mask);
-  EXPECT_EQ((Lines{"a", "b", "c", "d"}), lines_forward(b));
+  EXPECT_EQ((Lines{"a", "b", "c", "d"}), lines_forward(ts(), b));
   EXPECT_EQ(0, b->modified);
   EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
-  EXPECT_EQ(after, lines_forward(b));
+  EXPECT_EQ(after, lines_forward(ts(), b));
   EXPECT_EQ(1, b->modified);
 }
 
@@ -137,7 +137,7 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
   BufferRec* b = text(before);
   ASSERT_TRUE(storetest::same_bytes(before, storetest::raw_text(b)));
   PosRecord q = at(b, 2);
-  std::string grown = line_get_string(&q, b);
+  std::string grown = line_get_string(ts(), &q, b);
   ASSERT_EQ(1024u, grown.size());
   grown.insert(5, "12345");
   replace(b, 2, grown);
@@ -182,13 +182,13 @@ TEST_F(UndoTest, TheModifiedByteFollowsTheFileAcrossASave) {
   EXPECT_EQ(0, b->modified) << "x1, as the file holds";
   EXPECT_EQ(kUndoTextRestored, undo_step(ts(), 'U', nullptr, b)) << "past the save at once";
   EXPECT_EQ(1, b->modified) << "x, the file holds x1";
-  EXPECT_EQ(Lines{"x"}, lines_forward(b));
+  EXPECT_EQ(Lines{"x"}, lines_forward(ts(), b));
   EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'U', nullptr, b));
   EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
-  EXPECT_EQ(Lines{"x1"}, lines_forward(b));
+  EXPECT_EQ(Lines{"x1"}, lines_forward(ts(), b));
   EXPECT_EQ(0, b->modified);
   EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
-  EXPECT_EQ(Lines{"x2"}, lines_forward(b));
+  EXPECT_EQ(Lines{"x2"}, lines_forward(ts(), b));
   EXPECT_EQ(1, b->modified);
 }
 
@@ -202,7 +202,7 @@ TEST_F(UndoTest, ASaveInsideACommandKeepsItsChangesUndoable) {
   b->modified = 0;
   undo_checkpoint(ts(), nullptr, b);
   EXPECT_EQ(kUndoTextRestored, undo_step(ts(), 'U', nullptr, b));
-  EXPECT_EQ(Lines{"x"}, lines_forward(b));
+  EXPECT_EQ(Lines{"x"}, lines_forward(ts(), b));
   EXPECT_EQ(1, b->modified) << "the file holds y";
 }
 
@@ -213,7 +213,7 @@ TEST_F(UndoTest, TheCursorReturnsToWhereItWasBeforeTheCommand) {
   view.row = 0;
   pos_link_to_buffer(&view, b);
   undo_checkpoint(ts(), &view, b);
-  ASSERT_EQ(0, pos_goto_line(3, &view, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), 3, &view, b));
   view.column = 2;
   view.row = 2;
   PosRecord p = at(b, 3);
@@ -237,7 +237,7 @@ TEST_F(UndoTest, ModeCUndoesARunOfCursorStepsAndStopsAtText) {
   replace(b, 1, "L1");
   undo_checkpoint(ts(), &view, b);
   for (int32_t line : {2, 3, 4}) {  // three commands that only move the cursor
-    ASSERT_EQ(0, pos_goto_line(line, &view, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), line, &view, b));
     view.row = line - 1;
     undo_checkpoint(ts(), &view, b);
   }
@@ -245,10 +245,10 @@ TEST_F(UndoTest, ModeCUndoesARunOfCursorStepsAndStopsAtText) {
   EXPECT_EQ(kUndoCursorRestored, mask);
   EXPECT_EQ(1, view.line);
   EXPECT_EQ(0, view.row);
-  EXPECT_EQ((Lines{"L1", "l2", "l3", "l4"}), lines_forward(b));
+  EXPECT_EQ((Lines{"L1", "l2", "l3", "l4"}), lines_forward(ts(), b));
   mask = undo_step(ts(), 'U', &view, b);
   EXPECT_TRUE(mask & kUndoTextRestored);
-  EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(b));
+  EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(ts(), b));
   pos_unlink_from_buffer(&view);
 }
 
@@ -261,7 +261,7 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
   pos_link_to_buffer(&view, b);
   undo_checkpoint(ts(), &view, b);
   auto move = [&](int32_t line, int32_t col) {
-    ASSERT_EQ(0, pos_goto_line(line, &view, b));
+    ASSERT_EQ(0, pos_goto_line(ts(), line, &view, b));
     view.row = line - 1;
     view.column = col;
     undo_checkpoint(ts(), &view, b);
@@ -284,7 +284,7 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
     int32_t line, column;
     bool operator==(const State&) const = default;
   };
-  auto now = [&] { return State{lines_forward(b), view.line, view.column}; };
+  auto now = [&] { return State{lines_forward(ts(), b), view.line, view.column}; };
   std::vector<State> before;
   for (;;) {
     State s = now();
@@ -297,7 +297,7 @@ TEST_F(UndoTest, ModeGAndRedoRetraceTheSameSteps) {
     before.push_back(s);
   }
   EXPECT_EQ(4u, before.size());  // each change with the moves after it
-  EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(b));
+  EXPECT_EQ((Lines{"l1", "l2", "l3", "l4"}), lines_forward(ts(), b));
   for (size_t i = before.size(); i-- > 0;) {
     SCOPED_TRACE(i);
     ASSERT_GT(undo_step(ts(), 'R', &view, b), 0);
@@ -311,19 +311,19 @@ TEST_F(UndoTest, TheStepLimitDropsOldBlocksAndStopsAtTheFirstStepLeft) {
   init(storetest::kThreePagesKb);
   undo_install(ts());
   BufferRec* b = text("seed\n", 3);
-  std::vector<Lines> states{lines_forward(b)};
+  std::vector<Lines> states{lines_forward(ts(), b)};
   for (int i = 0; i < 40; ++i) {  // each step logs about 1 KB: blocks fill and get dropped
     PosRecord p = at(b, 1);
     std::string s(900, static_cast<char>('a' + i % 26));  // no common part: ~900 bytes logged
     ASSERT_EQ(0, line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b));
     undo_checkpoint(ts(), nullptr, b);
-    states.push_back(lines_forward(b));
+    states.push_back(lines_forward(ts(), b));
   }
   EXPECT_LE(undo_block_count(ts(), b), 2);
   int undone = 0;
   while (undo_step(ts(), 'U', nullptr, b) > 0) {
     ++undone;
-    ASSERT_EQ(states[states.size() - 1 - static_cast<size_t>(undone)], lines_forward(b)) << undone;
+    ASSERT_EQ(states[states.size() - 1 - static_cast<size_t>(undone)], lines_forward(ts(), b)) << undone;
   }
   EXPECT_GE(undone, 3);
   EXPECT_LT(undone, 40);
@@ -335,20 +335,20 @@ TEST_F(UndoTest, SpilledUndoBlocksAreReadBack) {
   std::string content;
   for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i) + "\n";
   BufferRec* b = text(content);
-  Lines original = lines_forward(b);
+  Lines original = lines_forward(ts(), b);
   for (int i = 1; i <= 2900; i += 97) {
     PosRecord p = at(b, i);
     ASSERT_EQ(0, line_delete(ts(), &p, b));
     undo_checkpoint(ts(), nullptr, b);
   }
-  Lines edited = lines_forward(b);  // reads every page: undo blocks go to the spill file
+  Lines edited = lines_forward(ts(), b);  // reads every page: undo blocks go to the spill file
   EXPECT_FALSE(store_spill_path(text_state().store).empty());
   while (undo_step(ts(), 'U', nullptr, b) > 0) {
   }
-  EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(original, lines_forward(ts(), b)));
   while (undo_step(ts(), 'R', nullptr, b) > 0) {
   }
-  EXPECT_TRUE(storetest::same_lines(edited, lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(edited, lines_forward(ts(), b)));
 }
 
 TEST_F(UndoTest, AnUndoBlockThatCannotBeReadBackStopsTheUndoAndLosesNothing) {
@@ -359,14 +359,14 @@ TEST_F(UndoTest, AnUndoBlockThatCannotBeReadBackStopsTheUndoAndLosesNothing) {
   BufferRec* b = text(content);
   replace(b, 2, "changed");
   undo_checkpoint(ts(), nullptr, b);
-  Lines edited = lines_forward(b);  // the undo block goes to the spill file
+  Lines edited = lines_forward(ts(), b);  // the undo block goes to the spill file
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pread = [](int, void*, size_t, int64_t) -> long { return -1; };
   EXPECT_EQ(ERR_SPILL_IO, undo_step(ts(), 'U', nullptr, b));
   base_.io = FileIo{};  // the system's operations again
-  EXPECT_TRUE(storetest::same_lines(edited, lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(edited, lines_forward(ts(), b)));
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
-  EXPECT_EQ("line 1", lines_forward(b)[1]);
+  EXPECT_EQ("line 1", lines_forward(ts(), b)[1]);
 }
 
 // With no page to be had for the log, the change is refused and the buffer
@@ -374,10 +374,10 @@ TEST_F(UndoTest, AnUndoBlockThatCannotBeReadBackStopsTheUndoAndLosesNothing) {
 TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
   BufferRec* b = all_pages_dirty(4000);
   ASSERT_NE(nullptr, b);
-  Lines original = lines_forward(b);
+  Lines original = lines_forward(ts(), b);
   replace(b, 5, "changed");
   undo_checkpoint(ts(), nullptr, b);
-  Lines before = lines_forward(b);
+  Lines before = lines_forward(ts(), b);
   int32_t blocks = undo_block_count(ts(), b);
 
   uitest::ui.spill_answer = [] { return false; };
@@ -401,10 +401,10 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
   EXPECT_EQ(ERR_SPILL_IO, rc);
   EXPECT_EQ(blocks, undo_block_count(ts(), b));
   undo_checkpoint(ts(), nullptr, b);
-  EXPECT_TRUE(storetest::same_lines(before, lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(before, lines_forward(ts(), b)));
   while (undo_step(ts(), 'U', nullptr, b) > 0) {
   }
-  EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(original, lines_forward(ts(), b)));
 }
 
 // A record written for a change that then fails (no page for a split) is
@@ -412,10 +412,10 @@ TEST_F(UndoTest, AChangeWhoseRecordCannotBeWrittenIsRefused) {
 TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
   BufferRec* b = all_pages_dirty(4000);
   ASSERT_NE(nullptr, b);
-  Lines original = lines_forward(b);
+  Lines original = lines_forward(ts(), b);
   replace(b, 1, "first");  // the log has its block now
   undo_checkpoint(ts(), nullptr, b);
-  Lines want = lines_forward(b);
+  Lines want = lines_forward(ts(), b);
   uitest::ui.spill_answer = [] { return false; };
   base_.io.ops.pwrite = [](int, const void*, size_t, int64_t) -> long { return -1; };
   int32_t rc = 0;
@@ -430,11 +430,11 @@ TEST_F(UndoTest, ARecordOfAChangeThatFailedIsTakenBack) {
   }
   base_.io = FileIo{};          // the system's operations again
   EXPECT_EQ(ERR_SPILL_IO, rc);  // no page could be evicted for the split
-  EXPECT_TRUE(storetest::same_lines(want, lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(want, lines_forward(ts(), b)));
   undo_checkpoint(ts(), nullptr, b);
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);  // the grown lines
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);  // "first"
-  EXPECT_TRUE(storetest::same_lines(original, lines_forward(b)));
+  EXPECT_TRUE(storetest::same_lines(original, lines_forward(ts(), b)));
 }
 
 // Fixed-length records: empty lines have no byte of their own and share a
@@ -446,29 +446,29 @@ TEST_F(UndoTest, EmptyRecordsAreAddressedByTheirZeroLineCount) {
   undo_enable(ts(), b, kUndoDefaultSteps);
   undo_checkpoint(ts(), nullptr, b);
   const Lines original{"abcd", "wxyz", "qrst", "mnop"};
-  ASSERT_EQ(original, lines_forward(b));
+  ASSERT_EQ(original, lines_forward(ts(), b));
   replace(b, 2, "");
   replace(b, 3, "");
   undo_checkpoint(ts(), nullptr, b);
   const Lines s1{"abcd", "", "", "mnop"};
-  ASSERT_EQ(s1, lines_forward(b));
+  ASSERT_EQ(s1, lines_forward(ts(), b));
   PosRecord p = at(b, 3);
   ASSERT_EQ(0, line_delete(ts(), &p, b));
   undo_checkpoint(ts(), nullptr, b);
   const Lines s2{"abcd", "", "mnop"};
-  ASSERT_EQ(s2, lines_forward(b));
+  ASSERT_EQ(s2, lines_forward(ts(), b));
   p = at(b, 2);
   ASSERT_EQ(0, line_insert_text(ts(), "NEW", 3, &p, b));
   undo_checkpoint(ts(), nullptr, b);
   const Lines s3{"abcd", "", "NEW", "mnop"};
-  ASSERT_EQ(s3, lines_forward(b));
+  ASSERT_EQ(s3, lines_forward(ts(), b));
   for (const Lines* want : {&s2, &s1, &original}) {
     ASSERT_GT(undo_step(ts(), 'U', nullptr, b), 0);
-    EXPECT_EQ(*want, lines_forward(b));
+    EXPECT_EQ(*want, lines_forward(ts(), b));
   }
   for (const Lines* want : {&s1, &s2, &s3}) {
     ASSERT_GT(undo_step(ts(), 'R', nullptr, b), 0);
-    EXPECT_EQ(*want, lines_forward(b));
+    EXPECT_EQ(*want, lines_forward(ts(), b));
   }
 }
 

@@ -214,7 +214,7 @@ TEST_F(ZozuKeys, ARecordingAssembledAndRunTypesTheSameText) {
 
   // The recording, wrapped in a command, assembled and run in another buffer.
   std::string source = "command replay()\n";
-  for (const std::string& line : storetest::lines_forward(target)) source += line + "\n";
+  for (const std::string& line : storetest::lines_forward(ts(), target)) source += line + "\n";
   source += "  return\nend\n";
   write_text(path("replay.e"), source);
   const ToolRun r = zozu("-q -w " + path("replay.e"));
