@@ -26,8 +26,8 @@ namespace {
 
 constexpr int32_t kMenuFont = kMenuFontId * 2;
 
-int32_t frame_menu() {
-  const WindowObject* f = obj_frame_object();
+int32_t frame_menu(FormsState& fs) {
+  const WindowObject* f = obj_frame_object(fs);
   return f ? form_object(f).menu : 0;
 }
 
@@ -65,7 +65,8 @@ void default_font_changed(Interp& in, int32_t id) {
   const DefaultFont* f = default_font(ds, id / 2);
   if (!f) return;
   if (id == kMenuFont) {
-    if (frame_menu()) menu_set_font(forms_of(in), winsys_of(in), frame_menu(), f->face, f->size * 10, f->flags);
+    if (frame_menu(forms_of(in)))
+      menu_set_font(forms_of(in), winsys_of(in), frame_menu(forms_of(in)), f->face, f->size * 10, f->flags);
   } else if (sys_element(id) >= 0) {
     const std::string face = f->face;
     app_set_sys_font(id, face.c_str(), f->size >= 0 ? f->size * 10 : f->size, f->flags);
@@ -79,6 +80,7 @@ void default_font_changed(Interp& in, int32_t id) {
 
 bool default_font_query(Interp& in, int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {
   if (id == kMenuFont)
-    return frame_menu() && menu_get_font(forms_of(in), winsys_of(in), frame_menu(), face, tenths, flags) == 0;
+    return frame_menu(forms_of(in)) &&
+           menu_get_font(forms_of(in), winsys_of(in), frame_menu(forms_of(in)), face, tenths, flags) == 0;
   return app_get_sys_font(id, face, tenths, flags);
 }
