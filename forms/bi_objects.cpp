@@ -132,6 +132,7 @@ void bi_get_window_rect(Interp& in) {
 
 // move_window: x y width height [option CN [icon x [icon y]]]; rc.
 void bi_move_window(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 4, 7, &n)) return;
   int32_t r[4];
@@ -143,8 +144,8 @@ void bi_move_window(Interp& in) {
   for (int32_t i = 5; i < n; ++i)
     if (!bi_arg_int(in, n, i, &icon[i - 5])) return;
   WindowObject* o = object_current(in.text);
-  if (!o || o == obj_command_line(forms_of(in))) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
-  if (obj_is_frame_child(forms_of(in), o) && option != 'N') {
+  if (!o || o == obj_command_line(fs)) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
+  if (obj_is_frame_child(fs, o) && option != 'N') {
     const char state = native_ops(o).get_state(o);
     if (state && state != 'N') return bi_fail(in, n);
   }
@@ -172,7 +173,7 @@ void bi_move_window(Interp& in) {
     }
     if (windowless) {
       int32_t w = r[2], h = r[3];
-      obj_natural_size(forms_of(in), o, &w, &h);
+      obj_natural_size(fs, o, &w, &h);
       native_ops(o).repaint(o);
     }
   } else if (XfWindow* w = form_object(o).frame_window) {
@@ -349,13 +350,14 @@ void bi_set_system_menu_text(Interp& in) {
 
 // menu_mnemonic: key: opens the menu-bar item of its mnemonic (Alt+c is 261 + c).
 void bi_menu_mnemonic(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t key = 0;
   if (vm_pop_int(in, &key) != 0) return;
   WindowObject* o = target(in);
-  if (!frame_or_form(forms_of(in), o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!frame_or_form(fs, o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const char c = static_cast<char>((key & 0xFF) - 5);
   // The frame's MDI children use the frame's menu bar.
-  obj_menu_mnemonic(forms_of(in), obj_is_frame_child(forms_of(in), o) ? obj_frame_object(forms_of(in)) : o, c);
+  obj_menu_mnemonic(fs, obj_is_frame_child(fs, o) ? obj_frame_object(fs) : o, c);
 }
 
 // focus_current: the focus to the current object, its focus events delivered.

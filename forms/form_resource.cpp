@@ -389,6 +389,7 @@ void bi_save_form(Interp& in) {
 
 // show_form: handle [parent [options [arguments...]]] -> the new form's id.
 void bi_show_form(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 1, 255, &n)) return;
   if (vm_check_break(in) != ERR_OK) return;
@@ -405,7 +406,7 @@ void bi_show_form(Interp& in) {
     }
   }
   if ((flags & kShowCallerArgs) && used != 4) return bi_fail(in, n);
-  WindowObject* parent = obj_frame_object(forms_of(in));
+  WindowObject* parent = obj_frame_object(fs);
   if (n > 1 && !bi_arg_str(in, n, 1).empty()) {
     int32_t pid = 0;
     if (!bi_arg_int(in, n, 1, &pid)) return;
@@ -421,9 +422,9 @@ void bi_show_form(Interp& in) {
   if (flags & kShowReapply) {
     WindowObject* form = obj_get(in.text, handle);
     if (!form || form->type != kObjForm) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
-    id = obj_reapply_template(forms_of(in), form, flags);
+    id = obj_reapply_template(fs, form, flags);
   } else {
-    id = form_create_from_template(forms_of(in), static_cast<uint32_t>(handle), parent, flags);
+    id = form_create_from_template(fs, static_cast<uint32_t>(handle), parent, flags);
   }
   if (in.catches.unwinds != unwinds) return;
   if (id < 1 || (flags & kShowNoEvents)) {
@@ -449,9 +450,9 @@ void bi_show_form(Interp& in) {
   const uint32_t serial = form->serial;
   std::vector<std::string_view> views(event_args.begin(), event_args.end());
   const std::span<const std::string_view> span(views);
-  obj_send_create_events(forms_of(in), form, &span);  // a list, empty below four arguments
+  obj_send_create_events(fs, form, &span);  // a list, empty below four arguments
   if (!obj_same(in.text, id, serial) || (flags & kShowDesign)) return;
-  if (WindowObject* t = obj_first_tab_stop(forms_of(in), form); t && form_object(t).client_window)
+  if (WindowObject* t = obj_first_tab_stop(fs, form); t && form_object(t).client_window)
     xfSetFocus(form_object(t).client_window);
-  obj_raise_event(forms_of(in), form, kEvOnLoad);
+  obj_raise_event(fs, form, kEvOnLoad);
 }

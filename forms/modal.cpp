@@ -76,8 +76,9 @@ std::string modal_check(const FormsState& fs) {
   const int32_t depth = fs.modal.wait_depth;
   if (depth < 0 || depth > kWaitNesting) return "wait nesting outside 0..10";
   uint64_t seen[4] = {};  // the levels held, one bit each
-  for (int32_t id = 1; id <= obj_last_id(interp_of(fs).text); ++id) {
-    const WindowObject* o = obj_get(interp_of(fs).text, id);
+  TextState& ts = interp_of(fs).text;
+  for (int32_t id = 1; id <= obj_last_id(ts); ++id) {
+    const WindowObject* o = obj_get(ts, id);
     if (!o) continue;
     if (form_object(o).modal_done && !form_object(o).modal_level) return "a modal wait on a form that is not modal";
     if (!form_object(o).modal_level) continue;
@@ -93,8 +94,9 @@ std::string modal_check(const FormsState& fs) {
 void forms_find_modal(FormsState& fs, int32_t* level, WindowObject** top, WindowObject** next) {
   int32_t best = 0, second = 0;
   WindowObject *t = nullptr, *n = nullptr;
-  for (int32_t id = 1; id <= obj_last_id(interp_of(fs).text); ++id) {
-    WindowObject* o = obj_get(interp_of(fs).text, id);
+  TextState& ts = interp_of(fs).text;
+  for (int32_t id = 1; id <= obj_last_id(ts); ++id) {
+    WindowObject* o = obj_get(ts, id);
     if (!o || o->type != kObjForm || !form_object(o).modal_level) continue;
     const int32_t l = form_object(o).modal_level;
     if (l > best) {
@@ -111,8 +113,9 @@ void forms_find_modal(FormsState& fs, int32_t* level, WindowObject** top, Window
 
 void windows_enable_all(FormsState& fs, bool enable, WindowObject* except) {
   WindowObject* frame = obj_frame_object(fs);
-  for (int32_t id = 1; id <= obj_last_id(interp_of(fs).text); ++id) {
-    WindowObject* o = obj_get(interp_of(fs).text, id);
+  TextState& ts = interp_of(fs).text;
+  for (int32_t id = 1; id <= obj_last_id(ts); ++id) {
+    WindowObject* o = obj_get(ts, id);
     if (!o || !(o->type == kObjFrame || (o->type == kObjForm && (!frame || form_object(o).parent != frame)))) continue;
     if (!ctl_prop(o, Prop::Visible) || (!enable && o == except)) continue;
     set_enabled(o, enable);
@@ -130,10 +133,11 @@ void modal_hold_windows(FormsState& fs, bool hold) {
 
 // The text built-ins' close (macro/window_port.h).
 int32_t window_close_result(Interp& in, const std::string* result, int32_t close_flag) {
+  FormsState& fs = forms_of(in);
   WindowObject* o = object_current(in.text);
   if (!o) return 0;
   if (o->owner > 0 && o->type != kObjCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
-  if (fixed_or_editor(forms_of(in), o) || (o->view && o->type != kObjList && o->type != kObjText))
+  if (fixed_or_editor(fs, o) || (o->view && o->type != kObjList && o->type != kObjText))
     return bi_close_editor_window(in.text);
   line_flush_current(in.text);
   if (close_flag < 0) close_flag = form_object(o).design_mode;
@@ -142,15 +146,15 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
     return r < 0 ? r : 0;
   }
   WindowObject *top = nullptr, *next = nullptr;
-  forms_find_modal(forms_of(in), nullptr, &top, &next);
+  forms_find_modal(fs, nullptr, &top, &next);
   if (top != o) return ERR_INVALID_ARGUMENT;
   if (next)
     restore_outer(in.text, next);
   else
-    windows_enable_all(forms_of(in), true, nullptr);
+    windows_enable_all(fs, true, nullptr);
   const int32_t back = next ? next->handle : 0;
   const uint32_t back_serial = next ? next->serial : 0;
-  if (result) forms_of(in).modal.result = *result;
+  if (result) fs.modal.result = *result;
   if (!close_flag && (ctl_prop(o, Prop::OptionByte) & 6)) {
     // A form kept for showing again: hidden, its modal state ended.
     const int32_t id = o->handle;

@@ -290,8 +290,9 @@ bool obj_is_frame_child(FormsState& fs, const WindowObject* obj) {
 }
 
 int32_t obj_destroy(Interp& in, WindowObject* obj) {
+  FormsState& fs = forms_of(in);
   if (!obj) return 0;
-  if (obj == obj_frame_object(forms_of(in)) || obj == obj_app_form(forms_of(in)) || (obj->flags & kWinHidden))
+  if (obj == obj_frame_object(fs) || obj == obj_app_form(fs) || (obj->flags & kWinHidden))
     return ERR_NOT_ALLOWED_ON_OBJECT;
   TextState& ts = in.text;
   line_flush_current(ts);
@@ -302,17 +303,17 @@ int32_t obj_destroy(Interp& in, WindowObject* obj) {
   form_object(obj).modal_level = 0;
   if (form_object(obj).modal_done) *form_object(obj).modal_done = true;
   form_object(obj).modal_done = nullptr;
-  if (!obj_is_frame_child(forms_of(in), obj) && form_object(obj).frame_window) native_ops(obj).show(obj, false);
+  if (!obj_is_frame_child(fs, obj) && form_object(obj).frame_window) native_ops(obj).show(obj, false);
   WindowObject* parent = form_object(obj).parent;
   const bool was_current = object_current(ts) == obj;
-  free_tree(forms_of(in), ts, obj);
+  free_tree(fs, ts, obj);
   if (was_current || !object_current(ts)) {
     // What freeing the tree left current (the previous sibling), else the
     // parent, else the frame.
     WindowObject* next = object_current(ts);
-    if (!next) next = parent ? parent : obj_frame_object(forms_of(in));
-    if (!next || next == obj_app_form(forms_of(in))) next = obj_frame_object(forms_of(in));
-    if (!next) next = obj_command_line(forms_of(in));
+    if (!next) next = parent ? parent : obj_frame_object(fs);
+    if (!next || next == obj_app_form(fs)) next = obj_frame_object(fs);
+    if (!next) next = obj_command_line(fs);
     window_make_current_redraw(ts, next);
   }
   return 0;
@@ -415,6 +416,7 @@ void edit_window_close(TextWindow* w) {
 
 // create_object: type parent [caption [x [y [width [height [flags [border]]]]]]].
 void bi_create_object(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 2, 9, &n)) return;
   if (vm_check_break(in) != ERR_OK) return;
@@ -436,11 +438,10 @@ void bi_create_object(Interp& in) {
   core_drop(in, n);
   line_flush_current(in.text);
   window_set_current(in.text, parent, 0);
-  WindowObject* frame = obj_frame_object(forms_of(in));
-  if ((!form && parent == frame) || (frame && form_object(parent).parent == frame) ||
-      parent == obj_command_line(forms_of(in)))
+  WindowObject* frame = obj_frame_object(fs);
+  if ((!form && parent == frame) || (frame && form_object(parent).parent == frame) || parent == obj_command_line(fs))
     return vm_raise_error(in, ERR_INVALID_PARENT_WINDOW);
-  WindowObject* obj = window_new_child(forms_of(in), in.text, parent == frame ? nullptr : parent);
+  WindowObject* obj = window_new_child(fs, in.text, parent == frame ? nullptr : parent);
   if (!obj) return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   if (!form) {
     if (WindowObject* top = obj_top_level(obj); top && form_object(top).name_index) {

@@ -331,8 +331,9 @@ void pa_get_geometry(Interp& in) {
 }
 
 void pa_set_geometry(Interp& in) {
+  FormsState& fs = forms_of(in);
   WindowObject* o = live(in);
-  if (o && o == obj_command_line(forms_of(in))) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && o == obj_command_line(fs)) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   store_num(in);
   if (o) form_object(o).geometry_set = 1;
   int32_t r[4];
@@ -343,8 +344,8 @@ void pa_set_geometry(Interp& in) {
   // An MDI form's new height changes what it takes of the frame's client:
   // the client arranges itself again (a template being loaded sets every
   // value and is arranged once it stands).
-  if (o && S(in).id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading(forms_of(in)))
-    obj_mdi_client_rearrange(forms_of(in));
+  if (o && S(in).id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading(fs))
+    obj_mdi_client_rearrange(fs);
 }
 
 void pa_set_value(Interp& in) {
@@ -485,11 +486,11 @@ void pa_set_design_mode(Interp& in) {
 
 void pa_get_selected(Interp& in) { vm_push_int(in, form_object(live(in)).selected); }
 void pa_set_selected(Interp& in) {
+  FormsState& fs = forms_of(in);
   WindowObject* o = live(in);
-  if (o == obj_app_form(forms_of(in)) || o == obj_frame_object(forms_of(in)) || o == obj_command_line(forms_of(in)) ||
-      frame_child(in, o))
+  if (o == obj_app_form(fs) || o == obj_frame_object(fs) || o == obj_command_line(fs) || frame_child(in, o))
     return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  obj_set_selected(forms_of(in), obj_owner_or_self(in.text, o), S(in).num != 0);
+  obj_set_selected(fs, obj_owner_or_self(in.text, o), S(in).num != 0);
 }
 
 void pa_get_design_changed(Interp& in) { vm_push_int(in, obj_tree_design_changed(live(in)) ? 1 : 0); }

@@ -51,11 +51,14 @@ void for_children(WindowObject* obj, F f) {
   WindowObject* first = form_object(obj).first_child;
   if (!first) return;
   std::vector<WindowObject*> kids;
+  // A damaged ring stops at the table's size. The visitors are handed an
+  // object alone (painting, the ports): the installed record's table.
+  const size_t cap = static_cast<size_t>(window_table_count(text_state()));
   WindowObject* c = first;
   do {
     kids.push_back(c);
     c = form_object(c).next;
-  } while (c && c != first && kids.size() <= static_cast<size_t>(window_table_count(text_state())));
+  } while (c && c != first && kids.size() <= cap);
   for (WindowObject* k : kids) f(k);
 }
 

@@ -39,7 +39,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
     BufferBuiltinTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     viewtest::install();
-    editor_options_apply();  // the fresh options' copies below
+    editor_options_apply(interp_);  // the fresh options' copies below
     ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
   }
   void TearDown() override {

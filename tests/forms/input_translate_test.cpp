@@ -77,7 +77,7 @@ class InputTranslate : public KeyTest {
     xf_set_clock(xf(), XfClock{fake_clock, nullptr});
     xf_set_event_source(xf(), XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    editor_options_apply();
+    editor_options_apply(interp_);
     ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
     Mod mod;
     mod.global("menus");
