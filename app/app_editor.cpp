@@ -483,12 +483,14 @@ namespace {
 
 // Whether some free-standing form (not an editor window, not the hidden
 // application form) takes input.
-bool a_form_takes_input() {
-  const WindowObject* frame = obj_frame_object();
-  const WindowObject* app_form = obj_app_form();
-  for (int32_t id = 1; id <= obj_last_id(); ++id) {
-    WindowObject* o = obj_get(id);
-    if (o && o->type == kObjForm && o != app_form && form_object(o).parent != frame && obj_is_enabled_in_chain(o, true))
+bool a_form_takes_input(Interp& in) {
+  FormsState& fs = forms_of(in);
+  const WindowObject* frame = obj_frame_object(fs);
+  const WindowObject* app_form = obj_app_form(fs);
+  for (int32_t id = 1; id <= obj_last_id(in.text); ++id) {
+    WindowObject* o = obj_get(in.text, id);
+    if (o && o->type == kObjForm && o != app_form && form_object(o).parent != frame &&
+        obj_is_enabled_in_chain(fs, o, true))
       return true;
   }
   return false;
@@ -501,12 +503,14 @@ bool a_form_takes_input() {
 void raise_on_disabled(AppState& app, DisplayState& ds) {
   bool& raising = app.editors->raising_on_disabled;
   if (raising || ds.settings.refresh_depth > 0) return;
+  Interp& in = interp_of(app);
+  FormsState& fs = forms_of(in);
   WindowObject* top = app_active_editor(app);
-  if (top && obj_is_enabled_in_chain(top, true)) return;
+  if (top && obj_is_enabled_in_chain(fs, top, true)) return;
   WindowObject* modal = nullptr;
-  forms_find_modal(nullptr, &modal, nullptr);
+  forms_find_modal(fs, nullptr, &modal, nullptr);
   WindowObject* target =
-      modal ? (obj_is_enabled_in_chain(modal, true) ? nullptr : modal) : (a_form_takes_input() ? nullptr : top);
+      modal ? (obj_is_enabled_in_chain(fs, modal, true) ? nullptr : modal) : (a_form_takes_input(in) ? nullptr : top);
   if (!target) return;
   raising = true;
   cmd_call_name_on_object(target, "-on-disabled", false, {});
@@ -575,7 +579,7 @@ void focus_event(AppState& app, Interp& in, EditorPane* p, XfWindow* w, bool got
   else
     ctl_focus_lost(fs, obj, w);
   exit_if_requested(in);
-  if (obj_same(id, serial)) app_refresh(app);
+  if (obj_same(in.text, id, serial)) app_refresh(app);
 }
 
 // ON-RESIZE of an editor window the user or a macro moved ("1") or sized
@@ -589,7 +593,7 @@ void resize_event(AppState& app, Interp& in, EditorPane* p, bool moved) {
   le.has_value = 1;
   if (!obj_raise_resize(forms_of(in), p->obj, moved)) return;
   exit_if_requested(in);
-  if (obj_same(id, serial) && in.vm.frame_depth == 0) app_refresh(app);
+  if (obj_same(in.text, id, serial) && in.vm.frame_depth == 0) app_refresh(app);
 }
 
 }  // namespace

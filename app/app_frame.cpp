@@ -108,8 +108,8 @@ int32_t bands_height(DisplayState& ds) { return msgline_message_window(ds) ? msg
 
 // The MDI form made last lies across the top of the MDI client as a band,
 // its side borders just outside the client.
-void dock_last_mdi_form(const WindowObject* frame, int32_t client_width) {
-  WindowObject* form = obj_get(form_object(frame).last_mdi_form);
+void dock_last_mdi_form(TextState& ts, const WindowObject* frame, int32_t client_width) {
+  WindowObject* form = obj_get(ts, form_object(frame).last_mdi_form);
   if (!form || form->type != kObjForm || !form_object(form).mdi_form || !form_object(form).frame_window) return;
   // A maximised or minimised form keeps the place its state gives it.
   if (xfMdiQueryState(form_object(form).frame_window) != 'N') return;
@@ -138,22 +138,23 @@ void layout(DisplayState& ds, FrameState& f, XfWindow* w) {
   const int32_t bottom = bands_height(ds);
   const int32_t client_width = std::max(f.width, 1);
   if (f.mdi_client) xfMoveSizeWindow(f.mdi_client, 0, 0, client_width, std::max(f.height - bottom, 1), nullptr);
-  WindowObject* frame = obj_frame_object();
+  Interp& in = interp_of(ds);
+  WindowObject* frame = obj_frame_object(forms_of(in));
   if (!frame) return;
   // The MDI client's insets: the bands lie below it, nothing above.
   prop_set_field(form_object(frame).props, Prop::ClientLeftInset, 0);
   prop_set_field(form_object(frame).props, Prop::ClientTopInset, 0);
   prop_set_field(form_object(frame).props, Prop::ClientRightInset, 0);
   prop_set_field(form_object(frame).props, Prop::ClientBottomInset, static_cast<uint32_t>(bottom));
-  if (f.mdi_client) dock_last_mdi_form(frame, client_width);
+  if (f.mdi_client) dock_last_mdi_form(in.text, frame, client_width);
 }
 
 // Minimising the frame keeps, in the frame object's window state, the
 // state the frame is in until then (what it is restored to), while the
 // application object stands alone.
-void note_frame_state_before_minimise(XfWindow* client) {
-  WindowObject* frame = obj_frame_object();
-  const WindowObject* app = obj_app_form();
+void note_frame_state_before_minimise(FormsState& fs, XfWindow* client) {
+  WindowObject* frame = obj_frame_object(fs);
+  const WindowObject* app = obj_app_form(fs);
   if (!frame || !app || form_object(app).next != form_object(app).prev) return;
   XfWindow* outer = WinQueryParent(client);
   const char state = static_cast<char>(WinQueryWindowState(outer ? outer : client));
@@ -328,9 +329,10 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);  // a keypad key's raw code as its key
       if (field_event(e)) {
         field_keys(app, keys.dispatch, w, e);
-      } else if (!app_active_editor(app) && obj_command_line()) {
+      } else if (!app_active_editor(app) && obj_command_line(forms_of(interp_of(app)))) {
         keys.dispatch.last_event = e;
-        app_run_event(app, keys, obj_command_line(), true);  // as in the empty frame: New, Open, leaving
+        app_run_event(app, keys, obj_command_line(forms_of(interp_of(app))),
+                      true);  // as in the empty frame: New, Open, leaving
       }
       return true;
     }
@@ -345,9 +347,9 @@ namespace {
 // starts a command there; the rest runs its binding with the command line
 // current, so that New, Open, the menus and leaving still work.
 void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  WindowObject* cl = obj_command_line();
-  if (!cl) return;
   Interp& in = interp_of(app);
+  WindowObject* cl = obj_command_line(forms_of(in));
+  if (!cl) return;
   KeyInput& keys = vm_keys();
   const int input = app_translate_input(in, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
@@ -365,8 +367,8 @@ void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1,
 // The frame's menu bar: the macros' "-frame-menu" fills the menu resource
 // "frame-menu" (made empty when the state has none), loads and attaches it,
 // running on the frame object.
-void build_menu_bar() {
-  WindowObject* f = obj_frame_object();
+void build_menu_bar(FormsState& fs) {
+  WindowObject* f = obj_frame_object(fs);
   if (!f || name_find("-frame-menu", NF_COMMAND) == 0) return;
   uint32_t index = name_find(kFrameMenuResource, obj_type_to_name_flags(kObjMenu)) >> 16;
   if (index == 0) {
@@ -398,7 +400,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
     return;
   }
   FormsState& fs = forms_of(in);
-  WindowObject* f = obj_frame_object();
+  WindowObject* f = obj_frame_object(fs);
   WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current(in.text);
   MenuStrings s;
   int32_t popup_object = 0, popup = 0;
@@ -408,7 +410,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   } else if (popup && menu_get_item_info(fs, popup, id, &s) == 0) {
     // an item of the popup a macro showed last: it runs for the object that
     // showed it, or for the frame's first window when that one is gone
-    if (WindowObject* o = obj_get(popup_object))
+    if (WindowObject* o = obj_get(in.text, popup_object))
       target = o;
     else if (f && form_object(f).first_child)
       target = form_object(f).first_child;
@@ -422,7 +424,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   app_refresh(app);
   // A command that asks for more in the command line gives it the keys.
   const bool asks = !ds.textctl.prompt.empty() || !cmdline_get_text(ds).empty();
-  if (XfWindow* field = msgline_command_window(ds); field && object_current(in.text) == obj_command_line() && asks)
+  if (XfWindow* field = msgline_command_window(ds); field && object_current(in.text) == obj_command_line(fs) && asks)
     xfSetFocus(field);
 }
 
@@ -431,7 +433,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
 // give; anything else is refused with a line on standard error.
 void peer_menu_command(AppState& app, Interp& in, intptr_t mp1) {
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
-  WindowObject* f = obj_frame_object();
+  WindowObject* f = obj_frame_object(forms_of(in));
   MenuStrings s;
   if (id > kMenuLastMacroId || !f || !form_object(f).menu ||
       menu_get_item_info(forms_of(in), form_object(f).menu, id, &s) != 0 || s.command.empty()) {
@@ -569,7 +571,7 @@ void app_frame_start(AppState& app) {
   app_error_box_note(forms_of(in), kStartupBoxNote);
   if (f.cfg) {
     if (const int code = startup_macros(in, f.cfg); code != 0) leave_without_saving(app, code);
-    build_menu_bar();
+    build_menu_bar(forms_of(in));
   }
   // After the start-up macros, whose own messages would hide it.
   if (f.recovered > 0) {
@@ -626,7 +628,7 @@ void app_menu_select(Interp& in, intptr_t mp1) {
   FormsState& fs = forms_of(in);
   int32_t menu = 0;
   if (!menu_popup_tracking(fs, nullptr, &menu)) {
-    const WindowObject* f = obj_frame_object();
+    const WindowObject* f = obj_frame_object(fs);
     menu = f ? form_object(f).menu : 0;
   }
   const std::string help = menu_item_select_help(fs, menu, id);
@@ -638,7 +640,7 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   Interp& in = interp_of(app);
   XfSystem& xs = winsys_of(in);
   if (id & 0x8000) return 0;
-  const WindowObject* f = obj_frame_object();
+  const WindowObject* f = obj_frame_object(forms_of(in));
   MenuStrings s;
   if (!f || !form_object(f).menu ||
       menu_get_item_info(forms_of(in), form_object(f).menu, static_cast<uint32_t>(id & 0xFFFF), &s) != 0 ||
@@ -760,7 +762,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       peer_menu_command(app, in, mp1);
       return 0;
     case ZWM_SYSCOMMAND:
-      if ((mp1 & 0xFFFF) == kMdiCmdMinimise) note_frame_state_before_minimise(w);
+      if ((mp1 & 0xFFFF) == kMdiCmdMinimise) note_frame_state_before_minimise(forms_of(in), w);
       return WinDefWindowProc(w, message, mp1, mp2);
     case ZWM_MENUSELECT:
       app_menu_select(in, mp1);

@@ -74,13 +74,14 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
   AppState& app = app_at_edge();  // the text engine's port hands no record
   TextState& ts = interp_of(app).text;
   *made = nullptr;
+  FormsState& fs = forms_of(interp_of(app));
   WindowObject* cur = object_current(ts);
-  WindowObject* frame = obj_frame_object();
+  WindowObject* frame = obj_frame_object(fs);
   WindowObject* after = nullptr;
   if (frame && cur && form_object(frame).first_child) {
     if (form_object(cur).parent == frame) {
       after = cur;
-    } else if (cur == obj_command_line()) {
+    } else if (cur == obj_command_line(fs)) {
       // A command run from the command line (a prompt's answer, a key
       // pressed there) opens its file beside the window the user works in.
       WindowObject* active = app_active_editor(app);
@@ -121,7 +122,7 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
 void window_focus(TextWindow* text_window) {
   AppState& app = app_at_edge();  // the text engine's window port hands no record
   WindowObject* w = window_object(text_window);
-  if (w && w == obj_command_line()) {
+  if (w && w == obj_command_line(forms_of(interp_of(app)))) {
     if (XfWindow* field = msgline_command_window(display_of(interp_of(app)))) xfSetFocus(field);
     return;
   }

@@ -119,12 +119,12 @@ void app_apply_settings(Interp& in, const SettingsBlock& s) {
     const int32_t points = le::get_u16(f);
     const uint32_t style = le::get_u16(f + 2);
     const std::string name(face.substr(0, 63));
-    app_set_sys_font(k == 0 ? 504 : 506, name.c_str(), points * 10, style);
+    app_set_sys_font(in, k == 0 ? 504 : 506, name.c_str(), points * 10, style);
   }
-  EditorOptions& o = editor_options();
+  EditorOptions& o = forms_of(in).options;
   o.frame_border = s[SET_OPTION_D];
   o.fill_char = static_cast<char>(s[SET_OPTION_N]);
-  editor_options_apply();
+  editor_options_apply(in);
   for (int i = 0; i < kSettingsColourPairs; ++i)
     colour_pair_set(ds, i, ColourPair{settings_colour(s, i, false), settings_colour(s, i, true)});
   lex_default_class_attrs(ds);  // the twelve colour classes on their slots
@@ -180,7 +180,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // (and again when the dialog font is set).
   screen_metrics_measure(xs, fs);
   if (rs.dialog_font)
-    app_set_sys_font(502, rs.dialog_face.c_str(), rs.dialog_size * 10, static_cast<uint32_t>(rs.dialog_style));
+    app_set_sys_font(in, 502, rs.dialog_face.c_str(), rs.dialog_size * 10, static_cast<uint32_t>(rs.dialog_style));
   const bool restored = rs.state != 0 && rs.width > 0 && rs.height > 0;
   const uint32_t create = rs.state == 'M' ? kCreateMaximised : 0;
   XfWindow* frame = WinCreateStdWindow(create, kFrameFlags, kFrameClass, "Zorvex", 0, restored ? rs.x : kWinDefaultPos,

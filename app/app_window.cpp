@@ -71,9 +71,9 @@ intptr_t app_window_subclass_proc(XfWindow* w, uint32_t message, intptr_t mp1, i
 XfWindow* app_window(AppState& app) { return app.window->window; }
 
 void app_window_activate(AppState& app, bool active) {
-  if (!obj_frame_object()) return;
-  constexpr std::string_view kEvent = "-on-activate-app";
   FormsState& fs = forms_of(interp_of(app));
+  if (!obj_frame_object(fs)) return;
+  constexpr std::string_view kEvent = "-on-activate-app";
   if (active) {
     if (app_message_boxes_open(fs) > 0) return;
     // Posted: the activation may come in the middle of a macro's wait.
@@ -98,7 +98,7 @@ void app_window_suppress_deactivation(AppState& app) { app.window->exiting = tru
 
 XfWindow* app_window_create(AppState& app, FormsState& fs) {
   AppWindowState& a = *app.window;
-  WindowObject* obj = obj_app_form();
+  WindowObject* obj = obj_app_form(fs);
   if (!obj || a.window) return a.window;
   prop_block_set_string(form_object(obj).props, Prop::Caption, "Zorvex");
   ctl_prop_set(obj, Prop::Visible, 0);

@@ -3,6 +3,7 @@
 // field; before the window is made, the object's own field keeps the text.
 #include <string>
 
+#include "app/app_state.h"
 #include "display/cmdline_port.h"
 #include "display/display_state.h"
 #include "display/msgline.h"
@@ -18,16 +19,18 @@ namespace {
 
 // The field of the command line's window once it is made, else the object's.
 InputField* cmdline_field(DisplayState& ds) {
+  FormsState& fs = forms_of(interp_of(ds));
   if (XfWindow* w = msgline_command_window(ds))
-    if (InputField* f = ifield_from_hwnd(w)) return f;
-  return ctl_text_field(obj_command_line());
+    if (InputField* f = ifield_from_hwnd(fs, w)) return f;
+  return ctl_text_field(fs, obj_command_line(fs));
 }
 
 }  // namespace
 
 XfWindow* cmdline_create(XfWindow* parent, int32_t x, int32_t y, int32_t cx, int32_t cy) {
   ctl_input_field_register(xf_of(parent));
-  return ctl_input_field_create(parent, obj_command_line(), x, y, cx, cy, kCommandLineId);
+  FormsState& fs = forms_of(interp_of(app_at_edge()));  // the display's port hands no record
+  return ctl_input_field_create(parent, obj_command_line(fs), x, y, cx, cy, kCommandLineId);
 }
 
 std::string cmdline_get_text(DisplayState& ds) {
@@ -49,9 +52,10 @@ void cmdline_set_text(DisplayState& ds, std::string_view text) {
 }
 
 int32_t cmdline_line_height(DisplayState& ds) {
-  WindowObject* o = obj_command_line();
+  FormsState& fs = forms_of(interp_of(ds));
+  WindowObject* o = obj_command_line(fs);
   if (!o || !form_object(o).client_window) return 0;
   int32_t total = 0, text = 0;
-  obj_single_line_height(forms_of(interp_of(ds)), o, &total, &text);
+  obj_single_line_height(fs, o, &total, &text);
   return total;
 }

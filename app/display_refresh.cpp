@@ -25,7 +25,7 @@ void refresh_screen() {
 void refresh_scroll_to_cursor(TextState& ts, WindowObject* obj) {
   if (!obj) return;
   if (!obj->view) {
-    if (obj->type == kObjText) ctl_text_scroll_to_caret(obj);
+    if (obj->type == kObjText) ctl_text_scroll_to_caret(interp_of(app_at_edge()), obj);  // the port hands ts alone
     return;
   }
   EditorDisplay* ed = app_editor_display(app_at_edge(), obj);

@@ -14,6 +14,7 @@
 #include "display/refresh.h"
 #include "display/refresh_port.h"
 #include "forms/app_port.h"
+#include "forms/forms_state.h"
 #include "forms/input_port.h"
 #include "forms/obj_window_ctl.h"
 #include "forms/objects.h"
@@ -27,8 +28,8 @@ bool evt_focus_on_editor() {
   XfWindow* focus = xfQueryFocus(winsys_of(in));
   if (!focus) return app_frame_client() == nullptr;
   if (focus == msgline_command_window(display_of(in))) return true;
-  const WindowObject* obj = obj_find_by_window(focus);
-  return obj && (obj == obj_command_line() || app_editor_display(app, obj) != nullptr);
+  const WindowObject* obj = obj_find_by_window(in.text, focus);
+  return obj && (obj == obj_command_line(forms_of(in)) || app_editor_display(app, obj) != nullptr);
 }
 
 void evt_clear_message() { app_clear_message(display_of(interp_of(app_at_edge()))); }

@@ -7,15 +7,18 @@
 
 #include "app/app_frame.h"
 #include "app/app_mdi.h"
+#include "app/app_state.h"
 #include "display/mdi_arrange_port.h"
 #include "display/view_scroll.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "forms/options.h"
 #include "text/buffer_rec.h"
 #include "winsys/mdi_port.h"
 #include "winsys/mdi_winapi.h"
 
-WindowObject* app_mdi_frame_object() { return obj_frame_object(); }
+// The display's and the window system's ports hand no record.
+WindowObject* app_mdi_frame_object() { return obj_frame_object(forms_of(interp_of(app_at_edge()))); }
 
 void app_mdi_tile(uint32_t flags) {
   if (XfWindow* c = app_mdi_client()) WinMDITile(c, flags);
@@ -29,7 +32,7 @@ void app_mdi_arrange_icons() {
 void app_mdi_save_child_layout(TextState& ts, int32_t mode) { window_save_child_layout(ts, mode); }
 
 std::string mdi_menu_name(XfWindow* child) {
-  const WindowObject* w = obj_find_by_window(child);
+  const WindowObject* w = obj_find_by_window(interp_of(app_at_edge()).text, child);
   const BufferRec* b = w && w->view ? w->view->buffer : nullptr;
   if (!b || b->name.view().empty()) return {};
   return disp_menu_path(b->name.view(), static_cast<size_t>(std::max(editor_options().path_width, 0)));

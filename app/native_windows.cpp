@@ -4,6 +4,7 @@
 #include "app/app_editor.h"
 #include "app/app_frame.h"
 #include "app/app_state.h"
+#include "forms/forms_state.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
 #include "services/help_view_win.h"
@@ -16,8 +17,8 @@ namespace {
 // Objects with an editor view get an MDI child; the fixed objects and the
 // command line have windows of their own making.
 int32_t editor_create(WindowObject* obj) {
-  if (!obj->view || obj == obj_command_line()) return 0;
-  AppState& app = app_at_edge();
+  AppState& app = app_at_edge();  // the native windows' table hands no record
+  if (!obj->view || obj == obj_command_line(forms_of(interp_of(app)))) return 0;
   XfWindow* parent = app_mdi_client_of(app);
   if (!parent) return 0;
   return app_editor_create(app, obj, parent);

@@ -6,6 +6,7 @@
 #include "app/app_main.h"
 #include "display/cmd_history.h"
 #include "display/window_object.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "macro/startup_port.h"
@@ -32,7 +33,7 @@ void startup_apply_settings(Interp& in, const SettingsBlock& settings) { app_app
 // ".command" buffer, so the macros start with a current view; the files
 // they edit open in editor windows of their own.
 int startup_screen_start(Interp& in) {
-  WindowObject* cl = obj_command_line();
+  WindowObject* cl = obj_command_line(forms_of(in));
   if (!cl) return 0;
   TextState& ts = in.text;
   window_set_current(ts, cl, 0);

@@ -64,7 +64,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
   cache_set_limit(-1);
   text_engine_init(in.text);
   if (objects_init(forms_of(in), in.text, 1024, 768)) std::abort();
-  WindowObject* form = window_new_child(in.text, nullptr);
+  WindowObject* form = window_new_child(forms_of(in), in.text, nullptr);
   obj_set_type(form, kObjForm);
   std::vector<uint8_t> module;
   std::vector<ZozuDiag> diags;

@@ -116,7 +116,7 @@ void bi_get_window_rect(Interp& in) {
   WindowObject* o = object_current(in.text);
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   int32_t r[4];
-  const bool frame_like = o == obj_frame_object() || obj_is_frame_child(o);
+  const bool frame_like = o == obj_frame_object(forms_of(in)) || obj_is_frame_child(forms_of(in), o);
   if (frame_like && option != 'C' && (form_object(o).layout_rect[2] || form_object(o).layout_rect[3]))
     std::copy(form_object(o).layout_rect, form_object(o).layout_rect + 4, r);
   else
@@ -132,6 +132,7 @@ void bi_get_window_rect(Interp& in) {
 
 // move_window: x y width height [option CN [icon x [icon y]]]; rc.
 void bi_move_window(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 4, 7, &n)) return;
   int32_t r[4];
@@ -143,8 +144,8 @@ void bi_move_window(Interp& in) {
   for (int32_t i = 5; i < n; ++i)
     if (!bi_arg_int(in, n, i, &icon[i - 5])) return;
   WindowObject* o = object_current(in.text);
-  if (!o || o == obj_command_line()) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
-  if (obj_is_frame_child(o) && option != 'N') {
+  if (!o || o == obj_command_line(fs)) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
+  if (obj_is_frame_child(fs, o) && option != 'N') {
     const char state = native_ops(o).get_state(o);
     if (state && state != 'N') return bi_fail(in, n);
   }
@@ -172,7 +173,7 @@ void bi_move_window(Interp& in) {
     }
     if (windowless) {
       int32_t w = r[2], h = r[3];
-      obj_natural_size(forms_of(in), o, &w, &h);
+      obj_natural_size(fs, o, &w, &h);
       native_ops(o).repaint(o);
     }
   } else if (XfWindow* w = form_object(o).frame_window) {
@@ -188,8 +189,8 @@ void bi_move_window(Interp& in) {
 // col_to_x / x_to_col: column -> x, x -> column on the cursor line. Text
 // boxes (a combo box: its edit part) answer through their field.
 namespace {
-WindowObject* text_box_of(WindowObject* o) {
-  if (o && o->type == kObjCombo) o = obj_get(form_object(o).edit_part);
+WindowObject* text_box_of(TextState& ts, WindowObject* o) {
+  if (o && o->type == kObjCombo) o = obj_get(ts, form_object(o).edit_part);
   if (o && obj_is_part(o) && o->type != kObjText) o = nullptr;
   return o && o->type == kObjText ? o : nullptr;
 }
@@ -199,7 +200,8 @@ void bi_col_to_x(Interp& in) {
   int32_t col = 0;
   if (vm_pop_int(in, &col) != 0) return;
   WindowObject* o = object_current(in.text);
-  if (WindowObject* t = text_box_of(o)) return (void)vm_push_int(in, ctl_text_col_to_x(t, col - 1, kColToX) - 1);
+  if (WindowObject* t = text_box_of(in.text, o))
+    return (void)vm_push_int(in, ctl_text_col_to_x(forms_of(in), t, col - 1, kColToX) - 1);
   if (!o || o->line_height <= 0) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(in, std::max(col - 1, 0) * view_char_width(o) - view_h_offset(o));
 }
@@ -207,7 +209,8 @@ void bi_x_to_col(Interp& in) {
   int32_t x = 0;
   if (vm_pop_int(in, &x) != 0) return;
   WindowObject* o = object_current(in.text);
-  if (WindowObject* t = text_box_of(o)) return (void)vm_push_int(in, ctl_text_col_to_x(t, x, kXToCol));
+  if (WindowObject* t = text_box_of(in.text, o))
+    return (void)vm_push_int(in, ctl_text_col_to_x(forms_of(in), t, x, kXToCol));
   if (!o || o->line_height <= 0) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_push_int(in, view_column_at_x(o, x + view_h_offset(o)) + 1);
 }
@@ -232,8 +235,8 @@ void bi_find_form_instance(Interp& in) {
   core_drop(in, n);
   const int32_t tpl = static_cast<int32_t>(static_cast<uint32_t>(handle) >> kHandleTemplateShift);
   if (tpl == 0) return (void)vm_push_int(in, 0);
-  for (int32_t id = 1; id <= obj_last_id(); ++id) {
-    WindowObject* o = obj_get(id);
+  for (int32_t id = 1; id <= obj_last_id(in.text); ++id) {
+    WindowObject* o = obj_get(in.text, id);
     if (!o || o->type != kObjForm || form_object(o).template_index != tpl) continue;
     if ((option == 'E' && !form_object(o).design_mode) || (option == 'N' && form_object(o).design_mode)) continue;
     return (void)vm_push_int(in, id);
@@ -268,8 +271,10 @@ namespace {
 constexpr int32_t kFocusDepthLimit = 20;
 
 // The current object a built-in acts on (a combo box's part gives the combo).
-WindowObject* target(Interp& in) { return obj_owner_or_self(object_current(in.text)); }
-bool frame_or_form(const WindowObject* o) { return o && (o == obj_frame_object() || o->type == kObjForm); }
+WindowObject* target(Interp& in) { return obj_owner_or_self(in.text, object_current(in.text)); }
+bool frame_or_form(FormsState& fs, const WindowObject* o) {
+  return o && (o == obj_frame_object(fs) || o->type == kObjForm);
+}
 
 // The scale mode the object's children are placed in (drawing on it).
 int32_t own_unit(const WindowObject* o) { return prop_field_value(form_object(o).props, Prop::ScaleMode); }
@@ -315,7 +320,7 @@ void bi_set_zorder(Interp& in) {
   WindowObject* o = target(in);
   if (!o || o->type == kObjImage) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (id == 0 || id == -1) return obj_set_zorder(o, id, nullptr);
-  WindowObject* behind = obj_get(id);
+  WindowObject* behind = obj_get(in.text, id);
   if (!behind) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
   obj_set_zorder(o, 1, behind);
 }
@@ -325,8 +330,8 @@ void bi_system_command(Interp& in) {
   int32_t code = 0;
   if (vm_pop_int(in, &code) != 0) return;
   WindowObject* o = target(in);
-  if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  if (const uint32_t cmd = sc_to_command(code); cmd != 1) obj_system_command(o, cmd);
+  if (!frame_or_form(forms_of(in), o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (const uint32_t cmd = sc_to_command(code); cmd != 1) obj_system_command(forms_of(in), o, cmd);
 }
 
 // set_system_menu_text: code text: the text of that system-menu item; rc 0.
@@ -336,22 +341,23 @@ void bi_set_system_menu_text(Interp& in) {
   int32_t code = 0;
   if (vm_pop_int(in, &code) != 0) return;
   WindowObject* o = target(in);
-  if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!frame_or_form(forms_of(in), o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t cmd = sc_to_command(code);
   if (cmd == 1) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
-  obj_set_system_menu_text(o, cmd, text);
+  obj_set_system_menu_text(forms_of(in), o, cmd, text);
   vm_set_rc(in, 0);
 }
 
 // menu_mnemonic: key: opens the menu-bar item of its mnemonic (Alt+c is 261 + c).
 void bi_menu_mnemonic(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t key = 0;
   if (vm_pop_int(in, &key) != 0) return;
   WindowObject* o = target(in);
-  if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!frame_or_form(fs, o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const char c = static_cast<char>((key & 0xFF) - 5);
   // The frame's MDI children use the frame's menu bar.
-  obj_menu_mnemonic(obj_is_frame_child(o) ? obj_frame_object() : o, c);
+  obj_menu_mnemonic(fs, obj_is_frame_child(fs, o) ? obj_frame_object(fs) : o, c);
 }
 
 // focus_current: the focus to the current object, its focus events delivered.
@@ -365,15 +371,15 @@ void bi_focus_current(Interp& in) {
   const bool deferred = f.deferred;
   const int32_t quiet = f.quiet;
   f.deferred = true, f.quiet = 2;
-  if (o) obj_set_native_focus(o);
+  if (o) obj_set_native_focus(in.text, o);
   ctl_deliver_focus_events(fs);
   f.deferred = deferred, f.quiet = quiet;
-  if (o && object_current(in.text) != o && obj_get(o->handle) == o) window_set_current(in.text, o, 0);
+  if (o && object_current(in.text) != o && obj_get(in.text, o->handle) == o) window_set_current(in.text, o, 0);
   --fs.focus_depth;
 }
 
 // focus_window_id: -> the id of the object whose window has the focus.
-void bi_focus_window_id(Interp& in) { vm_push_int(in, obj_focus_id(winsys_of(in))); }
+void bi_focus_window_id(Interp& in) { vm_push_int(in, obj_focus_id(in.text, winsys_of(in))); }
 
 // activate_window_by_name: [name [text]]: activates the current object's frame.
 void bi_activate_window_by_name(Interp& in) {
@@ -382,7 +388,7 @@ void bi_activate_window_by_name(Interp& in) {
   core_drop(in, n);
   if (n > 0) return vm_set_rc(in, ERR_STRING_NOT_FOUND);  // no window is found by name here
   WindowObject* o = target(in);
-  if (!frame_or_form(o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!frame_or_form(forms_of(in), o)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_set_rc(in, obj_activate(o));
 }
 
@@ -391,7 +397,7 @@ void bi_set_mouse_pointer(Interp& in) {
   int32_t id = 0;
   if (vm_pop_int(in, &id) != 0) return;
   if (id == 11) app_post_restore_pointer();  // the watch goes once the macro is done
-  if (id >= 0 && id <= 11) obj_set_pointer_all(id);
+  if (id >= 0 && id <= 11) obj_set_pointer_all(in.text, id);
 }
 
 // set_capture / release_capture: the mouse capture for the current object's window.
@@ -413,8 +419,8 @@ void bi_map_window_points(Interp& in) {
   int32_t from_id = 0, to_id = 0, unit = kScalePixels;
   if (!bi_arg_int(in, n, 0, &from_id) || !bi_arg_int(in, n, 1, &to_id)) return;
   if (n == 3 && !bi_arg_int(in, n, 2, &unit)) return;
-  WindowObject* from = from_id ? obj_get(from_id) : nullptr;
-  WindowObject* to = to_id ? obj_get(to_id) : nullptr;
+  WindowObject* from = from_id ? obj_get(in.text, from_id) : nullptr;
+  WindowObject* to = to_id ? obj_get(in.text, to_id) : nullptr;
   if ((from_id && !from) || (to_id && !to)) return bi_fail(in, n);
   core_drop(in, n);
   int32_t v[2] = {0, 0};

@@ -30,9 +30,9 @@ void obj_map_point(WindowObject* from, WindowObject* to, int32_t* x, int32_t* y)
 // where 0: to the top, -1: to the bottom, 1: behind `behind`.
 void obj_set_zorder(WindowObject* obj, int32_t where, WindowObject* behind);
 // The id of the object whose window has the focus, 0 for none.
-int32_t obj_focus_id(XfSystem& xs);
+int32_t obj_focus_id(TextState& ts, XfSystem& xs);
 // The native focus to obj's window, no focus events.
-void obj_set_native_focus(WindowObject* obj);
+void obj_set_native_focus(TextState& ts, WindowObject* obj);
 // The mouse captured for obj's window; null releases it.
 void obj_capture(Interp& in, WindowObject* obj);
 // The object holding the mouse through obj_capture; null for none, or when
@@ -42,14 +42,14 @@ WindowObject* obj_capture_holder(const FormsState& fs);
 // window (a control tracking a press, a macro's wait).
 int32_t app_capture_state(Interp& in);
 // The pointer shape of every window, 0..11.
-void obj_set_pointer_all(int32_t shape);
+void obj_set_pointer_all(TextState& ts, int32_t shape);
 // Activates the object's frame: 0, or -2087 when it has none.
 int32_t obj_activate(WindowObject* obj);
 // A system command (16385..) to obj's frame; its system-menu item text.
-void obj_system_command(WindowObject* obj, uint32_t command);
-void obj_set_system_menu_text(WindowObject* obj, uint32_t command, std::string_view text);
+void obj_system_command(FormsState& fs, WindowObject* obj, uint32_t command);
+void obj_set_system_menu_text(FormsState& fs, WindowObject* obj, uint32_t command, std::string_view text);
 // Opens the menu-bar item of a mnemonic character.
-void obj_menu_mnemonic(WindowObject* obj, char c);
+void obj_menu_mnemonic(FormsState& fs, WindowObject* obj, char c);
 // Invalidates a one-pixel band at half the client's height.
 void obj_mark_changed(WindowObject* obj);
 // Invalidates the whole client: it repaints.

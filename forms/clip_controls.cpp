@@ -100,8 +100,8 @@ void drop_name_index(WindowObject* top) {
 }
 
 // The form's control-name lookup serves free-standing forms only.
-bool has_name_lookup(const WindowObject* top) {
-  return top && top->type == kObjForm && !form_object(top).mdi_form && !obj_is_frame_child(top);
+bool has_name_lookup(FormsState& fs, const WindowObject* top) {
+  return top && top->type == kObjForm && !form_object(top).mdi_form && !obj_is_frame_child(fs, top);
 }
 
 // ---- copy ------------------------------------------------------------------------------
@@ -142,20 +142,20 @@ bool ancestor_selected(const WindowObject* o) {
 
 }  // namespace
 
-bool clip_controls_allowed(const WindowObject* o) {
-  return o && o->type >= kObjForm && o->type <= kObjSpin && o != obj_app_form() && o != obj_frame_object() &&
-         !obj_is_frame_child(o) && o != obj_command_line();
+bool clip_controls_allowed(FormsState& fs, const WindowObject* o) {
+  return o && o->type >= kObjForm && o->type <= kObjSpin && o != obj_app_form(fs) && o != obj_frame_object(fs) &&
+         !obj_is_frame_child(fs, o) && o != obj_command_line(fs);
 }
 
-int32_t clip_collect_controls(TextState& ts, std::vector<ClipObject>* out) {
+int32_t clip_collect_controls(FormsState& fs, TextState& ts, std::vector<ClipObject>* out) {
   out->clear();
-  WindowObject* cur = obj_owner_or_self(object_current(ts));
+  WindowObject* cur = obj_owner_or_self(ts, object_current(ts));
   WindowObject* top = obj_top_level(cur);
   if (!top) return ERR_NOTHING_SELECTED;
   std::vector<WindowObject*> tops;
   for (WindowObject* o : tree_of(top, false)) {
     if (obj_is_part(o)) continue;
-    if (o->type == kObjText || o->type == kObjCombo) obj_save_edit_text(o);  // what was typed is its text
+    if (o->type == kObjText || o->type == kObjCombo) obj_save_edit_text(fs, o);  // what was typed is its text
     if (form_object(o).selected && !ancestor_selected(o)) tops.push_back(o);
   }
   if (tops.empty()) return ERR_NOTHING_SELECTED;
@@ -194,7 +194,7 @@ int32_t clip_collect_controls(TextState& ts, std::vector<ClipObject>* out) {
 
 int32_t clip_copy_controls(Interp& in) {
   std::vector<ClipObject> objects;
-  if (const int32_t r = clip_collect_controls(in.text, &objects); r != 0) return r;
+  if (const int32_t r = clip_collect_controls(forms_of(in), in.text, &objects); r != 0) return r;
   const std::vector<uint8_t> block = clip_write_controls(objects);
   if (block.empty()) return ERR_NOT_ENOUGH_MEMORY;
   return clip_put_controls(in, block);
@@ -202,26 +202,26 @@ int32_t clip_copy_controls(Interp& in) {
 
 // ---- naming and tab indexes ------------------------------------------------------------
 
-void form_unique_name(WindowObject* form, std::optional<std::string_view> base_arg) {
+void form_unique_name(Interp& in, WindowObject* form, std::optional<std::string_view> base_arg) {
   const std::string base(base_arg && !base_arg->empty() ? *base_arg : "form");
   int64_t n = 0;
   for (uint32_t i = name_next(base, 0, NF_TEMPLATE); i; i = name_next(base, i, NF_TEMPLATE))
     n = std::max(n, number_after(name_text(i), base));
-  for (int32_t id = 1; id <= obj_last_id(); ++id)
-    if (const WindowObject* o = obj_get(id); o && o->type == kObjForm)
+  for (int32_t id = 1; id <= obj_last_id(in.text); ++id)
+    if (const WindowObject* o = obj_get(in.text, id); o && o->type == kObjForm)
       n = std::max(n, number_after(prop_block_string(form_object(o).props, kPropName), base));
   prop_block_set_string(form_object(form).props, kPropName, base + std::to_string(n + 1));
   drop_name_index(form);
 }
 
-void ctl_unique_name(WindowObject* obj, std::optional<std::string_view> base_arg) {
-  if (obj->type == kObjForm) return form_unique_name(obj, base_arg);
+void ctl_unique_name(Interp& in, WindowObject* obj, std::optional<std::string_view> base_arg) {
+  if (obj->type == kObjForm) return form_unique_name(in, obj, base_arg);
   WindowObject* top = obj_top_level(obj);
   const std::vector<WindowObject*> all = tree_of(top, true);
   const std::string name(prop_block_string(form_object(obj).props, kPropName));
   if (!name.empty()) {
     bool used = false;
-    if (has_name_lookup(top))
+    if (has_name_lookup(forms_of(in), top))
       for (const WindowObject* o : all)
         used = used || (o != obj && o != top && !obj_is_part(o) &&
                         same_name(prop_block_string(form_object(o).props, kPropName), name));
@@ -260,7 +260,9 @@ struct Paste {
   uint32_t container_serial = 0;
   // The container while it lives: handlers of the creation events may
   // close it.
-  WindowObject* container() const { return obj_same(container_id, container_serial) ? obj_get(container_id) : nullptr; }
+  WindowObject* container() const {
+    return obj_same(in.text, container_id, container_serial) ? obj_get(in.text, container_id) : nullptr;
+  }
 };
 
 // Makes the object of record r under parent, then its children; the new
@@ -268,7 +270,7 @@ struct Paste {
 WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, bool in_form, int32_t* err) {
   const ClipRecord& rec = p.recs[r];
   const bool form = rec.block.type == kObjForm;
-  WindowObject* obj = window_new_child(p.in.text, form ? obj_app_form() : parent);
+  WindowObject* obj = window_new_child(forms_of(p.in), p.in.text, form ? obj_app_form(forms_of(p.in)) : parent);
   if (!obj) {
     *err = ERR_NOT_ENOUGH_MEMORY;
     return nullptr;
@@ -300,13 +302,13 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
   }
   form_object(obj).design_mode = form ? 1 : (parent ? form_object(parent).design_mode : 0);
   if (form) {
-    form_unique_name(obj, std::nullopt);
+    form_unique_name(p.in, obj, std::nullopt);
   } else if (!in_form) {
     if (!p.keep_tabs) {
       store(form_object(obj).props, kPropTabIndex, 0);
       ctl_next_tab_index(obj);
     }
-    if (!prop_block_string(form_object(obj).props, kPropName).empty()) ctl_unique_name(obj, std::nullopt);
+    if (!prop_block_string(form_object(obj).props, kPropName).empty()) ctl_unique_name(p.in, obj, std::nullopt);
   }
   if (const int32_t e = native_ops(obj).create(obj); e != 0) return fail(e);
   if (const uint16_t first = rec.block.child) {
@@ -339,7 +341,7 @@ bool keep_tab_indexes(std::span<const ClipObject> objects, WindowObject* contain
 int32_t clip_paste_controls(FormsState& fs, std::span<const ClipObject> objects) {
   Interp& in = interp_of(fs);
   TextState& ts = in.text;
-  WindowObject* cur = obj_owner_or_self(object_current(ts));
+  WindowObject* cur = obj_owner_or_self(ts, object_current(ts));
   if (!cur) return ERR_NOT_ALLOWED_ON_OBJECT;
   const bool holds = cur->type == kObjForm || cur->type == kObjPicture || cur->type == kObjGroup;
   WindowObject* container = holds ? cur : form_object(cur).parent;
@@ -374,7 +376,7 @@ void bi_copy_controls(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   core_drop(in, n);
-  if (!clip_controls_allowed(obj_owner_or_self(object_current(in.text))))
+  if (!clip_controls_allowed(forms_of(in), obj_owner_or_self(in.text, object_current(in.text))))
     return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   vm_set_rc(in, clip_copy_controls(in));
 }
@@ -386,18 +388,18 @@ void bi_unique_control_name(Interp& in) {
   std::optional<std::string> base;
   if (n == 1) base = std::string(bi_strip_blanks(bi_arg(in, n, 0)));
   core_drop(in, n);
-  WindowObject* o = obj_owner_or_self(object_current(in.text));
+  WindowObject* o = obj_owner_or_self(in.text, object_current(in.text));
   if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (base) {
-    ctl_unique_name(o, std::string_view(*base));
+    ctl_unique_name(in, o, std::string_view(*base));
   } else {
-    ctl_unique_name(o, std::nullopt);
+    ctl_unique_name(in, o, std::nullopt);
   }
 }
 
 // renumber_tab_index.
 void bi_renumber_tab_index(Interp& in) {
-  WindowObject* o = obj_owner_or_self(object_current(in.text));
+  WindowObject* o = obj_owner_or_self(in.text, object_current(in.text));
   if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   ctl_next_tab_index(o);
 }

@@ -27,7 +27,7 @@ struct FormsState;
 
 // The records of the selected objects of the current object's form (see
 // above); -2086 "Nothing selected" when none is.
-int32_t clip_collect_controls(TextState& ts, std::vector<ClipObject>* out);
+int32_t clip_collect_controls(FormsState& fs, TextState& ts, std::vector<ClipObject>* out);
 // Writes them to the clipboard under "Zorvex Controls". 0, -2086, -2029
 // when the block cannot be made, or the clipboard's error.
 int32_t clip_copy_controls(Interp& in);
@@ -42,16 +42,16 @@ int32_t clip_paste_controls(FormsState& fs, std::span<const ClipObject> objects)
 // Whether the object may copy or paste controls: a form or control that
 // is not the application form, the frame object, an editor window or the
 // command line.
-bool clip_controls_allowed(const WindowObject* obj);
+bool clip_controls_allowed(FormsState& fs, const WindowObject* obj);
 
 // Names a control uniquely within its form: a name that no other control
 // of the form has is kept; else base (or the type's name word) followed by
 // one more than the largest number any object of the form has after that
 // base. A form is named by form_unique_name.
-void ctl_unique_name(WindowObject* obj, std::optional<std::string_view> base);
+void ctl_unique_name(Interp& in, WindowObject* obj, std::optional<std::string_view> base);
 // Names a form base (or "form") followed by one more than the largest
 // number after that base among form templates and live forms.
-void form_unique_name(WindowObject* form, std::optional<std::string_view> base);
+void form_unique_name(Interp& in, WindowObject* form, std::optional<std::string_view> base);
 // Keeps a non-zero tab index that no other object of the form has; else
 // gives the largest of the form + 1.
 void ctl_next_tab_index(WindowObject* obj);

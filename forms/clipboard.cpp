@@ -249,8 +249,8 @@ void bi_paste(Interp& in) {
     return;
   }
   if (clip_available(in, ClipFormat::ZorvexControls)) {
-    WindowObject* cur = obj_owner_or_self(object_current(in.text));
-    if (!clip_controls_allowed(cur)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+    WindowObject* cur = obj_owner_or_self(in.text, object_current(in.text));
+    if (!clip_controls_allowed(forms_of(in), cur)) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     obj_tree_set_selected(fs, obj_top_level(cur), 0);
     std::string data;
     std::vector<ClipObject> objects;

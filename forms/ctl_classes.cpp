@@ -89,7 +89,7 @@ void set_check(WindowObject* o, int32_t v) {
   if (form_object(o).client_window) WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, v, 0);
 }
 
-WindowObject* object_of(XfWindow* w) { return obj_find_by_window(w); }
+WindowObject* object_of(TextState& ts, XfWindow* w) { return obj_find_by_window(ts, w); }
 
 void fill(DrawContext* dc, const WinRect& r, uint32_t colour) {
   Brush b{};
@@ -122,7 +122,7 @@ bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, int
   if (o->owner) {
     // A part of a combo box: the combo box remembers which part had input
     // last, and in design mode the combo box takes the event itself.
-    WindowObject* owner = o->type == kObjCombo ? o : obj_get(o->owner);
+    WindowObject* owner = o->type == kObjCombo ? o : obj_get(in.text, o->owner);
     if (owner) {
       form_object(owner).mouse_part = o->handle;
       if (form_object(o).design_mode) target = owner;
@@ -139,7 +139,7 @@ bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, int
   }
   WindowObject* found = target;
   uint32_t binding = 0;
-  const int32_t r = obj_find_binding(target, &found, keys.dispatch.last_event, &binding, false, 1, false);
+  const int32_t r = obj_find_binding(forms_of(in), target, &found, keys.dispatch.last_event, &binding, false, 1, false);
   if (r > 0) return false;
   if (r == 0) {
     key_run_binding(keys, found, binding, true);
@@ -182,11 +182,11 @@ int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
   int32_t id = ctl_prop(under, Prop::MousePointer);
   // An editor-style control with the focus: the I-beam over its text, not
   // over its left margin.
-  if (id == 0 && under->display_mode == 3 && under->view && !obj_is_frame_child(under) && xfHasFocus(w) &&
+  if (id == 0 && under->display_mode == 3 && under->view && !obj_is_frame_child(fs, under) && xfHasFocus(w) &&
       pt[0] >= obj_left_margin(fs, under))
     id = 3;
   if (id == 0 && under->type == kObjText && under->owner)
-    if (const WindowObject* c = obj_get(under->owner); c && ctl_prop(c, Prop::Style) == 2) id = 1;
+    if (const WindowObject* c = obj_get(interp_of(fs).text, under->owner); c && ctl_prop(c, Prop::Style) == 2) id = 1;
   return id ? obj_pointer_system_id(id) : -1;
 }
 
@@ -194,8 +194,8 @@ int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
 // auto-size) keeps its left, top and width and takes the height of a line
 // in its new font.
 void relayout_single_line(FormsState& fs, XfWindow* w, WindowObject* c) {
-  if (!c || !obj_same(c->handle, c->serial) || !form_object(c).frame_window) return;
-  if (c != obj_command_line() && !ctl_prop(c, Prop::AutoSize)) return;
+  if (!c || !obj_same(interp_of(fs).text, c->handle, c->serial) || !form_object(c).frame_window) return;
+  if (c != obj_command_line(fs) && !ctl_prop(c, Prop::AutoSize)) return;
   int32_t total = 0, text = 0;
   obj_single_line_height(fs, c, &total, &text);
   int32_t origin[2] = {0, 0};
@@ -242,7 +242,7 @@ intptr_t mouse_activate(FormsState& fs, WindowObject* o, XfWindow* w, int32_t co
     if (form_object(o).design_mode)
       design_focus(fs, o, w);
     else
-      ctl_focus_on_click(o);
+      ctl_focus_on_click(interp_of(fs).text, o);
     return 1;
   }
   if (code == 0) {
@@ -256,7 +256,7 @@ intptr_t mouse_activate(FormsState& fs, WindowObject* o, XfWindow* w, int32_t co
   }
   if (!xfHasFocus(w)) {
     if (o->type == kObjForm)
-      ctl_focus_on_click(o);
+      ctl_focus_on_click(interp_of(fs).text, o);
     else
       design_focus(fs, o, w);  // a control takes it, its form's frame moving silently
   }
@@ -264,7 +264,7 @@ intptr_t mouse_activate(FormsState& fs, WindowObject* o, XfWindow* w, int32_t co
 }
 }  // namespace
 
-void ctl_focus_on_click(WindowObject* o) {
+void ctl_focus_on_click(TextState& ts, WindowObject* o) {
   if (!o || form_object(o).design_mode || (o->type != kObjForm && ctl_prop(o, Prop::TabStop))) return;
   WindowObject* top = obj_top_level(o);
   if (!top || !form_object(top).client_window) return;
@@ -279,7 +279,7 @@ void ctl_focus_on_click(WindowObject* o) {
     case kObjGauge:
     case kObjSpin: {
       // The control that had the focus last, or the top level itself.
-      WindowObject* last = obj_get(form_object(top).focus_child);
+      WindowObject* last = obj_get(ts, form_object(top).focus_child);
       xfSetFocus(last && form_object(last).client_window && obj_top_level(last) == top
                      ? form_object(last).client_window
                      : form_object(top).client_window);
@@ -312,17 +312,16 @@ void design_painted(FormsState& fs, WindowObject* o) {
 }
 }  // namespace
 
-intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's: the installed interpreter
+intptr_t ctl_common_proc(Interp& in, XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   FormsState& fs = forms_of(in);
-  WindowObject* o = object_of(w);
+  WindowObject* o = object_of(in.text, w);
   if (!o) return call_default(dflt, w, m, mp1, mp2);
   // Whatever runs below may close the object.
   const int32_t o_id = o->handle;
   const uint32_t o_serial = o->serial;
   if (is_input(m)) {
     if (run_input_binding(in, o, w, m, mp1, mp2)) return 0;
-    if (!obj_same(o_id, o_serial)) return 0;
+    if (!obj_same(in.text, o_id, o_serial)) return 0;
   }
   // Alt let go after a key that a binding took (Alt+Down on a combo box)
   // is no request for the frame's menu bar.
@@ -335,7 +334,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
         uint32_t id_word = static_cast<uint32_t>(mp1 & 0xFFFF);
         XfWindow* child = nullptr;
         WinFindChildById(w, &id_word, &child);
-        btn_click(in, child ? object_of(child) : nullptr, static_cast<int32_t>(mp2), set_check);
+        btn_click(in, child ? object_of(in.text, child) : nullptr, static_cast<int32_t>(mp2), set_check);
       } else {
         run_menu_item(fs, o, static_cast<int16_t>(mp1 & 0xFFFF));
       }
@@ -346,17 +345,17 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_SIZE:
       if (mp1 == 0 && mp2 == 0) return 0;
       obj_on_resize(fs, o);
-      if (!obj_same(o_id, o_serial)) return 0;
+      if (!obj_same(in.text, o_id, o_serial)) return 0;
       break;
     case ZWM_MOVE:
       obj_on_move(fs, o);
-      if (!obj_same(o_id, o_serial)) return 0;
+      if (!obj_same(in.text, o_id, o_serial)) return 0;
       break;
     case ZWM_KILLFOCUS:
       ctl_focus_lost(fs, o, w);
       break;
     case ZWM_SETFOCUS:
-      if (!form_object(o).design_mode) obj_default_button_focus(o);
+      if (!form_object(o).design_mode) obj_default_button_focus(fs, o);
       ctl_focus_got(fs, o, w);
       break;
     case ZWM_MOUSEACTIVATE:
@@ -382,7 +381,7 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
     case ZWM_PAINT:
       if (form_object(o).design_mode && o->type != kObjForm) {
         const intptr_t r = call_default(dflt, w, m, mp1, mp2);
-        if (obj_same(o_id, o_serial)) design_painted(fs, o);
+        if (obj_same(in.text, o_id, o_serial)) design_painted(fs, o);
         return r;
       }
       break;
@@ -414,10 +413,10 @@ intptr_t ctl_common_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, int
   return call_default(dflt, w, m, mp1, mp2);
 }
 
-intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  WindowObject* o = object_of(w);
+intptr_t ctl_button_base_proc(Interp& in, XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  WindowObject* o = object_of(in.text, w);
   const bool button = o && o->type >= kObjCheck && o->type <= kObjRadio && !form_object(o).design_mode;
-  WindowObject* combo = o && o->owner && !form_object(o).design_mode ? obj_get(o->owner) : nullptr;
+  WindowObject* combo = o && o->owner && !form_object(o).design_mode ? obj_get(in.text, o->owner) : nullptr;
   switch (m) {
     case ZWM_KILLFOCUS:
       if (combo) {
@@ -426,12 +425,13 @@ intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1
         const int32_t id = o->handle;
         const uint32_t serial = o->serial;
         const int32_t type = o->type;
-        const intptr_t r = ctl_common_proc(dflt, w, m, mp1, mp2);
-        if (!obj_same(id, serial) || !(combo = obj_get(o->owner))) return r;
+        const intptr_t r = ctl_common_proc(in, dflt, w, m, mp1, mp2);
+        if (!obj_same(in.text, id, serial) || !(combo = obj_get(in.text, o->owner))) return r;
         if (form_object(combo).client_window) WinInvalidateRect(form_object(combo).client_window, nullptr);
         if (ctl_prop(combo, Prop::Style) != 1)
-          if (WindowObject* list = obj_get(form_object(combo).list_part); list && ctl_prop(list, Prop::Visible))
-            combo_show_dropdown(list, false);
+          if (WindowObject* list = obj_get(in.text, form_object(combo).list_part);
+              list && ctl_prop(list, Prop::Visible))
+            combo_show_dropdown(in.text, list, false);
         return type == kObjText ? r : 0;
       }
       break;
@@ -450,7 +450,7 @@ intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1
         const int32_t code = mp2 & 0xFFFF;
         if (code == 0) return 1;
         if (code == 1) {
-          ctl_focus_on_click(o);
+          ctl_focus_on_click(in.text, o);
           return 1;
         }
         return call_default(dflt, w, m, mp1, mp2);
@@ -459,15 +459,16 @@ intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* w, uint32_t m, intptr_t mp1
     default:
       break;
   }
-  return ctl_common_proc(dflt, w, m, mp1, mp2);
+  return ctl_common_proc(in, dflt, w, m, mp1, mp2);
 }
 
 intptr_t ctl_text_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  const intptr_t r = ctl_button_base_proc(ctl_input_field_proc, w, m, mp1, mp2);
+  Interp& in = interp_current();  // a window procedure's
+  const intptr_t r = ctl_button_base_proc(in, ctl_input_field_proc, w, m, mp1, mp2);
   if (m == ZWM_SETFOCUS || m == ZWM_KILLFOCUS) {
     // A combo box's border shows whether its text part has the focus.
-    if (WindowObject* o = object_of(w); o && o->owner)
-      if (WindowObject* c = obj_get(o->owner); c && c->type == kObjCombo && form_object(c).client_window)
+    if (WindowObject* o = object_of(in.text, w); o && o->owner)
+      if (WindowObject* c = obj_get(in.text, o->owner); c && c->type == kObjCombo && form_object(c).client_window)
         xfInvalidateRect(form_object(c).client_window, nullptr);
   }
   return r;
@@ -482,7 +483,8 @@ intptr_t ctl_button_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 }  // namespace
 
 intptr_t ctl_control_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  return ctl_button_base_proc(ctl_button_default, w, m, mp1, mp2);
+  Interp& in = interp_current();  // a window procedure's
+  return ctl_button_base_proc(in, ctl_button_default, w, m, mp1, mp2);
 }
 
 namespace {
@@ -495,16 +497,17 @@ intptr_t ctl_static_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 }  // namespace
 
 intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
+  Interp& in = interp_current();  // a window procedure's
   XfSystem& xs = xf_of(w);
   if (m == ZWM_PAINT) {
     // The groove and caption in the frame's own colours (background 31,
     // caption 35).
-    if (const WindowObject* o = object_of(w)) {
+    if (const WindowObject* o = object_of(in.text, w)) {
       const XfColormap cm = xfQueryColormap(xs);
       xfSetWindowColors(w, xfColorToPixel(xs, cm, bg_of(o)), static_cast<long>(xfColorToPixel(xs, cm, fg_of(o))));
     }
   }
-  return ctl_button_base_proc(ctl_static_default, w, m, mp1, mp2);
+  return ctl_button_base_proc(in, ctl_static_default, w, m, mp1, mp2);
 }
 
 namespace {
@@ -537,14 +540,14 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   Interp& in = interp_current();  // a window procedure's
   if (m == ZWM_INITMENU) {
     // A menu of the form's bar or system menu is about to show.
-    if (WindowObject* o = object_of(w)) {
+    if (WindowObject* o = object_of(in.text, w)) {
       obj_raise_event(forms_of(in), o, kEvOnInitMenu);
       return 0;
     }
   }
   if (m == ZWM_MENUSELECT) {
     // An item of the form's bar or system menu is highlighted: its help.
-    if (WindowObject* o = object_of(w)) {
+    if (WindowObject* o = object_of(in.text, w)) {
       const std::string help =
           menu_item_select_help(forms_of(in), form_object(o).menu, static_cast<uint32_t>(mp1 & 0xFFFF));
       if (!help.empty()) msgline_show(display_of(in), help);
@@ -553,7 +556,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   }
   if (m == ZWM_MOVE) {
     // A form that moves closes the drop-down lists of its combo boxes.
-    if (WindowObject* o = object_of(w))
+    if (WindowObject* o = object_of(in.text, w))
       obj_visit_preorder(
           o, o,
           [](WindowObject* c, void* form) {
@@ -564,7 +567,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
           true);
   }
   if (m == ZWM_PAINT) {
-    if (WindowObject* o = object_of(w)) {
+    if (WindowObject* o = object_of(in.text, w)) {
       FormsState& fs = forms_of(in);
       DrawContext dc{};
       WinRect update{};
@@ -596,15 +599,15 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
       return 0;
     }
   }
-  return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
+  return ctl_common_proc(in, WinDefWindowProc, w, m, mp1, mp2);
 }
 
 // A control that paints itself: on a paint message the body draws into the
 // client rectangle; everything else goes to the common procedure.
 template <class Body>
-intptr_t painted_control(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Body body) {
-  WindowObject* o = object_of(w);
-  if (!o || m != ZWM_PAINT) return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
+intptr_t painted_control(Interp& in, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Body body) {
+  WindowObject* o = object_of(in.text, w);
+  if (!o || m != ZWM_PAINT) return ctl_common_proc(in, WinDefWindowProc, w, m, mp1, mp2);
   DrawContext dc{};
   WinRect update{};
   if (WinBeginPaint(&dc, w, &update)) {
@@ -613,12 +616,13 @@ intptr_t painted_control(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Bo
     body(dc, o, r);
     WinEndPaint(&dc, w);
   }
-  design_painted(forms_of(interp_current()), o);  // a window procedure's
+  design_painted(forms_of(in), o);
   return 0;
 }
 
 intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  WindowObject* o = object_of(w);
+  Interp& in = interp_current();  // a window procedure's
+  WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_MOUSEACTIVATE && !form_object(o).design_mode) return 2;  // a label never takes the focus
   if (o && m == ZWM_PAINT) {
     DrawContext dc{};
@@ -649,11 +653,12 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     }
     return 0;
   }
-  return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
+  return ctl_common_proc(in, WinDefWindowProc, w, m, mp1, mp2);
 }
 
 intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  return painted_control(w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
+  // a window procedure's
+  return painted_control(interp_current(), w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     frame_rect(&dc, r, 0x808080);
     const WinRect in{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     const GaugeBar g = gauge_bar(ctl_prop(o, Prop::Min), ctl_prop(o, Prop::Max), ctl_prop(o, Prop::Value),
@@ -681,7 +686,8 @@ intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  return painted_control(w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
+  // a window procedure's
+  return painted_control(interp_current(), w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     fill(&dc, r, bg_of(o));
     Brush b{}, old{};
     WinMakeSolidBrush(&b, fg_of(o));
@@ -797,7 +803,9 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   WinEndPaint(&dc, w);
 }
 
-WindowObject* combo_of(WindowObject* part) { return part && part->owner ? obj_get(part->owner) : nullptr; }
+WindowObject* combo_of(TextState& ts, WindowObject* part) {
+  return part && part->owner ? obj_get(ts, part->owner) : nullptr;
+}
 
 // The built-in bar of a scroll-bar control shows the control's value. Its
 // range runs one past the maximum with a thumb of 1, so every value from
@@ -820,47 +828,49 @@ void ctl_scroll_sync(WindowObject* o) {
 }
 
 intptr_t ctl_scroll_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  WindowObject* o = object_of(w);
+  Interp& in = interp_current();  // a window procedure's
+  WindowObject* o = object_of(in.text, w);
   if (o && (m == ZWM_VSCROLL || m == ZWM_HSCROLL)) {
     // The bar notifies itself: the control's value follows (line steps by
     // the small change, the trough by the large one), then its event; the
     // bar then shows the value, whatever step it took itself.
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;
-    ctl_scroll_notify(forms_of(interp_current()), o, xf_high(mp2), xf_low(mp2));  // a window procedure's
-    if (obj_same(id, serial) && form_object(o).client_window == w)
+    ctl_scroll_notify(forms_of(in), o, xf_high(mp2), xf_low(mp2));
+    if (obj_same(in.text, id, serial) && form_object(o).client_window == w)
       WinSetScrollPos(w, ctl_prop(o, Prop::Value), 0);  // not closed?
     return 0;
   }
   if (m == ZWM_MOUSEMOVE || m == ZWM_LBUTTONDOWN || m == ZWM_LBUTTONUP) return xfScrollBarProc(w, m, mp1, mp2);
-  return ctl_common_proc(xfScrollBarProc, w, m, mp1, mp2);
+  return ctl_common_proc(in, xfScrollBarProc, w, m, mp1, mp2);
 }
 
 intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  WindowObject* o = object_of(w);
+  Interp& in = interp_current();  // a window procedure's
+  WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_PAINT) {
     paint_box(w, o);
-    design_painted(forms_of(interp_current()), o);  // a window procedure's
+    design_painted(forms_of(in), o);
     return 0;
   }
   if (o && o->owner && m == ZWM_LBUTTONDOWN) {
     // The arrow of a combo box opens or closes its list.
-    if (WindowObject* c = combo_of(o))
-      if (WindowObject* list = obj_get(form_object(c).list_part))
-        combo_show_dropdown(list, !ctl_prop(list, Prop::Visible));
+    if (WindowObject* c = combo_of(in.text, o))
+      if (WindowObject* list = obj_get(in.text, form_object(c).list_part))
+        combo_show_dropdown(in.text, list, !ctl_prop(list, Prop::Visible));
     return 0;
   }
   if (o && o->owner && m == ZWM_MOUSEACTIVATE) {
     // The drop-down button gives the focus to the combo box's text part.
     const int32_t code = mp2 & 0xFFFF;
     if (code != 0 && code != 1) return WinDefWindowProc(w, m, mp1, mp2);
-    if (WindowObject* c = combo_of(o))
-      if (WindowObject* edit = obj_get(form_object(c).edit_part);
+    if (WindowObject* c = combo_of(in.text, o))
+      if (WindowObject* edit = obj_get(in.text, form_object(c).edit_part);
           edit && form_object(edit).client_window && !xfHasFocus(form_object(edit).client_window))
         xfSetFocus(form_object(edit).client_window);
     return 3;
   }
-  return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
+  return ctl_common_proc(in, WinDefWindowProc, w, m, mp1, mp2);
 }
 
 namespace {
@@ -913,10 +923,10 @@ void list_sync_bar(WindowObject* o, const ListPage& pg) {
 // Whether the chosen item carries the item frame: outside design mode,
 // while the list has the focus; a combo box's list, which leaves the focus
 // to the text part, keeps it unless the combo box is a plain list (style 1).
-bool list_frame_shown(XfWindow* w, WindowObject* o) {
+bool list_frame_shown(TextState& ts, XfWindow* w, WindowObject* o) {
   if (form_object(o).design_mode) return false;
   if (xfHasFocus(w)) return true;
-  const WindowObject* c = combo_of(o);
+  const WindowObject* c = combo_of(ts, o);
   return c && ctl_prop(c, Prop::Style) != 1;
 }
 
@@ -938,7 +948,7 @@ void draw_list_items(TextState& ts, WindowObject* o, ListDisplay* ld) {
   ListLineStyle style{o->display_mode != 3, ld->text_slot, ld->chosen_slot, false};
   style.pictures = ld->pictures;
   style.glyphs = disp_buffer_glyphs(b);
-  const bool framed = form_object(o).client_window && list_frame_shown(form_object(o).client_window, o);
+  const bool framed = form_object(o).client_window && list_frame_shown(ts, form_object(o).client_window, o);
   bool more = pos_goto_line(ts, pg.top, &p, b) >= 0;
   for (int32_t row = 0; row < d->line_count; ++row) {
     if (!more) {
@@ -1031,11 +1041,11 @@ std::string chosen_item_text(TextState& ts, WindowObject* o, bool pictures) {
 // A combo box takes the chosen item of its list as its text: a dropped
 // list closes, and the box announces the choice (ON-CHANGE).
 void combo_take_choice(FormsState& fs, WindowObject* list, bool pictures) {
-  WindowObject* c = combo_of(list);
+  WindowObject* c = combo_of(interp_of(fs).text, list);
   if (!c) return;
   const std::string text = chosen_item_text(interp_of(fs).text, list, pictures);
-  if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(list, false);
-  ctl_text_set_text(c, text, -1, -1);
+  if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(interp_of(fs).text, list, false);
+  ctl_text_set_text(fs, c, text, -1, -1);
   ctl_raise(fs, c, kEvOnChange);
 }
 
@@ -1063,7 +1073,7 @@ void list_click(Interp& in, XfWindow* w, WindowObject* o, int32_t y) {
   view->row = row;
   const bool moved = !pos_same_place(&was, view);
   draw_list_items(in.text, o, ld);
-  if (combo_of(o)) {
+  if (combo_of(in.text, o)) {
     combo_take_choice(fs, o, ld->pictures);
   } else if (moved) {
     ctl_raise(fs, o, kEvOnChange);
@@ -1075,7 +1085,7 @@ intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (m == ZWM_LBUTTONDOWN) {
     // The press's root position rides in mp2 (a dropped list holds the
     // capture, so mp1 may be another window's).
-    if (WindowObject* o = object_of(w)) {
+    if (WindowObject* o = object_of(in.text, w)) {
       int32_t origin[2] = {0, 0};
       WinMapWindowPoints(w, nullptr, origin, 1);
       list_click(in, w, o, xf_high(mp2) - origin[1]);
@@ -1083,7 +1093,8 @@ intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     return 0;
   }
   if (m == ZWM_VSCROLL) {
-    if (WindowObject* o = object_of(w)) list_scroll(in, w, o, static_cast<uint16_t>(xf_high(mp2)), xf_low(mp2));
+    if (WindowObject* o = object_of(in.text, w))
+      list_scroll(in, w, o, static_cast<uint16_t>(xf_high(mp2)), xf_low(mp2));
     return 0;
   }
   return WinDefWindowProc(w, m, mp1, mp2);
@@ -1093,15 +1104,15 @@ intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   Interp& in = interp_current();  // a window procedure's
   FormsState& fs = forms_of(in);
-  WindowObject* o = object_of(w);
+  WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_PAINT) {
     paint_list(in, w, o);
     design_painted(fs, o);
     return 0;
   }
   if (m == ZWM_DESTROY) list_display_forget(fs.list_displays, w);
-  const intptr_t r = ctl_common_proc(list_default, w, m, mp1, mp2);
-  if ((m == ZWM_SETFOCUS || m == ZWM_KILLFOCUS) && (o = object_of(w)) != nullptr) {
+  const intptr_t r = ctl_common_proc(in, list_default, w, m, mp1, mp2);
+  if ((m == ZWM_SETFOCUS || m == ZWM_KILLFOCUS) && (o = object_of(in.text, w)) != nullptr) {
     // The item frame follows the focus: a list losing it forgets its frame row.
     if (ListDisplay* ld = list_display_current(fs.list_displays, w)) {
       if (m == ZWM_KILLFOCUS) disp_forget_frame_row(&ld->disp, ld->disp.frame_row, 0);
@@ -1131,18 +1142,19 @@ void ctl_lists_follow_items(FormsState& fs) {
 }
 
 intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  FormsState& fs = forms_of(interp_current());  // a window procedure's
-  WindowObject* o = object_of(w);
+  Interp& in = interp_current();  // a window procedure's
+  FormsState& fs = forms_of(in);
+  WindowObject* o = object_of(in.text, w);
   if (o && (m == ZWM_SIZE || m == ZWM_MOVE)) {
     // Sized or moved while its parts are being made: they are placed then.
-    const WindowObject* list = obj_get(form_object(o).list_part);
+    const WindowObject* list = obj_get(in.text, form_object(o).list_part);
     if (!list || !form_object(list).frame_window) return 0;
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;
-    const intptr_t r = ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
+    const intptr_t r = ctl_common_proc(in, WinDefWindowProc, w, m, mp1, mp2);
     // The parts follow the box; laying out moves the box to its own
     // height, which comes back here.
-    if (obj_same(id, serial) && !form_object(o).resizing) {
+    if (obj_same(in.text, id, serial) && !form_object(o).resizing) {
       form_object(o).resizing = 1;
       combo_relayout(fs, o);
       form_object(o).resizing = 0;
@@ -1153,18 +1165,19 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     paint_box(w, o);
     // Three frames round the parts, the outermost black while the text
     // part has the focus.
-    const WindowObject* edit = obj_get(form_object(o).edit_part);
+    const WindowObject* edit = obj_get(in.text, form_object(o).edit_part);
     const bool focused = !form_object(o).design_mode && edit && form_object(edit).client_window &&
                          xfHasFocus(form_object(edit).client_window);
     list_draw_border(w, 32, focused);
     design_painted(fs, o);
     return 0;
   }
-  return ctl_common_proc(WinDefWindowProc, w, m, mp1, mp2);
+  return ctl_common_proc(in, WinDefWindowProc, w, m, mp1, mp2);
 }
 
 intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  WindowObject* o = object_of(w);
+  Interp& in = interp_current();  // a window procedure's
+  WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_LBUTTONDOWN) {
     // While dropped the list holds the capture: a press outside closes it.
     // mp2 holds the press's root position: the captured press may lie in
@@ -1174,24 +1187,24 @@ intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     WinRect r{};
     WinQueryWindowRect(w, &r);
     if (!WinPtInRect(&r, xf_low(mp2) - origin[0], xf_high(mp2) - origin[1])) {
-      combo_show_dropdown(o, false);
+      combo_show_dropdown(in.text, o, false);
       return 0;
     }
     // A press on an item: the list's own press (a binding, else the choice).
   }
   if (o && m == ZWM_MOUSEACTIVATE) return 3;
   if (o && m == ZWM_CLOSEDROPDOWN) {
-    if (WindowObject* c = combo_of(o); c && ctl_prop(c, Prop::Style) != 1 && ctl_prop(o, Prop::Visible))
-      combo_show_dropdown(o, false);
+    if (WindowObject* c = combo_of(in.text, o); c && ctl_prop(c, Prop::Style) != 1 && ctl_prop(o, Prop::Visible))
+      combo_show_dropdown(in.text, o, false);
     return 0;
   }
   return ctl_list_proc(w, m, mp1, mp2);
 }
 
-void combo_show_dropdown(WindowObject* list, bool show) {
+void combo_show_dropdown(TextState& ts, WindowObject* list, bool show) {
   if (!list || !form_object(list).client_window) return;
   if ((ctl_prop(list, Prop::Visible) != 0) == show) return;
-  WindowObject* c = combo_of(list);
+  WindowObject* c = combo_of(ts, list);
   const bool grab = !c || ctl_prop(c, Prop::Style) != 1;
   if (!show) {
     if (grab) WinReleaseCapture(xf_of(form_object(list).client_window));
@@ -1244,9 +1257,9 @@ int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container)
     WindowObject* made;
   };
   const Part parts[] = {
-      {kObjText, {l.edit_x, l.edit_y, l.edit_w, l.edit_h}, obj_get(form_object(c).edit_part)},
+      {kObjText, {l.edit_x, l.edit_y, l.edit_w, l.edit_h}, obj_get(interp_of(fs).text, form_object(c).edit_part)},
       {kObjPicture, {l.button_x, l.button_y, l.button_w, l.button_h}, combo_button(c)},
-      {kObjList, {l.list_x, l.list_y, l.list_w, l.list_h}, obj_get(form_object(c).list_part)},
+      {kObjList, {l.list_x, l.list_y, l.list_w, l.list_h}, obj_get(interp_of(fs).text, form_object(c).list_part)},
   };
   for (const Part& p : parts) {
     // Windows made again (a style change) keep the part objects, and with
@@ -1254,7 +1267,7 @@ int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container)
     WindowObject* o = p.made;
     if (p.type == kObjPicture && style == 1 && !o) continue;
     if (!o) {
-      if (!(o = window_new_child(interp_of(fs).text, c))) return -1;
+      if (!(o = window_new_child(fs, interp_of(fs).text, c))) return -1;
       obj_set_type(o, p.type);
       o->owner = c->handle;  // before its geometry: a drop-down list's unit is its own
       ctl_prop_set(o, Prop::BackColour, ctl_prop(c, Prop::BackColour));
@@ -1297,9 +1310,9 @@ void combo_relayout(FormsState& fs, WindowObject* c) {
     obj_store_pixels(part, r);
     if (form_object(part).client_window) WinMoveWindow(form_object(part).client_window, r.x, r.y, r.w, r.h, 1);
   };
-  place(obj_get(form_object(c).edit_part), {l.edit_x, l.edit_y, l.edit_w, l.edit_h});
+  place(obj_get(interp_of(fs).text, form_object(c).edit_part), {l.edit_x, l.edit_y, l.edit_w, l.edit_h});
   if (style != 1) place(combo_button(c), {l.button_x, l.button_y, l.button_w, l.button_h});
-  place(obj_get(form_object(c).list_part), {l.list_x, l.list_y, l.list_w, l.list_h});
+  place(obj_get(interp_of(fs).text, form_object(c).list_part), {l.list_x, l.list_y, l.list_w, l.list_h});
 }
 
 int32_t ctl_register_classes(XfSystem& xs) {

@@ -30,8 +30,8 @@ XfWindow* ctl_create_window(FormsState& fs, WindowObject* obj, XfWindow* parent)
 
 // The common control procedure: default gets what it does not consume (a
 // null default answers 0).
-intptr_t ctl_common_proc(XfProc dflt, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
-intptr_t ctl_button_base_proc(XfProc dflt, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
+intptr_t ctl_common_proc(Interp& in, XfProc dflt, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
+intptr_t ctl_button_base_proc(Interp& in, XfProc dflt, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t form_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t ctl_text_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t ctl_control_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
@@ -64,11 +64,11 @@ intptr_t ctl_cblist_proc(XfWindow* window, uint32_t message, intptr_t mp1, intpt
 // object (its last focused control, or itself) unless it is inside it
 // already. Nothing in design mode, or for a control other than a form that
 // is a tab stop.
-void ctl_focus_on_click(WindowObject* obj);
+void ctl_focus_on_click(TextState& ts, WindowObject* obj);
 
 // Opens or closes a combo box's drop-down list part: while open, the list
 // holds the pointer capture, and a press outside it closes it again.
-void combo_show_dropdown(WindowObject* list, bool show);
+void combo_show_dropdown(TextState& ts, WindowObject* list, bool show);
 // Makes a combo box's three parts (edit, arrow button, list) as objects,
 // or keeps the ones it has, and gives them windows laid out for its style;
 // the combo box's window must exist. 0 or -1.

@@ -18,7 +18,7 @@ bool raise(FormsState& fs, WindowObject* obj, EventCode event) {
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
   ctl_raise(fs, obj, event);
-  return obj_same(id, serial);
+  return obj_same(interp_of(fs).text, id, serial);
 }
 
 }  // namespace
@@ -68,12 +68,12 @@ void ctl_deliver_focus_events(FormsState& fs) {
   if (!focus.pending) return;
   const int32_t next = focus.pending;
   focus.pending = 0;
-  if (WindowObject* h = obj_get(focus.holder); h && focus.holder != next) {
+  if (WindowObject* h = obj_get(interp_of(fs).text, focus.holder); h && focus.holder != next) {
     focus.lost_running = true;
     raise(fs, h, kEvOnLostFocus);
     focus.lost_running = false;
   }
-  if (WindowObject* n = obj_get(next)) {
+  if (WindowObject* n = obj_get(interp_of(fs).text, next)) {
     focus.holder = next;
     focus.raising = next;
     raise(fs, n, kEvOnGotFocus);
@@ -81,7 +81,7 @@ void ctl_deliver_focus_events(FormsState& fs) {
   }
 }
 
-WindowObject* ctl_next_tab_stop(WindowObject* from, bool backwards) {
+WindowObject* ctl_next_tab_stop(FormsState& fs, WindowObject* from, bool backwards) {
   WindowObject* top = obj_top_level(from);
   if (!top) return nullptr;
   struct Stop {
@@ -89,15 +89,16 @@ WindowObject* ctl_next_tab_stop(WindowObject* from, bool backwards) {
     WindowObject* obj;
   };
   struct Walk {
+    FormsState& fs;
     WindowObject* top;
     std::vector<Stop> stops;
-  } walk{top, {}};
+  } walk{fs, top, {}};
   obj_visit_preorder(
       top, &walk,
       [](WindowObject* o, void* a) {
         auto* w = static_cast<Walk*>(a);
         if (o == w->top || !ctl_prop(o, Prop::TabStop) || !ctl_prop(o, Prop::Visible) ||
-            !obj_is_enabled_in_chain(o, true))
+            !obj_is_enabled_in_chain(w->fs, o, true))
           return 0;
         const int32_t index = ctl_prop(o, Prop::TabIndex);
         if (index >= 1) w->stops.push_back({index, static_cast<int32_t>(w->stops.size()), o});

@@ -59,7 +59,7 @@ void ctl_deliver_focus_events(FormsState& fs);
 // a tab index of 1 or more) in tab-index order, wrapping at the ends. Null
 // when there is none other. The dialog keys of the default macros walk
 // this order themselves; this is its reference for the forms' code.
-WindowObject* ctl_next_tab_stop(WindowObject* from, bool backwards);
+WindowObject* ctl_next_tab_stop(FormsState& fs, WindowObject* from, bool backwards);
 
 // ---- scroll bars ----
 

@@ -32,10 +32,10 @@ namespace {
 
 // A drawing context on the object's window, or the frame's client for a
 // windowless object; closed on leaving the scope.
-XfWindow* measure_window(const WindowObject* o) {
+XfWindow* measure_window(FormsState& fs, const WindowObject* o) {
   XfWindow* w = o ? form_object(o).client_window : nullptr;
   if (!w) {
-    const WindowObject* f = obj_frame_object();
+    const WindowObject* f = obj_frame_object(fs);
     w = f ? form_object(f).client_window : nullptr;
   }
   if (!w && o) {
@@ -48,16 +48,16 @@ XfWindow* measure_window(const WindowObject* o) {
 struct MeasureContext {
   DrawContext dc{};
   bool open = false;
-  explicit MeasureContext(const WindowObject* o) {
-    XfWindow* w = measure_window(o);
+  MeasureContext(FormsState& fs, const WindowObject* o) {
+    XfWindow* w = measure_window(fs, o);
     open = w && WinGetPS(&dc, w);
     if (!open || !o) return;
     // The command line measures in the line font its window was given.
-    if (o == obj_command_line() && !w->font) return;
+    if (o == obj_command_line(fs) && !w->font) return;
     // A window with a context of its own keeps it: its font goes back.
     previous = dc.state->font;
     restore = true;
-    if (o == obj_command_line()) {
+    if (o == obj_command_line(fs)) {
       FontAttrs line{};
       line.length = 280;
       line.font = static_cast<XfFont*>(w->font);
@@ -77,10 +77,10 @@ struct MeasureContext {
   MeasureContext& operator=(const MeasureContext&) = delete;
 };
 
-void x_font_metrics(const WindowObject* o, int32_t* height, int32_t* leading) {
+void x_font_metrics(FormsState& fs, const WindowObject* o, int32_t* height, int32_t* leading) {
   *height = 16;
   *leading = 0;
-  MeasureContext c(o);
+  MeasureContext c(fs, o);
   if (!c.open) return;
   FontMetrics m{};
   WinQueryFontMetrics(&c.dc, &m);
@@ -89,17 +89,17 @@ void x_font_metrics(const WindowObject* o, int32_t* height, int32_t* leading) {
 }
 
 // A row as the list's display lays it out: font, picture, item frame, grid.
-int32_t x_list_row_height(const ListDisplays& lists, const WindowObject* o) {
-  if (const int32_t row = list_control_height(lists, measure_window(o), o); row > 0) return row;
+int32_t x_list_row_height(FormsState& fs, const WindowObject* o) {
+  if (const int32_t row = list_control_height(fs.list_displays, measure_window(fs, o), o); row > 0) return row;
   int32_t h = 0, lead = 0;
-  x_font_metrics(o, &h, &lead);
+  x_font_metrics(fs, o, &h, &lead);
   return std::max(1, h + lead);
 }
 
-void x_measure_text(const WindowObject* o, std::string_view text, int32_t width, uint32_t flags, int32_t* w,
-                    int32_t* h) {
+void x_measure_text(FormsState& fs, const WindowObject* o, std::string_view text, int32_t width, uint32_t flags,
+                    int32_t* w, int32_t* h) {
   *w = *h = 0;
-  MeasureContext c(o);
+  MeasureContext c(fs, o);
   if (!c.open) return;
   WinRect r{0, 0, width, 0};
   WinDrawText(&c.dc, text.data(), static_cast<int32_t>(text.size()), &r, flags | 0x1000 | 0x2000);
@@ -147,14 +147,14 @@ LayoutMetrics layout_metrics_x() { return kXMetrics; }
 
 void obj_single_line_height(FormsState& fs, const WindowObject* o, int32_t* total, int32_t* text) {
   int32_t h = 0, lead = 0;
-  fs.layout.metrics.font_metrics(o, &h, &lead);
+  fs.layout.metrics.font_metrics(fs, o, &h, &lead);
   if (lead == 0) lead = twips_to_pixels(70, fs.geometry.screen.twips_y);
   int32_t border = 0;
   if (ctl_prop(o, Prop::BorderStyle))
-    border = 2 * fs.layout.metrics.sys_value(o == obj_command_line() ? kSysCmdlineBorder : kSysTextBorder);
+    border = 2 * fs.layout.metrics.sys_value(o == obj_command_line(fs) ? kSysCmdlineBorder : kSysTextBorder);
   // A text box's line lies inside the border its field draws, which is
   // wider than the window system's border width.
-  if (const int style = ifield_border_style(o)) border = std::max(border, 2 * disp_border_inset(style));
+  if (const int style = ifield_border_style(fs, o)) border = std::max(border, 2 * disp_border_inset(style));
   int32_t t = h + lead + border;
   if (t < 1) t = 16;
   if (form_object(o).parent && form_object(o).parent->type == kObjCombo) t = std::max(t, 20);
@@ -179,7 +179,7 @@ ComboLayout combo_measure(FormsState& fs, const WindowObject* c, int32_t x, int3
   int32_t total = 0, text = 0;
   obj_single_line_height(fs, c, &total, &text);
   total = std::max(total, 20);
-  const WindowObject* list = obj_get(form_object(c).list_part);
+  const WindowObject* list = obj_get(interp_of(fs).text, form_object(c).list_part);
   int32_t list_total = 0, row = text;
   if (list) obj_single_line_height(fs, list, &list_total, &row);
   const int32_t style = ctl_prop(c, Prop::Style);
@@ -212,7 +212,7 @@ void obj_label_autosize(FormsState& fs, WindowObject* label) {
   uint32_t flags = align == 1 ? 8 : align == 2 ? 4 : 0;
   if (ctl_prop(label, Prop::WordWrap)) flags |= 0x40;
   int32_t w = 0, h = 0;
-  fs.layout.metrics.measure_text(label, caption, width, flags, &w, &h);
+  fs.layout.metrics.measure_text(fs, label, caption, width, flags, &w, &h);
   // Wrapped lines were laid out in the label's width, which it keeps (the
   // measure gives the widest line, which would narrow it at every call).
   if (flags & 0x40) w = width;
@@ -239,7 +239,7 @@ void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
         // the border the list's display draws.
         const int32_t border = fs.layout.metrics.sys_value(kSysSunkenBorderY) + disp_border_inset(kListBorderStyle);
         const bool hbar = (ctl_prop(o, Prop::ScrollBars) & 1) != 0;
-        const int32_t line = fs.layout.metrics.list_row_height(fs.list_displays, o);
+        const int32_t line = fs.layout.metrics.list_row_height(fs, o);
         const int32_t wanted = px_h(o, *h);
         store_h(o, list_natural_height(wanted, line, border, ctl_prop(o, Prop::BorderStyle) != 0,
                                        hbar ? fs.layout.metrics.sys_value(kSysHScrollHeight) : 0,

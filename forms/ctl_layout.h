@@ -17,18 +17,18 @@
 #include "winsys/win_rect.h"
 
 struct DrawContext;
-struct ListDisplays;
+struct FormsState;
 
 struct LayoutMetrics {
   // Font height and external leading of the object's font, pixels.
-  void (*font_metrics)(const WindowObject* o, int32_t* height, int32_t* leading);
-  // Height of one row of a list's text display, pixels (lists: the list
-  // windows' displays, which hold their tab stops).
-  int32_t (*list_row_height)(const ListDisplays& lists, const WindowObject* o);
+  void (*font_metrics)(FormsState& fs, const WindowObject* o, int32_t* height, int32_t* leading);
+  // Height of one row of a list's text display, pixels (the list windows'
+  // displays of fs hold their tab stops).
+  int32_t (*list_row_height)(FormsState& fs, const WindowObject* o);
   // The extent of text laid out within `width` with WinDrawText flags
   // (alignment, wrap; mnemonics stripped), pixels.
-  void (*measure_text)(const WindowObject* o, std::string_view text, int32_t width, uint32_t flags, int32_t* w,
-                       int32_t* h);
+  void (*measure_text)(FormsState& fs, const WindowObject* o, std::string_view text, int32_t width, uint32_t flags,
+                       int32_t* w, int32_t* h);
   // The size of a picture (names index), pixels; false when it has none.
   bool (*picture_size)(uint32_t picture, int32_t* w, int32_t* h);
   // A system value of the window system.

@@ -53,8 +53,8 @@ int32_t list_create_buffer(TextState& ts, WindowObject* list) {
   return 0;
 }
 
-void obj_close_own_buffer(TextState& ts, WindowObject* obj) {
-  if (!obj || !obj->view || obj_is_frame_child(obj)) return;
+void obj_close_own_buffer(FormsState& fs, TextState& ts, WindowObject* obj) {
+  if (!obj || !obj->view || obj_is_frame_child(fs, obj)) return;
   BufferRec* b = obj->view->buffer;
   if (!b || !(b->flags & kBufDeleteWithWindow)) return;
   with_current(ts, obj, [&] { buf_close(ts, b); });

@@ -9,6 +9,8 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 // Undo steps a list's buffer keeps.
 inline constexpr int32_t kListUndoSteps = 32000;
 
@@ -24,7 +26,7 @@ int32_t list_create_buffer(TextState& ts, WindowObject* list);
 // marked to be closed with its window (an editor window's own buffers
 // stay: they belong to the frame's windows). Called before the object's
 // record goes.
-void obj_close_own_buffer(TextState& ts, WindowObject* obj);
+void obj_close_own_buffer(FormsState& fs, TextState& ts, WindowObject* obj);
 
 // Deletes every item of a list.
 void list_clear(TextState& ts, WindowObject* list);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/textctl_port.h"
+#include "forms/forms_state.h"
 #include "forms/input_field.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
@@ -24,47 +25,51 @@ void send_or_apply(InputField* f, uint32_t message, intptr_t mp1, intptr_t mp2) 
   if (message == ZWM_EDIT_SETINSERTMODE && mp1) f->insert_mode = mp2 ? 1 : 0;
 }
 
+// The display's port hands no record: its functions take the installed
+// interpreter's, here.
+Interp& port_interp() { return interp_current(); }
+
 }  // namespace
 
 std::string textctl_get_text(WindowObject* c) {
-  InputField* f = ctl_text_field(c);
+  InputField* f = ctl_text_field(forms_of(port_interp()), c);
   return f ? std::string(ifield_text(*f)) : std::string();
 }
 void textctl_get_sel(WindowObject* c, int32_t* anchor, int32_t* caret) {
-  InputField* f = ctl_text_field(c);
+  InputField* f = ctl_text_field(forms_of(port_interp()), c);
   if (!f) return;
   *anchor = ifield_query_sel(*f, caret);
 }
 void textctl_set_text(WindowObject* c, std::string_view text) {
-  InputField* f = ctl_text_field(c);
+  InputField* f = ctl_text_field(forms_of(port_interp()), c);
   if (!f) return;
   LStrLine t;
   t.assign(text);
   send_or_apply(f, ZWM_EDIT_SETTEXT, 0, reinterpret_cast<intptr_t>(&t));
 }
 void textctl_set_sel(WindowObject* c, int32_t anchor, int32_t caret) {
-  if (InputField* f = ctl_text_field(c)) send_or_apply(f, ZWM_EDIT_SETSEL, anchor, caret);
+  if (InputField* f = ctl_text_field(forms_of(port_interp()), c)) send_or_apply(f, ZWM_EDIT_SETSEL, anchor, caret);
 }
 uint8_t textctl_get_insert(WindowObject* c) {
-  InputField* f = ctl_text_field(c);
+  InputField* f = ctl_text_field(forms_of(port_interp()), c);
   return f ? f->insert_mode : 1;
 }
 void textctl_set_insert(WindowObject* c, uint8_t mode) {
-  if (InputField* f = ctl_text_field(c)) send_or_apply(f, ZWM_EDIT_SETINSERTMODE, 1, mode);
+  if (InputField* f = ctl_text_field(forms_of(port_interp()), c)) send_or_apply(f, ZWM_EDIT_SETINSERTMODE, 1, mode);
 }
-// The display's port hands no record: these take the installed interpreter's.
-void textctl_focus_current() { window_focus(object_current(interp_current().text)); }
+void textctl_focus_current() { window_focus(object_current(port_interp().text)); }
 // The topmost editor window: the first of the ring of windows with a view
 // whose parent is the frame object.
 WindowObject* textctl_active_editor() {
-  WindowObject* head = object_edit_head(interp_current().text);
+  Interp& in = port_interp();
+  WindowObject* head = object_edit_head(in.text);
   for (WindowObject* w = head; w;) {
-    if (obj_is_frame_child(w) && w->view) return w;
+    if (obj_is_frame_child(forms_of(in), w) && w->view) return w;
     w = window_object(w->edit_next);
     if (w == head) break;
   }
   return nullptr;
 }
 WindowObject* textctl_edit_part(const WindowObject* combo) {
-  return object_record(interp_current().text, form_object(combo).edit_part);
+  return object_record(port_interp().text, form_object(combo).edit_part);
 }

@@ -26,8 +26,8 @@ namespace {
 
 constexpr int32_t kMenuFont = kMenuFontId * 2;
 
-int32_t frame_menu() {
-  const WindowObject* f = obj_frame_object();
+int32_t frame_menu(FormsState& fs) {
+  const WindowObject* f = obj_frame_object(fs);
   return f ? form_object(f).menu : 0;
 }
 
@@ -36,8 +36,7 @@ int32_t sys_element(int32_t id) { return id == 502 || id == 504 || id == 506 ? (
 
 }  // namespace
 
-void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t style) {
-  Interp& in = interp_current();  // the fonts' port has no interpreter
+void app_set_sys_font(Interp& in, int32_t id, const char* face, int32_t tenths, uint32_t style) {
   XfSystem& xs = winsys_of(in);
   const int32_t e = sys_element(id);
   if (e < 0) return;
@@ -52,23 +51,24 @@ void app_set_sys_font(int32_t id, const char* face, int32_t tenths, uint32_t sty
   screen_metrics_measure(xs, forms_of(in));
 }
 
-bool app_get_sys_font(int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {
+bool app_get_sys_font(Interp& in, int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {
   const int32_t e = sys_element(id);
-  XfSystem& xs = winsys_of(interp_current());             // the fonts' port has no interpreter
+  XfSystem& xs = winsys_of(in);
   if (e < 0 || !xf_sys_font_record(xs, e)) return false;  // an element never set has nothing to tell
   WinQuerySysFont(xs, e, face, tenths, flags);
   return true;
 }
 
 void default_font_changed(Interp& in, int32_t id) {
+  FormsState& fs = forms_of(in);
   DisplayState& ds = display_of(in);
   const DefaultFont* f = default_font(ds, id / 2);
   if (!f) return;
   if (id == kMenuFont) {
-    if (frame_menu()) menu_set_font(forms_of(in), winsys_of(in), frame_menu(), f->face, f->size * 10, f->flags);
+    if (frame_menu(fs)) menu_set_font(fs, winsys_of(in), frame_menu(fs), f->face, f->size * 10, f->flags);
   } else if (sys_element(id) >= 0) {
     const std::string face = f->face;
-    app_set_sys_font(id, face.c_str(), f->size >= 0 ? f->size * 10 : f->size, f->flags);
+    app_set_sys_font(in, id, face.c_str(), f->size >= 0 ? f->size * 10 : f->size, f->flags);
   } else if (XfWindow* client = app_frame_client(); client && msgline_message_window(ds)) {
     // The bands' heights follow their fonts: the frame's client lays them
     // and the windows above them out again, then they repaint.
@@ -78,7 +78,8 @@ void default_font_changed(Interp& in, int32_t id) {
 }
 
 bool default_font_query(Interp& in, int32_t id, std::string* face, int32_t* tenths, uint32_t* flags) {
+  FormsState& fs = forms_of(in);
   if (id == kMenuFont)
-    return frame_menu() && menu_get_font(forms_of(in), winsys_of(in), frame_menu(), face, tenths, flags) == 0;
-  return app_get_sys_font(id, face, tenths, flags);
+    return frame_menu(fs) && menu_get_font(fs, winsys_of(in), frame_menu(fs), face, tenths, flags) == 0;
+  return app_get_sys_font(in, id, face, tenths, flags);
 }

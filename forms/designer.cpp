@@ -46,9 +46,9 @@ int32_t half_down(int32_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 bool is_top_level(const WindowObject* o) { return o->type == kObjFrame || o->type == kObjForm; }
 
 // Objects the designer never works on.
-bool designer_refuses(const WindowObject* o) {
-  return !o || o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || obj_is_frame_child(o) ||
-         o->view != nullptr;
+bool designer_refuses(FormsState& fs, const WindowObject* o) {
+  return !o || o == obj_app_form(fs) || o == obj_frame_object(fs) || o == obj_command_line(fs) ||
+         obj_is_frame_child(fs, o) || o->view != nullptr;
 }
 
 // Stored position in twips whatever the object's unit.
@@ -121,7 +121,9 @@ void xor_frame(DrawContext* dc, const WinRect& r, uint32_t colour) {
 }
 
 WindowObject* tracked(FormsState& fs) {
-  return obj_same(fs.designer.track.id, fs.designer.track.serial) ? obj_get(fs.designer.track.id) : nullptr;
+  return obj_same(interp_of(fs).text, fs.designer.track.id, fs.designer.track.serial)
+             ? obj_get(interp_of(fs).text, fs.designer.track.id)
+             : nullptr;
 }
 
 // One object: the outline at (x, y) twips in its parent's client.
@@ -283,7 +285,7 @@ int32_t obj_hit_handles(FormsState& fs, WindowObject* obj, int32_t x, int32_t y,
   *id = 0;
   *count = 0;
   WindowObject* top = obj ? obj_top_level(obj) : nullptr;
-  if (designer_refuses(obj) || designer_refuses(top)) return kHandleNone;
+  if (designer_refuses(fs, obj) || designer_refuses(fs, top)) return kHandleNone;
   int32_t hit = kHandleNone;
   WindowObject* hit_obj = nullptr;
   WindowObject* last = nullptr;
@@ -424,7 +426,7 @@ int32_t track_start(FormsState& fs, WindowObject* cur, uint32_t colour, int32_t 
   if (WindowObject* top = obj_top_level(cur); top && form_object(top).client_window)
     WinMapWindowPoints(nullptr, form_object(top).client_window, at, 1);
   out->hit = obj_hit_handles(fs, cur, at[0], at[1], &out->id, &out->count);
-  WindowObject* o = obj_owner_or_self(cur);
+  WindowObject* o = obj_owner_or_self(interp_of(fs).text, cur);
   fs.designer.track = DesignTrack{};
   fs.designer.track.selected = out->count;
   fs.designer.track.pointer_x = px;
@@ -520,7 +522,7 @@ int32_t track_end(FormsState& fs, char letter) {
 int32_t design_op(FormsState& fs, char letter, uint32_t colour, int32_t px, int32_t py, DesignOpResult* out) {
   *out = DesignOpResult{};
   WindowObject* cur = object_current(interp_of(fs).text);
-  if (designer_refuses(cur)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (designer_refuses(fs, cur)) return ERR_NOT_ALLOWED_ON_OBJECT;
   int32_t rc = 0;
   switch (letter) {
     case 'I':

@@ -314,7 +314,7 @@ void bi_choose_font(Interp& in) {
   FontChoice chosen;
   int32_t error = 0;
   const FontDialogRunner run = fs.font_dialog_runner ? fs.font_dialog_runner : font_dialog_native;
-  const bool ok = run(winsys_of(in), static_cast<uint32_t>(flags), initial, &chosen, &error);
+  const bool ok = run(fs, winsys_of(in), static_cast<uint32_t>(flags), initial, &chosen, &error);
   if (ok) {
     vm_push_view(in, font_choice_text(chosen, static_cast<uint32_t>(flags)));
     return;

@@ -96,13 +96,15 @@ bool fontdlg_choice(const FontDialog& d, FontChoice* out);
 
 // The runner that answers the dialog: true and *out filled on OK, false
 // on Cancel. A negative *error (set before false) fails the built-in. xs:
-// the window system the dialog shows on.
-using FontDialogRunner = bool (*)(XfSystem& xs, uint32_t flags, const FontChoice& initial, FontChoice* out,
-                                  int32_t* error);
+// the window system the dialog shows on; fs: the record whose current
+// window owns it.
+using FontDialogRunner = bool (*)(FormsState& fs, XfSystem& xs, uint32_t flags, const FontChoice& initial,
+                                  FontChoice* out, int32_t* error);
 // null restores the default.
 void font_dialog_set_runner(FormsState& fs, FontDialogRunner runner);
 // The native dialog (forms/font_dialog_win.cpp).
-bool font_dialog_native(XfSystem& xs, uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error);
+bool font_dialog_native(FormsState& fs, XfSystem& xs, uint32_t flags, const FontChoice& initial, FontChoice* out,
+                        int32_t* error);
 
 // choose_font: [flags, default 2], [font]
 void bi_choose_font(Interp& in);

@@ -336,7 +336,8 @@ XfWindow* make_button(XfWindow* client, const Box& b, const char* label, int id,
 
 }  // namespace
 
-bool font_dialog_native(XfSystem& xs, uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error) {
+bool font_dialog_native(FormsState& fs, XfSystem& xs, uint32_t flags, const FontChoice& initial, FontChoice* out,
+                        int32_t* error) {
   if (!xf_connected(xs)) {
     *error = -2087;  // no window system: the dialog cannot be shown
     return false;
@@ -348,7 +349,7 @@ bool font_dialog_native(XfSystem& xs, uint32_t flags, const FontChoice& initial,
   if (dw.model.face >= 0) dw.model.face_top = std::max(dw.model.face - rows_of(kFaceList, dw.row) / 2, 0);
 
   // A dialog opened from a form stays above that form.
-  XfWindow* owner = app_dialog_owner();
+  XfWindow* owner = app_dialog_owner(fs);
   if (!owner) owner = xf_main_window(xs);
   const uint32_t deco = xf_frame_decorations(kFrameBorder | kFrameTitle);
   const uint32_t func = xf_frame_functions(kFrameBorder | kFrameTitle);

@@ -124,8 +124,8 @@ int32_t count_and_save_text(WindowObject* obj, void* in) {
 // with *err set.
 WindowObject* create_record(Interp& in, const std::vector<PropertyBlock>& recs, uint32_t tpl, uint32_t r,
                             WindowObject* parent, uint32_t flags, bool top, int32_t* err) {
-  WindowObject* frame = obj_frame_object();
-  WindowObject* obj = window_new_child(in.text, parent == frame ? nullptr : parent);
+  WindowObject* frame = obj_frame_object(forms_of(in));
+  WindowObject* obj = window_new_child(forms_of(in), in.text, parent == frame ? nullptr : parent);
   if (!obj) {
     *err = ERR_NOT_ENOUGH_MEMORY;
     return nullptr;
@@ -242,7 +242,7 @@ int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject*
   for (size_t r = 0; r < recs.size(); ++r) tpl_encode(recs[r], block.data() + r * kTemplateRecordSize);
   if (tpl_check_records(block) != 0) return ERR_INCORRECT_VERSION;
   // A control made into a form: its top-level form's name index is stale.
-  if (parent && parent != obj_frame_object()) {
+  if (parent && parent != obj_frame_object(fs)) {
     if (WindowObject* top = obj_top_level(parent); top && form_object(top).name_index) {
       hheap_free(static_cast<HeapHandle>(form_object(top).name_index));
       form_object(top).name_index = 0;
@@ -257,7 +257,7 @@ int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject*
   }
   if (err) {
     if (obj) obj_destroy(in, obj);
-    if (was_current && obj_get(was_current->handle) == was_current) window_set_current(ts, was_current, 0);
+    if (was_current && obj_get(ts, was_current->handle) == was_current) window_set_current(ts, was_current, 0);
     return err;
   }
   obj_tree_set_design_changed(obj, 0);
@@ -273,23 +273,23 @@ int32_t form_load_mdi(Interp& in, uint32_t template_index) {
   bool& busy = fs.form_loading.mdi_busy;
   if (busy) return 0;
   busy = true;
-  WindowObject* frame = obj_frame_object();
+  WindowObject* frame = obj_frame_object(fs);
   const int32_t last = frame ? form_object(frame).last_mdi_form : 0;
   const int32_t kept_template = frame ? form_object(frame).template_index : 0;
   const uint32_t unwinds = in.catches.unwinds;
   const int32_t id = form_create_from_template(fs, template_index << 16, frame, kShowHidden | kShowMdi);
   if (id > 0) {
     if (frame) form_object(frame).last_mdi_form = id;
-    WindowObject* form = obj_get(id);
+    WindowObject* form = obj_get(in.text, id);
     const uint32_t serial = form->serial;
     if (in.catches.unwinds == unwinds) {
       obj_send_create_events(fs, form, nullptr);
-      if (obj_same(id, serial)) {
-        if (WindowObject* t = obj_first_tab_stop(form); t && form_object(t).client_window)
+      if (obj_same(in.text, id, serial)) {
+        if (WindowObject* t = obj_first_tab_stop(fs, form); t && form_object(t).client_window)
           xfSetFocus(form_object(t).client_window);
         obj_raise_event(fs, form, kEvOnLoad);
       }
-      if (obj_same(id, serial)) prop_set_int_by_handle(in, id, Prop::Visible, 1);
+      if (obj_same(in.text, id, serial)) prop_set_int_by_handle(in, id, Prop::Visible, 1);
     }
   } else if (frame) {
     form_object(frame).last_mdi_form = last;
@@ -389,6 +389,7 @@ void bi_save_form(Interp& in) {
 
 // show_form: handle [parent [options [arguments...]]] -> the new form's id.
 void bi_show_form(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 1, 255, &n)) return;
   if (vm_check_break(in) != ERR_OK) return;
@@ -405,13 +406,13 @@ void bi_show_form(Interp& in) {
     }
   }
   if ((flags & kShowCallerArgs) && used != 4) return bi_fail(in, n);
-  WindowObject* parent = obj_frame_object();
+  WindowObject* parent = obj_frame_object(fs);
   if (n > 1 && !bi_arg_str(in, n, 1).empty()) {
     int32_t pid = 0;
     if (!bi_arg_int(in, n, 1, &pid)) return;
-    WindowObject* p = obj_get(pid);
+    WindowObject* p = obj_get(in.text, pid);
     if (!p) return bi_fail(in, n);
-    parent = obj_owner_or_self(p);
+    parent = obj_owner_or_self(in.text, p);
   }
   std::vector<std::string> args;
   for (int32_t i = 3; i < used; ++i) args.push_back(bi_arg_str(in, n, i));
@@ -419,11 +420,11 @@ void bi_show_form(Interp& in) {
   const uint32_t unwinds = in.catches.unwinds;
   int32_t id = 0;
   if (flags & kShowReapply) {
-    WindowObject* form = obj_get(handle);
+    WindowObject* form = obj_get(in.text, handle);
     if (!form || form->type != kObjForm) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
-    id = obj_reapply_template(forms_of(in), form, flags);
+    id = obj_reapply_template(fs, form, flags);
   } else {
-    id = form_create_from_template(forms_of(in), static_cast<uint32_t>(handle), parent, flags);
+    id = form_create_from_template(fs, static_cast<uint32_t>(handle), parent, flags);
   }
   if (in.catches.unwinds != unwinds) return;
   if (id < 1 || (flags & kShowNoEvents)) {
@@ -444,14 +445,14 @@ void bi_show_form(Interp& in) {
     event_args = std::move(args);
   }
   vm_push_int(in, id);
-  WindowObject* form = obj_get(id);
+  WindowObject* form = obj_get(in.text, id);
   if (!form) return;
   const uint32_t serial = form->serial;
   std::vector<std::string_view> views(event_args.begin(), event_args.end());
   const std::span<const std::string_view> span(views);
-  obj_send_create_events(forms_of(in), form, &span);  // a list, empty below four arguments
-  if (!obj_same(id, serial) || (flags & kShowDesign)) return;
-  if (WindowObject* t = obj_first_tab_stop(form); t && form_object(t).client_window)
+  obj_send_create_events(fs, form, &span);  // a list, empty below four arguments
+  if (!obj_same(in.text, id, serial) || (flags & kShowDesign)) return;
+  if (WindowObject* t = obj_first_tab_stop(fs, form); t && form_object(t).client_window)
     xfSetFocus(form_object(t).client_window);
-  obj_raise_event(forms_of(in), form, kEvOnLoad);
+  obj_raise_event(fs, form, kEvOnLoad);
 }

@@ -78,11 +78,10 @@ FormsState& forms_of(Interp& in);
 // The installed interpreter's record, for code that has no interpreter
 // (ports, window callbacks, the entry points other layers call): it asks
 // once at its edge. Still asked below an edge by the accessors of the
-// screen metrics (the unit conversions of every object's geometry), the
-// editor options, the system colours, the pictures, the input fields, the
-// template checks, the fixed objects and the native windows' table, whose
-// callers (painting, the ports, the text engine's window calls) do not all
-// hold the record yet.
+// screen metrics and the container units (the unit conversions of every
+// object's geometry), the editor options, the system colours, the pictures,
+// the template checks and the native windows' table, whose callers
+// (painting, the ports, the template store) do not all hold the record yet.
 FormsState& forms_state();
 // Makes st the record of the installed interpreter.
 void forms_install(FormsState& st);

@@ -16,7 +16,14 @@
 #include "macro/interpreter.h"
 #include "winsys/fonts.h"
 
-ScreenMetrics& screen_metrics() { return forms_state().geometry.screen; }
+namespace {
+// The unit conversions of every object's geometry still ask for the
+// installed record here: their callers, painting and the layout among them,
+// do not all hold one yet.
+FormsState& geometry_forms() { return forms_state(); }
+}  // namespace
+
+ScreenMetrics& screen_metrics() { return geometry_forms().geometry.screen; }
 
 void screen_metrics_measure(XfSystem& xs, FormsState& fs) {
   GeometryState& g = fs.geometry;
@@ -62,7 +69,8 @@ int32_t ctl_pixels_to_twips_y(int32_t unit, int32_t v) {
 
 int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
   auto answer = [which](int32_t scale, int32_t container) { return which == kContainerScale ? scale : container; };
-  const WindowObject* frame = obj_frame_object();
+  FormsState& fs = geometry_forms();
+  const WindowObject* frame = obj_frame_object(fs);
   if (obj->type == kObjFrame) return answer(kScalePixels, 0);
   if (obj->type == kObjForm) {
     if (form_object(obj).mdi_form) return answer(kScaleTwips, form_object(obj).owner_form_id);
@@ -74,13 +82,13 @@ int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
     return answer(kScalePixels, frame ? frame->handle : 0);
   }
   if (obj->type == kObjList && obj->owner) {
-    const WindowObject* combo = obj_get(obj->owner);
+    const WindowObject* combo = obj_get(interp_of(fs).text, obj->owner);
     if (combo && prop_get_field(form_object(combo).props, Prop::Style) != 1) return answer(kScaleTwips, 0);
   }
   if (form_object(obj).parent)
     return answer(prop_field_value(form_object(form_object(obj).parent).props, Prop::ScaleMode),
                   form_object(obj).parent->handle);
-  if (obj == obj_command_line()) return answer(kScaleTwips, 0);
+  if (obj == obj_command_line(fs)) return answer(kScaleTwips, 0);
   std::fputs("DEBUG: GUI_XY: Should not get here!\n", stderr);
   return 0;
 }

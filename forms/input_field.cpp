@@ -191,14 +191,10 @@ constexpr const char* kFieldClass = "zx_input_field";
 constexpr int32_t kFieldStyle = static_cast<int32_t>(0x80010000u);
 constexpr int32_t kTextLeft = 2;  // pixels between the border and the text
 
-// Fields of windows, and of text controls that have no window.
-TextFields::WindowMap& window_fields() { return forms_state().fields.windows; }
-TextFields::HeadlessMap& headless_fields() { return forms_state().fields.headless; }
-
 // A text box shows its object's font; the command line keeps the line
 // font its window was given.
-void select_owner_font(DrawContext* dc, const InputField& f) {
-  if (f.owner && f.owner != obj_command_line()) obj_select_font(xf_of(f.window), dc, f.owner);
+void select_owner_font(FormsState& fs, DrawContext* dc, const InputField& f) {
+  if (f.owner && f.owner != obj_command_line(fs)) obj_select_font(xf_of(f.window), dc, f.owner);
 }
 
 // Widths with the window's font (blanks past the text's end).
@@ -220,22 +216,22 @@ void open_dc(DrawContext* dc, XfWindow* w, WinRect* update = nullptr) {
   WinSelectFont(nullptr, dc, &a);
 }
 // The command line shows the prompt a macro gave it before its text.
-std::string_view prompt_of(const InputField& f) {
-  return f.owner && f.owner == obj_command_line() ? std::string_view(display_of(interp_current()).textctl.prompt)
-                                                  : std::string_view();
+std::string_view prompt_of(Interp& in, const InputField& f) {
+  return f.owner && f.owner == obj_command_line(forms_of(in)) ? std::string_view(display_of(in).textctl.prompt)
+                                                              : std::string_view();
 }
-int border_style(const InputField& f) { return ifield_border_style(f.owner); }
-int32_t border_inset(const InputField& f) { return disp_border_inset(border_style(f)); }
+int border_style(FormsState& fs, const InputField& f) { return ifield_border_style(fs, f.owner); }
+int32_t border_inset(FormsState& fs, const InputField& f) { return disp_border_inset(border_style(fs, f)); }
 
 // Where the text starts: after the border, and after the prompt and a blank.
-int32_t text_left(const InputField& f, DrawContext* dc) {
-  const int32_t start = ifield_text_start(f);
-  const std::string_view p = prompt_of(f);
+int32_t text_left(Interp& in, const InputField& f, DrawContext* dc) {
+  const int32_t start = ifield_text_start(forms_of(in), f);
+  const std::string_view p = prompt_of(in, f);
   if (p.empty()) return start;
   return start + WinQueryTextWidth(dc, p.data(), static_cast<int32_t>(p.size())) + WinQueryTextWidth(dc, " ", 1);
 }
 // The width the text may use up to the border's right edge.
-int32_t view_width(const InputField& f, int32_t left) { return f.width - border_inset(f) - left; }
+int32_t view_width(FormsState& fs, const InputField& f, int32_t left) { return f.width - border_inset(fs, f) - left; }
 
 int32_t measure_width(const InputField& f, int32_t n, void* ctx) {
   auto* m = static_cast<MeasureCtx*>(ctx);
@@ -246,7 +242,7 @@ int32_t measure_width(const InputField& f, int32_t n, void* ctx) {
   return w;
 }
 
-void place_caret(InputField& f, DrawContext* dc) {
+void place_caret(Interp& in, InputField& f, DrawContext* dc) {
   if (!xfHasFocus(f.window)) return;
   if (f.owner && form_object(f.owner).design_mode) return;
   MeasureCtx m{dc};
@@ -259,21 +255,22 @@ void place_caret(InputField& f, DrawContext* dc) {
     f.caret_shape_changed = false;
   }
   const int32_t top = std::max(0, (f.height - h) / 2);
-  WinSetCaretPos(f.window, text_left(f, dc) + measure_width(f, f.caret, &m) - f.scroll, top);
+  WinSetCaretPos(f.window, text_left(in, f, dc) + measure_width(f, f.caret, &m) - f.scroll, top);
 }
 
-void paint(InputField& f) {
+void paint(Interp& in, InputField& f) {
+  FormsState& fs = forms_of(in);
   DrawContext dc{};
   WinRect update{};
   open_dc(&dc, f.window, &update);
-  select_owner_font(&dc, f);
+  select_owner_font(fs, &dc, f);
   MeasureCtx m{&dc};
-  const int32_t left = text_left(f, &dc);
-  ifield_scroll_to_caret(f, measure_width, &m, left, view_width(f, left));
+  const int32_t left = text_left(in, f, &dc);
+  ifield_scroll_to_caret(f, measure_width, &m, left, view_width(fs, f, left));
   const WindowObject* o = f.owner;
   bool enabled = !o || ctl_prop(o, Prop::Enabled) != 0;
   if (o && obj_is_part(o))
-    if (const WindowObject* c = obj_get(o->owner)) enabled = enabled && ctl_prop(c, Prop::Enabled) != 0;
+    if (const WindowObject* c = obj_get(in.text, o->owner)) enabled = enabled && ctl_prop(c, Prop::Enabled) != 0;
   const uint32_t fg = o ? ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))) : 0;
   const uint32_t bg = o ? ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour))) : 0xFFFFFF;
   const WinRect all{0, 0, f.width, f.height};
@@ -297,12 +294,12 @@ void paint(InputField& f) {
     const WinRect cell{x, top, left + measure_width(f, z, &m) - f.scroll, top + h};
     WinExtTextOut(&dc, x, top, 1, &cell, f.text.text + a, z - a, nullptr);
   }
-  if (const std::string_view p = prompt_of(f); !p.empty()) {
+  if (const std::string_view p = prompt_of(in, f); !p.empty()) {
     // The prompt over the text that scrolled under it.
     const WinRect cell{0, 0, left, f.height};
     WinSetTextColor(&dc, fg);
     WinSetBkColor(&dc, bg);
-    WinExtTextOut(&dc, ifield_text_start(f), top, 1, &cell, p.data(), static_cast<int32_t>(p.size()), nullptr);
+    WinExtTextOut(&dc, ifield_text_start(fs, f), top, 1, &cell, p.data(), static_cast<int32_t>(p.size()), nullptr);
   }
   if (!enabled) {
     Brush s{};
@@ -311,13 +308,13 @@ void paint(InputField& f) {
   }
   if (f.caret_moved) {
     f.caret_shape_changed = true;
-    place_caret(f, &dc);
+    place_caret(in, f, &dc);
     f.caret_moved = false;
   }
   f.paint_requested = false;
   WinEndPaint(&dc, f.window);
   // Over the text's edges: the text is cut to the inside of the border.
-  if (const int style = border_style(f)) {
+  if (const int style = border_style(fs, f)) {
     WinsysSurface surface(f.window, nullptr);
     disp_draw_border(&surface, f.width, f.height, style, xfHasFocus(f.window) && !(o && form_object(o).design_mode));
   }
@@ -327,32 +324,32 @@ void paint(InputField& f) {
 // raises it for the object).
 void announce_change(XfWindow* w) { WinSendMsg(w, ZWM_OBJEVENT, kEvOnChange, 0); }
 
-int32_t field_char_from_pos(InputField& f, int32_t x, bool fit) {
+int32_t field_char_from_pos(Interp& in, InputField& f, int32_t x, bool fit) {
   DrawContext dc{};
   open_dc(&dc, f.window);
-  select_owner_font(&dc, f);
+  select_owner_font(forms_of(in), &dc, f);
   MeasureCtx m{&dc};
-  const int32_t left = text_left(f, &dc);
-  const int32_t r = ifield_char_from_pos(f, x, fit, measure_width, &m, left, view_width(f, left));
+  const int32_t left = text_left(in, f, &dc);
+  const int32_t r = ifield_char_from_pos(f, x, fit, measure_width, &m, left, view_width(forms_of(in), f, left));
   WinReleasePS(&dc);
   return r;
 }
 
 }  // namespace
 
-int ifield_border_style(const WindowObject* owner) {
+int ifield_border_style(FormsState& fs, const WindowObject* owner) {
   if (!owner || owner->type != kObjText || !ctl_prop(owner, Prop::BorderStyle)) return 0;
   // The command line and a combo box's text part take the plain bevel: the
   // combo box draws the frames around its parts itself.
-  if (owner == obj_command_line() || obj_is_part(owner)) return 4;
+  if (owner == obj_command_line(fs) || obj_is_part(owner)) return 4;
   return 16;
 }
 
-int32_t ifield_text_start(const InputField& f) { return kTextLeft + border_inset(f); }
+int32_t ifield_text_start(FormsState& fs, const InputField& f) { return kTextLeft + border_inset(fs, f); }
 
-InputField* ifield_from_hwnd(XfWindow* window) {
-  auto it = window_fields().find(window);
-  return it == window_fields().end() ? nullptr : it->second.get();
+InputField* ifield_from_hwnd(FormsState& fs, XfWindow* window) {
+  auto it = fs.fields.windows.find(window);
+  return it == fs.fields.windows.end() ? nullptr : it->second.get();
 }
 
 int32_t ctl_input_field_register(XfSystem& xs) {
@@ -365,6 +362,8 @@ XfWindow* ctl_input_field_create(XfWindow* parent, WindowObject* owner, int32_t 
 }
 
 intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  Interp& in = interp_current();  // a window procedure's
+  TextFields& fields = forms_of(in).fields;
   if (message == ZWM_CREATE) {
     auto f = std::make_unique<InputField>();
     f->window = window;
@@ -377,20 +376,20 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
       if (!form_object(f->owner).frame_window) form_object(f->owner).frame_window = window;
       form_object(f->owner).client_window = window;
       // A text control's headless field hands its text to the window's.
-      auto h = headless_fields().find(f->owner->handle);
-      if (h != headless_fields().end()) {
+      auto h = fields.headless.find(f->owner->handle);
+      if (h != fields.headless.end()) {
         f->text = h->second->text;
         f->caret = h->second->caret;
         f->anchor = h->second->anchor;
         f->selecting = h->second->selecting;
         f->insert_mode = h->second->insert_mode;
-        headless_fields().erase(h);
+        fields.headless.erase(h);
       }
     }
-    window_fields()[window] = std::move(f);
+    fields.windows[window] = std::move(f);
     return WinDefWindowProc(window, message, mp1, mp2);
   }
-  InputField* f = ifield_from_hwnd(window);
+  InputField* f = ifield_from_hwnd(forms_of(in), window);
   if (!f) return WinDefWindowProc(window, message, mp1, mp2);
   InputField& F = *f;
   const bool design = F.owner && form_object(F.owner).design_mode;
@@ -398,7 +397,7 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
     case ZWM_DESTROY:
       WinDestroyCaret(window);
       if (F.owner && form_object(F.owner).client_window == window) form_object(F.owner).client_window = nullptr;
-      window_fields().erase(window);
+      fields.windows.erase(window);
       return 0;
     case ZWM_SIZE: {
       WinRect r{};
@@ -458,7 +457,7 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
       ifield_invalidate(F);
       break;
     case ZWM_EDIT_CHARFROMPOS:
-      return field_char_from_pos(F, static_cast<int32_t>(mp1), mp2 != 0);
+      return field_char_from_pos(in, F, static_cast<int32_t>(mp1), mp2 != 0);
     case ZWM_EDIT_QUERYINSERTMODE:
       if (mp2) *reinterpret_cast<uint32_t*>(mp2) = F.insert_mode;
       break;
@@ -480,16 +479,17 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
       WinInvalidateRect(window, nullptr);
       return 0;
     case ZWM_PAINT:
-      paint(F);
+      paint(in, F);
       return 0;
     case ZWM_CHAR:
     case ZWM_LBUTTONDOWN:
-      if (F.owner && F.owner == obj_command_line() && cmdline_field_input(window, message, mp1, mp2)) return 0;
+      if (F.owner && F.owner == obj_command_line(forms_of(in)) && cmdline_field_input(window, message, mp1, mp2))
+        return 0;
       break;
     case ZWM_TIMER:
       // The command line's window owns the macro timers.
-      if (F.owner && F.owner == obj_command_line())
-        app_translate_input(interp_current(), window, message, mp1, mp2, kMenuNever, kReaderWindowProc);
+      if (F.owner && F.owner == obj_command_line(forms_of(in)))
+        app_translate_input(in, window, message, mp1, mp2, kMenuNever, kReaderWindowProc);
       return 0;
     default:
       break;
@@ -497,13 +497,13 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
   return WinDefWindowProc(window, message, mp1, mp2);
 }
 
-InputField* ctl_text_field(WindowObject* obj) {
+InputField* ctl_text_field(FormsState& fs, WindowObject* obj) {
   if (!obj) return nullptr;
-  if (obj->type == kObjCombo) obj = obj_get(form_object(obj).edit_part);
+  if (obj->type == kObjCombo) obj = obj_get(interp_of(fs).text, form_object(obj).edit_part);
   if (!obj || obj->type != kObjText) return nullptr;
   if (form_object(obj).client_window)
-    if (InputField* f = ifield_from_hwnd(form_object(obj).client_window)) return f;
-  auto& m = headless_fields();
+    if (InputField* f = ifield_from_hwnd(fs, form_object(obj).client_window)) return f;
+  auto& m = fs.fields.headless;
   auto it = m.find(obj->handle);
   if (it != m.end() && it->second->owner == obj) return it->second.get();
   auto f = std::make_unique<InputField>();
@@ -513,17 +513,18 @@ InputField* ctl_text_field(WindowObject* obj) {
   return p;
 }
 
-bool ctl_text_scroll_to_caret(WindowObject* obj) {
+bool ctl_text_scroll_to_caret(Interp& in, WindowObject* obj) {
   if (!obj) return true;
-  InputField* f = ctl_text_field(obj);
+  FormsState& fs = forms_of(in);
+  InputField* f = ctl_text_field(fs, obj);
   if (!f) return false;
   if (!f->window) return false;
   DrawContext dc{};
   open_dc(&dc, f->window);
-  select_owner_font(&dc, *f);
+  select_owner_font(fs, &dc, *f);
   MeasureCtx m{&dc};
-  const int32_t left = text_left(*f, &dc);
-  const bool changed = ifield_scroll_to_caret(*f, measure_width, &m, left, view_width(*f, left));
+  const int32_t left = text_left(in, *f, &dc);
+  const bool changed = ifield_scroll_to_caret(*f, measure_width, &m, left, view_width(fs, *f, left));
   WinReleasePS(&dc);
   if (changed) ifield_invalidate(*f);
   return changed;

@@ -25,6 +25,8 @@
 #include "text/buffer.h"
 #include "winsys/win_rect.h"
 
+struct FormsState;
+struct Interp;
 struct XfSystem;
 struct XfWindow;
 
@@ -121,22 +123,22 @@ XfWindow* ctl_input_field_create(XfWindow* parent, WindowObject* owner, int32_t 
                                  uint32_t id);
 intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 // The field of a window; null when none.
-InputField* ifield_from_hwnd(XfWindow* window);
+InputField* ifield_from_hwnd(FormsState& fs, XfWindow* window);
 // The border a text box's field draws (a text display border style): a
 // bordered text box its three frames and a bevel, so that it shows on a
 // form of its own colour; 0 for the command line, a combo box's part (its
 // combo box frames it) and a box without a border.
-int ifield_border_style(const WindowObject* owner);
+int ifield_border_style(FormsState& fs, const WindowObject* owner);
 // Where a field's text starts in its window: inside its border, before any
 // prompt.
-int32_t ifield_text_start(const InputField& f);
+int32_t ifield_text_start(FormsState& fs, const InputField& f);
 // The field of a text control object: its window's, or (without a native
 // window) one kept for the object until it is closed. Null for objects that
 // are not text controls (a combo box gives its edit part's).
-InputField* ctl_text_field(WindowObject* obj);
+InputField* ctl_text_field(FormsState& fs, WindowObject* obj);
 // Scrolls a text control's field to its caret; true when obj is null or the
 // offset changed.
-bool ctl_text_scroll_to_caret(WindowObject* obj);
+bool ctl_text_scroll_to_caret(Interp& in, WindowObject* obj);
 
 // The fields (in the forms state, forms/forms_state.h): those of windows,
 // and those of text controls that have no window, by object id.

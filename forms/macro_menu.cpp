@@ -145,7 +145,8 @@ void redraw_bar(FormsState& fs, int32_t menu) {
   MenuRec* m = rec(fs, menu);
   MenuRec* r = m ? rec(fs, m->root) : nullptr;
   if (!r || !r->window) return;
-  if (WindowObject* o = obj_get(r->window); o && form_object(o).menu == m->root) menu_ops(fs).relayout(o);
+  if (WindowObject* o = obj_get(interp_of(fs).text, r->window); o && form_object(o).menu == m->root)
+    menu_ops(fs).relayout(o);
 }
 
 void index_clear(MenuRec& m, bool keep) {
@@ -273,7 +274,7 @@ void destroy_tree(FormsState& fs, int32_t h, bool top, bool free_native) {
     if (m.native) menu_ops(fs).destroy(m.native);
   }
   if (m.window)
-    if (WindowObject* o = obj_get(m.window); o && form_object(o).menu == h)
+    if (WindowObject* o = obj_get(interp_of(fs).text, m.window); o && form_object(o).menu == h)
       form_object(o).menu = 0;                // no object names a freed menu
   if (ms.track_menu == h) ms.track_menu = 0;  // a reused handle is not the popup shown last
   free_record(fs, h);
@@ -488,7 +489,7 @@ int32_t menu_attach(FormsState& fs, WindowObject* obj, int32_t menu) {
     if (form_object(obj).menu == menu) return 0;
     if (m->window && m->window != obj->handle) return ERR_MENU_ALREADY_ATTACHED;
   }
-  XfMenu* list = m && obj == obj_frame_object() ? submenu_by_caption(fs, menu, "&Window") : nullptr;
+  XfMenu* list = m && obj == obj_frame_object(fs) ? submenu_by_caption(fs, menu, "&Window") : nullptr;
   menu_ops(fs).attach(obj, m ? m->native : nullptr, list);
   menu_ops(fs).relayout(obj);
   if (MenuRec* old = rec(fs, form_object(obj).menu); old && form_object(obj).menu != menu) old->window = 0;

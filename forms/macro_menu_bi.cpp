@@ -25,12 +25,12 @@ constexpr uint32_t kPropBorder = 16, kBorderNoMenu = 3;
 
 // The current object when it may carry a menu bar: the frame object or a
 // form of its own (not an editor window, not the placeholder window).
-WindowObject* menu_owner(TextState& ts) {
+WindowObject* menu_owner(FormsState& fs, TextState& ts) {
   WindowObject* o = object_current(ts);
   if (!o) return nullptr;
-  if (o == obj_frame_object()) return o;
+  if (o == obj_frame_object(fs)) return o;
   if (o->type != kObjFrame && o->type != kObjForm) return nullptr;
-  if (form_object(o).parent == obj_frame_object() || (o->flags & kWinHidden)) return nullptr;
+  if (form_object(o).parent == obj_frame_object(fs) || (o->flags & kWinHidden)) return nullptr;
   return o;
 }
 
@@ -63,7 +63,7 @@ void bi_set_object_menu(Interp& in) {
   int64_t menu = 0;
   if (!arg_int64(in, 1, 0, &menu)) return;
   core_drop(in, 1);
-  WindowObject* o = menu_owner(in.text);
+  WindowObject* o = menu_owner(forms_of(in), in.text);
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   if (prop_get_field(form_object(o).props, kPropBorder) == kBorderNoMenu) return vm_set_rc(in, ERR_BORDER_NO_MENUS);
   vm_set_rc_or_raise(in, menu_attach(forms_of(in), o, handle32(menu)));
@@ -120,7 +120,7 @@ void bi_load_menu(Interp& in) {
   if (!arg_int64(in, n, 0, &resource)) return;
   if (n == 2 && !bi_arg_letter(in, n, 1, "PM", &option)) return;
   core_drop(in, n);
-  WindowObject* o = menu_owner(in.text);
+  WindowObject* o = menu_owner(forms_of(in), in.text);
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   FormsState& fs = forms_of(in);
   const int32_t r = menu_load_resource(fs, o, resource, option == 'M' ? 1 : 0);

@@ -21,14 +21,15 @@ namespace {
 uint32_t native_flags(uint32_t flags) { return flags & (kMiChecked | kMiDisabled | kMiSysCommand); }
 
 // The frame window of an object: the editor's main frame for the frame object.
-XfWindow* frame_of(WindowObject* obj) {
+XfWindow* frame_of(FormsState& fs, WindowObject* obj) {
   if (!obj) return nullptr;
-  if (obj == obj_frame_object()) return app_frame_client() ? WinFrameFromClient(app_frame_client()) : nullptr;
+  if (obj == obj_frame_object(fs)) return app_frame_client() ? WinFrameFromClient(app_frame_client()) : nullptr;
   return form_object(obj).frame_window;
 }
 
 XfMenu* create(int32_t kind, WindowObject* owner) {
-  if (kind == 1) return WinCreateMenu(kMenuKindBar, frame_of(owner));
+  // The menus' native table is called with no record: the installed one's.
+  if (kind == 1) return WinCreateMenu(kMenuKindBar, frame_of(forms_of(interp_current()), owner));
   return WinCreateMenu(kMenuKindPopup, nullptr);
 }
 
@@ -62,9 +63,10 @@ void modify_item(XfMenu* menu, int32_t, uint32_t id, XfMenu* submenu, const char
 int32_t offset(XfMenu* menu) { return menu && xfMenuSysMenuItem(menu) ? 1 : 0; }
 
 int attach(WindowObject* obj, XfMenu* bar, XfMenu* window_list) {
-  XfWindow* frame = frame_of(obj);
+  FormsState& fs = forms_of(interp_current());  // the menus' native table hands no record
+  XfWindow* frame = frame_of(fs, obj);
   if (!frame) return 0;
-  if (obj == obj_frame_object() && app_mdi_client()) {
+  if (obj == obj_frame_object(fs) && app_mdi_client()) {
     if (bar) return WinMDISetMenu(app_mdi_client(), bar, window_list);
     WinMDISetMenu(app_mdi_client(), nullptr, nullptr);
   }
@@ -72,7 +74,7 @@ int attach(WindowObject* obj, XfMenu* bar, XfMenu* window_list) {
 }
 
 void relayout(WindowObject* obj) {
-  if (XfWindow* frame = frame_of(obj)) WinLayoutFrame(frame);
+  if (XfWindow* frame = frame_of(forms_of(interp_current()), obj)) WinLayoutFrame(frame);  // the table hands no record
 }
 
 int track(XfMenu* menu, uint32_t flags, int32_t x, int32_t y) {

@@ -15,7 +15,7 @@
 
 int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
   ctl_picture_release_all();
-  WindowObject* frame = obj_frame_object();
+  WindowObject* frame = obj_frame_object(fs);
   if (frame && form_object(frame).menu) {
     // The frame keeps an empty bar of its own, so no menu is attached any
     // more and every menu can go.
@@ -26,7 +26,7 @@ int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
   if (XfWindow* client = app_frame_client())
     if (XfWindow* outer = WinFrameFromClient(client)) WinShowWindow(outer, 0);
   // Free forms: not the application's, not in the frame, owned by nobody.
-  WindowObject* app = obj_app_form();
+  WindowObject* app = obj_app_form(fs);
   TextState& ts = interp_of(fs).text;
   for (int32_t id = 1; id < window_table_count(ts); ++id) {
     WindowObject* o = object_record(ts, id);

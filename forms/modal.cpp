@@ -48,8 +48,9 @@ int32_t x_dispatch_number(uint32_t number) {
 
 constexpr int32_t kWaitNesting = 10;
 
-bool fixed_or_editor(const WindowObject* o) {
-  return o->handle <= kCommandLineId || (obj_is_frame_child(o) && !form_object(o).mdi_form) || o == obj_command_line();
+bool fixed_or_editor(FormsState& fs, const WindowObject* o) {
+  return o->handle <= kCommandLineId || (obj_is_frame_child(fs, o) && !form_object(o).mdi_form) ||
+         o == obj_command_line(fs);
 }
 
 void set_shown(WindowObject* o, bool on) {
@@ -75,8 +76,9 @@ std::string modal_check(const FormsState& fs) {
   const int32_t depth = fs.modal.wait_depth;
   if (depth < 0 || depth > kWaitNesting) return "wait nesting outside 0..10";
   uint64_t seen[4] = {};  // the levels held, one bit each
-  for (int32_t id = 1; id <= obj_last_id(); ++id) {
-    const WindowObject* o = obj_get(id);
+  TextState& ts = interp_of(fs).text;
+  for (int32_t id = 1; id <= obj_last_id(ts); ++id) {
+    const WindowObject* o = obj_get(ts, id);
     if (!o) continue;
     if (form_object(o).modal_done && !form_object(o).modal_level) return "a modal wait on a form that is not modal";
     if (!form_object(o).modal_level) continue;
@@ -89,11 +91,12 @@ std::string modal_check(const FormsState& fs) {
   return {};
 }
 
-void forms_find_modal(int32_t* level, WindowObject** top, WindowObject** next) {
+void forms_find_modal(FormsState& fs, int32_t* level, WindowObject** top, WindowObject** next) {
   int32_t best = 0, second = 0;
   WindowObject *t = nullptr, *n = nullptr;
-  for (int32_t id = 1; id <= obj_last_id(); ++id) {
-    WindowObject* o = obj_get(id);
+  TextState& ts = interp_of(fs).text;
+  for (int32_t id = 1; id <= obj_last_id(ts); ++id) {
+    WindowObject* o = obj_get(ts, id);
     if (!o || o->type != kObjForm || !form_object(o).modal_level) continue;
     const int32_t l = form_object(o).modal_level;
     if (l > best) {
@@ -108,31 +111,33 @@ void forms_find_modal(int32_t* level, WindowObject** top, WindowObject** next) {
   if (next) *next = n;
 }
 
-void windows_enable_all(bool enable, WindowObject* except) {
-  WindowObject* frame = obj_frame_object();
-  for (int32_t id = 1; id <= obj_last_id(); ++id) {
-    WindowObject* o = obj_get(id);
+void windows_enable_all(FormsState& fs, bool enable, WindowObject* except) {
+  WindowObject* frame = obj_frame_object(fs);
+  TextState& ts = interp_of(fs).text;
+  for (int32_t id = 1; id <= obj_last_id(ts); ++id) {
+    WindowObject* o = obj_get(ts, id);
     if (!o || !(o->type == kObjFrame || (o->type == kObjForm && (!frame || form_object(o).parent != frame)))) continue;
     if (!ctl_prop(o, Prop::Visible) || (!enable && o == except)) continue;
     set_enabled(o, enable);
   }
 }
 
-void modal_hold_windows(bool hold) {
+void modal_hold_windows(FormsState& fs, bool hold) {
   WindowObject* top = nullptr;
-  forms_find_modal(nullptr, &top, nullptr);
+  forms_find_modal(fs, nullptr, &top, nullptr);
   if (top)
     set_enabled(top, !hold);
   else
-    windows_enable_all(!hold, nullptr);
+    windows_enable_all(fs, !hold, nullptr);
 }
 
 // The text built-ins' close (macro/window_port.h).
 int32_t window_close_result(Interp& in, const std::string* result, int32_t close_flag) {
+  FormsState& fs = forms_of(in);
   WindowObject* o = object_current(in.text);
   if (!o) return 0;
   if (o->owner > 0 && o->type != kObjCombo) return ERR_NOT_ALLOWED_ON_OBJECT;
-  if (fixed_or_editor(o) || (o->view && o->type != kObjList && o->type != kObjText))
+  if (fixed_or_editor(fs, o) || (o->view && o->type != kObjList && o->type != kObjText))
     return bi_close_editor_window(in.text);
   line_flush_current(in.text);
   if (close_flag < 0) close_flag = form_object(o).design_mode;
@@ -141,21 +146,21 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
     return r < 0 ? r : 0;
   }
   WindowObject *top = nullptr, *next = nullptr;
-  forms_find_modal(nullptr, &top, &next);
+  forms_find_modal(fs, nullptr, &top, &next);
   if (top != o) return ERR_INVALID_ARGUMENT;
   if (next)
     restore_outer(in.text, next);
   else
-    windows_enable_all(true, nullptr);
+    windows_enable_all(fs, true, nullptr);
   const int32_t back = next ? next->handle : 0;
   const uint32_t back_serial = next ? next->serial : 0;
-  if (result) forms_of(in).modal.result = *result;
+  if (result) fs.modal.result = *result;
   if (!close_flag && (ctl_prop(o, Prop::OptionByte) & 6)) {
     // A form kept for showing again: hidden, its modal state ended.
     const int32_t id = o->handle;
     const uint32_t serial = o->serial;
     obj_send_destroy_events(in, o);
-    if (obj_same(id, serial)) {
+    if (obj_same(in.text, id, serial)) {
       set_shown(o, false);
       form_object(o).modal_level = 0;
       if (form_object(o).modal_done) *form_object(o).modal_done = true;
@@ -164,7 +169,7 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
   } else {
     obj_destroy(in, o);
   }
-  if (back && obj_same(back, back_serial)) window_set_current(in.text, obj_get(back), 0);
+  if (back && obj_same(in.text, back, back_serial)) window_set_current(in.text, obj_get(in.text, back), 0);
   return 0;
 }
 
@@ -174,9 +179,9 @@ void bi_show_modal(Interp& in) {
   int32_t id = 0;
   if (vm_pop_int(in, &id) != 0) return;
   if (static_cast<uint32_t>(id) >> kHandleTemplateShift) return vm_raise_error(in, ERR_REQUIRES_DISPLAYED_OBJECT);
-  WindowObject* o = obj_get(id);
+  WindowObject* o = obj_get(in.text, id);
   if (!o) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
-  if (o->type != kObjForm || form_object(o).modal_level || form_object(o).mdi_form || fixed_or_editor(o))
+  if (o->type != kObjForm || form_object(o).modal_level || form_object(o).mdi_form || fixed_or_editor(fs, o))
     return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
   // Errors of the form's handlers end here, in a context of its own: the
   // modal show ends with them.
@@ -186,11 +191,11 @@ void bi_show_modal(Interp& in) {
   const int32_t last_stop = in.catches.last_stop;
   int32_t level = 0;
   WindowObject* top = nullptr;
-  forms_find_modal(&level, &top, nullptr);
+  forms_find_modal(fs, &level, &top, nullptr);
   if (top)
     set_enabled(top, false);
   else
-    windows_enable_all(false, o);
+    windows_enable_all(fs, false, o);
   ZVX_ASSERT(level < 255, "modal levels: one past the innermost does not fit");
   form_object(o).modal_level = static_cast<uint8_t>(level + 1);
   ZVX_ASSERT(modal_check(fs).empty(), "modal levels: a form shown modally");
@@ -205,27 +210,27 @@ void bi_show_modal(Interp& in) {
   }
   const bool failed = stopped();
   while (in.catches.depth >= catch_depth && in.catches.depth > 0) vm_pop_catch(in);
-  const bool alive = obj_same(id, serial);
+  const bool alive = obj_same(in.text, id, serial);
   if (alive && form_object(o).modal_done == &done) form_object(o).modal_done = nullptr;
   if (!done && alive) {
     // An error in a handler, or the end of the queue, with the form still
     // modal: its state ends here and what it disabled is usable again.
     form_object(o).modal_level = 0;
     WindowObject* outer = nullptr;
-    forms_find_modal(nullptr, &outer, nullptr);
+    forms_find_modal(fs, nullptr, &outer, nullptr);
     if (outer)
       restore_outer(in.text, outer);
     else
-      windows_enable_all(true, nullptr);
+      windows_enable_all(fs, true, nullptr);
   } else if (!alive) {
     // Closed without a result (the window manager's close): what it
     // disabled is usable again.
     WindowObject* outer = nullptr;
-    forms_find_modal(nullptr, &outer, nullptr);
+    forms_find_modal(fs, nullptr, &outer, nullptr);
     if (outer)
       restore_outer(in.text, outer);
     else
-      windows_enable_all(true, nullptr);
+      windows_enable_all(fs, true, nullptr);
   }
   // The show took the error: the macro that showed the form goes on, with
   // the empty text, as no result was kept, so that its stack stays whole.
@@ -246,11 +251,11 @@ void bi_end_modal(Interp& in) {
   const std::string text = n ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
   WindowObject* o = object_current(in.text);
-  if (!o || !form_object(o).modal_level || fixed_or_editor(o)) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
+  if (!o || !form_object(o).modal_level || fixed_or_editor(fs, o)) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
   WindowObject *top = nullptr, *next = nullptr;
-  forms_find_modal(nullptr, &top, &next);
+  forms_find_modal(fs, nullptr, &top, &next);
   if (top != o) return vm_raise_error(in, ERR_INVALID_ARGUMENT);
-  if (!next) windows_enable_all(true, nullptr);
+  if (!next) windows_enable_all(fs, true, nullptr);
   fs.modal.result = text;
   form_object(o).modal_level = 0;
   if (form_object(o).modal_done) *form_object(o).modal_done = true;
@@ -269,21 +274,21 @@ void bi_end_all_modal(Interp& in) {
   WindowObject* start = object_current(in.text);
   const int32_t start_id = start ? start->handle : 0;
   const uint32_t start_serial = start ? start->serial : 0;
-  windows_enable_all(true, nullptr);
+  windows_enable_all(fs, true, nullptr);
   for (;;) {
     WindowObject *top = nullptr, *next = nullptr;
-    forms_find_modal(nullptr, &top, &next);
+    forms_find_modal(fs, nullptr, &top, &next);
     if (!top) break;
     const int32_t next_id = next ? next->handle : 0;
     const uint32_t next_serial = next ? next->serial : 0;
     form_object(top).modal_level = 0;  // closed whatever its handlers do
     obj_destroy(in, top);
-    if (next_id && obj_same(next_id, next_serial)) {
-      form_object(obj_get(next_id)).modal_level = 0;
-      obj_destroy(in, obj_get(next_id));
+    if (next_id && obj_same(in.text, next_id, next_serial)) {
+      form_object(obj_get(in.text, next_id)).modal_level = 0;
+      obj_destroy(in, obj_get(in.text, next_id));
     }
   }
-  if (start_id && obj_same(start_id, start_serial)) window_set_current(in.text, obj_get(start_id), 0);
+  if (start_id && obj_same(in.text, start_id, start_serial)) window_set_current(in.text, obj_get(in.text, start_id), 0);
 }
 
 namespace {

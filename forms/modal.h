@@ -50,14 +50,14 @@ ModalPump modal_window_pump();
 
 // The innermost modal level among forms and the form that has it, and the
 // form with the highest level below it; 0 and null when none.
-void forms_find_modal(int32_t* level, WindowObject** top, WindowObject** next);
+void forms_find_modal(FormsState& fs, int32_t* level, WindowObject** top, WindowObject** next);
 // Enables or disables every visible top-level window (editor windows and
 // free forms), storing the state in property 2; `except` is skipped when
 // disabling.
-void windows_enable_all(bool enable, WindowObject* except);
+void windows_enable_all(FormsState& fs, bool enable, WindowObject* except);
 // A job that holds the user off (a print): the innermost modal form, else
 // every top-level window, is disabled (true) or enabled again (false).
-void modal_hold_windows(bool hold);
+void modal_hold_windows(FormsState& fs, bool hold);
 
 // Closing the current object with a result (window_close_result) is the
 // text built-ins' port, macro/window_port.h: forms and controls are closed

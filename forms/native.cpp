@@ -36,11 +36,11 @@ const NativeWindowOps kNativeHeadless = {
     .set_pointer = native_set_pointer_none,
 };
 
-NativeKind native_kind(const WindowObject* o) {
-  if (!o || o == obj_app_form() || o == obj_frame_object() || o == obj_command_line()) return NativeKind::Editor;
+NativeKind native_kind(FormsState& fs, const WindowObject* o) {
+  if (!o || o == obj_app_form(fs) || o == obj_frame_object(fs) || o == obj_command_line(fs)) return NativeKind::Editor;
   if (o->type == kObjHelp) return NativeKind::Help;
   if (form_object(o).mdi_form && o->type == kObjForm) return NativeKind::Control;
-  if (obj_is_frame_child(o)) return NativeKind::Editor;
+  if (obj_is_frame_child(fs, o)) return NativeKind::Editor;
   if (o->view && o->display_mode == 3 && o->type != kObjList) return NativeKind::Editor;  // an editor view
   return o->type >= kObjForm && o->type <= kObjSpin ? NativeKind::Control : NativeKind::Editor;
 }
@@ -48,8 +48,11 @@ NativeKind native_kind(const WindowObject* o) {
 void native_set_table(FormsState& fs, const NativeWindowTable& table) { fs.native = table; }
 
 const NativeWindowOps& native_ops(const WindowObject* obj) {
-  const NativeWindowTable& table = forms_state().native;
-  switch (native_kind(obj)) {
+  // Asked with an object alone from every object's windows (painting, the
+  // ports): the installed record's table.
+  FormsState& fs = forms_state();
+  const NativeWindowTable& table = fs.native;
+  switch (native_kind(fs, obj)) {
     case NativeKind::Control:
       return *table.control;
     case NativeKind::Help:

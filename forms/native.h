@@ -63,7 +63,7 @@ extern const NativeWindowOps kNativeHeadless;
 enum class NativeKind : uint8_t { Editor, Control, Help };
 // Help controls; forms and controls (MDI forms included); everything else
 // (editor windows, the fixed objects and the command line).
-NativeKind native_kind(const WindowObject* obj);
+NativeKind native_kind(FormsState& fs, const WindowObject* obj);
 
 // The functions of each kind; every entry must be complete.
 struct NativeWindowTable {

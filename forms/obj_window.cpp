@@ -64,14 +64,15 @@ uint32_t border_bits(int32_t border, uint32_t bit) { return border >= 1 && borde
 // The window of `o`'s parent object that its window goes into; null for a
 // top-level window. *ok is false when the parent should have a window and
 // has none yet.
-XfWindow* parent_window(const WindowObject* o, bool* ok) {
+XfWindow* parent_window(FormsState& fs, const WindowObject* o, bool* ok) {
   *ok = true;
   const WindowObject* p = form_object(o).parent;
   if (o->type == kObjForm) {
     // Forms are top-level windows of their own; an owned one is owned by
     // its owner's frame, so that it stays in front of it.
-    const WindowObject* owner =
-        form_object(o).owner_form_id && o != obj_app_form() ? obj_get(form_object(o).owner_form_id) : nullptr;
+    const WindowObject* owner = form_object(o).owner_form_id && o != obj_app_form(fs)
+                                    ? obj_get(interp_of(fs).text, form_object(o).owner_form_id)
+                                    : nullptr;
     return owner && owner != o && form_object(owner).frame_window && !owner->view ? form_object(owner).frame_window
                                                                                   : nullptr;
   }
@@ -81,7 +82,7 @@ XfWindow* parent_window(const WindowObject* o, bool* ok) {
   }
   // A combo box's drop-down list lies in the combo's container, above the rest.
   if (o->type == kObjList && is_combo_part(o)) {
-    if (const WindowObject* combo = obj_get(o->owner);
+    if (const WindowObject* combo = obj_get(interp_of(fs).text, o->owner);
         combo && form_object(combo).parent && form_object(form_object(combo).parent).client_window)
       return form_object(form_object(combo).parent).client_window;
   }
@@ -115,22 +116,22 @@ void invalidate_in_parent(const WindowObject* o) {
   WinInvalidateRect(w, &area);
 }
 
-void set_field_text(WindowObject* o, std::string_view text) {
-  if (InputField* f = ctl_text_field(o)) {
+void set_field_text(FormsState& fs, WindowObject* o, std::string_view text) {
+  if (InputField* f = ctl_text_field(fs, o)) {
     ifield_set_text(*f, text);  // the model alone: no change event
     ifield_invalidate(*f);
   }
 }
 
 // What each type needs once its window exists.
-void finish_window(WindowObject* o) {
+void finish_window(FormsState& fs, WindowObject* o) {
   // Buttons and frames draw with their window's font. A text box paints
   // with its object's font itself: it is given the font only when that
   // changes, which lays an auto-sized one out again.
-  if (o->type != kObjForm && o->type != kObjText) obj_apply_font(o);
+  if (o->type != kObjForm && o->type != kObjText) obj_apply_font(fs, o);
   switch (o->type) {
     case kObjText:
-      set_field_text(o, prop_block_string(form_object(o).props, Prop::Text));
+      set_field_text(fs, o, prop_block_string(form_object(o).props, Prop::Text));
       break;
     case kObjCheck:
     case kObjRadio:
@@ -168,10 +169,10 @@ void add_designer_entries(XfMenu* menu, bool design) {
 // The designer's system-menu entries run their form commands on the form.
 constexpr std::string_view kDesignerCommands[] = {"-on-edit-form", "-on-save-form", "-on-run", "-on-load-form",
                                                   "-on-show-properties"};
-bool designer_command(XfWindow* w, intptr_t mp1) {
+bool designer_command(TextState& ts, XfWindow* w, intptr_t mp1) {
   const intptr_t code = mp1 & 0xFFFF;
   if (code < 1 || code > 5) return false;
-  if (WindowObject* o = obj_find_by_window(w))
+  if (WindowObject* o = obj_find_by_window(ts, w))
     cmd_call_name_on_object(o, kDesignerCommands[static_cast<size_t>(code - 1)], true, {});
   return true;
 }
@@ -179,8 +180,9 @@ bool designer_command(XfWindow* w, intptr_t mp1) {
 // The client area of a free form with a system menu: the designer's entries
 // run their commands, the rest goes to the form's own procedure.
 intptr_t free_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  if (m == ZWM_SYSCOMMAND && designer_command(w, mp1)) return 0;
-  const ObjWindowState& ws = forms_of(interp_current()).windows;  // a window procedure's
+  Interp& in = interp_current();  // a window procedure's
+  if (m == ZWM_SYSCOMMAND && designer_command(in.text, w, mp1)) return 0;
+  const ObjWindowState& ws = forms_of(in).windows;
   return ws.free_form_proc ? ws.free_form_proc(w, m, mp1, mp2) : WinDefWindowProc(w, m, mp1, mp2);
 }
 
@@ -200,7 +202,8 @@ intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
         xfMdiActivateOrMaximize(child);
       return form(w, m, mp1, mp2);
     case ZWM_SETFOCUS:
-      if (WindowObject* o = obj_find_by_window(w); o && object_current(in.text) != o) window_set_current(in.text, o, 0);
+      if (WindowObject* o = obj_find_by_window(in.text, w); o && object_current(in.text) != o)
+        window_set_current(in.text, o, 0);
       return form(w, m, mp1, mp2);
     default:
       return form(w, m, mp1, mp2);
@@ -220,14 +223,15 @@ void mdi_form_geometry(XfSystem& xs, const WindowObject* o, int32_t r[4]) {
 // An MDI form lives in a child frame of the MDI client beside the editor
 // windows: listed in the Window menu, activated, minimised, maximised and
 // closed as they are.
-int32_t create_mdi_form(ObjWindowState& ws, WindowObject* o, uint32_t mode) {
-  WindowObject* frame = obj_frame_object();
+int32_t create_mdi_form(FormsState& fs, WindowObject* o, uint32_t mode) {
+  ObjWindowState& ws = fs.windows;
+  WindowObject* frame = obj_frame_object(fs);
   XfWindow* client =
       frame && form_object(frame).client_window && form_object(frame).client_window->kind == XFTYPE_MDICLIENT
           ? form_object(frame).client_window
           : app_mdi_client();
   if (!client) return 0;  // no frame on the screen: the form stays a record
-  const ObjWindowStyle s = obj_style_for_type(o, mode);
+  const ObjWindowStyle s = obj_style_for_type(fs, o, mode);
   int32_t r[4];
   mdi_form_geometry(xf_of(client), o, r);
   // The form's height less the border is the frame's new menu-bar offset.
@@ -250,7 +254,7 @@ int32_t create_mdi_form(ObjWindowState& ws, WindowObject* o, uint32_t mode) {
   }
   if (!(s.style & kObjStyleVisible)) WinShowWindow(child, 0);
   if (s.style & kObjStyleDisabled) xfEnableWindow(child, false);
-  finish_window(o);
+  finish_window(fs, o);
   form_object(o).show_state = static_cast<uint8_t>(xfMdiQueryState(child));
   if (frame) form_object(frame).last_mdi_form = o->handle;  // the parent's MDI form
   return 0;
@@ -284,9 +288,9 @@ void size_by_kind(FormsState& fs, WindowObject* o) {
 
 int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
   if (form_object(o).frame_window) return 0;
-  if (o->type == kObjForm && form_object(o).mdi_form) return create_mdi_form(fs.windows, o, mode);
+  if (o->type == kObjForm && form_object(o).mdi_form) return create_mdi_form(fs, o, mode);
   bool ok = true;
-  XfWindow* parent = parent_window(o, &ok);
+  XfWindow* parent = parent_window(fs, o, &ok);
   if (!ok) return 0;  // made later, with its parent
   if (o->type == kObjImage) {
     // Painted on its parent, at the size of its picture when it sizes itself.
@@ -310,15 +314,15 @@ int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
     }
     if (o->type == kObjCombo && combo_create_parts(fs, o, parent) != 0) return ERR_NOT_ENOUGH_MEMORY;
     if (o->type == kObjCombo) {
-      if (WindowObject* e = obj_get(form_object(o).edit_part))
-        set_field_text(e, prop_block_string(form_object(o).props, Prop::Text));
+      if (WindowObject* e = obj_get(interp_of(fs).text, form_object(o).edit_part))
+        set_field_text(fs, e, prop_block_string(form_object(o).props, Prop::Text));
     }
-    if (!(obj_style_for_type(o, mode).style & kObjStyleVisible)) WinShowWindow(form_object(o).frame_window, 0);
+    if (!(obj_style_for_type(fs, o, mode).style & kObjStyleVisible)) WinShowWindow(form_object(o).frame_window, 0);
     form_object(o).show_state = 'N';
     return 0;
   }
   if (const int32_t rc = list_create_buffer(interp_of(fs).text, o); rc != 0) return rc;
-  const ObjWindowStyle s = obj_style_for_type(o, mode);
+  const ObjWindowStyle s = obj_style_for_type(fs, o, mode);
   int32_t r[4];
   pixel_geometry(o, r);
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
@@ -332,8 +336,8 @@ int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
   XfWindow* client = (s.outer || !(s.create_flags & kCreateChild)) ? WinQueryFrameClient(w) : nullptr;
   if (!form_object(o).client_window) form_object(o).client_window = client ? client : w;
   if (s.style & kObjStyleDisabled) xfEnableWindow(w, false);
-  if (o->type == kObjForm && o != obj_app_form()) trim_form_system_menu(fs.windows, o);
-  finish_window(o);
+  if (o->type == kObjForm && o != obj_app_form(fs)) trim_form_system_menu(fs.windows, o);
+  finish_window(fs, o);
   return 0;
 }
 
@@ -362,11 +366,12 @@ void op_destroy(WindowObject* o) {
 }
 void op_show(WindowObject* o, bool on) {
   if (!form_object(o).frame_window) return;
+  FormsState& fs = forms_of(interp_current());  // the table hands no record
   WinShowWindow(form_object(o).frame_window, on ? 5 : 0);
   if (on && form_object(o).mdi_form) {
     // Shown, it is the active child, its first tab stop holding the focus.
     WinMDIActivate(nullptr, form_object(o).frame_window, 1);
-    WindowObject* first = obj_first_tab_stop(o);
+    WindowObject* first = obj_first_tab_stop(fs, o);
     xfSetFocus(first && form_object(first).client_window ? form_object(first).client_window
                                                          : form_object(o).client_window);
     return;
@@ -374,7 +379,7 @@ void op_show(WindowObject* o, bool on) {
   if (on && o->type == kObjForm && !form_object(o).parent) {
     // A form shown takes the focus to its first tab stop.
     WinSetActiveWindow(form_object(o).frame_window);
-    if (WindowObject* first = obj_first_tab_stop(o); first && form_object(first).client_window)
+    if (WindowObject* first = obj_first_tab_stop(fs, o); first && form_object(first).client_window)
       xfSetFocus(form_object(first).client_window);
   }
 }
@@ -426,7 +431,7 @@ void op_repaint(WindowObject* o) {
 void op_relayout(WindowObject* o) {
   FormsState& fs = forms_of(interp_current());  // the table hands no record
   // A font change shows in the windows and in the sizes that follow it.
-  obj_apply_font(o);
+  obj_apply_font(fs, o);
   if (o->type == kObjCombo) {
     combo_relayout(fs, o);
   } else if (o->type == kObjLabel && prop(o, Prop::AutoSize) && form_object(o).frame_window) {
@@ -567,15 +572,15 @@ void obj_set_zorder(WindowObject* o, int32_t where, WindowObject* behind) {
   if (where == -1) return xfSetZOrder(w, reinterpret_cast<XfWindow*>(intptr_t{-1}));
   if (behind && form_object(behind).frame_window) xfSetZOrder(w, form_object(behind).frame_window);
 }
-int32_t obj_focus_id(XfSystem& xs) {
-  const WindowObject* o = obj_find_by_window(xfQueryFocus(xs));
+int32_t obj_focus_id(TextState& ts, XfSystem& xs) {
+  const WindowObject* o = obj_find_by_window(ts, xfQueryFocus(xs));
   return o ? o->handle : 0;
 }
-void obj_set_native_focus(WindowObject* o) {
+void obj_set_native_focus(TextState& ts, WindowObject* o) {
   WindowObject* target = o;
   if (o->type == kObjCombo || is_combo_part(o)) {
-    WindowObject* combo = o->type == kObjCombo ? o : obj_get(o->owner);
-    if (WindowObject* edit = combo ? obj_get(form_object(combo).edit_part) : nullptr) target = edit;
+    WindowObject* combo = o->type == kObjCombo ? o : obj_get(ts, o->owner);
+    if (WindowObject* edit = combo ? obj_get(ts, form_object(combo).edit_part) : nullptr) target = edit;
   }
   if (o->type == kObjImage) target = obj_top_level(o);
   if (target && form_object(target).client_window && !xfHasFocus(form_object(target).client_window))
@@ -594,18 +599,18 @@ void obj_capture(Interp& in, WindowObject* o) {
 }
 WindowObject* obj_capture_holder(const FormsState& fs) {
   const ObjWindowState& ws = fs.windows;
-  if (!ws.capture_id || !obj_same(ws.capture_id, ws.capture_serial)) return nullptr;
-  return obj_get(ws.capture_id);
+  if (!ws.capture_id || !obj_same(interp_of(fs).text, ws.capture_id, ws.capture_serial)) return nullptr;
+  return obj_get(interp_of(fs).text, ws.capture_id);
 }
 int32_t app_capture_state(Interp& in) {
   if (!WinQueryCapture(winsys_of(in))) return 0;
   return obj_capture_holder(forms_of(in)) ? 2 : 1;
 }
-void obj_set_pointer_all(int32_t shape) {
+void obj_set_pointer_all(TextState& ts, int32_t shape) {
   const int32_t sys = obj_pointer_system_id(shape);
   if (sys < 0) return;
-  for (int32_t id = 1; id <= obj_last_id(); ++id)
-    if (WindowObject* o = obj_get(id); o && form_object(o).client_window)
+  for (int32_t id = 1; id <= obj_last_id(ts); ++id)
+    if (WindowObject* o = obj_get(ts, id); o && form_object(o).client_window)
       xfSetPointer(form_object(o).client_window, shape_pointer(form_object(o).client_window, shape, sys));
 }
 int32_t obj_activate(WindowObject* o) {
@@ -628,42 +633,42 @@ namespace {
 
 // The MDI child frame whose system menu serves an object: an editor
 // window's or MDI form's own, the frame object's active child.
-XfWindow* mdi_child_of(WindowObject* o) {
-  if (obj_is_frame_child(o) || form_object(o).mdi_form) return form_object(o).frame_window;
-  if (o != obj_frame_object()) return nullptr;
+XfWindow* mdi_child_of(FormsState& fs, WindowObject* o) {
+  if (obj_is_frame_child(fs, o) || form_object(o).mdi_form) return form_object(o).frame_window;
+  if (o != obj_frame_object(fs)) return nullptr;
   XfWindow* client = app_mdi_client();
   return client ? xfMdiGetActive(client) : nullptr;
 }
 // A free form's own frame when it has a system menu.
-XfWindow* free_frame_of(WindowObject* o) {
-  if (o->type != kObjForm || form_object(o).mdi_form || obj_is_frame_child(o) || !form_object(o).frame_window)
+XfWindow* free_frame_of(FormsState& fs, WindowObject* o) {
+  if (o->type != kObjForm || form_object(o).mdi_form || obj_is_frame_child(fs, o) || !form_object(o).frame_window)
     return nullptr;
   return xfFrameSysMenu(form_object(o).frame_window) ? form_object(o).frame_window : nullptr;
 }
 }  // namespace
 
-void obj_system_command(WindowObject* o, uint32_t command) {
-  XfWindow* child = mdi_child_of(o);
+void obj_system_command(FormsState& fs, WindowObject* o, uint32_t command) {
+  XfWindow* child = mdi_child_of(fs, o);
   if (!child) {
-    if (free_frame_of(o) && form_object(o).client_window)
+    if (free_frame_of(fs, o) && form_object(o).client_window)
       WinSendMsg(form_object(o).client_window, ZWM_SYSCOMMAND, command, 2);
     return;
   }
   XfWindow* client = WinQueryFrameClient(child);
   WinSendMsg(client ? client : child, ZWM_SYSCOMMAND, static_cast<intptr_t>(command), 2);
 }
-void obj_set_system_menu_text(WindowObject* o, uint32_t command, std::string_view text) {
-  XfWindow* child = mdi_child_of(o);
+void obj_set_system_menu_text(FormsState& fs, WindowObject* o, uint32_t command, std::string_view text) {
+  XfWindow* child = mdi_child_of(fs, o);
   auto* menu = child ? static_cast<XfMenu*>(xfMdiSysMenu(child)) : nullptr;
   if (!child)
-    if (XfWindow* f = free_frame_of(o)) menu = xfFrameSysMenu(f);
+    if (XfWindow* f = free_frame_of(fs, o)) menu = xfFrameSysMenu(f);
   if (!menu) return;
   const std::string t(text);
   WinSetMenuItemText(menu, command, t.c_str(), 0);
 }
-void obj_menu_mnemonic(WindowObject* o, char c) {
+void obj_menu_mnemonic(FormsState& fs, WindowObject* o, char c) {
   XfWindow* frame = form_object(o).frame_window;
-  if (o == obj_frame_object())
+  if (o == obj_frame_object(fs))
     if (XfWindow* client = app_mdi_client()) frame = xf_mdi_app_frame(client);
   if (frame) WinMenuSelectMnemonic(frame, nullptr, c);
 }
@@ -705,7 +710,7 @@ int32_t obj_set_frame_scroll_bars(WindowObject* o) {
   return WinSetFrameScrollBars(form_object(o).frame_window, frame_scroll_bits(prop(o, Prop::ScrollBars)));
 }
 
-ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
+ObjWindowStyle obj_style_for_type(FormsState& fs, WindowObject* o, uint32_t mode) {
   ObjWindowStyle s;
   const bool design = form_object(o).design_mode != 0;
   const bool part = is_combo_part(o);
@@ -723,7 +728,7 @@ ObjWindowStyle obj_style_for_type(WindowObject* o, uint32_t mode) {
         s.create_flags = 0x200;
       } else if (design) {
         s.frame_flags = 0xC8;
-      } else if (o == obj_app_form()) {
+      } else if (o == obj_app_form(fs)) {
         s.frame_flags = 0x1F9;
       } else {
         s.frame_flags = (prop(o, Prop::ControlBox) ? 0x40u : 0) | (prop(o, Prop::MinButton) ? 0x20u : 0) |
@@ -821,26 +826,28 @@ int32_t obj_create_native(FormsState& fs, WindowObject* o, uint32_t mode) {
   return 0;
 }
 
-void obj_save_edit_text(WindowObject* o) {
+void obj_save_edit_text(FormsState& fs, WindowObject* o) {
   if (o->type == kObjText && form_object(o).client_window) {
-    if (InputField* f = ctl_text_field(o)) prop_block_set_string(form_object(o).props, Prop::Text, ifield_text(*f));
+    if (InputField* f = ctl_text_field(fs, o)) prop_block_set_string(form_object(o).props, Prop::Text, ifield_text(*f));
   } else if (o->type == kObjCombo) {
-    if (WindowObject* e = obj_get(form_object(o).edit_part); e && form_object(e).client_window)
-      if (InputField* f = ctl_text_field(e)) prop_block_set_string(form_object(o).props, Prop::Text, ifield_text(*f));
+    if (WindowObject* e = obj_get(interp_of(fs).text, form_object(o).edit_part); e && form_object(e).client_window)
+      if (InputField* f = ctl_text_field(fs, e))
+        prop_block_set_string(form_object(o).props, Prop::Text, ifield_text(*f));
   }
 }
 
-std::string obj_text_value(WindowObject* o) {
-  WindowObject* src = o->type == kObjCombo ? obj_get(form_object(o).edit_part) : o;
+std::string obj_text_value(FormsState& fs, WindowObject* o) {
+  WindowObject* src = o->type == kObjCombo ? obj_get(interp_of(fs).text, form_object(o).edit_part) : o;
   if (src && form_object(src).client_window)
-    if (InputField* f = ctl_text_field(src)) return std::string(ifield_text(*f));
+    if (InputField* f = ctl_text_field(fs, src)) return std::string(ifield_text(*f));
   return std::string(prop_block_string(form_object(o).props, Prop::Text));
 }
 
-void obj_show_text_value(WindowObject* o) {
+void obj_show_text_value(FormsState& fs, WindowObject* o) {
   if (o->type != kObjText && o->type != kObjCombo) return;
-  WindowObject* dst = o->type == kObjCombo ? obj_get(form_object(o).edit_part) : o;
-  if (dst && form_object(dst).client_window) set_field_text(dst, prop_block_string(form_object(o).props, Prop::Text));
+  WindowObject* dst = o->type == kObjCombo ? obj_get(interp_of(fs).text, form_object(o).edit_part) : o;
+  if (dst && form_object(dst).client_window)
+    set_field_text(fs, dst, prop_block_string(form_object(o).props, Prop::Text));
 }
 
 void obj_destroy_native_window(FormsState& fs, WindowObject* o) {
@@ -856,13 +863,13 @@ void obj_destroy_native_window(FormsState& fs, WindowObject* o) {
   FocusEvents& f = fs.focus;
   if (f.holder == o->handle) f.holder = 0;
   if (f.pending == o->handle) f.pending = 0;
-  obj_save_edit_text(o);
+  obj_save_edit_text(fs, o);
   XfWindow* w = form_object(o).frame_window ? form_object(o).frame_window : form_object(o).client_window;
   XfWindow* mdi_client = form_object(o).mdi_form && w ? xf_mdi_client_of(w) : nullptr;
   clear_windows(o);
   if (w) WinDestroyWindow(w);  // an MDI child leaves the Window menu, another one becomes active
   if (!form_object(o).mdi_form) return;
-  if (WindowObject* f = obj_frame_object(); f && form_object(f).last_mdi_form == o->handle)
+  if (WindowObject* f = obj_frame_object(fs); f && form_object(f).last_mdi_form == o->handle)
     form_object(f).last_mdi_form = 0;
   // The keys go to the child that is active now.
   if (XfWindow* active = mdi_client ? xfMdiGetActive(mdi_client) : nullptr)
@@ -915,7 +922,7 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
     return;
   }
   if (form_object(o).frame_window) {
-    o = obj_owner_or_self(o);
+    o = obj_owner_or_self(interp_of(fs).text, o);
     if (!form_object(o).redraw_on) return;
     switch (o->type) {
       case kObjForm:
@@ -998,7 +1005,7 @@ void combo_copy_font(WindowObject* part, const WindowObject* c) {
 }
 }  // namespace
 
-int32_t obj_apply_font(WindowObject* o) {
+int32_t obj_apply_font(FormsState& fs, WindowObject* o) {
   if (!o) return 0;
   FontAttrs a{};
   XfSystem& xs = xf_of(form_object(o).client_window);
@@ -1011,10 +1018,10 @@ int32_t obj_apply_font(WindowObject* o) {
     WinSetWindowFont(form_object(o).client_window, &a, prop(o, Prop::FontSize) * 10, 1);
   if (o->type == kObjCombo)
     for (const int32_t id : {form_object(o).edit_part, form_object(o).list_part}) {
-      WindowObject* part = obj_get(id);
+      WindowObject* part = obj_get(interp_of(fs).text, id);
       if (!part || part->owner != o->handle) continue;
       combo_copy_font(part, o);
-      obj_apply_font(part);
+      obj_apply_font(fs, part);
     }
   return own ? 1 : 0;
 }
@@ -1112,14 +1119,14 @@ int32_t obj_realize_tree(Interp& in, WindowObject* obj) {
   native_ops(obj).destroy(obj);
   const int32_t rc = native_ops(obj).create(obj);
   if (rc == 0) {
-    if (WindowObject* c = obj_get(current_handle)) window_set_current(ts, c, 0);
+    if (WindowObject* c = obj_get(ts, current_handle)) window_set_current(ts, c, 0);
     return 0;
   }
   // An object left without windows it should have is no use to anyone.
   obj_destroy(in, obj);
-  if (WindowObject* c = obj_get(current_handle); c && c != obj) window_set_current(ts, c, 0);
+  if (WindowObject* c = obj_get(ts, current_handle); c && c != obj) window_set_current(ts, c, 0);
   WindowObject* now = object_current(ts);
   if (!now || !form_object(now).frame_window)
-    if (WindowObject* cl = obj_command_line()) window_set_current(ts, cl, 0);
+    if (WindowObject* cl = obj_command_line(forms_of(in))) window_set_current(ts, cl, 0);
   return rc;
 }

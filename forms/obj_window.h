@@ -62,7 +62,7 @@ inline constexpr uint32_t kObjStyleDesign = 0x400000;
 // The class, flags and style of obj's windows for a creation mode. A group
 // frame gets property 69 set and a drop-down list (mode bit 0x80) property
 // 11 cleared, as creation records them.
-ObjWindowStyle obj_style_for_type(WindowObject* obj, uint32_t mode);
+ObjWindowStyle obj_style_for_type(FormsState& fs, WindowObject* obj, uint32_t mode);
 // The control-frame style bits of a scroll-bars value (property 18): 1
 // horizontal, 2 vertical, 3 both, anything else none.
 uint32_t frame_scroll_bits(int32_t bars);
@@ -91,12 +91,12 @@ int32_t obj_realize_tree(Interp& in, WindowObject* obj);
 void obj_redraw_tree(TextState& ts, WindowObject* obj, bool full);
 
 // The text box's current text: its field's when it has one, else property 52.
-std::string obj_text_value(WindowObject* obj);
+std::string obj_text_value(FormsState& fs, WindowObject* obj);
 // Stores property 52 and shows it in the field, without change events.
-void obj_show_text_value(WindowObject* obj);
+void obj_show_text_value(FormsState& fs, WindowObject* obj);
 // Before a text box's window goes: its text into property 52 (a combo box
 // takes its edit part's text).
-void obj_save_edit_text(WindowObject* obj);
+void obj_save_edit_text(FormsState& fs, WindowObject* obj);
 
 // A new value of a control reaches its window: check boxes and radio
 // buttons show it (one radio button of a group checked), scroll bars take
@@ -123,7 +123,7 @@ bool obj_font_attrs(XfSystem& xs, const WindowObject* obj, FontAttrs* out);
 // Gives the object's windows its font, or the window system's default font
 // when it has none of its own; a combo box's parts take the combo box's.
 // 1, or 0 for no object or no font of its own.
-int32_t obj_apply_font(WindowObject* obj);
+int32_t obj_apply_font(FormsState& fs, WindowObject* obj);
 // Selects the object's font, when it has one, into a context of its window.
 void obj_select_font(XfSystem& xs, DrawContext* dc, const WindowObject* obj);
 

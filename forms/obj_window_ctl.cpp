@@ -17,11 +17,11 @@ namespace {
 
 constexpr int32_t kTextCap = 1024;
 
-InputField* field(WindowObject* o) { return o ? ctl_text_field(o) : nullptr; }
+InputField* field(FormsState& fs, WindowObject* o) { return o ? ctl_text_field(fs, o) : nullptr; }
 
 // An edit message to the field's window; headless, the model's own step.
-void edit(WindowObject* o, uint32_t message, intptr_t mp1, intptr_t mp2, void (*model)(InputField&)) {
-  InputField* f = field(o);
+void edit(FormsState& fs, WindowObject* o, uint32_t message, intptr_t mp1, intptr_t mp2, void (*model)(InputField&)) {
+  InputField* f = field(fs, o);
   if (!f) return;
   if (f->window) {
     WinSendMsg(f->window, message, mp1, mp2);
@@ -32,8 +32,8 @@ void edit(WindowObject* o, uint32_t message, intptr_t mp1, intptr_t mp2, void (*
 
 }  // namespace
 
-void ctl_text_insert(WindowObject* o, std::string_view text) {
-  InputField* f = field(o);
+void ctl_text_insert(FormsState& fs, WindowObject* o, std::string_view text) {
+  InputField* f = field(fs, o);
   if (!f) return;
   LStrLine t;
   t.assign(text.substr(0, LSTR_CAP_LINE));
@@ -42,51 +42,52 @@ void ctl_text_insert(WindowObject* o, std::string_view text) {
   else
     ifield_insert(*f, t.view());
 }
-void ctl_text_delete_char(WindowObject* o) { edit(o, ZWM_EDIT_DELETE, 0, 0, ifield_delete); }
-void ctl_text_cursor_left(WindowObject* o) { edit(o, ZWM_EDIT_LEFT, 0, 0, ifield_left); }
-void ctl_text_cursor_right(WindowObject* o) { edit(o, ZWM_EDIT_RIGHT, 0, 0, ifield_right); }
-void ctl_text_backspace(WindowObject* o) { edit(o, ZWM_EDIT_BACKSPACE, 0, 0, ifield_backspace); }
+void ctl_text_delete_char(FormsState& fs, WindowObject* o) { edit(fs, o, ZWM_EDIT_DELETE, 0, 0, ifield_delete); }
+void ctl_text_cursor_left(FormsState& fs, WindowObject* o) { edit(fs, o, ZWM_EDIT_LEFT, 0, 0, ifield_left); }
+void ctl_text_cursor_right(FormsState& fs, WindowObject* o) { edit(fs, o, ZWM_EDIT_RIGHT, 0, 0, ifield_right); }
+void ctl_text_backspace(FormsState& fs, WindowObject* o) { edit(fs, o, ZWM_EDIT_BACKSPACE, 0, 0, ifield_backspace); }
 
-void ctl_text_set_insert_mode(WindowObject* o, bool insert) {
-  InputField* f = field(o);
+void ctl_text_set_insert_mode(FormsState& fs, WindowObject* o, bool insert) {
+  InputField* f = field(fs, o);
   if (!f) return;
   if (f->window)
     WinSendMsg(f->window, ZWM_EDIT_SETINSERTMODE, 1, insert ? 1 : 0);
   else
     f->insert_mode = insert ? 1 : 0;
 }
-bool ctl_text_get_insert_mode(WindowObject* o) {
-  InputField* f = field(o);
+bool ctl_text_get_insert_mode(FormsState& fs, WindowObject* o) {
+  InputField* f = field(fs, o);
   return f ? f->insert_mode != 0 : true;
 }
 
-int32_t ctl_text_col_to_x(WindowObject* o, int32_t value, int32_t mode) {
-  InputField* f = field(o);
+int32_t ctl_text_col_to_x(FormsState& fs, WindowObject* o, int32_t value, int32_t mode) {
+  InputField* f = field(fs, o);
   if (!f) return -1;
   if (mode == kXToCol) {
     const int32_t r = f->window ? static_cast<int32_t>(WinSendMsg(f->window, ZWM_EDIT_CHARFROMPOS, value, 0))
-                                : std::clamp((value - ifield_text_start(*f) + f->scroll) / 8, 0,
+                                : std::clamp((value - ifield_text_start(fs, *f) + f->scroll) / 8, 0,
                                              static_cast<int32_t>(ifield_text(*f).size()));
     return r < 0 ? r : r + 1;
   }
   const std::string_view text = ifield_text(*f);
   const int32_t n = std::clamp(value, 0, static_cast<int32_t>(text.size()));
   WindowObject* owner = f->owner ? f->owner : o;
-  const int32_t x = ifield_text_start(*f) + obj_text_width(owner, text.substr(0, static_cast<size_t>(n))) - f->scroll;
+  const int32_t x =
+      ifield_text_start(fs, *f) + obj_text_width(owner, text.substr(0, static_cast<size_t>(n))) - f->scroll;
   return x < 0 ? x : x + 1;
 }
 
-void ctl_text_set_sel(WindowObject* o, int32_t start, int32_t end) {
-  InputField* f = field(o);
+void ctl_text_set_sel(FormsState& fs, WindowObject* o, int32_t start, int32_t end) {
+  InputField* f = field(fs, o);
   if (!f) return;
   if (f->window)
     WinSendMsg(f->window, ZWM_EDIT_SETSEL, start - 1, end - 1);
   else
     ifield_set_sel(*f, start - 1, end - 1);
 }
-void ctl_text_get_sel(WindowObject* o, int32_t* start, int32_t* end) {
+void ctl_text_get_sel(FormsState& fs, WindowObject* o, int32_t* start, int32_t* end) {
   *start = *end = 0;
-  InputField* f = field(o);
+  InputField* f = field(fs, o);
   if (!f) return;
   int32_t caret = 0;
   const int32_t anchor =
@@ -96,8 +97,8 @@ void ctl_text_get_sel(WindowObject* o, int32_t* start, int32_t* end) {
   *end = caret + 1;
 }
 
-std::string ctl_text_get_text(WindowObject* o) {
-  InputField* f = field(o);
+std::string ctl_text_get_text(FormsState& fs, WindowObject* o) {
+  InputField* f = field(fs, o);
   if (!f) return std::string();
   LStrLine t;
   if (f->window)
@@ -107,8 +108,8 @@ std::string ctl_text_get_text(WindowObject* o) {
   return std::string(t.view());
 }
 
-void ctl_text_set_text(WindowObject* o, std::string_view text, int32_t start, int32_t end) {
-  InputField* f = field(o);
+void ctl_text_set_text(FormsState& fs, WindowObject* o, std::string_view text, int32_t start, int32_t end) {
+  InputField* f = field(fs, o);
   if (!f) return;
   LStrLine t;
   t.assign(text.substr(0, LSTR_CAP_LINE));
@@ -116,7 +117,7 @@ void ctl_text_set_text(WindowObject* o, std::string_view text, int32_t start, in
     WinSendMsg(f->window, ZWM_EDIT_SETTEXT, 0, reinterpret_cast<intptr_t>(&t));
   else
     ifield_set_text(*f, t.view());
-  if (start >= 1) ctl_text_set_sel(o, start, end < 0 ? start : end);
+  if (start >= 1) ctl_text_set_sel(fs, o, start, end < 0 ? start : end);
 }
 
 // The window's text is always the caption the object gave it (the window

@@ -12,26 +12,28 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 // ---- text boxes (a combo box: its edit part) ----
-void ctl_text_insert(WindowObject* obj, std::string_view text);
-void ctl_text_delete_char(WindowObject* obj);
-void ctl_text_cursor_left(WindowObject* obj);
-void ctl_text_cursor_right(WindowObject* obj);
-void ctl_text_backspace(WindowObject* obj);
-void ctl_text_set_insert_mode(WindowObject* obj, bool insert);
-bool ctl_text_get_insert_mode(WindowObject* obj);
+void ctl_text_insert(FormsState& fs, WindowObject* obj, std::string_view text);
+void ctl_text_delete_char(FormsState& fs, WindowObject* obj);
+void ctl_text_cursor_left(FormsState& fs, WindowObject* obj);
+void ctl_text_cursor_right(FormsState& fs, WindowObject* obj);
+void ctl_text_backspace(FormsState& fs, WindowObject* obj);
+void ctl_text_set_insert_mode(FormsState& fs, WindowObject* obj, bool insert);
+bool ctl_text_get_insert_mode(FormsState& fs, WindowObject* obj);
 // Mode 0: the pixel x of column `value`; mode 77: the column at pixel x
 // `value`. Results + 1, negative ones as they are.
 inline constexpr int32_t kColToX = 0;
 inline constexpr int32_t kXToCol = 77;
-int32_t ctl_text_col_to_x(WindowObject* obj, int32_t value, int32_t mode);
+int32_t ctl_text_col_to_x(FormsState& fs, WindowObject* obj, int32_t value, int32_t mode);
 // Selection from start to end (1-based).
-void ctl_text_set_sel(WindowObject* obj, int32_t start, int32_t end);
-void ctl_text_get_sel(WindowObject* obj, int32_t* start, int32_t* end);
+void ctl_text_set_sel(FormsState& fs, WindowObject* obj, int32_t start, int32_t end);
+void ctl_text_get_sel(FormsState& fs, WindowObject* obj, int32_t* start, int32_t* end);
 // At most 1024 bytes.
-std::string ctl_text_get_text(WindowObject* obj);
+std::string ctl_text_get_text(FormsState& fs, WindowObject* obj);
 // Sets the text; with start 1 or more selects start to end (end below 0: start).
-void ctl_text_set_text(WindowObject* obj, std::string_view text, int32_t start, int32_t end);
+void ctl_text_set_text(FormsState& fs, WindowObject* obj, std::string_view text, int32_t start, int32_t end);
 // The outer window's text, at most 1024 bytes.
 std::string ctl_window_text(WindowObject* obj);
 

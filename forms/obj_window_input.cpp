@@ -25,9 +25,9 @@
 namespace {
 
 // A control of a form (not an editor window, the command line or a fixed object).
-bool form_control(const WindowObject* o) {
-  return o && o->handle > kCommandLineId && (!obj_is_frame_child(o) || form_object(o).mdi_form) &&
-         o != obj_command_line() && o->type >= kObjForm && !(o->view && o->display_mode == 3);
+bool form_control(FormsState& fs, const WindowObject* o) {
+  return o && o->handle > kCommandLineId && (!obj_is_frame_child(fs, o) || form_object(o).mdi_form) &&
+         o != obj_command_line(fs) && o->type >= kObjForm && !(o->view && o->display_mode == 3);
 }
 
 // The system pointer every window starts with.
@@ -44,7 +44,7 @@ bool window_is_text_box(const TextWindow* o) { return is_text_box(window_object(
 int32_t window_textbox_key(TextWindow* text_window, TextBoxKey key) {
   WindowObject* o = window_object(text_window);
   if (!is_text_box(o)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  InputField* f = ctl_text_field(o);
+  InputField* f = ctl_text_field(forms_of(interp_current()), o);  // the macro layer's port hands no record
   if (!f) return ERR_NOT_ALLOWED_ON_OBJECT;
   auto send = [&](uint32_t m, void (*apply)(InputField&)) {
     if (f->window)
@@ -77,10 +77,11 @@ int32_t window_textbox_key(TextWindow* text_window, TextBoxKey key) {
 }
 
 int32_t evt_find_binding(TextWindow* text_window, EventCode event, int32_t level, bool second, uint32_t* binding) {
+  FormsState& fs = forms_of(interp_current());  // the event port hands no record
   WindowObject* o = window_object(text_window);
-  if (!form_control(o)) return key_find_binding_default(o, event, level, second, binding);
+  if (!form_control(fs, o)) return key_find_binding_default(o, event, level, second, binding);
   WindowObject* target = nullptr;
-  return obj_find_binding(o, &target, event, binding, false, level, false);
+  return obj_find_binding(fs, o, &target, event, binding, false, level, false);
 }
 
 bool evt_takes_text(const TextWindow* o) {
@@ -90,7 +91,7 @@ bool evt_takes_text(const TextWindow* o) {
 int32_t evt_text_insert(TextWindow* text_window, const LStr* text) {
   WindowObject* o = window_object(text_window);
   if (!is_text_box(o)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  InputField* f = ctl_text_field(o);
+  InputField* f = ctl_text_field(forms_of(interp_current()), o);  // the event port hands no record
   if (!f) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (f->window)
     WinSendMsg(f->window, ZWM_EDIT_INSERT, 0, reinterpret_cast<intptr_t>(text));

@@ -27,8 +27,6 @@
 
 namespace {
 
-std::array<WindowObject*, 4>& fixed() { return forms_state().fixed; }
-
 constexpr std::array<std::string_view, kObjTypeCount> kTypeNames = {
     "",        "",        "form",  "text", "check",   "command", "radio", "frame", "label", "list",
     "hscroll", "vscroll", "combo", "",     "picture", "image",   "gauge", "spin",  "",      ""};
@@ -100,10 +98,10 @@ void unlink_from_parent(WindowObject* obj) {
 }
 
 // Frees the object and its subtree (children first).
-void free_tree(TextState& ts, WindowObject* obj) {
-  while (WindowObject* c = form_object(obj).first_child) free_tree(ts, c);
+void free_tree(FormsState& fs, TextState& ts, WindowObject* obj) {
+  while (WindowObject* c = form_object(obj).first_child) free_tree(fs, ts, c);
   if (form_object(obj).frame_window || form_object(obj).client_window) native_ops(obj).destroy(obj);
-  obj_close_own_buffer(ts, obj);
+  obj_close_own_buffer(fs, ts, obj);
   obj_free_strings(obj);
   if (form_object(obj).name_index) hheap_free(static_cast<HeapHandle>(form_object(obj).name_index));
   form_object(obj).name_index = 0;
@@ -188,33 +186,40 @@ void objects_shutdown(FormsState& fs, TextState& ts) {
   for (auto& f : fs.fixed) f = nullptr;
 }
 
-WindowObject* obj_get(int32_t id) { return id > 0 ? object_record(text_state(), id) : nullptr; }
+WindowObject* obj_get(TextState& ts, int32_t id) { return id > 0 ? object_record(ts, id) : nullptr; }
 
-bool obj_same(int32_t id, uint32_t serial) {
-  const WindowObject* w = obj_get(id);
+bool obj_same(TextState& ts, int32_t id, uint32_t serial) {
+  const WindowObject* w = obj_get(ts, id);
   return w && w->serial == serial;
 }
 
-int32_t obj_last_id() { return window_table_count(text_state()) - 1; }
+int32_t obj_last_id(TextState& ts) { return window_table_count(ts) - 1; }
 
-WindowObject* obj_app_form() { return fixed()[kAppFormId] ? obj_get(kAppFormId) : nullptr; }
-WindowObject* obj_frame_object() { return fixed()[kFrameObjectId] ? obj_get(kFrameObjectId) : nullptr; }
-WindowObject* obj_command_line() { return fixed()[kCommandLineId] ? obj_get(kCommandLineId) : nullptr; }
+namespace {
+WindowObject* fixed_object(FormsState& fs, int32_t id) {
+  return fs.fixed[static_cast<size_t>(id)] ? obj_get(interp_of(fs).text, id) : nullptr;
+}
+}  // namespace
 
-// The command executor and the start-up find the frame's edit window here.
-TextWindow* cmd_frame_object() { return obj_frame_object(); }
+WindowObject* obj_app_form(FormsState& fs) { return fixed_object(fs, kAppFormId); }
+WindowObject* obj_frame_object(FormsState& fs) { return fixed_object(fs, kFrameObjectId); }
+WindowObject* obj_command_line(FormsState& fs) { return fixed_object(fs, kCommandLineId); }
+
+// The command executor and the start-up find the frame's edit window here;
+// the macro layer's ports hand no record, so each asks for it once.
+TextWindow* cmd_frame_object() { return obj_frame_object(forms_of(interp_current())); }
 TextWindow* cmd_edit_window() {
-  const WindowObject* f = obj_frame_object();
+  const WindowObject* f = obj_frame_object(forms_of(interp_current()));
   return f ? form_object(f).first_child : nullptr;
 }
-bool cmd_in_frame(const TextWindow* w) { return obj_is_frame_child(window_object(w)); }
+bool cmd_in_frame(const TextWindow* w) { return obj_is_frame_child(forms_of(interp_current()), window_object(w)); }
 TextWindow* window_sibling(const TextWindow* w, int dir) {
   const FormObject& f = form_object(window_object(w));
   return dir > 0 ? f.next : f.prev;
 }
-TextWindow* cmd_command_line() { return obj_command_line(); }
+TextWindow* cmd_command_line() { return obj_command_line(forms_of(interp_current())); }
 TextWindow* startup_first_child() {
-  const WindowObject* f = obj_frame_object();
+  const WindowObject* f = obj_frame_object(forms_of(interp_current()));
   return f ? form_object(f).first_child : nullptr;
 }
 
@@ -224,12 +229,12 @@ void obj_set_type(WindowObject* obj, int32_t type) {
   obj_init_type_defaults(form_object(obj).props, type);
 }
 
-WindowObject* window_new_child(TextState& ts, WindowObject* parent) {
+WindowObject* window_new_child(FormsState& fs, TextState& ts, WindowObject* parent) {
   WindowObject* w = object_alloc(ts);
   if (!w) return nullptr;
   form_object(w).design_visible = 1;
   form_object(w).redraw_on = 1;
-  if (parent && parent != obj_frame_object()) {
+  if (parent && parent != obj_frame_object(fs)) {
     form_object(w).parent = parent;
     if (WindowObject* first = form_object(parent).first_child) {
       WindowObject* last = form_object(first).prev;
@@ -256,15 +261,14 @@ WindowObject* obj_top_level(WindowObject* obj) {
 
 bool obj_is_part(const WindowObject* obj) { return obj && obj->owner != 0 && obj->type != kObjCombo; }
 
-WindowObject* obj_owner_or_self(WindowObject* obj) {
+WindowObject* obj_owner_or_self(TextState& ts, WindowObject* obj) {
   if (!obj_is_part(obj)) return obj;
-  WindowObject* o = obj_get(obj->owner);
+  WindowObject* o = obj_get(ts, obj->owner);
   return o ? o : obj;
 }
 
-WindowObject* obj_find_by_window(const XfWindow* w) {
+WindowObject* obj_find_by_window(TextState& ts, const XfWindow* w) {
   if (!w) return nullptr;
-  TextState& ts = text_state();
   for (int32_t id = 1; id < window_table_count(ts); ++id)
     if (WindowObject* o = object_record(ts, id);
         o && (form_object(o).frame_window == w || form_object(o).client_window == w))
@@ -272,55 +276,57 @@ WindowObject* obj_find_by_window(const XfWindow* w) {
   return nullptr;
 }
 
-XfWindow* app_dialog_owner() {
-  WindowObject* cur = object_current(text_state());
+XfWindow* app_dialog_owner(FormsState& fs) {
+  WindowObject* cur = object_current(interp_of(fs).text);
   if (!cur) return nullptr;
-  if (obj_is_frame_child(cur)) return form_object(obj_frame_object()).frame_window;
+  if (obj_is_frame_child(fs, cur)) return form_object(obj_frame_object(fs)).frame_window;
   WindowObject* top = obj_top_level(cur);
   return top ? form_object(top).frame_window : nullptr;
 }
 
-bool obj_is_frame_child(const WindowObject* obj) {
-  const WindowObject* f = obj_frame_object();
+bool obj_is_frame_child(FormsState& fs, const WindowObject* obj) {
+  const WindowObject* f = obj_frame_object(fs);
   return obj && f && form_object(obj).parent == f;
 }
 
 int32_t obj_destroy(Interp& in, WindowObject* obj) {
+  FormsState& fs = forms_of(in);
   if (!obj) return 0;
-  if (obj == obj_frame_object() || obj == obj_app_form() || (obj->flags & kWinHidden)) return ERR_NOT_ALLOWED_ON_OBJECT;
+  if (obj == obj_frame_object(fs) || obj == obj_app_form(fs) || (obj->flags & kWinHidden))
+    return ERR_NOT_ALLOWED_ON_OBJECT;
   TextState& ts = in.text;
   line_flush_current(ts);
   const int32_t id = obj->handle;
   const uint32_t serial = obj->serial;
   obj_send_destroy_events(in, obj);
-  if (!obj_same(id, serial)) return 1;  // a handler closed it
+  if (!obj_same(ts, id, serial)) return 1;  // a handler closed it
   form_object(obj).modal_level = 0;
   if (form_object(obj).modal_done) *form_object(obj).modal_done = true;
   form_object(obj).modal_done = nullptr;
-  if (!obj_is_frame_child(obj) && form_object(obj).frame_window) native_ops(obj).show(obj, false);
+  if (!obj_is_frame_child(fs, obj) && form_object(obj).frame_window) native_ops(obj).show(obj, false);
   WindowObject* parent = form_object(obj).parent;
   const bool was_current = object_current(ts) == obj;
-  free_tree(ts, obj);
+  free_tree(fs, ts, obj);
   if (was_current || !object_current(ts)) {
     // What freeing the tree left current (the previous sibling), else the
     // parent, else the frame.
     WindowObject* next = object_current(ts);
-    if (!next) next = parent ? parent : obj_frame_object();
-    if (!next || next == obj_app_form()) next = obj_frame_object();
-    if (!next) next = obj_command_line();
+    if (!next) next = parent ? parent : obj_frame_object(fs);
+    if (!next || next == obj_app_form(fs)) next = obj_frame_object(fs);
+    if (!next) next = obj_command_line(fs);
     window_make_current_redraw(ts, next);
   }
   return 0;
 }
 
-void obj_type_editor_window(WindowObject* w) {
+void obj_type_editor_window(FormsState& fs, WindowObject* w) {
   if (form_object(w).props.type == kObjForm) return;
   form_object(w).design_visible = 1;
   form_object(w).redraw_on = 1;
   obj_set_type(w, kObjForm);
   set(form_object(w).props, 47, kScalePixels);
   set(form_object(w).props, 16, 2);
-  if (WindowObject* f = obj_frame_object()) {
+  if (WindowObject* f = obj_frame_object(fs)) {
     if (f->type != kObjFrame) {
       obj_set_type(f, kObjFrame);
       set(form_object(f).props, 47, kScalePixels);
@@ -344,9 +350,10 @@ int32_t edit_window_create(TextWindow* text_window, bool) {
   WindowObject* w = window_object(text_window);
   w->type = kObjTypeEditor;
   w->display_mode = kDisplayFullEditor;
+  FormsState& fs = forms_of(interp_current());  // the text engine's port hands no record
   // The command line shows its buffer in a field of its own.
-  if (w == obj_command_line()) return 0;
-  obj_type_editor_window(w);
+  if (w == obj_command_line(fs)) return 0;
+  obj_type_editor_window(fs, w);
   return native_ops(w).create(w);
 }
 
@@ -364,33 +371,34 @@ namespace {
 // The window to work in once the current one is closed: the frame's first
 // window that shows a buffer, else any window of the edit ring, else the
 // command line, so that the keys and the built-ins always find a view.
-WindowObject* next_working_window(TextState& ts) {
-  if (WindowObject* f = obj_frame_object(); f && form_object(f).first_child && form_object(f).first_child->view &&
-                                            !(form_object(f).first_child->flags & kWinHidden))
+WindowObject* next_working_window(FormsState& fs, TextState& ts) {
+  if (WindowObject* f = obj_frame_object(fs); f && form_object(f).first_child && form_object(f).first_child->view &&
+                                              !(form_object(f).first_child->flags & kWinHidden))
     return form_object(f).first_child;
   if (WindowObject* head = object_edit_head(ts)) {
     WindowObject* w = head;
     do {
-      if (w->view && !(w->flags & kWinHidden) && w != obj_command_line()) return w;
+      if (w->view && !(w->flags & kWinHidden) && w != obj_command_line(fs)) return w;
       w = window_object(w->edit_next);
     } while (w && w != head);
   }
-  return obj_command_line();
+  return obj_command_line(fs);
 }
 }  // namespace
 
 void edit_window_close(TextWindow* w) {
   Interp& in = interp_current();  // the text engine's port hands no record
   TextState& ts = in.text;
+  FormsState& fs = forms_of(in);
   if (obj_destroy(in, window_object(w)) >= 0) {
     // The work goes on in another window, never in one without a view.
     WindowObject* cur = object_current(ts);
-    if (cur && cur->view && cur != obj_frame_object() && cur != obj_app_form()) return;
-    if (WindowObject* next = next_working_window(ts)) {
+    if (cur && cur->view && cur != obj_frame_object(forms_of(in)) && cur != obj_app_form(forms_of(in))) return;
+    if (WindowObject* next = next_working_window(fs, ts)) {
       window_make_current_redraw(ts, next);
       // Without a window the frame keeps the keys, not the command line's
       // field: New, Open and the other keys of the bindings still work.
-      if (next != obj_command_line()) window_focus(next);
+      if (next != obj_command_line(forms_of(in))) window_focus(next);
     }
     return;
   }
@@ -408,6 +416,7 @@ void edit_window_close(TextWindow* w) {
 
 // create_object: type parent [caption [x [y [width [height [flags [border]]]]]]].
 void bi_create_object(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 2, 9, &n)) return;
   if (vm_check_break(in) != ERR_OK) return;
@@ -424,15 +433,15 @@ void bi_create_object(Interp& in) {
   const bool form = type == kObjForm;
   if (form && (flags & 0x40)) return bi_fail(in, n, ERR_FORM_CLIPPED_CHILD);
   if (!form && !(flags & 0x40)) return bi_fail(in, n, ERR_CONTROL_NEEDS_PARENT);
-  WindowObject* parent = obj_get(parent_id);
+  WindowObject* parent = obj_get(in.text, parent_id);
   if (!(flags & 0xC0) || !parent) return bi_fail(in, n);
   core_drop(in, n);
   line_flush_current(in.text);
   window_set_current(in.text, parent, 0);
-  WindowObject* frame = obj_frame_object();
-  if ((!form && parent == frame) || (frame && form_object(parent).parent == frame) || parent == obj_command_line())
+  WindowObject* frame = obj_frame_object(fs);
+  if ((!form && parent == frame) || (frame && form_object(parent).parent == frame) || parent == obj_command_line(fs))
     return vm_raise_error(in, ERR_INVALID_PARENT_WINDOW);
-  WindowObject* obj = window_new_child(in.text, parent == frame ? nullptr : parent);
+  WindowObject* obj = window_new_child(fs, in.text, parent == frame ? nullptr : parent);
   if (!obj) return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   if (!form) {
     if (WindowObject* top = obj_top_level(obj); top && form_object(top).name_index) {
@@ -476,8 +485,8 @@ void bi_is_window_id(Interp& in) {
   id = lstr_to_long(vm_top(in), &not_number);
   const bool bad = not_number;
   vm_pop(in);
-  vm_push_int(in, !bad && obj_get(id) ? 1 : 0);
+  vm_push_int(in, !bad && obj_get(in.text, id) ? 1 : 0);
 }
 
 // last_window_id: the largest id ever handed out.
-void bi_last_window_id(Interp& in) { vm_push_int(in, obj_last_id()); }
+void bi_last_window_id(Interp& in) { vm_push_int(in, obj_last_id(in.text)); }

@@ -81,40 +81,39 @@ int32_t objects_init(FormsState& fs, TextState& ts, int32_t screen_width, int32_
 // and shutdown); the window table itself is the text engine's (buf_shutdown).
 void objects_shutdown(FormsState& fs, TextState& ts);
 
-// The lookups below (and obj_find_by_window, app_dialog_owner) still read
-// the installed text record: their callers, painting and the window
-// procedures among them, do not all hold one yet.
+// The objects live in the text engine's window table: the lookups read ts.
 // The live object of an id (0 and dead ids: null).
-WindowObject* obj_get(int32_t id);
+WindowObject* obj_get(TextState& ts, int32_t id);
 // Whether a remembered (id, serial) still names the same object.
-bool obj_same(int32_t id, uint32_t serial);
+bool obj_same(TextState& ts, int32_t id, uint32_t serial);
 // The largest id macros see: the count of ids ever handed out - 1.
-int32_t obj_last_id();
-// The fixed objects (null before objects_init).
-WindowObject* obj_app_form();
-WindowObject* obj_frame_object();
-WindowObject* obj_command_line();
+int32_t obj_last_id(TextState& ts);
+// The fixed objects of fs (null before objects_init), looked up in the
+// table of fs's interpreter.
+WindowObject* obj_app_form(FormsState& fs);
+WindowObject* obj_frame_object(FormsState& fs);
+WindowObject* obj_command_line(FormsState& fs);
 
 // Stores the type in the record and the block, then runs the initialiser.
 void obj_set_type(WindowObject* obj, int32_t type);
 // A zeroed object linked as the last child of parent (alone when parent is
 // null or the frame object), design-visible and redraw-on, made current.
 // Null (nothing linked) when the table is full.
-WindowObject* window_new_child(TextState& ts, WindowObject* parent);
+WindowObject* window_new_child(FormsState& fs, TextState& ts, WindowObject* parent);
 // Climbs parents while the type is neither 1 nor 2.
 WindowObject* obj_top_level(WindowObject* obj);
 // A part of a combo box (owner set, not a combo box itself).
 bool obj_is_part(const WindowObject* obj);
 // The object a built-in acts on for obj: a combo box's part gives the combo.
-WindowObject* obj_owner_or_self(WindowObject* obj);
+WindowObject* obj_owner_or_self(TextState& ts, WindowObject* obj);
 // The object whose frame or client window is w; null for null or none.
-WindowObject* obj_find_by_window(const XfWindow* w);
+WindowObject* obj_find_by_window(TextState& ts, const XfWindow* w);
 // The native frame that owns a dialog opened from the current window: the
 // editor's frame for its editor windows, else the frame of the current
 // window's form (null when that has no window yet).
-XfWindow* app_dialog_owner();
+XfWindow* app_dialog_owner(FormsState& fs);
 // An editor window or MDI child: its parent is the frame object.
-bool obj_is_frame_child(const WindowObject* obj);
+bool obj_is_frame_child(FormsState& fs, const WindowObject* obj);
 
 // Destroys obj and its subtree: destruction events (while a macro runs),
 // the modal state ended, native windows, strings, views, records. The
@@ -125,7 +124,7 @@ int32_t obj_destroy(Interp& in, WindowObject* obj);
 // An editor window made for a buffer (text/edit_window_port.h) becomes a
 // form (type 2) with the frame object as parent, pixels as its children's
 // unit and border 2.
-void obj_type_editor_window(WindowObject* w);
+void obj_type_editor_window(FormsState& fs, WindowObject* w);
 
 // ---- built-ins ----
 void bi_create_object(Interp& in);

@@ -60,15 +60,15 @@ uint32_t flag_bit(char letter) {
 
 EditorOptions& editor_options() { return forms_state().options; }
 
-void editor_options_apply() {
-  const EditorOptions& opts = editor_options();
-  DisplayState& ds = display_of(interp_current());
+void editor_options_apply(Interp& in) {
+  const EditorOptions& opts = forms_of(in).options;
+  DisplayState& ds = display_of(in);
   msgline_quiet_truncation(ds) = opts.no_trunc_msg != 0;
   DisplayModes& m = ds.settings.modes;
   m.row_fill = opts.fill_char;
   m.caret_style = opts.caret_style;
   m.cursor_cell = (opts.flags & kOptCursorCell) != 0;
-  edit_settings(interp_current().text).show_top_line = (opts.flags & kOptTopLine) != 0;
+  edit_settings(in.text).show_top_line = (opts.flags & kOptTopLine) != 0;
 }
 
 // Errors that do not stop a macro record where they happened under option E.
@@ -131,7 +131,7 @@ void bi_editor_option(Interp& in) {
   }
   core_drop(in, n);
   if (n == 2) {
-    editor_options_apply();
+    editor_options_apply(in);
     option_changed(letter);
   }
   if (letter == 'N') {

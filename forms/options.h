@@ -37,9 +37,10 @@ struct WindowObject;
 // The left margin of an object's text in pixels: option L for an
 // editor-style display (display mode 3), else 3.
 int32_t obj_left_margin(const FormsState& fs, const WindowObject* obj);
-// Hands the options the display reads itself (X, N) to it; start-up calls
-// this once the settings are read.
-void editor_options_apply();
+// Hands the options of in's forms record the display reads itself (X, N)
+// to in's display and text records; start-up calls this once the settings
+// are read.
+void editor_options_apply(Interp& in);
 
 // Built-ins.
 void bi_editor_option(Interp& in);

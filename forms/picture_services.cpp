@@ -14,19 +14,19 @@
 #include "winsys/winquery.h"
 #include "winsys/winsys_state.h"
 
-XfWindow* obj_focus_target(WindowObject* obj) {
+XfWindow* obj_focus_target(TextState& ts, WindowObject* obj) {
   WindowObject* top = obj ? obj_top_level(obj) : nullptr;
   if (!top) return nullptr;
   // The remembered object must still be the one of this form: its id may
   // have gone to an object elsewhere.
-  WindowObject* remembered = form_object(top).focus_child ? obj_get(form_object(top).focus_child) : nullptr;
+  WindowObject* remembered = form_object(top).focus_child ? obj_get(ts, form_object(top).focus_child) : nullptr;
   if (remembered && remembered != top && obj_top_level(remembered) == top && form_object(remembered).client_window)
     return form_object(remembered).client_window;
   return form_object(top).client_window;
 }
 
-void obj_focus_top_level(WindowObject* obj) {
-  if (XfWindow* w = obj_focus_target(obj)) xfSetFocus(w);
+void obj_focus_top_level(TextState& ts, WindowObject* obj) {
+  if (XfWindow* w = obj_focus_target(ts, obj)) xfSetFocus(w);
 }
 
 void obj_remember_focus(WindowObject* obj) {

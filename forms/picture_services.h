@@ -10,14 +10,15 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct TextState;
 struct XfWindow;
 
 // The window obj_focus_top_level gives the focus to: the remembered focus
 // object of obj's top-level object when that is a live object of the same
 // top level with a window, else the top-level object's inner window. Null
 // when there is none.
-XfWindow* obj_focus_target(WindowObject* obj);
-void obj_focus_top_level(WindowObject* obj);
+XfWindow* obj_focus_target(TextState& ts, WindowObject* obj);
+void obj_focus_top_level(TextState& ts, WindowObject* obj);
 // The top-level object of obj remembers obj as its focus object.
 void obj_remember_focus(WindowObject* obj);
 // Gives the focus to the owner window of obj's outer window, when it has one.

@@ -145,8 +145,8 @@ ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue&
   r.setter(in);
   if (t.tpl) tpl_write(t.tpl_index, t.control, fs.props.tpl_copy);
   const bool unwound = in.vm.frame_depth < depth || (depth > 0 && !macro_running(in));
-  if (!unwound && noted && obj_same(noted, serial) && marks_design_change(id)) {
-    WindowObject* o = obj_get(noted);
+  if (!unwound && noted && obj_same(in.text, noted, serial) && marks_design_change(id)) {
+    WindowObject* o = obj_get(in.text, noted);
     if (form_object(o).design_mode) form_object(o).design_changed = 1;
   }
   return 0;
@@ -466,7 +466,7 @@ void op_with_object(Interp& in) {
   PropertyBlock rec;
   if (handle > 0 && high != 0 && tpl_is_template(high) && tpl_read(high, handle & 0xFFFF, &rec))
     return vm_raise_error(in, ERR_REQUIRES_DISPLAYED_OBJECT);
-  WindowObject* o = high == 0 ? obj_get(static_cast<int32_t>(handle)) : nullptr;
+  WindowObject* o = high == 0 ? obj_get(in.text, static_cast<int32_t>(handle)) : nullptr;
   if (!o) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   const int32_t handle_pos = in.stack.top - d;
   WindowSave save;

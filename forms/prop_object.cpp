@@ -50,25 +50,25 @@ void push_string(Interp& in, std::string_view s) {
 void repaint(WindowObject* o) {
   if (o && (form_object(o).redraw_on || form_object(o).design_mode)) native_ops(o).repaint(o);
 }
-void relayout(WindowObject* o) {
-  o = obj_owner_or_self(o);
+void relayout(Interp& in, WindowObject* o) {
+  o = obj_owner_or_self(in.text, o);
   if (o && form_object(o).redraw_on) native_ops(o).relayout(o);
 }
 // New native windows after a change of style, alignment or similar.
 void recreate(Interp& in, WindowObject* o) { obj_realize_tree(in, o); }
 
-bool frame_child(const WindowObject* o) { return obj_is_frame_child(o); }
+bool frame_child(Interp& in, const WindowObject* o) { return obj_is_frame_child(forms_of(in), o); }
 
 // The block a combo box's part reads and writes: the owner's for a part.
 PropertyBlock* owner_block(Interp& in) {
   if (live(in) && obj_is_part(live(in)))
-    if (WindowObject* o = obj_get(live(in)->owner)) return &form_object(o).props;
+    if (WindowObject* o = obj_get(in.text, live(in)->owner)) return &form_object(o).props;
   return S(in).block;
 }
 // The edit part's block for a combo box.
 PropertyBlock* edit_part_block(Interp& in) {
   if (live(in) && live(in)->type == kObjCombo)
-    if (WindowObject* e = obj_get(form_object(live(in)).edit_part)) return &form_object(e).props;
+    if (WindowObject* e = obj_get(in.text, form_object(live(in)).edit_part)) return &form_object(e).props;
   return S(in).block;
 }
 
@@ -96,13 +96,13 @@ void pa_set_default_button(Interp& in) {
   // The button with the focus shows the default look itself; else the new
   // default button does.
   WindowObject* top = obj_top_level(o);
-  WindowObject* focused = obj_get(forms_of(in).focus.holder);
-  obj_default_button_focus(focused && obj_top_level(focused) == top ? focused : top);
+  WindowObject* focused = obj_get(in.text, forms_of(in).focus.holder);
+  obj_default_button_focus(forms_of(in), focused && obj_top_level(focused) == top ? focused : top);
 }
 
 void pa_set_enabled(Interp& in) {
   WindowObject* o = live(in);
-  if (o && o == obj_command_line()) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && o == obj_command_line(forms_of(in))) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   store(in, S(in).num != 0);
   if (!o || form_object(o).design_mode) return;
   native_ops(o).enable(o, S(in).num != 0);
@@ -111,7 +111,7 @@ void pa_set_enabled(Interp& in) {
 
 void pa_set_font_flag(Interp& in) {
   store_flag_or_num(in);
-  if (live(in)) repaint(live(in)), relayout(live(in));
+  if (live(in)) repaint(live(in)), relayout(in, live(in));
 }
 
 void pa_get_font_size(Interp& in) {
@@ -155,12 +155,12 @@ void pa_set_font_size(Interp& in) {
                              (static_cast<uint32_t>(hv) & 0xffff));
   }
   store(in, static_cast<uint32_t>(v));
-  if (live(in)) repaint(live(in)), relayout(live(in));
+  if (live(in)) repaint(live(in)), relayout(in, live(in));
 }
 
 void pa_set_visible(Interp& in) {
   WindowObject* o = live(in);
-  if (o && ((o == obj_frame_object() && S(in).num == 0) || o == obj_command_line()))
+  if (o && ((o == obj_frame_object(forms_of(in)) && S(in).num == 0) || o == obj_command_line(forms_of(in))))
     return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field(in);
   store(in, S(in).num != 0);
@@ -168,7 +168,7 @@ void pa_set_visible(Interp& in) {
   if (o->type == kObjList && obj_is_part(o) && !form_object(o).design_mode && form_object(o).client_window) {
     // A combo box's list drops down or closes, from where the box is.
     store(in, old);
-    combo_show_dropdown(o, S(in).num != 0);
+    combo_show_dropdown(in.text, o, S(in).num != 0);
     return;
   }
   native_ops(o).show(o, S(in).num != 0);
@@ -176,7 +176,7 @@ void pa_set_visible(Interp& in) {
 
 void pa_set_style(Interp& in) {
   WindowObject* o = live(in);
-  if (o && frame_child(o)) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && frame_child(in, o)) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field(in);
   store_num(in);
   if (!o) return;
@@ -188,7 +188,7 @@ void pa_set_style(Interp& in) {
 
 void pa_set_border(Interp& in) {
   WindowObject* o = live(in);
-  if (o && (frame_child(o) || form_object(o).mdi_form || o == obj_command_line()))
+  if (o && (frame_child(in, o) || form_object(o).mdi_form || o == obj_command_line(forms_of(in))))
     return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field(in);
   store_num(in);
@@ -223,7 +223,7 @@ void pa_set_display_mode(Interp& in) {
   const int32_t old = o->display_mode;
   o->display_mode = static_cast<int32_t>(field(in));
   if (o->display_mode != 3 && o->view && o->view->buffer) o->view->buffer->redraw = 1;
-  if ((old == 3) != (o->display_mode == 3)) relayout(o), repaint(o);
+  if ((old == 3) != (o->display_mode == 3)) relayout(in, o), repaint(o);
 }
 
 void pa_set_recreate(Interp& in) {
@@ -281,7 +281,7 @@ void pa_set_name(Interp& in) {
 }
 
 void pa_get_caption(Interp& in) {
-  if (live(in) == obj_frame_object() && live(in)) return push_string(in, "");
+  if (live(in) == obj_frame_object(forms_of(in)) && live(in)) return push_string(in, "");
   prop_get_string_push(in);
 }
 
@@ -292,13 +292,13 @@ void pa_set_caption(Interp& in) {
     native_ops(o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
     repaint(o);
     // A label that sizes itself takes the new caption's size.
-    if (o->type == kObjLabel && prop_get_field(form_object(o).props, Prop::AutoSize)) relayout(o);
+    if (o->type == kObjLabel && prop_get_field(form_object(o).props, Prop::AutoSize)) relayout(in, o);
   }
 }
 
 void pa_set_face_name(Interp& in) {
   prop_set_string_value(in);
-  if (live(in)) repaint(live(in)), relayout(live(in));
+  if (live(in)) repaint(live(in)), relayout(in, live(in));
 }
 
 void pa_set_back_colour(Interp& in) {
@@ -331,8 +331,9 @@ void pa_get_geometry(Interp& in) {
 }
 
 void pa_set_geometry(Interp& in) {
+  FormsState& fs = forms_of(in);
   WindowObject* o = live(in);
-  if (o && o == obj_command_line()) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (o && o == obj_command_line(fs)) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   store_num(in);
   if (o) form_object(o).geometry_set = 1;
   int32_t r[4];
@@ -343,8 +344,8 @@ void pa_set_geometry(Interp& in) {
   // An MDI form's new height changes what it takes of the frame's client:
   // the client arranges itself again (a template being loaded sets every
   // value and is arranged once it stands).
-  if (o && S(in).id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading(forms_of(in)))
-    obj_mdi_client_rearrange(forms_of(in));
+  if (o && S(in).id == Prop::Height && o->type == kObjForm && form_object(o).mdi_form && !form_is_loading(fs))
+    obj_mdi_client_rearrange(fs);
 }
 
 void pa_set_value(Interp& in) {
@@ -360,8 +361,8 @@ void pa_set_value(Interp& in) {
 
 void pa_set_scale_mode(Interp& in) {
   WindowObject* o = live(in);
-  if (o && ((o->type != kObjForm && o->type != kObjPicture) || o == obj_command_line() || o == obj_frame_object() ||
-            frame_child(o)))
+  if (o && ((o->type != kObjForm && o->type != kObjPicture) || o == obj_command_line(forms_of(in)) ||
+            o == obj_frame_object(forms_of(in)) || frame_child(in, o)))
     return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const int32_t old = prop_field_value(*S(in).block, Prop::ScaleMode);
   store_num(in);
@@ -382,13 +383,13 @@ void pa_set_scale_mode(Interp& in) {
 // A text box with a window: its field holds the text being typed.
 void pa_get_text(Interp& in) {
   if (WindowObject* o = live(in); o && (o->type == kObjText || o->type == kObjCombo))
-    return push_string(in, obj_text_value(o));
+    return push_string(in, obj_text_value(forms_of(in), o));
   prop_get_string_push(in);
 }
 void pa_set_text(Interp& in) {
   if (live(in) && vm_check_break(in) != 0) return;
   prop_set_string_value(in);
-  if (WindowObject* o = live(in)) obj_show_text_value(o);
+  if (WindowObject* o = live(in)) obj_show_text_value(forms_of(in), o);
 }
 
 void pa_get_edit_part_int(Interp& in) {
@@ -399,7 +400,7 @@ void pa_get_edit_part_int(Interp& in) {
 
 void pa_set_text_layout(Interp& in) {
   prop_set_field(*edit_part_block(in), S(in).id, static_cast<uint32_t>(S(in).num));
-  if (live(in)) repaint(live(in)), relayout(live(in));
+  if (live(in)) repaint(live(in)), relayout(in, live(in));
 }
 
 void pa_set_picture(Interp& in) {
@@ -412,9 +413,10 @@ void pa_set_picture(Interp& in) {
     repaint(o);
   } else {
     // The same picture again: every object showing it is redrawn.
-    for (int32_t id = 1; id <= obj_last_id(); ++id)
-      if (WindowObject* w = obj_get(id); w && (w->type == 3 || w->type == 9 || w->type == 14 || w->type == 15) &&
-                                         prop_get_field(form_object(w).props, Prop::Picture) == old)
+    for (int32_t id = 1; id <= obj_last_id(in.text); ++id)
+      if (WindowObject* w = obj_get(in.text, id); w &&
+                                                  (w->type == 3 || w->type == 9 || w->type == 14 || w->type == 15) &&
+                                                  prop_get_field(form_object(w).props, Prop::Picture) == old)
         native_ops(w).repaint(w);
   }
 }
@@ -435,7 +437,7 @@ void pa_get_edit_part(Interp& in) { vm_push_int(in, form_object(live(in)).edit_p
 void pa_get_owner_combo(Interp& in) {
   WindowObject* o = live(in);
   if (o->type == kObjCombo) return push_id(in, o);
-  WindowObject* c = o->owner ? obj_get(o->owner) : nullptr;
+  WindowObject* c = o->owner ? obj_get(in.text, o->owner) : nullptr;
   push_id(in, c && c->type == kObjCombo ? c : nullptr);
 }
 
@@ -465,7 +467,7 @@ void pa_get_next_sibling(Interp& in) {
 
 void pa_set_own_paint(Interp& in) {
   WindowObject* o = live(in);
-  if (o && !form_object(o).design_mode && (frame_child(o) || form_object(o).mdi_form))
+  if (o && !form_object(o).design_mode && (frame_child(in, o) || form_object(o).mdi_form))
     return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   const uint32_t old = field(in);
   store(in, S(in).num != 0);
@@ -484,10 +486,11 @@ void pa_set_design_mode(Interp& in) {
 
 void pa_get_selected(Interp& in) { vm_push_int(in, form_object(live(in)).selected); }
 void pa_set_selected(Interp& in) {
+  FormsState& fs = forms_of(in);
   WindowObject* o = live(in);
-  if (o == obj_app_form() || o == obj_frame_object() || o == obj_command_line() || frame_child(o))
+  if (o == obj_app_form(fs) || o == obj_frame_object(fs) || o == obj_command_line(fs) || frame_child(in, o))
     return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  obj_set_selected(forms_of(in), obj_owner_or_self(o), S(in).num != 0);
+  obj_set_selected(fs, obj_owner_or_self(in.text, o), S(in).num != 0);
 }
 
 void pa_get_design_changed(Interp& in) { vm_push_int(in, obj_tree_design_changed(live(in)) ? 1 : 0); }
@@ -538,7 +541,7 @@ void pa_set_flags(Interp& in) { live(in)->flags = (S(in).num & ~kWinHidden) | (l
 
 void pa_get_handle(Interp& in) { push_id(in, live(in)); }
 void pa_set_handle(Interp& in) {
-  WindowObject* o = obj_get(S(in).num);
+  WindowObject* o = obj_get(in.text, S(in).num);
   if (!o) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   if (o != object_current(in.text)) window_set_current(in.text, o, 0);
 }
@@ -562,13 +565,13 @@ void pa_get_sel_start(Interp& in) { prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT); 
 void pa_set_sel_start(Interp& in) { prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT); }
 
 void pa_get_parent(Interp& in) { push_id(in, form_object(live(in)).parent); }
-void pa_get_child_of_frame(Interp& in) { vm_push_int(in, frame_child(live(in)) ? 1 : 0); }
+void pa_get_child_of_frame(Interp& in) { vm_push_int(in, frame_child(in, live(in)) ? 1 : 0); }
 
 void pa_get_design_visible(Interp& in) { vm_push_int(in, form_object(live(in)).design_visible); }
 void pa_set_design_visible(Interp& in) {
   FormsState& fs = forms_of(in);
-  WindowObject* o = obj_owner_or_self(live(in));
-  if (!form_object(o).design_mode || o == obj_command_line()) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  WindowObject* o = obj_owner_or_self(in.text, live(in));
+  if (!form_object(o).design_mode || o == obj_command_line(fs)) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   // The handles go first and come back for a selected object: the area
   // they cover is painted again once the object is shown or hidden.
   obj_draw_grab_handles(fs, o);
@@ -612,15 +615,16 @@ void pa_set_last_mdi_form(Interp& in) {
   const int32_t id = form_load_mdi(in, static_cast<uint32_t>(S(in).num));
   if (id < 0) return prop_refuse(in, static_cast<ErrorCode>(id), false);
   // The new form becomes current when the macro goes on normally.
-  if (WindowObject* f = obj_get(id); f && in.catches.unwinds == unwinds) window_make_current_redraw(in.text, f);
+  if (WindowObject* f = obj_get(in.text, id); f && in.catches.unwinds == unwinds)
+    window_make_current_redraw(in.text, f);
 }
 
 void pa_get_mdi_form(Interp& in) { vm_push_int(in, form_object(live(in)).mdi_form); }
 void pa_get_menu(Interp& in) { vm_push_int(in, form_object(live(in)).menu); }
 
-void pa_get_redraw_on(Interp& in) { vm_push_int(in, form_object(obj_owner_or_self(live(in))).redraw_on); }
+void pa_get_redraw_on(Interp& in) { vm_push_int(in, form_object(obj_owner_or_self(in.text, live(in))).redraw_on); }
 void pa_set_redraw_on(Interp& in) {
-  WindowObject* o = obj_owner_or_self(live(in));
+  WindowObject* o = obj_owner_or_self(in.text, live(in));
   form_object(o).redraw_on = S(in).num != 0;
   if (S(in).num == 1) obj_redraw_after_change(forms_of(in), o, false);
 }

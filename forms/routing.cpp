@@ -51,11 +51,14 @@ void for_children(WindowObject* obj, F f) {
   WindowObject* first = form_object(obj).first_child;
   if (!first) return;
   std::vector<WindowObject*> kids;
+  // A damaged ring stops at the table's size. The visitors are handed an
+  // object alone (painting, the ports): the installed record's table.
+  const size_t cap = static_cast<size_t>(window_table_count(text_state()));
   WindowObject* c = first;
   do {
     kids.push_back(c);
     c = form_object(c).next;
-  } while (c && c != first && kids.size() <= static_cast<size_t>(window_table_count(text_state())));
+  } while (c && c != first && kids.size() <= cap);
   for (WindowObject* k : kids) f(k);
 }
 
@@ -91,11 +94,11 @@ int32_t search_object_chains(WindowObject* t, EventCode event, uint32_t* binding
   return *binding ? 0 : 1;
 }
 
-int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
-                             bool skip_own, int32_t mode, bool no_manager) {
-  WindowObject* t = obj_owner_or_self(obj);
+int32_t find_control_binding(FormsState& fs, WindowObject* obj, WindowObject** target, EventCode event,
+                             uint32_t* binding, bool skip_own, int32_t mode, bool no_manager) {
+  WindowObject* t = obj_owner_or_self(interp_of(fs).text, obj);
   *target = t;
-  WindowObject* frame = obj_frame_object();
+  WindowObject* frame = obj_frame_object(fs);
   if (mode < 2) {
     const int32_t r = search_object_chains(t, event, binding, !skip_own);
     if (r <= 0) return r;
@@ -124,7 +127,7 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
   }
   if (!top) {
     WindowObject* vt = t;
-    const int32_t v = obj_find_view_binding(t, &vt, event, binding, mode);
+    const int32_t v = obj_find_view_binding(fs, t, &vt, event, binding, mode);
     if (v < 0) return v;
     if (v == 1) {
       *target = vt;
@@ -278,8 +281,8 @@ int32_t enter_control_name(WindowObject* o, void* arg) {
   return 0;
 }
 
-bool free_standing_form(const WindowObject* top) {
-  return top && top->type == kObjForm && !form_object(top).mdi_form && !obj_is_frame_child(top);
+bool free_standing_form(FormsState& fs, const WindowObject* top) {
+  return top && top->type == kObjForm && !form_object(top).mdi_form && !obj_is_frame_child(fs, top);
 }
 
 // The id the form's table gives the name: > 0, or 0 when none.
@@ -313,9 +316,10 @@ int32_t form_build_name_hash(WindowObject* form) {
 }
 
 int32_t form_find_control_by_name(std::string_view name, uint8_t bucket, int32_t excluded) {
-  TextState& ts = interp_current().text;  // the macro layer's port hands no record
+  Interp& in = interp_current();  // the macro layer's port hands no record
+  TextState& ts = in.text;
   WindowObject* top = obj_top_level(object_current(ts));
-  if (!free_standing_form(top)) return 0;
+  if (!free_standing_form(forms_of(in), top)) return 0;
   if (!form_object(top).name_index)
     if (const int32_t r = form_build_name_hash(top); r != 0) return r;
   const int32_t id = look_up_control(top, name, bucket, excluded);
@@ -349,12 +353,12 @@ int32_t attach_to_named(WindowObject* o, void* arg) {
 }
 }  // namespace
 
-void obj_attach_event_table(std::string_view name, int32_t table) {
+void obj_attach_event_table(TextState& ts, std::string_view name, int32_t table) {
   const size_t dot = name.find('.');
   const std::string_view form = name.substr(0, dot);
   AttachTarget target{dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1), table};
-  for (int32_t id = 1; id <= obj_last_id(); ++id) {
-    WindowObject* o = obj_get(id);
+  for (int32_t id = 1; id <= obj_last_id(ts); ++id) {
+    WindowObject* o = obj_get(ts, id);
     if (!o || !same_name(prop_block_string(form_object(o).props, Prop::Name), form)) continue;
     if (target.control.empty())
       prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(table));
@@ -364,7 +368,7 @@ void obj_attach_event_table(std::string_view name, int32_t table) {
 }
 
 void form_event_table_made(std::string_view name, int32_t table) {
-  if (table > 0) obj_attach_event_table(name, table);
+  if (table > 0) obj_attach_event_table(interp_current().text, name, table);  // the macro layer's port hands no record
 }
 
 void obj_attach_tables_by_name(WindowObject* o) {
@@ -395,15 +399,15 @@ void obj_attach_tables_by_name(WindowObject* o) {
 
 // ---- the binding search ----
 
-int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding, bool skip_own,
-                         int32_t mode, bool no_manager) {
+int32_t obj_find_binding(FormsState& fs, WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
+                         bool skip_own, int32_t mode, bool no_manager) {
   KeyInput& keys = vm_keys();
-  const int32_t r = obj_look_up_binding(keys, obj, target, event, binding, skip_own, mode, no_manager);
+  const int32_t r = obj_look_up_binding(fs, keys, obj, target, event, binding, skip_own, mode, no_manager);
   keys.tables.current = keys.tables.pending;
   return r;
 }
 
-int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
+int32_t obj_look_up_binding(FormsState& fs, KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
                             uint32_t* binding, bool skip_own, int32_t mode, bool no_manager) {
   keys.dispatch.selection_binding = false;
   keys.tables.pending = keys.tables.current;
@@ -411,7 +415,7 @@ int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** ta
   *target = obj;
   int32_t r = 1;
   if (form_object(obj).design_mode) {
-    *target = obj_owner_or_self(obj);
+    *target = obj_owner_or_self(interp_of(fs).text, obj);
     if (event == kEvOnCreate2 || event == kEvOnDestroy2) {
       r = search_chain(prop_field_value(form_object((*target)).props, Prop::EventTable2), event, binding);
       if (r == 0 && *binding)
@@ -424,15 +428,15 @@ int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** ta
       if (r == 0 && !*binding) r = 1;
     }
   } else {
-    r = find_control_binding(obj, target, event, binding, skip_own, mode, no_manager);
+    r = find_control_binding(fs, obj, target, event, binding, skip_own, mode, no_manager);
   }
   return r;
 }
 
-int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
-                              int32_t mode) {
+int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** target, EventCode event,
+                              uint32_t* binding, int32_t mode) {
   (void)mode;
-  WindowObject* frame = obj_frame_object();
+  WindowObject* frame = obj_frame_object(fs);
   const int32_t defaults = vm_default_keys_index();
   *binding = 0;
   if (event == kEvOnClose && (!frame || form_object(obj).parent != frame)) return 0;
@@ -443,7 +447,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
     return 1;
   }
   WindowObject* top_editor = frame ? form_object(frame).first_child : nullptr;
-  const bool cmdline = obj == obj_command_line();
+  const bool cmdline = obj == obj_command_line(fs);
   bool text_box = false, editor = false;
   int32_t table = 0;
   if (cmdline) {
@@ -457,7 +461,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
     editor = true;
     table = obj->view->buffer ? obj->view->buffer->locals.event_table : 0;
   } else if (obj->type == kObjText) {
-    const WindowObject* owner = obj->owner ? obj_get(obj->owner) : nullptr;
+    const WindowObject* owner = obj->owner ? obj_get(interp_of(fs).text, obj->owner) : nullptr;
     if (owner && prop_get_field(form_object(owner).props, Prop::Style) == 2) return 0;  // a drop-down list's edit part
     text_box = true;
     table = defaults;
@@ -510,7 +514,7 @@ bool obj_raise_event(FormsState& fs, WindowObject* obj, EventCode event, std::sp
   if (!obj || form_is_loading(fs)) return false;  // a template being applied raises nothing
   WindowObject* target = obj;
   uint32_t binding = 0;
-  if (obj_find_binding(obj, &target, event, &binding, false, 1, false) != 0 || binding == 0) return false;
+  if (obj_find_binding(fs, obj, &target, event, &binding, false, 1, false) != 0 || binding == 0) return false;
   // As the event-handler call does: the handler reads its own event, and no
   // integer arguments left by an earlier key.
   KeyDispatch& d = vm_keys().dispatch;
@@ -551,16 +555,16 @@ std::vector<Named> postorder_ids(WindowObject* obj, bool all) {
 
 void obj_send_create_events(FormsState& fs, WindowObject* obj, const std::span<const std::string_view>* args) {
   for (const Named& n : postorder_ids(obj, false)) {
-    WindowObject* o = obj_get(n.id);
+    WindowObject* o = obj_get(interp_of(fs).text, n.id);
     if (!o || o->serial != n.serial || obj_is_part(o) || (o->flags & kWinCreateEvents)) continue;
     o->flags |= kWinCreateEvents;
     if (!form_object(o).design_mode && args) {
       obj_raise_event(fs, o, kEvOnCreate, *args);
-      if (!obj_same(n.id, n.serial)) continue;
+      if (!obj_same(interp_of(fs).text, n.id, n.serial)) continue;
       bool gone = false;
       for (int32_t flag = 0; flag <= 1 && !gone; ++flag) {
         obj_raise_resize(fs, o, flag != 0);
-        gone = !obj_same(n.id, n.serial);
+        gone = !obj_same(interp_of(fs).text, n.id, n.serial);
       }
       if (gone) continue;
     }
@@ -572,16 +576,16 @@ void obj_send_destroy_events(Interp& in, WindowObject* obj) {
   FormsState& fs = forms_of(in);
   if (in.vm.frame_depth <= in.vm.target_depth) return;  // no macro runs
   for (const Named& n : postorder_ids(obj, true)) {
-    WindowObject* o = obj_get(n.id);
+    WindowObject* o = obj_get(in.text, n.id);
     if (!o || o->serial != n.serial || obj_is_part(o)) continue;
     if (!form_object(o).design_mode) obj_raise_event(fs, o, kEvOnDestroy);
-    if (obj_same(n.id, n.serial)) obj_raise_event(fs, o, kEvOnDestroy2);
+    if (obj_same(in.text, n.id, n.serial)) obj_raise_event(fs, o, kEvOnDestroy2);
   }
 }
 
-void obj_default_button_focus(WindowObject* obj) {
+void obj_default_button_focus(FormsState& fs, WindowObject* obj) {
   WindowObject* form = obj ? obj_top_level(obj) : nullptr;
-  if (!form || form->type != kObjForm || form_object(form).parent == obj_frame_object()) return;
+  if (!form || form->type != kObjForm || form_object(form).parent == obj_frame_object(fs)) return;
   struct Buttons {
     WindowObject* marked = nullptr;  // default property set
     WindowObject* shown = nullptr;   // drawn as the default now
@@ -605,9 +609,9 @@ void obj_default_button_focus(WindowObject* obj) {
   if (want) obj_set_default_look(want, true);
 }
 
-bool obj_is_enabled_in_chain(WindowObject* obj, bool need_visible) {
+bool obj_is_enabled_in_chain(FormsState& fs, WindowObject* obj, bool need_visible) {
   if (form_object(obj).design_mode) return true;
-  WindowObject* frame = obj_frame_object();
+  WindowObject* frame = obj_frame_object(fs);
   for (WindowObject* o = obj; o && o != frame; o = form_object(o).parent) {
     if (!(o->flags & kWinHidden)) {
       if (!prop_get_field(form_object(o).props, Prop::Enabled)) return false;
@@ -618,11 +622,12 @@ bool obj_is_enabled_in_chain(WindowObject* obj, bool need_visible) {
   return true;
 }
 
-WindowObject* obj_first_tab_stop(WindowObject* form) {
+WindowObject* obj_first_tab_stop(FormsState& fs, WindowObject* form) {
   struct Best {
+    FormsState& fs;
     WindowObject* form;
     WindowObject* best = nullptr;
-  } st{form};
+  } st{fs, form};
   obj_visit_preorder(
       form, &st,
       [](WindowObject* o, void* a) {
@@ -630,7 +635,7 @@ WindowObject* obj_first_tab_stop(WindowObject* form) {
         if (o == s->form || !prop_get_field(form_object(o).props, Prop::TabStop) ||
             !prop_get_field(form_object(o).props, Prop::Visible))
           return 0;
-        if (!obj_is_enabled_in_chain(o, true)) return 0;
+        if (!obj_is_enabled_in_chain(s->fs, o, true)) return 0;
         const int32_t idx = prop_field_value(form_object(o).props, Prop::TabIndex);
         if (idx < 1) return 0;
         WindowObject* b = s->best;

@@ -73,7 +73,7 @@ int32_t form_build_name_hash(WindowObject* form);
 // An event table made or loaded under `name` (a form's name, or a form's
 // name, '.' and a control's): property 27 of every live object named like
 // the form, or of its descendant named like the control, takes it.
-void obj_attach_event_table(std::string_view name, int32_t table);
+void obj_attach_event_table(TextState& ts, std::string_view name, int32_t table);
 // A named object takes the event table named after it ("form" for a form,
 // "form.control" for a control of a named form) when one exists; a form
 // renamed does so for its named controls too.
@@ -83,17 +83,17 @@ void obj_attach_tables_by_name(WindowObject* obj);
 // *binding set, 1 when nothing is bound, or a lookup's negative code.
 // mode: 1 ordinary dispatch, 2 or 3 a key handed to the levels below the
 // object's own tables. no_manager leaves out the list and dialog tables.
-int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding, bool skip_own,
-                         int32_t mode, bool no_manager);
+int32_t obj_find_binding(FormsState& fs, WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
+                         bool skip_own, int32_t mode, bool no_manager);
 // The same lookup without committing: the key input's pending record holds
 // what it found and its current record is untouched (a question asked of
 // the bindings, not a key about to run).
-int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
+int32_t obj_look_up_binding(FormsState& fs, KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
                             uint32_t* binding, bool skip_own, int32_t mode, bool no_manager);
 // The mode-table part alone: 1 when it took a binding, 0 not, negative on
 // error.
-int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
-                              int32_t mode);
+int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** target, EventCode event,
+                              uint32_t* binding, int32_t mode);
 
 // Runs a found binding for an event on an object (default: the binding run
 // to completion with the object current). Tests install their own.
@@ -115,11 +115,11 @@ void obj_send_create_events(FormsState& fs, WindowObject* obj, const std::span<c
 void obj_send_destroy_events(Interp& in, WindowObject* obj);
 
 // The control that takes the focus when a form is shown; null when none.
-WindowObject* obj_first_tab_stop(WindowObject* form);
+WindowObject* obj_first_tab_stop(FormsState& fs, WindowObject* form);
 
 // An object of a free-standing form got the focus: a command button (or an
 // image that acts as one) takes the default look from whichever button had
 // it; anything else gives it back to the form's default button.
-void obj_default_button_focus(WindowObject* obj);
+void obj_default_button_focus(FormsState& fs, WindowObject* obj);
 // Enabled (and visible) up the chain to the top level.
-bool obj_is_enabled_in_chain(WindowObject* obj, bool need_visible);
+bool obj_is_enabled_in_chain(FormsState& fs, WindowObject* obj, bool need_visible);

@@ -158,13 +158,13 @@ uint32_t table_named_after(std::string_view form, const PropertyBlock& b, bool i
   return name_find(n, NF_EVENT_TABLE);
 }
 
-int32_t find_or_create_table(std::string_view name, uint32_t* out) {
+int32_t find_or_create_table(TextState& ts, std::string_view name, uint32_t* out) {
   uint32_t t = name_find(name, NF_EVENT_TABLE);
   if (!t) {
     const int32_t r = name_create(name, NF_EVENT_TABLE, std::nullopt);
     if (r < 0) return r;
     t = static_cast<uint32_t>(r);
-    obj_attach_event_table(name, r);
+    obj_attach_event_table(ts, name, r);
   }
   if (const int r = name_load_data(t); r != 0) return r;
   *out = t;
@@ -272,7 +272,7 @@ int32_t templates_create_object(std::string_view name, uint32_t flags, std::opti
 }
 
 int templates_store_module(std::span<const uint8_t> form) {
-  const int32_t r = tpl_store_module(form);
+  const int32_t r = tpl_store_module(interp_current().text, form);  // the macro layer's port hands no record
   return r < 0 ? r : 0;
 }
 
@@ -610,7 +610,7 @@ bool tpl_module_parse(std::span<const uint8_t> form, std::vector<TplModuleRecord
   return parse_module(form, out);
 }
 
-int32_t tpl_store_module(std::span<const uint8_t> form) {
+int32_t tpl_store_module(TextState& ts, std::span<const uint8_t> form) {
   std::vector<TplModuleRecord> parsed;
   if (!parse_module(form, &parsed)) return ERR_INCORRECT_VERSION;
   std::vector<PropertyBlock> records(parsed.size());
@@ -632,7 +632,7 @@ int32_t tpl_store_module(std::span<const uint8_t> form) {
     if (b.type == 0) continue;
     uint32_t t = 0;
     if (!parsed[r].table.empty()) {
-      if (const int32_t e = find_or_create_table(parsed[r].table, &t); e != 0) {
+      if (const int32_t e = find_or_create_table(ts, parsed[r].table, &t); e != 0) {
         release_all(records);
         return e;
       }
@@ -642,7 +642,7 @@ int32_t tpl_store_module(std::span<const uint8_t> form) {
     prop_set_field(b, kTplEventTable, t);
     t = 0;
     if (!parsed[r].table2.empty()) {
-      if (const int32_t e = find_or_create_table(parsed[r].table2, &t); e != 0) {
+      if (const int32_t e = find_or_create_table(ts, parsed[r].table2, &t); e != 0) {
         release_all(records);
         return e;
       }

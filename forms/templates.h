@@ -36,6 +36,8 @@
 #include "forms/prop_block.h"
 #include "forms/prop_table.h"
 
+struct TextState;
+
 inline constexpr uint32_t kTemplateRecordSize = 120;
 
 // The block a template had when it last passed its check (the forms state
@@ -109,7 +111,7 @@ void tpl_release_strings(uint32_t index);
 int32_t tpl_store(std::vector<PropertyBlock> records);
 // Stores a template in module form (a module file's record, expanded). The
 // handle, or -3000 when anything in it does not fit (nothing is made then).
-int32_t tpl_store_module(std::span<const uint8_t> form);
+int32_t tpl_store_module(TextState& ts, std::span<const uint8_t> form);
 // Turns records into their module form (zozu writes these); record 0 must
 // have a name. Strings, tables and pictures are given by text:
 // `strings[r][k]` is string property kTemplateStringProps[k] of record r,

@@ -53,8 +53,9 @@ uint32_t system_clock_ms() {
 }
 uint32_t clock_ms(const TimersState& ts) { return ts.clock ? ts.clock() : system_clock_ms(); }
 
-void native_stop(TimersState& ts, uint16_t id) {
-  cmdline_timer_stop(id);
+void native_stop(FormsState& fs, uint16_t id) {
+  TimersState& ts = fs.timers;
+  cmdline_timer_stop(fs, id);
   if (!ts.polled_ids[id]) return;
   ts.polled_ids[id] = false;
   // From the end: freeing all timers goes newest first, so each is found at
@@ -67,10 +68,11 @@ void native_stop(TimersState& ts, uint16_t id) {
 }
 
 // Id 0 is no timer to the window system.
-bool native_start(TimersState& ts, uint16_t id, uint32_t ms) {
+bool native_start(FormsState& fs, uint16_t id, uint32_t ms) {
   if (id == 0) return false;
-  native_stop(ts, id);
-  if (obj_timer_window()) return cmdline_timer_start(id, ms);
+  native_stop(fs, id);
+  if (obj_timer_window(fs)) return cmdline_timer_start(fs, id, ms);
+  TimersState& ts = fs.timers;
   ts.polled.push_back({id, ms, clock_ms(ts)});
   ts.polled_ids[id] = true;
   return true;
@@ -80,8 +82,8 @@ MacroTimer* rec(TimersState& ts, int32_t index) {
   return pool_is_live(&ts.pool, index) ? static_cast<MacroTimer*>(pool_record(&ts.pool, index)) : nullptr;
 }
 
-void stop(TimersState& ts, MacroTimer* t) {
-  if (t->native_id) native_stop(ts, static_cast<uint16_t>(t->native_id));
+void stop(FormsState& fs, MacroTimer* t) {
+  if (t->native_id) native_stop(fs, static_cast<uint16_t>(t->native_id));
   t->native_id = 0;
 }
 
@@ -92,8 +94,8 @@ void release(TimersState& ts, MacroTimer* t) {
 
 }  // namespace
 
-XfWindow* obj_timer_window() {
-  const WindowObject* cl = obj_command_line();
+XfWindow* obj_timer_window(FormsState& fs) {
+  const WindowObject* cl = obj_command_line(fs);
   return cl ? form_object(cl).client_window : nullptr;
 }
 
@@ -113,7 +115,7 @@ bool obj_timer_free(FormsState& fs, int32_t index) {
     ts.current = -1;
     ts.current_native = 0;
   }
-  stop(ts, t);
+  stop(fs, t);
   release(ts, t);
   std::erase(ts.missed, static_cast<uint16_t>(index + 1));
   return true;
@@ -158,12 +160,13 @@ int32_t obj_timer_current_index(const FormsState& fs) { return fs.timers.current
 int32_t obj_timer_running(const FormsState& fs) { return fs.timers.running; }
 
 void obj_timer_fired(Interp& in, uint16_t native_id) {
-  TimersState& ts = forms_of(in).timers;
+  FormsState& fs = forms_of(in);
+  TimersState& ts = fs.timers;
   const int32_t index = native_id - 1;
   MacroTimer* t = rec(ts, index);
   if (!t) return;
   if (index == ts.current) {  // one-shot: the wait sees ON-TIMER
-    stop(ts, t);
+    stop(fs, t);
     ts.current_native = 0;
     ts.current_fired = true;
     return;
@@ -218,7 +221,7 @@ void bi_set_timer(Interp& in) {
   MacroTimer* t = nullptr;
   bool fresh = true;
   if (n == 1 && (t = rec(ts, ts.current)) != nullptr) {
-    stop(ts, t);
+    stop(fs, t);
     ts.current_native = 0;
     fresh = false;
   } else {
@@ -227,7 +230,7 @@ void bi_set_timer(Interp& in) {
   }
   const int32_t index = pool_index(&ts.pool, t);
   const auto id = static_cast<uint16_t>(index + 1);  // index 65535 gives id 0, which cannot start
-  if (!native_start(ts, id, static_cast<uint32_t>(ms < 0 ? 0 : ms))) {
+  if (!native_start(fs, id, static_cast<uint32_t>(ms < 0 ? 0 : ms))) {
     if (fresh)
       pool_free(&ts.pool, t);
     else if (index == ts.current)
@@ -242,7 +245,7 @@ void bi_set_timer(Interp& in) {
   }
   t->procedure = proc;
   if (n == 3 && prop_assign_string_slot(&t->argument, arg) != 0) {
-    stop(ts, t);
+    stop(fs, t);
     release(ts, t);
     return vm_set_rc(in, ERR_NOT_ENOUGH_MEMORY);
   }

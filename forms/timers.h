@@ -54,7 +54,7 @@ struct FormsState;
 
 // The window that owns the macro timers: the command line's, once it has
 // one.
-XfWindow* obj_timer_window();
+XfWindow* obj_timer_window(FormsState& fs);
 
 // The clock of the polled timers and of the elapsed-time built-in,
 // milliseconds: the system's monotonic clock, or the one a test puts in its

@@ -13,6 +13,7 @@
 
 #include "forms/templates.h"
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 #include "macro/name_pool.h"
 #include "macro/names.h"
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   name_pool_init();
   cache_set_limit(-1);
   const int count = name_count();
-  const int32_t h = tpl_store_module(bytes);
+  const int32_t h = tpl_store_module(interp_current().text, bytes);  // the target's one interpreter
   if (h == ERR_INCORRECT_VERSION) {
     if (name_count() != count) std::abort();
   } else if (h > 0) {

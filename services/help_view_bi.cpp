@@ -141,7 +141,7 @@ template <class List>
 void list_into(Interp& in, int32_t n, HelpView* v, List list) {
   int32_t id = 0;
   if (!bi_arg_int(in, n, 0, &id)) return;
-  WindowObject* target = obj_get(id);
+  WindowObject* target = obj_get(in.text, id);
   if (!target) {
     bi_fail(in, n, ERR_INVALID_ARGUMENT);
     return;

@@ -374,7 +374,7 @@ void bi_print(Interp& in) {
   job.source = print_buffer_line;
   job.source_user = &src;
 
-  modal_hold_windows(true);
+  modal_hold_windows(forms_of(in), true);
   // A timer's procedure could change the text the job walks: it waits, and
   // runs once the job is over.
   FormsState& fs = forms_of(in);
@@ -389,7 +389,7 @@ void bi_print(Interp& in) {
     const int32_t e = print_end(ss);
     if (rc == 0) rc = e;
   }
-  modal_hold_windows(false);
+  modal_hold_windows(fs, false);
   obj_timers_hold(fs, timers_held);
   // A job that never started has no start call to answer.
   if (started) callback(in, callback_index, 1, buffer_name);

@@ -85,13 +85,13 @@ TEST_F(WindowOps, FrameAndFormOperations) {
     ErrorCode raised;
     std::string rc;
   };
-  WindowObject* editor = window_new_child(ts(), nullptr);
+  WindowObject* editor = window_new_child(forms_of(in), ts(), nullptr);
   obj_set_type(editor, kObjForm);
-  form_object(editor).parent = obj_frame_object();
+  form_object(editor).parent = obj_frame_object(forms_of(in));
   const std::string F = id(f_);
   const Case cases[] = {
       {"system_command", {"61472"}, f_, 0, "0"},
-      {"system_command", {"61536"}, obj_frame_object(), 0, "0"},
+      {"system_command", {"61536"}, obj_frame_object(forms_of(in)), 0, "0"},
       {"system_command", {"12345"}, f_, 0, "0"},
       {"system_command", {"61472"}, button_, ERR_NOT_ALLOWED_ON_OBJECT, "0"},
       {"set_system_menu_text", {"61728", "Back"}, f_, 0, "0"},

@@ -104,14 +104,14 @@ class ClipCtl : public FormsTest {
   }
   // Pastes with `into` current; the rc, and the objects made (new ids).
   std::string paste_into(WindowObject* into, std::vector<WindowObject*>* made = nullptr) {
-    const int32_t last = obj_last_id();
+    const int32_t last = obj_last_id(ts());
     window_set_current(ts(), into, 0);
     const Out o = call("paste", {});
     EXPECT_EQ(o.raised, 0);
     if (made) {
       made->clear();
-      for (int32_t id = 1; id <= obj_last_id(); ++id)
-        if (WindowObject* w = obj_get(id); w && id > last) made->push_back(w);
+      for (int32_t id = 1; id <= obj_last_id(ts()); ++id)
+        if (WindowObject* w = obj_get(ts(), id); w && id > last) made->push_back(w);
     }
     return o.rc;
   }
@@ -196,7 +196,7 @@ TEST_F(ClipCtl, ThePlaceTravelsInPixelsAndLandsInTheContainersUnit) {
   ASSERT_EQ(copy_from(src), "0");
   std::vector<ClipObject> objects;
   window_set_current(ts(), src, 0);
-  ASSERT_EQ(clip_collect_controls(ts(), &objects), 0);
+  ASSERT_EQ(clip_collect_controls(forms_of(interp_), ts(), &objects), 0);
   ASSERT_EQ(objects.size(), 2u);
   struct Want {
     int32_t x, y, w, h;
@@ -236,7 +236,7 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   (void)hidden;
   std::vector<ClipObject> objects;
   window_set_current(ts(), t, 0);
-  ASSERT_EQ(clip_collect_controls(ts(), &objects), 0);
+  ASSERT_EQ(clip_collect_controls(forms_of(interp_), ts(), &objects), 0);
   ASSERT_EQ(objects.size(), 1u) << "the form once, with all its controls";
   ASSERT_EQ(objects[0].records.size(), 3u);
   EXPECT_EQ(prop_field_value(objects[0].records[0].block, Prop::Left), 0) << "a selected form gives the corner";
@@ -254,7 +254,7 @@ TEST_F(ClipCtl, AFormSelectedWithItsControlsIsCopiedWholeAsANewDesignForm) {
   ASSERT_EQ(made.size(), 3u);
   WindowObject* f = made[0];
   EXPECT_EQ(f->type, kObjForm);
-  EXPECT_EQ(form_object(f).parent, obj_app_form()) << "under the application object";
+  EXPECT_EQ(form_object(f).parent, obj_app_form(forms_of(interp_))) << "under the application object";
   EXPECT_EQ(form_object(f).design_mode, 1) << "a pasted form is in design mode";
   EXPECT_EQ(form_object(made[1]).design_mode, 1);
   EXPECT_EQ(name_of(f), "form8") << "one past the largest live form number";
@@ -349,11 +349,12 @@ TEST_F(ClipCtl, Refusals) {
   EXPECT_EQ(copy_from(src), std::to_string(ERR_NOTHING_SELECTED));
   EXPECT_EQ(copy_from(c), std::to_string(ERR_NOTHING_SELECTED));
   // Objects that copy nothing and paste nothing.
-  WindowObject* editor = window_new_child(ts(), nullptr);
+  WindowObject* editor = window_new_child(forms_of(interp_), ts(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();  // an editor window: the frame's child
   form_object(c).selected = 1;
-  for (WindowObject* o : {obj_app_form(), obj_frame_object(), obj_command_line(), editor}) {
+  for (WindowObject* o : {obj_app_form(forms_of(interp_)), obj_frame_object(forms_of(interp_)),
+                          obj_command_line(forms_of(interp_)), editor}) {
     SCOPED_TRACE(o->handle);
     window_set_current(ts(), o, 0);
     EXPECT_EQ(call("copy_controls", {"1"}).stop, ERR_NOT_ALLOWED_ON_OBJECT);
@@ -362,7 +363,8 @@ TEST_F(ClipCtl, Refusals) {
   window_set_current(ts(), src, 0);
   EXPECT_EQ(call("paste", {}).stop, ERR_CLIPBOARD_FORMAT);
   ASSERT_EQ(copy_from(c), "0");
-  for (WindowObject* o : {obj_app_form(), obj_frame_object(), obj_command_line(), editor}) {
+  for (WindowObject* o : {obj_app_form(forms_of(interp_)), obj_frame_object(forms_of(interp_)),
+                          obj_command_line(forms_of(interp_)), editor}) {
     window_set_current(ts(), o, 0);
     EXPECT_EQ(call("paste", {}).stop, ERR_NOT_ALLOWED_ON_OBJECT);
   }
@@ -378,7 +380,7 @@ TEST_F(ClipCtl, AMalformedBlockIsRefusedBeforeAnythingIsMade) {
   form_object(g).selected = 1;
   window_set_current(ts(), src, 0);
   std::vector<ClipObject> good;
-  ASSERT_EQ(clip_collect_controls(ts(), &good), 0);
+  ASSERT_EQ(clip_collect_controls(forms_of(interp_), ts(), &good), 0);
   struct Case {
     const char* name;
     void (*spoil)(std::vector<ClipObject>&);
@@ -474,7 +476,7 @@ TEST_F(ClipCtl, TheNamingAndTabBuiltIns) {
   ASSERT_GT(name_insert("form11", tpl), 0);
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
   EXPECT_EQ(name_of(f), "form12");
-  window_set_current(ts(), obj_frame_object(), 0);
+  window_set_current(ts(), obj_frame_object(forms_of(interp_)), 0);
   EXPECT_EQ(call("unique_control_name", {}).stop, ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_EQ(call("renumber_tab_index", {}).stop, ERR_NOT_ALLOWED_ON_OBJECT);
 }
@@ -519,7 +521,7 @@ class ClipCtlEvents : public keytest::KeyTest {
     KeyTest::TearDown();
   }
   static WindowObject* make(WindowObject* parent, int32_t type, bool design) {
-    WindowObject* o = window_new_child(text_state(), parent);
+    WindowObject* o = window_new_child(forms_of(interp_current()), text_state(), parent);
     obj_set_type(o, type);
     form_object(o).design_mode = design ? 1 : 0;
     return o;
@@ -548,7 +550,7 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
   ASSERT_EQ(clip_read_controls(clip_write_controls([&] {
                                  window_set_current(ts(), src, 0);
                                  std::vector<ClipObject> o;
-                                 EXPECT_EQ(clip_collect_controls(ts(), &o), 0);
+                                 EXPECT_EQ(clip_collect_controls(forms_of(interp_), ts(), &o), 0);
                                  return o;
                                }()),
                                &objects),
@@ -588,10 +590,10 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
   }
   window_set_current(ts(), src, 0);
   std::vector<ClipObject> objects;
-  ASSERT_EQ(clip_collect_controls(ts(), &objects), 0);
+  ASSERT_EQ(clip_collect_controls(forms_of(interp_), ts(), &objects), 0);
   ASSERT_EQ(objects.size(), 3u);
   g_closing = make(nullptr, kObjForm, false);
-  const int32_t last = obj_last_id();
+  const int32_t last = obj_last_id(ts());
   on_raise = [](WindowObject*, EventCode e) {
     if (e == kEvOnCreate2 && g_closing) {
       WindowObject* f = g_closing;
@@ -602,8 +604,8 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
   window_set_current(ts(), g_closing, 0);
   EXPECT_EQ(clip_paste_controls(forms_of(interp_current()), objects), 0);
   EXPECT_EQ(raised.size(), 1u) << "one object made, then its form closed";
-  for (int32_t id = 1; id <= obj_last_id(); ++id) {
-    WindowObject* o = obj_get(id);
+  for (int32_t id = 1; id <= obj_last_id(ts()); ++id) {
+    WindowObject* o = obj_get(ts(), id);
     EXPECT_FALSE(o && id > last && o->type == kObjCheck) << id;
   }
 }
@@ -629,7 +631,7 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     KeyTest::TearDown();
   }
   static WindowObject* make(WindowObject* parent, int32_t type) {
-    WindowObject* o = window_new_child(text_state(), parent);
+    WindowObject* o = window_new_child(forms_of(interp_current()), text_state(), parent);
     obj_set_type(o, type);
     form_object(o).design_mode = 1;
     return o;

@@ -39,9 +39,9 @@ class CommandPermission : public keytest::KeyTest {
     boot(mod);
     ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
     edit_ = window_object(editor("some text\n"));
-    obj_type_editor_window(edit_);  // a child of the frame, as the window layer makes them
-    ASSERT_EQ(form_object(obj_frame_object()).first_child, edit_);
-    cmdline_ = obj_command_line();
+    obj_type_editor_window(forms_of(interp_), edit_);  // a child of the frame, as the window layer makes them
+    ASSERT_EQ(form_object(obj_frame_object(forms_of(interp_))).first_child, edit_);
+    cmdline_ = obj_command_line(forms_of(interp_));
     show(cmdline_, make("cmd", "typed\n"));
     obj_set_type(cmdline_, kObjText);
   }
@@ -111,7 +111,7 @@ TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
 }
 
 TEST_F(CommandPermission, WithoutAnyFrameChildEveryUncheckedCommandIsRefused) {
-  form_object(obj_frame_object()).first_child = nullptr;
+  form_object(obj_frame_object(forms_of(interp_))).first_child = nullptr;
   EXPECT_EQ(typed(edit_, "plain"), ERR_NOT_ALLOWED_NO_EDIT_WINDOWS);
   EXPECT_EQ(typed(edit_, "no-window-ok"), 0);
 }
@@ -137,7 +137,7 @@ TEST_F(CommandPermission, OnlyTypedCommandsInTheFrameAreChecked) {
   WindowObject* other = window_object(editor("elsewhere\n"));
   // Showing a buffer made it an editor window of the frame: take it out of
   // the frame's children, as a window of a form is.
-  WindowObject* frame = obj_frame_object();
+  WindowObject* frame = obj_frame_object(forms_of(interp_));
   if (form_object(frame).first_child == other)
     form_object(frame).first_child = form_object(other).next == other ? nullptr : form_object(other).next;
   form_object(form_object(other).prev).next = form_object(other).next,

@@ -235,7 +235,7 @@ TEST_F(CtlBuiltins, ControlTextAndSelection) {
       {"set with a range", "set_ctl_text", {"hello world", "2", "4"}, 0, nullptr},
       {"text only", "get_ctl_text", {}, 0, nullptr, 1},
   });
-  InputField* f = ctl_text_field(t);
+  InputField* f = ctl_text_field(forms_of(interp_), t);
   ASSERT_NE(nullptr, f);
   EXPECT_EQ("hello world", ifield_text(*f));
   EXPECT_EQ(1, f->anchor);
@@ -281,12 +281,12 @@ TEST_F(CtlBuiltins, ControlTextAndSelection) {
 // of sight: the field holds only the answer, the built-ins see the whole
 // line, and a new text without a prompt ends it.
 TEST_F(CtlBuiltins, APromptHidesTheCommandItCompletes) {
-  WindowObject* cl = obj_command_line();
+  WindowObject* cl = obj_command_line(forms_of(interp_));
   ASSERT_NE(nullptr, cl);
   obj_set_type(cl, kObjText);
   window_set_current(ts(), cl, 0);
   call("set_ctl_text", {"go-to-line ", "12", "12", "Go to line:"});
-  InputField* f = ctl_text_field(cl);
+  InputField* f = ctl_text_field(forms_of(interp_), cl);
   ASSERT_NE(nullptr, f);
   EXPECT_EQ("", ifield_text(*f)) << "the field shows no command";
   EXPECT_EQ("Go to line:", displaytest::installed().textctl.prompt);
@@ -310,7 +310,7 @@ TEST_F(CtlBuiltins, ComboBoxIsServedThroughItsEditPart) {
   window_set_current(ts(), c, 0);
   EXPECT_EQ("1", call("is_text_control", {}).value);
   call("set_ctl_text", {"combo"});
-  EXPECT_EQ("combo", ifield_text(*ctl_text_field(edit)));
+  EXPECT_EQ("combo", ifield_text(*ctl_text_field(forms_of(interp_), edit)));
 }
 
 TEST_F(CtlBuiltins, NonTextObjectsAndReservedSlotsStop) {
@@ -328,7 +328,7 @@ TEST_F(CtlBuiltins, NonTextObjectsAndReservedSlotsStop) {
 
 TEST_F(CtlBuiltins, InsertModes) {
   WindowObject* t = text_box();
-  InputField* f = ctl_text_field(t);
+  InputField* f = ctl_text_field(forms_of(interp_), t);
   rows({
       {"text box to overwrite, the editor's mode answers", "insert_state", {"0"}, 0, "1"},
       {"read", "insert_state", {}, 0, "1"},
@@ -349,17 +349,17 @@ TEST_F(CtlBuiltins, FocusMovesBetweenCommandLineAndEditor) {
   open("text\n");
   editor = object_current(ts());
   view_->owner = editor->handle;  // an editor window's view is its own
-  obj_type_editor_window(editor);
-  ASSERT_TRUE(obj_is_frame_child(editor));
+  obj_type_editor_window(forms_of(interp_), editor);
+  ASSERT_TRUE(obj_is_frame_child(forms_of(interp_), editor));
   const Out first = call("toggle_cmdline_focus", {});
   EXPECT_EQ(0, first.stop);
   EXPECT_EQ(0, first.raised);
-  EXPECT_EQ(obj_command_line(), object_current(ts()));
+  EXPECT_EQ(obj_command_line(forms_of(interp_)), object_current(ts()));
   EXPECT_EQ(0x2014u, redraw_bits(ts()) & 0x2014u);
   call("toggle_cmdline_focus", {});
   EXPECT_EQ(editor, object_current(ts())) << "twice returns to the editor window";
   call("focus_cmdline", {});
-  EXPECT_EQ(obj_command_line(), object_current(ts()));
+  EXPECT_EQ(obj_command_line(forms_of(interp_)), object_current(ts()));
   call("focus_edit_window", {});
   EXPECT_EQ(editor, object_current(ts()));
   // Another text box, or a form outside the frame, may not move the focus.

@@ -271,17 +271,17 @@ TEST_F(CtlCommon, TabStopsInTabIndexOrderWithWrapAround) {
   }
   ctl_prop_set(off, Prop::TabStop, 0);     // not a tab stop
   ctl_prop_set(hidden, Prop::Visible, 0);  // not visible
-  EXPECT_EQ(c, ctl_next_tab_stop(b, false));
-  EXPECT_EQ(a, ctl_next_tab_stop(c, false));
-  EXPECT_EQ(b, ctl_next_tab_stop(a, false)) << "past the last wraps to the first";
-  EXPECT_EQ(a, ctl_next_tab_stop(b, true)) << "backwards from the first wraps to the last";
-  EXPECT_EQ(c, ctl_next_tab_stop(a, true));
-  EXPECT_EQ(b, ctl_next_tab_stop(off, false)) << "from outside the stops: the first";
+  EXPECT_EQ(c, ctl_next_tab_stop(forms_of(interp_), b, false));
+  EXPECT_EQ(a, ctl_next_tab_stop(forms_of(interp_), c, false));
+  EXPECT_EQ(b, ctl_next_tab_stop(forms_of(interp_), a, false)) << "past the last wraps to the first";
+  EXPECT_EQ(a, ctl_next_tab_stop(forms_of(interp_), b, true)) << "backwards from the first wraps to the last";
+  EXPECT_EQ(c, ctl_next_tab_stop(forms_of(interp_), a, true));
+  EXPECT_EQ(b, ctl_next_tab_stop(forms_of(interp_), off, false)) << "from outside the stops: the first";
   WindowObject* lone = control(form(), kObjText);
   ctl_prop_set(lone, Prop::TabIndex, 1);
   ctl_prop_set(lone, Prop::TabStop, 1);
   ctl_prop_set(lone, Prop::Visible, 1);
-  EXPECT_EQ(nullptr, ctl_next_tab_stop(lone, false)) << "the only stop goes nowhere";
+  EXPECT_EQ(nullptr, ctl_next_tab_stop(forms_of(interp_), lone, false)) << "the only stop goes nowhere";
 }
 
 WindowObject* bounce_to = nullptr;

@@ -14,13 +14,14 @@ namespace {
 
 constexpr int32_t kCharW = 7, kLineH = 13;
 
-void fake_font(const WindowObject*, int32_t* h, int32_t* lead) {
+void fake_font(FormsState&, const WindowObject*, int32_t* h, int32_t* lead) {
   *h = kLineH;
   *lead = 0;
 }
-int32_t fake_row(const ListDisplays&, const WindowObject*) { return 15; }
+int32_t fake_row(FormsState&, const WindowObject*) { return 15; }
 // Fixed-width text; with the wrap flag, lines break at spaces to fit.
-void fake_measure(const WindowObject*, std::string_view text, int32_t width, uint32_t flags, int32_t* w, int32_t* h) {
+void fake_measure(FormsState&, const WindowObject*, std::string_view text, int32_t width, uint32_t flags, int32_t* w,
+                  int32_t* h) {
   if (!(flags & 0x40)) {
     *w = static_cast<int32_t>(text.size()) * kCharW;
     *h = kLineH;

@@ -93,7 +93,7 @@ int main(int, char**) {
   ops.repaint = repaint;
   native_set_table(forms_of(interp_current()), {&ops, &ops, &ops});
   ctl_register_classes(winsys_of(interp_current()));
-  WindowObject* form = window_new_child(ts, nullptr);  // id 4
+  WindowObject* form = window_new_child(forms_of(interp_current()), ts, nullptr);  // id 4
   obj_set_type(form, kObjForm);
   ctl_prop_set(form, Prop::BackColour, 0xC0C0C0);
   ctl_prop_set(form, Prop::ScaleMode, 3);  // its controls in pixels
@@ -105,7 +105,7 @@ int main(int, char**) {
   form_object(form).frame_window = frame;
   form_object(form).client_window = client;
   for (const Spec& s : kControls) {
-    WindowObject* c = window_new_child(ts, form);
+    WindowObject* c = window_new_child(forms_of(interp_current()), ts, form);
     obj_set_type(c, s.type);
     ctl_prop_set(c, Prop::Left, s.x);
     ctl_prop_set(c, Prop::Top, s.y);
@@ -122,18 +122,18 @@ int main(int, char**) {
     }
     if (!ctl_create_window(forms_of(interp_current()), c, client)) return 3;
   }
-  form_object(obj_get(kFirstId)).selected = 1;
+  form_object(obj_get(ts, kFirstId)).selected = 1;
   xfShowFrameAndWait(frame);
   std::printf("ready %lu", client->xwin);
   for (size_t i = 0; i < std::size(kControls); ++i) {
-    const WindowObject* c = obj_get(static_cast<int32_t>(i) + kFirstId);
+    const WindowObject* c = obj_get(ts, static_cast<int32_t>(i) + kFirstId);
     std::printf(" %lu", form_object(c).client_window ? form_object(c).client_window->xwin : 0ul);
   }
   std::printf("\n");
   XfMessage m{};
   WindowObject* dragging = nullptr;
   while (WinGetMsg(&m, nullptr, 0, 0)) {
-    WindowObject* o = obj_find_by_window(m.window);
+    WindowObject* o = obj_find_by_window(ts, m.window);
     const bool control = o && o != form && form_object(o).design_mode;
     const int32_t rx = xf_low(m.mp2), ry = xf_high(m.mp2);
     DesignOpResult r{};

@@ -63,8 +63,8 @@ constexpr Spec kControls[] = {
 
 std::string name_of(const WindowObject* o) {
   for (size_t i = 0; i < std::size(kControls); ++i)
-    if (obj_get(static_cast<int32_t>(i) + 5) == o) return kControls[i].name;
-  if (const WindowObject* c = o->owner ? obj_get(o->owner) : nullptr)
+    if (obj_get(interp_current().text, static_cast<int32_t>(i) + 5) == o) return kControls[i].name;
+  if (const WindowObject* c = o->owner ? obj_get(interp_current().text, o->owner) : nullptr)
     return form_object(c).edit_part == o->handle   ? "combo_edit"
            : form_object(c).list_part == o->handle ? "combo_list"
                                                    : "combo_button";
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   if (objects_init(forms_of(in), in.text, 1024, 768) != 0) return 2;
   ctl_register_classes(winsys_of(interp_current()));
   ctl_set_event_raiser(forms_of(interp_current()), print_event);
-  WindowObject* form = window_new_child(in.text, nullptr);  // id 4
+  WindowObject* form = window_new_child(forms_of(interp_current()), in.text, nullptr);  // id 4
   obj_set_type(form, kObjForm);
   ctl_prop_set(form, Prop::ScaleMode, 3);  // the controls are placed in pixels
   ctl_prop_set(form, Prop::BackColour, 0xC0C0C0);
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   form_object(form).frame_window = frame;
   form_object(form).client_window = client;
   for (const Spec& s : kControls) {
-    WindowObject* c = window_new_child(in.text, form);
+    WindowObject* c = window_new_child(forms_of(interp_current()), in.text, form);
     obj_set_type(c, s.type);
     ctl_prop_set(c, Prop::Left, s.x);
     ctl_prop_set(c, Prop::Top, s.y);
@@ -164,17 +164,18 @@ int main(int argc, char** argv) {
     if (!ctl_create_window(forms_of(interp_current()), c, client)) return 3;
     if (std::string(s.name) == "items" && !fill_items(in.text, c)) return 5;
   }
-  WindowObject* combo = obj_get(static_cast<int32_t>(std::size(kControls)) + 4);
+  WindowObject* combo = obj_get(interp_current().text, static_cast<int32_t>(std::size(kControls)) + 4);
   if (combo_create_parts(forms_of(interp_current()), combo, client) != 0) return 4;
   xfShowFrameAndWait(frame);
-  xfSetFocus(form_object(obj_get(5)).client_window);
+  xfSetFocus(form_object(obj_get(interp_current().text, 5)).client_window);
   if (Display* d = xf_display(xf())) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu", client->xwin);
   for (size_t i = 0; i < std::size(kControls); ++i)
-    std::printf(" %lu", form_object(obj_get(static_cast<int32_t>(i) + 5)).client_window->xwin);
-  std::printf(" %lu %lu %lu\n", form_object(obj_get(form_object(combo).edit_part)).client_window->xwin,
-              form_object(obj_get(form_object(combo).list_part)).client_window->xwin,
-              form_object(obj_get(form_object(combo).list_part - 1)).client_window->xwin);
+    std::printf(" %lu", form_object(obj_get(interp_current().text, static_cast<int32_t>(i) + 5)).client_window->xwin);
+  std::printf(" %lu %lu %lu\n",
+              form_object(obj_get(interp_current().text, form_object(combo).edit_part)).client_window->xwin,
+              form_object(obj_get(interp_current().text, form_object(combo).list_part)).client_window->xwin,
+              form_object(obj_get(interp_current().text, form_object(combo).list_part - 1)).client_window->xwin);
   std::string count = macros ? tabbed() : std::string();
   XfMessage m{};
   while (WinGetMsg(&m, nullptr, 0, 0)) {

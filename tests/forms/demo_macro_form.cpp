@@ -41,8 +41,8 @@
 namespace {
 
 void list_windows() {
-  for (int32_t id = 4; id <= obj_last_id(); ++id)
-    if (const WindowObject* o = obj_get(id); o && form_object(o).frame_window)
+  for (int32_t id = 4; id <= obj_last_id(interp_current().text); ++id)
+    if (const WindowObject* o = obj_get(interp_current().text, id); o && form_object(o).frame_window)
       std::printf("obj %d %d %lu %lu\n", id, o->type, form_object(o).frame_window->xwin,
                   form_object(o).client_window ? form_object(o).client_window->xwin : 0UL);
   // The windows must exist on the server before the test asks after them.

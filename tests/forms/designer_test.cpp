@@ -244,7 +244,7 @@ TEST_F(Designer, HandlesOfAControlInAFrameAreCutAtTheFrame) {
 
 TEST_F(Designer, FixedObjectsAreRefused) {
   int32_t id = 0, count = 0;
-  for (WindowObject* o : {obj_app_form(), frame(), obj_command_line()}) {
+  for (WindowObject* o : {obj_app_form(forms_of(interp_)), frame(), obj_command_line(forms_of(interp_))}) {
     form_object(o).design_mode = form_object(o).selected = 1;
     EXPECT_EQ(obj_hit_handles(forms_of(interp_current()), o, 0, 0, &id, &count), kHandleNone);
     EXPECT_EQ(count, 0);

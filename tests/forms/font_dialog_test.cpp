@@ -288,7 +288,7 @@ struct RunnerLog {
 };
 RunnerLog g_log;
 
-bool fake_runner(XfSystem&, uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error) {
+bool fake_runner(FormsState&, XfSystem&, uint32_t flags, const FontChoice& initial, FontChoice* out, int32_t* error) {
   ++g_log.calls;
   g_log.flags = flags;
   g_log.initial = initial;

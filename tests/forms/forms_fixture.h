@@ -39,7 +39,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
     BufferBuiltinTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     viewtest::install();
-    editor_options_apply();  // the fresh options' copies below
+    editor_options_apply(interp_);  // the fresh options' copies below
     ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
   }
   void TearDown() override {
@@ -58,19 +58,19 @@ class FormsTest : public bitest::BufferBuiltinTest {
   }
   // The frame object, typed as once the first buffer is shown.
   WindowObject* frame() {
-    WindowObject* f = obj_frame_object();
+    WindowObject* f = obj_frame_object(forms_of(interp_));
     if (f->type != kObjFrame) obj_set_type(f, kObjFrame), prop_set_field(form_object(f).props, Prop::ScaleMode, 3);
     return f;
   }
   // A form under the frame (a top-level form) and a control in it.
   WindowObject* form(int32_t scale = 1) {
-    WindowObject* f = window_new_child(ts(), nullptr);
+    WindowObject* f = window_new_child(forms_of(interp_), ts(), nullptr);
     obj_set_type(f, kObjForm);
     prop_set_field(form_object(f).props, Prop::ScaleMode, static_cast<uint32_t>(scale));
     return f;
   }
   WindowObject* control(WindowObject* parent, int32_t type) {
-    WindowObject* c = window_new_child(ts(), parent);
+    WindowObject* c = window_new_child(forms_of(interp_), ts(), parent);
     obj_set_type(c, type);
     return c;
   }

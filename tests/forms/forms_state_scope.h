@@ -11,7 +11,10 @@ namespace formstest {
 
 // The installed interpreter's record, which a fresh one stands in for.
 inline FormsState& forms_installed() { return forms_of(interp_current()); }
+// The fresh (or restored) options' copies, in the installed interpreter's
+// display and text records.
+inline void options_applied() { editor_options_apply(interp_current()); }
 
-using FreshFormsState = FreshState<FormsState, forms_installed, forms_install, editor_options_apply>;
+using FreshFormsState = FreshState<FormsState, forms_installed, forms_install, options_applied>;
 
 }  // namespace formstest

@@ -77,7 +77,7 @@ class InputTranslate : public KeyTest {
     xf_set_clock(xf(), XfClock{fake_clock, nullptr});
     xf_set_event_source(xf(), XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    editor_options_apply();
+    editor_options_apply(interp_);
     ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
     Mod mod;
     mod.global("menus");
@@ -120,9 +120,9 @@ class InputTranslate : public KeyTest {
   // Times "-on-activate-menu" ran.
   static int menu_activations() { return std::stoi(global("menus")); }
   static WindowObject* object_with(const char* table_name) {
-    WindowObject* f = window_new_child(text_state(), nullptr);
+    WindowObject* f = window_new_child(forms_of(interp_current()), text_state(), nullptr);
     obj_set_type(f, kObjForm);
-    WindowObject* c = window_new_child(text_state(), f);
+    WindowObject* c = window_new_child(forms_of(interp_current()), text_state(), f);
     obj_set_type(c, kObjCommand);
     form_object(c).menu = 1;
     if (table_name) prop_set_field(form_object(c).props, Prop::EventTable, name_find(table_name, NF_EVENT_TABLE));
@@ -260,18 +260,18 @@ TEST_F(InputTranslate, F10AndAltLettersGoToTheMenuBarUnlessBound) {
 TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   WindowObject* c = object_with("other");
   form_object(c).menu = 0;
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
+  EXPECT_EQ(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, c), 0);
   aim_at(c);
   EXPECT_EQ(key(XK_F10, 0, a, kMenuOwnObject), kInputEvent);
   EXPECT_EQ(menu_activations(), 0);
   // An MDI child is asked even without a menu.
-  WindowObject* child = window_new_child(ts(), nullptr);
+  WindowObject* child = window_new_child(forms_of(interp_), ts(), nullptr);
   obj_set_type(child, kObjForm);
-  form_object(child).parent = obj_frame_object();  // an MDI child form
+  form_object(child).parent = obj_frame_object(forms_of(interp_));  // an MDI child form
   prop_set_field(form_object(child).props, Prop::EventTable, name_find("other", NF_EVENT_TABLE));
-  EXPECT_NE(obj_menu_key_binding(key_input_, kF10, child), 0);
+  EXPECT_NE(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, child), 0);
   prop_set_field(form_object(child).props, Prop::EventTable, name_find("menukeys", NF_EVENT_TABLE));
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, child), 0);
+  EXPECT_EQ(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, child), 0);
   form_object(child).parent = nullptr;
 }
 
@@ -287,7 +287,7 @@ TEST_F(InputTranslate, TheMenuQuestionLeavesTheCurrentCommandAndTheQueue) {
   cur.key_table = 13;
   cur.wflags = 14;
   const KeyDispatchState before = cur;
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
+  EXPECT_EQ(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, c), 0);
   EXPECT_EQ(cur.command, before.command);
   EXPECT_EQ(cur.binding, before.binding);
   EXPECT_EQ(cur.prev_command, before.prev_command);
@@ -296,7 +296,7 @@ TEST_F(InputTranslate, TheMenuQuestionLeavesTheCurrentCommandAndTheQueue) {
 
   WindowObject* p = object_with("prefixed");
   post_key(a, 'q', 0);
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, p), 0) << "a prefix key is a binding";
+  EXPECT_EQ(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, p), 0) << "a prefix key is a binding";
   EXPECT_EQ(queued(), 1) << "the key after the prefix waits for the dispatch";
   EXPECT_FALSE(key_input_.tables.no_prefix_wait);
   EXPECT_EQ(cur.command, before.command);
@@ -308,7 +308,7 @@ TEST_F(InputTranslate, TheMenuLookupLeavesTheDispatcherAsItWas) {
   key_input_.dispatch.repeat_count = 7;
   key_input_.dispatch.key_arg_count = 2;
   key_input_.dispatch.key_args[1] = 42;
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
+  EXPECT_EQ(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, c), 0);
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('q'));
   EXPECT_EQ(key_input_.dispatch.repeat_count, 7);
   EXPECT_EQ(key_input_.dispatch.key_arg_count, 2);
@@ -454,7 +454,7 @@ TEST_F(InputTranslate, QueuedScrollTwinsAndThumbSkips) {
 }
 
 TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {
-  form_object(obj_command_line()).client_window = a;  // the command line's window owns the timers
+  form_object(obj_command_line(forms_of(interp_))).client_window = a;  // the command line's window owns the timers
   ASSERT_EQ(call("set_timer", {"100"}).rc, ERR_OK);
   ASSERT_EQ(rc(), "0") << "the current timer: native id 1 on the command line";
   ASSERT_TRUE(xf_timer_exists(a, 1));
@@ -469,7 +469,7 @@ TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {
   EXPECT_FALSE(obj_timer_current_fired(forms_of(interp_), true)) << "a message of a stopped timer is stale";
   EXPECT_EQ(app_translate_input(interp_, a, ZWM_PAINT, 0, 0, 1, 0), kInputDefault);
   obj_timer_free_all(forms_of(interp_));
-  form_object(obj_command_line()).client_window = nullptr;
+  form_object(obj_command_line(forms_of(interp_))).client_window = nullptr;
 }
 
 TEST_F(InputTranslate, WaitAndTestReplayAnEvent) {

@@ -101,7 +101,7 @@ TEST_F(MdiForms, MdiFormAsksForAChildFrame) {
     prop_set_field(form_object(f).props, Prop::BorderStyle, static_cast<uint32_t>(c.border));
     form_object(f).mdi_form = c.mdi;
     form_object(f).design_mode = c.design;
-    const ObjWindowStyle s = obj_style_for_type(f, 0);
+    const ObjWindowStyle s = obj_style_for_type(forms_of(interp_), f, 0);
     EXPECT_EQ(s.create_flags, c.create_flags) << c.border << c.mdi << c.design;
     EXPECT_EQ(s.frame_flags, c.frame_flags) << c.border << c.mdi << c.design;
     EXPECT_STREQ(s.cls, "zx_form");
@@ -119,7 +119,7 @@ TEST_F(MdiForms, ClosingAnMdiFormLeavesTheFramesChildren) {
   form_object(mdi).parent = fr;
   form_object(mdi).mdi_form = 1;
   control(mdi, kObjCommand);
-  ASSERT_TRUE(obj_is_frame_child(mdi));
+  ASSERT_TRUE(obj_is_frame_child(forms_of(interp_), mdi));
   EXPECT_EQ(obj_destroy(interp_current(), mdi), 0);
   EXPECT_EQ(form_object(fr).first_child, editor) << "the active editor window stays the frame's first child";
   EXPECT_EQ(form_object(editor).next, editor);

@@ -51,7 +51,7 @@ TEST_F(Modal, ShowModalRefusals) {
   frame();
   WindowObject* f = shown_form();
   WindowObject* c = control(f, kObjCommand);
-  WindowObject* editor = window_new_child(ts(), nullptr);
+  WindowObject* editor = window_new_child(forms_of(interp_), ts(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();  // an editor window
   WindowObject* modal = shown_form();
@@ -104,7 +104,7 @@ TEST_F(Modal, LoopEndsWithTheResultOfAClose) {
   EXPECT_EQ(o.raised, 0);
   EXPECT_EQ(o.value, "chosen");
   EXPECT_EQ(dispatches, 3);
-  EXPECT_EQ(obj_get(fid), nullptr) << "the close destroyed the form";
+  EXPECT_EQ(obj_get(ts(), fid), nullptr) << "the close destroyed the form";
   EXPECT_EQ(enabled(other), 1) << "enabled again";
 }
 
@@ -129,7 +129,7 @@ TEST_F(Modal, FindModalAndEnableAll) {
   WindowObject* hidden = form();  // property 11 = 0: left alone
   prop_set_field(form_object(hidden).props, Prop::Visible, 0);
   prop_set_field(form_object(hidden).props, Prop::Enabled, 1);
-  WindowObject* editor = window_new_child(ts(), nullptr);
+  WindowObject* editor = window_new_child(forms_of(interp_), ts(), nullptr);
   obj_set_type(editor, kObjForm);
   form_object(editor).parent = frame();
   prop_set_field(form_object(editor).props, Prop::Visible, 1),
@@ -151,18 +151,18 @@ TEST_F(Modal, FindModalAndEnableAll) {
     for (int i = 0; i < 3; ++i) form_object(forms[i]).modal_level = static_cast<uint8_t>(k.levels[i]);
     int32_t level = -1;
     WindowObject *top = nullptr, *next = nullptr;
-    forms_find_modal(&level, &top, &next);
+    forms_find_modal(forms_of(interp_), &level, &top, &next);
     EXPECT_EQ(level, k.level);
     EXPECT_EQ(top, k.top < 0 ? nullptr : forms[k.top]);
     EXPECT_EQ(next, k.next < 0 ? nullptr : forms[k.next]);
   }
-  windows_enable_all(false, b);
+  windows_enable_all(forms_of(interp_), false, b);
   EXPECT_EQ(enabled(a), 0);
   EXPECT_EQ(enabled(b), 1) << "the exception stays enabled";
   EXPECT_EQ(enabled(c), 0);
   EXPECT_EQ(enabled(hidden), 1) << "invisible forms are left alone";
   EXPECT_EQ(enabled(editor), 1) << "editor windows go with the frame";
-  windows_enable_all(true, b);
+  windows_enable_all(forms_of(interp_), true, b);
   EXPECT_EQ(enabled(a), 1);
   EXPECT_EQ(enabled(c), 1);
 }
@@ -248,8 +248,8 @@ TEST_F(Modal, EndAllModalClosesEveryModalForm) {
   const int32_t ids[] = {a->handle, b->handle, c->handle};
   window_set_current(ts(), keep, 0);
   EXPECT_EQ(call("end_all_modal", {"all"}).raised, 0);
-  for (int32_t i : ids) EXPECT_EQ(obj_get(i), nullptr);
-  EXPECT_EQ(obj_get(keep->handle), keep);
+  for (int32_t i : ids) EXPECT_EQ(obj_get(ts(), i), nullptr);
+  EXPECT_EQ(obj_get(ts(), keep->handle), keep);
   EXPECT_EQ(object_current(ts()), keep);
   EXPECT_EQ(enabled(keep), 1);
   EXPECT_EQ(forms_of(interp_current()).modal.result, "all");
@@ -263,14 +263,14 @@ TEST_F(Modal, CloseWithResultRules) {
   const std::string r = "r";
   window_set_current(ts(), outer, 0);
   EXPECT_EQ(window_close_result(interp_current(), &r, -1), ERR_INVALID_ARGUMENT) << "not the topmost modal form";
-  EXPECT_EQ(obj_get(outer->handle), outer) << "nothing closed";
+  EXPECT_EQ(obj_get(ts(), outer->handle), outer) << "nothing closed";
   // A form kept for showing again (property 20 bit 2) is hidden, not destroyed.
   window_set_current(ts(), inner, 0);
   prop_set_field(form_object(inner).props, Prop::OptionByte, 2);
   bool done = false;
   form_object(inner).modal_done = &done;
   EXPECT_EQ(window_close_result(interp_current(), &r, 0), 0);
-  EXPECT_EQ(obj_get(inner->handle), inner);
+  EXPECT_EQ(obj_get(ts(), inner->handle), inner);
   EXPECT_EQ(prop_field_value(form_object(inner).props, Prop::Visible), 0);
   EXPECT_EQ(form_object(inner).modal_level, 0);
   EXPECT_TRUE(done);
@@ -279,7 +279,7 @@ TEST_F(Modal, CloseWithResultRules) {
   window_set_current(ts(), outer, 0);
   const int32_t oid = outer->handle;
   EXPECT_EQ(window_close_result(interp_current(), nullptr, 1), 0);
-  EXPECT_EQ(obj_get(oid), nullptr);
+  EXPECT_EQ(obj_get(ts(), oid), nullptr);
   // A part of a combo box is refused.
   WindowObject* f = shown_form();
   WindowObject* combo = control(f, kObjCombo);
@@ -292,7 +292,7 @@ TEST_F(Modal, CloseWithResultRules) {
   window_set_current(ts(), button, 0);
   const int32_t bid = button->handle;
   EXPECT_EQ(call("object_show", {}).raised, 0);
-  EXPECT_EQ(obj_get(bid), nullptr);
+  EXPECT_EQ(obj_get(ts(), bid), nullptr);
 }
 
 TEST_F(Modal, WaitVarEnds) {
@@ -381,7 +381,7 @@ TEST_F(Modal, AnErrorInAHandlerEndsTheModalShow) {
   EXPECT_EQ(o.rc, "-3015");
   EXPECT_EQ(form_object(f).modal_level, 0);
   EXPECT_EQ(enabled(other), 1) << "what the show disabled is enabled again";
-  EXPECT_NE(obj_get(f->handle), nullptr) << "the form stays";
+  EXPECT_NE(obj_get(ts(), f->handle), nullptr) << "the form stays";
   EXPECT_EQ(interp_current().catches.depth, 0) << "every context the show opened is closed";
 }
 

@@ -23,7 +23,7 @@ class ControlOps : public FormsTest {
   }
   std::pair<int32_t, int32_t> sel() {
     std::pair<int32_t, int32_t> s;
-    ctl_text_get_sel(text_, &s.first, &s.second);
+    ctl_text_get_sel(forms_of(interp_), text_, &s.first, &s.second);
     return s;
   }
   WindowObject* f_ = nullptr;
@@ -31,10 +31,10 @@ class ControlOps : public FormsTest {
 };
 
 TEST_F(ControlOps, SelectionIsOneBased) {
-  ctl_text_set_text(text_, "hello", 0, 0);
-  EXPECT_EQ(ctl_text_get_text(text_), "hello");
-  ctl_text_set_sel(text_, 1, 1);
-  InputField* f = ctl_text_field(text_);
+  ctl_text_set_text(forms_of(interp_), text_, "hello", 0, 0);
+  EXPECT_EQ(ctl_text_get_text(forms_of(interp_), text_), "hello");
+  ctl_text_set_sel(forms_of(interp_), text_, 1, 1);
+  InputField* f = ctl_text_field(forms_of(interp_), text_);
   int32_t caret = -1;
   EXPECT_EQ(ifield_query_sel(*f, &caret), 0) << "(1, 1) is sent as (0, 0)";
   EXPECT_EQ(caret, 0);
@@ -42,57 +42,57 @@ TEST_F(ControlOps, SelectionIsOneBased) {
   const int32_t rows[][4] = {{3, -1, 3, 3}, {2, 4, 2, 4}, {5, 1, 5, 1}, {9, 9, 6, 6}};
   for (auto [start, end, s, e] : rows) {
     SCOPED_TRACE(std::to_string(start) + "," + std::to_string(end));
-    ctl_text_set_text(text_, "hello", start, end);
+    ctl_text_set_text(forms_of(interp_), text_, "hello", start, end);
     EXPECT_EQ(sel(), (std::pair{s, e}));
   }
-  ctl_text_set_sel(text_, 2, 2);
-  ctl_text_set_text(text_, "new", 0, 0);
-  EXPECT_EQ(ctl_text_get_text(text_), "new") << "start 0 sets the text alone";
+  ctl_text_set_sel(forms_of(interp_), text_, 2, 2);
+  ctl_text_set_text(forms_of(interp_), text_, "new", 0, 0);
+  EXPECT_EQ(ctl_text_get_text(forms_of(interp_), text_), "new") << "start 0 sets the text alone";
 }
 
 TEST_F(ControlOps, EditingSteps) {
-  ctl_text_set_text(text_, "abc", 4, -1);  // caret after the last byte
-  ctl_text_backspace(text_);
-  EXPECT_EQ(ctl_text_get_text(text_), "ab");
-  ctl_text_cursor_left(text_);
-  ctl_text_cursor_left(text_);
-  ctl_text_delete_char(text_);
-  EXPECT_EQ(ctl_text_get_text(text_), "b");
-  ctl_text_insert(text_, "xy");
-  EXPECT_EQ(ctl_text_get_text(text_), "xyb");
-  ctl_text_cursor_right(text_);
-  ctl_text_insert(text_, "!");
-  EXPECT_EQ(ctl_text_get_text(text_), "xyb!");
-  EXPECT_TRUE(ctl_text_get_insert_mode(text_));
-  ctl_text_set_insert_mode(text_, false);
-  EXPECT_FALSE(ctl_text_get_insert_mode(text_));
+  ctl_text_set_text(forms_of(interp_), text_, "abc", 4, -1);  // caret after the last byte
+  ctl_text_backspace(forms_of(interp_), text_);
+  EXPECT_EQ(ctl_text_get_text(forms_of(interp_), text_), "ab");
+  ctl_text_cursor_left(forms_of(interp_), text_);
+  ctl_text_cursor_left(forms_of(interp_), text_);
+  ctl_text_delete_char(forms_of(interp_), text_);
+  EXPECT_EQ(ctl_text_get_text(forms_of(interp_), text_), "b");
+  ctl_text_insert(forms_of(interp_), text_, "xy");
+  EXPECT_EQ(ctl_text_get_text(forms_of(interp_), text_), "xyb");
+  ctl_text_cursor_right(forms_of(interp_), text_);
+  ctl_text_insert(forms_of(interp_), text_, "!");
+  EXPECT_EQ(ctl_text_get_text(forms_of(interp_), text_), "xyb!");
+  EXPECT_TRUE(ctl_text_get_insert_mode(forms_of(interp_), text_));
+  ctl_text_set_insert_mode(forms_of(interp_), text_, false);
+  EXPECT_FALSE(ctl_text_get_insert_mode(forms_of(interp_), text_));
   // A combo box works on its edit part; other controls have no text.
   WindowObject* combo = control(f_, kObjCombo);
   WindowObject* edit = control(combo, kObjText);
   edit->owner = combo->handle;
   form_object(combo).edit_part = edit->handle;
-  ctl_text_set_text(combo, "part", 0, 0);
-  EXPECT_EQ(ctl_text_get_text(edit), "part");
+  ctl_text_set_text(forms_of(interp_), combo, "part", 0, 0);
+  EXPECT_EQ(ctl_text_get_text(forms_of(interp_), edit), "part");
   WindowObject* button = control(f_, kObjCommand);
-  ctl_text_insert(button, "no");
-  EXPECT_EQ(ctl_text_get_text(button), "");
+  ctl_text_insert(forms_of(interp_), button, "no");
+  EXPECT_EQ(ctl_text_get_text(forms_of(interp_), button), "");
 }
 
 TEST_F(ControlOps, ColumnsAndPixels) {
   // Without a window the field measures 8 pixels a byte from its text's
   // left edge: 2, or inside the five pixels of a border 7.
-  ctl_text_set_text(text_, "abcdef", 0, 0);
-  EXPECT_EQ(ctl_text_col_to_x(text_, 0, kColToX), 8) << "x 7 in a bordered box, plus one";
-  EXPECT_EQ(ctl_text_col_to_x(text_, 31, kXToCol), 4);
+  ctl_text_set_text(forms_of(interp_), text_, "abcdef", 0, 0);
+  EXPECT_EQ(ctl_text_col_to_x(forms_of(interp_), text_, 0, kColToX), 8) << "x 7 in a bordered box, plus one";
+  EXPECT_EQ(ctl_text_col_to_x(forms_of(interp_), text_, 31, kXToCol), 4);
   ctl_prop_set(text_, Prop::BorderStyle, 0);
-  EXPECT_EQ(ctl_text_col_to_x(text_, 0, kColToX), 3) << "x 2, plus one";
-  EXPECT_EQ(ctl_text_col_to_x(text_, 3, kColToX), 27);
-  EXPECT_EQ(ctl_text_col_to_x(text_, 99, kColToX), 51) << "past the end: the end";
-  EXPECT_EQ(ctl_text_col_to_x(text_, 26, kXToCol), 4);
-  EXPECT_EQ(ctl_text_col_to_x(text_, 500, kXToCol), 7);
-  ctl_text_field(text_)->scroll = 8;
-  EXPECT_EQ(ctl_text_col_to_x(text_, 3, kColToX), 19) << "the scrolled part is left of 0";
-  ctl_text_field(text_)->scroll = 0;
+  EXPECT_EQ(ctl_text_col_to_x(forms_of(interp_), text_, 0, kColToX), 3) << "x 2, plus one";
+  EXPECT_EQ(ctl_text_col_to_x(forms_of(interp_), text_, 3, kColToX), 27);
+  EXPECT_EQ(ctl_text_col_to_x(forms_of(interp_), text_, 99, kColToX), 51) << "past the end: the end";
+  EXPECT_EQ(ctl_text_col_to_x(forms_of(interp_), text_, 26, kXToCol), 4);
+  EXPECT_EQ(ctl_text_col_to_x(forms_of(interp_), text_, 500, kXToCol), 7);
+  ctl_text_field(forms_of(interp_), text_)->scroll = 8;
+  EXPECT_EQ(ctl_text_col_to_x(forms_of(interp_), text_, 3, kColToX), 19) << "the scrolled part is left of 0";
+  ctl_text_field(forms_of(interp_), text_)->scroll = 0;
   // The built-ins on a text box.
   window_set_current(ts(), text_, 0);
   EXPECT_EQ(call("col_to_x", {"1"}).value, "2");

@@ -143,7 +143,7 @@ TEST_F(ObjWindow, StyleForType) {
                      k.type == kObjHScroll || k.type == kObjVScroll || k.type == kObjCombo;
     prop_set_field(form_object(o).props, Prop::TabStop, tab ? 1 : 0);
     for (auto [id, v] : k.props) prop_set_field(form_object(o).props, id, static_cast<uint32_t>(v));
-    const ObjWindowStyle s = obj_style_for_type(o, k.mode);
+    const ObjWindowStyle s = obj_style_for_type(forms_of(interp_), o, k.mode);
     EXPECT_STREQ(s.cls, k.cls);
     EXPECT_STREQ(s.outer ? s.outer : "", k.outer);
     EXPECT_EQ(s.create_flags, k.create_flags);
@@ -156,11 +156,11 @@ TEST_F(ObjWindow, StyleRecordsGroupAndDropDownState) {
   frame();
   WindowObject* f = form();
   WindowObject* g = control(f, kObjGroup);
-  obj_style_for_type(g, kCreateModeChild);
+  obj_style_for_type(forms_of(interp_), g, kCreateModeChild);
   EXPECT_EQ(prop_field_value(form_object(g).props, Prop::OwnPaint), 1) << "a group frame records itself";
   WindowObject* l = control(f, kObjList);
   prop_set_field(form_object(l).props, Prop::Visible, 1);
-  obj_style_for_type(l, kCreateModeChild | kCreateModeForm);
+  obj_style_for_type(forms_of(interp_), l, kCreateModeChild | kCreateModeForm);
   EXPECT_EQ(prop_field_value(form_object(l).props, Prop::Visible), 0) << "a drop-down list is made hidden";
   // A combo box's picture part shows in design mode only when visible.
   WindowObject* combo = control(f, kObjCombo);
@@ -168,8 +168,9 @@ TEST_F(ObjWindow, StyleRecordsGroupAndDropDownState) {
   pic->owner = combo->handle;
   form_object(pic).design_mode = 1;
   prop_set_field(form_object(pic).props, Prop::Visible, 0);
-  EXPECT_EQ(obj_style_for_type(pic, kCreateModeChild).style & kObjStyleVisible, 0u);
-  EXPECT_EQ(obj_style_for_type(pic, kCreateModeChild).outer, nullptr) << "no frame around a combo part";
+  EXPECT_EQ(obj_style_for_type(forms_of(interp_), pic, kCreateModeChild).style & kObjStyleVisible, 0u);
+  EXPECT_EQ(obj_style_for_type(forms_of(interp_), pic, kCreateModeChild).outer, nullptr)
+      << "no frame around a combo part";
 }
 
 TEST_F(ObjWindow, ButtonValues) {

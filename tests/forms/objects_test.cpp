@@ -14,7 +14,7 @@ using namespace formstest;
 class Objects : public FormsTest {};
 
 TEST_F(Objects, FixedObjects) {
-  WindowObject* app = obj_app_form();
+  WindowObject* app = obj_app_form(forms_of(interp_));
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(app->handle, 1);
   EXPECT_EQ(app->type, kObjForm);
@@ -23,12 +23,12 @@ TEST_F(Objects, FixedObjects) {
   EXPECT_EQ(prop_field_value(form_object(app).props, Prop::Left), 1124);
   EXPECT_EQ(prop_field_value(form_object(app).props, Prop::Top), 868);
   EXPECT_EQ(prop_field_value(form_object(app).props, Prop::Width), 0);
-  EXPECT_EQ(obj_frame_object()->handle, 2);
-  EXPECT_EQ(obj_frame_object()->type, 0) << "typed when the first buffer is shown";
-  EXPECT_EQ(obj_command_line()->handle, 3);
-  EXPECT_EQ(obj_command_line()->type, kObjText);
-  EXPECT_EQ(form_object(obj_command_line()).redraw_on, 1);
-  EXPECT_EQ(obj_get(0), nullptr);
+  EXPECT_EQ(obj_frame_object(forms_of(interp_))->handle, 2);
+  EXPECT_EQ(obj_frame_object(forms_of(interp_))->type, 0) << "typed when the first buffer is shown";
+  EXPECT_EQ(obj_command_line(forms_of(interp_))->handle, 3);
+  EXPECT_EQ(obj_command_line(forms_of(interp_))->type, kObjText);
+  EXPECT_EQ(form_object(obj_command_line(forms_of(interp_))).redraw_on, 1);
+  EXPECT_EQ(obj_get(ts(), 0), nullptr);
   EXPECT_EQ(call("is_window_id", {"0"}).value, "0");
   EXPECT_EQ(call("is_window_id", {"3"}).value, "1");
   EXPECT_EQ(call("is_window_id", {"x"}).value, "0");
@@ -39,7 +39,7 @@ TEST_F(Objects, CreationRefusals) {
   frame();
   WindowObject* f = form();
   const std::string fid = std::to_string(f->handle);
-  WindowObject* editor = window_new_child(ts(), nullptr);
+  WindowObject* editor = window_new_child(forms_of(interp_), ts(), nullptr);
   form_object(editor).parent = frame();  // an editor window: the frame's child
   const std::string eid = std::to_string(editor->handle);
   struct Case {
@@ -61,11 +61,11 @@ TEST_F(Objects, CreationRefusals) {
       {{"3", "3", "", "0", "0", "9", "9", "64"}, ERR_INVALID_PARENT_WINDOW},  // under the command line
       {{"x", fid}, ERR_INVALID_NUMBER_ARGUMENT},
   };
-  const int32_t last = obj_last_id();
+  const int32_t last = obj_last_id(ts());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     EXPECT_EQ(call("create_object", c.args).raised, c.raised);
-    EXPECT_EQ(obj_last_id(), last) << "nothing made";
+    EXPECT_EQ(obj_last_id(ts()), last) << "nothing made";
   }
 }
 
@@ -73,7 +73,7 @@ TEST_F(Objects, CreatesFormsAndControls) {
   frame();
   Out o = call("create_object", {"2", "2", "Find", "100", "200", "3000", "2000", "128", "1"});
   ASSERT_EQ(o.raised, 0);
-  WindowObject* f = obj_get(std::stoi(o.rc));
+  WindowObject* f = obj_get(ts(), std::stoi(o.rc));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(object_current(ts()), f);
   EXPECT_EQ(form_object(f).parent, nullptr) << "a form on the frame is top level";
@@ -86,7 +86,7 @@ TEST_F(Objects, CreatesFormsAndControls) {
 
   const std::string fid = std::to_string(f->handle);
   o = call("create_object", {"4", fid, "Wrap", "-1", "-1", "-1", "-1", std::to_string(0x40 | 0x8 | 0x2000)});
-  WindowObject* c = obj_get(std::stoi(o.rc));
+  WindowObject* c = obj_get(ts(), std::stoi(o.rc));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(form_object(c).parent, f);
   EXPECT_EQ(form_object(f).first_child, c);
@@ -97,9 +97,9 @@ TEST_F(Objects, CreatesFormsAndControls) {
   EXPECT_EQ(read(c, 16), "") << "a check box has no border property";
 
   o = call("create_object", {"12", fid, "", "0", "0", "1", "1", std::to_string(0x40 | 0x4000)});
-  EXPECT_EQ(read(obj_get(std::stoi(o.rc)), 15), "1");
+  EXPECT_EQ(read(obj_get(ts(), std::stoi(o.rc)), 15), "1");
   o = call("create_object", {"5", fid, "", "0", "0", "1", "1", std::to_string(0x40 | 0x1000 | 0x800)});
-  WindowObject* b = obj_get(std::stoi(o.rc));
+  WindowObject* b = obj_get(ts(), std::stoi(o.rc));
   EXPECT_EQ(read(b, 1), "1");
   EXPECT_EQ(prop_field_value(form_object(b).props, Prop::Alignment), 2);
   EXPECT_EQ(form_object(b).prev, form_object(form_object(c).next).next == b ? form_object(c).next : form_object(b).prev)
@@ -113,10 +113,10 @@ TEST_F(Objects, FailedNativeCreationClosesTheObject) {
   NativeWindowOps failing = kNativeHeadless;
   failing.create = [](WindowObject*) { return int32_t{-2087}; };
   native_for_all(failing);
-  const int32_t next = obj_last_id() + 1;
+  const int32_t next = obj_last_id(ts()) + 1;
   Out o = call("create_object", {"3", std::to_string(f->handle), "", "0", "0", "9", "9", "64"});
   EXPECT_EQ(o.rc, "-2087");
-  EXPECT_EQ(obj_get(next), nullptr);
+  EXPECT_EQ(obj_get(ts(), next), nullptr);
   EXPECT_EQ(form_object(f).first_child, nullptr);
 }
 
@@ -126,13 +126,13 @@ TEST_F(Objects, IdsAreReusedButSerialsAreNot) {
   const int32_t id = a->handle;
   const uint32_t serial = a->serial;
   EXPECT_EQ(obj_destroy(interp_current(), a), 0);
-  EXPECT_EQ(obj_get(id), nullptr);
-  EXPECT_EQ(obj_last_id(), id) << "the high-water mark stays";
+  EXPECT_EQ(obj_get(ts(), id), nullptr);
+  EXPECT_EQ(obj_last_id(ts()), id) << "the high-water mark stays";
   EXPECT_EQ(call("is_window_id", {std::to_string(id)}).value, "0");
   WindowObject* b = control(f, kObjLabel);
   EXPECT_EQ(b->handle, id) << "last freed, first reused";
-  EXPECT_FALSE(obj_same(id, serial));
-  EXPECT_TRUE(obj_same(id, b->serial));
+  EXPECT_FALSE(obj_same(ts(), id, serial));
+  EXPECT_TRUE(obj_same(ts(), id, b->serial));
 }
 
 // The forms record of a reused id is the new object's alone: nothing of the
@@ -227,16 +227,16 @@ TEST_F(Objects, DestroyFreesTheSubtreeAndRelinks) {
   WindowObject* c = control(f, kObjLabel);
   const int32_t ib = b->handle, ii = inner->handle;
   EXPECT_EQ(obj_destroy(interp_current(), b), 0);
-  EXPECT_EQ(obj_get(ib), nullptr);
-  EXPECT_EQ(obj_get(ii), nullptr);
+  EXPECT_EQ(obj_get(ts(), ib), nullptr);
+  EXPECT_EQ(obj_get(ts(), ii), nullptr);
   EXPECT_EQ(form_object(a).next, c);
   EXPECT_EQ(form_object(c).prev, a);
   // Freeing the first child makes the previous sibling the first child.
   EXPECT_EQ(obj_destroy(interp_current(), a), 0);
   EXPECT_EQ(form_object(f).first_child, c);
   EXPECT_EQ(form_object(c).next, c);
-  EXPECT_EQ(obj_destroy(interp_current(), obj_frame_object()), ERR_NOT_ALLOWED_ON_OBJECT);
-  EXPECT_EQ(obj_destroy(interp_current(), obj_app_form()), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(obj_destroy(interp_current(), obj_frame_object(forms_of(interp_))), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(obj_destroy(interp_current(), obj_app_form(forms_of(interp_))), ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
 // Closing the current object hands over to its previous sibling; the last
@@ -261,24 +261,24 @@ TEST_F(Objects, EditorWindowsComeWithTheirFirstViewAndGoWithTheirLast) {
   open("one\n");
   WindowObject* w = object_current(ts());
   EXPECT_EQ(form_object(w).props.type, kObjForm);
-  EXPECT_EQ(form_object(w).parent, obj_frame_object());
+  EXPECT_EQ(form_object(w).parent, obj_frame_object(forms_of(interp_)));
   const int32_t id = w->handle;
   EXPECT_EQ(view_quit(ts()), 0);
-  EXPECT_EQ(obj_get(id), nullptr) << "the window went with its last view";
+  EXPECT_EQ(obj_get(ts(), id), nullptr) << "the window went with its last view";
   EXPECT_EQ(object_edit_head(ts()), nullptr);
 
-  WindowObject* cl = obj_command_line();
+  WindowObject* cl = obj_command_line(forms_of(interp_));
   window_set_current(ts(), cl, 0);
   ASSERT_EQ(view_attach_buffer(ts(), pos_record(ts(), buf_->own_pos), buf_, nullptr, 0, false), 0);
   EXPECT_EQ(form_object(cl).props.type, kObjText);
   EXPECT_EQ(form_object(cl).parent, nullptr);
 
-  WindowObject* hidden = window_new_child(ts(), nullptr);
+  WindowObject* hidden = window_new_child(forms_of(interp_), ts(), nullptr);
   hidden->flags |= kWinHidden;
   window_set_current(ts(), hidden, 0);
   ASSERT_EQ(view_attach_buffer(ts(), pos_record(ts(), buf_->own_pos), buf_, nullptr, 0, false), 0);
   EXPECT_EQ(view_quit(ts()), 0);
-  EXPECT_EQ(obj_get(hidden->handle), hidden) << "the hidden window stays";
+  EXPECT_EQ(obj_get(ts(), hidden->handle), hidden) << "the hidden window stays";
   EXPECT_EQ(hidden->view, nullptr);
 }
 
@@ -291,11 +291,11 @@ TEST_F(Objects, FindByWindowAndTopLevel) {
   auto* inner = reinterpret_cast<XfWindow*>(0x2000);
   form_object(c).frame_window = outer;
   form_object(c).client_window = inner;
-  EXPECT_EQ(obj_find_by_window(outer), c);
-  EXPECT_EQ(obj_find_by_window(inner), c);
-  EXPECT_EQ(obj_find_by_window(nullptr), nullptr);
+  EXPECT_EQ(obj_find_by_window(ts(), outer), c);
+  EXPECT_EQ(obj_find_by_window(ts(), inner), c);
+  EXPECT_EQ(obj_find_by_window(ts(), nullptr), nullptr);
   EXPECT_EQ(obj_top_level(edit), f);
-  EXPECT_EQ(obj_owner_or_self(edit), c);
+  EXPECT_EQ(obj_owner_or_self(ts(), edit), c);
   EXPECT_TRUE(obj_is_part(edit));
   EXPECT_FALSE(obj_is_part(c));
   form_object(c).frame_window = form_object(c).client_window = nullptr;
@@ -323,13 +323,13 @@ TEST_F(Objects, UnitsAndContainers) {
   EXPECT_EQ(obj_container_unit(c, kContainerHandle), f->handle);
   EXPECT_EQ(obj_container_unit(f, kContainerScale), 1) << "a free form works in twips";
   EXPECT_EQ(obj_container_unit(f, kContainerHandle), 0);
-  WindowObject* editor = window_new_child(ts(), nullptr);
+  WindowObject* editor = window_new_child(forms_of(interp_), ts(), nullptr);
   form_object(editor).parent = frame();
   obj_set_type(editor, kObjForm);
   EXPECT_EQ(obj_container_unit(editor, kContainerScale), 3);
   EXPECT_EQ(obj_container_unit(editor, kContainerHandle), kFrameObjectId);
   EXPECT_EQ(obj_container_unit(frame(), kContainerScale), 3);
-  EXPECT_EQ(obj_container_unit(obj_command_line(), kContainerScale), 1);
+  EXPECT_EQ(obj_container_unit(obj_command_line(forms_of(interp_)), kContainerScale), 1);
   form_object(editor).parent = nullptr;
 }
 
@@ -439,7 +439,7 @@ TEST_F(ControlNames, FollowRenamesAndClosesAndOnlyFreeForms) {
   form_object(f).mdi_form = 1;
   EXPECT_EQ(find("renamed"), 0);
   form_object(f).mdi_form = 0;
-  WindowObject* editor = window_new_child(ts(), nullptr);
+  WindowObject* editor = window_new_child(forms_of(interp_), ts(), nullptr);
   form_object(editor).parent = frame();  // an editor window: the frame's child
   obj_set_type(editor, kObjForm);
   WindowObject* inside = control(editor, kObjText);

@@ -26,24 +26,24 @@ TEST_F(FocusServices, RemembersAndReturnsToTheFormsFocusObject) {
   form_object(a).client_window = &a_win;
   form_object(elsewhere).client_window = &other_win;
 
-  EXPECT_EQ(obj_focus_target(b), &form_win) << "nothing remembered: the form";
+  EXPECT_EQ(obj_focus_target(ts(), b), &form_win) << "nothing remembered: the form";
   obj_remember_focus(a);
   EXPECT_EQ(form_object(f).focus_child, a->handle);
-  EXPECT_EQ(obj_focus_target(b), &a_win);
-  EXPECT_EQ(obj_focus_target(f), &a_win);
+  EXPECT_EQ(obj_focus_target(ts(), b), &a_win);
+  EXPECT_EQ(obj_focus_target(ts(), f), &a_win);
 
   obj_remember_focus(b);
-  EXPECT_EQ(obj_focus_target(a), &form_win) << "the remembered object has no window";
+  EXPECT_EQ(obj_focus_target(ts(), a), &form_win) << "the remembered object has no window";
 
   form_object(f).focus_child = elsewhere->handle;
-  EXPECT_EQ(obj_focus_target(a), &form_win) << "an object of another form is not taken";
+  EXPECT_EQ(obj_focus_target(ts(), a), &form_win) << "an object of another form is not taken";
 
   obj_remember_focus(a);
   const int32_t id = a->handle;
   obj_destroy(interp_current(), a);
   EXPECT_EQ(form_object(f).focus_child, id);
-  EXPECT_EQ(obj_focus_target(f), &form_win) << "a closed object is not taken";
-  EXPECT_EQ(obj_focus_target(nullptr), nullptr);
+  EXPECT_EQ(obj_focus_target(ts(), f), &form_win) << "a closed object is not taken";
+  EXPECT_EQ(obj_focus_target(ts(), nullptr), nullptr);
 }
 
 TEST(PlatformAnswers, Constants) {

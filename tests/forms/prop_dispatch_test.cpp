@@ -56,7 +56,7 @@ TEST_F(Dispatch, EveryIdOnEveryType) {
 TEST_F(Dispatch, HandlesThatNameNothing) {
   WindowObject* f = form();
   const int32_t dead = control(f, kObjText)->handle;
-  obj_destroy(interp_current(), obj_get(dead));
+  obj_destroy(interp_current(), obj_get(ts(), dead));
   for (const char* h : {"abc", "0", "-5", "99", "4294967296"}) {
     Out o = run_code(
         [&](bc::ImageBuilder& b) {
@@ -271,9 +271,9 @@ TEST_F(Dispatch, SetterRulesAndRefusals) {
       {f, 23, "M", 0, "M"},
       {f, 23, "Q", ERR_INVALID_ARGUMENT, "M"},
       {chk, 23, "N", ERR_NOT_ALLOWED_ON_OBJECT, ""},  // only the frame object and forms
-      {obj_command_line(), 11, "0", ERR_NOT_ALLOWED_ON_OBJECT, "1"},
-      {obj_command_line(), 2, "0", ERR_NOT_ALLOWED_ON_OBJECT, "1"},
-      {obj_frame_object(), 11, "0", ERR_NOT_ALLOWED_ON_OBJECT, "1"},
+      {obj_command_line(forms_of(interp_)), 11, "0", ERR_NOT_ALLOWED_ON_OBJECT, "1"},
+      {obj_command_line(forms_of(interp_)), 2, "0", ERR_NOT_ALLOWED_ON_OBJECT, "1"},
+      {obj_frame_object(forms_of(interp_)), 11, "0", ERR_NOT_ALLOWED_ON_OBJECT, "1"},
       {chk, 101, "255", 0, "223"},  // flag 0x20 keeps its value
       {chk, 103, "9999", ERR_INVALID_ARGUMENT, nullptr},
   };
@@ -321,7 +321,7 @@ TEST_F(Dispatch, GeometryFollowsTheNativeWindow) {
   EXPECT_EQ(read(c, 36), "600");
   EXPECT_EQ(set(c->handle, 39, "1500").raised, 0);
   EXPECT_EQ(rect[2], 100);
-  EXPECT_EQ(set(obj_command_line()->handle, 40, "1").raised, ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(set(obj_command_line(forms_of(interp_))->handle, 40, "1").raised, ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
 TEST_F(Dispatch, DirectEntryPoints) {

@@ -18,7 +18,7 @@ class ViewProps : public FormsTest {
   WindowObject* editor(const std::string& text, int32_t line = 1) {
     open(text, line, 0);
     WindowObject* w = object_current(ts());
-    obj_type_editor_window(w);
+    obj_type_editor_window(forms_of(interp_), w);
     w->line_height = 16;
     return w;
   }

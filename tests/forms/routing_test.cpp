@@ -77,19 +77,19 @@ class Routing : public KeyTest {
   static int32_t table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
 
   WindowObject* frame() {
-    WindowObject* f = obj_frame_object();
+    WindowObject* f = obj_frame_object(forms_of(interp_));
     if (f->type != kObjFrame) obj_set_type(f, kObjFrame);
     return f;
   }
   static WindowObject* make(WindowObject* parent, int32_t type) {
-    WindowObject* o = window_new_child(text_state(), parent);
+    WindowObject* o = window_new_child(forms_of(interp_current()), text_state(), parent);
     obj_set_type(o, type);
     return o;
   }
   static int32_t find(WindowObject* o, EventCode e, uint32_t* binding = nullptr, WindowObject** target = nullptr) {
     uint32_t b = 0;
     WindowObject* t = nullptr;
-    const int32_t r = obj_find_binding(o, &t, e, &b, false, 1, false);
+    const int32_t r = obj_find_binding(forms_of(interp_current()), o, &t, e, &b, false, 1, false);
     if (binding) *binding = b;
     if (target) *target = t;
     return r;
@@ -122,7 +122,7 @@ TEST_F(Routing, TheDialogManagerServesFreeFormsOnly) {
   WindowObject* c2 = make(mdi, kObjCommand);
   EXPECT_EQ(find(c2, kF7), 1);
   uint32_t b = 0;
-  EXPECT_EQ(obj_find_binding(c1, &c1, kF7, &b, false, 1, true), 1) << "noManager leaves it out";
+  EXPECT_EQ(obj_find_binding(forms_of(interp_), c1, &c1, kF7, &b, false, 1, true), 1) << "noManager leaves it out";
   // ON-CHANGE stops after the object's own tables.
   EXPECT_EQ(find(c1, kEvOnChange), 1);
   form_object(mdi).parent = nullptr;
@@ -152,7 +152,8 @@ TEST_F(Routing, TheListTableServesListsAndComboBoxesOnAnyForm) {
     EXPECT_EQ(find(part, kF9, &b, &target), 0);
     EXPECT_EQ(target, combo) << "a part's key goes to its combo box";
     EXPECT_EQ(find(button, kF9), 1) << "not a list";
-    EXPECT_EQ(obj_find_binding(list, &target, kF9, &b, false, 1, true), 1) << "noManager leaves it out";
+    EXPECT_EQ(obj_find_binding(forms_of(interp_), list, &target, kF9, &b, false, 1, true), 1)
+        << "noManager leaves it out";
     EXPECT_EQ(find(list, kEvOnChange), 1) << "ON-CHANGE stops at the list's own tables";
     prop_set_field(form_object(form).props, Prop::EventTable2, static_cast<uint32_t>(table("form-f9")));
     EXPECT_EQ(find(list, kF9, &b), 0);
@@ -258,7 +259,7 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
     if (e != kEvOnCreate) return;
     const int32_t table = form_object(t).props.words[5] & 0xFFFF;
     obj_destroy(interp_current(), t);
-    WindowObject* n = window_new_child(text_state(), nullptr);
+    WindowObject* n = window_new_child(forms_of(interp_current()), text_state(), nullptr);
     obj_set_type(n, kObjForm);
     prop_set_field(form_object(n).props, Prop::EventTable, static_cast<uint32_t>(table));
   };
@@ -266,8 +267,8 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
   obj_send_create_events(forms_of(interp_current()), f, &args);
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0].event, kEvOnCreate);
-  ASSERT_NE(obj_get(id), nullptr) << "the new form took the id";
-  EXPECT_EQ(obj_get(id)->flags & kWinCreateEvents, 0);
+  ASSERT_NE(obj_get(ts(), id), nullptr) << "the new form took the id";
+  EXPECT_EQ(obj_get(ts(), id)->flags & kWinCreateEvents, 0);
 }
 
 TEST_F(Routing, DestructionEventsOnlyWhileAMacroRuns) {
@@ -287,11 +288,11 @@ TEST_F(Routing, WalksAndTabStops) {
   prop_set_field(form_object(r2).props, Prop::TabIndex, 3);
   prop_set_field(form_object(t).props, Prop::TabIndex, 5);
   prop_set_field(form_object(z).props, Prop::TabIndex, 0);  // index 0 never counts
-  EXPECT_EQ(obj_first_tab_stop(f), r1);
+  EXPECT_EQ(obj_first_tab_stop(forms_of(interp_), f), r1);
   prop_set_field(form_object(r2).props, Prop::Value, 1);
-  EXPECT_EQ(obj_first_tab_stop(f), r2) << "a checked radio button wins in its group";
+  EXPECT_EQ(obj_first_tab_stop(forms_of(interp_), f), r2) << "a checked radio button wins in its group";
   prop_set_field(form_object(r2).props, Prop::Enabled, 0);
-  EXPECT_EQ(obj_first_tab_stop(f), r1) << "disabled ones are skipped";
+  EXPECT_EQ(obj_first_tab_stop(forms_of(interp_), f), r1) << "disabled ones are skipped";
   prop_set_field(form_object(r2).props, Prop::Enabled, 1);
   prop_set_field(form_object(r1).props, Prop::TabIndex, 3);
   prop_set_field(form_object(t).props, Prop::TabIndex, 3);
@@ -316,9 +317,9 @@ TEST_F(Routing, WalksAndTabStops) {
       },
       false);
   EXPECT_EQ(order.size(), 4u) << "a hidden design object is skipped";
-  EXPECT_TRUE(obj_is_enabled_in_chain(t, true));
+  EXPECT_TRUE(obj_is_enabled_in_chain(forms_of(interp_), t, true));
   prop_set_field(form_object(f).props, Prop::Enabled, 0);
-  EXPECT_FALSE(obj_is_enabled_in_chain(t, true));
+  EXPECT_FALSE(obj_is_enabled_in_chain(forms_of(interp_), t, true));
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(Templates, SaveNumbersRecordsInTabOrder) {
   EXPECT_EQ(r[0].strings.at(29), "Find text");
   EXPECT_EQ(r[1].strings.at(52), "abc");
   EXPECT_EQ(r[1].strings.at(25), "tagged");
-  EXPECT_EQ(prop_get_field(form_object(obj_get(object_current(ts())->handle)).props, Prop::Width), 3000u)
+  EXPECT_EQ(prop_get_field(form_object(obj_get(ts(), object_current(ts())->handle)).props, Prop::Width), 3000u)
       << "no frame parts headless";
   EXPECT_EQ(form_object(object_current(ts())).template_index, h >> 16) << "the form keeps its template";
 }
@@ -172,7 +172,7 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
   ASSERT_EQ(o.raised, 0);
   const int32_t id = std::stoi(o.value);
   ASSERT_GT(id, 3);
-  WindowObject* made = obj_get(id);
+  WindowObject* made = obj_get(ts(), id);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->type, kObjForm);
   EXPECT_EQ(form_object(made).template_index, static_cast<int32_t>(index));
@@ -196,14 +196,14 @@ TEST_F(Templates, ShowOneControlAndHidden) {
   ASSERT_EQ(rec, 2u);
   Out o = show({std::to_string(h | rec), std::to_string(f->handle), "C"});
   ASSERT_EQ(o.raised, 0);
-  WindowObject* opts = obj_get(std::stoi(o.value));
+  WindowObject* opts = obj_get(ts(), std::stoi(o.value));
   ASSERT_NE(opts, nullptr);
   EXPECT_EQ(form_object(opts).parent, f);
   EXPECT_EQ(opts->type, kObjGroup);
   ASSERT_NE(form_object(opts).first_child, nullptr);
   EXPECT_EQ(read(form_object(opts).first_child, 28), "up");
   o = show({std::to_string(h), "", "H"});
-  WindowObject* hidden = obj_get(std::stoi(o.value));
+  WindowObject* hidden = obj_get(ts(), std::stoi(o.value));
   ASSERT_NE(hidden, nullptr);
   EXPECT_EQ(prop_get_field(form_object(hidden).props, Prop::Visible), 0u);
   EXPECT_NE(object_current(ts()), hidden) << "a hidden form leaves the parent current";
@@ -271,7 +271,7 @@ TEST_F(Templates, ShowFormOptionsAndEvents) {
     EXPECT_EQ(created, c.create);
     EXPECT_EQ(loaded, c.load);
     EXPECT_EQ(args.size(), c.nargs);
-    EXPECT_EQ(form_object(obj_get(id)).design_mode, c.extra.size() == 2 && c.extra[1] == "E");
+    EXPECT_EQ(form_object(obj_get(ts(), id)).design_mode, c.extra.size() == 2 && c.extra[1] == "E");
   }
   // 25 arguments: those past the 20th are dropped.
   seen.clear();
@@ -311,7 +311,7 @@ TEST_F(Templates, ShowFormRefusals) {
 TEST_F(Templates, ReapplyRestoresRecordValues) {
   find_form();
   const std::string h = save().value;
-  WindowObject* made = obj_get(std::stoi(show({h, "", "C"}).value));
+  WindowObject* made = obj_get(ts(), std::stoi(show({h, "", "C"}).value));
   ASSERT_NE(made, nullptr);
   WindowObject* check = nullptr;
   obj_visit_preorder(
@@ -341,7 +341,7 @@ TEST_F(Templates, ReapplyEmptiesTheLists) {
   named(f, kObjList, "items", 4);
   window_set_current(ts(), f, 0);
   const std::string h = save().value;
-  WindowObject* made = obj_get(std::stoi(show({h, "", "C"}).value));
+  WindowObject* made = obj_get(ts(), std::stoi(show({h, "", "C"}).value));
   ASSERT_NE(made, nullptr);
   WindowObject* list = nullptr;
   obj_visit_preorder(
@@ -379,7 +379,7 @@ TEST_F(Templates, LastMdiFormLoadsTemplate) {
   EXPECT_EQ(set(kFrameObjectId, 160, "5000").raised, ERR_INVALID_ARGUMENT) << "no template";
   EXPECT_EQ(form_object(f).last_mdi_form, before);
   ASSERT_EQ(set(kFrameObjectId, 160, std::to_string(h >> 16)).raised, 0);
-  WindowObject* made = obj_get(form_object(f).last_mdi_form);
+  WindowObject* made = obj_get(ts(), form_object(f).last_mdi_form);
   ASSERT_NE(made, nullptr);
   EXPECT_NE(form_object(f).last_mdi_form, before);
   EXPECT_EQ(made->type, kObjForm);
@@ -399,7 +399,7 @@ TEST_F(Templates, LastMdiFormLoadsTemplate) {
   window_set_current(ts(), f, 0);
   ASSERT_EQ(set(160, std::to_string(h >> 16)).raised, 0);
   EXPECT_NE(form_object(f).last_mdi_form, made->handle) << "another form of the same template";
-  EXPECT_EQ(object_current(ts()), obj_get(form_object(f).last_mdi_form));
+  EXPECT_EQ(object_current(ts()), obj_get(ts(), form_object(f).last_mdi_form));
 }
 
 // ---- storing ----
@@ -540,7 +540,7 @@ TEST_F(Templates, ModuleTemplateLoadsLinksAndShows) {
   EXPECT_EQ(r[2].strings.at(29), "Options");
   Out o = show({std::to_string(h)});
   ASSERT_EQ(o.raised, 0);
-  WindowObject* made = obj_get(std::stoi(o.value));
+  WindowObject* made = obj_get(ts(), std::stoi(o.value));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(read(made, 29), "Find text");
   EXPECT_EQ(read(form_object(made).first_child, 52), "abc");
@@ -700,7 +700,7 @@ TEST_F(Templates, DamagedModuleTemplatesAreRefused) {
       {"no strings at all", [&](auto& v) { v.resize(3 * R); }},
   };
   const std::vector<uint8_t> good = module_form();
-  ASSERT_GT(tpl_store_module(good), 0) << "the undamaged form stores";
+  ASSERT_GT(tpl_store_module(ts(), good), 0) << "the undamaged form stores";
   name_delete(name_find("bad", NF_TEMPLATE), true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -708,7 +708,7 @@ TEST_F(Templates, DamagedModuleTemplatesAreRefused) {
     c.damage(v);
     const int count = name_count();
     const uint32_t handles = namepool::handle_count();
-    EXPECT_EQ(tpl_store_module(v), ERR_INCORRECT_VERSION);
+    EXPECT_EQ(tpl_store_module(ts(), v), ERR_INCORRECT_VERSION);
     EXPECT_EQ(name_find("bad", NF_TEMPLATE), 0u);
     EXPECT_EQ(name_count(), count) << "nothing made";
     EXPECT_EQ(namepool::handle_count(), handles);
@@ -729,7 +729,7 @@ TEST_F(Templates, FreeRecordsOwnNothing) {
   le::put_u16(v.data() + kTemplateRecordSize + 2, 1);
   le::put_u16(v.data() + 2 * kTemplateRecordSize, 0);
   ASSERT_GT(name_create("table-one", NF_EVENT_TABLE, std::nullopt), 0);
-  const int32_t h = tpl_store_module(v);
+  const int32_t h = tpl_store_module(ts(), v);
   ASSERT_GT(h, 0);
   PropertyBlock b;
   ASSERT_TRUE(tpl_read(static_cast<uint32_t>(h) >> 16, 2, &b));

@@ -237,9 +237,9 @@ class HelpBuiltins : public textbi::TextBiTest {
   }
   // A help control, made current.
   WindowObject* help_control() {
-    WindowObject* form = window_new_child(ts(), nullptr);
+    WindowObject* form = window_new_child(forms_of(interp_), ts(), nullptr);
     obj_set_type(form, kObjForm);
-    WindowObject* c = window_new_child(ts(), form);
+    WindowObject* c = window_new_child(forms_of(interp_), ts(), form);
     obj_set_type(c, kObjHelp);
     window_set_current(ts(), c, 0);
     return c;
@@ -252,7 +252,7 @@ class HelpBuiltins : public textbi::TextBiTest {
 };
 
 TEST_F(HelpBuiltins, OnAnotherObjectEachRaisesNotAllowed) {
-  WindowObject* form = window_new_child(ts(), nullptr);
+  WindowObject* form = window_new_child(forms_of(interp_), ts(), nullptr);
   obj_set_type(form, kObjForm);
   window_set_current(ts(), form, 0);
   const char* calls[] = {
@@ -319,7 +319,7 @@ TEST_F(HelpBuiltins, MouseOptionLetters) {
 TEST_F(HelpBuiltins, ListingsGoIntoAListControl) {
   WindowObject* help = help_control();
   run(load_code());
-  WindowObject* list = window_new_child(ts(), form_object(help).parent);
+  WindowObject* list = window_new_child(forms_of(interp_), ts(), form_object(help).parent);
   window_set_current(ts(), list, 0);
   BufferRec* b = open("", "list.txt");
   ASSERT_NE(nullptr, b);

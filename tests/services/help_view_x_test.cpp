@@ -395,12 +395,12 @@ class HelpControlX : public textbi::TextBiTest {
   }
   // A form (geometry in pixels) and a help control of w x h pixels in it.
   WindowObject* help_on_form(WindowObject** form, int32_t w, int32_t h) {
-    *form = window_new_child(ts(), nullptr);
+    *form = window_new_child(forms_of(interp_), ts(), nullptr);
     obj_set_type(*form, kObjForm);
     prop_set_field(form_object((*form)).props, Prop::ScaleMode, 3);
     prop_set_field(form_object((*form)).props, Prop::Width, static_cast<uint32_t>(w + 40));
     prop_set_field(form_object((*form)).props, Prop::Height, static_cast<uint32_t>(h + 60));
-    WindowObject* help = window_new_child(ts(), *form);
+    WindowObject* help = window_new_child(forms_of(interp_), ts(), *form);
     obj_set_type(help, kObjHelp);
     prop_set_field(form_object(help).props, Prop::Width, static_cast<uint32_t>(w));
     prop_set_field(form_object(help).props, Prop::Height, static_cast<uint32_t>(h));
@@ -426,11 +426,11 @@ TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
   EXPECT_EQ(v, help_view_of_object(servicestest::installed(), help));
   // A help control added to the shown form gets its viewer at once; other
   // controls get windows of their own classes.
-  WindowObject* more = window_new_child(ts(), form);
+  WindowObject* more = window_new_child(forms_of(interp_), ts(), form);
   obj_set_type(more, kObjHelp);
   ASSERT_EQ(0, native_ops(more).create(more));
   EXPECT_NE(nullptr, help_window_view(form_object(more).client_window));
-  WindowObject* label = window_new_child(ts(), form);
+  WindowObject* label = window_new_child(forms_of(interp_), ts(), form);
   obj_set_type(label, kObjLabel);
   EXPECT_EQ(0, native_ops(label).create(label));
   ASSERT_NE(nullptr, form_object(label).client_window);

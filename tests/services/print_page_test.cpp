@@ -13,6 +13,7 @@
 
 #include "display/display_state.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "services/opcode_bind.h"
@@ -181,7 +182,7 @@ class PrintBiTest : public textbi::TextBiTest {
     TextBiTest::SetUp();
     ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
     // A shown top-level form, which a job holds off while it runs.
-    form_ = window_new_child(ts(), nullptr);
+    form_ = window_new_child(forms_of(interp_), ts(), nullptr);
     obj_set_type(form_, kObjForm);
     ctl_prop_set(form_, Prop::Visible, 1);
     ctl_prop_set(form_, Prop::Enabled, 1);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "macro/dll.h"
 #include "macro/interpreter.h"
@@ -54,7 +55,7 @@ TEST_F(TagLibrary, AMacroLoadsCparseAndListsTheTagsOfItsBuffer) {
 // entries on the current window (an editor window of the forms).
 TEST_F(TagLibrary, AMacroSearchesForATagThroughTheLibrary) {
   open(kLibrarySource);
-  obj_type_editor_window(object_current(ts()));
+  obj_type_editor_window(forms_of(interp_), object_current(ts()));
   const textbi::Outcome o = run(R"(  push_const "cparse.dll"
   dll_load 1
   push_const "point"

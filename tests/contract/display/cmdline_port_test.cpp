@@ -11,6 +11,7 @@
 #ifdef ZVX_CONTRACT_real
 #include "forms/objects.h"
 #include "tests/forms/forms_state_scope.h"
+#include "tests/macro/own_interp.h"
 #include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #endif
@@ -32,6 +33,7 @@ class CmdlinePort : public ::testing::Test {
   }
   texttest::FreshTextState text_;  // a window table no earlier case filled
   formstest::FreshFormsState forms_;
+  OwnInterp interp_;  // works on that table: the objects are looked up through it
 #endif
 };
 
