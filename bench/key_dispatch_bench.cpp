@@ -88,7 +88,7 @@ struct Editor {
     evtest::install();
     buf_shutdown(ts);
     store_shutdown(text_state().store);
-    name_pool_init();
+    name_pool_init(in);
     interp_current().keys = nullptr;
   }
 };

@@ -18,15 +18,15 @@
 namespace {
 
 void fill(int n) {
-  name_pool_init();
+  name_pool_init(in);
   NameEntry e;
   e.flags = NF_COMMAND;
-  for (int i = 0; i < n; ++i) name_insert("command-number-" + std::to_string(i), e);
+  for (int i = 0; i < n; ++i) name_insert(in, "command-number-" + std::to_string(i), e);
 }
 
 void BM_NameFindMiss(benchmark::State& state) {
   fill(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(name_find("No_Such_Command", NF_CALLABLE));
+  for (auto _ : state) benchmark::DoNotOptimize(name_find(in, "No_Such_Command", NF_CALLABLE));
   state.SetItemsProcessed(state.iterations());  // one item is one lookup
 }
 BENCHMARK(BM_NameFindMiss)->Arg(1000)->Arg(10000);
@@ -74,7 +74,7 @@ void BM_StateWriteRead(benchmark::State& state) {
       state.SkipWithError("state_write failed");
       break;
     }
-    name_pool_init();
+    name_pool_init(in);
     state_reset_read_flag(in);
     cache_set_limit(0);
     benchmark::DoNotOptimize(state_read(in, path, nullptr, nullptr));

@@ -214,8 +214,8 @@ int32_t form_save(Interp& in, WindowObject* obj) {
   // A form saved under a new name takes its template along.
   if (obj->type == kObjForm && tpl_is_template(static_cast<uint32_t>(form_object(obj).template_index))) {
     const uint32_t old = static_cast<uint32_t>(form_object(obj).template_index);
-    if (!name_equal(name_text(old), name, 0) && !(name_find(name, NF_TEMPLATE) >> 16)) {
-      if (const int r = name_rename(name, old, std::nullopt, false); r != 0) {
+    if (!name_equal(name_text(in, old), name, 0) && !(name_find(in, name, NF_TEMPLATE) >> 16)) {
+      if (const int r = name_rename(in, name, old, std::nullopt, false); r != 0) {
         release_records(recs);
         return r;
       }

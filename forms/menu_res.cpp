@@ -180,9 +180,10 @@ int32_t fill(FormsState& fs, uint32_t index, uint32_t record, int32_t menu, uint
 }  // namespace
 
 int32_t menu_resource_create(std::string_view name) {
+  Interp& in = interp_current();
   NameEntry e;
   e.flags = obj_type_to_name_flags(kObjMenu);
-  const int32_t index = name_insert(name, e);
+  const int32_t index = name_insert(in, name, e);
   if (index <= 0) return index < 0 ? index : ERR_NOT_ENOUGH_MEMORY;
   uint8_t* block = static_cast<uint8_t*>(std::calloc(kTemplateRecordSize, 1));
   if (!block) return ERR_NOT_ENOUGH_MEMORY;

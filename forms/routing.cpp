@@ -28,14 +28,14 @@
 namespace {
 
 // Looked up each time: a module loaded later may define the table.
-int32_t named_table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
+int32_t named_table(const char* name) { return static_cast<int32_t>(name_find(interp_current(), name, NF_EVENT_TABLE)); }
 
 void run_binding(Interp& in, WindowObject* target, uint32_t binding, std::span<const std::string_view> args) {
   WindowSave save;
   window_push_current(in.text, target, save);
   if (const uint32_t module = binding >> 16; module != 0) {
-    if ((name_is_valid(module) & NF_MODULE) && name_load_data(module) == 0)
-      vm_call_image(in, {name_block(module), name_entry(module)->size}, static_cast<uint16_t>(binding & 0xFFFF), args);
+    if ((name_is_valid(in, module) & NF_MODULE) && name_load_data(module) == 0)
+      vm_call_image(in, {name_block(module), name_entry(in, module)->size}, static_cast<uint16_t>(binding & 0xFFFF), args);
   } else {
     vm_call_index(in, static_cast<int32_t>(binding), args);
   }
@@ -368,11 +368,12 @@ void form_event_table_made(std::string_view name, int32_t table) {
 }
 
 void obj_attach_tables_by_name(WindowObject* o) {
+  Interp& in = interp_current();
   if (!o) return;
   WindowObject* top = obj_top_level(o);
   const std::string form(top ? prop_block_string(form_object(top).props, Prop::Name) : std::string_view());
   if (form.empty()) return;
-  auto attach = [&form, top](WindowObject* c) {
+  auto attach = [&in, &form, top](WindowObject* c) {
     std::string n = form;
     if (c != top) {
       const std::string_view own = prop_block_string(form_object(c).props, Prop::Name);
@@ -380,7 +381,7 @@ void obj_attach_tables_by_name(WindowObject* o) {
       n += '.';
       n += own;
     }
-    if (const uint32_t t = name_find(n, NF_EVENT_TABLE)) prop_set_field(form_object(c).props, Prop::EventTable, t);
+    if (const uint32_t t = name_find(in, n, NF_EVENT_TABLE)) prop_set_field(form_object(c).props, Prop::EventTable, t);
   };
   if (o != top) return attach(o);
   // A form named anew: its own table and every named control's.
@@ -431,6 +432,7 @@ int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** ta
 
 int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
                               int32_t mode) {
+  Interp& in = interp_current();
   (void)mode;
   WindowObject* frame = obj_frame_object();
   const int32_t defaults = vm_default_keys_index();
@@ -482,7 +484,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
     *binding = 0;
     return 0;
   } else if (*binding < 0x10000) {
-    const uint32_t flags = name_command_flags(*binding);
+    const uint32_t flags = name_command_flags(in, *binding);
     if (text_box && !cmdline && !(flags & 0x800)) {
       if (!is_char) {
         *binding = 0;

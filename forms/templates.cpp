@@ -58,9 +58,10 @@ uint32_t record_count_of(size_t bytes) { return static_cast<uint32_t>(bytes / kT
 // and no other record owns: a damaged block could otherwise make a later
 // release free a name's text.
 bool strings_owned(std::span<const uint8_t> block) {
+  Interp& in = interp_current();
   std::unordered_set<uint16_t> seen;
-  for (int i = 1; i < name_count(); ++i) {
-    const NameEntry* e = name_entry(static_cast<uint32_t>(i));
+  for (int i = 1; i < name_count(in); ++i) {
+    const NameEntry* e = name_entry(in, static_cast<uint32_t>(i));
     if (!e || !e->flags) continue;
     seen.insert(e->name_id);
     if (e->info_id) seen.insert(e->info_id);
@@ -74,7 +75,7 @@ bool strings_owned(std::span<const uint8_t> block) {
       if (!tpl_is_string_prop(b.type, id)) continue;
       const uint16_t h = static_cast<uint16_t>(prop_get_field(b, id));
       if (h == 0) continue;
-      if (!namepool::live(h) || !seen.insert(h).second) return false;
+      if (!namepool::live(in.names.pool, h) || !seen.insert(h).second) return false;
     }
   }
   return true;
@@ -83,6 +84,7 @@ bool strings_owned(std::span<const uint8_t> block) {
 // The block and its size, resident and checked; null when it cannot be
 // loaded or is damaged (*err says which).
 uint8_t* block_of(uint32_t index, uint32_t* size, int32_t* err = nullptr) {
+  Interp& in = interp_current();
   int32_t dummy = 0;
   int32_t& e = err ? *err : dummy;
   if (!tpl_is_template(index)) {
@@ -93,7 +95,7 @@ uint8_t* block_of(uint32_t index, uint32_t* size, int32_t* err = nullptr) {
     e = r;
     return nullptr;
   }
-  const NameEntry* entry = name_entry(index);
+  const NameEntry* entry = name_entry(in, index);
   uint8_t* p = name_block(index);
   if (!entry || !p) {
     e = ERR_READING_FILE;
@@ -136,11 +138,12 @@ bool has_prefix_nocase(std::string_view s, std::string_view prefix) {
 // name, "." and a control's name.
 template <class Fn>
 void form_tables_apply(std::string_view form, Fn fn) {
+  Interp& in = interp_current();
   std::string dotted(form);
   dotted += '.';
-  for (int i = 1; i < name_count(); ++i) {
-    if (!(name_is_valid(static_cast<uint32_t>(i)) & NF_EVENT_TABLE)) continue;
-    const std::string_view n = name_text(static_cast<uint32_t>(i));
+  for (int i = 1; i < name_count(in); ++i) {
+    if (!(name_is_valid(in, static_cast<uint32_t>(i)) & NF_EVENT_TABLE)) continue;
+    const std::string_view n = name_text(in, static_cast<uint32_t>(i));
     if (name_equal(n, form, 0) || (n.size() > dotted.size() && has_prefix_nocase(n, dotted)))
       fn(static_cast<uint32_t>(i));
   }
@@ -149,19 +152,21 @@ void form_tables_apply(std::string_view form, Fn fn) {
 // The event table named after a record (the form's name, or the form's
 // name, "." and the record's), 0 when none.
 uint32_t table_named_after(std::string_view form, const PropertyBlock& b, bool is_form) {
-  if (is_form) return name_find(form, NF_EVENT_TABLE);
+  Interp& in = interp_current();
+  if (is_form) return name_find(in, form, NF_EVENT_TABLE);
   const std::string_view control = tpl_string(b, kTplName);
   if (control.empty()) return 0;
   std::string n(form);
   n += '.';
   n += control;
-  return name_find(n, NF_EVENT_TABLE);
+  return name_find(in, n, NF_EVENT_TABLE);
 }
 
 int32_t find_or_create_table(std::string_view name, uint32_t* out) {
-  uint32_t t = name_find(name, NF_EVENT_TABLE);
+  Interp& in = interp_current();
+  uint32_t t = name_find(in, name, NF_EVENT_TABLE);
   if (!t) {
-    const int32_t r = name_create(name, NF_EVENT_TABLE, std::nullopt);
+    const int32_t r = name_create(in, name, NF_EVENT_TABLE, std::nullopt);
     if (r < 0) return r;
     t = static_cast<uint32_t>(r);
     obj_attach_event_table(name, r);
@@ -172,9 +177,10 @@ int32_t find_or_create_table(std::string_view name, uint32_t* out) {
 }
 
 void release_record_strings(PropertyBlock& b) {
+  Interp& in = interp_current();
   for (uint32_t id : kTemplateStringProps) {
     if (!tpl_is_string_prop(b.type, id)) continue;
-    namepool::drop(static_cast<uint16_t>(prop_get_field(b, id)));
+    namepool::drop(in.names.pool, static_cast<uint16_t>(prop_get_field(b, id)));
     prop_set_field(b, id, 0);
   }
 }
@@ -202,19 +208,21 @@ std::string templates_control_name(uint32_t index, uint32_t control) {
 }
 
 void templates_release(uint32_t index) {
-  const std::string form(name_text(index));
+  Interp& in = interp_current();
+  const std::string form(name_text(in, index));
   tpl_release_strings(index);
   set_checked(index, false);
   mod_unresolve_template(index);
   if (!form.empty()) {
     std::vector<uint32_t> tables;
     form_tables_apply(form, [&](uint32_t t) { tables.push_back(t); });
-    for (uint32_t t : tables) name_delete(t, true);
+    for (uint32_t t : tables) name_delete(in, t, true);
   }
 }
 
 bool templates_picture_in_use(uint32_t index) {
-  for (int i = 1; i < name_count(); ++i) {
+  Interp& in = interp_current();
+  for (int i = 1; i < name_count(in); ++i) {
     std::vector<PropertyBlock> recs;
     if (!tpl_is_template(static_cast<uint32_t>(i)) || !tpl_read_all(static_cast<uint32_t>(i), &recs)) continue;
     for (const PropertyBlock& b : recs)
@@ -226,8 +234,9 @@ bool templates_picture_in_use(uint32_t index) {
 // A deleted event table or picture leaves no record naming it: the index
 // would otherwise come to name whatever entry takes it next.
 void templates_entry_deleted(uint32_t index, uint32_t flags) {
+  Interp& in = interp_current();
   if (!(flags & (NF_EVENT_TABLE | NF_PICTURE))) return;
-  for (int i = 1; i < name_count(); ++i) {
+  for (int i = 1; i < name_count(in); ++i) {
     const uint32_t t = static_cast<uint32_t>(i);
     std::vector<PropertyBlock> recs;
     if (t == index || !tpl_is_template(t) || !tpl_read_all(t, &recs)) continue;
@@ -250,7 +259,8 @@ void templates_entry_deleted(uint32_t index, uint32_t flags) {
 // A module bound keys in the table named after a template: the form's
 // record 0 takes the table.
 void templates_table_bound(uint32_t table, std::string_view table_name) {
-  const uint32_t h = name_find(table_name, NF_TEMPLATE);
+  Interp& in = interp_current();
+  const uint32_t h = name_find(in, table_name, NF_TEMPLATE);
   if (!h || (h & 0xFFFF)) return;
   PropertyBlock b;
   if (!tpl_read(h >> 16, 0, &b)) return;
@@ -261,11 +271,12 @@ void templates_table_bound(uint32_t table, std::string_view table_name) {
 
 int32_t templates_create_object(std::string_view name, uint32_t flags, std::optional<std::string_view> info,
                                 uint32_t source) {
+  Interp& in = interp_current();
   const uint32_t kinds = flags & (NF_PROC | NF_COMMAND | NF_EVENT_TABLE | NF_PICTURE | NF_TEMPLATE);
   if (name.empty() || kinds == 0 || (kinds & (kinds - 1))) return ERR_INVALID_ARGUMENT;
   if (flags & NF_PICTURE) {
     const int32_t r = tpl_picture_from_file(name);
-    if (r > 0 && info && !info->empty()) name_set_info(static_cast<uint32_t>(r), info);
+    if (r > 0 && info && !info->empty()) name_set_info(in, static_cast<uint32_t>(r), info);
     return r;
   }
   return tpl_create_named(name, std::nullopt, (flags >> 11) & 0x1F, source, info);
@@ -336,7 +347,9 @@ int32_t tpl_check_records(std::span<const uint8_t> block) {
   return 0;
 }
 
-bool tpl_is_template(uint32_t index) { return index > 0 && (name_is_valid(index) & NF_TEMPLATE) != 0; }
+bool tpl_is_template(uint32_t index) {
+  return index > 0 && (name_is_valid(interp_current(), index) & NF_TEMPLATE) != 0;
+}
 
 int32_t tpl_load(uint32_t index) {
   uint32_t size = 0;
@@ -416,13 +429,15 @@ int32_t tpl_find_control(uint32_t index, std::string_view name) {
 // ---- strings ----
 
 std::string_view tpl_string(const PropertyBlock& b, uint32_t id) {
-  return namepool::get(static_cast<uint16_t>(prop_get_field(b, id)));
+  Interp& in = interp_current();
+  return namepool::get(in.names.pool, static_cast<uint16_t>(prop_get_field(b, id)));
 }
 
 int32_t tpl_set_string(PropertyBlock& b, uint32_t id, std::string_view s) {
+  Interp& in = interp_current();
   uint16_t h = 0;
   if (!s.empty()) {
-    h = namepool::put(s);
+    h = namepool::put(in.names.pool, s);
     if (h == 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
   }
   prop_set_field(b, id, h);
@@ -430,13 +445,14 @@ int32_t tpl_set_string(PropertyBlock& b, uint32_t id, std::string_view s) {
 }
 
 int32_t tpl_update_string(PropertyBlock& b, uint32_t id, std::string_view s) {
+  Interp& in = interp_current();
   const uint16_t old = static_cast<uint16_t>(prop_get_field(b, id));
   uint16_t h = 0;
   if (!s.empty()) {
-    h = namepool::put(s);
+    h = namepool::put(in.names.pool, s);
     if (h == 0) return ERR_NOT_ENOUGH_MEMORY;
   }
-  namepool::drop(old);
+  namepool::drop(in.names.pool, old);
   prop_set_field(b, id, h);
   return 0;
 }
@@ -447,6 +463,7 @@ void tpl_clear_strings(PropertyBlock& b) {
 }
 
 int32_t tpl_copy_records(std::span<PropertyBlock> dest, std::span<const PropertyBlock> src) {
+  Interp& in = interp_current();
   const size_t n = std::min(dest.size(), src.size());
   for (size_t r = 0; r < n; ++r) {
     dest[r] = src[r];
@@ -457,7 +474,7 @@ int32_t tpl_copy_records(std::span<PropertyBlock> dest, std::span<const Property
           if (k == r) prop_set_field(dest[k], id, 0);  // the ones after id still name src's strings
           for (uint32_t j : kTemplateStringProps) {
             if (k == r && j == id) break;
-            if (tpl_is_string_prop(dest[k].type, j)) namepool::drop(static_cast<uint16_t>(prop_get_field(dest[k], j)));
+            if (tpl_is_string_prop(dest[k].type, j)) namepool::drop(in.names.pool, static_cast<uint16_t>(prop_get_field(dest[k], j)));
             prop_set_field(dest[k], j, 0);
           }
         }
@@ -488,20 +505,22 @@ namespace {
 // that names no event table becomes 0, and 0 takes the table named after
 // the record when there is one.
 void resolve_memory(std::string_view form, std::vector<PropertyBlock>& records) {
+  Interp& in = interp_current();
   for (size_t r = 0; r < records.size(); ++r) {
     PropertyBlock& b = records[r];
     if (b.type == 0) continue;
     for (uint32_t id : {kTplEventTable, kTplEventTable2}) {
-      if (!(name_is_valid(prop_get_field(b, id)) & NF_EVENT_TABLE)) prop_set_field(b, id, 0);
+      if (!(name_is_valid(in, prop_get_field(b, id)) & NF_EVENT_TABLE)) prop_set_field(b, id, 0);
     }
     if (prop_get_field(b, kTplEventTable) == 0) prop_set_field(b, kTplEventTable, table_named_after(form, b, r == 0));
-    if (prop_get_field(b, kTplPicture) && !(name_is_valid(prop_get_field(b, kTplPicture)) & NF_PICTURE))
+    if (prop_get_field(b, kTplPicture) && !(name_is_valid(in, prop_get_field(b, kTplPicture)) & NF_PICTURE))
       prop_set_field(b, kTplPicture, 0);
   }
 }
 
 // Deletes the form's tables that no record refers to any more.
 void drop_orphan_tables(std::string_view form, const std::vector<PropertyBlock>& records) {
+  Interp& in = interp_current();
   std::unordered_set<uint32_t> used;
   for (const PropertyBlock& b : records) {
     if (b.type == 0) continue;
@@ -512,12 +531,13 @@ void drop_orphan_tables(std::string_view form, const std::vector<PropertyBlock>&
   form_tables_apply(form, [&](uint32_t t) {
     if (!used.count(t)) orphans.push_back(t);
   });
-  for (uint32_t t : orphans) name_delete(t, true);
+  for (uint32_t t : orphans) name_delete(in, t, true);
 }
 
 }  // namespace
 
 int32_t tpl_store(std::vector<PropertyBlock> records) {
+  Interp& in = interp_current();
   std::vector<uint8_t> block(records.size() * kTemplateRecordSize);
   for (size_t r = 0; r < records.size(); ++r) tpl_encode(records[r], block.data() + r * kTemplateRecordSize);
   if (records.empty() || tpl_check_records(block) != 0) {
@@ -538,20 +558,20 @@ int32_t tpl_store(std::vector<PropertyBlock> records) {
   }
   std::memcpy(data, block.data(), block.size());
   const uint32_t flags = obj_type_to_name_flags(records[0].type);
-  uint32_t index = name_find(form, NF_TEMPLATE) >> 16;
-  if (index && (name_find(form, NF_TEMPLATE) & 0xFFFF)) index = 0;
+  uint32_t index = name_find(in, form, NF_TEMPLATE) >> 16;
+  if (index && (name_find(in, form, NF_TEMPLATE) & 0xFFFF)) index = 0;
   if (index) {
     std::optional<std::string> info;
-    if (!name_info(index).empty()) info = std::string(name_info(index));
+    if (!name_info(in, index).empty()) info = std::string(name_info(in, index));
     tpl_release_strings(index);
     name_data_replace(index, data, static_cast<uint32_t>(block.size()));
-    NameEntry* e = name_entry(index);
+    NameEntry* e = name_entry(in, index);
     e->flags = (e->flags & ~(0x1Fu << 11)) | flags;
-    if (info) name_set_info(index, *info);
+    if (info) name_set_info(in, index, *info);
   } else {
     NameEntry image;
     image.flags = flags;
-    const int32_t r = name_insert(form, image);
+    const int32_t r = name_insert(in, form, image);
     if (r <= 0) {
       name_data_block_free(data);
       release_all(records);
@@ -717,9 +737,10 @@ TplModuleRecord tpl_default_record(uint32_t type) {
 }
 
 int32_t tpl_create(std::string_view name, std::span<const PropertyBlock> records) {
+  Interp& in = interp_current();
   NameEntry e;
   e.flags = NF_TEMPLATE | (records.empty() ? 0u : (uint32_t{records[0].type} & 0x1F) << 11);
-  const int32_t index = name_insert(name, e);
+  const int32_t index = name_insert(in, name, e);
   if (index <= 0) return index < 0 ? index : ERR_NOT_ENOUGH_MEMORY;
   const uint32_t size = static_cast<uint32_t>(records.size()) * kTemplateRecordSize;
   uint8_t* block = nullptr;
@@ -733,6 +754,7 @@ int32_t tpl_create(std::string_view name, std::span<const PropertyBlock> records
 
 int32_t tpl_create_named(std::string_view name, std::optional<std::string_view> display, uint32_t type,
                          uint32_t source_handle, std::optional<std::string_view> info) {
+  Interp& in = interp_current();
   if (type < kObjForm || type > kObjMenuItem) return ERR_INVALID_ARGUMENT;
   std::vector<PropertyBlock> records;
   if (source_handle) {
@@ -758,17 +780,18 @@ int32_t tpl_create_named(std::string_view name, std::optional<std::string_view> 
     return ERR_INTERPRETER_OUT_OF_MEMORY;
   }
   const int32_t h = tpl_store(std::move(records));
-  if (h > 0 && info) name_set_info(static_cast<uint32_t>(h) >> 16, info);
+  if (h > 0 && info) name_set_info(in, static_cast<uint32_t>(h) >> 16, info);
   return h;
 }
 
 // ---- pictures ----
 
 int32_t tpl_picture_from_file(std::string_view name) {
-  LStrLine in(name), out;
+  // No record handed here: the installed interpreter.
+  Interp& in = interp_current();
+  LStrLine wanted(name), out;
   int flag = 0, extra = 0;
-  // No record handed here: the installed interpreter's base record.
-  if (const ErrorCode e = file_search_path(interp_current().text.base, out, in, 0, LSTR_CAP_LINE, &flag, &extra);
+  if (const ErrorCode e = file_search_path(in.text.base, out, wanted, 0, LSTR_CAP_LINE, &flag, &extra);
       e != 0)
     return e;
   std::string path(out.view());
@@ -783,16 +806,16 @@ int32_t tpl_picture_from_file(std::string_view name) {
   uint8_t* block = nullptr;
   if (name_data_alloc(&block, static_cast<uint32_t>(data.size())) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
   std::memcpy(block, data.data(), data.size());
-  if (const uint32_t old = name_find(file, NF_PICTURE)) {
+  if (const uint32_t old = name_find(in, file, NF_PICTURE)) {
     // Read again: the entry keeps its index, its image is made anew.
     name_data_replace(old, block, static_cast<uint32_t>(data.size()));
     name_pin_data(old);
-    name_picture_release(old);
+    name_picture_release(in, old);
     return static_cast<int32_t>(old);
   }
   NameEntry image;
   image.flags = NF_PICTURE;
-  const int32_t r = name_insert(file, image);
+  const int32_t r = name_insert(in, file, image);
   if (r <= 0) {
     name_data_block_free(block);
     return r < 0 ? r : ERR_INTERPRETER_OUT_OF_MEMORY;

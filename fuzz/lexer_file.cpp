@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 18)) return 0;
   // Every error is reported: the procedure they go to exists.
   static bool once = [] {
-    if (name_pool_init() != 0) std::abort();
-    return name_insert("_clex_error", NameEntry{.flags = NF_PROC}) > 0;
+    if (name_pool_init(in) != 0) std::abort();
+    return name_insert(in, "_clex_error", NameEntry{.flags = NF_PROC}) > 0;
   }();
   if (!once) std::abort();
   lexerrorfake::install();

@@ -45,7 +45,7 @@ std::span<const uint8_t> records(uint32_t index) {
 int64_t stored_resource(std::span<const uint8_t> recs) {
   NameEntry e;
   e.flags = obj_type_to_name_flags(kObjMenu);
-  const int32_t index = name_insert("fuzz-menu", e);
+  const int32_t index = name_insert(in, "fuzz-menu", e);
   if (index <= 0) return 0;
   uint8_t* block = static_cast<uint8_t*>(std::malloc(recs.size()));
   if (!block) std::abort();
@@ -88,7 +88,7 @@ void walk(FormsState& fs, int32_t top, int32_t menu, uint32_t depth, uint32_t mo
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   FormsState& fs = forms_of(interp_current());  // the fuzzer's entry point hands no interpreter
-  name_pool_init();
+  name_pool_init(in);
   cache_set_limit(-1);
   const size_t n = data[0] % (kMaxRecords + 1);
   size_t at = 1;
@@ -160,6 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     menu_destroy(fs, live, true);
     if (menus_live(fs) != before) std::abort();
   }
-  name_pool_init();
+  name_pool_init(in);
   return 0;
 }

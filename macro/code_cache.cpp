@@ -63,13 +63,13 @@ bool read_at(CodeCache& c, uint32_t offset, uint8_t* dest, uint32_t n) {
 }
 
 // Drops unlocked blocks, least recently used first, until under the limit.
-void evict_for_room(const Interp& in, CodeCache& c) {
+void evict_for_room(Interp& in, CodeCache& c) {
   if (c.limit < 0 || c.head == 0) return;
   uint32_t i = slot(c, c.head).prev;  // least recently used
   while (c.head && int64_t(c.resident_total) > c.limit) {
     uint32_t prev = slot(c, i).prev;
     bool was_head = (i == c.head);
-    NameEntry* e = name_entry(i);
+    NameEntry* e = name_entry(in, i);
     if (e && counted(*e)) {
       bool droppable = (e->flags & (NF_TEMPLATE | NF_PICTURE | NF_EVENT_TABLE)) ||
                        ((e->flags & NF_MODULE) && !(c.module_in_use && c.module_in_use(in, i)));
@@ -93,8 +93,9 @@ void CodeCache::release() {  // the limit stays: start-up sets it before the tab
 }
 
 uint8_t* name_block(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT) || index >= c.slots.size()) return nullptr;
   return c.slots[index].block;
 }
@@ -119,8 +120,9 @@ void name_data_block_free(uint8_t* block) { std::free(block); }
 
 void cache_register(uint32_t index, uint8_t* block, uint32_t file_offset, uint32_t size, uint32_t stored,
                     uint32_t state) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e) {
     std::free(block);
     return;
@@ -141,14 +143,14 @@ namespace {
 
 // name_load_data, then the entry's block and size in *out, with the entry e
 // of index already looked up: one lookup when the block is resident.
-int load_block(CodeCache& c, uint32_t index, const NameEntry* e, std::span<const uint8_t>* out) {
+int load_block(Interp& in, CodeCache& c, uint32_t index, const NameEntry* e, std::span<const uint8_t>* out) {
   if (e && (e->flags & NF_HAS_DATA) && (e->state & NS_RESIDENT) && index < c.slots.size()) {
     touch(c, index);
     *out = {c.slots[index].block, e->size};
     return 0;
   }
   if (const int r = name_load_data(index); r != 0) return r;
-  *out = {name_block(index), name_entry(index)->size};
+  *out = {name_block(index), name_entry(in, index)->size};
   return 0;
 }
 
@@ -157,12 +159,13 @@ int load_block(CodeCache& c, uint32_t index, const NameEntry* e, std::span<const
 int name_load_module_block(Interp& in, uint32_t index, std::span<const uint8_t>* out) {
   const NameEntry* e = name_entry(in, index);
   if (!e || !(e->flags & NF_MODULE)) return ERR_INVALID_ARGUMENT;
-  return load_block(in.names.cache, index, e, out);
+  return load_block(in, in.names.cache, index, e, out);
 }
 
 int name_load_data(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->flags & NF_HAS_DATA)) return ERR_INVALID_NAME_INDEX;
   if (e->state & NS_RESIDENT) {
     touch(c, index);
@@ -180,7 +183,7 @@ int name_load_data(uint32_t index) {
   }
   uint8_t* block = nullptr;
   if (name_data_alloc(&block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
-  e = name_entry(index);  // eviction never deletes entries, but stay safe
+  e = name_entry(in, index);  // eviction never deletes entries, but stay safe
   ++c.loads;
   if (encoded) {
     if (!read_at(c, offset, staging.data(), stored)) {
@@ -206,8 +209,9 @@ int name_load_data(uint32_t index) {
 }
 
 void name_pin_data(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT)) return;
   if (counted(*e)) c.resident_total -= e->size;
   e->state |= NS_LOCKED;
@@ -215,15 +219,17 @@ void name_pin_data(uint32_t index) {
 }
 
 void cache_unlock(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT) || !(e->state & NS_LOCKED) || (e->state & NS_STARTUP)) return;
   e->state &= ~NS_LOCKED;
   c.resident_total += e->size;
 }
 
 void name_data_replace(uint32_t index, uint8_t* block, uint32_t size) {
-  NameEntry* e = name_entry(index);
+  Interp& in = interp_current();
+  NameEntry* e = name_entry(in, index);
   if (!e) {
     std::free(block);
     return;
@@ -234,8 +240,9 @@ void name_data_replace(uint32_t index, uint8_t* block, uint32_t size) {
 }
 
 void name_data_free(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e) return;
   if (e->state & NS_RESIDENT) {
     if (counted(*e)) c.resident_total -= e->size;
@@ -249,8 +256,9 @@ void name_data_free(uint32_t index) {
 }
 
 void cache_evict(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT)) return;
   CacheSlot& s = slot(c, index);
   if (counted(*e)) c.resident_total -= e->size;
@@ -262,9 +270,10 @@ void cache_evict(uint32_t index) {
 }
 
 void cache_swap(uint32_t a, uint32_t b) {
-  CodeCache& c = cache();
-  NameEntry* ea = name_entry(a);
-  NameEntry* eb = name_entry(b);
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
+  NameEntry* ea = name_entry(in, a);
+  NameEntry* eb = name_entry(in, b);
   if (!ea || !eb) return;
   bool ra = ea->state & NS_RESIDENT, rb = eb->state & NS_RESIDENT;
   if (ra) ring_remove(c, a);
@@ -299,13 +308,14 @@ const std::string& cache_state_name() { return cache().state_name; }
 uint64_t cache_load_count() { return cache().loads; }
 
 bool cache_check() {
-  CodeCache& c = cache();
+  Interp& in = interp_current();
+  CodeCache& c = in.names.cache;
   uint64_t total = 0;
   size_t on_ring = 0;
   if (c.head) {
     uint32_t i = c.head;
     do {
-      NameEntry* e = name_entry(i);
+      NameEntry* e = name_entry(in, i);
       if (!e || !(e->state & NS_RESIDENT) || !c.slots[i].block) return false;
       if (slot(c, slot(c, i).next).prev != i) return false;
       if (counted(*e)) total += e->size;
@@ -314,8 +324,8 @@ bool cache_check() {
     } while (i != c.head);
   }
   size_t resident = 0;
-  for (int i = 1; i < name_count(); ++i) {
-    NameEntry* e = name_entry(uint32_t(i));
+  for (int i = 1; i < name_count(in); ++i) {
+    NameEntry* e = name_entry(in, uint32_t(i));
     if (e && (e->state & NS_RESIDENT) && (e->flags & NF_HAS_DATA)) ++resident;
   }
   return resident == on_ring && total == c.resident_total;

@@ -29,10 +29,11 @@ int32_t default_keys() { return vm_default_keys_index(); }
 // Makes a table's block resident: 1 with a block, 0 when it has none, or the
 // cache's negative code.
 int32_t table_block(int32_t table) {
+  Interp& in = interp_current();
   if (!evtab_is_table(table)) return 0;
   const int e = name_load_data(static_cast<uint32_t>(table));
   if (e != 0) return e;
-  const NameEntry* n = name_entry(static_cast<uint32_t>(table));
+  const NameEntry* n = name_entry(in, static_cast<uint32_t>(table));
   return name_block(static_cast<uint32_t>(table)) && n->size >= kEventTableBytes ? 1 : 0;
 }
 
@@ -41,8 +42,9 @@ bool is_table_binding(uint32_t b) { return (b >> 16) == 0 && evtab_is_table(stat
 // A binding found in a table: 0 usable, 1 the module it names is not loaded,
 // -1 a names index that is neither callable nor a table (taken as unbound).
 int check_binding(uint32_t b) {
-  if (b >> 16) return (name_is_valid(b >> 16) & NF_MODULE) ? 0 : 1;
-  return (name_is_valid(b) & (NF_CALLABLE | NF_EVENT_TABLE)) ? 0 : -1;
+  Interp& in = interp_current();
+  if (b >> 16) return (name_is_valid(in, b >> 16) & NF_MODULE) ? 0 : 1;
+  return (name_is_valid(in, b) & (NF_CALLABLE | NF_EVENT_TABLE)) ? 0 : -1;
 }
 
 // Clears the prefix text, and the message line when it showed one.
@@ -84,7 +86,8 @@ bool store_word(int32_t table, int32_t k, uint32_t w) {
 }  // namespace
 
 bool evtab_is_table(int32_t table) {
-  return table > 0 && (name_is_valid(static_cast<uint32_t>(table)) & NF_EVENT_TABLE) != 0;
+  Interp& in = interp_current();
+  return table > 0 && (name_is_valid(in, static_cast<uint32_t>(table)) & NF_EVENT_TABLE) != 0;
 }
 
 uint32_t evtab_word(int32_t table, int32_t k, int32_t* error) {
@@ -110,9 +113,10 @@ int32_t evtab_find_binding(EventCode event, uint32_t* out, int32_t table) {
 }
 
 bool evtab_is_bound_to(EventCode event, std::string_view name, int32_t table) {
+  Interp& in = interp_current();
   const uint32_t b = evtab_binding(event_pair_lookup(event, 0), table);
-  if (b == 0 || (b >> 16) != 0 || !name_is_valid(b)) return false;
-  return name_equal(name_text(b), name, 0);
+  if (b == 0 || (b >> 16) != 0 || !name_is_valid(in, b)) return false;
+  return name_equal(name_text(in, b), name, 0);
 }
 
 // ---- lookups ------------------------------------------------------------------

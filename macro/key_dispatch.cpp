@@ -52,7 +52,8 @@ int32_t command_of(uint32_t binding) { return (binding >> 16) == 0 ? static_cast
 // 0x40/0x80 read by the source recorder, 0x1000 keeps the scroll point);
 // none for typed characters and bindings into a module.
 int32_t command_flags(int32_t index) {
-  return index > 0 ? static_cast<int32_t>(name_command_flags(static_cast<uint32_t>(index))) : 0;
+  Interp& in = interp_current();
+  return index > 0 ? static_cast<int32_t>(name_command_flags(in, static_cast<uint32_t>(index))) : 0;
 }
 
 // Letters and digits (Latin-1 letters included) form one class.
@@ -150,7 +151,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
         key_type_char(in.text, ch, cur.prev_record != 0);
       }
     } else {
-      if (editor) key_record_command(in.text, cur.prev_record != 0 && !sel, ev);
+      if (editor) key_record_command(in, cur.prev_record != 0 && !sel, ev);
       if (!run_command(in, d, binding, editor, flags)) break;
     }
     kbdmac_clear_r_flag(in);
@@ -222,10 +223,11 @@ int32_t key_type_text(TextState& ts, std::string_view text, bool record) {
   return ERR_OK;
 }
 
-void key_record_command(TextState& ts, bool record, EventCode event) {
+void key_record_command(Interp& in, bool record, EventCode event) {
+  TextState& ts = in.text;
   if (!record || !kbdmac_is_recording() || event >= kEvMouse) return;
   const int32_t cmd = vm_keys().tables.current.command;
-  if (cmd <= 0 || !(name_is_valid(static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
+  if (cmd <= 0 || !(name_is_valid(in, static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
   const int32_t flags = command_flags(cmd);
   TextWindow* cur = window_current(ts);
   if (cur != nullptr && cur == cmd_command_line() && (flags & kCmdRunsInCommandLine) != 0) return;
@@ -237,7 +239,7 @@ void key_record_command(TextState& ts, bool record, EventCode event) {
     const char q = key.find('\'') == std::string_view::npos ? '\'' : '"';
     line = "last_event(name2event(" + std::string(1, q) + std::string(key) + q + "));";
   }
-  std::string name(name_text(static_cast<uint32_t>(cmd)));
+  std::string name(name_text(in, static_cast<uint32_t>(cmd)));
   if (flags & kCmdRecordQuoted) {
     line += "'" + name + "'";
   } else {
@@ -412,7 +414,7 @@ void bi_call_key(Interp& in) {
     if (e != ERR_OK) vm_raise_fatal(in, e);
     return;
   }
-  if (editor) key_record_command(in.text, c.prev_record != 0 && !keys.dispatch.selection_binding, event);
+  if (editor) key_record_command(in, c.prev_record != 0 && !keys.dispatch.selection_binding, event);
   vm_start_call(in, binding, keys.dispatch.key_arg_count, true);  // runs on in this interpreter
 }
 

@@ -60,7 +60,7 @@ int32_t key_type_char(TextState& ts, uint8_t ch, bool record);
 // no typed text.
 int32_t key_type_text(TextState& ts, std::string_view text, bool record);
 // Writes the source line of the current command into the recording.
-void key_record_command(TextState& ts, bool record, EventCode event);
+void key_record_command(Interp& in, bool record, EventCode event);
 // A command that takes a typed key instead of its normal binding (the ON-
 // SELECT binding while a selection lies in the object's buffer).
 bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint32_t* out);

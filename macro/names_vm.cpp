@@ -34,7 +34,7 @@ ErrorCode resolve(Interp& in, int32_t index, VmCallable* out) {
   uint32_t data = entry->data;
   uint32_t module = data >> 16;
   if (module == 0) {  // linked, but nothing defines it now
-    in.text.base.msg.arg.assign(name_text(uint32_t(index)).substr(0, 256));
+    in.text.base.msg.arg.assign(name_text(in, uint32_t(index)).substr(0, 256));
     return (flags & NF_COMMAND) ? ERR_COMMAND_NOT_FOUND : ERR_PROCEDURE_NOT_FOUND;
   }
   ErrorCode e = module_image(in, module, out->image);
@@ -50,8 +50,8 @@ int32_t proc_module(Interp& in, int32_t index) {
   return int32_t(e->data >> 16);
 }
 
-std::string_view module_name(Interp&, int32_t index) {
-  return (name_is_valid(uint32_t(index)) & NF_MODULE) ? name_text(uint32_t(index)) : std::string_view();
+std::string_view module_name(Interp& in, int32_t index) {
+  return (name_is_valid(in, uint32_t(index)) & NF_MODULE) ? name_text(in, uint32_t(index)) : std::string_view();
 }
 
 bool runs_in(const VmRegs& r, const uint8_t* base) { return r.module_base == base; }

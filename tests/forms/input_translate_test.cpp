@@ -125,7 +125,7 @@ class InputTranslate : public KeyTest {
     WindowObject* c = window_new_child(text_state(), f);
     obj_set_type(c, kObjCommand);
     form_object(c).menu = 1;
-    if (table_name) prop_set_field(form_object(c).props, Prop::EventTable, name_find(table_name, NF_EVENT_TABLE));
+    if (table_name) prop_set_field(form_object(c).props, Prop::EventTable, name_find(in, table_name, NF_EVENT_TABLE));
     return c;
   }
   int key(unsigned long keysym, uint32_t state, XfWindow* w = nullptr, int menu_mode = kMenuNever,
@@ -268,9 +268,9 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   WindowObject* child = window_new_child(ts(), nullptr);
   obj_set_type(child, kObjForm);
   form_object(child).parent = obj_frame_object();  // an MDI child form
-  prop_set_field(form_object(child).props, Prop::EventTable, name_find("other", NF_EVENT_TABLE));
+  prop_set_field(form_object(child).props, Prop::EventTable, name_find(in, "other", NF_EVENT_TABLE));
   EXPECT_NE(obj_menu_key_binding(key_input_, kF10, child), 0);
-  prop_set_field(form_object(child).props, Prop::EventTable, name_find("menukeys", NF_EVENT_TABLE));
+  prop_set_field(form_object(child).props, Prop::EventTable, name_find(in, "menukeys", NF_EVENT_TABLE));
   EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, child), 0);
   form_object(child).parent = nullptr;
 }

@@ -51,9 +51,9 @@ std::vector<RecordText> texts_of(uint32_t index) {
       if (tpl_is_string_prop(b.type, id)) t.strings[id] = std::string(tpl_string(b, id));
       prop_set_field(b, id, 0);
     }
-    t.table = std::string(name_text(prop_get_field(b, kTplEventTable)));
-    t.table2 = std::string(name_text(prop_get_field(b, kTplEventTable2)));
-    t.picture = std::string(name_text(prop_get_field(b, kTplPicture)));
+    t.table = std::string(name_text(in, prop_get_field(b, kTplEventTable)));
+    t.table2 = std::string(name_text(in, prop_get_field(b, kTplEventTable2)));
+    t.picture = std::string(name_text(in, prop_get_field(b, kTplPicture)));
     for (uint32_t id : {kTplEventTable, kTplEventTable2, kTplPicture}) prop_set_field(b, id, 0);
     std::copy(std::begin(b.words), std::end(b.words), t.words.begin());
     out.push_back(t);
@@ -192,7 +192,7 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
 TEST_F(Templates, ShowOneControlAndHidden) {
   WindowObject* f = find_form();
   const int32_t h = std::stoi(save().value);
-  const uint32_t rec = name_find("find.opts", NF_TEMPLATE) & 0xFFFF;
+  const uint32_t rec = name_find(in, "find.opts", NF_TEMPLATE) & 0xFFFF;
   ASSERT_EQ(rec, 2u);
   Out o = show({std::to_string(h | rec), std::to_string(f->handle), "C"});
   ASSERT_EQ(o.raised, 0);
@@ -213,26 +213,26 @@ TEST_F(Templates, SaveRefusals) {
   WindowObject* f = form();
   window_set_current(ts(), f, 0);
   EXPECT_EQ(save().value, std::to_string(ERR_NO_NAME));
-  EXPECT_EQ(name_next("", 0, NF_TEMPLATE), 0u) << "nothing stored";
+  EXPECT_EQ(name_next(in, "", 0, NF_TEMPLATE), 0u) << "nothing stored";
 }
 
 // Saving under a new name renames the template the form came from.
 TEST_F(Templates, SaveUnderNewNameRenames) {
   WindowObject* f = find_form();
   const int32_t h = std::stoi(save().value);
-  ASSERT_GT(name_create("find", NF_EVENT_TABLE, std::nullopt), 0);
+  ASSERT_GT(name_create(in, "find", NF_EVENT_TABLE, std::nullopt), 0);
   prop_block_set_string(form_object(f).props, Prop::Name, "search");
   const int32_t h2 = std::stoi(save().value);
   EXPECT_EQ(h2, h) << "the index lives on";
-  EXPECT_EQ(name_find("find", NF_TEMPLATE), 0u);
-  EXPECT_EQ(name_find("search", NF_TEMPLATE), static_cast<uint32_t>(h));
-  EXPECT_NE(name_find("search", NF_EVENT_TABLE), 0u) << "the form's table follows";
+  EXPECT_EQ(name_find(in, "find", NF_TEMPLATE), 0u);
+  EXPECT_EQ(name_find(in, "search", NF_TEMPLATE), static_cast<uint32_t>(h));
+  EXPECT_NE(name_find(in, "search", NF_EVENT_TABLE), 0u) << "the form's table follows";
 }
 
 TEST_F(Templates, ShowFormOptionsAndEvents) {
   // The form's table binds both events; the saved form takes the table.
-  const uint32_t table = static_cast<uint32_t>(name_create("find", NF_EVENT_TABLE, std::nullopt));
-  const uint32_t cmd = static_cast<uint32_t>(name_create("on-it", NF_COMMAND, std::nullopt));
+  const uint32_t table = static_cast<uint32_t>(name_create(in, "find", NF_EVENT_TABLE, std::nullopt));
+  const uint32_t cmd = static_cast<uint32_t>(name_create(in, "on-it", NF_COMMAND, std::nullopt));
   ASSERT_EQ(name_load_data(table), 0);
   for (EventCode e : {EventCode(kEvOnLoad), kEvOnCreate})
     le::put_u32(name_block(table) + 4 + 4 * event_to_key_index(e), cmd);
@@ -408,25 +408,25 @@ TEST_F(Templates, StoreInPlaceKeepsIndexAndInfoAndDropsOldStrings) {
   find_form();
   const int32_t h = std::stoi(save().value);
   const uint32_t index = static_cast<uint32_t>(h) >> 16;
-  ASSERT_EQ(name_set_info(index, "the finder"), 0);
+  ASSERT_EQ(name_set_info(in, index, "the finder"), 0);
   PropertyBlock r1;
   ASSERT_TRUE(tpl_read(index, 1, &r1));
   const uint16_t old_text = static_cast<uint16_t>(prop_get_field(r1, Prop::Text));
-  ASSERT_TRUE(namepool::live(old_text));
+  ASSERT_TRUE(namepool::live(in.names.pool, old_text));
   EXPECT_EQ(std::stoi(save().value), h);
-  EXPECT_EQ(name_info(index), "the finder");
+  EXPECT_EQ(name_info(in, index), "the finder");
   ASSERT_TRUE(tpl_read(index, 1, &r1));
   EXPECT_NE(static_cast<uint16_t>(prop_get_field(r1, Prop::Text)), old_text);
   EXPECT_EQ(tpl_string(r1, Prop::Text), "abc");
-  EXPECT_TRUE(name_table_check());
+  EXPECT_TRUE(name_table_check(in));
 }
 
 // Tables named after the form and its controls: linked when a record gives
 // none, deleted when the control is gone.
 TEST_F(Templates, ControlTablesLinkAndGoWithTheirControl) {
   WindowObject* f = find_form();
-  const int32_t ok_table = name_create("find.ok", NF_EVENT_TABLE, std::nullopt);
-  const int32_t form_table = name_create("find", NF_EVENT_TABLE, std::nullopt);
+  const int32_t ok_table = name_create(in, "find.ok", NF_EVENT_TABLE, std::nullopt);
+  const int32_t form_table = name_create(in, "find", NF_EVENT_TABLE, std::nullopt);
   const int32_t h = std::stoi(save().value);
   const uint32_t index = static_cast<uint32_t>(h) >> 16;
   std::vector<RecordText> r = texts_of(index);
@@ -442,8 +442,8 @@ TEST_F(Templates, ControlTablesLinkAndGoWithTheirControl) {
   obj_destroy(interp_current(), ok);
   window_set_current(ts(), f, 0);
   ASSERT_EQ(std::stoi(save().value), h);
-  EXPECT_EQ(name_is_valid(static_cast<uint32_t>(ok_table)), 0u) << "the control's table went with it";
-  EXPECT_NE(name_is_valid(static_cast<uint32_t>(form_table)), 0u);
+  EXPECT_EQ(name_is_valid(in, static_cast<uint32_t>(ok_table)), 0u) << "the control's table went with it";
+  EXPECT_NE(name_is_valid(in, static_cast<uint32_t>(form_table)), 0u);
 }
 
 TEST_F(Templates, AddControlUsesFreeRecordsThenGrowsByFour) {
@@ -466,7 +466,7 @@ TEST_F(Templates, CopyRecordsGivesOwnStrings) {
   find_form();
   const uint32_t index = static_cast<uint32_t>(std::stoi(save().value)) >> 16;
   // Inserting a template name makes one record of the type's defaults.
-  const int32_t plain = name_create("copy", NF_TEMPLATE | (kObjForm << 11), std::nullopt);
+  const int32_t plain = name_create(in, "copy", NF_TEMPLATE | (kObjForm << 11), std::nullopt);
   ASSERT_GT(plain, 0);
   EXPECT_EQ(tpl_record_count(static_cast<uint32_t>(plain) >> 16), 1u);
   const int32_t h = tpl_create_named("copy", std::nullopt, kObjForm, index << 16, std::string_view("info"));
@@ -477,9 +477,9 @@ TEST_F(Templates, CopyRecordsGivesOwnStrings) {
   b[0].strings[28] = "find";
   b[0].table = a[0].table;
   EXPECT_EQ(a, b);
-  name_delete(index, false);
+  name_delete(in, index, false);
   EXPECT_EQ(texts_of(static_cast<uint32_t>(h) >> 16)[1].strings.at(52), "abc") << "the copy's strings are its own";
-  EXPECT_EQ(name_info(static_cast<uint32_t>(h) >> 16), "info");
+  EXPECT_EQ(name_info(in, static_cast<uint32_t>(h) >> 16), "info");
 }
 
 // ---- modules, state files and deletion ----
@@ -522,14 +522,14 @@ end
 TEST_F(Templates, ModuleTemplateLoadsLinksAndShows) {
   uint32_t module = 0;
   ASSERT_EQ(load_module(kModule, &module), 0);
-  const uint32_t h = name_find("find", NF_TEMPLATE);
+  const uint32_t h = name_find(in, "find", NF_TEMPLATE);
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(name_type(h) & 0xFFFF, uint32_t(NF_TEMPLATE | (kObjForm << 11)));
-  EXPECT_EQ(name_find("find.case", NF_TEMPLATE), h | 3);
-  EXPECT_EQ(name_text(h | 3), "find.case");
-  EXPECT_EQ(name_type(h | 4) >> 11 & 0x1F, uint32_t(kObjCommand));
-  EXPECT_EQ(name_type(h | 5), 0u) << "past the last record";
-  EXPECT_EQ(name_text(h | 5), "");
+  EXPECT_EQ(name_type(in, h) & 0xFFFF, uint32_t(NF_TEMPLATE | (kObjForm << 11)));
+  EXPECT_EQ(name_find(in, "find.case", NF_TEMPLATE), h | 3);
+  EXPECT_EQ(name_text(in, h | 3), "find.case");
+  EXPECT_EQ(name_type(in, h | 4) >> 11 & 0x1F, uint32_t(kObjCommand));
+  EXPECT_EQ(name_type(in, h | 5), 0u) << "past the last record";
+  EXPECT_EQ(name_text(in, h | 5), "");
   const std::vector<RecordText> r = texts_of(h >> 16);
   ASSERT_EQ(r.size(), 5u);
   EXPECT_EQ(r[0].table, "find");
@@ -548,17 +548,17 @@ TEST_F(Templates, ModuleTemplateLoadsLinksAndShows) {
 
 TEST_F(Templates, StateFileKeepsTemplates) {
   ASSERT_EQ(load_module(kModule), 0);
-  const uint32_t index = name_find("find", NF_TEMPLATE) >> 16;
+  const uint32_t index = name_find(in, "find", NF_TEMPLATE) >> 16;
   const std::vector<RecordText> before = texts_of(index);
   const std::string stu = dir_ / "t.stu";
   ASSERT_EQ(state_write(interp_, stu), 0);
   for (int64_t limit : {int64_t(-1), int64_t(0)}) {
     SCOPED_TRACE(limit);
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(in), 0);
     state_reset_read_flag(interp_);
     cache_set_limit(limit);
     ASSERT_EQ(state_read(interp_, stu, nullptr, nullptr), 0);
-    const uint32_t again = name_find("find", NF_TEMPLATE) >> 16;
+    const uint32_t again = name_find(in, "find", NF_TEMPLATE) >> 16;
     ASSERT_NE(again, 0u);
     EXPECT_EQ(texts_of(again), before);
     Out o = show({std::to_string(again << 16), "", "C"});
@@ -569,9 +569,9 @@ TEST_F(Templates, StateFileKeepsTemplates) {
 TEST_F(Templates, DeletingTemplateClearsLinksAndTables) {
   uint32_t module = 0;
   ASSERT_EQ(load_module(kModule, &module), 0);
-  const uint32_t h = name_find("find", NF_TEMPLATE);
-  const uint32_t t_form = name_find("find", NF_EVENT_TABLE), t_ok = name_find("find.ok", NF_EVENT_TABLE);
-  const uint32_t t_second = name_find("second", NF_EVENT_TABLE);
+  const uint32_t h = name_find(in, "find", NF_TEMPLATE);
+  const uint32_t t_form = name_find(in, "find", NF_EVENT_TABLE), t_ok = name_find(in, "find.ok", NF_EVENT_TABLE);
+  const uint32_t t_second = name_find(in, "second", NF_EVENT_TABLE);
   ASSERT_NE(t_form, 0u);
   ASSERT_NE(t_ok, 0u);
   // The code resolves its template link once it runs.
@@ -586,11 +586,11 @@ TEST_F(Templates, DeletingTemplateClearsLinksAndTables) {
     }
   }
   ASSERT_TRUE(linked);
-  name_delete(h, false);
-  EXPECT_EQ(name_find("find", NF_TEMPLATE), 0u);
-  EXPECT_EQ(name_is_valid(t_form), 0u);
-  EXPECT_EQ(name_is_valid(t_ok), 0u);
-  EXPECT_NE(name_is_valid(t_second), 0u) << "not named after the form";
+  name_delete(in, h, false);
+  EXPECT_EQ(name_find(in, "find", NF_TEMPLATE), 0u);
+  EXPECT_EQ(name_is_valid(in, t_form), 0u);
+  EXPECT_EQ(name_is_valid(in, t_ok), 0u);
+  EXPECT_NE(name_is_valid(in, t_second), 0u) << "not named after the form";
   image = name_block(module);
   for (uint32_t i = kFirstLink; int(i) <= le::get_i16(image + MH_LAST_LINK); ++i) {
     const uint8_t* l = image + le::get_u16(image + MH_LINKS) + i * kLinkEntrySize;
@@ -598,27 +598,27 @@ TEST_F(Templates, DeletingTemplateClearsLinksAndTables) {
       EXPECT_EQ(le::get_u16(l + 6), 0);
     }
   }
-  EXPECT_TRUE(name_table_check());
+  EXPECT_TRUE(name_table_check(in));
 }
 
 // A table or picture that goes leaves no record naming its index.
 TEST_F(Templates, DeletingTableOrPictureClearsRecords) {
   ASSERT_EQ(load_module(kModule), 0);
-  const uint32_t index = name_find("find", NF_TEMPLATE) >> 16;
-  const uint32_t second = name_find("second", NF_EVENT_TABLE);
-  name_delete(second, false);
+  const uint32_t index = name_find(in, "find", NF_TEMPLATE) >> 16;
+  const uint32_t second = name_find(in, "second", NF_EVENT_TABLE);
+  name_delete(in, second, false);
   EXPECT_EQ(texts_of(index)[4].table2, "");
   const std::string xpm = dir_ / "dot.xpm";
   write_file(xpm, "/* XPM */\nstatic char *dot[] = {\n\"1 1 1 1\",\n\". c #000000\",\n\".\"};\n");
   const int32_t pic = tpl_picture_from_file(xpm);
   ASSERT_GT(pic, 0);
-  EXPECT_EQ(name_text(static_cast<uint32_t>(pic)), "dot.xpm");
+  EXPECT_EQ(name_text(in, static_cast<uint32_t>(pic)), "dot.xpm");
   PropertyBlock b;
   ASSERT_TRUE(tpl_read(index, 0, &b));
   prop_set_field(b, kTplPicture, static_cast<uint32_t>(pic));
   ASSERT_TRUE(tpl_write(index, 0, b));
-  EXPECT_EQ(name_purge_unused(), 0) << "a picture a record names stays";
-  name_delete(static_cast<uint32_t>(pic), false);
+  EXPECT_EQ(name_purge_unused(in), 0) << "a picture a record names stays";
+  name_delete(in, static_cast<uint32_t>(pic), false);
   ASSERT_TRUE(tpl_read(index, 0, &b));
   EXPECT_EQ(prop_get_field(b, kTplPicture), 0u);
 }
@@ -634,15 +634,15 @@ TEST_F(Templates, PicturesFromFiles) {
   EXPECT_EQ(le::get_u16(d), 3) << "XPM kind";
   EXPECT_EQ(le::get_u16(d + 2), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 4), 9), "/* XPM */");
-  name_set_picture_cache(static_cast<uint32_t>(pic), 77);
-  EXPECT_EQ(name_picture_cache(static_cast<uint32_t>(pic)), 77u);
+  name_set_picture_cache(in, static_cast<uint32_t>(pic), 77);
+  EXPECT_EQ(name_picture_cache(in, static_cast<uint32_t>(pic)), 77u);
   EXPECT_EQ(tpl_picture_from_file(xpm), pic) << "read again under its index";
-  EXPECT_EQ(name_picture_cache(static_cast<uint32_t>(pic)), 0u) << "its old image released";
+  EXPECT_EQ(name_picture_cache(in, static_cast<uint32_t>(pic)), 0u) << "its old image released";
   EXPECT_EQ(tpl_picture_from_file(txt), ERR_INVALID_BITMAP_FILE) << "neither XPM nor \"BM\"";
   EXPECT_EQ(tpl_picture_from_file(dir_ / "missing.xpm"), -2);
-  const uint32_t cmd = static_cast<uint32_t>(name_create("cmd", NF_COMMAND, std::nullopt));
-  name_set_picture_cache(cmd, 5);
-  EXPECT_EQ(name_picture_cache(cmd), 0u) << "only pictures have a slot";
+  const uint32_t cmd = static_cast<uint32_t>(name_create(in, "cmd", NF_COMMAND, std::nullopt));
+  name_set_picture_cache(in, cmd, 5);
+  EXPECT_EQ(name_picture_cache(in, cmd), 0u) << "only pictures have a slot";
 }
 
 // ---- damaged templates ----
@@ -701,22 +701,22 @@ TEST_F(Templates, DamagedModuleTemplatesAreRefused) {
   };
   const std::vector<uint8_t> good = module_form();
   ASSERT_GT(tpl_store_module(good), 0) << "the undamaged form stores";
-  name_delete(name_find("bad", NF_TEMPLATE), true);
+  name_delete(in, name_find(in, "bad", NF_TEMPLATE), true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> v = good;
     c.damage(v);
-    const int count = name_count();
-    const uint32_t handles = namepool::handle_count();
+    const int count = name_count(in);
+    const uint32_t handles = namepool::handle_count(in.names.pool, );
     EXPECT_EQ(tpl_store_module(v), ERR_INCORRECT_VERSION);
-    EXPECT_EQ(name_find("bad", NF_TEMPLATE), 0u);
-    EXPECT_EQ(name_count(), count) << "nothing made";
-    EXPECT_EQ(namepool::handle_count(), handles);
+    EXPECT_EQ(name_find(in, "bad", NF_TEMPLATE), 0u);
+    EXPECT_EQ(name_count(in), count) << "nothing made";
+    EXPECT_EQ(namepool::handle_count(in.names.pool, ), handles);
     // The same bytes in a module file: the load fails as a whole.
     ModuleBuilder m;
     m.templates.push_back(v);
     EXPECT_EQ(load_bytes(m.file()), ERR_INCORRECT_VERSION);
-    EXPECT_TRUE(name_table_check());
+    EXPECT_TRUE(name_table_check(in));
   }
 }
 
@@ -728,7 +728,7 @@ TEST_F(Templates, FreeRecordsOwnNothing) {
   // offset of the strings, which now names a pool string of a table made below.
   le::put_u16(v.data() + kTemplateRecordSize + 2, 1);
   le::put_u16(v.data() + 2 * kTemplateRecordSize, 0);
-  ASSERT_GT(name_create("table-one", NF_EVENT_TABLE, std::nullopt), 0);
+  ASSERT_GT(name_create(in, "table-one", NF_EVENT_TABLE, std::nullopt), 0);
   const int32_t h = tpl_store_module(v);
   ASSERT_GT(h, 0);
   PropertyBlock b;
@@ -740,21 +740,21 @@ TEST_F(Templates, FreeRecordsOwnNothing) {
   r[0].type = kObjForm, r[0].child = 1;
   r[1].type = kObjLabel, r[1].next = 1;
   PropertyBlock free_rec{};
-  prop_set_field(free_rec, Prop::Caption, name_entry(name_find("table-one", NF_EVENT_TABLE))->name_id);
-  prop_set_field(free_rec, Prop::FontName, name_entry(name_find("table-one", NF_EVENT_TABLE))->name_id);
+  prop_set_field(free_rec, Prop::Caption, name_entry(in, name_find(in, "table-one", NF_EVENT_TABLE))->name_id);
+  prop_set_field(free_rec, Prop::FontName, name_entry(in, name_find(in, "table-one", NF_EVENT_TABLE))->name_id);
   r.push_back(free_rec);
   const int32_t index = tpl_create("with-free", r);
   ASSERT_EQ(tpl_load(static_cast<uint32_t>(index)), 0);
-  name_delete(static_cast<uint32_t>(index), false);
-  name_delete(static_cast<uint32_t>(h) >> 16, false);
-  EXPECT_EQ(name_text(name_find("table-one", NF_EVENT_TABLE)), "table-one");
-  EXPECT_TRUE(name_table_check());
+  name_delete(in, static_cast<uint32_t>(index), false);
+  name_delete(in, static_cast<uint32_t>(h) >> 16, false);
+  EXPECT_EQ(name_text(in, name_find(in, "table-one", NF_EVENT_TABLE)), "table-one");
+  EXPECT_TRUE(name_table_check(in));
 }
 
 // Damaged blocks in memory form, as a damaged state file leaves them.
 TEST_F(Templates, DamagedStoredTemplatesAreRefused) {
-  const uint32_t someone = static_cast<uint32_t>(name_create("someone", NF_COMMAND, std::nullopt));
-  const uint16_t someone_text = name_entry(someone)->name_id;
+  const uint32_t someone = static_cast<uint32_t>(name_create(in, "someone", NF_COMMAND, std::nullopt));
+  const uint16_t someone_text = name_entry(in, someone)->name_id;
   auto good = [] {
     std::vector<PropertyBlock> r(3);
     r[0].type = kObjForm, r[0].child = 1;
@@ -774,7 +774,7 @@ TEST_F(Templates, DamagedStoredTemplatesAreRefused) {
       {"string of a name entry", [&](auto& r) { prop_set_field(r[1], Prop::Caption, someone_text); }},
       {"string used twice",
        [](auto& r) {
-         const uint16_t s = namepool::put("twice");
+         const uint16_t s = namepool::put(in.names.pool, "twice");
          prop_set_field(r[1], Prop::Tag, s), prop_set_field(r[2], Prop::Tag, s);
        }},
       {"string handle not in use", [](auto& r) { prop_set_field(r[2], Prop::Caption, 60000); }},
@@ -790,11 +790,11 @@ TEST_F(Templates, DamagedStoredTemplatesAreRefused) {
     PropertyBlock b;
     EXPECT_FALSE(tpl_read(i, 0, &b));
     EXPECT_EQ(tpl_record_count(i), 0u);
-    EXPECT_EQ(name_type(i << 16 | 1), 0u);
+    EXPECT_EQ(name_type(in, i << 16 | 1), 0u);
     EXPECT_EQ(show({std::to_string(i << 16)}).value, std::to_string(ERR_INCORRECT_VERSION));
-    name_delete(i, false);
-    EXPECT_EQ(name_text(someone), "someone") << "a damaged template releases nothing";
-    EXPECT_TRUE(name_table_check());
+    name_delete(in, i, false);
+    EXPECT_EQ(name_text(in, someone), "someone") << "a damaged template releases nothing";
+    EXPECT_TRUE(name_table_check(in));
   }
   const int32_t fine = tpl_create("fine", good());
   EXPECT_EQ(tpl_load(static_cast<uint32_t>(fine)), 0);

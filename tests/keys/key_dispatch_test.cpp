@@ -31,8 +31,8 @@ class KeyDispatch : public KeyTest {
   // Fresh counters, records and an editor window on "-".
   TextWindow* fresh() {
     Interp& in = interp_current();
-    var_assign_bytes(in, name_entry(name_find("hits", NF_GLOBAL))->data, "0", 1);
-    var_assign_bytes(in, name_entry(name_find("undefined", NF_GLOBAL))->data, "0", 1);
+    var_assign_bytes(in, name_entry(in, name_find(in, "hits", NF_GLOBAL))->data, "0", 1);
+    var_assign_bytes(in, name_entry(in, name_find(in, "undefined", NF_GLOBAL))->data, "0", 1);
     var_assign_bytes(in, 1, "", 0);
     key_input_.tables = KeyTables{};
     key_input_.dispatch = ::KeyDispatch{};
@@ -228,11 +228,11 @@ TEST_F(KeyDispatch, CallEventBuiltin) {
   TextWindow* w = fresh();
   type(w, {fkey(11)});  // leading argument "val" reaches take-arg
   EXPECT_EQ(global("args"), "val");
-  EXPECT_EQ(key_input_.tables.current.command, static_cast<int32_t>(name_find("take-arg", NF_COMMAND)));
+  EXPECT_EQ(key_input_.tables.current.command, static_cast<int32_t>(name_find(in, "take-arg", NF_COMMAND)));
   type(w, {fkey(12)});  // unbound z in the table: typed, rc empty
   EXPECT_EQ(text_of(w), std::vector<std::string>{"z-"});
   EXPECT_EQ(rc(), "");
-  var_assign_bytes(in, name_entry(name_find("win", NF_GLOBAL))->data, std::to_string(w->handle).c_str(),
+  var_assign_bytes(in, name_entry(in, name_find(in, "win", NF_GLOBAL))->data, std::to_string(w->handle).c_str(),
                    static_cast<int32_t>(std::to_string(w->handle).size()));
   type(w, {shift_fkey(1)});  // the window's binding of F3
   EXPECT_EQ(global("hits"), "1");
@@ -259,7 +259,7 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   // keyin from a macro in such a window stops it.
   vmtest::shown.clear();
   key_input_.dispatch.last_event = fkey(2);
-  key_run_binding(key_input_, bare, name_find("say-x", NF_COMMAND), false);
+  key_run_binding(key_input_, bare, name_find(in, "say-x", NF_COMMAND), false);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_EQ(vmtest::shown.back().code, ERR_NOT_ALLOWED_ON_OBJECT);
 }
@@ -287,7 +287,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
 
 TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) {
   TextWindow* w = fresh();
-  const uint32_t count = name_find("count", NF_COMMAND);
+  const uint32_t count = name_find(in, "count", NF_COMMAND);
   ASSERT_EQ(name_load_data(static_cast<uint32_t>(vm_default_keys_index())), 0);
   uint32_t out = 0;
   EXPECT_FALSE(key_selection_binding(w, 'a', 2, &out));  // no selection

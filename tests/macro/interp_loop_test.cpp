@@ -2189,7 +2189,7 @@ OpHandler plain_pop = nullptr;
 int pops_left = 0;
 
 void point_step_at_step2() {
-  name_entry(name_find("step", NF_CALLABLE))->data = name_entry(name_find("step2", NF_CALLABLE))->data;
+  name_entry(in, name_find(in, "step", NF_CALLABLE))->data = name_entry(in, name_find(in, "step2", NF_CALLABLE))->data;
 }
 
 void pop_then_rebind(Interp& in) {
@@ -2228,7 +2228,7 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
           set_mode(mode);
-          ASSERT_EQ(name_pool_init(), 0);
+          ASSERT_EQ(name_pool_init(in), 0);
           names_attach_vm(interp_);
           cache_set_limit(-1);
           if (other_module) {
@@ -2245,9 +2245,9 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
           plain_pop = in.dispatch.main[pop_slot];
           in.dispatch.main[pop_slot] = pop_then_rebind;
           pops_left = by_poll ? 0 : at;
-          const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
-                                            name_entry(name_find("g1", NF_GLOBAL))->data};
-          out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+          const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data,
+                                            name_entry(in, name_find(in, "g1", NF_GLOBAL))->data};
+          out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
           in.dispatch.main[pop_slot] = plain_pop;
         }
         const std::string what = std::string(other_module ? "inc in another module" : "one module") +
@@ -2264,7 +2264,7 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
       }
     }
   }
-  name_pool_init();
+  name_pool_init(in);
 }
 
 // i = i + step() until i reaches 6, step called by its name: once the
@@ -2322,13 +2322,13 @@ TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
     for (int mode = 0; mode < kModes; ++mode) {
       reset();
       set_mode(mode);
-      ASSERT_EQ(name_pool_init(), 0);
+      ASSERT_EQ(name_pool_init(in), 0);
       names_attach_vm(interp_);
       cache_set_limit(-1);
       ASSERT_TRUE(load_module(dir, "main", kOperandByName));
-      const int32_t main = static_cast<int32_t>(name_find("main", NF_CALLABLE));
-      const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
-                                        name_entry(name_find("g1", NF_GLOBAL))->data};
+      const int32_t main = static_cast<int32_t>(name_find(in, "main", NF_CALLABLE));
+      const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data,
+                                        name_entry(in, name_find(in, "g1", NF_GLOBAL))->data};
       ASSERT_EQ(vm_call_index(in, main, {}), ERR_OK);
       uitest::source_runs_code = at != 0;
       vmtest::break_polls = 0;
@@ -2344,7 +2344,7 @@ TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
     EXPECT_EQ(out[kDecoded].values[0], want) << what;
     EXPECT_EQ(out[kDecoded].values[1], "2") << what;
   }
-  name_pool_init();
+  name_pool_init(in);
 }
 
 // ---- string values ----------------------------------------------------------
@@ -2653,18 +2653,18 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
       for (int mode = 0; mode < kModes; ++mode) {
         reset();
         set_mode(mode);
-        ASSERT_EQ(name_pool_init(), 0);
+        ASSERT_EQ(name_pool_init(in), 0);
         names_attach_vm(interp_);
         cache_set_limit(-1);
         ASSERT_TRUE(load_module(dir, "main", kByNameLoop));
-        const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data, 0};
+        const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data, 0};
         vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
         in.vm.steps_left = budget;
-        out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+        out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
         vmtest::on_break_poll = nullptr;
-        name_entry(name_find("inc", NF_CALLABLE))->data = name_entry(name_find("inc10", NF_CALLABLE))->data;
+        name_entry(in, name_find(in, "inc", NF_CALLABLE))->data = name_entry(in, name_find(in, "inc10", NF_CALLABLE))->data;
         in.vm.steps_left = 1000000;
-        again[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+        again[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
       }
       const std::string at = "budget " + std::to_string(budget) + ", press " + std::to_string(press);
       for (int m = 1; m < kModes; ++m) {
@@ -2677,7 +2677,7 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
       EXPECT_EQ(again[kDecoded].values[0], "40") << at;
     }
   }
-  name_pool_init();
+  name_pool_init(in);
 }
 
 TEST_F(InlineLoop, JoinedStringsStayEachVariablesOwn) {

@@ -243,7 +243,7 @@ class KeyTest : public buftest::BufferTest {
     evtest::install();
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);  // its marks go with the buffers
     EXPECT_EQ(var_check(interp_), nullptr);
-    name_pool_init();
+    name_pool_init(in);
     interp_install(*outer_);
     BufferTest::TearDown();
   }
@@ -289,8 +289,8 @@ class KeyTest : public buftest::BufferTest {
   }
   static std::string global(const std::string& name) {
     Interp& in = interp_current();
-    const uint32_t i = name_find(name, NF_GLOBAL);
-    return i ? std::string(lstr_view(var_value(in, name_entry(i)->data))) : "<none>";
+    const uint32_t i = name_find(in, name, NF_GLOBAL);
+    return i ? std::string(lstr_view(var_value(in, name_entry(in, i)->data))) : "<none>";
   }
   static std::string rc() {
     Interp& in = interp_current();

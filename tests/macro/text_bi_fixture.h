@@ -48,7 +48,7 @@ class TextBiTest : public vmtest::VmTest {
  protected:
   void SetUp() override {
     VmTest::SetUp();
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(in), 0);
     names_attach_vm(interp_);
     cache_set_limit(-1);
     uitest::install();
@@ -63,7 +63,7 @@ class TextBiTest : public vmtest::VmTest {
     buf_shutdown(ts());
     store_shutdown(text_state().store);
     textwintest::install();
-    name_pool_init();
+    name_pool_init(in);
     VmTest::TearDown();
   }
 
@@ -104,7 +104,7 @@ class TextBiTest : public vmtest::VmTest {
     Outcome o;
     vmtest::shown.clear();
     in.catches.last_stop = 0;
-    o.run = vm_call_index(in, static_cast<int32_t>(name_find(name, NF_CALLABLE)), {});
+    o.run = vm_call_index(in, static_cast<int32_t>(name_find(in, name, NF_CALLABLE)), {});
     o.stop = in.catches.last_stop;
     for (const auto& s : vmtest::shown)
       if (!s.boxed) o.shown.push_back(s.code);
@@ -116,7 +116,7 @@ class TextBiTest : public vmtest::VmTest {
     return o;
   }
   static std::string global(const std::string& name) {
-    return var_slot_value(interp_current(), var_slot_of(name_find(name, NF_GLOBAL)));
+    return var_slot_value(interp_current(), var_slot_of(name_find(in, name, NF_GLOBAL)));
   }
 
   // A buffer made from text, shown in the current window; the cursor on line 1.

@@ -14,14 +14,14 @@ namespace {
 
 class MacroTemplatesPort : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(name_pool_init(), 0); }
-  void TearDown() override { name_pool_init(); }
+  void SetUp() override { ASSERT_EQ(name_pool_init(in), 0); }
+  void TearDown() override { name_pool_init(in); }
 };
 
 TEST_F(MacroTemplatesPort, AnEntryThatIsNoTemplateHoldsNoControls) {
   NameEntry table;
   table.flags = NF_EVENT_TABLE;
-  const int32_t index = name_insert("some-table", table);
+  const int32_t index = name_insert(in, "some-table", table);
   ASSERT_GT(index, 0);
   for (uint32_t i : {uint32_t(index), 999u}) {
     EXPECT_EQ(templates_control_type(i, 1), -1) << i;
@@ -31,13 +31,13 @@ TEST_F(MacroTemplatesPort, AnEntryThatIsNoTemplateHoldsNoControls) {
   }
   templates_entry_deleted(uint32_t(index), NF_EVENT_TABLE);
   templates_table_bound(uint32_t(index), "some-table");
-  EXPECT_TRUE(name_table_check());
+  EXPECT_TRUE(name_table_check(in));
 }
 
 TEST_F(MacroTemplatesPort, NothingWithoutANameIsMade) {
   EXPECT_EQ(templates_create_object("", NF_TEMPLATE | 2u << 11, std::nullopt, 0), ERR_INVALID_ARGUMENT);
   EXPECT_EQ(templates_create_object("", NF_PICTURE, std::nullopt, 0), ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(name_count(), 0) << "no entry appeared";
+  EXPECT_EQ(name_count(in), 0) << "no entry appeared";
 }
 
 TEST_F(MacroTemplatesPort, AModulesTemplateThatDoesNotParseIsABadFile) {
