@@ -88,8 +88,9 @@ struct Editor {
     evtest::install();
     buf_shutdown(ts);
     store_shutdown(text_state().store);
+    Interp& in = interp_current();
     name_pool_init(in);
-    interp_current().keys = nullptr;
+    in.keys = nullptr;
   }
 };
 

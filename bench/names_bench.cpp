@@ -17,7 +17,7 @@
 
 namespace {
 
-void fill(int n) {
+void fill(Interp& in, int n) {
   name_pool_init(in);
   NameEntry e;
   e.flags = NF_COMMAND;
@@ -25,7 +25,8 @@ void fill(int n) {
 }
 
 void BM_NameFindMiss(benchmark::State& state) {
-  fill(int(state.range(0)));
+  Interp& in = interp_current();
+  fill(in, int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(name_find(in, "No_Such_Command", NF_CALLABLE));
   state.SetItemsProcessed(state.iterations());  // one item is one lookup
 }
@@ -44,7 +45,7 @@ ModuleBuilder big_module(int links) {
 
 void BM_LinkModule500(benchmark::State& state) {
   Interp& in = interp_current();
-  fill(int(state.range(0)));
+  fill(in, int(state.range(0)));
   std::vector<uint8_t> image = big_module(500).image();
   ModuleBuilder m = big_module(500);
   for (auto _ : state) {
@@ -67,7 +68,7 @@ void BM_StateWriteRead(benchmark::State& state) {
   const std::string path = zvxtest::process_temp_dir() + "/bench.stu";
   for (auto _ : state) {
     state.PauseTiming();
-    fill(int(state.range(0)));
+    fill(in, int(state.range(0)));
     cache_set_limit(0);
     state.ResumeTiming();
     if (state_write(in, path) != 0) {

@@ -146,7 +146,7 @@ class Headless {
   // False with the reason in *why when the loop cannot be made ready.
   bool load(std::string* why) {
     if (!load_headless(own_.state(), kLoop, why)) return false;
-    spin_ = static_cast<int32_t>(name_find(in, "spin", NF_CALLABLE));
+    spin_ = static_cast<int32_t>(name_find(own_.state(), "spin", NF_CALLABLE));
     return true;
   }
   std::optional<RunTimes> run() { return timed_call(own_.state(), spin_); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/lexer.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/display/display_state_scope.h"
 #include "tests/support/headless/lex_error_fakes.h"
@@ -31,6 +32,7 @@ inline std::vector<std::string> reports() {
 
 // A names table holding the procedure "_clex_error", and no reports yet.
 inline void install_report_capture() {
+  Interp& in = interp_current();
   ASSERT_EQ(0, name_pool_init(in));
   NameEntry proc{};
   proc.flags = NF_PROC;
@@ -41,7 +43,7 @@ inline void install_report_capture() {
 }
 // The procedure goes: nothing is reported any more.
 inline void drop_report_procedure() {
-  ASSERT_EQ(0, name_pool_init(in));
+  ASSERT_EQ(0, name_pool_init(interp_current()));
   lexerrorfake::install();
 }
 

@@ -148,7 +148,7 @@ class TemplatesTest : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    ASSERT_EQ(name_pool_init(in), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     cache_set_limit(-1);
     frame();
   }

@@ -113,7 +113,7 @@ class MacroMenus : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    ASSERT_EQ(name_pool_init(in), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     fake = &fake_;
     ops_ = fake_ops();
     menu_native_substitute(fs(), &ops_);

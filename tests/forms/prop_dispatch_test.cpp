@@ -71,7 +71,7 @@ TEST_F(Dispatch, HandlesThatNameNothing) {
 }
 
 TEST_F(Dispatch, TemplateRecords) {
-  ASSERT_EQ(name_pool_init(in), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   PropertyBlock recs[2] = {};
   obj_init_type_defaults(recs[0], kObjForm);
   recs[0].type = kObjForm;

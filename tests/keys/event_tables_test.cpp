@@ -46,9 +46,9 @@ class EventTables : public KeyTest {
     M = table("mode:keys");
     P = table("parent:keys");
   }
-  static int32_t table(const char* name) { return static_cast<int32_t>(name_find(in, name, NF_EVENT_TABLE)); }
-  static uint32_t cmd(const char* name) { return name_find(in, name, NF_CALLABLE); }
-  static std::string name_of(uint32_t b) { return b ? std::string(name_text(in, b)) : ""; }
+  int32_t table(const char* name) { return static_cast<int32_t>(name_find(interp_, name, NF_EVENT_TABLE)); }
+  uint32_t cmd(const char* name) { return name_find(interp_, name, NF_CALLABLE); }
+  std::string name_of(uint32_t b) { return b ? std::string(name_text(interp_, b)) : ""; }
 
   static std::string num(int32_t v) { return std::to_string(v); }
 
@@ -195,7 +195,7 @@ TEST_F(EventTables, APrefixKeyThatMayNotWaitAndALookupInPrefixMode) {
 TEST_F(EventTables, BindingsThatCannotRun) {
   // A word naming a variable counts as unbound; one addressed into a module
   // that is not loaded is reported.
-  const uint32_t var = name_find(in, "hits", NF_GLOBAL);
+  const uint32_t var = name_find(interp_, "hits", NF_GLOBAL);
   ASSERT_EQ(name_load_data(static_cast<uint32_t>(M)), 0);
   le::put_u32(name_block(static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF5), var);
   le::put_u32(name_block(static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF6), (9999u << 16) | 4u);
@@ -239,7 +239,7 @@ TEST_F(EventTables, SetAndReadBindings) {
   const std::string d4 = num(static_cast<int32_t>(cmd("d4")));
   const int32_t f7 = index_of(kF7), f4 = index_of(kF4);
   EXPECT_EQ(call("set_eventtab_index", {num(M), num(f7), d4}).rc, ERR_OK);
-  EXPECT_NE(name_entry(in, static_cast<uint32_t>(M))->state & NS_LOCKED, 0u);  // kept by the state file
+  EXPECT_NE(name_entry(interp_, static_cast<uint32_t>(M))->state & NS_LOCKED, 0u);  // kept by the state file
   struct Case {
     std::vector<std::string> args;
     std::string want;
@@ -254,7 +254,7 @@ TEST_F(EventTables, SetAndReadBindings) {
     EXPECT_EQ(o.rc, ERR_OK);
     EXPECT_EQ(o.value, c.want) << c.args[2];
   }
-  const std::string var = num(static_cast<int32_t>(name_find(in, "hits", NF_GLOBAL)));
+  const std::string var = num(static_cast<int32_t>(name_find(interp_, "hits", NF_GLOBAL)));
   const std::vector<std::vector<std::string>> refused = {
       {num(M), num(f7), var},  // a variable is not a binding
       {num(M), "554", d4},     // index past the table
@@ -318,7 +318,7 @@ TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
 }
 
 TEST_F(EventTables, InheritanceBuiltin) {
-  const std::string var = num(static_cast<int32_t>(name_find(in, "hits", NF_GLOBAL)));
+  const std::string var = num(static_cast<int32_t>(name_find(interp_, "hits", NF_GLOBAL)));
   struct Case {
     std::vector<std::string> args;
     std::string want;  // empty: refused (fatally)

@@ -259,7 +259,7 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   // keyin from a macro in such a window stops it.
   vmtest::shown.clear();
   key_input_.dispatch.last_event = fkey(2);
-  key_run_binding(key_input_, bare, name_find(in, "say-x", NF_COMMAND), false);
+  key_run_binding(key_input_, bare, name_find(interp_, "say-x", NF_COMMAND), false);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_EQ(vmtest::shown.back().code, ERR_NOT_ALLOWED_ON_OBJECT);
 }
@@ -287,7 +287,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
 
 TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) {
   TextWindow* w = fresh();
-  const uint32_t count = name_find(in, "count", NF_COMMAND);
+  const uint32_t count = name_find(interp_, "count", NF_COMMAND);
   ASSERT_EQ(name_load_data(static_cast<uint32_t>(vm_default_keys_index())), 0);
   uint32_t out = 0;
   EXPECT_FALSE(key_selection_binding(w, 'a', 2, &out));  // no selection

@@ -342,10 +342,10 @@ TEST_F(FileBi, CacheSizesSetTheStoreAndTheCodeCache) {
   }
   EXPECT_EQ(store_page_limit(text_state().store), -1);
   // A new limit drops what no longer fits at once.
-  ASSERT_EQ(name_pool_init(in), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   NameEntry e;
   e.flags = NF_EVENT_TABLE;
-  const int32_t table = name_insert(in, "big-table", e);
+  const int32_t table = name_insert(interp_, "big-table", e);
   ASSERT_GT(table, 0);
   constexpr uint32_t kBig = 200 * 1024;
   cache_register(static_cast<uint32_t>(table), static_cast<uint8_t*>(std::malloc(kBig)), 4096, kBig, 0, NS_RESIDENT);
@@ -353,7 +353,7 @@ TEST_F(FileBi, CacheSizesSetTheStoreAndTheCodeCache) {
   EXPECT_NE(name_block(static_cast<uint32_t>(table)), nullptr);
   EXPECT_EQ(call("cache_size", {"-1 150"}).value, "-1 150");
   EXPECT_EQ(name_block(static_cast<uint32_t>(table)), nullptr);
-  ASSERT_EQ(name_pool_init(in), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   // An inactive code cache keeps its state; the setting still changes.
   cache_set_limit(0);
   EXPECT_EQ(call("cache_size", {"-1 400"}).value, "-1 400");

@@ -67,23 +67,23 @@ class DllTest : public keytest::KeyTest {
 
 TEST_F(DllTest, DeclarationsMakeEntriesWithTheirTypes) {
   ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
-  const uint32_t module = name_find(in, "libzvx_test_dll.so", NF_DLL_MODULE);
+  const uint32_t module = name_find(interp_, "libzvx_test_dll.so", NF_DLL_MODULE);
   ASSERT_NE(module, 0u);
   struct Case {
     const char* name;
     uint32_t kind;
   };
   for (const Case& c : {Case{"add_two", NF_PROC}, Case{"set-it", NF_COMMAND}, Case{"sum14", NF_PROC}}) {
-    const uint32_t i = name_find(in, c.name, NF_CALLABLE);
+    const uint32_t i = name_find(interp_, c.name, NF_CALLABLE);
     ASSERT_NE(i, 0u) << c.name;
-    EXPECT_EQ(name_entry(in, i)->flags & (NF_DLL_FUNC | NF_CALLABLE), NF_DLL_FUNC | c.kind) << c.name;
-    EXPECT_EQ(name_entry(in, i)->data >> 16, module) << c.name;
+    EXPECT_EQ(name_entry(interp_, i)->flags & (NF_DLL_FUNC | NF_CALLABLE), NF_DLL_FUNC | c.kind) << c.name;
+    EXPECT_EQ(name_entry(interp_, i)->data >> 16, module) << c.name;
   }
-  EXPECT_EQ(name_info(in, name_find(in, "set_it", NF_COMMAND)), "Sets a variable,1");
+  EXPECT_EQ(name_info(interp_, name_find(interp_, "set_it", NF_COMMAND)), "Sets a variable,1");
   // Loading again declares the same functions once more, without duplicates.
   ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
-  EXPECT_NE(name_find(in, "add_two", NF_CALLABLE), 0u);
-  EXPECT_EQ(name_next(in, "add_two", name_find(in, "add_two", NF_CALLABLE), NF_CALLABLE), 0u);
+  EXPECT_NE(name_find(interp_, "add_two", NF_CALLABLE), 0u);
+  EXPECT_EQ(name_next(interp_, "add_two", name_find(interp_, "add_two", NF_CALLABLE), NF_CALLABLE), 0u);
 }
 
 TEST_F(DllTest, CallsConvertEveryTypeAndCallBack) {
@@ -124,7 +124,7 @@ TEST_F(DllTest, FailuresGiveTheirCodes) {
   EXPECT_EQ(call_fn("not_in_the_library", {}).rc, -3058);
   // A declaration naming a library that does not exist: the call cannot load it.
   EXPECT_EQ(dll_declare(interp_, "_command nolib:cmd()", nullptr, 0), 0);
-  EXPECT_NE(name_find(in, "nolib.dll", NF_DLL_MODULE), 0u);
+  EXPECT_NE(name_find(interp_, "nolib.dll", NF_DLL_MODULE), 0u);
   EXPECT_EQ(call_fn("cmd", {}).rc, -3055);
 }
 
@@ -143,7 +143,7 @@ TEST_F(DllTest, DeclarationErrors) {
     SCOPED_TRACE(c.decl);
     EXPECT_EQ(dll_declare(interp_, c.decl, nullptr, 0), c.want);
   }
-  EXPECT_EQ(name_find(in, "f15", NF_CALLABLE), 0u);  // a failed declaration makes no entry
+  EXPECT_EQ(name_find(interp_, "f15", NF_CALLABLE), 0u);  // a failed declaration makes no entry
 }
 
 // A library that calls every operation of the table gets an answer from

@@ -2188,13 +2188,13 @@ end
 OpHandler plain_pop = nullptr;
 int pops_left = 0;
 
-void point_step_at_step2() {
+void point_step_at_step2(Interp& in) {
   name_entry(in, name_find(in, "step", NF_CALLABLE))->data = name_entry(in, name_find(in, "step2", NF_CALLABLE))->data;
 }
 
 void pop_then_rebind(Interp& in) {
   plain_pop(in);
-  if (pops_left > 0 && --pops_left == 0) point_step_at_step2();
+  if (pops_left > 0 && --pops_left == 0) point_step_at_step2(in);
 }
 
 bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std::string& source) {
@@ -2238,8 +2238,8 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
             ASSERT_TRUE(load_module(dir, "main", std::string(kByNameMain) + kByNameInc));
           }
           uitest::source_runs_code = by_poll && at != 0;
-          vmtest::on_break_poll = [at, by_poll](int n) {
-            if (by_poll && n == at) point_step_at_step2();
+          vmtest::on_break_poll = [&in, at, by_poll](int n) {
+            if (by_poll && n == at) point_step_at_step2(in);
             return 0;
           };
           plain_pop = in.dispatch.main[pop_slot];
@@ -2332,11 +2332,11 @@ TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
       ASSERT_EQ(vm_call_index(in, main, {}), ERR_OK);
       uitest::source_runs_code = at != 0;
       vmtest::break_polls = 0;
-      vmtest::on_break_poll = [at](int n) {
-        if (n == at) point_step_at_step2();
+      vmtest::on_break_poll = [&in, at](int n) {
+        if (n == at) point_step_at_step2(in);
         return 0;
       };
-      if (at == 0) point_step_at_step2();
+      if (at == 0) point_step_at_step2(in);
       out[mode] = outcome_of(vm_call_index(in, main, {}), slots);
     }
     const std::string what = at == 0 ? "between the runs" : "at poll " + std::to_string(at);

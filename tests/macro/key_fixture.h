@@ -243,7 +243,7 @@ class KeyTest : public buftest::BufferTest {
     evtest::install();
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);  // its marks go with the buffers
     EXPECT_EQ(var_check(interp_), nullptr);
-    name_pool_init(in);
+    name_pool_init(interp_);
     interp_install(*outer_);
     BufferTest::TearDown();
   }

@@ -6,16 +6,18 @@
 #include <random>
 
 #include "macro/code_cache.h"
+#include "macro/interpreter.h"
 
 namespace {
 
 struct NamesTest : ::testing::Test {
+  Interp& in = interp_current();  // the installed one, whose table is under test
   void SetUp() override {
     ASSERT_EQ(name_pool_init(in), 0);
     cache_set_limit(-1);
   }
   void TearDown() override { EXPECT_TRUE(name_table_check(in)); }
-  static int32_t add(std::string_view n, uint32_t flags) {
+  int32_t add(std::string_view n, uint32_t flags) {
     NameEntry e;
     e.flags = flags;
     return name_insert(in, n, e);
@@ -165,6 +167,7 @@ namespace {
 
 // Start-up sets the cache limit before it sets up the names table.
 TEST(NamesSetup, CacheLimitSurvivesTableSetUp) {
+  Interp& in = interp_current();
   cache_set_limit(200 * 1024);
   ASSERT_EQ(name_pool_init(in), 0);
   EXPECT_EQ(cache_limit(), 200 * 1024);

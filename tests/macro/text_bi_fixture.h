@@ -48,7 +48,7 @@ class TextBiTest : public vmtest::VmTest {
  protected:
   void SetUp() override {
     VmTest::SetUp();
-    ASSERT_EQ(name_pool_init(in), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     names_attach_vm(interp_);
     cache_set_limit(-1);
     uitest::install();
@@ -63,7 +63,7 @@ class TextBiTest : public vmtest::VmTest {
     buf_shutdown(ts());
     store_shutdown(text_state().store);
     textwintest::install();
-    name_pool_init(in);
+    name_pool_init(interp_);
     VmTest::TearDown();
   }
 
@@ -115,8 +115,8 @@ class TextBiTest : public vmtest::VmTest {
     o.out4 = global("out4");
     return o;
   }
-  static std::string global(const std::string& name) {
-    return var_slot_value(interp_current(), var_slot_of(name_find(in, name, NF_GLOBAL)));
+  std::string global(const std::string& name) {
+    return var_slot_value(interp_current(), var_slot_of(name_find(interp_, name, NF_GLOBAL)));
   }
 
   // A buffer made from text, shown in the current window; the cursor on line 1.

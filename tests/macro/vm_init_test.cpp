@@ -32,9 +32,9 @@ class VmInit : public vmtest::VmTest {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p.string();
   }
-  static std::string global(std::string_view name) {
-    const uint32_t i = name_find(in, name, NF_GLOBAL);
-    return i ? value(name_entry(in, i)->data) : "<none>";
+  std::string global(std::string_view name) {
+    const uint32_t i = name_find(interp_, name, NF_GLOBAL);
+    return i ? value(name_entry(interp_, i)->data) : "<none>";
   }
   zvxtest::TempDir tmp_{"zvx-vminit"};
   fs::path dir_;
@@ -95,7 +95,7 @@ std::vector<uint8_t> versioned_module(const char* v) {
 }
 
 TEST_F(VmInit, ReloadedModuleIsReplacedWhenTheRunEnds) {
-  ASSERT_EQ(name_pool_init(in), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   names_attach_vm(interp_);
   const std::string a = write("a.ex", versioned_module("old"));
   const std::string b = write("b.ex", versioned_module("new"));

@@ -80,14 +80,14 @@ TEST_F(ZozuKeys, KeyNamesInBindingsTablesAndKeyTexts) {
   EXPECT_EQ(read_text(path("again.ex")), first);
 
   // Linked, the names land on the indexes of their events.
-  ASSERT_EQ(name_pool_init(in), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   uint32_t index = 0;
   bool module_file = false;
   ASSERT_EQ(mod_load_file(interp_, path("k.ex"), &index, &module_file, true), 0);
-  const uint32_t greet = name_find(in, "greet", NF_CALLABLE);
-  const int32_t keys = static_cast<int32_t>(name_find(in, "default-keys", NF_EVENT_TABLE));
-  const int32_t t = static_cast<int32_t>(name_find(in, "t", NF_EVENT_TABLE));
-  const uint32_t module_binding = (index << 16) | (name_entry(in, greet)->data & 0xFFFF);
+  const uint32_t greet = name_find(interp_, "greet", NF_CALLABLE);
+  const int32_t keys = static_cast<int32_t>(name_find(interp_, "default-keys", NF_EVENT_TABLE));
+  const int32_t t = static_cast<int32_t>(name_find(interp_, "t", NF_EVENT_TABLE));
+  const uint32_t module_binding = (index << 16) | (name_entry(interp_, greet)->data & 0xFFFF);
   EXPECT_EQ(evtab_word(keys, event_to_key_index(kEvEnter)), module_binding);
   EXPECT_EQ(evtab_word(keys, event_to_key_index(kEvCtrlComma)), module_binding);
   EXPECT_EQ(evtab_word(keys, 300), module_binding);

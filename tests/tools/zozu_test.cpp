@@ -33,10 +33,10 @@ struct ZozuTest : ::testing::Test {
   Interp& interp_ = own_.state();
   void SetUp() override {
     dir = tmp_.path();
-    ASSERT_EQ(name_pool_init(in), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     cache_set_limit(-1);
   }
-  void TearDown() override { name_pool_init(in); }
+  void TearDown() override { name_pool_init(interp_); }
   std::string path(const std::string& leaf) const { return (dir / leaf).string(); }
   static std::string read(const std::string& p) {
     std::ifstream f(p, std::ios::binary);
@@ -146,17 +146,17 @@ TEST_F(ZozuTest, AssembledModuleLinks) {
   uint32_t index = 0;
   bool module_file = false;
   ASSERT_EQ(mod_load_file(interp_, path("s.ex"), &index, &module_file, true), 0);
-  uint32_t greet = name_find(in, "greet", NF_CALLABLE);
+  uint32_t greet = name_find(interp_, "greet", NF_CALLABLE);
   ASSERT_NE(greet, 0u);
-  EXPECT_EQ(name_is_valid(in, greet) & NF_COMMAND, uint32_t(NF_COMMAND));
-  EXPECT_EQ(name_info(in, greet), "Say hello to someone");
-  EXPECT_EQ(name_entry(in, greet)->data >> 16, index);
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find(in, "counter", NF_GLOBAL))), "5");
-  EXPECT_NE(name_find(in, "tab-width", NF_BUFLOCAL), 0u);
-  EXPECT_NE(name_find(in, "not-yet-defined", NF_COMMAND), 0u);
-  EXPECT_EQ(name_find(in, "helper", NF_CALLABLE), 0u);  // private: no names entry
-  EXPECT_TRUE(name_entry(in, index)->state & NS_HAS_MAIN);
-  EXPECT_TRUE(name_entry(in, index)->state & NS_HAS_INIT);
+  EXPECT_EQ(name_is_valid(interp_, greet) & NF_COMMAND, uint32_t(NF_COMMAND));
+  EXPECT_EQ(name_info(interp_, greet), "Say hello to someone");
+  EXPECT_EQ(name_entry(interp_, greet)->data >> 16, index);
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find(interp_, "counter", NF_GLOBAL))), "5");
+  EXPECT_NE(name_find(interp_, "tab-width", NF_BUFLOCAL), 0u);
+  EXPECT_NE(name_find(interp_, "not-yet-defined", NF_COMMAND), 0u);
+  EXPECT_EQ(name_find(interp_, "helper", NF_CALLABLE), 0u);  // private: no names entry
+  EXPECT_TRUE(name_entry(interp_, index)->state & NS_HAS_MAIN);
+  EXPECT_TRUE(name_entry(interp_, index)->state & NS_HAS_INIT);
 }
 
 // A command may be named by digits (what a bare number typed as a command
@@ -168,7 +168,7 @@ TEST_F(ZozuTest, ACommandMayBeNamedByDigits) {
   uint32_t index = 0;
   bool module_file = false;
   ASSERT_EQ(mod_load_file(interp_, path("digits.ex"), &index, &module_file, true), 0);
-  EXPECT_NE(name_find(in, "0", NF_COMMAND), 0u);
+  EXPECT_NE(name_find(interp_, "0", NF_COMMAND), 0u);
   for (const char* bad : {"proc 0()\n  return\nend\n", "command -1()\n  return\nend\n"}) {
     write(path("bad.e"), bad);
     r = zozu("-q -o " + path("bad.ex") + " " + path("bad.e"));
@@ -215,15 +215,15 @@ TEST_F(ZozuTest, LinksModulesIntoAStateFileTheEditorReads) {
   ToolRun r = zozu("--state " + path("z.stu") + " " + path("s.ex"));
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
-  EXPECT_EQ(name_text(in, 1), "rc");
-  EXPECT_EQ(name_is_valid(in, 1), uint32_t(NF_GLOBAL));
-  EXPECT_EQ(name_text(in, 2), "key-not-defined");
-  EXPECT_NE(name_find(in, "default-keys", NF_EVENT_TABLE), 0u);
-  uint32_t module = name_find(in, "s.ex", NF_MODULE);
+  EXPECT_EQ(name_text(interp_, 1), "rc");
+  EXPECT_EQ(name_is_valid(interp_, 1), uint32_t(NF_GLOBAL));
+  EXPECT_EQ(name_text(interp_, 2), "key-not-defined");
+  EXPECT_NE(name_find(interp_, "default-keys", NF_EVENT_TABLE), 0u);
+  uint32_t module = name_find(interp_, "s.ex", NF_MODULE);
   ASSERT_NE(module, 0u);
-  EXPECT_EQ(name_entry(in, name_find(in, "greet", NF_COMMAND))->data >> 16, module);
+  EXPECT_EQ(name_entry(interp_, name_find(interp_, "greet", NF_COMMAND))->data >> 16, module);
   ASSERT_EQ(name_load_data(module), 0);
-  EXPECT_TRUE(name_table_check(in));
+  EXPECT_TRUE(name_table_check(interp_));
 }
 
 // A source among the modules is assembled beside itself and linked in its
@@ -234,9 +234,9 @@ TEST_F(ZozuTest, LinksASourceAssembledInTheSameRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(path("m.ex")));
   ASSERT_EQ(state_read(interp_, path("y.stu"), nullptr, nullptr), 0);
-  const uint32_t module = name_find(in, "m.ex", NF_MODULE);
+  const uint32_t module = name_find(interp_, "m.ex", NF_MODULE);
   ASSERT_NE(module, 0u);
-  EXPECT_EQ(name_entry(in, name_find(in, "greet", NF_COMMAND))->data >> 16, module);
+  EXPECT_EQ(name_entry(interp_, name_find(interp_, "greet", NF_COMMAND))->data >> 16, module);
 
   write(path("bad.e"), "proc p()\n  push_const \"a\n");
   r = zozu("--state " + path("x.stu") + " " + path("m.ex") + " " + path("bad.e"));
@@ -331,7 +331,7 @@ TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   bool mf = false;
   ASSERT_EQ(mod_load_file(interp_, path("lib.ex"), &lib, &mf, true), 0);
   ASSERT_EQ(mod_load_and_init(interp_, path("app.ex"), &app, std::nullopt), 0);  // runs start("L")
-  auto value = [this](const char* name) { return var_slot_value(interp_, var_slot_of(name_find(in, name, NF_GLOBAL))); };
+  auto value = [&in](const char* name) { return var_slot_value(in, var_slot_of(name_find(in, name, NF_GLOBAL))); };
   EXPECT_EQ(value("seen"), "load");
   EXPECT_EQ(value("result"), "done");
   EXPECT_EQ(value("shouted"), "x");
@@ -477,9 +477,9 @@ TEST_F(ZozuTest, AFormsPictureIsFoundWhereZozuRunsAndAMissingOneFailsTheLink) {
       EXPECT_NE(read(path("err.txt")).find("f.ex"), std::string::npos) << read(path("err.txt"));
       continue;
     }
-    name_pool_init(in);
+    name_pool_init(interp_);
     ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
-    EXPECT_NE(name_find(in, "logo.xpm", NF_PICTURE), 0u) << "the picture was read into the state";
+    EXPECT_NE(name_find(interp_, "logo.xpm", NF_PICTURE), 0u) << "the picture was read into the state";
     std::filesystem::remove(path("z.stu"));
   }
 }

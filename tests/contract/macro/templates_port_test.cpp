@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "macro/templates_port.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 class MacroTemplatesPort : public ::testing::Test {
  protected:
+  // The installed interpreter: the port works on its table.
+  Interp& in = interp_current();
   void SetUp() override { ASSERT_EQ(name_pool_init(in), 0); }
   void TearDown() override { name_pool_init(in); }
 };
