@@ -61,7 +61,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
   opcodes_clear(in.dispatch);
   if (!macro_register_opcodes(in.dispatch) || !forms_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm(in);
-  cache_set_limit(-1);
+  cache_set_limit(in, -1);
   text_engine_init(in.text);
   if (objects_init(forms_of(in), in.text, 1024, 768)) std::abort();
   WindowObject* form = window_new_child(in.text, nullptr);

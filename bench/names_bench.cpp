@@ -50,7 +50,7 @@ void BM_LinkModule500(benchmark::State& state) {
   ModuleBuilder m = big_module(500);
   for (auto _ : state) {
     uint8_t* block = nullptr;
-    name_data_alloc(&block, uint32_t(image.size()));
+    name_data_alloc(in, &block, uint32_t(image.size()));
     std::copy(image.begin(), image.end(), block);
     int32_t index = mod_link(in, block, "big.ex", m.strings, false);
     state.PauseTiming();
@@ -69,7 +69,7 @@ void BM_StateWriteRead(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     fill(in, int(state.range(0)));
-    cache_set_limit(0);
+    cache_set_limit(in, 0);
     state.ResumeTiming();
     if (state_write(in, path) != 0) {
       state.SkipWithError("state_write failed");
@@ -77,7 +77,7 @@ void BM_StateWriteRead(benchmark::State& state) {
     }
     name_pool_init(in);
     state_reset_read_flag(in);
-    cache_set_limit(0);
+    cache_set_limit(in, 0);
     benchmark::DoNotOptimize(state_read(in, path, nullptr, nullptr));
   }
   std::filesystem::remove(path);

@@ -124,7 +124,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   opcodes_clear(in.dispatch);
   if (!macro_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm(in);
-  cache_set_limit(-1);
+  cache_set_limit(in, -1);
   if (store_init(text_state().store, -1, dir, 20)) std::abort();
   text_engine_init(in.text);
   textwintest::start();

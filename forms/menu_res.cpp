@@ -94,17 +94,18 @@ bool link(uint32_t index, uint32_t parent, uint32_t r, int32_t p) {
 
 // A free record (type 0, past record 0), or a new one at the end.
 int32_t alloc_record(uint32_t index) {
+  Interp& in = interp_current();
   const uint32_t count = tpl_record_count(index);
   for (uint32_t r = 1; r < count; ++r) {
     PropertyBlock b;
     if (tpl_read(index, r, &b) && b.type == 0) return static_cast<int32_t>(r);
   }
-  if (count >= kMaxRecords || name_load_data(index) != 0) return ERR_NOT_ENOUGH_MEMORY;
+  if (count >= kMaxRecords || name_load_data(in, index) != 0) return ERR_NOT_ENOUGH_MEMORY;
   const uint32_t size = count * kTemplateRecordSize;
   uint8_t* grown = static_cast<uint8_t*>(std::calloc(size + kTemplateRecordSize, 1));
   if (!grown) return ERR_NOT_ENOUGH_MEMORY;
-  if (size) std::memcpy(grown, name_block(index), size);
-  name_data_replace(index, grown, size + kTemplateRecordSize);
+  if (size) std::memcpy(grown, name_block(in, index), size);
+  name_data_replace(in, index, grown, size + kTemplateRecordSize);
   return static_cast<int32_t>(count);
 }
 
@@ -193,8 +194,8 @@ int32_t menu_resource_create(std::string_view name) {
   obj_init_type_defaults(root, kObjMenu);
   root.type = kObjMenu;
   tpl_encode(root, block);
-  cache_register(static_cast<uint32_t>(index), block, 0, kTemplateRecordSize, kTemplateRecordSize, NS_RESIDENT);
-  name_pin_data(static_cast<uint32_t>(index));
+  cache_register(in, static_cast<uint32_t>(index), block, 0, kTemplateRecordSize, kTemplateRecordSize, NS_RESIDENT);
+  name_pin_data(in, static_cast<uint32_t>(index));
   return index << 16;
 }
 

@@ -110,9 +110,9 @@ XfPicture* ctl_picture_get(uint32_t index) {
     if (it->second.name == name_text(in, index)) return it->second.image;
     ctl_picture_release(index);  // another picture took the index
   }
-  if (name_load_data(index) != 0) return nullptr;
+  if (name_load_data(in, index) != 0) return nullptr;
   const NameEntry* e = name_entry(in, index);
-  const uint8_t* block = name_block(index);
+  const uint8_t* block = name_block(in, index);
   if (!e || !block) return nullptr;
   PictureResource r;
   if (ctl_picture_parse({block, e->size}, &r) != 0) return nullptr;

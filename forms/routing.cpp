@@ -34,8 +34,8 @@ void run_binding(Interp& in, WindowObject* target, uint32_t binding, std::span<c
   WindowSave save;
   window_push_current(in.text, target, save);
   if (const uint32_t module = binding >> 16; module != 0) {
-    if ((name_is_valid(in, module) & NF_MODULE) && name_load_data(module) == 0)
-      vm_call_image(in, {name_block(module), name_entry(in, module)->size}, static_cast<uint16_t>(binding & 0xFFFF), args);
+    if ((name_is_valid(in, module) & NF_MODULE) && name_load_data(in, module) == 0)
+      vm_call_image(in, {name_block(in, module), name_entry(in, module)->size}, static_cast<uint16_t>(binding & 0xFFFF), args);
   } else {
     vm_call_index(in, static_cast<int32_t>(binding), args);
   }

@@ -91,12 +91,12 @@ uint8_t* block_of(uint32_t index, uint32_t* size, int32_t* err = nullptr) {
     e = ERR_INVALID_ARGUMENT;
     return nullptr;
   }
-  if (const int r = name_load_data(index); r != 0) {
+  if (const int r = name_load_data(in, index); r != 0) {
     e = r;
     return nullptr;
   }
   const NameEntry* entry = name_entry(in, index);
-  uint8_t* p = name_block(index);
+  uint8_t* p = name_block(in, index);
   if (!entry || !p) {
     e = ERR_READING_FILE;
     return nullptr;
@@ -171,7 +171,7 @@ int32_t find_or_create_table(std::string_view name, uint32_t* out) {
     t = static_cast<uint32_t>(r);
     obj_attach_event_table(name, r);
   }
-  if (const int r = name_load_data(t); r != 0) return r;
+  if (const int r = name_load_data(in, t); r != 0) return r;
   *out = t;
   return 0;
 }
@@ -381,6 +381,7 @@ bool tpl_read_all(uint32_t index, std::vector<PropertyBlock>* out) {
 }
 
 bool tpl_write(uint32_t index, uint32_t control, const PropertyBlock& b) {
+  Interp& in = interp_current();
   uint32_t size = 0;
   uint8_t* p = block_of(index, &size);
   if (!p || control >= record_count_of(size)) return false;
@@ -388,11 +389,12 @@ bool tpl_write(uint32_t index, uint32_t control, const PropertyBlock& b) {
   // pass through states a whole-tree check would refuse, so walks of
   // records check the tree they walk themselves.
   tpl_encode(b, p + size_t{control} * kTemplateRecordSize);
-  name_pin_data(index);
+  name_pin_data(in, index);
   return true;
 }
 
 int32_t tpl_add_control(uint32_t index) {
+  Interp& in = interp_current();
   uint32_t size = 0;
   int32_t err = 0;
   uint8_t* p = block_of(index, &size, &err);
@@ -401,7 +403,7 @@ int32_t tpl_add_control(uint32_t index) {
   for (uint32_t r = 1; r < n; ++r) {
     if (le::get_u16(p + size_t{r} * kTemplateRecordSize) == 0) {
       std::memset(p + size_t{r} * kTemplateRecordSize, 0, kTemplateRecordSize);
-      name_pin_data(index);
+      name_pin_data(in, index);
       return static_cast<int32_t>(r);
     }
   }
@@ -410,11 +412,11 @@ int32_t tpl_add_control(uint32_t index) {
   // The allocation may drop the old block: keep a copy first.
   const std::vector<uint8_t> old(p, p + size);
   uint8_t* block = nullptr;
-  if (name_data_alloc(&block, grown) != 0) return ERR_NOT_ENOUGH_MEMORY;
+  if (name_data_alloc(in, &block, grown) != 0) return ERR_NOT_ENOUGH_MEMORY;
   std::memcpy(block, old.data(), size);
   std::memset(block + size, 0, grown - size);
-  name_data_replace(index, block, grown);
-  name_pin_data(index);
+  name_data_replace(in, index, block, grown);
+  name_pin_data(in, index);
   return static_cast<int32_t>(n);
 }
 
@@ -552,7 +554,7 @@ int32_t tpl_store(std::vector<PropertyBlock> records) {
   resolve_memory(form, records);
   for (size_t r = 0; r < records.size(); ++r) tpl_encode(records[r], block.data() + r * kTemplateRecordSize);
   uint8_t* data = nullptr;
-  if (name_data_alloc(&data, static_cast<uint32_t>(block.size())) != 0) {
+  if (name_data_alloc(in, &data, static_cast<uint32_t>(block.size())) != 0) {
     release_all(records);
     return ERR_INTERPRETER_OUT_OF_MEMORY;
   }
@@ -564,7 +566,7 @@ int32_t tpl_store(std::vector<PropertyBlock> records) {
     std::optional<std::string> info;
     if (!name_info(in, index).empty()) info = std::string(name_info(in, index));
     tpl_release_strings(index);
-    name_data_replace(index, data, static_cast<uint32_t>(block.size()));
+    name_data_replace(in, index, data, static_cast<uint32_t>(block.size()));
     NameEntry* e = name_entry(in, index);
     e->flags = (e->flags & ~(0x1Fu << 11)) | flags;
     if (info) name_set_info(in, index, *info);
@@ -578,7 +580,7 @@ int32_t tpl_store(std::vector<PropertyBlock> records) {
       return r < 0 ? r : ERR_INTERPRETER_OUT_OF_MEMORY;
     }
     index = static_cast<uint32_t>(r);
-    cache_register(index, data, 0, static_cast<uint32_t>(block.size()), 0, NS_RESIDENT | NS_LOCKED);
+    cache_register(in, index, data, 0, static_cast<uint32_t>(block.size()), 0, NS_RESIDENT | NS_LOCKED);
   }
   set_checked(index, false);
   drop_orphan_tables(form, records);
@@ -744,10 +746,10 @@ int32_t tpl_create(std::string_view name, std::span<const PropertyBlock> records
   if (index <= 0) return index < 0 ? index : ERR_NOT_ENOUGH_MEMORY;
   const uint32_t size = static_cast<uint32_t>(records.size()) * kTemplateRecordSize;
   uint8_t* block = nullptr;
-  if (name_data_alloc(&block, size ? size : 1) != 0) return ERR_NOT_ENOUGH_MEMORY;
+  if (name_data_alloc(in, &block, size ? size : 1) != 0) return ERR_NOT_ENOUGH_MEMORY;
   for (size_t i = 0; i < records.size(); ++i) tpl_encode(records[i], block + i * kTemplateRecordSize);
-  cache_register(static_cast<uint32_t>(index), block, 0, size, size, NS_RESIDENT);
-  name_pin_data(static_cast<uint32_t>(index));
+  cache_register(in, static_cast<uint32_t>(index), block, 0, size, size, NS_RESIDENT);
+  name_pin_data(in, static_cast<uint32_t>(index));
   set_checked(static_cast<uint32_t>(index), false);
   return index;
 }
@@ -804,12 +806,12 @@ int32_t tpl_picture_from_file(std::string_view name) {
   const size_t slash = path.rfind('/');
   const std::string file = path.substr(slash + 1);
   uint8_t* block = nullptr;
-  if (name_data_alloc(&block, static_cast<uint32_t>(data.size())) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+  if (name_data_alloc(in, &block, static_cast<uint32_t>(data.size())) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
   std::memcpy(block, data.data(), data.size());
   if (const uint32_t old = name_find(in, file, NF_PICTURE)) {
     // Read again: the entry keeps its index, its image is made anew.
-    name_data_replace(old, block, static_cast<uint32_t>(data.size()));
-    name_pin_data(old);
+    name_data_replace(in, old, block, static_cast<uint32_t>(data.size()));
+    name_pin_data(in, old);
     name_picture_release(in, old);
     return static_cast<int32_t>(old);
   }
@@ -820,6 +822,6 @@ int32_t tpl_picture_from_file(std::string_view name) {
     name_data_block_free(block);
     return r < 0 ? r : ERR_INTERPRETER_OUT_OF_MEMORY;
   }
-  cache_register(static_cast<uint32_t>(r), block, 0, static_cast<uint32_t>(data.size()), 0, NS_RESIDENT | NS_LOCKED);
+  cache_register(in, static_cast<uint32_t>(r), block, 0, static_cast<uint32_t>(data.size()), 0, NS_RESIDENT | NS_LOCKED);
   return r;
 }

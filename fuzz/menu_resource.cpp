@@ -37,8 +37,8 @@ constexpr size_t kMaxEdits = 48;
 // The resource's records as they stand.
 std::span<const uint8_t> records(uint32_t index) {
   const uint32_t count = tpl_record_count(index);
-  if (count == 0 || name_load_data(index) != 0) return {};
-  return {name_block(index), count * kTemplateRecordSize};
+  if (count == 0 || name_load_data(in, index) != 0) return {};
+  return {name_block(in, index), count * kTemplateRecordSize};
 }
 
 // A resource of the given records, registered as the state file's would be.
@@ -51,8 +51,8 @@ int64_t stored_resource(std::span<const uint8_t> recs) {
   if (!block) std::abort();
   std::memcpy(block, recs.data(), recs.size());
   const uint32_t size = static_cast<uint32_t>(recs.size());
-  cache_register(static_cast<uint32_t>(index), block, 0, size, size, NS_RESIDENT);
-  name_pin_data(static_cast<uint32_t>(index));
+  cache_register(in, static_cast<uint32_t>(index), block, 0, size, size, NS_RESIDENT);
+  name_pin_data(in, static_cast<uint32_t>(index));
   return int64_t{index} << 16;
 }
 
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   FormsState& fs = forms_of(interp_current());  // the fuzzer's entry point hands no interpreter
   name_pool_init(in);
-  cache_set_limit(-1);
+  cache_set_limit(in, -1);
   const size_t n = data[0] % (kMaxRecords + 1);
   size_t at = 1;
   int64_t res = 0;

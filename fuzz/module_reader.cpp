@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Interp& in = interp_current();  // the program's one interpreter
   name_pool_init(in);
   state_reset_read_flag(in);
-  cache_set_limit(-1);
+  cache_set_limit(in, -1);
   uint32_t index = 0;
   bool module_file = false;
   int e = mod_load_file(in, path, &index, &module_file, false);

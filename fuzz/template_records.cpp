@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TplModuleRecord> parsed;
   if (tpl_module_parse(bytes, &parsed) && parsed.empty()) std::abort();
   name_pool_init(in);
-  cache_set_limit(-1);
+  cache_set_limit(in, -1);
   const int count = name_count(in);
   const int32_t h = tpl_store_module(bytes);
   if (h == ERR_INCORRECT_VERSION) {

@@ -16,7 +16,6 @@
 
 namespace {
 
-CodeCache& cache() { return interp_current().names.cache; }
 
 CacheSlot& slot(CodeCache& c, uint32_t index) {
   if (c.slots.size() <= index) c.slots.resize(size_t(index) + 1);
@@ -73,7 +72,7 @@ void evict_for_room(Interp& in, CodeCache& c) {
     if (e && counted(*e)) {
       bool droppable = (e->flags & (NF_TEMPLATE | NF_PICTURE | NF_EVENT_TABLE)) ||
                        ((e->flags & NF_MODULE) && !(c.module_in_use && c.module_in_use(in, i)));
-      if (droppable) cache_evict(i);
+      if (droppable) cache_evict(in, i);
     }
     if (was_head) break;
     i = prev;
@@ -92,16 +91,14 @@ void CodeCache::release() {  // the limit stays: start-up sets it before the tab
   loads = 0;
 }
 
-uint8_t* name_block(uint32_t index) {
-  Interp& in = interp_current();
+uint8_t* name_block(Interp& in, uint32_t index) {
   CodeCache& c = in.names.cache;
   NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT) || index >= c.slots.size()) return nullptr;
   return c.slots[index].block;
 }
 
-int name_data_alloc(uint8_t** out, uint32_t n) {
-  Interp& in = interp_current();
+int name_data_alloc(Interp& in, uint8_t** out, uint32_t n) {
   CodeCache& c = in.names.cache;
   c.resident_total += n;
   evict_for_room(in, c);
@@ -118,16 +115,15 @@ int name_data_alloc(uint8_t** out, uint32_t n) {
 
 void name_data_block_free(uint8_t* block) { std::free(block); }
 
-void cache_register(uint32_t index, uint8_t* block, uint32_t file_offset, uint32_t size, uint32_t stored,
+void cache_register(Interp& in, uint32_t index, uint8_t* block, uint32_t file_offset, uint32_t size, uint32_t stored,
                     uint32_t state) {
-  Interp& in = interp_current();
   CodeCache& c = in.names.cache;
   NameEntry* e = name_entry(in, index);
   if (!e) {
     std::free(block);
     return;
   }
-  if (e->state & NS_RESIDENT) name_data_free(index);
+  if (e->state & NS_RESIDENT) name_data_free(in, index);
   CacheSlot& s = slot(c, index);
   s.block = block;
   s.file_offset = file_offset;
@@ -149,8 +145,8 @@ int load_block(Interp& in, CodeCache& c, uint32_t index, const NameEntry* e, std
     *out = {c.slots[index].block, e->size};
     return 0;
   }
-  if (const int r = name_load_data(index); r != 0) return r;
-  *out = {name_block(index), name_entry(in, index)->size};
+  if (const int r = name_load_data(in, index); r != 0) return r;
+  *out = {name_block(in, index), name_entry(in, index)->size};
   return 0;
 }
 
@@ -162,8 +158,7 @@ int name_load_module_block(Interp& in, uint32_t index, std::span<const uint8_t>*
   return load_block(in, in.names.cache, index, e, out);
 }
 
-int name_load_data(uint32_t index) {
-  Interp& in = interp_current();
+int name_load_data(Interp& in, uint32_t index) {
   CodeCache& c = in.names.cache;
   NameEntry* e = name_entry(in, index);
   if (!e || !(e->flags & NF_HAS_DATA)) return ERR_INVALID_NAME_INDEX;
@@ -182,7 +177,7 @@ int name_load_data(uint32_t index) {
     }
   }
   uint8_t* block = nullptr;
-  if (name_data_alloc(&block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+  if (name_data_alloc(in, &block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
   e = name_entry(in, index);  // eviction never deletes entries, but stay safe
   ++c.loads;
   if (encoded) {
@@ -204,12 +199,11 @@ int name_load_data(uint32_t index) {
     return ERR_INCORRECT_VERSION;
   }
   uint32_t state = e->state;
-  cache_register(index, block, offset, size, stored, state);
+  cache_register(in, index, block, offset, size, stored, state);
   return 0;
 }
 
-void name_pin_data(uint32_t index) {
-  Interp& in = interp_current();
+void name_pin_data(Interp& in, uint32_t index) {
   CodeCache& c = in.names.cache;
   NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT)) return;
@@ -218,8 +212,7 @@ void name_pin_data(uint32_t index) {
   slot(c, index).file_offset = 0;
 }
 
-void cache_unlock(uint32_t index) {
-  Interp& in = interp_current();
+void cache_unlock(Interp& in, uint32_t index) {
   CodeCache& c = in.names.cache;
   NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT) || !(e->state & NS_LOCKED) || (e->state & NS_STARTUP)) return;
@@ -227,20 +220,18 @@ void cache_unlock(uint32_t index) {
   c.resident_total += e->size;
 }
 
-void name_data_replace(uint32_t index, uint8_t* block, uint32_t size) {
-  Interp& in = interp_current();
+void name_data_replace(Interp& in, uint32_t index, uint8_t* block, uint32_t size) {
   NameEntry* e = name_entry(in, index);
   if (!e) {
     std::free(block);
     return;
   }
   uint32_t keep = e->state & (NS_HAS_INIT | NS_HAS_MAIN | NS_STARTUP);
-  name_data_free(index);
-  cache_register(index, block, 0, size, 0, keep | NS_LOCKED);
+  name_data_free(in, index);
+  cache_register(in, index, block, 0, size, 0, keep | NS_LOCKED);
 }
 
-void name_data_free(uint32_t index) {
-  Interp& in = interp_current();
+void name_data_free(Interp& in, uint32_t index) {
   CodeCache& c = in.names.cache;
   NameEntry* e = name_entry(in, index);
   if (!e) return;
@@ -255,8 +246,7 @@ void name_data_free(uint32_t index) {
   e->data = 0;
 }
 
-void cache_evict(uint32_t index) {
-  Interp& in = interp_current();
+void cache_evict(Interp& in, uint32_t index) {
   CodeCache& c = in.names.cache;
   NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT)) return;
@@ -269,8 +259,7 @@ void cache_evict(uint32_t index) {
   e->state &= ~NS_RESIDENT;
 }
 
-void cache_swap(uint32_t a, uint32_t b) {
-  Interp& in = interp_current();
+void cache_swap(Interp& in, uint32_t a, uint32_t b) {
   CodeCache& c = in.names.cache;
   NameEntry* ea = name_entry(in, a);
   NameEntry* eb = name_entry(in, b);
@@ -288,27 +277,26 @@ void cache_swap(uint32_t a, uint32_t b) {
   if (ra) ring_push_front(c, b);
 }
 
-uint32_t cache_file_offset(uint32_t index) {
-  CodeCache& c = cache();
+uint32_t cache_file_offset(const Interp& in, uint32_t index) {
+  const CodeCache& c = in.names.cache;
   return index < c.slots.size() ? c.slots[index].file_offset : 0;
 }
-void cache_set_file_offset(uint32_t index, uint32_t offset) { slot(cache(), index).file_offset = offset; }
+void cache_set_file_offset(Interp& in, uint32_t index, uint32_t offset) { slot(in.names.cache, index).file_offset = offset; }
 
-void cache_set_limit(int64_t limit) { cache().limit = limit; }
-int64_t cache_limit() { return cache().limit; }
-uint64_t cache_resident_total() { return cache().resident_total; }
+void cache_set_limit(Interp& in, int64_t limit) { in.names.cache.limit = limit; }
+int64_t cache_limit(const Interp& in) { return in.names.cache.limit; }
+uint64_t cache_resident_total(const Interp& in) { return in.names.cache.resident_total; }
 
-void cache_set_state_file(int fd, const std::string& absolute_name) {
-  CodeCache& c = cache();
+void cache_set_state_file(Interp& in, int fd, const std::string& absolute_name) {
+  CodeCache& c = in.names.cache;
   if (c.fd.get() != fd) c.fd.reset(fd);
   c.state_name = absolute_name;
 }
-int cache_state_fd() { return cache().fd.get(); }
-const std::string& cache_state_name() { return cache().state_name; }
-uint64_t cache_load_count() { return cache().loads; }
+int cache_state_fd(const Interp& in) { return in.names.cache.fd.get(); }
+const std::string& cache_state_name(const Interp& in) { return in.names.cache.state_name; }
+uint64_t cache_load_count(const Interp& in) { return in.names.cache.loads; }
 
-bool cache_check() {
-  Interp& in = interp_current();
+bool cache_check(Interp& in) {
   CodeCache& c = in.names.cache;
   uint64_t total = 0;
   size_t on_ring = 0;

@@ -31,10 +31,10 @@ int32_t default_keys() { return vm_default_keys_index(); }
 int32_t table_block(int32_t table) {
   Interp& in = interp_current();
   if (!evtab_is_table(table)) return 0;
-  const int e = name_load_data(static_cast<uint32_t>(table));
+  const int e = name_load_data(in, static_cast<uint32_t>(table));
   if (e != 0) return e;
   const NameEntry* n = name_entry(in, static_cast<uint32_t>(table));
-  return name_block(static_cast<uint32_t>(table)) && n->size >= kEventTableBytes ? 1 : 0;
+  return name_block(in, static_cast<uint32_t>(table)) && n->size >= kEventTableBytes ? 1 : 0;
 }
 
 bool is_table_binding(uint32_t b) { return (b >> 16) == 0 && evtab_is_table(static_cast<int32_t>(b)); }
@@ -77,9 +77,10 @@ EventCode next_prefix_key() {
 }
 
 bool store_word(int32_t table, int32_t k, uint32_t w) {
+  Interp& in = interp_current();
   if (table_block(table) != 1) return false;
-  le::put_u32(name_block(static_cast<uint32_t>(table)) + 4 + 4 * k, w);
-  name_pin_data(static_cast<uint32_t>(table));  // changed: the state file keeps it
+  le::put_u32(name_block(in, static_cast<uint32_t>(table)) + 4 + 4 * k, w);
+  name_pin_data(in, static_cast<uint32_t>(table));  // changed: the state file keeps it
   return true;
 }
 
@@ -91,6 +92,7 @@ bool evtab_is_table(int32_t table) {
 }
 
 uint32_t evtab_word(int32_t table, int32_t k, int32_t* error) {
+  Interp& in = interp_current();
   if (error) *error = 0;
   if (k < 0 || k >= kKeyIndexCount) return 0;
   const int32_t r = table_block(table);
@@ -98,7 +100,7 @@ uint32_t evtab_word(int32_t table, int32_t k, int32_t* error) {
     if (error && r < 0) *error = r;
     return 0;
   }
-  return le::get_u32(name_block(static_cast<uint32_t>(table)) + 4 + 4 * k);
+  return le::get_u32(name_block(in, static_cast<uint32_t>(table)) + 4 + 4 * k);
 }
 
 uint32_t evtab_binding(EventCode event, int32_t table) {
@@ -255,11 +257,12 @@ void evtab_command_called(Interp& in, int32_t index) {
 }
 
 int32_t evtab_parent(int32_t table, int32_t value, bool set) {
+  Interp& in = interp_current();
   if (table_block(table) != 1) return 0;
-  uint8_t* b = name_block(static_cast<uint32_t>(table));
+  uint8_t* b = name_block(in, static_cast<uint32_t>(table));
   if (set) {
     le::put_u16(b, static_cast<uint16_t>(value));
-    name_pin_data(static_cast<uint32_t>(table));
+    name_pin_data(in, static_cast<uint32_t>(table));
   }
   const int32_t parent = le::get_i16(b);
   return evtab_is_table(parent) ? parent : 0;
@@ -273,12 +276,12 @@ ErrorCode vm_start_call(Interp& in, uint32_t binding, int32_t argc, bool split_a
   uint16_t offset = 0;
   if (const uint32_t module = binding >> 16; module != 0) {
     if (!(name_is_valid(in, module) & NF_MODULE)) return 1;
-    const int e = name_load_data(module);
+    const int e = name_load_data(in, module);
     if (e != 0) {
       vm_raise_fatal(in, e);
       return e;
     }
-    image = {name_block(module), name_entry(in, module)->size};
+    image = {name_block(in, module), name_entry(in, module)->size};
     offset = static_cast<uint16_t>(binding & 0xFFFF);
   } else {
     VmCallable c;
@@ -405,5 +408,5 @@ void bi_eventtab_inherit(Interp& in) {
     return;
   }
   if (n == 2) evtab_parent(table, parent, true);
-  vm_push_int(in, le::get_i16(name_block(static_cast<uint32_t>(table))));
+  vm_push_int(in, le::get_i16(name_block(in, static_cast<uint32_t>(table))));
 }

@@ -200,9 +200,9 @@ void replace_pending_modules(Interp& in) {
   while (!pending.empty()) {
     const PendingReplacement p = pending.front();
     pending.erase(pending.begin());
-    ErrorCode rc = name_load_data(p.module_index);
+    ErrorCode rc = name_load_data(in, p.module_index);
     if (rc == ERR_OK) {
-      uint8_t* image = name_block(p.module_index);
+      uint8_t* image = name_block(in, p.module_index);
       image[MH_PENDING] = image[MH_PENDING + 1] = 0;
       uint32_t fresh = 0;
       rc = ERR_CANT_REMOVE_MODULE;
@@ -373,7 +373,7 @@ namespace {
 
 // The image of a resident module, or an empty span.
 std::span<const uint8_t> resident_image(Interp& in, uint32_t module) {
-  const uint8_t* b = name_block(module);
+  const uint8_t* b = name_block(in, module);
   const NameEntry* e = name_entry(in, module);
   if (b == nullptr || e == nullptr) return {};
   return {b, e->size};
@@ -433,7 +433,7 @@ ErrorCode mod_run_init(Interp& in, std::string_view arg, int32_t module_index, b
 
 ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uint32_t cache_limit) {
   if (name_pool_init(in) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
-  if (cache_limit == 0) cache_set_limit(0);
+  if (cache_limit == 0) cache_set_limit(in, 0);
   names_attach_vm(in);
   in.vm.frames.assign(kFrameGrowStep, VmRegs{});
   NameEntry rc_entry{};
@@ -467,7 +467,7 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
   uint32_t keys = name_find(in, "default-keys", NF_EVENT_TABLE);
   if (keys == 0) {
     uint8_t* block = nullptr;
-    if (name_data_alloc(&block, kEventTableBytes) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+    if (name_data_alloc(in, &block, kEventTableBytes) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     std::memset(block, 0, kEventTableBytes);
     NameEntry t{};
     t.flags = NF_EVENT_TABLE;
@@ -476,7 +476,7 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
       name_data_block_free(block);
       return ERR_INTERPRETER_OUT_OF_MEMORY;
     }
-    cache_register(static_cast<uint32_t>(n), block, 0, kEventTableBytes, 0, NS_RESIDENT | NS_LOCKED);
+    cache_register(in, static_cast<uint32_t>(n), block, 0, kEventTableBytes, 0, NS_RESIDENT | NS_LOCKED);
     keys = static_cast<uint32_t>(n);
   }
   in.default_keys_index = static_cast<int32_t>(keys);

@@ -381,15 +381,15 @@ int link_one(LinkContext& cx, uint32_t i) {
         cx.last_table = table;
         cx.last_table_name.assign(name);
       }
-      int r = name_load_data(table);
+      int r = name_load_data(in, table);
       if (r) return r;
-      uint8_t* block = name_block(table);
+      uint8_t* block = name_block(in, table);
       uint32_t word = (cx.module << 16) | l.c;
       uint8_t* w = block + 4 + 4 * l.b;
       if (le::get_u32(w) != word) {
         cx.journal.words.push_back({table, l.b, le::get_u32(w)});
         le::put_u32(w, word);
-        name_pin_data(table);
+        name_pin_data(in, table);
       }
       l.a = uint16_t(table);
       templates_table_bound(table, name);
@@ -408,9 +408,9 @@ int link_one(LinkContext& cx, uint32_t i) {
 void undo_link(Interp& in, uint32_t module, const LinkJournal& j) {
   mod_unlink(in, module);
   for (auto w = j.words.rbegin(); w != j.words.rend(); ++w) {
-    if (!(name_is_valid(in, w->table) & NF_EVENT_TABLE) || name_load_data(w->table) != 0) continue;
-    le::put_u32(name_block(w->table) + 4 + 4 * w->binding, w->old);
-    name_pin_data(w->table);
+    if (!(name_is_valid(in, w->table) & NF_EVENT_TABLE) || name_load_data(in, w->table) != 0) continue;
+    le::put_u32(name_block(in, w->table) + 4 + 4 * w->binding, w->old);
+    name_pin_data(in, w->table);
   }
   for (auto s = j.saved.rbegin(); s != j.saved.rend(); ++s) {
     NameEntry* e = name_entry(in, s->index);
@@ -442,7 +442,7 @@ int32_t mod_link(Interp& in, uint8_t* image, std::string_view file_name, std::sp
   if (startup) state |= NS_STARTUP;
   if (le::get_u16(image + MH_INIT)) state |= NS_HAS_INIT;
   if (le::get_u16(image + MH_MAIN)) state |= NS_HAS_MAIN;
-  cache_register(uint32_t(index), image, 0, size, 0, state);
+  cache_register(in, uint32_t(index), image, 0, size, 0, state);
   le::put_u16(image + MH_PENDING, 0);
   le::put_u32(image + MH_NEXT, 0);
   le::put_u32(image + MH_FILE, 0);
@@ -471,26 +471,26 @@ void mod_unlink(Interp& in, uint32_t index) {
     NameEntry* e = name_entry(in, uint32_t(i));
     if (e && (e->flags & NF_CALLABLE) && !(e->flags & NF_DLL_FUNC) && (e->data >> 16) == index) e->data = 0;
   }
-  if (name_load_data(index) != 0) return;
-  uint8_t* image = name_block(index);
+  if (name_load_data(in, index) != 0) return;
+  uint8_t* image = name_block(in, index);
   for (int i = int(kFirstLink); i <= last_link(image); ++i) {
     LinkEntry l = get_link(image, uint32_t(i));
     uint32_t k = base_kind(l.kind);
     if (l.kind > LK_TEMPLATE_LAST && k == LK_PRIVATE_VAR) {
       var_free_slot(in, l.c);
     } else if (l.kind == LK_BINDING && name_is_valid(in, l.a) & NF_EVENT_TABLE) {
-      if (name_load_data(l.a) != 0) continue;
-      uint8_t* w = name_block(l.a) + 4 + 4 * l.b;
-      image = name_block(index);  // loading may have moved nothing, but refetch
+      if (name_load_data(in, l.a) != 0) continue;
+      uint8_t* w = name_block(in, l.a) + 4 + 4 * l.b;
+      image = name_block(in, index);  // loading may have moved nothing, but refetch
       if (le::get_u32(w) == ((index << 16) | l.c)) {
         le::put_u32(w, 0);
-        name_pin_data(l.a);
+        name_pin_data(in, l.a);
       }
     }
   }
 }
 
-bool mod_can_unload(const Interp& in, uint32_t index) {
+bool mod_can_unload(Interp& in, uint32_t index) {
   for (const PendingReplacement& p : in.modules.pending)
     if (p.module_index == index) return false;
   const CodeCache& c = in.names.cache;
@@ -500,13 +500,13 @@ bool mod_can_unload(const Interp& in, uint32_t index) {
 ErrorResult mod_unload(Interp& in, uint32_t index, bool replace, std::string_view file_name) {
   std::vector<PendingReplacement>& pending = in.modules.pending;
   if (!(name_is_valid(in, index) & NF_MODULE)) return ERR_FILE_NOT_FOUND;
-  int r = name_load_data(index);
+  int r = name_load_data(in, index);
   if (r) return r;
   if (replace) {
     for (const PendingReplacement& p : pending)
       if (p.module_index == index) return 0;  // the first request holds
     pending.push_back({index, std::string(file_name)});
-    le::put_u16(name_block(index) + MH_PENDING, uint16_t(index));
+    le::put_u16(name_block(in, index) + MH_PENDING, uint16_t(index));
     return 0;
   }
   if (!mod_can_unload(in, index)) return ERR_CANT_REMOVE_MODULE;
@@ -519,8 +519,8 @@ bool mod_link_refers(uint32_t index) {
   Interp& in = interp_current();
   for (int m = 1; m < name_count(in); ++m) {
     if (!(name_is_valid(in, uint32_t(m)) & NF_MODULE)) continue;
-    if (name_load_data(uint32_t(m)) != 0) continue;
-    const uint8_t* image = name_block(uint32_t(m));
+    if (name_load_data(in, uint32_t(m)) != 0) continue;
+    const uint8_t* image = name_block(in, uint32_t(m));
     for (int i = int(kFirstLink); i <= last_link(image); ++i) {
       LinkEntry l = get_link(image, uint32_t(i));
       if (l.kind == LK_EXTERN && l.a == index) return true;
@@ -533,7 +533,7 @@ void mod_unresolve_template(uint32_t index) {
   Interp& in = interp_current();
   for (int m = 1; m < name_count(in); ++m) {
     if (!(name_is_valid(in, uint32_t(m)) & NF_MODULE)) continue;
-    uint8_t* image = name_block(uint32_t(m));  // a module on disk is linked again when it loads
+    uint8_t* image = name_block(in, uint32_t(m));  // a module on disk is linked again when it loads
     if (!image) continue;
     bool changed = false;
     for (int i = int(kFirstLink); i <= last_link(image); ++i) {
@@ -544,7 +544,7 @@ void mod_unresolve_template(uint32_t index) {
         changed = true;
       }
     }
-    if (changed) name_pin_data(uint32_t(m));
+    if (changed) name_pin_data(in, uint32_t(m));
   }
 }
 
@@ -640,7 +640,7 @@ ErrorResult mod_load_and_init(Interp& in, std::string_view name, uint32_t* index
   if (r) return r;
   const auto call_entry = in.modules.call_entry;
   if (!call_entry) return 0;
-  uint8_t* image = name_block(*index);
+  uint8_t* image = name_block(in, *index);
   uint16_t load = image ? le::get_u16(image + MH_LOAD) : 0;
   uint16_t init = image ? le::get_u16(image + MH_INIT) : 0;
   if ((load && call_entry(in, *index, load, std::nullopt) != 0) ||

@@ -334,14 +334,14 @@ int32_t name_create(Interp& in, std::string_view name, uint32_t flags, std::opti
   std::optional<std::string_view> stored_info = has_info ? info : std::nullopt;
   if (kinds & NF_EVENT_TABLE) {
     uint8_t* block = nullptr;
-    if (name_data_alloc(&block, kEventTableBytes) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+    if (name_data_alloc(in, &block, kEventTableBytes) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     std::memset(block, 0, kEventTableBytes);
     int32_t index = name_insert(in, lower, image, stored_info);
     if (index < 0) {
       name_data_block_free(block);
       return index;
     }
-    cache_register(uint32_t(index), block, 0, kEventTableBytes, 0, NS_RESIDENT | NS_LOCKED);
+    cache_register(in, uint32_t(index), block, 0, kEventTableBytes, 0, NS_RESIDENT | NS_LOCKED);
     return index;
   }
   image.data = 0;  // module 0: no code yet
@@ -356,29 +356,29 @@ void name_delete(Interp& in, uint32_t handle, bool force) {
   uint32_t f = e.flags;
   if (f & NF_TEMPLATE) {
     templates_release(index);
-    name_data_free(index);
+    name_data_free(in, index);
   } else if (f & (NF_GLOBAL | NF_BUFLOCAL)) {
     if (index == 1) return;  // "rc" stays
     var_free_slot(in, int32_t(int16_t(e.data)));
   } else if (f & NF_PICTURE) {
     templates_entry_deleted(index, f);
     name_picture_release(in, index);
-    name_data_free(index);
+    name_data_free(in, index);
   } else if (f & NF_EVENT_TABLE) {
     templates_entry_deleted(index, f);
     // Tables that inherit from this one lose their parent.
     for (int i = 1; i < t.count; ++i) {
       if (uint32_t(i) == index || !(t.entries[i].flags & NF_EVENT_TABLE)) continue;
-      if (name_load_data(uint32_t(i)) != 0) continue;
-      uint8_t* b = name_block(uint32_t(i));
+      if (name_load_data(in, uint32_t(i)) != 0) continue;
+      uint8_t* b = name_block(in, uint32_t(i));
       if (b && le::get_u32(b) == index) {
         le::put_u32(b, 0);
-        name_pin_data(uint32_t(i));
+        name_pin_data(in, uint32_t(i));
       }
     }
-    name_data_free(index);
+    name_data_free(in, index);
   } else if (f & NF_MODULE) {
-    name_data_free(index);
+    name_data_free(in, index);
   } else if (f & NF_CALLABLE) {
     if (!force && mod_link_refers(index)) {
       if (!(f & NF_DLL_FUNC)) return;
@@ -455,7 +455,7 @@ void name_swap_texts(Interp& in, uint32_t a, uint32_t b) {
   index_add(in.names, b);
 }
 
-bool name_table_check(const Interp& in) {
+bool name_table_check(Interp& in) {
   const NamesState& n = in.names;
   const NamesTable& t = n.table;
   if (t.count < 0 || size_t(t.count) > t.entries.size() || t.count > kNamesMaxEntries) return false;
@@ -480,7 +480,7 @@ bool name_table_check(const Interp& in) {
       return false;  // the lookup index lost an entry?
     if ((e.flags & NF_INFO) && !namepool::live(in.names.pool, e.info_id)) return false;
   }
-  return cache_check();
+  return cache_check(in);
 }
 
 // ---- state-file images --------------------------------------------------------
@@ -503,7 +503,7 @@ std::vector<uint8_t> name_table_entries_record(const Interp& in) {
   for (size_t i = 0; i < t.entries.size(); ++i) {
     const NameEntry& e = t.entries[i];
     uint32_t data = e.data;
-    if ((e.flags & NF_HAS_DATA) && (e.state & NS_RESIDENT)) data = cache_file_offset(uint32_t(i));
+    if ((e.flags & NF_HAS_DATA) && (e.state & NS_RESIDENT)) data = cache_file_offset(in, uint32_t(i));
     uint32_t state = e.state;
     if (e.flags & NF_DLL_FUNC) state = 0;  // resolved address, rebuilt on use
     le::append_u32(r, e.flags);

@@ -158,7 +158,7 @@ void name_swap_texts(Interp& in, uint32_t a, uint32_t b);
 void name_pool_compact(Interp& in);
 
 // Check of every invariant above; tests call it after each step.
-bool name_table_check(const Interp& in);
+bool name_table_check(Interp& in);
 
 // ---- State-file images of the table and the pool ---------------------------
 

@@ -16,8 +16,8 @@ namespace {
 template <class Fn>
 void for_each_link(Interp& in, Fn fn) {
   for (int m = 1; m < name_count(in); ++m) {
-    if (!(name_is_valid(in, uint32_t(m)) & NF_MODULE) || name_load_data(uint32_t(m)) != 0) continue;
-    const uint8_t* image = name_block(uint32_t(m));
+    if (!(name_is_valid(in, uint32_t(m)) & NF_MODULE) || name_load_data(in, uint32_t(m)) != 0) continue;
+    const uint8_t* image = name_block(in, uint32_t(m));
     uint32_t links = le::get_u16(image + MH_LINKS);
     int last = le::get_i16(image + MH_LAST_LINK);
     for (int i = int(kFirstLink); i <= last; ++i) {
@@ -76,8 +76,8 @@ int name_purge_unused(Interp& in) {
   // 4. Bindings that named a deleted callable (no module part) are cleared.
   if (callable_gone) {
     for (int i = 1; i < name_count(in); ++i) {
-      if (!(name_is_valid(in, uint32_t(i)) & NF_EVENT_TABLE) || name_load_data(uint32_t(i)) != 0) continue;
-      uint8_t* b = name_block(uint32_t(i));
+      if (!(name_is_valid(in, uint32_t(i)) & NF_EVENT_TABLE) || name_load_data(in, uint32_t(i)) != 0) continue;
+      uint8_t* b = name_block(in, uint32_t(i));
       bool changed = false;
       for (int k = 0; k < kEventBindings; ++k) {
         uint32_t w = le::get_u32(b + 4 + 4 * k);
@@ -86,7 +86,7 @@ int name_purge_unused(Interp& in) {
           changed = true;
         }
       }
-      if (changed) name_pin_data(uint32_t(i));
+      if (changed) name_pin_data(in, uint32_t(i));
     }
   }
   return deleted;
@@ -123,9 +123,9 @@ int name_rename(Interp& in, std::string_view new_name, uint32_t handle, std::opt
   // By exchange: a new entry of the same type takes the new name, the two
   // swap contents, and the entry at the new index (now holding the old
   // name) goes, so the old index lives on under the new name.
-  int r = name_load_data(index);
+  int r = name_load_data(in, index);
   if (r) return r;
-  name_pin_data(index);
+  name_pin_data(in, index);
   // A picture is made by reading the file the new name gives; a template
   // comes back as a handle.
   const uint32_t kind = flags & ~(NF_INFO | NF_PURGE_MARK);
@@ -137,14 +137,14 @@ int name_rename(Interp& in, std::string_view new_name, uint32_t handle, std::opt
   if (fresh < 0) return fresh;
   if (flags & NF_TEMPLATE) fresh >>= 16;
   if (!fresh) return ERR_INVALID_ARGUMENT;
-  if ((flags & NF_EVENT_TABLE) && name_load_data(uint32_t(fresh)) == 0 && name_load_data(index) == 0) {
+  if ((flags & NF_EVENT_TABLE) && name_load_data(in, uint32_t(fresh)) == 0 && name_load_data(in, index) == 0) {
     // Like a template made from its source, the new table starts as a
     // copy of the old one, so the bindings survive the exchange.
-    std::copy(name_block(index), name_block(index) + kEventTableBytes, name_block(uint32_t(fresh)));
-    name_pin_data(uint32_t(fresh));
+    std::copy(name_block(in, index), name_block(in, index) + kEventTableBytes, name_block(in, uint32_t(fresh)));
+    name_pin_data(in, uint32_t(fresh));
   }
   if (uint32_t(fresh) != index) {
-    cache_swap(index, uint32_t(fresh));
+    cache_swap(in, index, uint32_t(fresh));
     name_swap_texts(in, index, uint32_t(fresh));
     name_delete(in, uint32_t(fresh), true);
   }

@@ -57,8 +57,8 @@ std::string_view module_name(Interp& in, int32_t index) {
 bool runs_in(const VmRegs& r, const uint8_t* base) { return r.module_base == base; }
 
 // A module is in use while a call frame or a catch context runs in it.
-bool module_in_use(const Interp& in, uint32_t module) {
-  const uint8_t* base = name_block(module);
+bool module_in_use(Interp& in, uint32_t module) {
+  const uint8_t* base = name_block(in, module);
   if (!base) return false;
   if (runs_in(in.vm.regs, base)) return true;
   for (int32_t d = 1; d <= in.vm.frame_depth && d < int32_t(in.vm.frames.size()); ++d)

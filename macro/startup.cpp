@@ -717,8 +717,8 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
     SettingsBlock& live = settings_live();
     const int64_t code_limit = o.cache_kb >= 0 ? static_cast<int64_t>(o.cache_kb) * 1024 : settings_cache_limit(live);
     if (o.cache_kb >= 0) le::put_u32(live.data() + SET_CACHE_LIMIT, static_cast<uint32_t>(code_limit));
-    if (cache_limit() != 0 && code_limit != 0) {
-      cache_set_limit(code_limit);
+    if (cache_limit(in) != 0 && code_limit != 0) {
+      cache_set_limit(in, code_limit);
       in.file_bi.settings.code_cache_bytes =
           static_cast<int32_t>(std::min<int64_t>(code_limit, std::numeric_limits<int32_t>::max()));
     }

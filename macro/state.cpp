@@ -145,9 +145,9 @@ int convert_module_table(Reader& r, const uint8_t* form) {
     if (x < 0) return x;
     table = uint32_t(x);
   }
-  int e = name_load_data(table);
+  int e = name_load_data(in, table);
   if (e) return e;
-  uint8_t* b = name_block(table);
+  uint8_t* b = name_block(in, table);
   if (parent_word == 0xFFFF)
     le::put_u32(b, 0);
   else if (parent)
@@ -156,7 +156,7 @@ int convert_module_table(Reader& r, const uint8_t* form) {
     if (words[i] == 0) continue;
     le::put_u32(b + 4 + 4 * i, words[i] == 0xFFFFFFFFu ? 0 : words[i]);
   }
-  name_pin_data(table);
+  name_pin_data(in, table);
   return 0;
 }
 
@@ -205,7 +205,7 @@ int read_state_data(Reader& r, uint8_t type, const std::vector<uint8_t>& data, u
   uint8_t* block = nullptr;
   if (encoded(*e)) {
     if (data.size() != e->stored) return ERR_INCORRECT_VERSION;
-    if (name_data_alloc(&block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+    if (name_data_alloc(in, &block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     if (rle_expand(block, size, data) != int64_t(size)) {
       name_data_block_free(block);
       return ERR_INCORRECT_VERSION;
@@ -213,19 +213,20 @@ int read_state_data(Reader& r, uint8_t type, const std::vector<uint8_t>& data, u
   } else {
     if (data.size() != size) return ERR_INCORRECT_VERSION;
     if ((e->flags & NF_MODULE) && module_verify(data, {}, true) != 0) return ERR_INCORRECT_VERSION;
-    if (name_data_alloc(&block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+    if (name_data_alloc(in, &block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     if (size) std::memcpy(block, data.data(), size);
   }
   e = name_entry(in, index);
   uint32_t state = 0;
   if (e->flags & NF_MODULE) state = e->state & ~(NS_LOCKED | NS_RESIDENT) & (NS_HAS_INIT | NS_HAS_MAIN | NS_STARTUP);
   if (type == SR_STARTUP_MODULE) state |= NS_STARTUP;
-  if (cache_limit() == 0) state |= NS_LOCKED;
-  cache_register(index, block, uint32_t(data_off), size, e->stored, state);
+  if (cache_limit(in) == 0) state |= NS_LOCKED;
+  cache_register(in, index, block, uint32_t(data_off), size, e->stored, state);
   return 0;
 }
 
 int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<uint8_t>& data, uint64_t data_off) {
+  Interp& in = *r.in;
   switch (type) {
     case SR_NAMES_HEADER:
       if (r.in->state_file.state_read || r.is_module || r.is_state) return ERR_INCORRECT_VERSION;
@@ -270,7 +271,7 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
       {
         if (module_verify(data, r.strings) != 0) return ERR_INCORRECT_VERSION;
         uint8_t* block = nullptr;
-        if (name_data_alloc(&block, uint32_t(data.size())) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+        if (name_data_alloc(in, &block, uint32_t(data.size())) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
         std::memcpy(block, data.data(), data.size());
         size_t slash = name.rfind('/');
         int32_t index =
@@ -306,6 +307,7 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
 }
 
 int read_records(Reader& r, const std::string& name) {
+  Interp& in = *r.in;
   while (r.pos < r.size) {
     uint8_t h[kStateHeaderSize];
     if (r.size - r.pos < kStateHeaderSize || !pread_all(r.fd, h, sizeof h, r.pos)) return ERR_INCORRECT_VERSION;
@@ -315,7 +317,7 @@ int read_records(Reader& r, const std::string& name) {
     if (type == SR_UNUSED || type == 0 || type > SR_POOL_TABLE) return ERR_INTERPRETER_OUT_OF_MEMORY;
     if (len > r.size - r.pos - kStateHeaderSize) return ERR_INCORRECT_VERSION;  // truncated?
     // With the cache active, the second group of data records stays on disk.
-    if (r.is_state && r.names_ready && cache_limit() != 0 && r.next_data == r.split && r.next_data < r.order.size() &&
+    if (r.is_state && r.names_ready && cache_limit(in) != 0 && r.next_data == r.split && r.next_data < r.order.size() &&
         (type == SR_MODULE || type == SR_STARTUP_MODULE || type == SR_EVENT_TABLE || type == SR_PICTURE ||
          type == SR_TEMPLATE))
       return stop_early(r);
@@ -387,11 +389,11 @@ ErrorResult state_read(Interp& in, const std::string& name, uint32_t* index, boo
       if (n && (n->flags & NF_DLL_MODULE)) n->data = 0;
       if (n && (n->flags & NF_DLL_FUNC)) n->state = 0;
     }
-    if (cache_limit() != 0) {
+    if (cache_limit(in) != 0) {
       char buf[4096];
       std::string abs = name;
       if (!abs.empty() && abs[0] != '/' && getcwd(buf, sizeof buf)) abs = std::string(buf) + "/" + abs;
-      cache_set_state_file(f.release(), abs);
+      cache_set_state_file(in, f.release(), abs);
     }
   }
   if (module_file) *module_file = r.is_module;
@@ -423,7 +425,7 @@ int sys_rename(const char* a, const char* b) { return rename(a, b); }
 int data_record(Interp& in, uint32_t index, std::vector<uint8_t>& out) {
   NameEntry* e = name_entry(in, index);
   if (e->state & NS_RESIDENT) {
-    const uint8_t* b = name_block(index);
+    const uint8_t* b = name_block(in, index);
     std::span<const uint8_t> src(b, e->size);
     if (encoded(*e)) {
       out.resize(rle_compress(nullptr, src));
@@ -435,7 +437,7 @@ int data_record(Interp& in, uint32_t index, std::vector<uint8_t>& out) {
     return 0;
   }
   uint32_t len = encoded(*e) ? e->stored : e->size;
-  int fd = cache_state_fd();
+  int fd = cache_state_fd(in);
   out.resize(len);
   if (fd < 0 || !pread_all(fd, out.data(), len, e->data)) return ERR_READING_FILE;
   return 0;
@@ -517,18 +519,18 @@ ErrorResult state_write(Interp& in, const std::string& name) {
   }
 
   // The new file now backs the cache: locked blocks are its contents now.
-  if (cache_limit() != 0 || cache_state_fd() >= 0) {
+  if (cache_limit(in) != 0 || cache_state_fd(in) >= 0) {
     int nfd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (nfd >= 0) {
       char buf[4096];
       std::string abs = name;
       if (!abs.empty() && abs[0] != '/' && getcwd(buf, sizeof buf)) abs = std::string(buf) + "/" + abs;
-      cache_set_state_file(nfd, abs);
+      cache_set_state_file(in, nfd, abs);
       for (size_t k = 0; k < order.size(); ++k) {
         NameEntry* e = name_entry(in, order[k]);
         if (e->state & NS_RESIDENT) {
-          cache_set_file_offset(order[k], offsets[k]);
-          cache_unlock(order[k]);
+          cache_set_file_offset(in, order[k], offsets[k]);
+          cache_unlock(in, order[k]);
         } else {
           e->data = offsets[k];
         }

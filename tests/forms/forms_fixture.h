@@ -149,7 +149,7 @@ class TemplatesTest : public FormsTest {
   void SetUp() override {
     FormsTest::SetUp();
     ASSERT_EQ(name_pool_init(interp_), 0);
-    cache_set_limit(-1);
+    cache_set_limit(interp_, -1);
     frame();
   }
 };

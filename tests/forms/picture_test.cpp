@@ -247,9 +247,9 @@ class PictureCache : public ::testing::Test {
     const int32_t index = name_insert(interp_, name, image);
     EXPECT_GT(index, 0);
     uint8_t* block = nullptr;
-    EXPECT_EQ(name_data_alloc(&block, static_cast<uint32_t>(data.size())), 0);
+    EXPECT_EQ(name_data_alloc(interp_, &block, static_cast<uint32_t>(data.size())), 0);
     std::copy(data.begin(), data.end(), block);
-    name_data_replace(static_cast<uint32_t>(index), block, static_cast<uint32_t>(data.size()));
+    name_data_replace(interp_, static_cast<uint32_t>(index), block, static_cast<uint32_t>(data.size()));
     return static_cast<uint32_t>(index);
   }
 };

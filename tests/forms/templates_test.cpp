@@ -233,9 +233,9 @@ TEST_F(Templates, ShowFormOptionsAndEvents) {
   // The form's table binds both events; the saved form takes the table.
   const uint32_t table = static_cast<uint32_t>(name_create(interp_, "find", NF_EVENT_TABLE, std::nullopt));
   const uint32_t cmd = static_cast<uint32_t>(name_create(interp_, "on-it", NF_COMMAND, std::nullopt));
-  ASSERT_EQ(name_load_data(table), 0);
+  ASSERT_EQ(name_load_data(interp_, table), 0);
   for (EventCode e : {EventCode(kEvOnLoad), kEvOnCreate})
-    le::put_u32(name_block(table) + 4 + 4 * event_to_key_index(e), cmd);
+    le::put_u32(name_block(interp_, table) + 4 + 4 * event_to_key_index(e), cmd);
   find_form();
   const std::string h = save().value;
   static std::vector<std::pair<int32_t, EventCode>> seen;
@@ -556,7 +556,7 @@ TEST_F(Templates, StateFileKeepsTemplates) {
     SCOPED_TRACE(limit);
     ASSERT_EQ(name_pool_init(interp_), 0);
     state_reset_read_flag(interp_);
-    cache_set_limit(limit);
+    cache_set_limit(interp_, limit);
     ASSERT_EQ(state_read(interp_, stu, nullptr, nullptr), 0);
     const uint32_t again = name_find(interp_, "find", NF_TEMPLATE) >> 16;
     ASSERT_NE(again, 0u);
@@ -575,8 +575,8 @@ TEST_F(Templates, DeletingTemplateClearsLinksAndTables) {
   ASSERT_NE(t_form, 0u);
   ASSERT_NE(t_ok, 0u);
   // The code resolves its template link once it runs.
-  ASSERT_EQ(name_load_data(module), 0);
-  uint8_t* image = name_block(module);
+  ASSERT_EQ(name_load_data(interp_, module), 0);
+  uint8_t* image = name_block(interp_, module);
   bool linked = false;
   for (uint32_t i = kFirstLink; int(i) <= le::get_i16(image + MH_LAST_LINK); ++i) {
     uint8_t* l = image + le::get_u16(image + MH_LINKS) + i * kLinkEntrySize;
@@ -591,7 +591,7 @@ TEST_F(Templates, DeletingTemplateClearsLinksAndTables) {
   EXPECT_EQ(name_is_valid(interp_, t_form), 0u);
   EXPECT_EQ(name_is_valid(interp_, t_ok), 0u);
   EXPECT_NE(name_is_valid(interp_, t_second), 0u) << "not named after the form";
-  image = name_block(module);
+  image = name_block(interp_, module);
   for (uint32_t i = kFirstLink; int(i) <= le::get_i16(image + MH_LAST_LINK); ++i) {
     const uint8_t* l = image + le::get_u16(image + MH_LINKS) + i * kLinkEntrySize;
     if (le::get_u16(l + 2) == kObjForm) {
@@ -629,8 +629,8 @@ TEST_F(Templates, PicturesFromFiles) {
   write_file(txt, "plain text\n");
   const int32_t pic = tpl_picture_from_file(xpm);
   ASSERT_GT(pic, 0);
-  ASSERT_EQ(name_load_data(static_cast<uint32_t>(pic)), 0);
-  const uint8_t* d = name_block(static_cast<uint32_t>(pic));
+  ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(pic)), 0);
+  const uint8_t* d = name_block(interp_, static_cast<uint32_t>(pic));
   EXPECT_EQ(le::get_u16(d), 3) << "XPM kind";
   EXPECT_EQ(le::get_u16(d + 2), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 4), 9), "/* XPM */");

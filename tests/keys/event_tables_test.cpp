@@ -196,9 +196,9 @@ TEST_F(EventTables, BindingsThatCannotRun) {
   // A word naming a variable counts as unbound; one addressed into a module
   // that is not loaded is reported.
   const uint32_t var = name_find(interp_, "hits", NF_GLOBAL);
-  ASSERT_EQ(name_load_data(static_cast<uint32_t>(M)), 0);
-  le::put_u32(name_block(static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF5), var);
-  le::put_u32(name_block(static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF6), (9999u << 16) | 4u);
+  ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(M)), 0);
+  le::put_u32(name_block(interp_, static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF5), var);
+  le::put_u32(name_block(interp_, static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF6), (9999u << 16) | 4u);
   uint32_t out = 7;
   EXPECT_EQ(evtab_lookup(kF5, &out, M), 0);
   EXPECT_EQ(out, 0u);

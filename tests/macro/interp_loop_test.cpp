@@ -2230,7 +2230,7 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
           set_mode(mode);
           ASSERT_EQ(name_pool_init(in), 0);
           names_attach_vm(interp_);
-          cache_set_limit(-1);
+          cache_set_limit(in, -1);
           if (other_module) {
             ASSERT_TRUE(load_module(dir, "inc", kByNameInc));
             ASSERT_TRUE(load_module(dir, "main", kByNameMain));
@@ -2324,7 +2324,7 @@ TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
       set_mode(mode);
       ASSERT_EQ(name_pool_init(in), 0);
       names_attach_vm(interp_);
-      cache_set_limit(-1);
+      cache_set_limit(in, -1);
       ASSERT_TRUE(load_module(dir, "main", kOperandByName));
       const int32_t main = static_cast<int32_t>(name_find(in, "main", NF_CALLABLE));
       const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data,
@@ -2655,7 +2655,7 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
         set_mode(mode);
         ASSERT_EQ(name_pool_init(in), 0);
         names_attach_vm(interp_);
-        cache_set_limit(-1);
+        cache_set_limit(in, -1);
         ASSERT_TRUE(load_module(dir, "main", kByNameLoop));
         const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data, 0};
         vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };

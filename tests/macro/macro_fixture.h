@@ -31,7 +31,7 @@ struct MacroFilesTest : ::testing::Test {
   void SetUp() override {
     dir = tmp_.path();
     ASSERT_EQ(name_pool_init(interp_), 0);
-    cache_set_limit(-1);
+    cache_set_limit(interp_, -1);
   }
   void TearDown() override {
     EXPECT_TRUE(name_table_check(interp_));

@@ -32,16 +32,16 @@ TEST_F(ModuleTest, LinkResolvesEveryKind) {
 
   // The binding word of default-keys index 262 names this module's code.
   uint32_t keys = name_find(interp_, "default-keys", NF_EVENT_TABLE);
-  ASSERT_EQ(name_load_data(keys), 0);
+  ASSERT_EQ(name_load_data(interp_, keys), 0);
   uint16_t greet_offset = uint16_t(name_entry(interp_, greet)->data & 0xFFFF);
-  EXPECT_EQ(le::get_u32(name_block(keys) + 4 + 4 * 262), (index << 16) | greet_offset);
+  EXPECT_EQ(le::get_u32(name_block(interp_, keys) + 4 + 4 * 262), (index << 16) | greet_offset);
   EXPECT_NE(name_find(interp_, "mode-keys", NF_EVENT_TABLE), 0u);
 
   // The module-form table: parent, a bound command, a new command without
   // code, and a sub-table named with ":".
   uint32_t ckeys = name_find(interp_, "c-keys", NF_EVENT_TABLE);
-  ASSERT_EQ(name_load_data(ckeys), 0);
-  const uint8_t* b = name_block(ckeys);
+  ASSERT_EQ(name_load_data(interp_, ckeys), 0);
+  const uint8_t* b = name_block(interp_, ckeys);
   EXPECT_EQ(le::get_u32(b), keys);
   EXPECT_EQ(le::get_u32(b + 4 + 4 * 19), greet);
   uint32_t created = name_find(interp_, "not-yet-defined", NF_COMMAND);
@@ -94,7 +94,7 @@ TEST_F(ModuleTest, ReplacementQueuedOnceAndUnloadRefusedWhileRunning) {
   mod_pending(interp_).clear();
   static uint32_t running;
   running = i;
-  interp_.names.cache.module_in_use = [](const Interp&, uint32_t x) { return x == running; };
+  interp_.names.cache.module_in_use = [](Interp&, uint32_t x) { return x == running; };
   EXPECT_EQ(mod_unload(interp_, i, false, {}), ERR_CANT_REMOVE_MODULE);
   interp_.names.cache.module_in_use = nullptr;
   EXPECT_EQ(mod_unload(interp_, i, false, {}), 0);
@@ -212,8 +212,8 @@ TEST_F(ModuleTest, PurgeDeletesWhatNoLoadedModuleNeeds) {
   uint32_t unused = uint32_t(var_create_global(interp_, "unused-var", std::string_view("1")));
   uint32_t later = name_find(interp_, "not-yet-defined", NF_COMMAND);  // made by the module-form table
   uint32_t ckeys = name_find(interp_, "c-keys", NF_EVENT_TABLE);
-  ASSERT_EQ(name_load_data(ckeys), 0);
-  ASSERT_EQ(le::get_u32(name_block(ckeys) + 4 + 4 * 20), later);
+  ASSERT_EQ(name_load_data(interp_, ckeys), 0);
+  ASSERT_EQ(le::get_u32(name_block(interp_, ckeys) + 4 + 4 * 20), later);
 
   EXPECT_EQ(name_purge_unused(interp_), 3);
   EXPECT_EQ(name_is_valid(interp_, orphan), 0u);
@@ -221,14 +221,14 @@ TEST_F(ModuleTest, PurgeDeletesWhatNoLoadedModuleNeeds) {
   EXPECT_EQ(name_is_valid(interp_, later), 0u);
   for (const char* kept : {"rc", "counter", "tab-width", "elsewhere", "say-hello", "greet"})
     EXPECT_NE(name_find(interp_, kept, NF_CALLABLE | NF_GLOBAL | NF_BUFLOCAL), 0u) << kept;
-  EXPECT_EQ(le::get_u32(name_block(ckeys) + 4 + 4 * 20), 0u);  // binding to a deleted command cleared
-  EXPECT_EQ(le::get_u32(name_block(ckeys) + 4 + 4 * 19), name_find(interp_, "greet", NF_CALLABLE));
+  EXPECT_EQ(le::get_u32(name_block(interp_, ckeys) + 4 + 4 * 20), 0u);  // binding to a deleted command cleared
+  EXPECT_EQ(le::get_u32(name_block(interp_, ckeys) + 4 + 4 * 19), name_find(interp_, "greet", NF_CALLABLE));
   EXPECT_FALSE(name_is_valid(interp_, 1) & NF_PURGE_MARK);
 }
 
 TEST_F(ModuleTest, RenameInPlaceOrByExchangeKeepsTheIndex) {
   uint32_t t = uint32_t(name_create(interp_, "old-keys", NF_EVENT_TABLE, std::nullopt));
-  name_block(t)[40] = 9;
+  name_block(interp_, t)[40] = 9;
   ASSERT_EQ(name_rename(interp_, "new-keys", t, std::nullopt, false), 0);
   EXPECT_EQ(name_find(interp_, "new-keys", NF_EVENT_TABLE), t);
   EXPECT_EQ(name_find(interp_, "old-keys", NF_EVENT_TABLE), 0u);
@@ -239,8 +239,8 @@ TEST_F(ModuleTest, RenameInPlaceOrByExchangeKeepsTheIndex) {
   ASSERT_EQ(name_rename(interp_, "third-keys", t, std::string_view("info"), true), 0);
   EXPECT_EQ(name_find(interp_, "third-keys", NF_EVENT_TABLE), t);
   EXPECT_EQ(name_info(interp_, t), "info");
-  ASSERT_EQ(name_load_data(t), 0);
-  EXPECT_EQ(name_block(t)[40], 9);  // the contents stayed with the index
+  ASSERT_EQ(name_load_data(interp_, t), 0);
+  EXPECT_EQ(name_block(interp_, t)[40], 9);  // the contents stayed with the index
   int live_after = 0;
   for (int i = 1; i < name_count(interp_); ++i) live_after += name_is_valid(interp_, uint32_t(i)) != 0;
   EXPECT_EQ(live_after, live_before);
@@ -293,13 +293,13 @@ TEST_F(ModuleTest, FailedLinkLeavesTheTableAsItWas) {
 
   std::vector<EntryImage> before = live_entries(interp_);
   uint32_t keys = name_find(interp_, "default-keys", NF_EVENT_TABLE);
-  ASSERT_EQ(name_load_data(keys), 0);
-  uint32_t word = le::get_u32(name_block(keys) + 4 + 4 * 262);
+  ASSERT_EQ(name_load_data(interp_, keys), 0);
+  uint32_t word = le::get_u32(name_block(interp_, keys) + 4 + 4 * 262);
   uint32_t i2;
   EXPECT_EQ(mod_load_file(interp_, path("second.ex"), &i2, &mf, true), ERR_OUT_OF_STRING_SPACE);
   EXPECT_EQ(live_entries(interp_), before);
-  ASSERT_EQ(name_load_data(keys), 0);
-  EXPECT_EQ(le::get_u32(name_block(keys) + 4 + 4 * 262), word);
+  ASSERT_EQ(name_load_data(interp_, keys), 0);
+  EXPECT_EQ(le::get_u32(name_block(interp_, keys) + 4 + 4 * 262), word);
   EXPECT_EQ(mod_find("second.ex"), ERR_FILE_NOT_FOUND);
   EXPECT_GT(var_alloc_global(interp_), 0);  // the slot g1 took is free again
   for (int32_t s : held) var_free_slot(interp_, s);

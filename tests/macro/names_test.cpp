@@ -14,7 +14,7 @@ struct NamesTest : ::testing::Test {
   Interp& in = interp_current();  // the installed one, whose table is under test
   void SetUp() override {
     ASSERT_EQ(name_pool_init(in), 0);
-    cache_set_limit(-1);
+    cache_set_limit(in, -1);
   }
   void TearDown() override { EXPECT_TRUE(name_table_check(in)); }
   int32_t add(std::string_view n, uint32_t flags) {
@@ -102,7 +102,7 @@ TEST_F(NamesTest, CreateRefusesTypesThatCannotBeCreated) {
   EXPECT_EQ(name_text(in, cmd), "my-cmd");  // lower-cased and in dash form
   uint32_t keys = name_find(in, "keys", NF_EVENT_TABLE);
   ASSERT_NE(keys, 0u);
-  ASSERT_NE(name_block(keys), nullptr);
+  ASSERT_NE(name_block(in, keys), nullptr);
   EXPECT_EQ(name_entry(in, keys)->size, kEventTableBytes);
   EXPECT_TRUE(name_entry(in, keys)->state & NS_LOCKED);
 }
@@ -110,10 +110,10 @@ TEST_F(NamesTest, CreateRefusesTypesThatCannotBeCreated) {
 TEST_F(NamesTest, DeletingATableClearsItsHeirs) {
   int32_t parent = name_create(in, "parent", NF_EVENT_TABLE, std::nullopt);
   int32_t child = name_create(in, "child", NF_EVENT_TABLE, std::nullopt);
-  uint8_t* b = name_block(uint32_t(child));
+  uint8_t* b = name_block(in, uint32_t(child));
   b[0] = uint8_t(parent);
   name_delete(in, uint32_t(parent), false);
-  EXPECT_EQ(name_block(uint32_t(child))[0], 0);
+  EXPECT_EQ(name_block(in, uint32_t(child))[0], 0);
   EXPECT_EQ(name_is_valid(in, uint32_t(parent)), 0u);
 }
 
@@ -168,10 +168,10 @@ namespace {
 // Start-up sets the cache limit before it sets up the names table.
 TEST(NamesSetup, CacheLimitSurvivesTableSetUp) {
   Interp& in = interp_current();
-  cache_set_limit(200 * 1024);
+  cache_set_limit(in, 200 * 1024);
   ASSERT_EQ(name_pool_init(in), 0);
-  EXPECT_EQ(cache_limit(), 200 * 1024);
-  cache_set_limit(-1);
+  EXPECT_EQ(cache_limit(in), 200 * 1024);
+  cache_set_limit(in, -1);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ Snapshot snapshot(Interp& in) {
       e.info = name_info(in, uint32_t(i));
       NameEntry* n = name_entry(in, uint32_t(i));
       if (n->flags & NF_HAS_DATA) {
-        EXPECT_EQ(name_load_data(uint32_t(i)), 0) << e.name;
-        e.block.assign(name_block(uint32_t(i)), name_block(uint32_t(i)) + n->size);
+        EXPECT_EQ(name_load_data(in, uint32_t(i)), 0) << e.name;
+        e.block.assign(name_block(in, uint32_t(i)), name_block(in, uint32_t(i)) + n->size);
       } else {
         e.data_word = n->data;
       }
@@ -72,7 +72,7 @@ struct StateTest : MacroFilesTest {
     name_delete(interp_, name_find(interp_, "elsewhere", NF_CALLABLE), true);  // leave a freed entry
     int32_t x = name_create(interp_, "x-table", NF_EVENT_TABLE, std::nullopt);
     ASSERT_GT(x, 0);
-    name_block(uint32_t(x))[100] = 7;
+    name_block(interp_, uint32_t(x))[100] = 7;
   }
   void fresh_process() {
     ASSERT_EQ(name_pool_init(interp_), 0);
@@ -84,14 +84,14 @@ TEST_F(StateTest, WrittenAndReadBackGivesTheSameNamesAndCode) {
   for (int64_t limit : {int64_t(0), int64_t(-1)}) {
     SCOPED_TRACE(limit);
     fresh_process();
-    cache_set_limit(limit);
+    cache_set_limit(interp_, limit);
     load_modules();
     settings[SET_INSERT_MODE] = 0;
     Snapshot before = snapshot(interp_);
     ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
     fresh_process();
     settings = SettingsBlock{};
-    cache_set_limit(limit);
+    cache_set_limit(interp_, limit);
     uint32_t index = 99;
     bool module_file = true;
     ASSERT_EQ(state_read(interp_, path("z.stu"), &index, &module_file), 0);
@@ -104,7 +104,7 @@ TEST_F(StateTest, WrittenAndReadBackGivesTheSameNamesAndCode) {
 }
 
 TEST_F(StateTest, CacheReadsOnlyTheFirstGroupAndLoadsTheRestOnce) {
-  cache_set_limit(-1);
+  cache_set_limit(interp_, -1);
   load_modules();
   uint32_t a = name_find(interp_, "a.ex", NF_MODULE), b = name_find(interp_, "b.ex", NF_MODULE);
   uint32_t table = name_find(interp_, "x-table", NF_EVENT_TABLE);
@@ -112,38 +112,38 @@ TEST_F(StateTest, CacheReadsOnlyTheFirstGroupAndLoadsTheRestOnce) {
   // After the write, the locked blocks are unlocked and can be dropped.
   EXPECT_FALSE(name_entry(interp_, table)->state & NS_LOCKED);
   fresh_process();
-  cache_set_limit(-1);
+  cache_set_limit(interp_, -1);
   ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
   EXPECT_TRUE(name_entry(interp_, a)->state & NS_RESIDENT);  // has main and init: first group
   EXPECT_FALSE(name_entry(interp_, b)->state & NS_RESIDENT);
   EXPECT_FALSE(name_entry(interp_, table)->state & NS_RESIDENT);
-  uint64_t loads = cache_load_count();
-  ASSERT_EQ(name_load_data(table), 0);
-  ASSERT_EQ(name_load_data(table), 0);
-  EXPECT_EQ(cache_load_count(), loads + 1);
-  EXPECT_EQ(name_block(table)[100], 7);
-  ASSERT_EQ(name_load_data(b), 0);
-  EXPECT_EQ(module_verify({name_block(b), name_entry(interp_, b)->size}, {}, true), 0);
+  uint64_t loads = cache_load_count(interp_);
+  ASSERT_EQ(name_load_data(interp_, table), 0);
+  ASSERT_EQ(name_load_data(interp_, table), 0);
+  EXPECT_EQ(cache_load_count(interp_), loads + 1);
+  EXPECT_EQ(name_block(interp_, table)[100], 7);
+  ASSERT_EQ(name_load_data(interp_, b), 0);
+  EXPECT_EQ(module_verify({name_block(interp_, b), name_entry(interp_, b)->size}, {}, true), 0);
 }
 
 TEST_F(StateTest, EvictionDropsLeastRecentlyUsedUnlockedBlocksOnly) {
-  cache_set_limit(-1);
+  cache_set_limit(interp_, -1);
   std::vector<uint32_t> tables;
   for (int i = 0; i < 5; ++i)
     tables.push_back(uint32_t(name_create(interp_, "t" + std::to_string(i), NF_EVENT_TABLE, std::nullopt)));
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   fresh_process();
-  cache_set_limit(-1);
+  cache_set_limit(interp_, -1);
   ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
-  for (uint32_t t : tables) ASSERT_EQ(name_load_data(t), 0);
-  name_pin_data(tables[0]);  // oldest, but locked
-  cache_set_limit(3 * kEventTableBytes);
-  ASSERT_EQ(name_data_alloc(nullptr, 0), 0);
+  for (uint32_t t : tables) ASSERT_EQ(name_load_data(interp_, t), 0);
+  name_pin_data(interp_, tables[0]);  // oldest, but locked
+  cache_set_limit(interp_, 3 * kEventTableBytes);
+  ASSERT_EQ(name_data_alloc(interp_, nullptr, 0), 0);
   EXPECT_TRUE(name_entry(interp_, tables[0])->state & NS_RESIDENT);
   EXPECT_FALSE(name_entry(interp_, tables[1])->state & NS_RESIDENT);
   EXPECT_TRUE(name_entry(interp_, tables[4])->state & NS_RESIDENT);
-  EXPECT_LE(cache_resident_total(), uint64_t(3 * kEventTableBytes));
-  EXPECT_TRUE(cache_check());
+  EXPECT_LE(cache_resident_total(interp_), uint64_t(3 * kEventTableBytes));
+  EXPECT_TRUE(cache_check(interp_));
 }
 
 TEST_F(StateTest, RelinkPendingRefusesAndLeavesTheOldFile) {
@@ -208,7 +208,7 @@ TEST_F(StateTest, SpecialFilesInPlaceOfTheStateFileAreRefusedAtOnce) {
 // Every truncation and many single-byte corruptions give an error code (or a
 // consistent table), never a crash; run under ASan this checks the bounds.
 TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
-  cache_set_limit(0);
+  cache_set_limit(interp_, 0);
   load_modules();
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> good = read_file(path("z.stu"));
@@ -217,7 +217,7 @@ TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
     for (size_t n = 0; n < file->size(); n += 1 + n / 64) {
       write_file(path("cut"), std::vector<uint8_t>(file->begin(), file->begin() + long(n)));
       fresh_process();
-      cache_set_limit(0);
+      cache_set_limit(interp_, 0);
       EXPECT_NE(state_read(interp_, path("cut"), nullptr, nullptr), 0) << "cut at " << n;
       EXPECT_TRUE(name_table_check(interp_));
     }
@@ -226,7 +226,7 @@ TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
       bad[at] ^= uint8_t(0x5A + at);
       write_file(path("flip"), bad);
       fresh_process();
-      cache_set_limit(0);
+      cache_set_limit(interp_, 0);
       (void)state_read(interp_, path("flip"), nullptr, nullptr);  // any answer, so long as the table stays whole
       ASSERT_TRUE(name_table_check(interp_)) << "flip at " << at;
     }
@@ -485,7 +485,7 @@ namespace {
 // Entries whose type flags mix kinds are refused: a module that is also a
 // DLL function once lost its resident block (found by the fuzzer).
 TEST_F(StateTest, EntriesWithMixedTypeFlagsAreRefused) {
-  cache_set_limit(0);
+  cache_set_limit(interp_, 0);
   load_modules();
   uint32_t module = name_find(interp_, "a.ex", NF_MODULE);
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
@@ -500,7 +500,7 @@ TEST_F(StateTest, EntriesWithMixedTypeFlagsAreRefused) {
     le::put_u32(bad.data() + flags_at, flags);
     write_file(path("bad.stu"), bad);
     fresh_process();
-    cache_set_limit(0);
+    cache_set_limit(interp_, 0);
     EXPECT_EQ(state_read(interp_, path("bad.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION) << std::hex << flags;
     EXPECT_TRUE(name_table_check(interp_));
   }

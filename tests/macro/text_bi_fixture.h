@@ -50,7 +50,7 @@ class TextBiTest : public vmtest::VmTest {
     VmTest::SetUp();
     ASSERT_EQ(name_pool_init(interp_), 0);
     names_attach_vm(interp_);
-    cache_set_limit(-1);
+    cache_set_limit(interp_, -1);
     uitest::install();
     ASSERT_EQ(0, store_init(text_state().store, kb_, dir_.path, 20));
     text_engine_init(ts());

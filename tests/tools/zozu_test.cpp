@@ -34,7 +34,7 @@ struct ZozuTest : ::testing::Test {
   void SetUp() override {
     dir = tmp_.path();
     ASSERT_EQ(name_pool_init(interp_), 0);
-    cache_set_limit(-1);
+    cache_set_limit(interp_, -1);
   }
   void TearDown() override { name_pool_init(interp_); }
   std::string path(const std::string& leaf) const { return (dir / leaf).string(); }
@@ -222,7 +222,7 @@ TEST_F(ZozuTest, LinksModulesIntoAStateFileTheEditorReads) {
   uint32_t module = name_find(interp_, "s.ex", NF_MODULE);
   ASSERT_NE(module, 0u);
   EXPECT_EQ(name_entry(interp_, name_find(interp_, "greet", NF_COMMAND))->data >> 16, module);
-  ASSERT_EQ(name_load_data(module), 0);
+  ASSERT_EQ(name_load_data(interp_, module), 0);
   EXPECT_TRUE(name_table_check(interp_));
 }
 

@@ -168,7 +168,7 @@ int link_state(const std::string& out, const std::string& settings_file, const s
   }
   state_attach_var_heap(in);
   name_pool_init(in);
-  cache_set_limit(0);
+  cache_set_limit(in, 0);
   NameEntry rc;
   rc.flags = NF_GLOBAL;
   rc.data = 1;
