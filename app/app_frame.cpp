@@ -370,7 +370,7 @@ void build_menu_bar() {
   if (!f || name_find(in, "-frame-menu", NF_COMMAND) == 0) return;
   uint32_t index = name_find(in, kFrameMenuResource, obj_type_to_name_flags(kObjMenu)) >> 16;
   if (index == 0) {
-    const int32_t h = menu_resource_create(kFrameMenuResource);
+    const int32_t h = menu_resource_create(in, kFrameMenuResource);
     if (h < 0) return;
     index = static_cast<uint32_t>(h) >> 16;
   }

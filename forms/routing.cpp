@@ -28,14 +28,17 @@
 namespace {
 
 // Looked up each time: a module loaded later may define the table.
-int32_t named_table(const char* name) { return static_cast<int32_t>(name_find(interp_current(), name, NF_EVENT_TABLE)); }
+int32_t named_table(const char* name) {
+  return static_cast<int32_t>(name_find(interp_current(), name, NF_EVENT_TABLE));
+}
 
 void run_binding(Interp& in, WindowObject* target, uint32_t binding, std::span<const std::string_view> args) {
   WindowSave save;
   window_push_current(in.text, target, save);
   if (const uint32_t module = binding >> 16; module != 0) {
     if ((name_is_valid(in, module) & NF_MODULE) && name_load_data(in, module) == 0)
-      vm_call_image(in, {name_block(in, module), name_entry(in, module)->size}, static_cast<uint16_t>(binding & 0xFFFF), args);
+      vm_call_image(in, {name_block(in, module), name_entry(in, module)->size}, static_cast<uint16_t>(binding & 0xFFFF),
+                    args);
   } else {
     vm_call_index(in, static_cast<int32_t>(binding), args);
   }

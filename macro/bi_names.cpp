@@ -39,8 +39,8 @@ uint32_t variable_slot(Interp& in, uint32_t index) {
 }
 
 bool is_default_keys(Interp& in, uint32_t index) {
-  return (name_is_valid(in, index) & NF_EVENT_TABLE) &&
-         (static_cast<int32_t>(index) == vm_default_keys_index() || name_equal(name_text(in, index), "default-keys", 0));
+  return (name_is_valid(in, index) & NF_EVENT_TABLE) && (static_cast<int32_t>(index) == vm_default_keys_index() ||
+                                                         name_equal(name_text(in, index), "default-keys", 0));
 }
 
 // Whether bi_delete_name may delete the entry a handle names.
@@ -240,7 +240,7 @@ void bi_insert_name(Interp& in) {
   if (!(flags & NF_PICTURE)) name_to_dash_form(name);  // a picture is named by its file
   int32_t r;
   if (flags & (NF_TEMPLATE | NF_PICTURE))
-    r = templates_create_object(name, flags, info ? std::optional<std::string_view>(*info) : std::nullopt, source);
+    r = templates_create_object(in, name, flags, info ? std::optional<std::string_view>(*info) : std::nullopt, source);
   else
     r = name_create(in, name, flags, info ? std::optional<std::string_view>(*info) : std::nullopt);
   if (r == ERR_INVALID_ARGUMENT) {

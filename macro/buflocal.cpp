@@ -64,7 +64,7 @@ VarList* list_of(const BufferRec* b) { return static_cast<VarList*>(b->locals.va
 void buflocal_init(BufferRec* b) {
   Interp& in = interp_current();
   VarList* l = new (std::nothrow) VarList;
-  if (!l) return;                  // the buffer works without its own copies
+  if (!l) return;                      // the buffer works without its own copies
   var_list_init(in, *l, NF_BUFLOCAL);  // on -3012 the entries made so far stay
   b->locals.vars = l;
 }

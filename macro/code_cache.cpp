@@ -16,7 +16,6 @@
 
 namespace {
 
-
 CacheSlot& slot(CodeCache& c, uint32_t index) {
   if (c.slots.size() <= index) c.slots.resize(size_t(index) + 1);
   return c.slots[index];
@@ -281,7 +280,9 @@ uint32_t cache_file_offset(const Interp& in, uint32_t index) {
   const CodeCache& c = in.names.cache;
   return index < c.slots.size() ? c.slots[index].file_offset : 0;
 }
-void cache_set_file_offset(Interp& in, uint32_t index, uint32_t offset) { slot(in.names.cache, index).file_offset = offset; }
+void cache_set_file_offset(Interp& in, uint32_t index, uint32_t offset) {
+  slot(in.names.cache, index).file_offset = offset;
+}
 
 void cache_set_limit(Interp& in, int64_t limit) { in.names.cache.limit = limit; }
 int64_t cache_limit(const Interp& in) { return in.names.cache.limit; }

@@ -410,7 +410,9 @@ int api_insert_line(const char* t, int n) {
 int api_get_line(char* out, int size) { return line_get_current_cstr(caller().text, out, size); }
 int api_get_text(int offset, int count, char* out) { return buf_get_text_at(caller().text, count, offset, out); }
 int api_edit_line(const char* line) { return api_edit(caller(), line); }
-int api_find_name(const char* name, int mask) { return static_cast<int>(name_find(caller(), name, static_cast<uint32_t>(mask))); }
+int api_find_name(const char* name, int mask) {
+  return static_cast<int>(name_find(caller(), name, static_cast<uint32_t>(mask)));
+}
 const LStr* api_var_value(int h) {
   Interp& in = caller();
   return var_value(in, static_cast<uint32_t>(h));

@@ -392,7 +392,7 @@ int link_one(LinkContext& cx, uint32_t i) {
         name_pin_data(in, table);
       }
       l.a = uint16_t(table);
-      templates_table_bound(table, name);
+      templates_table_bound(in, table, name);
       break;
     }
     default:

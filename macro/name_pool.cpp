@@ -41,9 +41,7 @@ std::string_view get(const NamePool& p, uint16_t h) {
   return {reinterpret_cast<const char*>(text), heap_length(&p.heap, hh(h))};
 }
 
-bool live(const NamePool& p, uint16_t h) {
-  return p.ready && h != 0 && heap_data(&p.heap, hh(h)) != nullptr;
-}
+bool live(const NamePool& p, uint16_t h) { return p.ready && h != 0 && heap_data(&p.heap, hh(h)) != nullptr; }
 
 void drop(NamePool& p, uint16_t h) {
   if (live(p, h)) heap_free(&p.heap, hh(h));
@@ -53,9 +51,7 @@ void compact(NamePool& p) {
   if (p.ready) heap_compact(&p.heap);
 }
 
-uint32_t handle_count(const NamePool& p) {
-  return p.ready ? p.heap.count : 0;
-}
+uint32_t handle_count(const NamePool& p) { return p.ready ? p.heap.count : 0; }
 
 std::vector<uint8_t> descriptor_record(const NamePool& p) {
   std::vector<uint8_t> d(kHeapDescriptorBytes, 0);

@@ -136,7 +136,7 @@ uintptr_t name_picture_cache(const Interp& in, uint32_t index) {
 void name_picture_release(Interp& in, uint32_t index) {
   NamesState& n = in.names;
   if (index >= n.picture_cache.size() || !n.picture_cache[index]) return;
-  templates_picture_release(index);
+  templates_picture_release(in, index);
   n.picture_cache[index] = 0;
 }
 
@@ -149,7 +149,8 @@ int name_pool_init(Interp& in) {
   n.picture_cache.clear();
   n.by_folded.clear();
   n.by_exact.clear();
-  if (namepool::init(in.names.pool, kNamePoolInitBytes, kNamePoolInitHandles) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+  if (namepool::init(in.names.pool, kNamePoolInitBytes, kNamePoolInitHandles) != 0)
+    return ERR_INTERPRETER_OUT_OF_MEMORY;
   return 0;
 }
 
@@ -187,7 +188,7 @@ uint32_t name_type(Interp& in, uint32_t handle) {
   if (!live(t, index)) return 0;
   uint32_t flags = t.entries[index].flags;
   if (!(handle >> 16) || !(flags & NF_TEMPLATE)) return (handle >> 16) ? 0 : flags;
-  int type = templates_control_type(index, handle & 0xFFFF);
+  int type = templates_control_type(in, index, handle & 0xFFFF);
   if (type < 0) return 0;
   return NF_TEMPLATE | (uint32_t(type) << 11);
 }
@@ -200,7 +201,7 @@ std::string_view name_text(Interp& in, uint32_t handle) {
   if (!(handle >> 16) || (handle & 0xFFFF) == 0) return base;
   // A control: "form.control" in one buffer of 1 KB.
   std::string& joined = in.names.joined;
-  std::string control = templates_control_name(index, handle & 0xFFFF);
+  std::string control = templates_control_name(in, index, handle & 0xFFFF);
   if (control.empty()) return {};
   joined.assign(base);
   joined += '.';
@@ -254,7 +255,7 @@ uint32_t name_find(Interp& in, std::string_view name, uint32_t mask) {
     if (!folded_equal(text, form)) continue;
     uint32_t handle = uint32_t(i) << 16;
     if (!control.empty() || name.find('.') != std::string_view::npos) {
-      int rec = templates_find_control(uint32_t(i), control);
+      int rec = templates_find_control(in, uint32_t(i), control);
       if (rec < 0) continue;
       handle |= uint32_t(rec);
     }
@@ -324,7 +325,7 @@ int32_t name_create(Interp& in, std::string_view name, uint32_t flags, std::opti
   uint32_t kinds = flags & (NF_PROC | NF_COMMAND | NF_EVENT_TABLE | NF_PICTURE | NF_TEMPLATE);
   if (name.empty() || (flags & kNotCreatable) || kinds == 0 || (kinds & (kinds - 1))) return ERR_INVALID_ARGUMENT;
   if (kinds & (NF_PICTURE | NF_TEMPLATE))  // built by the forms layer
-    return templates_create_object(name, flags, info, 0);
+    return templates_create_object(in, name, flags, info, 0);
   std::string lower(name);
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -355,17 +356,17 @@ void name_delete(Interp& in, uint32_t handle, bool force) {
   NameEntry& e = t.entries[index];
   uint32_t f = e.flags;
   if (f & NF_TEMPLATE) {
-    templates_release(index);
+    templates_release(in, index);
     name_data_free(in, index);
   } else if (f & (NF_GLOBAL | NF_BUFLOCAL)) {
     if (index == 1) return;  // "rc" stays
     var_free_slot(in, int32_t(int16_t(e.data)));
   } else if (f & NF_PICTURE) {
-    templates_entry_deleted(index, f);
+    templates_entry_deleted(in, index, f);
     name_picture_release(in, index);
     name_data_free(in, index);
   } else if (f & NF_EVENT_TABLE) {
-    templates_entry_deleted(index, f);
+    templates_entry_deleted(in, index, f);
     // Tables that inherit from this one lose their parent.
     for (int i = 1; i < t.count; ++i) {
       if (uint32_t(i) == index || !(t.entries[i].flags & NF_EVENT_TABLE)) continue;

@@ -115,7 +115,8 @@ uint32_t name_next(const Interp& in, std::string_view prefix, uint32_t after, ui
 // cleared) and the given info string. Returns the index, or -3002 when the
 // pool or the array cannot grow (nothing is inserted then). The name is stored
 // in dash form unless the flags say it is a file name.
-int32_t name_insert(Interp& in, std::string_view name, const NameEntry& image, std::optional<std::string_view> info = std::nullopt);
+int32_t name_insert(Interp& in, std::string_view name, const NameEntry& image,
+                    std::optional<std::string_view> info = std::nullopt);
 
 // Creates an entry of one creatable type: procedure, command or event table;
 // the forms layer makes templates and pictures (templates_port.h).
@@ -202,4 +203,5 @@ int name_purge_unused(Interp& in);
 // follow); with `flag`, or for a picture, a new entry takes the name and the
 // two exchange contents, so the old index lives on under the new name.
 // 0, -3015 for another kind of entry, -3002.
-int name_rename(Interp& in, std::string_view new_name, uint32_t handle, std::optional<std::string_view> info, bool flag);
+int name_rename(Interp& in, std::string_view new_name, uint32_t handle, std::optional<std::string_view> info,
+                bool flag);

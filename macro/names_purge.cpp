@@ -58,7 +58,8 @@ int name_purge_unused(Interp& in) {
     }
   });
   for (int i = 1; i < name_count(in); ++i)
-    if (NameEntry* e = name_entry(in, uint32_t(i)); e && (e->flags & NF_PICTURE) && templates_picture_in_use(uint32_t(i)))
+    if (NameEntry* e = name_entry(in, uint32_t(i));
+        e && (e->flags & NF_PICTURE) && templates_picture_in_use(in, uint32_t(i)))
       e->flags &= ~NF_PURGE_MARK;
   // 3. Delete the marked entries; "rc" and pictures named "_..." stay.
   int deleted = 0;
@@ -92,7 +93,8 @@ int name_purge_unused(Interp& in) {
   return deleted;
 }
 
-int name_rename(Interp& in, std::string_view new_name, uint32_t handle, std::optional<std::string_view> info, bool flag) {
+int name_rename(Interp& in, std::string_view new_name, uint32_t handle, std::optional<std::string_view> info,
+                bool flag) {
   uint32_t index = handle >> 16 ? handle >> 16 : handle;
   uint32_t flags = name_is_valid(in, index);
   if (!(flags & (NF_TEMPLATE | NF_EVENT_TABLE | NF_PICTURE)) || new_name.empty()) return ERR_INVALID_ARGUMENT;
@@ -131,7 +133,7 @@ int name_rename(Interp& in, std::string_view new_name, uint32_t handle, std::opt
   const uint32_t kind = flags & ~(NF_INFO | NF_PURGE_MARK);
   int32_t fresh = 0;
   if (flags & NF_TEMPLATE)  // a copy of the old records, as a table copies its bindings below
-    fresh = templates_create_object(new_name, kind, info, index << 16);
+    fresh = templates_create_object(in, new_name, kind, info, index << 16);
   else
     fresh = name_create(in, new_name, kind, info);
   if (fresh < 0) return fresh;

@@ -61,7 +61,8 @@ size_t data_order(Interp& in, std::vector<uint32_t>& order) {
     }
   }
   size_t split = 0;
-  while (split < order.size() && (name_entry(in, order[split])->state & (NS_HAS_INIT | NS_HAS_MAIN | NS_STARTUP))) ++split;
+  while (split < order.size() && (name_entry(in, order[split])->state & (NS_HAS_INIT | NS_HAS_MAIN | NS_STARTUP)))
+    ++split;
   return split;
 }
 
@@ -299,7 +300,7 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
         if (n < 0 || n > int64_t(kMaxTemplateBytes)) return ERR_INCORRECT_VERSION;
         std::vector<uint8_t> records(static_cast<size_t>(n));
         if (rle_expand(records.data(), uint32_t(n), data) != n) return ERR_INCORRECT_VERSION;
-        return templates_store_module(records);
+        return templates_store_module(in, records);
       }
     default:
       return ERR_INTERPRETER_OUT_OF_MEMORY;  // type 5 and unknown types have no destination

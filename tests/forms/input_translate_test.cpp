@@ -125,7 +125,8 @@ class InputTranslate : public KeyTest {
     WindowObject* c = window_new_child(text_state(), f);
     obj_set_type(c, kObjCommand);
     form_object(c).menu = 1;
-    if (table_name) prop_set_field(form_object(c).props, Prop::EventTable, name_find(interp_, table_name, NF_EVENT_TABLE));
+    if (table_name)
+      prop_set_field(form_object(c).props, Prop::EventTable, name_find(interp_, table_name, NF_EVENT_TABLE));
     return c;
   }
   int key(unsigned long keysym, uint32_t state, XfWindow* w = nullptr, int menu_mode = kMenuNever,

@@ -49,7 +49,7 @@ class MenuSource : public formstest::TemplatesTest {
   // The records in a depth-first walk from the menu record of `index`.
   std::vector<Rec> walk(uint32_t index) {
     std::vector<PropertyBlock> recs;
-    EXPECT_TRUE(tpl_read_all(index, &recs));
+    EXPECT_TRUE(tpl_read_all(interp_, index, &recs));
     std::vector<Rec> out;
     std::vector<bool> seen(recs.size());
     visit(recs, 0, seen, out);
@@ -59,9 +59,10 @@ class MenuSource : public formstest::TemplatesTest {
     if (r >= recs.size() || seen[r]) return;
     seen[r] = true;
     const PropertyBlock& b = recs[r];
-    out.push_back({b.type, std::string(tpl_string(b, Prop::Caption)), std::string(tpl_string(b, Prop::Command)),
-                   std::string(tpl_string(b, Prop::Categories)), std::string(tpl_string(b, Prop::HelpMessage)),
-                   std::string(tpl_string(b, Prop::HelpCommand)), r == 0 ? 1u : prop_get_field(b, Prop::Enabled)});
+    out.push_back(
+        {b.type, std::string(tpl_string(interp_, b, Prop::Caption)), std::string(tpl_string(interp_, b, Prop::Command)),
+         std::string(tpl_string(interp_, b, Prop::Categories)), std::string(tpl_string(interp_, b, Prop::HelpMessage)),
+         std::string(tpl_string(interp_, b, Prop::HelpCommand)), r == 0 ? 1u : prop_get_field(b, Prop::Enabled)});
     if (!b.child) return;
     uint32_t c = b.child;
     do {
@@ -97,7 +98,7 @@ TEST_F(MenuSource, MenuBlocksBecomeMenuRecordsThatTheStateFileKeeps) {
   const uint32_t h = name_find(interp_, "tools", NF_TEMPLATE);
   ASSERT_NE(h, 0u);
   EXPECT_EQ(name_type(interp_, h) >> 11 & 0x1F, uint32_t(kObjMenu));
-  EXPECT_TRUE(menu_resource_is_menu(h));
+  EXPECT_TRUE(menu_resource_is_menu(interp_, h));
   const std::vector<Rec> want = {
       {kObjMenu, "", "", "", "", "", 1},
       {kObjMenu, "&File", "", "", "Files", "", 1},

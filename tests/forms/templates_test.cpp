@@ -43,12 +43,12 @@ struct RecordText {
 
 std::vector<RecordText> texts_of(Interp& in, uint32_t index) {
   std::vector<PropertyBlock> recs;
-  EXPECT_TRUE(tpl_read_all(index, &recs));
+  EXPECT_TRUE(tpl_read_all(in, index, &recs));
   std::vector<RecordText> out;
   for (PropertyBlock b : recs) {
     RecordText t{b.type, b.next, b.child, b.link3, {}, {}, {}, {}, {}};
     for (uint32_t id : kTemplateStringProps) {
-      if (tpl_is_string_prop(b.type, id)) t.strings[id] = std::string(tpl_string(b, id));
+      if (tpl_is_string_prop(b.type, id)) t.strings[id] = std::string(tpl_string(in, b, id));
       prop_set_field(b, id, 0);
     }
     t.table = std::string(name_text(in, prop_get_field(b, kTplEventTable)));
@@ -410,14 +410,14 @@ TEST_F(Templates, StoreInPlaceKeepsIndexAndInfoAndDropsOldStrings) {
   const uint32_t index = static_cast<uint32_t>(h) >> 16;
   ASSERT_EQ(name_set_info(interp_, index, "the finder"), 0);
   PropertyBlock r1;
-  ASSERT_TRUE(tpl_read(index, 1, &r1));
+  ASSERT_TRUE(tpl_read(interp_, index, 1, &r1));
   const uint16_t old_text = static_cast<uint16_t>(prop_get_field(r1, Prop::Text));
   ASSERT_TRUE(namepool::live(interp_.names.pool, old_text));
   EXPECT_EQ(std::stoi(save().value), h);
   EXPECT_EQ(name_info(interp_, index), "the finder");
-  ASSERT_TRUE(tpl_read(index, 1, &r1));
+  ASSERT_TRUE(tpl_read(interp_, index, 1, &r1));
   EXPECT_NE(static_cast<uint16_t>(prop_get_field(r1, Prop::Text)), old_text);
-  EXPECT_EQ(tpl_string(r1, Prop::Text), "abc");
+  EXPECT_EQ(tpl_string(interp_, r1, Prop::Text), "abc");
   EXPECT_TRUE(name_table_check(interp_));
 }
 
@@ -449,17 +449,17 @@ TEST_F(Templates, ControlTablesLinkAndGoWithTheirControl) {
 TEST_F(Templates, AddControlUsesFreeRecordsThenGrowsByFour) {
   find_form();
   const uint32_t index = static_cast<uint32_t>(std::stoi(save().value)) >> 16;
-  EXPECT_EQ(tpl_add_control(index), 6) << "no free record: the block grows";
-  EXPECT_EQ(tpl_record_count(index), 10u);
+  EXPECT_EQ(tpl_add_control(interp_, index), 6) << "no free record: the block grows";
+  EXPECT_EQ(tpl_record_count(interp_, index), 10u);
   PropertyBlock b;
-  ASSERT_TRUE(tpl_read(index, 9, &b));
+  ASSERT_TRUE(tpl_read(interp_, index, 9, &b));
   EXPECT_EQ(b.type, 0);
-  EXPECT_EQ(tpl_add_control(index), 6) << "still free: nothing uses it yet";
-  ASSERT_TRUE(tpl_read(index, 6, &b));
+  EXPECT_EQ(tpl_add_control(interp_, index), 6) << "still free: nothing uses it yet";
+  ASSERT_TRUE(tpl_read(interp_, index, 6, &b));
   b.type = kObjLabel;
-  ASSERT_TRUE(tpl_write(index, 6, b));
-  EXPECT_EQ(tpl_add_control(index), 7);
-  EXPECT_EQ(tpl_record_count(index), 10u);
+  ASSERT_TRUE(tpl_write(interp_, index, 6, b));
+  EXPECT_EQ(tpl_add_control(interp_, index), 7);
+  EXPECT_EQ(tpl_record_count(interp_, index), 10u);
 }
 
 TEST_F(Templates, CopyRecordsGivesOwnStrings) {
@@ -468,8 +468,8 @@ TEST_F(Templates, CopyRecordsGivesOwnStrings) {
   // Inserting a template name makes one record of the type's defaults.
   const int32_t plain = name_create(interp_, "copy", NF_TEMPLATE | (kObjForm << 11), std::nullopt);
   ASSERT_GT(plain, 0);
-  EXPECT_EQ(tpl_record_count(static_cast<uint32_t>(plain) >> 16), 1u);
-  const int32_t h = tpl_create_named("copy", std::nullopt, kObjForm, index << 16, std::string_view("info"));
+  EXPECT_EQ(tpl_record_count(interp_, static_cast<uint32_t>(plain) >> 16), 1u);
+  const int32_t h = tpl_create_named(interp_, "copy", std::nullopt, kObjForm, index << 16, std::string_view("info"));
   ASSERT_GT(h, 0);
   std::vector<RecordText> a = texts_of(interp_, index), b = texts_of(interp_, static_cast<uint32_t>(h) >> 16);
   ASSERT_EQ(a.size(), b.size());
@@ -478,7 +478,8 @@ TEST_F(Templates, CopyRecordsGivesOwnStrings) {
   b[0].table = a[0].table;
   EXPECT_EQ(a, b);
   name_delete(interp_, index, false);
-  EXPECT_EQ(texts_of(interp_, static_cast<uint32_t>(h) >> 16)[1].strings.at(52), "abc") << "the copy's strings are its own";
+  EXPECT_EQ(texts_of(interp_, static_cast<uint32_t>(h) >> 16)[1].strings.at(52), "abc")
+      << "the copy's strings are its own";
   EXPECT_EQ(name_info(interp_, static_cast<uint32_t>(h) >> 16), "info");
 }
 
@@ -570,7 +571,8 @@ TEST_F(Templates, DeletingTemplateClearsLinksAndTables) {
   uint32_t module = 0;
   ASSERT_EQ(load_module(kModule, &module), 0);
   const uint32_t h = name_find(interp_, "find", NF_TEMPLATE);
-  const uint32_t t_form = name_find(interp_, "find", NF_EVENT_TABLE), t_ok = name_find(interp_, "find.ok", NF_EVENT_TABLE);
+  const uint32_t t_form = name_find(interp_, "find", NF_EVENT_TABLE),
+                 t_ok = name_find(interp_, "find.ok", NF_EVENT_TABLE);
   const uint32_t t_second = name_find(interp_, "second", NF_EVENT_TABLE);
   ASSERT_NE(t_form, 0u);
   ASSERT_NE(t_ok, 0u);
@@ -610,16 +612,16 @@ TEST_F(Templates, DeletingTableOrPictureClearsRecords) {
   EXPECT_EQ(texts_of(interp_, index)[4].table2, "");
   const std::string xpm = dir_ / "dot.xpm";
   write_file(xpm, "/* XPM */\nstatic char *dot[] = {\n\"1 1 1 1\",\n\". c #000000\",\n\".\"};\n");
-  const int32_t pic = tpl_picture_from_file(xpm);
+  const int32_t pic = tpl_picture_from_file(interp_, xpm);
   ASSERT_GT(pic, 0);
   EXPECT_EQ(name_text(interp_, static_cast<uint32_t>(pic)), "dot.xpm");
   PropertyBlock b;
-  ASSERT_TRUE(tpl_read(index, 0, &b));
+  ASSERT_TRUE(tpl_read(interp_, index, 0, &b));
   prop_set_field(b, kTplPicture, static_cast<uint32_t>(pic));
-  ASSERT_TRUE(tpl_write(index, 0, b));
+  ASSERT_TRUE(tpl_write(interp_, index, 0, b));
   EXPECT_EQ(name_purge_unused(interp_), 0) << "a picture a record names stays";
   name_delete(interp_, static_cast<uint32_t>(pic), false);
-  ASSERT_TRUE(tpl_read(index, 0, &b));
+  ASSERT_TRUE(tpl_read(interp_, index, 0, &b));
   EXPECT_EQ(prop_get_field(b, kTplPicture), 0u);
 }
 
@@ -627,7 +629,7 @@ TEST_F(Templates, PicturesFromFiles) {
   const std::string xpm = dir_ / "p.xpm", txt = dir_ / "p.txt";
   write_file(xpm, "/* XPM */\nstatic char *p[] = {\n\"1 1 1 1\",\n\". c #FF0000\",\n\".\"};\n");
   write_file(txt, "plain text\n");
-  const int32_t pic = tpl_picture_from_file(xpm);
+  const int32_t pic = tpl_picture_from_file(interp_, xpm);
   ASSERT_GT(pic, 0);
   ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(pic)), 0);
   const uint8_t* d = name_block(interp_, static_cast<uint32_t>(pic));
@@ -636,10 +638,10 @@ TEST_F(Templates, PicturesFromFiles) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 4), 9), "/* XPM */");
   name_set_picture_cache(interp_, static_cast<uint32_t>(pic), 77);
   EXPECT_EQ(name_picture_cache(interp_, static_cast<uint32_t>(pic)), 77u);
-  EXPECT_EQ(tpl_picture_from_file(xpm), pic) << "read again under its index";
+  EXPECT_EQ(tpl_picture_from_file(interp_, xpm), pic) << "read again under its index";
   EXPECT_EQ(name_picture_cache(interp_, static_cast<uint32_t>(pic)), 0u) << "its old image released";
-  EXPECT_EQ(tpl_picture_from_file(txt), ERR_INVALID_BITMAP_FILE) << "neither XPM nor \"BM\"";
-  EXPECT_EQ(tpl_picture_from_file(dir_ / "missing.xpm"), -2);
+  EXPECT_EQ(tpl_picture_from_file(interp_, txt), ERR_INVALID_BITMAP_FILE) << "neither XPM nor \"BM\"";
+  EXPECT_EQ(tpl_picture_from_file(interp_, dir_ / "missing.xpm"), -2);
   const uint32_t cmd = static_cast<uint32_t>(name_create(interp_, "cmd", NF_COMMAND, std::nullopt));
   name_set_picture_cache(interp_, cmd, 5);
   EXPECT_EQ(name_picture_cache(interp_, cmd), 0u) << "only pictures have a slot";
@@ -700,7 +702,7 @@ TEST_F(Templates, DamagedModuleTemplatesAreRefused) {
       {"no strings at all", [&](auto& v) { v.resize(3 * R); }},
   };
   const std::vector<uint8_t> good = module_form();
-  ASSERT_GT(tpl_store_module(good), 0) << "the undamaged form stores";
+  ASSERT_GT(tpl_store_module(interp_, good), 0) << "the undamaged form stores";
   name_delete(interp_, name_find(interp_, "bad", NF_TEMPLATE), true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -708,7 +710,7 @@ TEST_F(Templates, DamagedModuleTemplatesAreRefused) {
     c.damage(v);
     const int count = name_count(interp_);
     const uint32_t handles = namepool::handle_count(interp_.names.pool);
-    EXPECT_EQ(tpl_store_module(v), ERR_INCORRECT_VERSION);
+    EXPECT_EQ(tpl_store_module(interp_, v), ERR_INCORRECT_VERSION);
     EXPECT_EQ(name_find(interp_, "bad", NF_TEMPLATE), 0u);
     EXPECT_EQ(name_count(interp_), count) << "nothing made";
     EXPECT_EQ(namepool::handle_count(interp_.names.pool), handles);
@@ -729,10 +731,10 @@ TEST_F(Templates, FreeRecordsOwnNothing) {
   le::put_u16(v.data() + kTemplateRecordSize + 2, 1);
   le::put_u16(v.data() + 2 * kTemplateRecordSize, 0);
   ASSERT_GT(name_create(interp_, "table-one", NF_EVENT_TABLE, std::nullopt), 0);
-  const int32_t h = tpl_store_module(v);
+  const int32_t h = tpl_store_module(interp_, v);
   ASSERT_GT(h, 0);
   PropertyBlock b;
-  ASSERT_TRUE(tpl_read(static_cast<uint32_t>(h) >> 16, 2, &b));
+  ASSERT_TRUE(tpl_read(interp_, static_cast<uint32_t>(h) >> 16, 2, &b));
   EXPECT_EQ(b.type, 0);
   for (uint32_t w : b.words) EXPECT_EQ(w, 0u) << "a free record is stored empty";
   // The same in memory form: a free record's words are left alone.
@@ -740,11 +742,13 @@ TEST_F(Templates, FreeRecordsOwnNothing) {
   r[0].type = kObjForm, r[0].child = 1;
   r[1].type = kObjLabel, r[1].next = 1;
   PropertyBlock free_rec{};
-  prop_set_field(free_rec, Prop::Caption, name_entry(interp_, name_find(interp_, "table-one", NF_EVENT_TABLE))->name_id);
-  prop_set_field(free_rec, Prop::FontName, name_entry(interp_, name_find(interp_, "table-one", NF_EVENT_TABLE))->name_id);
+  prop_set_field(free_rec, Prop::Caption,
+                 name_entry(interp_, name_find(interp_, "table-one", NF_EVENT_TABLE))->name_id);
+  prop_set_field(free_rec, Prop::FontName,
+                 name_entry(interp_, name_find(interp_, "table-one", NF_EVENT_TABLE))->name_id);
   r.push_back(free_rec);
-  const int32_t index = tpl_create("with-free", r);
-  ASSERT_EQ(tpl_load(static_cast<uint32_t>(index)), 0);
+  const int32_t index = tpl_create(interp_, "with-free", r);
+  ASSERT_EQ(tpl_load(interp_, static_cast<uint32_t>(index)), 0);
   name_delete(interp_, static_cast<uint32_t>(index), false);
   name_delete(interp_, static_cast<uint32_t>(h) >> 16, false);
   EXPECT_EQ(name_text(interp_, name_find(interp_, "table-one", NF_EVENT_TABLE)), "table-one");
@@ -783,21 +787,21 @@ TEST_F(Templates, DamagedStoredTemplatesAreRefused) {
     SCOPED_TRACE(c.what);
     std::vector<PropertyBlock> r = good();
     c.damage(r);
-    const int32_t index = tpl_create(c.what, r);
+    const int32_t index = tpl_create(interp_, c.what, r);
     ASSERT_GT(index, 0);
     const uint32_t i = static_cast<uint32_t>(index);
-    EXPECT_EQ(tpl_load(i), ERR_INCORRECT_VERSION);
+    EXPECT_EQ(tpl_load(interp_, i), ERR_INCORRECT_VERSION);
     PropertyBlock b;
-    EXPECT_FALSE(tpl_read(i, 0, &b));
-    EXPECT_EQ(tpl_record_count(i), 0u);
+    EXPECT_FALSE(tpl_read(interp_, i, 0, &b));
+    EXPECT_EQ(tpl_record_count(interp_, i), 0u);
     EXPECT_EQ(name_type(interp_, i << 16 | 1), 0u);
     EXPECT_EQ(show({std::to_string(i << 16)}).value, std::to_string(ERR_INCORRECT_VERSION));
     name_delete(interp_, i, false);
     EXPECT_EQ(name_text(interp_, someone), "someone") << "a damaged template releases nothing";
     EXPECT_TRUE(name_table_check(interp_));
   }
-  const int32_t fine = tpl_create("fine", good());
-  EXPECT_EQ(tpl_load(static_cast<uint32_t>(fine)), 0);
+  const int32_t fine = tpl_create(interp_, "fine", good());
+  EXPECT_EQ(tpl_load(interp_, static_cast<uint32_t>(fine)), 0);
 }
 
 TEST_F(Templates, ZozuFormSourceErrors) {

@@ -348,7 +348,8 @@ TEST_F(FileBi, CacheSizesSetTheStoreAndTheCodeCache) {
   const int32_t table = name_insert(interp_, "big-table", e);
   ASSERT_GT(table, 0);
   constexpr uint32_t kBig = 200 * 1024;
-  cache_register(interp_, static_cast<uint32_t>(table), static_cast<uint8_t*>(std::malloc(kBig)), 4096, kBig, 0, NS_RESIDENT);
+  cache_register(interp_, static_cast<uint32_t>(table), static_cast<uint8_t*>(std::malloc(kBig)), 4096, kBig, 0,
+                 NS_RESIDENT);
   EXPECT_EQ(call("cache_size", {"-1 1000"}).value, "-1 1000");
   EXPECT_NE(name_block(interp_, static_cast<uint32_t>(table)), nullptr);
   EXPECT_EQ(call("cache_size", {"-1 150"}).value, "-1 150");

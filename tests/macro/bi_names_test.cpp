@@ -39,8 +39,7 @@ class NamesBi : public bitest::BuiltinTest {
     EXPECT_TRUE(name_table_check(interp_));
     BuiltinTest::TearDown();
   }
-  int32_t insert(const char* name, uint32_t flags, uint32_t data,
-                        std::optional<std::string_view> info = std::nullopt) {
+  int32_t insert(const char* name, uint32_t flags, uint32_t data, std::optional<std::string_view> info = std::nullopt) {
     NameEntry e;
     e.flags = flags | (info ? uint32_t(NF_INFO) : 0u);
     e.data = data;
@@ -202,8 +201,10 @@ TEST_F(NamesBi, DeletesOnlyWhatMayGo) {
       {"delete_name", {s(dll)}, 0, 0, "", ""},
       {"delete_name", {s(int64_t{form_} << 16)}, 0, 0, "", ""},
   });
-  for (int32_t gone : {proc_, keys_, pic, dll, form_}) EXPECT_EQ(name_is_valid(interp_, static_cast<uint32_t>(gone)), 0u);
-  for (int32_t kept : {default_keys_, counter_, module_}) EXPECT_NE(name_is_valid(interp_, static_cast<uint32_t>(kept)), 0u);
+  for (int32_t gone : {proc_, keys_, pic, dll, form_})
+    EXPECT_EQ(name_is_valid(interp_, static_cast<uint32_t>(gone)), 0u);
+  for (int32_t kept : {default_keys_, counter_, module_})
+    EXPECT_NE(name_is_valid(interp_, static_cast<uint32_t>(kept)), 0u);
 }
 
 TEST_F(NamesBi, RegistersOfKeyDispatch) {
@@ -293,7 +294,8 @@ TEST_F(NamesBi, GlobalVariablesByIndex) {
 TEST_F(NamesBi, IndexesOutsideTheTableAreRefused) {
   const int32_t last = name_count(interp_) - 1;
   ASSERT_EQ(counter_, last) << "the last entry made is the variable";
-  const std::vector<std::string> outside = {"-1", "0", s(name_count(interp_)), "2147483647", "-2147483648", "-65536", "65535"};
+  const std::vector<std::string> outside = {"-1",     "0",    s(name_count(interp_)), "2147483647", "-2147483648",
+                                            "-65536", "65535"};
   struct Case {
     const char* mnemonic;
     std::vector<std::string> more;  // arguments after the index

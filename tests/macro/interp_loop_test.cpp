@@ -2247,7 +2247,8 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
           pops_left = by_poll ? 0 : at;
           const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data,
                                             name_entry(in, name_find(in, "g1", NF_GLOBAL))->data};
-          out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
+          out[mode] =
+              outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
           in.dispatch.main[pop_slot] = plain_pop;
         }
         const std::string what = std::string(other_module ? "inc in another module" : "one module") +
@@ -2662,9 +2663,11 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
         in.vm.steps_left = budget;
         out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
         vmtest::on_break_poll = nullptr;
-        name_entry(in, name_find(in, "inc", NF_CALLABLE))->data = name_entry(in, name_find(in, "inc10", NF_CALLABLE))->data;
+        name_entry(in, name_find(in, "inc", NF_CALLABLE))->data =
+            name_entry(in, name_find(in, "inc10", NF_CALLABLE))->data;
         in.vm.steps_left = 1000000;
-        again[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
+        again[mode] =
+            outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
       }
       const std::string at = "budget " + std::to_string(budget) + ", press " + std::to_string(press);
       for (int m = 1; m < kModes; ++m) {

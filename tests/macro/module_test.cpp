@@ -21,7 +21,7 @@ TEST_F(ModuleTest, LinkResolvesEveryKind) {
   ASSERT_NE(greet, 0u);
   EXPECT_EQ(name_is_valid(interp_, greet) & (NF_COMMAND | NF_INFO), uint32_t(NF_COMMAND | NF_INFO));
   EXPECT_EQ(name_info(interp_, greet), "Say hello");
-  EXPECT_EQ(name_entry(interp_, hello)->data >> 16, index);                       // defined in this module
+  EXPECT_EQ(name_entry(interp_, hello)->data >> 16, index);                                // defined in this module
   EXPECT_EQ(name_entry(interp_, name_find(interp_, "elsewhere", NF_CALLABLE))->data, 0u);  // module 0: not defined
 
   uint32_t counter = name_find(interp_, "counter", NF_GLOBAL);
@@ -244,7 +244,8 @@ TEST_F(ModuleTest, RenameInPlaceOrByExchangeKeepsTheIndex) {
   int live_after = 0;
   for (int i = 1; i < name_count(interp_); ++i) live_after += name_is_valid(interp_, uint32_t(i)) != 0;
   EXPECT_EQ(live_after, live_before);
-  EXPECT_EQ(name_rename(interp_, "x", name_find(interp_, "spacer", NF_COMMAND), std::nullopt, false), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(name_rename(interp_, "x", name_find(interp_, "spacer", NF_COMMAND), std::nullopt, false),
+            ERR_INVALID_ARGUMENT);
 }
 
 }  // namespace
@@ -260,7 +261,8 @@ std::vector<EntryImage> live_entries(Interp& in) {
   std::vector<EntryImage> out;
   for (int i = 1; i < name_count(in); ++i)
     if (NameEntry* e = name_entry(in, uint32_t(i)))
-      out.push_back({e->flags, e->data, std::string(name_text(in, uint32_t(i))), std::string(name_info(in, uint32_t(i)))});
+      out.push_back(
+          {e->flags, e->data, std::string(name_text(in, uint32_t(i))), std::string(name_info(in, uint32_t(i)))});
   return out;
 }
 

@@ -37,7 +37,8 @@ TEST_F(NamesTest, FirstInsertIsOneAndFreedIndexIsReused) {
 TEST_F(NamesTest, DashAndCaseFolding) {
   int32_t p = add("my_proc", NF_PROC);
   EXPECT_EQ(name_text(in, uint32_t(p)), "my-proc");  // stored in dash form
-  for (const char* q : {"my-proc", "MY_PROC", "My-Proc", "my_proc"}) EXPECT_EQ(name_find(in, q, NF_PROC), uint32_t(p)) << q;
+  for (const char* q : {"my-proc", "MY_PROC", "My-Proc", "my_proc"})
+    EXPECT_EQ(name_find(in, q, NF_PROC), uint32_t(p)) << q;
   EXPECT_EQ(name_find(in, "my-proc", NF_GLOBAL), 0u);  // the mask must meet the flags
   EXPECT_EQ(name_find(in, "myproc", NF_PROC), 0u);
 }

@@ -205,7 +205,8 @@ int link_state(const std::string& out, const std::string& settings_file, const s
       return 1;
     }
   }
-  if (!name_find(in, "default-keys", NF_EVENT_TABLE) && name_create(in, "default-keys", NF_EVENT_TABLE, std::nullopt) < 0) {
+  if (!name_find(in, "default-keys", NF_EVENT_TABLE) &&
+      name_create(in, "default-keys", NF_EVENT_TABLE, std::nullopt) < 0) {
     std::cerr << out << ":0: out of memory\n";
     return 1;
   }

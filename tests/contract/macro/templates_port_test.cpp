@@ -27,26 +27,26 @@ TEST_F(MacroTemplatesPort, AnEntryThatIsNoTemplateHoldsNoControls) {
   const int32_t index = name_insert(in, "some-table", table);
   ASSERT_GT(index, 0);
   for (uint32_t i : {uint32_t(index), 999u}) {
-    EXPECT_EQ(templates_control_type(i, 1), -1) << i;
-    EXPECT_EQ(templates_find_control(i, "okay"), -1) << i;
-    EXPECT_EQ(templates_control_name(i, 1), "") << i;
-    EXPECT_FALSE(templates_picture_in_use(i)) << i;
+    EXPECT_EQ(templates_control_type(in, i, 1), -1) << i;
+    EXPECT_EQ(templates_find_control(in, i, "okay"), -1) << i;
+    EXPECT_EQ(templates_control_name(in, i, 1), "") << i;
+    EXPECT_FALSE(templates_picture_in_use(in, i)) << i;
   }
-  templates_entry_deleted(uint32_t(index), NF_EVENT_TABLE);
-  templates_table_bound(uint32_t(index), "some-table");
+  templates_entry_deleted(in, uint32_t(index), NF_EVENT_TABLE);
+  templates_table_bound(in, uint32_t(index), "some-table");
   EXPECT_TRUE(name_table_check(in));
 }
 
 TEST_F(MacroTemplatesPort, NothingWithoutANameIsMade) {
-  EXPECT_EQ(templates_create_object("", NF_TEMPLATE | 2u << 11, std::nullopt, 0), ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(templates_create_object("", NF_PICTURE, std::nullopt, 0), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(templates_create_object(in, "", NF_TEMPLATE | 2u << 11, std::nullopt, 0), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(templates_create_object(in, "", NF_PICTURE, std::nullopt, 0), ERR_INVALID_ARGUMENT);
   EXPECT_EQ(name_count(in), 0) << "no entry appeared";
 }
 
 TEST_F(MacroTemplatesPort, AModulesTemplateThatDoesNotParseIsABadFile) {
   const std::vector<uint8_t> garbage(37, 0xEE);
-  EXPECT_EQ(templates_store_module(garbage), ERR_INCORRECT_VERSION);
-  EXPECT_EQ(templates_store_module({}), ERR_INCORRECT_VERSION);
+  EXPECT_EQ(templates_store_module(in, garbage), ERR_INCORRECT_VERSION);
+  EXPECT_EQ(templates_store_module(in, {}), ERR_INCORRECT_VERSION);
 }
 
 }  // namespace
