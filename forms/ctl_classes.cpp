@@ -139,7 +139,7 @@ bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, int
   }
   WindowObject* found = target;
   uint32_t binding = 0;
-  const int32_t r = obj_find_binding(target, &found, keys.dispatch.last_event, &binding, false, 1, false);
+  const int32_t r = obj_find_binding(in, target, &found, keys.dispatch.last_event, &binding, false, 1, false);
   if (r > 0) return false;
   if (r == 0) {
     key_run_binding(keys, found, binding, true);

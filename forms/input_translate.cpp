@@ -104,9 +104,9 @@ WindowObject* menu_object(XfWindow* window, int menu_mode) {
 }
 
 // Whether the menu bar gets the key: no object, or its bindings leave it.
-bool menu_takes(KeyInput& keys, XfWindow* window, int menu_mode, EventCode event) {
+bool menu_takes(Interp& in, KeyInput& keys, XfWindow* window, int menu_mode, EventCode event) {
   WindowObject* obj = menu_object(window, menu_mode);
-  return !obj || obj_menu_key_binding(keys, event, obj) != 0;
+  return !obj || obj_menu_key_binding(in, keys, event, obj) != 0;
 }
 
 bool is_wait_key(unsigned long keysym) {
@@ -135,7 +135,7 @@ int translate_key(Interp& in, XfWindow* window, intptr_t mp1, intptr_t mp2, int 
     bool menu_key = keysym == kKeysymF10;
     bool mnemonic =
         (event >= kAltUpperFirst && event <= kAltUpperLast) || (event >= kAltLowerFirst && event <= kAltLowerLast);
-    if ((menu_key || mnemonic) && menu_takes(keys, window, menu_mode, event)) {
+    if ((menu_key || mnemonic) && menu_takes(in, keys, window, menu_mode, event)) {
       if (menu_key) disp_activate_menu(display_of(in));
       return kInputDefault;
     }
@@ -222,7 +222,7 @@ int app_translate_input(Interp& in, XfWindow* window, uint32_t message, intptr_t
   return kInputDefault;
 }
 
-int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* object) {
+int32_t obj_menu_key_binding(Interp& in, KeyInput& keys, EventCode event, WindowObject* object) {
   if (!object) return 1;
   if (form_object(object).parent != obj_frame_object() && form_object(object).menu == 0) return 0;
   // A question, not a key about to run: the current command stays, and a
@@ -236,7 +236,7 @@ int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* obje
   keys.tables.no_prefix_wait = true;
   WindowObject* target = object;
   uint32_t binding = 0;
-  return obj_look_up_binding(keys, object, &target, event, &binding, false, 1, true);
+  return obj_look_up_binding(in, keys, object, &target, event, &binding, false, 1, true);
 }
 
 // The window system's port hands no interpreter: the installed one's keys.

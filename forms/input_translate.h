@@ -49,7 +49,7 @@ int app_translate_input(Interp& in, XfWindow* window, uint32_t message, intptr_t
 // 0 when the object's bindings claim the event; nonzero when the menu bar
 // may have it. An object below another object than the frame, without a
 // menu of its own, keeps every key.
-int32_t obj_menu_key_binding(KeyInput& keys, EventCode event, WindowObject* object);
+int32_t obj_menu_key_binding(Interp& in, KeyInput& keys, EventCode event, WindowObject* object);
 
 // The window system's frame, asked to close, sets the key input's
 // other-key flag (keys.input.other_key) through this port; with no key

@@ -258,7 +258,7 @@ void pa_set_pointer(Interp& in) {
 
 void pa_set_event_table(Interp& in) {
   const int32_t v = S(in).num < 0 ? -S(in).num : S(in).num;
-  if (v != 0 && !evtab_is_table(v)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
+  if (v != 0 && !evtab_is_table(in, v)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   store(in, static_cast<uint32_t>(v));
 }
 

@@ -64,15 +64,15 @@ void for_children(WindowObject* obj, F f) {
 
 // A chain of event tables from `table` (sign ignored), at most 20: 0 with
 // the binding found (0 none), or a lookup's negative code.
-int32_t search_chain(int32_t table, EventCode event, uint32_t* binding) {
+int32_t search_chain(Interp& in, int32_t table, EventCode event, uint32_t* binding) {
   table = std::abs(table);
   *binding = 0;
-  for (int i = 0; i < kChainLimit && table != 0 && evtab_is_table(table); ++i) {
-    const int32_t r = evtab_lookup(event, binding, table);
+  for (int i = 0; i < kChainLimit && table != 0 && evtab_is_table(in, table); ++i) {
+    const int32_t r = evtab_lookup(in, event, binding, table);
     if (r < 0) return r;
     if (r == 0 && *binding != 0) return 0;
     *binding = 0;
-    table = evtab_parent(table, 0, false);
+    table = evtab_parent(in, table, 0, false);
   }
   return 0;
 }
@@ -83,24 +83,24 @@ bool char_event(EventCode event) {
 }
 
 // 0 found, 1 none, negative error.
-int32_t search_object_chains(WindowObject* t, EventCode event, uint32_t* binding, bool own) {
+int32_t search_object_chains(Interp& in, WindowObject* t, EventCode event, uint32_t* binding, bool own) {
   if (own) {
-    if (int32_t r = search_chain(prop_field_value(form_object(t).props, Prop::EventTable), event, binding); r < 0)
+    if (int32_t r = search_chain(in, prop_field_value(form_object(t).props, Prop::EventTable), event, binding); r < 0)
       return r;
     if (*binding) return 0;
   }
-  if (int32_t r = search_chain(prop_field_value(form_object(t).props, Prop::EventTable2), event, binding); r < 0)
+  if (int32_t r = search_chain(in, prop_field_value(form_object(t).props, Prop::EventTable2), event, binding); r < 0)
     return r;
   return *binding ? 0 : 1;
 }
 
-int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
+int32_t find_control_binding(Interp& in, WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
                              bool skip_own, int32_t mode, bool no_manager) {
   WindowObject* t = obj_owner_or_self(obj);
   *target = t;
   WindowObject* frame = obj_frame_object();
   if (mode < 2) {
-    const int32_t r = search_object_chains(t, event, binding, !skip_own);
+    const int32_t r = search_object_chains(in, t, event, binding, !skip_own);
     if (r <= 0) return r;
   }
   WindowObject* top = nullptr;
@@ -135,7 +135,7 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
     }
     top = obj_top_level(t);
     if (form_object(t).parent && top) {
-      const int32_t r = search_object_chains(top, event, binding, true);
+      const int32_t r = search_object_chains(in, top, event, binding, true);
       if (r <= 0) return r;
     }
   }
@@ -143,14 +143,14 @@ int32_t find_control_binding(WindowObject* obj, WindowObject** target, EventCode
   // serves them on MDI child forms as on free ones.
   if (!no_manager && (t->type == kObjList || t->type == kObjCombo)) {
     if (const int32_t l = named_table("-ainh-dlg-list"); l > 0) {
-      if (int32_t r = search_chain(l, event, binding); r < 0) return r;
+      if (int32_t r = search_chain(in, l, event, binding); r < 0) return r;
       if (*binding) return 0;
     }
   }
   if (!no_manager && top && top->type == kObjForm && form_object(top).parent != frame) {
     const int32_t m = named_table("-ainh-dlg-manager");
     if (m > 0) {
-      if (int32_t r = search_chain(m, event, binding); r < 0) return r;
+      if (int32_t r = search_chain(in, m, event, binding); r < 0) return r;
       if (*binding) return 0;
     }
   }
@@ -399,15 +399,15 @@ void obj_attach_tables_by_name(WindowObject* o) {
 
 // ---- the binding search ----
 
-int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding, bool skip_own,
-                         int32_t mode, bool no_manager) {
+int32_t obj_find_binding(Interp& in, WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
+                         bool skip_own, int32_t mode, bool no_manager) {
   KeyInput& keys = vm_keys();
-  const int32_t r = obj_look_up_binding(keys, obj, target, event, binding, skip_own, mode, no_manager);
+  const int32_t r = obj_look_up_binding(in, keys, obj, target, event, binding, skip_own, mode, no_manager);
   keys.tables.current = keys.tables.pending;
   return r;
 }
 
-int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
+int32_t obj_look_up_binding(Interp& in, KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
                             uint32_t* binding, bool skip_own, int32_t mode, bool no_manager) {
   keys.dispatch.selection_binding = false;
   keys.tables.pending = keys.tables.current;
@@ -417,18 +417,18 @@ int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** ta
   if (form_object(obj).design_mode) {
     *target = obj_owner_or_self(obj);
     if (event == kEvOnCreate2 || event == kEvOnDestroy2) {
-      r = search_chain(prop_field_value(form_object((*target)).props, Prop::EventTable2), event, binding);
+      r = search_chain(in, prop_field_value(form_object((*target)).props, Prop::EventTable2), event, binding);
       if (r == 0 && *binding)
         r = 0;
       else if (r == 0)
         r = 1;
     }
     if (r == 1) {
-      r = search_chain(named_table("-ainh-dlg-edit"), event, binding);
+      r = search_chain(in, named_table("-ainh-dlg-edit"), event, binding);
       if (r == 0 && !*binding) r = 1;
     }
   } else {
-    r = find_control_binding(obj, target, event, binding, skip_own, mode, no_manager);
+    r = find_control_binding(in, obj, target, event, binding, skip_own, mode, no_manager);
   }
   return r;
 }
@@ -443,7 +443,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
   if (event == kEvOnClose && (!frame || form_object(obj).parent != frame)) return 0;
   if (obj == frame) {
     if (event != kEvOnInitMenu) return 0;
-    if (evtab_lookup(event, binding, defaults) != 0 || *binding == 0) return 0;
+    if (evtab_lookup(in, event, binding, defaults) != 0 || *binding == 0) return 0;
     *target = form_object(frame).first_child ? form_object(frame).first_child : obj;
     return 1;
   }
@@ -469,16 +469,17 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
   } else {
     return 0;
   }
-  const int32_t r = evtab_lookup2(event, binding, defaults, table);
+  const int32_t r = evtab_lookup2(in, event, binding, defaults, table);
   if (r < 0) return r;
   const bool is_char = char_event(event);
   bool command0 = false;
   if (*binding == 0) {
     if (is_char) {
-      evtab_set_pending_command(0, defaults);
+      evtab_set_pending_command(in, 0, defaults);
       command0 = true;
     } else if (editor || cmdline) {
-      if (event != kEvMouseMove) evtab_set_pending_command(static_cast<uint32_t>(vm_key_not_defined_index()), defaults);
+      if (event != kEvMouseMove)
+        evtab_set_pending_command(in, static_cast<uint32_t>(vm_key_not_defined_index()), defaults);
       return 0;
     } else {
       return 0;
@@ -494,7 +495,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
         return 0;
       }
       *binding = 0;
-      evtab_set_pending_command(0, defaults);
+      evtab_set_pending_command(in, 0, defaults);
       command0 = true;
     } else if (editor && frame && form_object(obj).parent && form_object(obj).parent != frame && !(flags & 0x2000) &&
                !(event >= kEvScrollFirst && event <= kEvScrollLast)) {
@@ -504,7 +505,7 @@ int32_t obj_find_view_binding(WindowObject* obj, WindowObject** target, EventCod
   }
   if (command0 && event == kEvMouseMove) return 0;
   uint32_t replaced = 0;
-  if (key_selection_binding(obj, event, mode, &replaced)) *binding = replaced;
+  if (key_selection_binding(in, obj, event, mode, &replaced)) *binding = replaced;
   *target = obj;
   return 1;
 }
@@ -515,7 +516,8 @@ bool obj_raise_event(FormsState& fs, WindowObject* obj, EventCode event, std::sp
   if (!obj || form_is_loading(fs)) return false;  // a template being applied raises nothing
   WindowObject* target = obj;
   uint32_t binding = 0;
-  if (obj_find_binding(obj, &target, event, &binding, false, 1, false) != 0 || binding == 0) return false;
+  if (obj_find_binding(interp_of(fs), obj, &target, event, &binding, false, 1, false) != 0 || binding == 0)
+    return false;
   // As the event-handler call does: the handler reads its own event, and no
   // integer arguments left by an earlier key.
   KeyDispatch& d = vm_keys().dispatch;

@@ -25,6 +25,7 @@
 #include "text/buffer.h"
 
 struct FormsState;
+struct Interp;
 
 struct KeyInput;
 
@@ -83,12 +84,12 @@ void obj_attach_tables_by_name(WindowObject* obj);
 // *binding set, 1 when nothing is bound, or a lookup's negative code.
 // mode: 1 ordinary dispatch, 2 or 3 a key handed to the levels below the
 // object's own tables. no_manager leaves out the list and dialog tables.
-int32_t obj_find_binding(WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding, bool skip_own,
-                         int32_t mode, bool no_manager);
+int32_t obj_find_binding(Interp& in, WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
+                         bool skip_own, int32_t mode, bool no_manager);
 // The same lookup without committing: the key input's pending record holds
 // what it found and its current record is untouched (a question asked of
 // the bindings, not a key about to run).
-int32_t obj_look_up_binding(KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
+int32_t obj_look_up_binding(Interp& in, KeyInput& keys, WindowObject* obj, WindowObject** target, EventCode event,
                             uint32_t* binding, bool skip_own, int32_t mode, bool no_manager);
 // The mode-table part alone: 1 when it took a binding, 0 not, negative on
 // error.

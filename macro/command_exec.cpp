@@ -463,7 +463,7 @@ int32_t cmd_call_event_handler(Interp& in, TextWindow* object, int32_t event, bo
                                std::span<const std::string_view> args) {
   if (cmd_form_loading(in)) return 0;
   uint32_t binding = 0;
-  const int32_t found = evt_find_binding(object, event, 1, false, &binding);
+  const int32_t found = evt_find_binding(in, object, event, 1, false, &binding);
   if (found != 0) return found;
   if (binding == 0) return 0;
   KeyDispatch& d = vm_keys().dispatch;

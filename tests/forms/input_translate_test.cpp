@@ -261,7 +261,7 @@ TEST_F(InputTranslate, F10AndAltLettersGoToTheMenuBarUnlessBound) {
 TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   WindowObject* c = object_with("other");
   form_object(c).menu = 0;
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
+  EXPECT_EQ(obj_menu_key_binding(interp_, key_input_, kF10, c), 0);
   aim_at(c);
   EXPECT_EQ(key(XK_F10, 0, a, kMenuOwnObject), kInputEvent);
   EXPECT_EQ(menu_activations(), 0);
@@ -270,9 +270,9 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   obj_set_type(child, kObjForm);
   form_object(child).parent = obj_frame_object();  // an MDI child form
   prop_set_field(form_object(child).props, Prop::EventTable, name_find(interp_, "other", NF_EVENT_TABLE));
-  EXPECT_NE(obj_menu_key_binding(key_input_, kF10, child), 0);
+  EXPECT_NE(obj_menu_key_binding(interp_, key_input_, kF10, child), 0);
   prop_set_field(form_object(child).props, Prop::EventTable, name_find(interp_, "menukeys", NF_EVENT_TABLE));
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, child), 0);
+  EXPECT_EQ(obj_menu_key_binding(interp_, key_input_, kF10, child), 0);
   form_object(child).parent = nullptr;
 }
 
@@ -288,7 +288,7 @@ TEST_F(InputTranslate, TheMenuQuestionLeavesTheCurrentCommandAndTheQueue) {
   cur.key_table = 13;
   cur.wflags = 14;
   const KeyDispatchState before = cur;
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
+  EXPECT_EQ(obj_menu_key_binding(interp_, key_input_, kF10, c), 0);
   EXPECT_EQ(cur.command, before.command);
   EXPECT_EQ(cur.binding, before.binding);
   EXPECT_EQ(cur.prev_command, before.prev_command);
@@ -297,7 +297,7 @@ TEST_F(InputTranslate, TheMenuQuestionLeavesTheCurrentCommandAndTheQueue) {
 
   WindowObject* p = object_with("prefixed");
   post_key(a, 'q', 0);
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, p), 0) << "a prefix key is a binding";
+  EXPECT_EQ(obj_menu_key_binding(interp_, key_input_, kF10, p), 0) << "a prefix key is a binding";
   EXPECT_EQ(queued(), 1) << "the key after the prefix waits for the dispatch";
   EXPECT_FALSE(key_input_.tables.no_prefix_wait);
   EXPECT_EQ(cur.command, before.command);
@@ -309,7 +309,7 @@ TEST_F(InputTranslate, TheMenuLookupLeavesTheDispatcherAsItWas) {
   key_input_.dispatch.repeat_count = 7;
   key_input_.dispatch.key_arg_count = 2;
   key_input_.dispatch.key_args[1] = 42;
-  EXPECT_EQ(obj_menu_key_binding(key_input_, kF10, c), 0);
+  EXPECT_EQ(obj_menu_key_binding(interp_, key_input_, kF10, c), 0);
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('q'));
   EXPECT_EQ(key_input_.dispatch.repeat_count, 7);
   EXPECT_EQ(key_input_.dispatch.key_arg_count, 2);

@@ -86,10 +86,10 @@ class Routing : public KeyTest {
     obj_set_type(o, type);
     return o;
   }
-  static int32_t find(WindowObject* o, EventCode e, uint32_t* binding = nullptr, WindowObject** target = nullptr) {
+  int32_t find(WindowObject* o, EventCode e, uint32_t* binding = nullptr, WindowObject** target = nullptr) {
     uint32_t b = 0;
     WindowObject* t = nullptr;
-    const int32_t r = obj_find_binding(o, &t, e, &b, false, 1, false);
+    const int32_t r = obj_find_binding(interp_, o, &t, e, &b, false, 1, false);
     if (binding) *binding = b;
     if (target) *target = t;
     return r;
@@ -122,7 +122,7 @@ TEST_F(Routing, TheDialogManagerServesFreeFormsOnly) {
   WindowObject* c2 = make(mdi, kObjCommand);
   EXPECT_EQ(find(c2, kF7), 1);
   uint32_t b = 0;
-  EXPECT_EQ(obj_find_binding(c1, &c1, kF7, &b, false, 1, true), 1) << "noManager leaves it out";
+  EXPECT_EQ(obj_find_binding(interp_, c1, &c1, kF7, &b, false, 1, true), 1) << "noManager leaves it out";
   // ON-CHANGE stops after the object's own tables.
   EXPECT_EQ(find(c1, kEvOnChange), 1);
   form_object(mdi).parent = nullptr;
@@ -152,7 +152,7 @@ TEST_F(Routing, TheListTableServesListsAndComboBoxesOnAnyForm) {
     EXPECT_EQ(find(part, kF9, &b, &target), 0);
     EXPECT_EQ(target, combo) << "a part's key goes to its combo box";
     EXPECT_EQ(find(button, kF9), 1) << "not a list";
-    EXPECT_EQ(obj_find_binding(list, &target, kF9, &b, false, 1, true), 1) << "noManager leaves it out";
+    EXPECT_EQ(obj_find_binding(interp_, list, &target, kF9, &b, false, 1, true), 1) << "noManager leaves it out";
     EXPECT_EQ(find(list, kEvOnChange), 1) << "ON-CHANGE stops at the list's own tables";
     prop_set_field(form_object(form).props, Prop::EventTable2, static_cast<uint32_t>(table("form-f9")));
     EXPECT_EQ(find(list, kF9, &b), 0);

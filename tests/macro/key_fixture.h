@@ -301,17 +301,17 @@ class KeyTest : public buftest::BufferTest {
   // the window until no event comes.
   void type(TextWindow* w, std::initializer_list<EventCode> keys) {
     fakes.events.insert(fakes.events.end(), keys.begin(), keys.end());
-    while (key_feed_next(key_input_, w)) {
+    while (key_feed_next(interp_, key_input_, w)) {
     }
   }
   void type(TextWindow* w, const std::string& chars) {
     for (char c : chars) fakes.events.push_back(static_cast<uint8_t>(c));
-    while (key_feed_next(key_input_, w)) {
+    while (key_feed_next(interp_, key_input_, w)) {
     }
   }
   void type(TextWindow* w, const std::vector<EventCode>& keys) {
     fakes.events.insert(fakes.events.end(), keys.begin(), keys.end());
-    while (key_feed_next(key_input_, w)) {
+    while (key_feed_next(interp_, key_input_, w)) {
     }
   }
 

@@ -88,11 +88,11 @@ TEST_F(ZozuKeys, KeyNamesInBindingsTablesAndKeyTexts) {
   const int32_t keys = static_cast<int32_t>(name_find(interp_, "default-keys", NF_EVENT_TABLE));
   const int32_t t = static_cast<int32_t>(name_find(interp_, "t", NF_EVENT_TABLE));
   const uint32_t module_binding = (index << 16) | (name_entry(interp_, greet)->data & 0xFFFF);
-  EXPECT_EQ(evtab_word(keys, event_to_key_index(kEvEnter)), module_binding);
-  EXPECT_EQ(evtab_word(keys, event_to_key_index(kEvCtrlComma)), module_binding);
-  EXPECT_EQ(evtab_word(keys, 300), module_binding);
+  EXPECT_EQ(evtab_word(interp_, keys, event_to_key_index(kEvEnter)), module_binding);
+  EXPECT_EQ(evtab_word(interp_, keys, event_to_key_index(kEvCtrlComma)), module_binding);
+  EXPECT_EQ(evtab_word(interp_, keys, 300), module_binding);
   for (EventCode e : {kEvF1 + 1, kEvShiftSpace, EventCode('a'), EventCode(0xC8), kEvOnSelect})
-    EXPECT_EQ(evtab_word(t, event_to_key_index(e)), greet) << e;
+    EXPECT_EQ(evtab_word(interp_, t, event_to_key_index(e)), greet) << e;
 }
 
 TEST_F(ZozuKeys, BadKeyNamesAreReported) {
