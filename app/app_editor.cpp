@@ -132,7 +132,7 @@ void choose_lexer(EditorPane* p) {
 
 // The system menu names the key of each of its commands that the window's
 // buffer (with "default-keys" behind it) binds to that command.
-void label_system_menu(EditorPane* p) {
+void label_system_menu(Interp& in, EditorPane* p) {
   struct Row {
     uint32_t command;  // the menu item
     EventCode key;
@@ -154,7 +154,7 @@ void label_system_menu(EditorPane* p) {
   const BufferRec* b = p->obj->view ? p->obj->view->buffer : nullptr;
   const int32_t table = b ? b->locals.event_table : 0;
   for (const Row& r : kRows)
-    WinSetMenuItemText(menu, r.command, evtab_is_bound_to(r.key, r.name, table) ? r.bound : r.plain, 0);
+    WinSetMenuItemText(menu, r.command, evtab_is_bound_to(in, r.key, r.name, table) ? r.bound : r.plain, 0);
 }
 
 EditorPane* pane_of_frame(EditorState& e, const XfWindow* w) {
@@ -236,7 +236,7 @@ void scroll_message(AppState& app, Interp& in, EditorPane* p, uint32_t message, 
     return;
   const EventCode event = keys.dispatch.last_event;
   uint32_t binding = 0;
-  if (evt_find_binding(p->obj, event, 1, false, &binding) == 0 && binding != 0) {
+  if (evt_find_binding(in, p->obj, event, 1, false, &binding) == 0 && binding != 0) {
     app_editor_input(app, p->obj, p->window, message, mp1, mp2);
     return;
   }
@@ -402,7 +402,7 @@ int32_t app_editor_create(AppState& app, WindowObject* obj, XfWindow* mdi_client
   else if (place && place->show == 'I')
     xfMdiMinimize(raw->child);
   layout(raw);
-  label_system_menu(raw);
+  label_system_menu(interp_of(app), raw);
   app_editor_activate(app, obj);
   if (xfHasFocus(raw->window)) ctl_focus_got(fs, obj, raw->window);  // pending while deferred
   fe.deferred = deferred.was;
@@ -473,7 +473,7 @@ uint32_t app_run_event(AppState& app, KeyInput& keys, WindowObject* obj, bool ke
   Interp& in = interp_of(app);
   if (object_current(in.text) != obj) window_set_current(in.text, obj, 0);
   if (key) app_clear_message(display_of(in));
-  key_feed_translated(keys, obj);
+  key_feed_translated(in, keys, obj);
   exit_if_requested(in);  // F3 and the exit built-in end here, unless "-on-exit" refuses
   app_refresh(app);
   return event;

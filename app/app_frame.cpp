@@ -368,11 +368,12 @@ void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1,
 // "frame-menu" (made empty when the state has none), loads and attaches it,
 // running on the frame object.
 void build_menu_bar(FormsState& fs) {
+  Interp& in = interp_current();
   WindowObject* f = obj_frame_object(fs);
-  if (!f || name_find("-frame-menu", NF_COMMAND) == 0) return;
-  uint32_t index = name_find(kFrameMenuResource, obj_type_to_name_flags(kObjMenu)) >> 16;
+  if (!f || name_find(in, "-frame-menu", NF_COMMAND) == 0) return;
+  uint32_t index = name_find(in, kFrameMenuResource, obj_type_to_name_flags(kObjMenu)) >> 16;
   if (index == 0) {
-    const int32_t h = menu_resource_create(kFrameMenuResource);
+    const int32_t h = menu_resource_create(in, kFrameMenuResource);
     if (h < 0) return;
     index = static_cast<uint32_t>(h) >> 16;
   }
@@ -469,7 +470,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
     app_refresh(app);
     return;
   }
-  const NameEntry* e = name_entry(static_cast<uint32_t>(mp1));
+  const NameEntry* e = name_entry(in, static_cast<uint32_t>(mp1));
   if (e && (e->flags & NF_CALLABLE)) {
     const std::string_view arg[1] = {text ? std::string_view(*text) : std::string_view()};
     cmd_call_index_on_object(object_current(in.text), static_cast<int32_t>(mp1), true,
@@ -709,10 +710,11 @@ bool app_unsaved_changes(Interp& in) {
 }
 
 void app_close_request(AppState& app) {
+  Interp& in = interp_of(app);
   app_frame_start(app);
   // "-on-exit" asks about each modified buffer itself; without it the
   // frame asks once for all of them.
-  if (name_find("-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes(interp_of(app))) {
+  if (name_find(in, "-on-exit", NF_CALLABLE) == 0 && app_unsaved_changes(interp_of(app))) {
     XfWindow* client = app.frame->client;
     XfWindow* frame = client ? WinFrameFromClient(client) : nullptr;
     switch (xfMessageBox(xf_of(frame), frame, kSaveQuestion, kSaveQuestionTitle, 0x2003, kMbCentre, kMbCentre)) {

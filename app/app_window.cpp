@@ -71,13 +71,14 @@ intptr_t app_window_subclass_proc(XfWindow* w, uint32_t message, intptr_t mp1, i
 XfWindow* app_window(AppState& app) { return app.window->window; }
 
 void app_window_activate(AppState& app, bool active) {
-  FormsState& fs = forms_of(interp_of(app));
+  Interp& in = interp_of(app);
+  FormsState& fs = forms_of(in);
   if (!obj_frame_object(fs)) return;
   constexpr std::string_view kEvent = "-on-activate-app";
   if (active) {
     if (app_message_boxes_open(fs) > 0) return;
     // Posted: the activation may come in the middle of a macro's wait.
-    if (const uint32_t index = name_find(kEvent, NF_CALLABLE)) {
+    if (const uint32_t index = name_find(in, kEvent, NF_CALLABLE)) {
       const std::string one = "1";
       app_post_frame_event(static_cast<int32_t>(index), &one);
     }

@@ -55,13 +55,13 @@ void BM_PropertyGetSet(benchmark::State& state) {
   Interp& in = interp_current();
   char t[] = "/tmp/zvx-forms-bench-XXXXXX";
   const std::string dir = ::mkdtemp(t);
-  if (interp_init(in) || name_pool_init()) std::abort();
+  if (interp_init(in) || name_pool_init(in)) std::abort();
   static KeyInput keys;
   in.keys = &keys;
   opcodes_clear(in.dispatch);
   if (!macro_register_opcodes(in.dispatch) || !forms_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm(in);
-  cache_set_limit(-1);
+  cache_set_limit(in, -1);
   text_engine_init(in.text);
   if (objects_init(forms_of(in), in.text, 1024, 768)) std::abort();
   WindowObject* form = window_new_child(forms_of(in), in.text, nullptr);
@@ -75,7 +75,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
   uint32_t index = 0;
   bool module_file = false;
   if (mod_load_file(in, path, &index, &module_file, true)) std::abort();
-  const int32_t loop = static_cast<int32_t>(name_find("loop", NF_CALLABLE));
+  const int32_t loop = static_cast<int32_t>(name_find(in, "loop", NF_CALLABLE));
   const std::string count = std::to_string(kAccesses);
   const std::string_view args[] = {count};
   for (auto _ : state)
@@ -86,7 +86,7 @@ void BM_PropertyGetSet(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAccesses);
   objects_shutdown(forms_of(in), in.text);
   buf_shutdown(in.text);
-  name_pool_init();
+  name_pool_init(in);
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());
 }

@@ -134,7 +134,7 @@ struct Loaded {
       error = "macro_register_opcodes";
       return;
     }
-    if (name_pool_init() != 0) {
+    if (name_pool_init(in) != 0) {
       error = "name_pool_init";
       return;
     }
@@ -178,7 +178,7 @@ void run_proc(benchmark::State& state, const char* name, double ops_per_call, co
     state.SkipWithError(loaded.error.c_str());
     return;
   }
-  const int32_t index = static_cast<int32_t>(name_find(name, NF_CALLABLE));
+  const int32_t index = static_cast<int32_t>(name_find(in, name, NF_CALLABLE));
   for (auto _ : state) {
     if (vm_call_index(in, index, {}) != ERR_OK) {
       state.SkipWithError("the loop failed");

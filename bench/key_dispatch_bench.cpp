@@ -88,18 +88,20 @@ struct Editor {
     evtest::install();
     buf_shutdown(ts);
     store_shutdown(text_state().store);
-    name_pool_init();
-    interp_current().keys = nullptr;
+    Interp& in = interp_current();
+    name_pool_init(in);
+    in.keys = nullptr;
   }
 };
 
 void BM_KeyDispatch(benchmark::State& state, EventCode key) {
   Editor ed;
+  Interp& in = interp_current();  // the one the editor installed
   std::deque<EventCode>& queue = evtest::events.events;
   int typed = 0;
   for (auto _ : state) {
     queue.push_back(key);  // the event source hands out what is queued
-    if (!key_feed_next(ed.keys, ed.window)) state.SkipWithError("no key came");
+    if (!key_feed_next(in, ed.keys, ed.window)) state.SkipWithError("no key came");
     if (key == 'a' && ++typed == kLineReset) {
       state.PauseTiming();
       line_replace_current(ed.ts, "", 0);

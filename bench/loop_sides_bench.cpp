@@ -43,7 +43,7 @@ struct Loaded {
     interp_init(in);
     in.keys = &keys;
     opcodes_clear(in.dispatch);
-    if (!macro_register_opcodes(in.dispatch) || name_pool_init() != 0) {
+    if (!macro_register_opcodes(in.dispatch) || name_pool_init(in) != 0) {
       error = "the interpreter did not start";
       return;
     }
@@ -69,7 +69,7 @@ struct Loaded {
       error = "the module did not load";
       return;
     }
-    timed = static_cast<int32_t>(name_find("timed", NF_CALLABLE));
+    timed = static_cast<int32_t>(name_find(in, "timed", NF_CALLABLE));
     ok = true;
   }
 };

@@ -17,16 +17,17 @@
 
 namespace {
 
-void fill(int n) {
-  name_pool_init();
+void fill(Interp& in, int n) {
+  name_pool_init(in);
   NameEntry e;
   e.flags = NF_COMMAND;
-  for (int i = 0; i < n; ++i) name_insert("command-number-" + std::to_string(i), e);
+  for (int i = 0; i < n; ++i) name_insert(in, "command-number-" + std::to_string(i), e);
 }
 
 void BM_NameFindMiss(benchmark::State& state) {
-  fill(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(name_find("No_Such_Command", NF_CALLABLE));
+  Interp& in = interp_current();
+  fill(in, int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(name_find(in, "No_Such_Command", NF_CALLABLE));
   state.SetItemsProcessed(state.iterations());  // one item is one lookup
 }
 BENCHMARK(BM_NameFindMiss)->Arg(1000)->Arg(10000);
@@ -44,12 +45,12 @@ ModuleBuilder big_module(int links) {
 
 void BM_LinkModule500(benchmark::State& state) {
   Interp& in = interp_current();
-  fill(int(state.range(0)));
+  fill(in, int(state.range(0)));
   std::vector<uint8_t> image = big_module(500).image();
   ModuleBuilder m = big_module(500);
   for (auto _ : state) {
     uint8_t* block = nullptr;
-    name_data_alloc(&block, uint32_t(image.size()));
+    name_data_alloc(in, &block, uint32_t(image.size()));
     std::copy(image.begin(), image.end(), block);
     int32_t index = mod_link(in, block, "big.ex", m.strings, false);
     state.PauseTiming();
@@ -67,16 +68,16 @@ void BM_StateWriteRead(benchmark::State& state) {
   const std::string path = zvxtest::process_temp_dir() + "/bench.stu";
   for (auto _ : state) {
     state.PauseTiming();
-    fill(int(state.range(0)));
-    cache_set_limit(0);
+    fill(in, int(state.range(0)));
+    cache_set_limit(in, 0);
     state.ResumeTiming();
     if (state_write(in, path) != 0) {
       state.SkipWithError("state_write failed");
       break;
     }
-    name_pool_init();
+    name_pool_init(in);
     state_reset_read_flag(in);
-    cache_set_limit(0);
+    cache_set_limit(in, 0);
     benchmark::DoNotOptimize(state_read(in, path, nullptr, nullptr));
   }
   std::filesystem::remove(path);

@@ -118,13 +118,13 @@ void BM_MacroEditLoop(benchmark::State& state) {
   }
   const zvxtest::TempDir temp("zvx-textbi-bench");
   const std::string& dir = temp.path();
-  if (interp_init(in) || name_pool_init()) std::abort();
+  if (interp_init(in) || name_pool_init(in)) std::abort();
   static KeyInput keys;
   in.keys = &keys;
   opcodes_clear(in.dispatch);
   if (!macro_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm(in);
-  cache_set_limit(-1);
+  cache_set_limit(in, -1);
   if (store_init(text_state().store, -1, dir, 20)) std::abort();
   text_engine_init(in.text);
   textwintest::start();
@@ -144,7 +144,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   uint32_t index = 0;
   bool module_file = false;
   if (mod_load_file(in, dir + "/walk.ex", &index, &module_file, true)) std::abort();
-  const int32_t walk = static_cast<int32_t>(name_find("walk", NF_CALLABLE));
+  const int32_t walk = static_cast<int32_t>(name_find(in, "walk", NF_CALLABLE));
   const std::string count = std::to_string(lines);
   const std::string_view args[] = {count};
   for (auto _ : state) {
@@ -158,7 +158,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   buf_shutdown(in.text);
   textwintest::install();
   store_shutdown(text_state().store);
-  name_pool_init();
+  name_pool_init(in);
 }
 BENCHMARK(BM_MacroEditLoop)->Unit(benchmark::kMillisecond);
 

@@ -205,8 +205,8 @@ int32_t clip_copy_controls(Interp& in) {
 void form_unique_name(Interp& in, WindowObject* form, std::optional<std::string_view> base_arg) {
   const std::string base(base_arg && !base_arg->empty() ? *base_arg : "form");
   int64_t n = 0;
-  for (uint32_t i = name_next(base, 0, NF_TEMPLATE); i; i = name_next(base, i, NF_TEMPLATE))
-    n = std::max(n, number_after(name_text(i), base));
+  for (uint32_t i = name_next(in, base, 0, NF_TEMPLATE); i; i = name_next(in, base, i, NF_TEMPLATE))
+    n = std::max(n, number_after(name_text(in, i), base));
   for (int32_t id = 1; id <= obj_last_id(in.text); ++id)
     if (const WindowObject* o = obj_get(in.text, id); o && o->type == kObjForm)
       n = std::max(n, number_after(prop_block_string(form_object(o).props, kPropName), base));

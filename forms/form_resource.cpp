@@ -71,13 +71,13 @@ void save_edit_text(Interp& in, WindowObject* obj) {
                           std::string_view(buf, std::min<size_t>(size_t(n), sizeof buf)));
 }
 
-void release_records(std::vector<PropertyBlock>& recs) {
-  for (PropertyBlock& b : recs) tpl_clear_strings(b);
+void release_records(Interp& in, std::vector<PropertyBlock>& recs) {
+  for (PropertyBlock& b : recs) tpl_clear_strings(in, b);
 }
 
 // Appends the record of obj and, below it, its children's; returns obj's
 // record number or a negative code.
-int32_t add_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
+int32_t add_records(Interp& in, WindowObject* obj, std::vector<PropertyBlock>* out) {
   if (out->size() >= kTemplateMaxRecords) return ERR_NOT_ENOUGH_MEMORY;
   const uint32_t r = static_cast<uint32_t>(out->size());
   PropertyBlock b = form_object(obj).props;
@@ -94,11 +94,12 @@ int32_t add_records(WindowObject* obj, std::vector<PropertyBlock>* out) {
   out->push_back(b);
   for (uint32_t id : kTemplateStringProps) {
     if (!tpl_is_string_prop(b.type, id)) continue;
-    if (tpl_set_string((*out)[r], id, prop_block_string(form_object(obj).props, id)) != 0) return ERR_NOT_ENOUGH_MEMORY;
+    if (tpl_set_string(in, (*out)[r], id, prop_block_string(form_object(obj).props, id)) != 0)
+      return ERR_NOT_ENOUGH_MEMORY;
   }
   uint32_t first = 0, prev = 0;
   for (WindowObject* c : tab_children(obj)) {
-    const int32_t k = add_records(c, out);
+    const int32_t k = add_records(in, c, out);
     if (k < 0) return k;
     const uint32_t kr = static_cast<uint32_t>(k);
     // Link into the parent's ring as each child is made.
@@ -144,7 +145,7 @@ WindowObject* create_record(Interp& in, const std::vector<PropertyBlock>& recs, 
   for (uint32_t id : kTemplateStringProps) {
     if (!tpl_is_string_prop(rec.type, id)) continue;
     prop_set_field(form_object(obj).props, id, 0);
-    const std::string_view s = tpl_string(rec, id);
+    const std::string_view s = tpl_string(in, rec, id);
     if (!s.empty() && prop_block_set_string(form_object(obj).props, id, s) != 0) {
       *err = ERR_NOT_ENOUGH_MEMORY;
       return obj;
@@ -198,9 +199,9 @@ int32_t form_make_records(Interp& in, WindowObject* obj, std::vector<PropertyBlo
   out->clear();
   if (prop_block_string(form_object(obj).props, Prop::Name).empty()) return ERR_NO_NAME;
   obj_visit_preorder(obj, &in, count_and_save_text, false);
-  const int32_t r = add_records(obj, out);
+  const int32_t r = add_records(in, obj, out);
   if (r < 0) {
-    release_records(*out);
+    release_records(in, *out);
     out->clear();
     return r;
   }
@@ -212,16 +213,16 @@ int32_t form_save(Interp& in, WindowObject* obj) {
   if (const int32_t r = form_make_records(in, obj, &recs); r != 0) return r;
   const std::string name(prop_block_string(form_object(obj).props, Prop::Name));
   // A form saved under a new name takes its template along.
-  if (obj->type == kObjForm && tpl_is_template(static_cast<uint32_t>(form_object(obj).template_index))) {
+  if (obj->type == kObjForm && tpl_is_template(in, static_cast<uint32_t>(form_object(obj).template_index))) {
     const uint32_t old = static_cast<uint32_t>(form_object(obj).template_index);
-    if (!name_equal(name_text(old), name, 0) && !(name_find(name, NF_TEMPLATE) >> 16)) {
-      if (const int r = name_rename(name, old, std::nullopt, false); r != 0) {
-        release_records(recs);
+    if (!name_equal(name_text(in, old), name, 0) && !(name_find(in, name, NF_TEMPLATE) >> 16)) {
+      if (const int r = name_rename(in, name, old, std::nullopt, false); r != 0) {
+        release_records(in, recs);
         return r;
       }
     }
   }
-  const int32_t h = tpl_store(std::move(recs));
+  const int32_t h = tpl_store(in, std::move(recs));
   if (h < 1) return h;
   if (obj->type == kObjForm) form_object(obj).template_index = h >> 16;
   return h;
@@ -232,11 +233,11 @@ int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject*
   TextState& ts = in.text;
   line_flush_current(ts);
   const uint32_t index = handle >> 16;
-  if (!index || !tpl_is_template(index)) return ERR_INVALID_ARGUMENT;
+  if (!index || !tpl_is_template(in, index)) return ERR_INVALID_ARGUMENT;
   const uint32_t record = handle & 0xFFFF;
   std::vector<PropertyBlock> recs;
-  if (const int32_t e = tpl_load(index); e != 0) return e;
-  if (!tpl_read_all(index, &recs) || record >= recs.size() || recs[record].type == 0) return ERR_INVALID_ARGUMENT;
+  if (const int32_t e = tpl_load(in, index); e != 0) return e;
+  if (!tpl_read_all(in, index, &recs) || record >= recs.size() || recs[record].type == 0) return ERR_INVALID_ARGUMENT;
   // The walk below follows the links: check the tree as it stands now.
   std::vector<uint8_t> block(recs.size() * kTemplateRecordSize);
   for (size_t r = 0; r < recs.size(); ++r) tpl_encode(recs[r], block.data() + r * kTemplateRecordSize);
@@ -309,13 +310,14 @@ struct Reapply {
 
 int32_t reapply_one(WindowObject* obj, void* arg) {
   const Reapply& ra = *static_cast<const Reapply*>(arg);
+  Interp& in = interp_of(ra.fs);
   if (obj_is_part(obj)) return 0;
   obj->flags &= ~kWinCreateEvents;
   if (!(ra.flags & kShowRecords)) return 0;
   int32_t r =
-      obj->type == kObjForm ? 0 : tpl_find_control(ra.tpl, prop_block_string(form_object(obj).props, Prop::Name));
+      obj->type == kObjForm ? 0 : tpl_find_control(in, ra.tpl, prop_block_string(form_object(obj).props, Prop::Name));
   PropertyBlock rec;
-  if (r >= 0 && tpl_read(ra.tpl, static_cast<uint32_t>(r), &rec) && rec.type == obj->type)
+  if (r >= 0 && tpl_read(in, ra.tpl, static_cast<uint32_t>(r), &rec) && rec.type == obj->type)
     obj_apply_record(ra.fs, obj, &rec);
   return 0;
 }
@@ -324,8 +326,9 @@ int32_t reapply_one(WindowObject* obj, void* arg) {
 
 int32_t obj_reapply_template(FormsState& fs, WindowObject* form, uint32_t flags) {
   if (!form || form->type != kObjForm) return ERR_INVALID_ARGUMENT;
+  Interp& in = interp_of(fs);
   const uint32_t tpl = static_cast<uint32_t>(form_object(form).template_index);
-  if (!tpl_is_template(tpl) || tpl_load(tpl) != 0) return ERR_INVALID_ARGUMENT;
+  if (!tpl_is_template(in, tpl) || tpl_load(in, tpl) != 0) return ERR_INVALID_ARGUMENT;
   Reapply ra{fs, tpl, flags};
   obj_visit_preorder(form, &ra, reapply_one, true);
   return form->handle;
@@ -364,12 +367,12 @@ void obj_apply_record(FormsState& fs, WindowObject* obj, const PropertyBlock* re
     }
   }
   if (obj->type == kObjText || obj->type == kObjCombo) {
-    const std::string text(rec ? tpl_string(*rec, Prop::Text) : std::string_view());
+    const std::string text(rec ? tpl_string(in, *rec, Prop::Text) : std::string_view());
     prop_set_cstr_by_handle(in, h, Prop::Text, text.c_str());
   }
   if (obj->type == kObjList) list_clear(in.text, obj);  // a template holds no items
   if (obj->type == kObjCheck || obj->type == kObjCommand || obj->type == kObjGroup || obj->type == kObjLabel) {
-    const std::string caption(rec ? tpl_string(*rec, Prop::Caption) : std::string_view());
+    const std::string caption(rec ? tpl_string(in, *rec, Prop::Caption) : std::string_view());
     if (prop_block_string(form_object(obj).props, Prop::Caption) != caption)
       prop_set_cstr_by_handle(in, h, Prop::Caption, caption.c_str());
   }

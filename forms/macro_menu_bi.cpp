@@ -175,7 +175,7 @@ void bi_delete_menu_item(Interp& in) {
   int32_t position = 0;
   if (!arg_int64(in, n, 0, &menu) || !bi_arg_int(in, n, 1, &position)) return;
   core_drop(in, n);
-  vm_set_rc_or_raise(in, menu >= kMenuResourceHandleMin ? menu_resource_delete(menu, position)
+  vm_set_rc_or_raise(in, menu >= kMenuResourceHandleMin ? menu_resource_delete(in, menu, position)
                                                         : menu_delete_item(forms_of(in), handle32(menu), position));
 }
 
@@ -190,7 +190,7 @@ void bi_insert_menu_item(Interp& in) {
   const MenuStrings s = strings_from(in, n, 3);
   core_drop(in, n);
   const uint32_t f = static_cast<uint32_t>(flags);
-  vm_set_rc_or_raise(in, menu >= kMenuResourceHandleMin ? menu_resource_insert(menu, position, f, s)
+  vm_set_rc_or_raise(in, menu >= kMenuResourceHandleMin ? menu_resource_insert(in, menu, position, f, s)
                                                         : menu_insert(forms_of(in), handle32(menu), position, f, s));
 }
 
@@ -227,7 +227,7 @@ void bi_set_menu_key_text(Interp& in) {
   const std::string command(bi_arg(in, n, 2)), key_text(bi_arg(in, n, 3));
   core_drop(in, n);
   int32_t r = 0;
-  if (resource != 0) r = menu_resource_key_text(resource, command, key_text, option);
+  if (resource != 0) r = menu_resource_key_text(in, resource, command, key_text, option);
   int32_t m = 0;
   if (menu != 0) m = menu_set_key_text(forms_of(in), handle32(menu), command, key_text, option);
   vm_set_rc_or_raise(in, r != 0 ? r : m);
@@ -243,7 +243,7 @@ void bi_move_menu_resource_item(Interp& in) {
   core_drop(in, 4);
   if (source < kMenuResourceHandleMin || target < kMenuResourceHandleMin)
     return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
-  vm_set_rc_or_raise(in, menu_resource_move(source, sp, target, tp));
+  vm_set_rc_or_raise(in, menu_resource_move(in, source, sp, target, tp));
 }
 
 constexpr OpcodeBinding kMenuOpcodes[] = {

@@ -76,10 +76,11 @@ int32_t window_textbox_key(TextWindow* text_window, TextBoxKey key) {
   return 0;
 }
 
-int32_t evt_find_binding(TextWindow* text_window, EventCode event, int32_t level, bool second, uint32_t* binding) {
+int32_t evt_find_binding(Interp& in, TextWindow* text_window, EventCode event, int32_t level, bool second,
+                         uint32_t* binding) {
   FormsState& fs = forms_of(interp_current());  // the event port hands no record
   WindowObject* o = window_object(text_window);
-  if (!form_control(fs, o)) return key_find_binding_default(o, event, level, second, binding);
+  if (!form_control(fs, o)) return key_find_binding_default(in, o, event, level, second, binding);
   WindowObject* target = nullptr;
   return obj_find_binding(fs, o, &target, event, binding, false, level, false);
 }

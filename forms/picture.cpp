@@ -103,15 +103,16 @@ void ctl_picture_set_maker(PictureMaker make, PictureFreer free) {
 }
 
 XfPicture* ctl_picture_get(uint32_t index) {
+  Interp& in = interp_current();
   PictureCache& cache = picture_cache();
-  if (!(name_is_valid(index) & NF_PICTURE)) return nullptr;
+  if (!(name_is_valid(in, index) & NF_PICTURE)) return nullptr;
   if (auto it = cache.slots.find(index); it != cache.slots.end()) {
-    if (it->second.name == name_text(index)) return it->second.image;
+    if (it->second.name == name_text(in, index)) return it->second.image;
     ctl_picture_release(index);  // another picture took the index
   }
-  if (name_load_data(index) != 0) return nullptr;
-  const NameEntry* e = name_entry(index);
-  const uint8_t* block = name_block(index);
+  if (name_load_data(in, index) != 0) return nullptr;
+  const NameEntry* e = name_entry(in, index);
+  const uint8_t* block = name_block(in, index);
   if (!e || !block) return nullptr;
   PictureResource r;
   if (ctl_picture_parse({block, e->size}, &r) != 0) return nullptr;
@@ -121,7 +122,7 @@ XfPicture* ctl_picture_get(uint32_t index) {
   XfPicture* p = make ? make(xpm) : make_with_display(xpm);
   if (!p) return nullptr;
   ++cache.made;
-  cache.slots[index] = PictureCache::Slot{p, std::string(name_text(index))};
+  cache.slots[index] = PictureCache::Slot{p, std::string(name_text(in, index))};
   return p;
 }
 

@@ -43,7 +43,8 @@ struct Target {
 };
 
 // 0, or -2088 (not raised).
-ErrorCode resolve(TextState& ts, PropDispatchState& s, int64_t handle, bool allow_current, Target* t) {
+ErrorCode resolve(Interp& in, PropDispatchState& s, int64_t handle, bool allow_current, Target* t) {
+  TextState& ts = in.text;
   if (handle < 0 || handle > 0xFFFFFFFFll) return ERR_INVALID_OBJECT_HANDLE;
   const uint32_t high = static_cast<uint32_t>(handle >> kHandleTemplateShift);
   const uint32_t low = static_cast<uint32_t>(handle & 0xFFFF);
@@ -58,7 +59,7 @@ ErrorCode resolve(TextState& ts, PropDispatchState& s, int64_t handle, bool allo
     }
     return 0;
   }
-  if (!tpl_is_template(high) || !tpl_read(high, low, &s.tpl_copy) || s.tpl_copy.type == 0)
+  if (!tpl_is_template(in, high) || !tpl_read(in, high, low, &s.tpl_copy) || s.tpl_copy.type == 0)
     return ERR_INVALID_OBJECT_HANDLE;
   t->tpl = true;
   t->tpl_index = high;
@@ -143,7 +144,7 @@ ErrorCode set_dispatch(Interp& in, const Target& t, uint32_t id, const SetValue&
   }
   const int32_t depth = in.vm.frame_depth;
   r.setter(in);
-  if (t.tpl) tpl_write(t.tpl_index, t.control, fs.props.tpl_copy);
+  if (t.tpl) tpl_write(in, t.tpl_index, t.control, fs.props.tpl_copy);
   const bool unwound = in.vm.frame_depth < depth || (depth > 0 && !macro_running(in));
   if (!unwound && noted && obj_same(in.text, noted, serial) && marks_design_change(id)) {
     WindowObject* o = obj_get(in.text, noted);
@@ -181,7 +182,7 @@ void step(Interp& in) {
 
 ErrorCode prop_get_by_handle(Interp& in, int64_t handle, uint32_t id, bool allow_current) {
   Target t;
-  if (const ErrorCode e = resolve(in.text, forms_of(in).props, handle, allow_current, &t); e != 0) {
+  if (const ErrorCode e = resolve(in, forms_of(in).props, handle, allow_current, &t); e != 0) {
     vm_raise_error(in, e);
     return e;
   }
@@ -191,7 +192,7 @@ ErrorCode prop_get_by_handle(Interp& in, int64_t handle, uint32_t id, bool allow
 ErrorCode prop_set_by_handle(Interp& in, int64_t handle, uint32_t id, std::optional<std::string_view> text,
                              int32_t value) {
   Target t;
-  if (const ErrorCode e = resolve(in.text, forms_of(in).props, handle, true, &t); e != 0) {
+  if (const ErrorCode e = resolve(in, forms_of(in).props, handle, true, &t); e != 0) {
     vm_raise_error(in, e);
     return e;
   }
@@ -300,8 +301,9 @@ int32_t dll_property_set(int32_t handle, int32_t id, int32_t value, const char* 
 int32_t dll_push_window(int32_t handle, WindowSave* save) {
   const int64_t h = library_handle(handle);
   const uint32_t high = static_cast<uint32_t>(h >> kHandleTemplateShift);
-  if (high != 0) return tpl_is_template(high) ? ERR_REQUIRES_DISPLAYED_OBJECT : ERR_INVALID_OBJECT_HANDLE;
-  TextState& ts = library_interp().text;
+  Interp& in = library_interp();
+  if (high != 0) return tpl_is_template(in, high) ? ERR_REQUIRES_DISPLAYED_OBJECT : ERR_INVALID_OBJECT_HANDLE;
+  TextState& ts = in.text;
   WindowObject* o = h == 0 ? object_current(ts) : object_record(ts, static_cast<int32_t>(h));
   if (!o || !save) return ERR_INVALID_OBJECT_HANDLE;
   window_push_current(ts, o, *save);
@@ -378,7 +380,7 @@ void prop_set_flag(Interp& in) {
 void prop_get_string_push(Interp& in) {
   FormsState& fs = forms_of(in);
   const std::string_view s =
-      fs.props.obj ? prop_block_string(*fs.props.block, fs.props.id) : tpl_string(*fs.props.block, fs.props.id);
+      fs.props.obj ? prop_block_string(*fs.props.block, fs.props.id) : tpl_string(in, *fs.props.block, fs.props.id);
   const std::string copy(s);  // the push may move the heap
   vm_push_bytes(in, copy.data(), static_cast<int32_t>(copy.size()));
 }
@@ -387,7 +389,7 @@ void prop_set_string_value(Interp& in) {
   FormsState& fs = forms_of(in);
   const std::string_view v = fs.props.str.view();
   const int32_t r = fs.props.obj ? prop_block_set_string(*fs.props.block, fs.props.id, v)
-                                 : tpl_update_string(*fs.props.block, fs.props.id, v);
+                                 : tpl_update_string(in, *fs.props.block, fs.props.id, v);
   if (r != 0) vm_raise_fatal(in, ERR_NOT_ENOUGH_MEMORY);
 }
 
@@ -448,7 +450,7 @@ void op_property_set_handle(Interp& in) {
   if (keep) vm_push_bytes(in, value.data(), static_cast<int32_t>(value.size()));
   if (!ok) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   Target t;
-  if (const ErrorCode e = resolve(in.text, forms_of(in).props, handle, false, &t); e != 0) return vm_raise_error(in, e);
+  if (const ErrorCode e = resolve(in, forms_of(in).props, handle, false, &t); e != 0) return vm_raise_error(in, e);
   SetValue v;
   v.text = value;
   set_dispatch(in, t, id, v, true);
@@ -464,7 +466,7 @@ void op_with_object(Interp& in) {
   if (!handle_at_depth(in, d, &handle)) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);
   const uint32_t high = static_cast<uint32_t>(handle >> kHandleTemplateShift);
   PropertyBlock rec;
-  if (handle > 0 && high != 0 && tpl_is_template(high) && tpl_read(high, handle & 0xFFFF, &rec))
+  if (handle > 0 && high != 0 && tpl_is_template(in, high) && tpl_read(in, high, handle & 0xFFFF, &rec))
     return vm_raise_error(in, ERR_REQUIRES_DISPLAYED_OBJECT);
   WindowObject* o = high == 0 ? obj_get(in.text, static_cast<int32_t>(handle)) : nullptr;
   if (!o) return vm_raise_error(in, ERR_INVALID_OBJECT_HANDLE);

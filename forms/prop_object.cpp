@@ -258,12 +258,12 @@ void pa_set_pointer(Interp& in) {
 
 void pa_set_event_table(Interp& in) {
   const int32_t v = S(in).num < 0 ? -S(in).num : S(in).num;
-  if (v != 0 && !evtab_is_table(v)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
+  if (v != 0 && !evtab_is_table(in, v)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   store(in, static_cast<uint32_t>(v));
 }
 
 void pa_get_name(Interp& in) {
-  std::string n(live(in) ? prop_block_string(*S(in).block, Prop::Name) : tpl_string(*S(in).block, Prop::Name));
+  std::string n(live(in) ? prop_block_string(*S(in).block, Prop::Name) : tpl_string(in, *S(in).block, Prop::Name));
   std::replace(n.begin(), n.end(), '-', '_');
   push_string(in, n);
 }
@@ -609,7 +609,7 @@ void pa_get_container(Interp& in) { vm_push_int(in, obj_container_unit(live(in),
 void pa_get_last_mdi_form(Interp& in) { vm_push_int(in, form_object(live(in)).last_mdi_form); }
 // A set loads a form template as an MDI child of the frame.
 void pa_set_last_mdi_form(Interp& in) {
-  if (S(in).num <= 0 || !tpl_is_template(static_cast<uint32_t>(S(in).num)))
+  if (S(in).num <= 0 || !tpl_is_template(in, static_cast<uint32_t>(S(in).num)))
     return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   const uint32_t unwinds = in.catches.unwinds;
   const int32_t id = form_load_mdi(in, static_cast<uint32_t>(S(in).num));

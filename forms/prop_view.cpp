@@ -285,7 +285,7 @@ void pv_set_user_byte(Interp& in) { buf(in)->user_byte = static_cast<uint8_t>(S(
 
 void pv_get_buf_event_table(Interp& in) { vm_push_int(in, buf(in)->locals.event_table); }
 void pv_set_buf_event_table(Interp& in) {
-  if (S(in).num != 0 && !evtab_is_table(S(in).num)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
+  if (S(in).num != 0 && !evtab_is_table(in, S(in).num)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   buf(in)->locals.event_table = S(in).num;
 }
 

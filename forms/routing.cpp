@@ -28,14 +28,17 @@
 namespace {
 
 // Looked up each time: a module loaded later may define the table.
-int32_t named_table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
+int32_t named_table(const char* name) {
+  return static_cast<int32_t>(name_find(interp_current(), name, NF_EVENT_TABLE));
+}
 
 void run_binding(Interp& in, WindowObject* target, uint32_t binding, std::span<const std::string_view> args) {
   WindowSave save;
   window_push_current(in.text, target, save);
   if (const uint32_t module = binding >> 16; module != 0) {
-    if ((name_is_valid(module) & NF_MODULE) && name_load_data(module) == 0)
-      vm_call_image(in, {name_block(module), name_entry(module)->size}, static_cast<uint16_t>(binding & 0xFFFF), args);
+    if ((name_is_valid(in, module) & NF_MODULE) && name_load_data(in, module) == 0)
+      vm_call_image(in, {name_block(in, module), name_entry(in, module)->size}, static_cast<uint16_t>(binding & 0xFFFF),
+                    args);
   } else {
     vm_call_index(in, static_cast<int32_t>(binding), args);
   }
@@ -64,15 +67,15 @@ void for_children(WindowObject* obj, F f) {
 
 // A chain of event tables from `table` (sign ignored), at most 20: 0 with
 // the binding found (0 none), or a lookup's negative code.
-int32_t search_chain(int32_t table, EventCode event, uint32_t* binding) {
+int32_t search_chain(Interp& in, int32_t table, EventCode event, uint32_t* binding) {
   table = std::abs(table);
   *binding = 0;
-  for (int i = 0; i < kChainLimit && table != 0 && evtab_is_table(table); ++i) {
-    const int32_t r = evtab_lookup(event, binding, table);
+  for (int i = 0; i < kChainLimit && table != 0 && evtab_is_table(in, table); ++i) {
+    const int32_t r = evtab_lookup(in, event, binding, table);
     if (r < 0) return r;
     if (r == 0 && *binding != 0) return 0;
     *binding = 0;
-    table = evtab_parent(table, 0, false);
+    table = evtab_parent(in, table, 0, false);
   }
   return 0;
 }
@@ -83,24 +86,25 @@ bool char_event(EventCode event) {
 }
 
 // 0 found, 1 none, negative error.
-int32_t search_object_chains(WindowObject* t, EventCode event, uint32_t* binding, bool own) {
+int32_t search_object_chains(Interp& in, WindowObject* t, EventCode event, uint32_t* binding, bool own) {
   if (own) {
-    if (int32_t r = search_chain(prop_field_value(form_object(t).props, Prop::EventTable), event, binding); r < 0)
+    if (int32_t r = search_chain(in, prop_field_value(form_object(t).props, Prop::EventTable), event, binding); r < 0)
       return r;
     if (*binding) return 0;
   }
-  if (int32_t r = search_chain(prop_field_value(form_object(t).props, Prop::EventTable2), event, binding); r < 0)
+  if (int32_t r = search_chain(in, prop_field_value(form_object(t).props, Prop::EventTable2), event, binding); r < 0)
     return r;
   return *binding ? 0 : 1;
 }
 
 int32_t find_control_binding(FormsState& fs, WindowObject* obj, WindowObject** target, EventCode event,
                              uint32_t* binding, bool skip_own, int32_t mode, bool no_manager) {
-  WindowObject* t = obj_owner_or_self(interp_of(fs).text, obj);
+  Interp& in = interp_of(fs);
+  WindowObject* t = obj_owner_or_self(in.text, obj);
   *target = t;
   WindowObject* frame = obj_frame_object(fs);
   if (mode < 2) {
-    const int32_t r = search_object_chains(t, event, binding, !skip_own);
+    const int32_t r = search_object_chains(in, t, event, binding, !skip_own);
     if (r <= 0) return r;
   }
   WindowObject* top = nullptr;
@@ -135,7 +139,7 @@ int32_t find_control_binding(FormsState& fs, WindowObject* obj, WindowObject** t
     }
     top = obj_top_level(t);
     if (form_object(t).parent && top) {
-      const int32_t r = search_object_chains(top, event, binding, true);
+      const int32_t r = search_object_chains(in, top, event, binding, true);
       if (r <= 0) return r;
     }
   }
@@ -143,14 +147,14 @@ int32_t find_control_binding(FormsState& fs, WindowObject* obj, WindowObject** t
   // serves them on MDI child forms as on free ones.
   if (!no_manager && (t->type == kObjList || t->type == kObjCombo)) {
     if (const int32_t l = named_table("-ainh-dlg-list"); l > 0) {
-      if (int32_t r = search_chain(l, event, binding); r < 0) return r;
+      if (int32_t r = search_chain(in, l, event, binding); r < 0) return r;
       if (*binding) return 0;
     }
   }
   if (!no_manager && top && top->type == kObjForm && form_object(top).parent != frame) {
     const int32_t m = named_table("-ainh-dlg-manager");
     if (m > 0) {
-      if (int32_t r = search_chain(m, event, binding); r < 0) return r;
+      if (int32_t r = search_chain(in, m, event, binding); r < 0) return r;
       if (*binding) return 0;
     }
   }
@@ -372,11 +376,12 @@ void form_event_table_made(std::string_view name, int32_t table) {
 }
 
 void obj_attach_tables_by_name(WindowObject* o) {
+  Interp& in = interp_current();
   if (!o) return;
   WindowObject* top = obj_top_level(o);
   const std::string form(top ? prop_block_string(form_object(top).props, Prop::Name) : std::string_view());
   if (form.empty()) return;
-  auto attach = [&form, top](WindowObject* c) {
+  auto attach = [&in, &form, top](WindowObject* c) {
     std::string n = form;
     if (c != top) {
       const std::string_view own = prop_block_string(form_object(c).props, Prop::Name);
@@ -384,7 +389,7 @@ void obj_attach_tables_by_name(WindowObject* o) {
       n += '.';
       n += own;
     }
-    if (const uint32_t t = name_find(n, NF_EVENT_TABLE)) prop_set_field(form_object(c).props, Prop::EventTable, t);
+    if (const uint32_t t = name_find(in, n, NF_EVENT_TABLE)) prop_set_field(form_object(c).props, Prop::EventTable, t);
   };
   if (o != top) return attach(o);
   // A form named anew: its own table and every named control's.
@@ -415,16 +420,17 @@ int32_t obj_look_up_binding(FormsState& fs, KeyInput& keys, WindowObject* obj, W
   *target = obj;
   int32_t r = 1;
   if (form_object(obj).design_mode) {
-    *target = obj_owner_or_self(interp_of(fs).text, obj);
+    Interp& in = interp_of(fs);
+    *target = obj_owner_or_self(in.text, obj);
     if (event == kEvOnCreate2 || event == kEvOnDestroy2) {
-      r = search_chain(prop_field_value(form_object((*target)).props, Prop::EventTable2), event, binding);
+      r = search_chain(in, prop_field_value(form_object((*target)).props, Prop::EventTable2), event, binding);
       if (r == 0 && *binding)
         r = 0;
       else if (r == 0)
         r = 1;
     }
     if (r == 1) {
-      r = search_chain(named_table("-ainh-dlg-edit"), event, binding);
+      r = search_chain(in, named_table("-ainh-dlg-edit"), event, binding);
       if (r == 0 && !*binding) r = 1;
     }
   } else {
@@ -435,6 +441,7 @@ int32_t obj_look_up_binding(FormsState& fs, KeyInput& keys, WindowObject* obj, W
 
 int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** target, EventCode event,
                               uint32_t* binding, int32_t mode) {
+  Interp& in = interp_current();
   (void)mode;
   WindowObject* frame = obj_frame_object(fs);
   const int32_t defaults = vm_default_keys_index();
@@ -442,7 +449,7 @@ int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** 
   if (event == kEvOnClose && (!frame || form_object(obj).parent != frame)) return 0;
   if (obj == frame) {
     if (event != kEvOnInitMenu) return 0;
-    if (evtab_lookup(event, binding, defaults) != 0 || *binding == 0) return 0;
+    if (evtab_lookup(in, event, binding, defaults) != 0 || *binding == 0) return 0;
     *target = form_object(frame).first_child ? form_object(frame).first_child : obj;
     return 1;
   }
@@ -468,16 +475,17 @@ int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** 
   } else {
     return 0;
   }
-  const int32_t r = evtab_lookup2(event, binding, defaults, table);
+  const int32_t r = evtab_lookup2(in, event, binding, defaults, table);
   if (r < 0) return r;
   const bool is_char = char_event(event);
   bool command0 = false;
   if (*binding == 0) {
     if (is_char) {
-      evtab_set_pending_command(0, defaults);
+      evtab_set_pending_command(in, 0, defaults);
       command0 = true;
     } else if (editor || cmdline) {
-      if (event != kEvMouseMove) evtab_set_pending_command(static_cast<uint32_t>(vm_key_not_defined_index()), defaults);
+      if (event != kEvMouseMove)
+        evtab_set_pending_command(in, static_cast<uint32_t>(vm_key_not_defined_index()), defaults);
       return 0;
     } else {
       return 0;
@@ -486,14 +494,14 @@ int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** 
     *binding = 0;
     return 0;
   } else if (*binding < 0x10000) {
-    const uint32_t flags = name_command_flags(*binding);
+    const uint32_t flags = name_command_flags(in, *binding);
     if (text_box && !cmdline && !(flags & 0x800)) {
       if (!is_char) {
         *binding = 0;
         return 0;
       }
       *binding = 0;
-      evtab_set_pending_command(0, defaults);
+      evtab_set_pending_command(in, 0, defaults);
       command0 = true;
     } else if (editor && frame && form_object(obj).parent && form_object(obj).parent != frame && !(flags & 0x2000) &&
                !(event >= kEvScrollFirst && event <= kEvScrollLast)) {
@@ -503,7 +511,7 @@ int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** 
   }
   if (command0 && event == kEvMouseMove) return 0;
   uint32_t replaced = 0;
-  if (key_selection_binding(obj, event, mode, &replaced)) *binding = replaced;
+  if (key_selection_binding(in, obj, event, mode, &replaced)) *binding = replaced;
   *target = obj;
   return 1;
 }

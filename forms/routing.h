@@ -25,6 +25,7 @@
 #include "text/buffer.h"
 
 struct FormsState;
+struct Interp;
 
 struct KeyInput;
 

@@ -25,6 +25,8 @@
 // block at any load.
 #pragma once
 
+struct Interp;
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -71,47 +73,47 @@ void tpl_encode(const PropertyBlock& b, uint8_t* p);
 int32_t tpl_check_records(std::span<const uint8_t> block);
 
 // Whether the names index is a form template.
-bool tpl_is_template(uint32_t index);
+bool tpl_is_template(Interp& in, uint32_t index);
 // Number of records; 0 when the block cannot be loaded or fails its check.
-uint32_t tpl_record_count(uint32_t index);
+uint32_t tpl_record_count(Interp& in, uint32_t index);
 // 0 when the template's block is loaded and sound; else its error (-3000
 // for a damaged template, a load error, -3015 when not a template).
-int32_t tpl_load(uint32_t index);
+int32_t tpl_load(Interp& in, uint32_t index);
 // Reads record `control`: false when past the end or unreadable.
-bool tpl_read(uint32_t index, uint32_t control, PropertyBlock* out);
+bool tpl_read(Interp& in, uint32_t index, uint32_t control, PropertyBlock* out);
 // Every record in order; false when unreadable.
-bool tpl_read_all(uint32_t index, std::vector<PropertyBlock>* out);
+bool tpl_read_all(Interp& in, uint32_t index, std::vector<PropertyBlock>* out);
 // Writes it back and pins the block, so that the change is kept and goes
 // into the state file. False when the record is gone.
-bool tpl_write(uint32_t index, uint32_t control, const PropertyBlock& b);
+bool tpl_write(Interp& in, uint32_t index, uint32_t control, const PropertyBlock& b);
 // A zeroed free record: the first free one, else the block grows by 4
 // zeroed records. Its number, or -2029 / -3000.
-int32_t tpl_add_control(uint32_t index);
+int32_t tpl_add_control(Interp& in, uint32_t index);
 // The record named `name` (no case), or -1.
-int32_t tpl_find_control(uint32_t index, std::string_view name);
+int32_t tpl_find_control(Interp& in, uint32_t index, std::string_view name);
 
 // Strings of a record: the text of a pool handle, a new pool string
 // (0 for empty; -3002 when the pool is full), replacing one.
-std::string_view tpl_string(const PropertyBlock& b, uint32_t id);
-int32_t tpl_set_string(PropertyBlock& b, uint32_t id, std::string_view s);
-int32_t tpl_update_string(PropertyBlock& b, uint32_t id, std::string_view s);
+std::string_view tpl_string(Interp& in, const PropertyBlock& b, uint32_t id);
+int32_t tpl_set_string(Interp& in, PropertyBlock& b, uint32_t id, std::string_view s);
+int32_t tpl_update_string(Interp& in, PropertyBlock& b, uint32_t id, std::string_view s);
 // Releases every string of the record, zeroes them and frees the record.
-void tpl_clear_strings(PropertyBlock& b);
+void tpl_clear_strings(Interp& in, PropertyBlock& b);
 // Copies records, each copy with pool strings of its own. 0 or -3002 (no
 // string of the copies is left behind then).
-int32_t tpl_copy_records(std::span<PropertyBlock> dest, std::span<const PropertyBlock> src);
+int32_t tpl_copy_records(Interp& in, std::span<PropertyBlock> dest, std::span<const PropertyBlock> src);
 // Releases the strings of every record of a template.
-void tpl_release_strings(uint32_t index);
+void tpl_release_strings(Interp& in, uint32_t index);
 
 // Stores records (memory form: pool strings already made and owned by the
 // records) as the template named by record 0's name; an existing template
 // of that name keeps its index and info string and drops its old records.
 // Returns the handle (index << 16), or a negative code; on failure the
 // records' strings are released.
-int32_t tpl_store(std::vector<PropertyBlock> records);
+int32_t tpl_store(Interp& in, std::vector<PropertyBlock> records);
 // Stores a template in module form (a module file's record, expanded). The
 // handle, or -3000 when anything in it does not fit (nothing is made then).
-int32_t tpl_store_module(TextState& ts, std::span<const uint8_t> form);
+int32_t tpl_store_module(Interp& in, std::span<const uint8_t> form);
 // Turns records into their module form (zozu writes these); record 0 must
 // have a name. Strings, tables and pictures are given by text:
 // `strings[r][k]` is string property kTemplateStringProps[k] of record r,
@@ -130,15 +132,15 @@ bool tpl_module_parse(std::span<const uint8_t> form, std::vector<TplModuleRecord
 
 // A new template of the given records (tests and form saving); records
 // hold pool strings or 0. Its index, or a negative code.
-int32_t tpl_create(std::string_view name, std::span<const PropertyBlock> records);
+int32_t tpl_create(Interp& in, std::string_view name, std::span<const PropertyBlock> records);
 
 // The template made when a macro inserts a template name: one record of
 // `type` with its defaults, or copies of the source template's records.
 // The handle or a negative code.
-int32_t tpl_create_named(std::string_view name, std::optional<std::string_view> display, uint32_t type,
+int32_t tpl_create_named(Interp& in, std::string_view name, std::optional<std::string_view> display, uint32_t type,
                          uint32_t source_handle, std::optional<std::string_view> info);
 
 // A picture entry made from an image file along the macro path (XPM kept,
 // BMP turned into XPM; an existing entry of that name is read again and
 // its image released). Its index or the error.
-int32_t tpl_picture_from_file(std::string_view name);
+int32_t tpl_picture_from_file(Interp& in, std::string_view name);

@@ -29,7 +29,7 @@ constexpr size_t kLine = 1024;
 
 // What the section's lines say, line by line, as the start-up reads them:
 // global index -> the last value given to it.
-std::map<uint32_t, std::string> last_values(const std::string& t) {
+std::map<uint32_t, std::string> last_values(Interp& in, const std::string& t) {
   std::map<uint32_t, std::string> out;
   int32_t off = ini_find_section(t.data(), static_cast<int32_t>(t.size()), "macro variables");
   if (off < 0) return out;
@@ -41,7 +41,7 @@ std::map<uint32_t, std::string> last_values(const std::string& t) {
     const size_t first = name.find_first_not_of(" \t"), last = name.find_last_not_of(" \t");
     if (first == std::string::npos) continue;
     name = name.substr(first, last - first + 1);
-    if (const uint32_t g = name_find(name, NF_GLOBAL); g != 0)
+    if (const uint32_t g = name_find(in, name, NF_GLOBAL); g != 0)
       out[g] = eq == std::string::npos ? std::string() : x.substr(eq + 1);
   }
   return out;
@@ -51,8 +51,8 @@ std::map<uint32_t, std::string> last_values(const std::string& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 15)) return 0;
-  name_pool_init();
   Interp& outer = interp_current();
+  name_pool_init(outer);
   Interp fresh{outer.text};  // on the text record the installed one works on
   interp_install(fresh);
   Interp& in = fresh;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (var_create_global(in, "existing", "before") <= 0) std::abort();
   NameEntry proc;
   proc.flags = NF_PROC;
-  if (name_insert("a-proc", proc) <= 0) std::abort();
+  if (name_insert(in, "a-proc", proc) <= 0) std::abort();
 
   StartupConfig cfg;
   cfg.install_dir = kInstallDir;
@@ -73,13 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "ini_macro_vars: %s\n", why);
     std::abort();
   }
-  if (!name_table_check()) std::abort();
-  if (name_find("a-proc", NF_GLOBAL) != 0 || name_find("a-proc", NF_PROC) == 0) std::abort();
-  for (const auto& [g, value] : last_values(cfg.ini_text)) {
+  if (!name_table_check(in)) std::abort();
+  if (name_find(in, "a-proc", NF_GLOBAL) != 0 || name_find(in, "a-proc", NF_PROC) == 0) std::abort();
+  for (const auto& [g, value] : last_values(in, cfg.ini_text)) {
     const int32_t slot = var_slot_of(g);
     if (slot <= 0 || var_slot_value(in, slot) != value) std::abort();
   }
   interp_install(outer);
-  name_pool_init();
+  name_pool_init(in);
   return 0;
 }

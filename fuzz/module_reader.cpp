@@ -25,18 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   module_verify(bytes, {}, true);
 
   Interp& in = interp_current();  // the program's one interpreter
-  name_pool_init();
+  name_pool_init(in);
   state_reset_read_flag(in);
-  cache_set_limit(-1);
+  cache_set_limit(in, -1);
   uint32_t index = 0;
   bool module_file = false;
   int e = mod_load_file(in, path, &index, &module_file, false);
-  if (!name_table_check()) std::abort();
+  if (!name_table_check(in)) std::abort();
   if (e == 0 && module_file) {
-    if (!(name_is_valid(index) & NF_MODULE)) std::abort();
+    if (!(name_is_valid(in, index) & NF_MODULE)) std::abort();
     if (mod_unload(in, index, false, {}) != 0) std::abort();
-    if (!name_table_check()) std::abort();
+    if (!name_table_check(in)) std::abort();
   }
-  name_pool_init();
+  name_pool_init(in);
   return 0;
 }

@@ -24,15 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SettingsBlock settings;
   state_register_settings(in, settings.data(), kSettingsBytes);
   for (int64_t limit : {int64_t(0), int64_t(-1)}) {
-    name_pool_init();
+    name_pool_init(in);
     state_reset_read_flag(in);
-    cache_set_limit(limit);
+    cache_set_limit(in, limit);
     int e = state_read(in, path, nullptr, nullptr);
     if (e == 0)
-      for (int i = 1; i < name_count(); ++i)
-        if (name_is_valid(uint32_t(i)) & NF_HAS_DATA) name_load_data(uint32_t(i));
-    if (!name_table_check()) std::abort();
+      for (int i = 1; i < name_count(in); ++i)
+        if (name_is_valid(in, uint32_t(i)) & NF_HAS_DATA) name_load_data(in, uint32_t(i));
+    if (!name_table_check(in)) std::abort();
   }
-  name_pool_init();
+  name_pool_init(in);
   return 0;
 }

@@ -287,9 +287,9 @@ void bi_cache_size(Interp& in) {
     int32_t kb = values[1] >= kCacheNoLimitFrom ? -1 : values[1];
     if (kb < kCodeCacheMinKb) kb = kCodeCacheMinKb;
     in.file_bi.settings.code_cache_bytes = kb * 1024;
-    if (cache_limit() != 0) {  // the cache is in use: the new limit drops code now
-      cache_set_limit(in.file_bi.settings.code_cache_bytes);
-      name_data_alloc(nullptr, 0);  // drops what no longer fits, allocates nothing
+    if (cache_limit(in) != 0) {  // the cache is in use: the new limit drops code now
+      cache_set_limit(in, in.file_bi.settings.code_cache_bytes);
+      name_data_alloc(in, nullptr, 0);  // drops what no longer fits, allocates nothing
     }
   }
   push_cache_sizes(in);

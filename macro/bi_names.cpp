@@ -32,23 +32,23 @@ bool handle_arg(Interp& in, int32_t n, int32_t i, uint32_t* out) {
 }
 
 // The slot of a global or buffer-local variable entry, or 0.
-uint32_t variable_slot(uint32_t index) {
-  if (!(name_is_valid(index) & (NF_GLOBAL | NF_BUFLOCAL))) return 0;
-  const int32_t slot = static_cast<int16_t>(name_entry(index)->data);
+uint32_t variable_slot(Interp& in, uint32_t index) {
+  if (!(name_is_valid(in, index) & (NF_GLOBAL | NF_BUFLOCAL))) return 0;
+  const int32_t slot = static_cast<int16_t>(name_entry(in, index)->data);
   return slot > 0 ? static_cast<uint32_t>(slot) : 0;
 }
 
-bool is_default_keys(uint32_t index) {
-  return (name_is_valid(index) & NF_EVENT_TABLE) &&
-         (static_cast<int32_t>(index) == vm_default_keys_index() || name_equal(name_text(index), "default-keys", 0));
+bool is_default_keys(Interp& in, uint32_t index) {
+  return (name_is_valid(in, index) & NF_EVENT_TABLE) && (static_cast<int32_t>(index) == vm_default_keys_index() ||
+                                                         name_equal(name_text(in, index), "default-keys", 0));
 }
 
 // Whether bi_delete_name may delete the entry a handle names.
-bool deletable(uint32_t handle) {
-  if (handle >> 16) return (handle & 0xFFFF) == 0 && (name_is_valid(handle >> 16) & NF_TEMPLATE);
-  const uint32_t flags = name_is_valid(handle);
+bool deletable(Interp& in, uint32_t handle) {
+  if (handle >> 16) return (handle & 0xFFFF) == 0 && (name_is_valid(in, handle >> 16) & NF_TEMPLATE);
+  const uint32_t flags = name_is_valid(in, handle);
   if (flags & (NF_TEMPLATE | NF_CALLABLE)) return true;
-  return flags != 0 && !is_default_keys(handle) && !(flags & 0xFEF7);
+  return flags != 0 && !is_default_keys(in, handle) && !(flags & 0xFEF7);
 }
 
 void name_data_common(Interp& in) {
@@ -56,7 +56,7 @@ void name_data_common(Interp& in) {
   uint32_t index = 0;
   if (!handle_arg(in, 1, 0, &index)) return;
   core_drop(in, 1);
-  const NameEntry* e = name_is_valid(index) ? name_entry(index) : nullptr;
+  const NameEntry* e = name_is_valid(in, index) ? name_entry(in, index) : nullptr;
   vm_push_view(in, std::to_string(e ? e->stored : 0u));
 }
 
@@ -64,12 +64,12 @@ void set_name_data_common(Interp& in) {
   if (!core_have(in, 2)) return;
   uint32_t index = 0;
   if (!handle_arg(in, 2, 0, &index)) return;
-  const uint32_t flags = name_is_valid(index);
+  const uint32_t flags = name_is_valid(in, index);
   if (!flags || (flags & NF_HAS_DATA)) return bi_fail(in, 2, ERR_INVALID_NAME_INDEX, true);
   int32_t value = 0;
   if (dec_to_int(bi_arg(in, 2, 1), &value) != 0) return bi_fail(in, 2, ERR_INVALID_NUMBER_ARGUMENT);
   core_drop(in, 2);
-  name_entry(index)->stored = static_cast<uint32_t>(value);
+  name_entry(in, index)->stored = static_cast<uint32_t>(value);
 }
 
 // index_registers and index_registers2 share this: `previous` picks the words of the command
@@ -118,30 +118,30 @@ void index_registers(Interp& in, bool previous) {
 
 }  // namespace
 
-uint32_t name_find_any(std::string_view name, uint32_t mask) {
+uint32_t name_find_any(Interp& in, std::string_view name, uint32_t mask) {
   uint32_t found = 0;
   if (mask & ~static_cast<uint32_t>(NF_FILE_NAMED))
-    found = name_find(name, mask & ~static_cast<uint32_t>(NF_FILE_NAMED));
-  if (!found && (mask & NF_FILE_NAMED)) found = name_find(name, mask & NF_FILE_NAMED);
+    found = name_find(in, name, mask & ~static_cast<uint32_t>(NF_FILE_NAMED));
+  if (!found && (mask & NF_FILE_NAMED)) found = name_find(in, name, mask & NF_FILE_NAMED);
   return found;
 }
 
-uint32_t name_next_any(std::string_view prefix, uint32_t after, uint32_t mask) {
+uint32_t name_next_any(Interp& in, std::string_view prefix, uint32_t after, uint32_t mask) {
   const uint32_t wanted_type = (mask & NF_TEMPLATE) ? (mask >> 11) & 0x1F : 0;
-  for (int32_t i = static_cast<int32_t>(after) + 1; i < name_count(); ++i) {
-    const uint32_t flags = name_is_valid(static_cast<uint32_t>(i));
+  for (int32_t i = static_cast<int32_t>(after) + 1; i < name_count(in); ++i) {
+    const uint32_t flags = name_is_valid(in, static_cast<uint32_t>(i));
     if (!(flags & mask)) continue;
     if (wanted_type && (flags & NF_TEMPLATE) && ((flags >> 11) & 0x1F) != wanted_type) continue;
-    const std::string_view text = name_text(static_cast<uint32_t>(i));
+    const std::string_view text = name_text(in, static_cast<uint32_t>(i));
     if (text.size() >= prefix.size() && name_equal(text.substr(0, prefix.size()), prefix, flags))
       return static_cast<uint32_t>(i);
   }
   return 0;
 }
 
-int name_find_callable(const LStr* name, uint32_t* index, uint32_t mask, bool no_record) {
+int name_find_callable(Interp& in, const LStr* name, uint32_t* index, uint32_t mask, bool no_record) {
   *index = 0;
-  const uint32_t found = name_find_any(lstr_view(name), mask);
+  const uint32_t found = name_find_any(in, lstr_view(name), mask);
   if (!found) return 0;
   if (!no_record) {
     KeyDispatchState& r = vm_keys().tables.current;
@@ -152,8 +152,8 @@ int name_find_callable(const LStr* name, uint32_t* index, uint32_t mask, bool no
     r.record = 0;
     r.wflags = 0;
   }
-  const uint32_t flags = name_is_valid(found);
-  if (!(flags & NF_CALLABLE) || (name_entry(found)->data >> 16) == 0) return 0;
+  const uint32_t flags = name_is_valid(in, found);
+  if (!(flags & NF_CALLABLE) || (name_entry(in, found)->data >> 16) == 0) return 0;
   *index = found;
   return 1;
 }
@@ -169,7 +169,7 @@ void bi_find_index(Interp& in) {
   if (n == 2 && !handle_arg(in, n, 1, &mask)) return;
   const std::string name = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  const uint32_t found = name_find_any(name, mask);
+  const uint32_t found = name_find_any(in, name, mask);
   vm_push_uint(in, static_cast<int32_t>(found));
   vm_set_rc(in, found ? ERR_OK : ERR_STRING_NOT_FOUND);
 }
@@ -188,7 +188,7 @@ void bi_name_match(Interp& in) {
   core_drop(in, n);
   uint32_t& position = in.name_match.position;
   if (restart) position = 0;
-  const uint32_t found = name_next_any(prefix, position, mask);
+  const uint32_t found = name_next_any(in, prefix, position, mask);
   if (found) position = found;
   const uint32_t pushed = (name_is_valid(in, found) & NF_TEMPLATE) ? found << 16 : found;
   vm_push_uint(in, static_cast<int32_t>(pushed));
@@ -201,7 +201,7 @@ void bi_name_type(Interp& in) {
   uint32_t h = 0;
   if (!handle_arg(in, 1, 0, &h)) return;
   core_drop(in, 1);
-  vm_push_uint(in, static_cast<int32_t>(name_type(h)));
+  vm_push_uint(in, static_cast<int32_t>(name_type(in, h)));
 }
 
 // name_name: handle -> its name.
@@ -210,7 +210,7 @@ void bi_name_name(Interp& in) {
   uint32_t h = 0;
   if (!handle_arg(in, 1, 0, &h)) return;
   core_drop(in, 1);
-  const std::string text(name_text(h));
+  const std::string text(name_text(in, h));
   vm_push_view(in, text);
 }
 
@@ -222,7 +222,7 @@ void bi_set_name_info(Interp& in) {
   if (!handle_arg(in, 2, 0, &index)) return;
   const std::string info = bi_arg_str(in, 2, 1);
   core_drop(in, 2);
-  vm_set_rc_or_raise(in, name_set_info(index, info));
+  vm_set_rc_or_raise(in, name_set_info(in, index, info));
 }
 
 // insert_name: name flags [, info [, source template]] -> the new index, rc 0;
@@ -240,9 +240,9 @@ void bi_insert_name(Interp& in) {
   if (!(flags & NF_PICTURE)) name_to_dash_form(name);  // a picture is named by its file
   int32_t r;
   if (flags & (NF_TEMPLATE | NF_PICTURE))
-    r = templates_create_object(name, flags, info ? std::optional<std::string_view>(*info) : std::nullopt, source);
+    r = templates_create_object(in, name, flags, info ? std::optional<std::string_view>(*info) : std::nullopt, source);
   else
-    r = name_create(name, flags, info ? std::optional<std::string_view>(*info) : std::nullopt);
+    r = name_create(in, name, flags, info ? std::optional<std::string_view>(*info) : std::nullopt);
   if (r == ERR_INVALID_ARGUMENT) {
     vm_raise_fatal(in, r);
     return;
@@ -258,9 +258,9 @@ void bi_delete_name(Interp& in) {
   if (!core_have(in, 1)) return;
   uint32_t h = 0;
   if (!handle_arg(in, 1, 0, &h)) return;
-  if (!deletable(h)) return bi_fail(in, 1, ERR_INVALID_NAME_INDEX, true);
+  if (!deletable(in, h)) return bi_fail(in, 1, ERR_INVALID_NAME_INDEX, true);
   core_drop(in, 1);
-  name_delete(h, false);
+  name_delete(in, h, false);
 }
 
 // name_info: handle -> the info string (a control gives its template's).
@@ -269,7 +269,7 @@ void bi_name_info(Interp& in) {
   uint32_t h = 0;
   if (!handle_arg(in, 1, 0, &h)) return;
   core_drop(in, 1);
-  const std::string info(name_info(index_of(h)));
+  const std::string info(name_info(in, index_of(h)));
   vm_push_view(in, info);
 }
 
@@ -285,7 +285,7 @@ void bi_get_global_var(Interp& in) {
   if (!core_have(in, 1)) return;
   uint32_t index = 0;
   if (!handle_arg(in, 1, 0, &index)) return;
-  const uint32_t slot = variable_slot(index);
+  const uint32_t slot = variable_slot(in, index);
   if (!slot) return bi_fail(in, 1, ERR_INVALID_NAME_INDEX, true);
   core_drop(in, 1);
   const std::string v(lstr_view(var_value(in, slot)));
@@ -298,7 +298,7 @@ void bi_set_global_var(Interp& in) {
   if (!core_have(in, 2)) return;
   uint32_t index = 0;
   if (!handle_arg(in, 2, 0, &index)) return;
-  const uint32_t slot = variable_slot(index);
+  const uint32_t slot = variable_slot(in, index);
   if (!slot) return bi_fail(in, 2, ERR_INVALID_NAME_INDEX, true);
   const std::string v = bi_arg_str(in, 2, 1);
   core_drop(in, 2);
@@ -325,16 +325,16 @@ void bi_rename_name(Interp& in) {
   if (!handle_arg(in, n, 0, &h)) return;
   if (n == 4 && !bi_arg_to_int(in, n, 3, &flag)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   const uint32_t index = index_of(h);
-  if (!(name_is_valid(index) & (NF_TEMPLATE | NF_PICTURE | NF_EVENT_TABLE)))
+  if (!(name_is_valid(in, index) & (NF_TEMPLATE | NF_PICTURE | NF_EVENT_TABLE)))
     return bi_fail(in, n, ERR_INVALID_NAME_INDEX, true);
   const std::string new_name = bi_arg_str(in, n, 1);
   std::optional<std::string> info;
   if (n >= 3)
     info = bi_arg_str(in, n, 2);
-  else if (name_is_valid(index) & NF_INFO)
-    info = std::string(name_info(index));
+  else if (name_is_valid(in, index) & NF_INFO)
+    info = std::string(name_info(in, index));
   core_drop(in, n);
-  const int r = name_rename(new_name, h, info ? std::optional<std::string_view>(*info) : std::nullopt, flag != 0);
+  const int r = name_rename(in, new_name, h, info ? std::optional<std::string_view>(*info) : std::nullopt, flag != 0);
   if (r == ERR_INVALID_ARGUMENT) {
     vm_raise_fatal(in, r);
     return;
@@ -350,5 +350,5 @@ void bi_purge_unused_names(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 1, &n)) return;
   core_drop(in, n);
-  name_purge_unused();
+  name_purge_unused(in);
 }

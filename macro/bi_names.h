@@ -14,6 +14,8 @@
 // templates and pictures are made by the forms layer (templates_port.h).
 #pragma once
 
+struct Interp;
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,15 +31,15 @@ inline constexpr uint32_t kAllNameTypes = 0x000F07FF;
 // (the current command, record flag and word first become the previous
 // ones; record and word are cleared; the bindings stay). Returns 1 with
 // *index set when the entry is callable and has code, else 0 (*index 0).
-int name_find_callable(const LStr* name, uint32_t* index, uint32_t mask, bool no_record);
+int name_find_callable(Interp& in, const LStr* name, uint32_t* index, uint32_t mask, bool no_record);
 
 // The lookup described above: 0 when nothing matches.
-uint32_t name_find_any(std::string_view name, uint32_t mask);
+uint32_t name_find_any(Interp& in, std::string_view name, uint32_t mask);
 // The next index after `after` whose flags meet the mask and whose name
 // begins with the prefix, compared by the rule of that entry's own type;
 // with 0x400 in the mask and an object type in bits 11-15, only templates of
 // that type. 0 at the end.
-uint32_t name_next_any(std::string_view prefix, uint32_t after, uint32_t mask);
+uint32_t name_next_any(Interp& in, std::string_view prefix, uint32_t after, uint32_t mask);
 
 // Where name matching goes on (Interp::name_match): one position for every
 // caller of the match built-in, 0 before the first match or after a restart.

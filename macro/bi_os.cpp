@@ -242,13 +242,13 @@ void bi_insert_name_list(Interp& in) {
   const uint32_t m = static_cast<uint32_t>(mask);
   const bool stored_form = m == NF_COMMAND;
   const uint32_t wanted_type = (m & NF_TEMPLATE) ? (m >> 11) & 0x1F : 0;
-  for (uint32_t i = name_next_any(prefix, 0, m); i != 0; i = name_next_any(prefix, i, m)) {
-    const NameEntry* e = name_entry(i);
+  for (uint32_t i = name_next_any(in, prefix, 0, m); i != 0; i = name_next_any(in, prefix, i, m)) {
+    const NameEntry* e = name_entry(in, i);
     if (!e) continue;
     if ((e->flags & NF_CALLABLE) && (e->data >> 16) == 0) continue;
     if (wanted_type && (e->flags & NF_TEMPLATE) && ((e->flags >> 11) & 0x1F) != wanted_type) continue;
     std::string line = " ";
-    line += name_text(i);
+    line += name_text(in, i);
     if (!(e->flags & NF_PICTURE) && !stored_form)
       for (char& ch : line)
         if (ch == '-') ch = '_';

@@ -8,13 +8,13 @@
 #include "text/buffer.h"
 #include "text/buflocal_port.h"
 
-ErrorCode var_list_init(VarList& list, uint32_t mask) {
+ErrorCode var_list_init(Interp& in, VarList& list, uint32_t mask) {
   var_list_free(list);
-  list.event_table = name_find("default-keys", NF_EVENT_TABLE);
+  list.event_table = name_find(in, "default-keys", NF_EVENT_TABLE);
   list.mode_name = "Fundamental";
-  for (int i = 1; i < name_count(); ++i) {
-    if (!(name_is_valid(uint32_t(i)) & mask)) continue;
-    ErrorCode e = var_list_add(list, uint32_t(i), name_info(uint32_t(i)));
+  for (int i = 1; i < name_count(in); ++i) {
+    if (!(name_is_valid(in, uint32_t(i)) & mask)) continue;
+    ErrorCode e = var_list_add(list, uint32_t(i), name_info(in, uint32_t(i)));
     if (e) return e;
   }
   return ERR_OK;
@@ -62,9 +62,10 @@ VarList* list_of(const BufferRec* b) { return static_cast<VarList*>(b->locals.va
 // ---- each buffer's copies (text/buflocal_port.h) ----
 
 void buflocal_init(BufferRec* b) {
+  Interp& in = interp_current();
   VarList* l = new (std::nothrow) VarList;
-  if (!l) return;                  // the buffer works without its own copies
-  var_list_init(*l, NF_BUFLOCAL);  // on -3012 the entries made so far stay
+  if (!l) return;                      // the buffer works without its own copies
+  var_list_init(in, *l, NF_BUFLOCAL);  // on -3012 the entries made so far stay
   b->locals.vars = l;
 }
 

@@ -33,7 +33,7 @@ constexpr size_t kVarListGrowStep = 5;  // entries added when the list is full
 // One entry per names entry whose flags meet `mask` (the buffer layer passes
 // NF_BUFLOCAL), with the variable's default value (its info string). 0 or
 // -3012.
-ErrorCode var_list_init(VarList& list, uint32_t mask);
+ErrorCode var_list_init(Interp& in, VarList& list, uint32_t mask);
 // Appends an entry with a copy of `value`; 0 or -3012.
 ErrorCode var_list_add(VarList& list, uint32_t index, std::string_view value);
 // Copies the slots' current values into the entries; 0 or -3012 (the entries

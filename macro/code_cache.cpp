@@ -16,8 +16,6 @@
 
 namespace {
 
-CodeCache& cache() { return interp_current().names.cache; }
-
 CacheSlot& slot(CodeCache& c, uint32_t index) {
   if (c.slots.size() <= index) c.slots.resize(size_t(index) + 1);
   return c.slots[index];
@@ -63,17 +61,17 @@ bool read_at(CodeCache& c, uint32_t offset, uint8_t* dest, uint32_t n) {
 }
 
 // Drops unlocked blocks, least recently used first, until under the limit.
-void evict_for_room(const Interp& in, CodeCache& c) {
+void evict_for_room(Interp& in, CodeCache& c) {
   if (c.limit < 0 || c.head == 0) return;
   uint32_t i = slot(c, c.head).prev;  // least recently used
   while (c.head && int64_t(c.resident_total) > c.limit) {
     uint32_t prev = slot(c, i).prev;
     bool was_head = (i == c.head);
-    NameEntry* e = name_entry(i);
+    NameEntry* e = name_entry(in, i);
     if (e && counted(*e)) {
       bool droppable = (e->flags & (NF_TEMPLATE | NF_PICTURE | NF_EVENT_TABLE)) ||
                        ((e->flags & NF_MODULE) && !(c.module_in_use && c.module_in_use(in, i)));
-      if (droppable) cache_evict(i);
+      if (droppable) cache_evict(in, i);
     }
     if (was_head) break;
     i = prev;
@@ -92,15 +90,14 @@ void CodeCache::release() {  // the limit stays: start-up sets it before the tab
   loads = 0;
 }
 
-uint8_t* name_block(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+uint8_t* name_block(Interp& in, uint32_t index) {
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT) || index >= c.slots.size()) return nullptr;
   return c.slots[index].block;
 }
 
-int name_data_alloc(uint8_t** out, uint32_t n) {
-  Interp& in = interp_current();
+int name_data_alloc(Interp& in, uint8_t** out, uint32_t n) {
   CodeCache& c = in.names.cache;
   c.resident_total += n;
   evict_for_room(in, c);
@@ -117,15 +114,15 @@ int name_data_alloc(uint8_t** out, uint32_t n) {
 
 void name_data_block_free(uint8_t* block) { std::free(block); }
 
-void cache_register(uint32_t index, uint8_t* block, uint32_t file_offset, uint32_t size, uint32_t stored,
+void cache_register(Interp& in, uint32_t index, uint8_t* block, uint32_t file_offset, uint32_t size, uint32_t stored,
                     uint32_t state) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e) {
     std::free(block);
     return;
   }
-  if (e->state & NS_RESIDENT) name_data_free(index);
+  if (e->state & NS_RESIDENT) name_data_free(in, index);
   CacheSlot& s = slot(c, index);
   s.block = block;
   s.file_offset = file_offset;
@@ -141,14 +138,14 @@ namespace {
 
 // name_load_data, then the entry's block and size in *out, with the entry e
 // of index already looked up: one lookup when the block is resident.
-int load_block(CodeCache& c, uint32_t index, const NameEntry* e, std::span<const uint8_t>* out) {
+int load_block(Interp& in, CodeCache& c, uint32_t index, const NameEntry* e, std::span<const uint8_t>* out) {
   if (e && (e->flags & NF_HAS_DATA) && (e->state & NS_RESIDENT) && index < c.slots.size()) {
     touch(c, index);
     *out = {c.slots[index].block, e->size};
     return 0;
   }
-  if (const int r = name_load_data(index); r != 0) return r;
-  *out = {name_block(index), name_entry(index)->size};
+  if (const int r = name_load_data(in, index); r != 0) return r;
+  *out = {name_block(in, index), name_entry(in, index)->size};
   return 0;
 }
 
@@ -157,12 +154,12 @@ int load_block(CodeCache& c, uint32_t index, const NameEntry* e, std::span<const
 int name_load_module_block(Interp& in, uint32_t index, std::span<const uint8_t>* out) {
   const NameEntry* e = name_entry(in, index);
   if (!e || !(e->flags & NF_MODULE)) return ERR_INVALID_ARGUMENT;
-  return load_block(in.names.cache, index, e, out);
+  return load_block(in, in.names.cache, index, e, out);
 }
 
-int name_load_data(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+int name_load_data(Interp& in, uint32_t index) {
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->flags & NF_HAS_DATA)) return ERR_INVALID_NAME_INDEX;
   if (e->state & NS_RESIDENT) {
     touch(c, index);
@@ -179,8 +176,8 @@ int name_load_data(uint32_t index) {
     }
   }
   uint8_t* block = nullptr;
-  if (name_data_alloc(&block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
-  e = name_entry(index);  // eviction never deletes entries, but stay safe
+  if (name_data_alloc(in, &block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+  e = name_entry(in, index);  // eviction never deletes entries, but stay safe
   ++c.loads;
   if (encoded) {
     if (!read_at(c, offset, staging.data(), stored)) {
@@ -201,41 +198,41 @@ int name_load_data(uint32_t index) {
     return ERR_INCORRECT_VERSION;
   }
   uint32_t state = e->state;
-  cache_register(index, block, offset, size, stored, state);
+  cache_register(in, index, block, offset, size, stored, state);
   return 0;
 }
 
-void name_pin_data(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+void name_pin_data(Interp& in, uint32_t index) {
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT)) return;
   if (counted(*e)) c.resident_total -= e->size;
   e->state |= NS_LOCKED;
   slot(c, index).file_offset = 0;
 }
 
-void cache_unlock(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+void cache_unlock(Interp& in, uint32_t index) {
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT) || !(e->state & NS_LOCKED) || (e->state & NS_STARTUP)) return;
   e->state &= ~NS_LOCKED;
   c.resident_total += e->size;
 }
 
-void name_data_replace(uint32_t index, uint8_t* block, uint32_t size) {
-  NameEntry* e = name_entry(index);
+void name_data_replace(Interp& in, uint32_t index, uint8_t* block, uint32_t size) {
+  NameEntry* e = name_entry(in, index);
   if (!e) {
     std::free(block);
     return;
   }
   uint32_t keep = e->state & (NS_HAS_INIT | NS_HAS_MAIN | NS_STARTUP);
-  name_data_free(index);
-  cache_register(index, block, 0, size, 0, keep | NS_LOCKED);
+  name_data_free(in, index);
+  cache_register(in, index, block, 0, size, 0, keep | NS_LOCKED);
 }
 
-void name_data_free(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+void name_data_free(Interp& in, uint32_t index) {
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e) return;
   if (e->state & NS_RESIDENT) {
     if (counted(*e)) c.resident_total -= e->size;
@@ -248,9 +245,9 @@ void name_data_free(uint32_t index) {
   e->data = 0;
 }
 
-void cache_evict(uint32_t index) {
-  CodeCache& c = cache();
-  NameEntry* e = name_entry(index);
+void cache_evict(Interp& in, uint32_t index) {
+  CodeCache& c = in.names.cache;
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->state & NS_RESIDENT)) return;
   CacheSlot& s = slot(c, index);
   if (counted(*e)) c.resident_total -= e->size;
@@ -261,10 +258,10 @@ void cache_evict(uint32_t index) {
   e->state &= ~NS_RESIDENT;
 }
 
-void cache_swap(uint32_t a, uint32_t b) {
-  CodeCache& c = cache();
-  NameEntry* ea = name_entry(a);
-  NameEntry* eb = name_entry(b);
+void cache_swap(Interp& in, uint32_t a, uint32_t b) {
+  CodeCache& c = in.names.cache;
+  NameEntry* ea = name_entry(in, a);
+  NameEntry* eb = name_entry(in, b);
   if (!ea || !eb) return;
   bool ra = ea->state & NS_RESIDENT, rb = eb->state & NS_RESIDENT;
   if (ra) ring_remove(c, a);
@@ -279,33 +276,35 @@ void cache_swap(uint32_t a, uint32_t b) {
   if (ra) ring_push_front(c, b);
 }
 
-uint32_t cache_file_offset(uint32_t index) {
-  CodeCache& c = cache();
+uint32_t cache_file_offset(const Interp& in, uint32_t index) {
+  const CodeCache& c = in.names.cache;
   return index < c.slots.size() ? c.slots[index].file_offset : 0;
 }
-void cache_set_file_offset(uint32_t index, uint32_t offset) { slot(cache(), index).file_offset = offset; }
+void cache_set_file_offset(Interp& in, uint32_t index, uint32_t offset) {
+  slot(in.names.cache, index).file_offset = offset;
+}
 
-void cache_set_limit(int64_t limit) { cache().limit = limit; }
-int64_t cache_limit() { return cache().limit; }
-uint64_t cache_resident_total() { return cache().resident_total; }
+void cache_set_limit(Interp& in, int64_t limit) { in.names.cache.limit = limit; }
+int64_t cache_limit(const Interp& in) { return in.names.cache.limit; }
+uint64_t cache_resident_total(const Interp& in) { return in.names.cache.resident_total; }
 
-void cache_set_state_file(int fd, const std::string& absolute_name) {
-  CodeCache& c = cache();
+void cache_set_state_file(Interp& in, int fd, const std::string& absolute_name) {
+  CodeCache& c = in.names.cache;
   if (c.fd.get() != fd) c.fd.reset(fd);
   c.state_name = absolute_name;
 }
-int cache_state_fd() { return cache().fd.get(); }
-const std::string& cache_state_name() { return cache().state_name; }
-uint64_t cache_load_count() { return cache().loads; }
+int cache_state_fd(const Interp& in) { return in.names.cache.fd.get(); }
+const std::string& cache_state_name(const Interp& in) { return in.names.cache.state_name; }
+uint64_t cache_load_count(const Interp& in) { return in.names.cache.loads; }
 
-bool cache_check() {
-  CodeCache& c = cache();
+bool cache_check(Interp& in) {
+  CodeCache& c = in.names.cache;
   uint64_t total = 0;
   size_t on_ring = 0;
   if (c.head) {
     uint32_t i = c.head;
     do {
-      NameEntry* e = name_entry(i);
+      NameEntry* e = name_entry(in, i);
       if (!e || !(e->state & NS_RESIDENT) || !c.slots[i].block) return false;
       if (slot(c, slot(c, i).next).prev != i) return false;
       if (counted(*e)) total += e->size;
@@ -314,8 +313,8 @@ bool cache_check() {
     } while (i != c.head);
   }
   size_t resident = 0;
-  for (int i = 1; i < name_count(); ++i) {
-    NameEntry* e = name_entry(uint32_t(i));
+  for (int i = 1; i < name_count(in); ++i) {
+    NameEntry* e = name_entry(in, uint32_t(i));
     if (e && (e->state & NS_RESIDENT) && (e->flags & NF_HAS_DATA)) ++resident;
   }
   return resident == on_ring && total == c.resident_total;

@@ -155,8 +155,8 @@ void cmd_remote_refused(std::string_view what) {
   std::fprintf(stderr, "zorvex: a command from another client was refused: %s\n", shown.c_str());
 }
 
-uint32_t name_command_flags(uint32_t index) {
-  const std::string_view info = index ? name_info(index) : std::string_view();
+uint32_t name_command_flags(Interp& in, uint32_t index) {
+  const std::string_view info = index ? name_info(in, index) : std::string_view();
   const size_t comma = info.find(',');
   if (comma == std::string_view::npos) return 0;
   return static_cast<uint32_t>(std::strtoul(std::string(info.substr(comma + 1)).c_str(), nullptr, 10));
@@ -326,7 +326,7 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
     while (i < scan.size()) {
       const unsigned char c = static_cast<unsigned char>(scan[i]);
       if (quoted ? c == '"' : !is_word_char(c)) break;
-      if (!quoted && c == '/' && (flags & CMD_LOOKUP) && name_find(std::string(scan.substr(0, i)), NF_COMMAND) != 0)
+      if (!quoted && c == '/' && (flags & CMD_LOOKUP) && name_find(in, std::string(scan.substr(0, i)), NF_COMMAND) != 0)
         break;  // "cmd/arg": the command gets the argument from the '/'
       ++i;
     }
@@ -342,14 +342,14 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
     return 0;
   }
   if (flags & CMD_LOOKUP) {
-    if (const uint32_t index = name_find(word, NF_COMMAND); index != 0) {
+    if (const uint32_t index = name_find(in, word, NF_COMMAND); index != 0) {
       evtab_command_called(in, static_cast<int32_t>(index));
       TextWindow* as = nullptr;  // the edit window a command from the command line runs as
       if (flags & CMD_TYPED) {
         TextWindow* cur = window_current(in.text);
         const bool on_cmdline = cur && cur == cmd_command_line();
         if (on_cmdline || cmd_in_frame(cur)) {
-          const uint32_t f = name_command_flags(index);
+          const uint32_t f = name_command_flags(in, index);
           if (const int32_t a = cmd_check_allowed(in, f); a != 0) {
             vm_set_rc(in, a);
             return a;
@@ -453,7 +453,8 @@ int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh
 
 int32_t cmd_call_name_on_object(TextWindow* object, std::string_view name, bool refresh,
                                 std::span<const std::string_view> args) {
-  const uint32_t index = name_find(name, NF_PROC | NF_COMMAND);
+  Interp& in = interp_current();
+  const uint32_t index = name_find(in, name, NF_PROC | NF_COMMAND);
   if (index == 0) return 1;
   return cmd_call_index_on_object(object, static_cast<int32_t>(index), refresh, args);
 }
@@ -462,7 +463,7 @@ int32_t cmd_call_event_handler(Interp& in, TextWindow* object, int32_t event, bo
                                std::span<const std::string_view> args) {
   if (cmd_form_loading(in)) return 0;
   uint32_t binding = 0;
-  const int32_t found = evt_find_binding(object, event, 1, false, &binding);
+  const int32_t found = evt_find_binding(in, object, event, 1, false, &binding);
   if (found != 0) return found;
   if (binding == 0) return 0;
   KeyDispatch& d = vm_keys().dispatch;

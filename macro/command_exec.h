@@ -103,7 +103,7 @@ std::string& cmd_command_prefix(Interp& in);
 
 // The attribute flags of a command: the number in the second ','-separated
 // field of its info string, 0 when there is none.
-uint32_t name_command_flags(uint32_t index);
+uint32_t name_command_flags(Interp& in, uint32_t index);
 
 // Whether a command with attribute flags f needs the edit window: not when
 // the command line is current and the command works on the command line

@@ -57,23 +57,25 @@ std::string leaf(std::string_view file) {
 }
 
 void forget_functions(DllTable& dl, uint32_t module) {
+  Interp& in = interp_current();
   for (uint32_t i = 1; i < 32768; ++i) {
-    const NameEntry* e = name_entry(i);
+    const NameEntry* e = name_entry(in, i);
     if (!e) continue;
     if ((e->flags & NF_DLL_FUNC) && (e->data >> 16) == module) {
       dl.functions.erase(i);
-      name_delete(i, true);
+      name_delete(in, i, true);
     }
   }
 }
 
 void release(DllTable& dl, uint32_t module) {
+  Interp& in = interp_current();
   dl.builtin_of.erase(module);
   if (auto it = dl.libraries.find(module); it != dl.libraries.end()) {
     dlclose(it->second);
     dl.libraries.erase(it);
   }
-  if (NameEntry* e = name_entry(module)) e->data = 0;
+  if (NameEntry* e = name_entry(in, module)) e->data = 0;
 }
 
 // A library's functions are called through pointers of the types their
@@ -98,16 +100,17 @@ ZVX_FOREIGN_CALL void run_init(DllTable& dl, uint32_t module, Init init) {
 // Loads the library of a DLL module (a built-in one by its name, else with
 // dlopen) and runs its init with the API table. 0 or -2.
 int32_t open_library(DllTable& dl, uint32_t module, const std::string& file) {
+  Interp& in = interp_current();
   if (const DllBuiltinLibrary* b = dll_builtin_library(file)) {
     dl.builtin_of[module] = *b;
-    if (NameEntry* e = name_entry(module)) e->data = 1;
+    if (NameEntry* e = name_entry(in, module)) e->data = 1;
     if (b->init) run_init(dl, module, b->init);
     return 0;
   }
   void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) return -2;
   dl.libraries[module] = h;
-  if (NameEntry* e = name_entry(module)) e->data = 1;
+  if (NameEntry* e = name_entry(in, module)) e->data = 1;
   using Init = int (*)(const ApiVector*);
   if (auto init = reinterpret_cast<Init>(dlsym(h, "zvx_dll_init"))) run_init(dl, module, init);
   return 0;
@@ -184,11 +187,11 @@ int32_t dll_declare(Interp& in, const char* declaration, const char* info, int32
     std::string lib = name.substr(0, colon);
     name = name.substr(colon + 1);
     if (lib.find('.') == std::string::npos) lib += ".dll";
-    module = name_find(lib, NF_DLL_MODULE);
+    module = name_find(in, lib, NF_DLL_MODULE);
     if (!module) {
       NameEntry img;
       img.flags = NF_DLL_MODULE;
-      const int32_t m = name_insert(lib, img);
+      const int32_t m = name_insert(in, lib, img);
       if (m < 0) return fatal(in, -3002, lib);
       module = static_cast<uint32_t>(m);
     }
@@ -201,22 +204,22 @@ int32_t dll_declare(Interp& in, const char* declaration, const char* info, int32
   rec += static_cast<char>(params.size());
   rec += static_cast<char>(ret);
   for (uint8_t t : params) rec += static_cast<char>(t);
-  const uint16_t rec_id = namepool::put(rec);
+  const uint16_t rec_id = namepool::put(in.names.pool, rec);
   if (!rec_id) return fatal(in, -3002, name);
-  int32_t index = static_cast<int32_t>(name_find(name, NF_CALLABLE));
+  int32_t index = static_cast<int32_t>(name_find(in, name, NF_CALLABLE));
   if (!index) {
     NameEntry img;
     img.flags = kind;
-    index = info_text ? name_insert(name, img, *info_text) : name_insert(name, img);
+    index = info_text ? name_insert(in, name, img, *info_text) : name_insert(in, name, img);
     if (index < 0) {
-      namepool::drop(rec_id);
+      namepool::drop(in.names.pool, rec_id);
       return fatal(in, -3002, name);
     }
   } else {
-    name_set_info(static_cast<uint32_t>(index), info_text);
+    name_set_info(in, static_cast<uint32_t>(index), info_text);
   }
   NameEntry* e = name_entry(in, static_cast<uint32_t>(index));
-  if ((e->flags & NF_DLL_FUNC) && e->stored) namepool::drop(static_cast<uint16_t>(e->stored));
+  if ((e->flags & NF_DLL_FUNC) && e->stored) namepool::drop(in.names.pool, static_cast<uint16_t>(e->stored));
   e->flags = kind | (info_text ? static_cast<uint32_t>(NF_INFO) : 0u);
   e->data = module << 16 | rec_id;
   e->stored = rec_id;  // the record's pool handle, kept to free it on a new declaration
@@ -229,12 +232,12 @@ ErrorResult dll_load(Interp& in, const char* file_name, char op) {
   DllTable& dl = in.dlls;
   const std::string file = file_name ? file_name : "";
   const std::string name = leaf(file);
-  uint32_t module = name_find(name, NF_DLL_MODULE);
+  uint32_t module = name_find(in, name, NF_DLL_MODULE);
   if (op == 'U') {
     if (!module) return -2;
     release(dl, module);
     forget_functions(dl, module);
-    name_delete(module, true);
+    name_delete(in, module, true);
     return 0;
   }
   if (module) {
@@ -243,7 +246,7 @@ ErrorResult dll_load(Interp& in, const char* file_name, char op) {
   } else {
     NameEntry img;
     img.flags = NF_DLL_MODULE;
-    const int32_t m = name_insert(name, img);
+    const int32_t m = name_insert(in, name, img);
     if (m < 0) return m;
     module = static_cast<uint32_t>(m);
   }
@@ -260,10 +263,10 @@ ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
   if (auto it = dl.functions.find(static_cast<uint32_t>(index)); it != dl.functions.end()) fn = it->second;
   if (!fn) {
     if (!dl.libraries.count(module) && !dl.builtin_of.count(module)) {
-      const std::string lib(name_text(module));
+      const std::string lib(name_text(in, module));
       if (open_library(dl, module, lib) != 0) return fatal(in, -3055, lib);
     }
-    std::string sym(name_text(static_cast<uint32_t>(index)));
+    std::string sym(name_text(in, static_cast<uint32_t>(index)));
     for (char& c : sym)
       if (c == '-') c = '_';
     if (auto b = dl.builtin_of.find(module); b != dl.builtin_of.end())
@@ -275,7 +278,7 @@ ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
     name_entry(in, static_cast<uint32_t>(index))->state = 1;
     e = name_entry(in, static_cast<uint32_t>(index));
   }
-  const std::string_view rec = namepool::get(static_cast<uint16_t>(e->data & 0xffff));
+  const std::string_view rec = namepool::get(in.names.pool, static_cast<uint16_t>(e->data & 0xffff));
   if (rec.size() < 2) return fatal(in, ERR_INVALID_ARGUMENT, "");
   const int count = static_cast<uint8_t>(rec[0]);
   const uint8_t ret = static_cast<uint8_t>(rec[1]);
@@ -407,7 +410,9 @@ int api_insert_line(const char* t, int n) {
 int api_get_line(char* out, int size) { return line_get_current_cstr(caller().text, out, size); }
 int api_get_text(int offset, int count, char* out) { return buf_get_text_at(caller().text, count, offset, out); }
 int api_edit_line(const char* line) { return api_edit(caller(), line); }
-int api_find_name(const char* name, int mask) { return static_cast<int>(name_find(name, static_cast<uint32_t>(mask))); }
+int api_find_name(const char* name, int mask) {
+  return static_cast<int>(name_find(caller(), name, static_cast<uint32_t>(mask)));
+}
 const LStr* api_var_value(int h) {
   Interp& in = caller();
   return var_value(in, static_cast<uint32_t>(h));

@@ -18,6 +18,7 @@
 #include "base/lstr.h"
 #include "macro/event_codes.h"
 
+struct Interp;
 struct TextState;
 struct TextWindow;
 
@@ -57,7 +58,8 @@ bool evt_iconized(TextWindow* obj);
 // set (0 for a character that is to be typed), 1 when nothing is bound, or
 // a negative code. Editor windows, and every object without forms, use
 // key_find_binding_default (macro/key_dispatch.h).
-int32_t evt_find_binding(TextWindow* obj, EventCode event, int32_t level, bool second_events, uint32_t* binding);
+int32_t evt_find_binding(Interp& in, TextWindow* obj, EventCode event, int32_t level, bool second_events,
+                         uint32_t* binding);
 // Whether typed text goes to the object's text control (a text box, or a
 // combo box's edit part) rather than to a view.
 bool evt_takes_text(const TextWindow* obj);

@@ -53,49 +53,50 @@ struct KeyTables {
 };
 
 // Whether a names index is a live event table.
-bool evtab_is_table(int32_t table);
+bool evtab_is_table(Interp& in, int32_t table);
 
 // Binding of key index k of a table; 0 when the table is not an event
 // table or its block cannot be made resident (*error then holds the cache's
 // code when error is given).
-uint32_t evtab_word(int32_t table, int32_t k, int32_t* error = nullptr);
+uint32_t evtab_word(Interp& in, int32_t table, int32_t k, int32_t* error = nullptr);
 
 // The binding of the event in the table when non-zero, else in
 // "default-keys"; 0 when neither binds it. A table that is not an event
 // table leaves only "default-keys".
-uint32_t evtab_binding(EventCode event, int32_t table);
-int32_t evtab_find_binding(EventCode event, uint32_t* out, int32_t table);
+uint32_t evtab_binding(Interp& in, EventCode event, int32_t table);
+int32_t evtab_find_binding(Interp& in, EventCode event, uint32_t* out, int32_t table);
 // The event is bound (in the table, else "default-keys") to the entry whose
 // name equals `name` without case.
-bool evtab_is_bound_to(EventCode event, std::string_view name, int32_t table);
+bool evtab_is_bound_to(Interp& in, EventCode event, std::string_view name, int32_t table);
 
 // Key lookups with prefix keys. 0 (with *out the binding, 0 when unbound,
 // 0xFFFFFFFF when a prefix key met the no-prefix-wait flag), 1 when the
 // binding names a module that is not loaded, -3020 when the break key ended
 // a prefix wait, or the code cache's error. A found names-index binding is
 // recorded as the pending command.
-int32_t evtab_lookup(EventCode event, uint32_t* out, int32_t table);
+int32_t evtab_lookup(Interp& in, EventCode event, uint32_t* out, int32_t table);
 // first_table first (when it is an event table), then base_table; 0 without
 // a lookup when base_table is not an event table.
-int32_t evtab_lookup2(EventCode event, uint32_t* out, int32_t base_table, int32_t first_table);
+int32_t evtab_lookup2(Interp& in, EventCode event, uint32_t* out, int32_t base_table, int32_t first_table);
 // The core of both: in prefix mode the lookup continues in the current
 // key_table.
-int32_t evtab_lookup_key(EventCode event, uint32_t* out, bool prefix_mode, int32_t base_table, int32_t first_table);
+int32_t evtab_lookup_key(Interp& in, EventCode event, uint32_t* out, bool prefix_mode, int32_t base_table,
+                         int32_t first_table);
 // evtab_lookup on the table and, while the key is unbound there, on the
 // tables it inherits from (at most kMaxInheritance).
-int32_t evtab_lookup_inherited(EventCode event, uint32_t* out, int32_t table);
+int32_t evtab_lookup_inherited(Interp& in, EventCode event, uint32_t* out, int32_t table);
 
 // Fills the pending record for a binding about to run (table 0 keeps the
 // pending key_table); committing copies pending to current.
-void evtab_set_pending_command(uint32_t binding, int32_t table);
-void evtab_commit_pending();
+void evtab_set_pending_command(Interp& in, uint32_t binding, int32_t table);
+void evtab_commit_pending(Interp& in);
 // The command bookkeeping when a command is called: previous <- current,
 // current command = index, record and wflags cleared.
 void evtab_command_called(Interp& in, int32_t index);
 
 // Reads the parent word, or with `set` stores value first; the parent when
 // it names an event table, else 0.
-int32_t evtab_parent(int32_t table, int32_t value, bool set);
+int32_t evtab_parent(Interp& in, int32_t table, int32_t value, bool set);
 
 // Starts running a binding with argc arguments on the stack: the procedure
 // is entered (as a command: a returned value goes to rc) and the caller runs

@@ -13,7 +13,7 @@
 #include "text/text_state.h"
 
 bool exit_run_on_exit(Interp& in) {
-  const uint32_t index = name_find("-on-exit", NF_CALLABLE);
+  const uint32_t index = name_find(in, "-on-exit", NF_CALLABLE);
   if (index == 0) return true;
   vm_set_rc(in, 0);
   vm_call_index(in, static_cast<int32_t>(index), {});

@@ -200,9 +200,9 @@ void replace_pending_modules(Interp& in) {
   while (!pending.empty()) {
     const PendingReplacement p = pending.front();
     pending.erase(pending.begin());
-    ErrorCode rc = name_load_data(p.module_index);
+    ErrorCode rc = name_load_data(in, p.module_index);
     if (rc == ERR_OK) {
-      uint8_t* image = name_block(p.module_index);
+      uint8_t* image = name_block(in, p.module_index);
       image[MH_PENDING] = image[MH_PENDING + 1] = 0;
       uint32_t fresh = 0;
       rc = ERR_CANT_REMOVE_MODULE;
@@ -372,9 +372,9 @@ ErrorCode vm_call_image(Interp& in, std::span<const uint8_t> image, uint16_t off
 namespace {
 
 // The image of a resident module, or an empty span.
-std::span<const uint8_t> resident_image(uint32_t module) {
-  const uint8_t* b = name_block(module);
-  const NameEntry* e = name_entry(module);
+std::span<const uint8_t> resident_image(Interp& in, uint32_t module) {
+  const uint8_t* b = name_block(in, module);
+  const NameEntry* e = name_entry(in, module);
   if (b == nullptr || e == nullptr) return {};
   return {b, e->size};
 }
@@ -382,7 +382,7 @@ std::span<const uint8_t> resident_image(uint32_t module) {
 // Schedule one entry of one module; false when the frame could not be
 // pushed.
 bool schedule_entry(Interp& in, uint32_t module, int32_t field) {
-  const std::span<const uint8_t> img = resident_image(module);
+  const std::span<const uint8_t> img = resident_image(in, module);
   if (img.size() < kModuleHeaderSize) return true;
   const uint16_t off = le::get_u16(img.data() + field);
   if (off == 0) return true;
@@ -392,9 +392,9 @@ bool schedule_entry(Interp& in, uint32_t module, int32_t field) {
 }  // namespace
 
 ErrorCode mod_run_entries(Interp& in, int32_t field, bool first_only) {
-  for (int32_t i = 1; i < name_count(); ++i) {
+  for (int32_t i = 1; i < name_count(in); ++i) {
     if (!(name_is_valid(in, static_cast<uint32_t>(i)) & NF_MODULE)) continue;
-    const std::span<const uint8_t> img = resident_image(static_cast<uint32_t>(i));
+    const std::span<const uint8_t> img = resident_image(in, static_cast<uint32_t>(i));
     if (img.size() < kModuleHeaderSize || le::get_u16(img.data() + field) == 0) continue;
     if (!schedule_entry(in, static_cast<uint32_t>(i), field)) return ERR_RECURSION_TOO_DEEP;
     if (first_only) break;
@@ -420,7 +420,7 @@ ErrorCode mod_run_init(Interp& in, std::string_view arg, int32_t module_index, b
     return ERR_RECURSION_TOO_DEEP;
   }
   if (module_index <= 0) return ERR_OK;
-  const std::span<const uint8_t> img = resident_image(static_cast<uint32_t>(module_index));
+  const std::span<const uint8_t> img = resident_image(in, static_cast<uint32_t>(module_index));
   if (img.size() < kModuleHeaderSize || le::get_u16(img.data() + kEntryMain) == 0) {
     while (in.catches.depth > depth && in.catches.depth > 0) vm_pop_catch(in);
     return ERR_NO_MAIN_ENTRY;
@@ -432,8 +432,8 @@ ErrorCode mod_run_init(Interp& in, std::string_view arg, int32_t module_index, b
 }
 
 ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uint32_t cache_limit) {
-  if (name_pool_init() != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
-  if (cache_limit == 0) cache_set_limit(0);
+  if (name_pool_init(in) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+  if (cache_limit == 0) cache_set_limit(in, 0);
   names_attach_vm(in);
   in.vm.frames.assign(kFrameGrowStep, VmRegs{});
   NameEntry rc_entry{};
@@ -441,8 +441,8 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
   rc_entry.data = kRcSlot;
   NameEntry knd{};
   knd.flags = NF_COMMAND;
-  if (name_insert("rc", rc_entry) != 1) return ERR_INTERPRETER_OUT_OF_MEMORY;
-  const int32_t k = name_insert("key-not-defined", knd);
+  if (name_insert(in, "rc", rc_entry) != 1) return ERR_INTERPRETER_OUT_OF_MEMORY;
+  const int32_t k = name_insert(in, "key-not-defined", knd);
   if (k < 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
   in.key_not_defined_index = k;
 
@@ -452,9 +452,9 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
   if (rc != ERR_OK) return rc;
   // The state replaced the names table: find the command again by name
   // rather than trusting the index it had before.
-  uint32_t again = name_find("key-not-defined", NF_COMMAND);
+  uint32_t again = name_find(in, "key-not-defined", NF_COMMAND);
   if (again == 0) {
-    const int32_t n = name_insert("key-not-defined", knd);
+    const int32_t n = name_insert(in, "key-not-defined", knd);
     if (n < 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     again = static_cast<uint32_t>(n);
   }
@@ -464,19 +464,19 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
   if (arg) arg->clear();
   if (rc != ERR_OK) return rc;
 
-  uint32_t keys = name_find("default-keys", NF_EVENT_TABLE);
+  uint32_t keys = name_find(in, "default-keys", NF_EVENT_TABLE);
   if (keys == 0) {
     uint8_t* block = nullptr;
-    if (name_data_alloc(&block, kEventTableBytes) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+    if (name_data_alloc(in, &block, kEventTableBytes) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     std::memset(block, 0, kEventTableBytes);
     NameEntry t{};
     t.flags = NF_EVENT_TABLE;
-    const int32_t n = name_insert("default-keys", t);
+    const int32_t n = name_insert(in, "default-keys", t);
     if (n < 0) {
       name_data_block_free(block);
       return ERR_INTERPRETER_OUT_OF_MEMORY;
     }
-    cache_register(static_cast<uint32_t>(n), block, 0, kEventTableBytes, 0, NS_RESIDENT | NS_LOCKED);
+    cache_register(in, static_cast<uint32_t>(n), block, 0, kEventTableBytes, 0, NS_RESIDENT | NS_LOCKED);
     keys = static_cast<uint32_t>(n);
   }
   in.default_keys_index = static_cast<int32_t>(keys);

@@ -52,7 +52,8 @@ int32_t command_of(uint32_t binding) { return (binding >> 16) == 0 ? static_cast
 // 0x40/0x80 read by the source recorder, 0x1000 keeps the scroll point);
 // none for typed characters and bindings into a module.
 int32_t command_flags(int32_t index) {
-  return index > 0 ? static_cast<int32_t>(name_command_flags(static_cast<uint32_t>(index))) : 0;
+  Interp& in = interp_current();
+  return index > 0 ? static_cast<int32_t>(name_command_flags(in, static_cast<uint32_t>(index))) : 0;
 }
 
 // Letters and digits (Latin-1 letters included) form one class.
@@ -150,7 +151,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
         key_type_char(in.text, ch, cur.prev_record != 0);
       }
     } else {
-      if (editor) key_record_command(in.text, cur.prev_record != 0 && !sel, ev);
+      if (editor) key_record_command(in, cur.prev_record != 0 && !sel, ev);
       if (!run_command(in, d, binding, editor, flags)) break;
     }
     kbdmac_clear_r_flag(in);
@@ -222,10 +223,11 @@ int32_t key_type_text(TextState& ts, std::string_view text, bool record) {
   return ERR_OK;
 }
 
-void key_record_command(TextState& ts, bool record, EventCode event) {
+void key_record_command(Interp& in, bool record, EventCode event) {
+  TextState& ts = in.text;
   if (!record || !kbdmac_is_recording() || event >= kEvMouse) return;
   const int32_t cmd = vm_keys().tables.current.command;
-  if (cmd <= 0 || !(name_is_valid(static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
+  if (cmd <= 0 || !(name_is_valid(in, static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
   const int32_t flags = command_flags(cmd);
   TextWindow* cur = window_current(ts);
   if (cur != nullptr && cur == cmd_command_line() && (flags & kCmdRunsInCommandLine) != 0) return;
@@ -237,7 +239,7 @@ void key_record_command(TextState& ts, bool record, EventCode event) {
     const char q = key.find('\'') == std::string_view::npos ? '\'' : '"';
     line = "last_event(name2event(" + std::string(1, q) + std::string(key) + q + "));";
   }
-  std::string name(name_text(static_cast<uint32_t>(cmd)));
+  std::string name(name_text(in, static_cast<uint32_t>(cmd)));
   if (flags & kCmdRecordQuoted) {
     line += "'" + name + "'";
   } else {
@@ -247,7 +249,7 @@ void key_record_command(TextState& ts, bool record, EventCode event) {
   kbdmac_record_line(ts, line);
 }
 
-bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint32_t* out) {
+bool key_selection_binding(Interp& in, TextWindow* obj, EventCode event, int32_t stage, uint32_t* out) {
   *out = 0;
   if (obj == nullptr || obj->view == nullptr || iconized(obj) || !edit_window_full_editor(obj) || event >= kEvObject)
     return false;
@@ -258,7 +260,7 @@ bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint
   BufferRec* buf = obj->view->buffer;
   SelectionMarks* sel = sel_active_peek();
   if (buf == nullptr || sel == nullptr || sel_kind(sel) == kSelNone || sel_buffer(sel) != buf) return false;
-  evtab_find_binding(kEvOnSelect, out, buf->locals.event_table ? buf->locals.event_table : vm_default_keys_index());
+  evtab_find_binding(in, kEvOnSelect, out, buf->locals.event_table ? buf->locals.event_table : vm_default_keys_index());
   if (*out == 0) return false;
   vm_keys().dispatch.selection_binding = true;
   return true;
@@ -290,74 +292,74 @@ void views_leave_top_of_file(TextState& ts) {
 
 // ---- the editor window's key path ---------------------------------------------------
 
-int32_t key_feed_event(KeyInput& keys, TextWindow* window, EventCode event, int32_t repeat,
+int32_t key_feed_event(Interp& in, KeyInput& keys, TextWindow* window, EventCode event, int32_t repeat,
                        std::span<const int32_t> args) {
   KeyDispatch& d = keys.dispatch;
   d.last_event = event;
   d.repeat_count = repeat;
   d.key_arg_count = static_cast<int32_t>(std::min<size_t>(args.size(), 4));
   for (int32_t i = 0; i < d.key_arg_count; ++i) d.key_args[i] = args[i];
-  return key_feed_translated(keys, window);
+  return key_feed_translated(in, keys, window);
 }
 
-int32_t key_feed_translated(KeyInput& keys, TextWindow* window) {
+int32_t key_feed_translated(Interp& in, KeyInput& keys, TextWindow* window) {
   const EventCode event = keys.dispatch.last_event;
   kbdmac_add_key(keys, event);
   uint32_t binding = 0;
-  const int32_t r = evt_find_binding(window, event, 1, false, &binding);
+  const int32_t r = evt_find_binding(in, window, event, 1, false, &binding);
   if (r < 0) return r;
   if (binding == 0xFFFFFFFFu) return 0;  // a prefix key while prefixes may not wait
   if (r != 0) {
     if (event == kEvMouseMove) return 0;  // an unbound mouse move is dropped
     binding = static_cast<uint32_t>(vm_key_not_defined_index());
-    evtab_set_pending_command(binding, 0);
+    evtab_set_pending_command(in, binding, 0);
   } else if (binding == 0 || (binding >> 16) != 0) {
     // Typed, or code addressed in a module: no names-index command runs, so
     // none of an earlier lookup may be taken for it.
-    evtab_set_pending_command(binding, 0);
+    evtab_set_pending_command(in, binding, 0);
   }
-  evtab_commit_pending();
+  evtab_commit_pending(in);
   key_dispatch(keys, window, binding, true);
   return 0;
 }
 
-bool key_feed_next(KeyInput& keys, TextWindow* window) {
+bool key_feed_next(Interp& in, KeyInput& keys, TextWindow* window) {
   if (kbdmac_play_next(keys)) {  // the played key is the event, once, without arguments
-    key_feed_translated(keys, window);
+    key_feed_translated(in, keys, window);
     return true;
   }
   const EventCode e = evt_get();
   if (e == 0) return false;
-  key_feed_event(keys, window, e, 1);
+  key_feed_event(in, keys, window, e, 1);
   return true;
 }
 
-int32_t key_find_binding_default(TextWindow* obj, EventCode event, int32_t level, bool second_events,
+int32_t key_find_binding_default(Interp& in, TextWindow* obj, EventCode event, int32_t level, bool second_events,
                                  uint32_t* binding) {
   (void)level, (void)second_events;  // levels and object events belong to window objects
   *binding = 0;
   const int32_t base = vm_default_keys_index();
   int32_t mode = base;
   if (obj != nullptr && obj->view != nullptr && obj->view->buffer != nullptr &&
-      evtab_is_table(obj->view->buffer->locals.event_table))
+      evtab_is_table(in, obj->view->buffer->locals.event_table))
     mode = obj->view->buffer->locals.event_table;
   // The first table of the mode table's inheritance that binds the key.
   int32_t first = mode;
   const int32_t k = event_to_key_index(event);
-  for (int32_t t = mode, i = 0; i < kMaxInheritance && evtab_is_table(t); ++i, t = evtab_parent(t, 0, false)) {
-    if (evtab_word(t, k) != 0) {
+  for (int32_t t = mode, i = 0; i < kMaxInheritance && evtab_is_table(in, t); ++i, t = evtab_parent(in, t, 0, false)) {
+    if (evtab_word(in, t, k) != 0) {
       first = t;
       break;
     }
   }
   vm_keys().dispatch.selection_binding = false;
-  const int32_t r = evtab_lookup2(event, binding, base, first);
+  const int32_t r = evtab_lookup2(in, event, binding, base, first);
   if (r != 0) return r;
   if (*binding == 0 && !char_event(event)) return 1;
   // A key in the buffer that holds the selection goes to its ON-SELECT
   // command, which decides what the key does to the selected text.
   uint32_t replaced = 0;
-  if (key_selection_binding(obj, event, level, &replaced)) *binding = replaced;
+  if (key_selection_binding(in, obj, event, level, &replaced)) *binding = replaced;
   return 0;
 }
 
@@ -393,12 +395,12 @@ void bi_call_key(Interp& in) {
     c.command = keys.tables.pending.prev_command;
   }
   uint32_t binding = 0;
-  const int32_t r = evt_find_binding(cur_obj, event, level, false, &binding);
+  const int32_t r = evt_find_binding(in, cur_obj, event, level, false, &binding);
   keys.tables.prefix_mode = false;
   if (r != 0) {
     if (!editor || r < 0 || event == kEvMouseMove) return;
     binding = static_cast<uint32_t>(in.key_not_defined_index);
-    evtab_set_pending_command(binding, 0);
+    evtab_set_pending_command(in, binding, 0);
   }
   if (keys.dispatch.selection_binding) {
     c.record = c.prev_record = kbdmac_is_recording() ? 1 : 0;
@@ -412,7 +414,7 @@ void bi_call_key(Interp& in) {
     if (e != ERR_OK) vm_raise_fatal(in, e);
     return;
   }
-  if (editor) key_record_command(in.text, c.prev_record != 0 && !keys.dispatch.selection_binding, event);
+  if (editor) key_record_command(in, c.prev_record != 0 && !keys.dispatch.selection_binding, event);
   vm_start_call(in, binding, keys.dispatch.key_arg_count, true);  // runs on in this interpreter
 }
 
@@ -428,19 +430,19 @@ void bi_call_event(Interp& in) {
   int32_t id = 0;
   if (!bi_arg_to_int(in, n, lead, &id)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
   TextWindow* obj = id > 0 ? window_record(in.text, id) : nullptr;
-  if (opt == 'E' ? !evtab_is_table(id) : obj == nullptr) return bi_fail(in, n);
+  if (opt == 'E' ? !evtab_is_table(in, id) : obj == nullptr) return bi_fail(in, n);
   const EventCode event = keyrec_to_event(bi_arg(in, n, lead + 1));
   in.keys->dispatch.last_event = event;
   core_drop(in, n - lead);  // the leading arguments stay for the call
   uint32_t binding = 0;
   if (opt == 'E') {
-    if (evtab_lookup_inherited(event, &binding, id) < 0) {
+    if (evtab_lookup_inherited(in, event, &binding, id) < 0) {
       core_drop(in, lead);
       set_rc_empty(in);
       return;
     }
-    evtab_commit_pending();
-  } else if (evt_find_binding(obj, event, 1, opt == '2', &binding) != 0) {
+    evtab_commit_pending(in);
+  } else if (evt_find_binding(in, obj, event, 1, opt == '2', &binding) != 0) {
     core_drop(in, lead);
     set_rc_empty(in);
     return;

@@ -60,10 +60,10 @@ int32_t key_type_char(TextState& ts, uint8_t ch, bool record);
 // no typed text.
 int32_t key_type_text(TextState& ts, std::string_view text, bool record);
 // Writes the source line of the current command into the recording.
-void key_record_command(TextState& ts, bool record, EventCode event);
+void key_record_command(Interp& in, bool record, EventCode event);
 // A command that takes a typed key instead of its normal binding (the ON-
 // SELECT binding while a selection lies in the object's buffer).
-bool key_selection_binding(TextWindow* obj, EventCode event, int32_t stage, uint32_t* out);
+bool key_selection_binding(Interp& in, TextWindow* obj, EventCode event, int32_t stage, uint32_t* out);
 // Moves views of ts's full editor windows off the top-of-file line.
 void views_leave_top_of_file(TextState& ts);
 
@@ -72,20 +72,20 @@ void views_leave_top_of_file(TextState& ts);
 // pending record committed and the binding dispatched. Returns the lookup's
 // negative code, or 0. `args` are the integers that come with the event
 // (a mouse event's position); the bound command gets them as arguments.
-int32_t key_feed_event(KeyInput& keys, TextWindow* window, EventCode event, int32_t repeat,
+int32_t key_feed_event(Interp& in, KeyInput& keys, TextWindow* window, EventCode event, int32_t repeat,
                        std::span<const int32_t> args = {});
 // The same for the event input translation left in keys.dispatch (the
 // event, its repeat count and arguments).
-int32_t key_feed_translated(KeyInput& keys, TextWindow* window);
+int32_t key_feed_translated(Interp& in, KeyInput& keys, TextWindow* window);
 // One turn of the main loop's key input for a window: the next played key
 // while playback has one, else the next event of the event source. False
 // when no event came.
-bool key_feed_next(KeyInput& keys, TextWindow* window);
+bool key_feed_next(Interp& in, KeyInput& keys, TextWindow* window);
 
 // The binding search of an editor window: the object's buffer's event
 // table, the tables it inherits from, then "default-keys". The answer of
 // evt_find_binding (macro/event_port.h) for every object but a form's.
-int32_t key_find_binding_default(TextWindow* obj, EventCode event, int32_t level, bool second_events,
+int32_t key_find_binding_default(Interp& in, TextWindow* obj, EventCode event, int32_t level, bool second_events,
                                  uint32_t* binding);
 
 // Built-ins: call_key, call_event and keyin.

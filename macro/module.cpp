@@ -98,20 +98,21 @@ int32_t var_create_global(Interp& in, std::string_view name, std::optional<std::
   NameEntry image;
   image.flags = NF_GLOBAL;
   image.data = uint32_t(uint16_t(slot));
-  int32_t index = name_insert(name, image);
+  int32_t index = name_insert(in, name, image);
   if (index < 0) {
     var_free_slot(in, slot);
     return index;
   }
   if (value && var_assign_slot(in, slot, *value) != 0) {
-    name_delete(uint32_t(index), true);
+    name_delete(in, uint32_t(index), true);
     return ERR_OUT_OF_STRING_SPACE;
   }
   return index;
 }
 
 int32_t var_slot_of(uint32_t index) {
-  NameEntry* e = name_entry(index);
+  Interp& in = interp_current();
+  NameEntry* e = name_entry(in, index);
   if (!e || !(e->flags & (NF_GLOBAL | NF_BUFLOCAL))) return 0;
   return int16_t(e->data & 0xFFFF);
 }
@@ -127,6 +128,7 @@ bool module_string_at(std::span<const uint8_t> area, uint32_t off, std::string_v
 }
 
 int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strings, bool linked) {
+  Interp& in = interp_current();
   constexpr int bad = ERR_INCORRECT_VERSION;
   if (image.size() < kModuleHeaderSize || image.size() > 0xFFFF) return bad;
   const uint8_t* p = image.data();
@@ -149,7 +151,7 @@ int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strin
   // A name of the strings area; in a linked image the field is an index.
   auto named = [&](uint16_t off) {
     std::string_view s;
-    if (linked) return off >= 1 && int(off) < name_count();
+    if (linked) return off >= 1 && int(off) < name_count(in);
     return module_string_at(strings, off, s) && !s.empty();
   };
   std::string_view s;
@@ -217,12 +219,12 @@ struct LinkJournal {
   std::vector<uint32_t> created;  // entries linking inserted
   std::vector<Word> words;        // binding words overwritten
 
-  void save(uint32_t index) {
+  void save(Interp& in, uint32_t index) {
     for (const Saved& s : saved)
       if (s.index == index) return;
     std::optional<std::string> info;
-    if (name_is_valid(index) & NF_INFO) info = std::string(name_info(index));
-    saved.push_back({index, *name_entry(index), info});
+    if (name_is_valid(in, index) & NF_INFO) info = std::string(name_info(in, index));
+    saved.push_back({index, *name_entry(in, index), info});
   }
   void note_new(uint32_t index, bool existed) {
     if (!existed) created.push_back(index);
@@ -248,9 +250,10 @@ std::string_view str(std::span<const uint8_t> area, uint16_t off) {
 
 // Finds or creates an event table; its index or a negative code.
 int32_t table_index(LinkContext& cx, std::string_view name) {
-  uint32_t i = name_find(name, NF_EVENT_TABLE);
+  Interp& in = cx.in;
+  uint32_t i = name_find(in, name, NF_EVENT_TABLE);
   if (i) return int32_t(i);
-  int32_t made = name_create(name, NF_EVENT_TABLE, std::nullopt);
+  int32_t made = name_create(in, name, NF_EVENT_TABLE, std::nullopt);
   if (made > 0) cx.journal.note_new(uint32_t(made), false);
   form_event_table_made(name, made);
   return made;
@@ -258,34 +261,36 @@ int32_t table_index(LinkContext& cx, std::string_view name) {
 
 // Resolves a procedure or command link; the names index or a code.
 int32_t resolve_callable(LinkContext& cx, const LinkEntry& l, uint32_t type, bool define) {
+  Interp& in = cx.in;
   std::string_view name = str(cx.strings, l.a);
   std::optional<std::string_view> info;
   if (l.kind == LK_COMMAND_INFO) info = str(cx.constants, l.b);
-  uint32_t index = name_find(name, NF_CALLABLE);
+  uint32_t index = name_find(in, name, NF_CALLABLE);
   if (!index) {
     NameEntry image;
     image.flags = type;
     if (define) image.data = (cx.module << 16) | l.c;
-    int32_t r = name_insert(name, image, info);
+    int32_t r = name_insert(in, name, image, info);
     if (r > 0) cx.journal.note_new(uint32_t(r), false);
     return r;
   }
   if (define) {
-    cx.journal.save(index);
-    NameEntry* e = name_entry(index);
+    cx.journal.save(in, index);
+    NameEntry* e = name_entry(in, index);
     e->flags = (e->flags & ~(NF_CALLABLE | NF_DLL_FUNC | NF_INFO)) | type;
     e->data = (cx.module << 16) | l.c;
-    int r = name_set_info(index, info);
+    int r = name_set_info(in, index, info);
     if (r) return r;
   }
   return int32_t(index);
 }
 
 int link_one(LinkContext& cx, uint32_t i) {
+  Interp& in = cx.in;
   LinkEntry l = get_link(cx.image, i);
   uint32_t k = base_kind(l.kind);
   if (l.kind <= LK_TEMPLATE_LAST) {
-    uint32_t h = name_find(str(cx.constants, l.a), NF_TEMPLATE | (uint32_t(l.kind) << 11));
+    uint32_t h = name_find(in, str(cx.constants, l.a), NF_TEMPLATE | (uint32_t(l.kind) << 11));
     l.c = uint16_t(h >> 16);
     put_link(cx.image, i, l);
     return 0;
@@ -303,7 +308,7 @@ int link_one(LinkContext& cx, uint32_t i) {
     }
     case LK_GLOBAL: {
       std::string_view name = str(cx.strings, l.a);
-      uint32_t index = name_find(name, NF_GLOBAL);
+      uint32_t index = name_find(in, name, NF_GLOBAL);
       if (!index) {
         std::optional<std::string_view> init;
         if (l.kind == LK_GLOBAL_INIT) init = str(cx.strings, l.b);
@@ -338,14 +343,14 @@ int link_one(LinkContext& cx, uint32_t i) {
       std::string_view name = str(cx.strings, l.a);
       std::optional<std::string_view> def;
       if (l.kind == LK_BUFLOCAL_INIT) def = str(cx.strings, l.b);
-      uint32_t index = name_find(name, NF_BUFLOCAL);
+      uint32_t index = name_find(in, name, NF_BUFLOCAL);
       if (!index) {
         int32_t slot = var_alloc_global(cx.in);
         if (slot < 0) return slot;
         NameEntry image;
         image.flags = NF_BUFLOCAL;
         image.data = uint16_t(slot);
-        int32_t r = name_insert(name, image, def);
+        int32_t r = name_insert(in, name, image, def);
         if (r < 0) {
           var_free_slot(cx.in, slot);
           return r;
@@ -356,8 +361,8 @@ int link_one(LinkContext& cx, uint32_t i) {
         const std::string_view value = def.value_or(std::string_view{});
         buf_add_local_var_all(cx.in.text, int32_t(index), value.data(), int32_t(value.size()));
       } else if (def) {
-        cx.journal.save(index);
-        int r = name_set_info(index, def);
+        cx.journal.save(in, index);
+        int r = name_set_info(in, index, def);
         if (r) return r;
       }
       l.a = uint16_t(index);
@@ -367,7 +372,7 @@ int link_one(LinkContext& cx, uint32_t i) {
     case LK_BINDING: {
       std::string_view name = str(cx.strings, l.a);
       uint32_t table = 0;
-      if (cx.last_table && name_is_valid(cx.last_table) && name_equal(cx.last_table_name, name, 0)) {
+      if (cx.last_table && name_is_valid(in, cx.last_table) && name_equal(cx.last_table_name, name, 0)) {
         table = cx.last_table;
       } else {
         int32_t r = table_index(cx, name);
@@ -376,18 +381,18 @@ int link_one(LinkContext& cx, uint32_t i) {
         cx.last_table = table;
         cx.last_table_name.assign(name);
       }
-      int r = name_load_data(table);
+      int r = name_load_data(in, table);
       if (r) return r;
-      uint8_t* block = name_block(table);
+      uint8_t* block = name_block(in, table);
       uint32_t word = (cx.module << 16) | l.c;
       uint8_t* w = block + 4 + 4 * l.b;
       if (le::get_u32(w) != word) {
         cx.journal.words.push_back({table, l.b, le::get_u32(w)});
         le::put_u32(w, word);
-        name_pin_data(table);
+        name_pin_data(in, table);
       }
       l.a = uint16_t(table);
-      templates_table_bound(table, name);
+      templates_table_bound(in, table, name);
       break;
     }
     default:
@@ -403,20 +408,20 @@ int link_one(LinkContext& cx, uint32_t i) {
 void undo_link(Interp& in, uint32_t module, const LinkJournal& j) {
   mod_unlink(in, module);
   for (auto w = j.words.rbegin(); w != j.words.rend(); ++w) {
-    if (!(name_is_valid(in, w->table) & NF_EVENT_TABLE) || name_load_data(w->table) != 0) continue;
-    le::put_u32(name_block(w->table) + 4 + 4 * w->binding, w->old);
-    name_pin_data(w->table);
+    if (!(name_is_valid(in, w->table) & NF_EVENT_TABLE) || name_load_data(in, w->table) != 0) continue;
+    le::put_u32(name_block(in, w->table) + 4 + 4 * w->binding, w->old);
+    name_pin_data(in, w->table);
   }
   for (auto s = j.saved.rbegin(); s != j.saved.rend(); ++s) {
     NameEntry* e = name_entry(in, s->index);
     if (!e) continue;
-    name_set_info(s->index, s->info);
+    name_set_info(in, s->index, s->info);
     uint32_t info_bit = e->flags & NF_INFO;
     e->flags = (s->entry.flags & ~NF_INFO) | info_bit;
     e->data = s->entry.data;
   }
-  for (auto c = j.created.rbegin(); c != j.created.rend(); ++c) name_delete(*c, true);
-  name_delete(module, true);
+  for (auto c = j.created.rbegin(); c != j.created.rend(); ++c) name_delete(in, *c, true);
+  name_delete(in, module, true);
 }
 
 }  // namespace
@@ -428,7 +433,7 @@ int32_t mod_link(Interp& in, uint8_t* image, std::string_view file_name, std::sp
   uint32_t size = le::get_u16(image + MH_SIZE);
   NameEntry entry;
   entry.flags = NF_MODULE;
-  int32_t index = name_insert(base, entry);
+  int32_t index = name_insert(in, base, entry);
   if (index < 0) {
     name_data_block_free(image);
     return index;
@@ -437,7 +442,7 @@ int32_t mod_link(Interp& in, uint8_t* image, std::string_view file_name, std::sp
   if (startup) state |= NS_STARTUP;
   if (le::get_u16(image + MH_INIT)) state |= NS_HAS_INIT;
   if (le::get_u16(image + MH_MAIN)) state |= NS_HAS_MAIN;
-  cache_register(uint32_t(index), image, 0, size, 0, state);
+  cache_register(in, uint32_t(index), image, 0, size, 0, state);
   le::put_u16(image + MH_PENDING, 0);
   le::put_u32(image + MH_NEXT, 0);
   le::put_u32(image + MH_FILE, 0);
@@ -454,37 +459,38 @@ int32_t mod_link(Interp& in, uint8_t* image, std::string_view file_name, std::sp
 }
 
 int32_t mod_find(std::string_view file_name) {
-  uint32_t i = name_find(file_name, NF_MODULE);
+  Interp& in = interp_current();
+  uint32_t i = name_find(in, file_name, NF_MODULE);
   return i ? int32_t(i) : ERR_FILE_NOT_FOUND;
 }
 
 void mod_unlink(Interp& in, uint32_t index) {
-  NameEntry* me = name_entry(index);
+  NameEntry* me = name_entry(in, index);
   if (!me || !(me->flags & NF_MODULE)) return;
-  for (int i = 1; i < name_count(); ++i) {
+  for (int i = 1; i < name_count(in); ++i) {
     NameEntry* e = name_entry(in, uint32_t(i));
     if (e && (e->flags & NF_CALLABLE) && !(e->flags & NF_DLL_FUNC) && (e->data >> 16) == index) e->data = 0;
   }
-  if (name_load_data(index) != 0) return;
-  uint8_t* image = name_block(index);
+  if (name_load_data(in, index) != 0) return;
+  uint8_t* image = name_block(in, index);
   for (int i = int(kFirstLink); i <= last_link(image); ++i) {
     LinkEntry l = get_link(image, uint32_t(i));
     uint32_t k = base_kind(l.kind);
     if (l.kind > LK_TEMPLATE_LAST && k == LK_PRIVATE_VAR) {
       var_free_slot(in, l.c);
     } else if (l.kind == LK_BINDING && name_is_valid(in, l.a) & NF_EVENT_TABLE) {
-      if (name_load_data(l.a) != 0) continue;
-      uint8_t* w = name_block(l.a) + 4 + 4 * l.b;
-      image = name_block(index);  // loading may have moved nothing, but refetch
+      if (name_load_data(in, l.a) != 0) continue;
+      uint8_t* w = name_block(in, l.a) + 4 + 4 * l.b;
+      image = name_block(in, index);  // loading may have moved nothing, but refetch
       if (le::get_u32(w) == ((index << 16) | l.c)) {
         le::put_u32(w, 0);
-        name_pin_data(l.a);
+        name_pin_data(in, l.a);
       }
     }
   }
 }
 
-bool mod_can_unload(const Interp& in, uint32_t index) {
+bool mod_can_unload(Interp& in, uint32_t index) {
   for (const PendingReplacement& p : in.modules.pending)
     if (p.module_index == index) return false;
   const CodeCache& c = in.names.cache;
@@ -493,27 +499,28 @@ bool mod_can_unload(const Interp& in, uint32_t index) {
 
 ErrorResult mod_unload(Interp& in, uint32_t index, bool replace, std::string_view file_name) {
   std::vector<PendingReplacement>& pending = in.modules.pending;
-  if (!(name_is_valid(index) & NF_MODULE)) return ERR_FILE_NOT_FOUND;
-  int r = name_load_data(index);
+  if (!(name_is_valid(in, index) & NF_MODULE)) return ERR_FILE_NOT_FOUND;
+  int r = name_load_data(in, index);
   if (r) return r;
   if (replace) {
     for (const PendingReplacement& p : pending)
       if (p.module_index == index) return 0;  // the first request holds
     pending.push_back({index, std::string(file_name)});
-    le::put_u16(name_block(index) + MH_PENDING, uint16_t(index));
+    le::put_u16(name_block(in, index) + MH_PENDING, uint16_t(index));
     return 0;
   }
   if (!mod_can_unload(in, index)) return ERR_CANT_REMOVE_MODULE;
   mod_unlink(in, index);
-  name_delete(index, true);
+  name_delete(in, index, true);
   return 0;
 }
 
 bool mod_link_refers(uint32_t index) {
-  for (int m = 1; m < name_count(); ++m) {
-    if (!(name_is_valid(uint32_t(m)) & NF_MODULE)) continue;
-    if (name_load_data(uint32_t(m)) != 0) continue;
-    const uint8_t* image = name_block(uint32_t(m));
+  Interp& in = interp_current();
+  for (int m = 1; m < name_count(in); ++m) {
+    if (!(name_is_valid(in, uint32_t(m)) & NF_MODULE)) continue;
+    if (name_load_data(in, uint32_t(m)) != 0) continue;
+    const uint8_t* image = name_block(in, uint32_t(m));
     for (int i = int(kFirstLink); i <= last_link(image); ++i) {
       LinkEntry l = get_link(image, uint32_t(i));
       if (l.kind == LK_EXTERN && l.a == index) return true;
@@ -523,9 +530,10 @@ bool mod_link_refers(uint32_t index) {
 }
 
 void mod_unresolve_template(uint32_t index) {
-  for (int m = 1; m < name_count(); ++m) {
-    if (!(name_is_valid(uint32_t(m)) & NF_MODULE)) continue;
-    uint8_t* image = name_block(uint32_t(m));  // a module on disk is linked again when it loads
+  Interp& in = interp_current();
+  for (int m = 1; m < name_count(in); ++m) {
+    if (!(name_is_valid(in, uint32_t(m)) & NF_MODULE)) continue;
+    uint8_t* image = name_block(in, uint32_t(m));  // a module on disk is linked again when it loads
     if (!image) continue;
     bool changed = false;
     for (int i = int(kFirstLink); i <= last_link(image); ++i) {
@@ -536,7 +544,7 @@ void mod_unresolve_template(uint32_t index) {
         changed = true;
       }
     }
-    if (changed) name_pin_data(uint32_t(m));
+    if (changed) name_pin_data(in, uint32_t(m));
   }
 }
 
@@ -632,7 +640,7 @@ ErrorResult mod_load_and_init(Interp& in, std::string_view name, uint32_t* index
   if (r) return r;
   const auto call_entry = in.modules.call_entry;
   if (!call_entry) return 0;
-  uint8_t* image = name_block(*index);
+  uint8_t* image = name_block(in, *index);
   uint16_t load = image ? le::get_u16(image + MH_LOAD) : 0;
   uint16_t init = image ? le::get_u16(image + MH_INIT) : 0;
   if ((load && call_entry(in, *index, load, std::nullopt) != 0) ||

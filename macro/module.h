@@ -88,7 +88,7 @@ int32_t mod_find(std::string_view file_name);
 
 void mod_unlink(Interp& in, uint32_t index);
 // Whether a module may be unloaded now (not running, no replacement pending).
-bool mod_can_unload(const Interp& in, uint32_t index);
+bool mod_can_unload(Interp& in, uint32_t index);
 // Unloads a module (-3007 when it may not go now), or with `replace` queues
 // `file_name` to replace it when it no longer runs.
 ErrorResult mod_unload(Interp& in, uint32_t index, bool replace, std::string_view file_name);

@@ -79,7 +79,7 @@ void op_push_object(Interp& in) {
   std::string_view name;
   if (!link_operand(in, &link, &name)) return;
   uint32_t kind = link.kind <= LK_TEMPLATE_LAST ? link.kind : 0;
-  uint32_t handle = name_find(name, NF_TEMPLATE | (kind << 11)) & 0xFFFF0000u;
+  uint32_t handle = name_find(in, name, NF_TEMPLATE | (kind << 11)) & 0xFFFF0000u;
   if (!handle) {
     in.text.base.msg.arg.assign(name);
     vm_raise_fatal(in, ERR_OBJECT_NOT_FOUND);
@@ -93,11 +93,11 @@ void op_push_event_table(Interp& in) {
   LinkEntry link;
   std::string_view name;
   if (!link_operand(in, &link, &name)) return;
-  uint32_t index = (name_is_valid(in, link.c) & NF_EVENT_TABLE) && name_equal(name_text(link.c), name, 0)
+  uint32_t index = (name_is_valid(in, link.c) & NF_EVENT_TABLE) && name_equal(name_text(in, link.c), name, 0)
                        ? link.c
-                       : name_find(name, NF_EVENT_TABLE);
+                       : name_find(in, name, NF_EVENT_TABLE);
   if (!index) {
-    int32_t made = name_create(name, NF_EVENT_TABLE, std::nullopt);
+    int32_t made = name_create(in, name, NF_EVENT_TABLE, std::nullopt);
     if (made < 0) {
       in.text.base.msg.arg.assign(name);
       vm_raise_fatal(in, made == ERR_INTERPRETER_OUT_OF_MEMORY ? made : ERR_EVENT_TABLE_NOT_FOUND);

@@ -14,27 +14,29 @@
 #include <string_view>
 #include <vector>
 
+struct NamePool;
+
 namespace namepool {
 
 // Empties the pool. 0, or -1 when memory runs out.
-int init(uint32_t area_bytes, uint32_t handles);
+int init(NamePool& p, uint32_t area_bytes, uint32_t handles);
 // A new handle holding a copy of `s`; 0 when the pool is full (65535 handles).
-uint16_t put(std::string_view s);
+uint16_t put(NamePool& p, std::string_view s);
 // The text of a handle; empty for 0 or a handle without a block.
-std::string_view get(uint16_t h);
+std::string_view get(const NamePool& p, uint16_t h);
 // True when `h` is a handle in use.
-bool live(uint16_t h);
+bool live(const NamePool& p, uint16_t h);
 // Releases a handle (0 is ignored).
-void drop(uint16_t h);
-void compact();
-uint32_t handle_count();  // handles ever handed out + 1 (the high-water mark)
+void drop(NamePool& p, uint16_t h);
+void compact(NamePool& p);
+uint32_t handle_count(const NamePool& p);  // handles ever handed out + 1 (the high-water mark)
 
-std::vector<uint8_t> descriptor_record();
-std::vector<uint8_t> area_record();
-std::vector<uint8_t> table_record();
+std::vector<uint8_t> descriptor_record(const NamePool& p);
+std::vector<uint8_t> area_record(const NamePool& p);
+std::vector<uint8_t> table_record(const NamePool& p);
 // Rebuilds the pool from its records; false (pool emptied) when any size,
 // offset or free link does not fit.
-bool restore(std::span<const uint8_t> pool_descriptor, std::span<const uint8_t> pool_area,
+bool restore(NamePool& p, std::span<const uint8_t> pool_descriptor, std::span<const uint8_t> pool_area,
              std::span<const uint8_t> pool_table);
 
 }  // namespace namepool

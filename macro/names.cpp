@@ -17,8 +17,6 @@
 
 namespace {
 
-NamesState& ns() { return interp_current().names; }
-
 // Stays process-wide: the forms layer keeps what it checked of a block by
 // generation, and a fresh interpreter's table must not repeat an old one's.
 uint64_t generation = 1;
@@ -29,21 +27,19 @@ std::string folded_key(std::string_view s) {
   return k;
 }
 
-void index_add(uint32_t i) {
-  NamesState& n = ns();
+void index_add(NamesState& n, uint32_t i) {
   NamesTable& t = n.table;
   const NameEntry& e = t.entries[i];
-  std::string_view text = namepool::get(e.name_id);
+  std::string_view text = namepool::get(n.pool, e.name_id);
   auto add = [i](std::vector<uint32_t>& v) { v.insert(std::lower_bound(v.begin(), v.end(), i), i); };
   add(n.by_folded[folded_key(text)]);
   if (e.flags & NF_FILE_NAMED) add(n.by_exact[std::string(text)]);
 }
 
-void index_remove(uint32_t i) {
-  NamesState& n = ns();
+void index_remove(NamesState& n, uint32_t i) {
   NamesTable& t = n.table;
   const NameEntry& e = t.entries[i];
-  std::string_view text = namepool::get(e.name_id);
+  std::string_view text = namepool::get(n.pool, e.name_id);
   auto drop = [i](auto& map, const std::string& key) {
     auto it = map.find(key);
     if (it == map.end()) return;
@@ -55,13 +51,12 @@ void index_remove(uint32_t i) {
   if (e.flags & NF_FILE_NAMED) drop(n.by_exact, std::string(text));
 }
 
-void index_rebuild() {
-  NamesState& n = ns();
+void index_rebuild(NamesState& n) {
   NamesTable& t = n.table;
   n.by_folded.clear();
   n.by_exact.clear();
   for (int i = 1; i < t.count; ++i)
-    if (t.entries[i].flags) index_add(uint32_t(i));
+    if (t.entries[i].flags) index_add(n, uint32_t(i));
 }
 
 char fold(char c) {
@@ -85,14 +80,12 @@ bool folded_prefix(std::string_view s, std::string_view prefix, bool exact) {
 bool live(const NamesTable& t, uint32_t index) {
   return index >= 1 && index < static_cast<uint32_t>(t.count) && t.entries[index].flags != 0;
 }
-bool live(uint32_t index) { return live(ns().table, index); }
 
 // Refers a control handle's template part to its index.
 uint32_t handle_index(uint32_t handle) { return handle >> 16 ? handle >> 16 : handle; }
 
 // Grows the array by one step; false at the limit or when memory runs out.
-bool grow() {
-  NamesTable& t = ns().table;
+bool grow(NamesTable& t) {
   size_t cap = t.entries.size() + kNamesGrowStep;
   if (cap > size_t(kNamesMaxEntries)) cap = kNamesMaxEntries;
   if (cap <= t.entries.size()) return false;
@@ -121,10 +114,10 @@ bool sane_flags(uint32_t f) {
 
 uint64_t name_table_generation() { return generation; }
 
-void name_set_picture_cache(uint32_t index, uintptr_t image) {
-  NamesState& n = ns();
+void name_set_picture_cache(Interp& in, uint32_t index, uintptr_t image) {
+  NamesState& n = in.names;
   NamesTable& t = n.table;
-  if (!(name_is_valid(index) & NF_PICTURE)) return;
+  if (!(name_is_valid(in, index) & NF_PICTURE)) return;
   if (index >= n.picture_cache.size()) {
     // Grows by 30 past what is needed; the first time past the table's count.
     size_t want = size_t(index) + 30;
@@ -134,21 +127,21 @@ void name_set_picture_cache(uint32_t index, uintptr_t image) {
   n.picture_cache[index] = image;
 }
 
-uintptr_t name_picture_cache(uint32_t index) {
-  NamesState& n = ns();
-  if (!(name_is_valid(index) & NF_PICTURE) || index >= n.picture_cache.size()) return 0;
+uintptr_t name_picture_cache(const Interp& in, uint32_t index) {
+  const NamesState& n = in.names;
+  if (!(name_is_valid(in, index) & NF_PICTURE) || index >= n.picture_cache.size()) return 0;
   return n.picture_cache[index];
 }
 
-void name_picture_release(uint32_t index) {
-  NamesState& n = ns();
+void name_picture_release(Interp& in, uint32_t index) {
+  NamesState& n = in.names;
   if (index >= n.picture_cache.size() || !n.picture_cache[index]) return;
-  templates_picture_release(index);
+  templates_picture_release(in, index);
   n.picture_cache[index] = 0;
 }
 
-int name_pool_init() {
-  NamesState& n = ns();
+int name_pool_init(Interp& in) {
+  NamesState& n = in.names;
   NamesTable& t = n.table;
   n.cache.release();
   t = NamesTable{};
@@ -156,7 +149,8 @@ int name_pool_init() {
   n.picture_cache.clear();
   n.by_folded.clear();
   n.by_exact.clear();
-  if (namepool::init(kNamePoolInitBytes, kNamePoolInitHandles) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+  if (namepool::init(in.names.pool, kNamePoolInitBytes, kNamePoolInitHandles) != 0)
+    return ERR_INTERPRETER_OUT_OF_MEMORY;
   return 0;
 }
 
@@ -178,38 +172,36 @@ uint32_t name_is_valid(const Interp& in, uint32_t index) {
   const NamesTable& t = in.names.table;
   return live(t, index) ? t.entries[index].flags : 0;
 }
-uint32_t name_is_valid(uint32_t index) { return name_is_valid(interp_current(), index); }
 
 NameEntry* name_entry(Interp& in, uint32_t index) {
   NamesTable& t = in.names.table;
   return live(t, index) ? &t.entries[index] : nullptr;
 }
-NameEntry* name_entry(uint32_t index) { return name_entry(interp_current(), index); }
 
-int name_count() { return ns().table.count; }
-int name_capacity() { return int(ns().table.entries.size()); }
-uint16_t name_free_head() { return ns().table.free_head; }
+int name_count(const Interp& in) { return in.names.table.count; }
+int name_capacity(const Interp& in) { return int(in.names.table.entries.size()); }
+uint16_t name_free_head(const Interp& in) { return in.names.table.free_head; }
 
-uint32_t name_type(uint32_t handle) {
-  NamesTable& t = ns().table;
+uint32_t name_type(Interp& in, uint32_t handle) {
+  NamesTable& t = in.names.table;
   uint32_t index = handle_index(handle);
-  if (!live(index)) return 0;
+  if (!live(t, index)) return 0;
   uint32_t flags = t.entries[index].flags;
   if (!(handle >> 16) || !(flags & NF_TEMPLATE)) return (handle >> 16) ? 0 : flags;
-  int type = templates_control_type(index, handle & 0xFFFF);
+  int type = templates_control_type(in, index, handle & 0xFFFF);
   if (type < 0) return 0;
   return NF_TEMPLATE | (uint32_t(type) << 11);
 }
 
-std::string_view name_text(uint32_t handle) {
-  NamesTable& t = ns().table;
+std::string_view name_text(Interp& in, uint32_t handle) {
+  NamesTable& t = in.names.table;
   uint32_t index = handle_index(handle);
-  if (!live(index)) return {};
-  std::string_view base = namepool::get(t.entries[index].name_id);
+  if (!live(t, index)) return {};
+  std::string_view base = namepool::get(in.names.pool, t.entries[index].name_id);
   if (!(handle >> 16) || (handle & 0xFFFF) == 0) return base;
   // A control: "form.control" in one buffer of 1 KB.
-  std::string& joined = ns().joined;
-  std::string control = templates_control_name(index, handle & 0xFFFF);
+  std::string& joined = in.names.joined;
+  std::string control = templates_control_name(in, index, handle & 0xFFFF);
   if (control.empty()) return {};
   joined.assign(base);
   joined += '.';
@@ -218,15 +210,15 @@ std::string_view name_text(uint32_t handle) {
   return joined;
 }
 
-std::string_view name_info(uint32_t handle) {
-  NamesTable& t = ns().table;
+std::string_view name_info(const Interp& in, uint32_t handle) {
+  const NamesTable& t = in.names.table;
   if (handle >> 16) return {};
-  if (!live(handle) || !(t.entries[handle].flags & NF_INFO)) return {};
-  return namepool::get(t.entries[handle].info_id);
+  if (!live(t, handle) || !(t.entries[handle].flags & NF_INFO)) return {};
+  return namepool::get(in.names.pool, t.entries[handle].info_id);
 }
 
-uint32_t name_find(std::string_view name, uint32_t mask) {
-  NamesState& n = ns();
+uint32_t name_find(Interp& in, std::string_view name, uint32_t mask) {
+  NamesState& n = in.names;
   NamesTable& t = n.table;
   if (mask & NF_FILE_NAMED) {
     auto it = n.by_exact.find(std::string(name));
@@ -255,7 +247,7 @@ uint32_t name_find(std::string_view name, uint32_t mask) {
   for (int i = 1; i < t.count; ++i) {
     const NameEntry& e = t.entries[i];
     if (!(e.flags & mask)) continue;
-    std::string_view text = namepool::get(e.name_id);
+    std::string_view text = namepool::get(in.names.pool, e.name_id);
     if (!(e.flags & NF_TEMPLATE) || !(mask & NF_TEMPLATE)) {
       if (folded_equal(text, name)) return uint32_t(i);
       continue;
@@ -263,18 +255,18 @@ uint32_t name_find(std::string_view name, uint32_t mask) {
     if (!folded_equal(text, form)) continue;
     uint32_t handle = uint32_t(i) << 16;
     if (!control.empty() || name.find('.') != std::string_view::npos) {
-      int rec = templates_find_control(uint32_t(i), control);
+      int rec = templates_find_control(in, uint32_t(i), control);
       if (rec < 0) continue;
       handle |= uint32_t(rec);
     }
-    if (wanted_type && ((name_type(handle) >> 11) & 0x1F) != wanted_type) continue;
+    if (wanted_type && ((name_type(in, handle) >> 11) & 0x1F) != wanted_type) continue;
     return handle;
   }
   return 0;
 }
 
-uint32_t name_next(std::string_view prefix, uint32_t after, uint32_t mask) {
-  NamesTable& t = ns().table;
+uint32_t name_next(const Interp& in, std::string_view prefix, uint32_t after, uint32_t mask) {
+  const NamesTable& t = in.names.table;
   uint32_t start = after + 1;
   if (start < 1 || int(start) >= t.count) start = (after == 0) ? 1 : uint32_t(t.count);
   uint32_t wanted_type = (mask & NF_TEMPLATE) ? (mask >> 11) & 0x1F : 0;
@@ -282,24 +274,24 @@ uint32_t name_next(std::string_view prefix, uint32_t after, uint32_t mask) {
   for (int i = int(start); i < t.count; ++i) {
     const NameEntry& e = t.entries[i];
     if (!(e.flags & mask)) continue;
-    if (!folded_prefix(namepool::get(e.name_id), prefix, exact)) continue;
+    if (!folded_prefix(namepool::get(in.names.pool, e.name_id), prefix, exact)) continue;
     if (wanted_type && (e.flags & NF_TEMPLATE) && ((e.flags >> 11) & 0x1F) != wanted_type) continue;
     return uint32_t(i);
   }
   return 0;
 }
 
-int32_t name_insert(std::string_view name, const NameEntry& image, std::optional<std::string_view> info) {
-  NamesTable& t = ns().table;
+int32_t name_insert(Interp& in, std::string_view name, const NameEntry& image, std::optional<std::string_view> info) {
+  NamesTable& t = in.names.table;
   std::string text(name);
   if (!(image.flags & NF_FILE_NAMED)) name_to_dash_form(text);
-  uint16_t name_id = namepool::put(text);
+  uint16_t name_id = namepool::put(in.names.pool, text);
   if (!name_id) return ERR_INTERPRETER_OUT_OF_MEMORY;
   uint16_t info_id = 0;
   if (info) {
-    info_id = namepool::put(*info);
+    info_id = namepool::put(in.names.pool, *info);
     if (!info_id) {
-      namepool::drop(name_id);
+      namepool::drop(in.names.pool, name_id);
       return ERR_INTERPRETER_OUT_OF_MEMORY;
     }
   }
@@ -309,9 +301,9 @@ int32_t name_insert(std::string_view name, const NameEntry& image, std::optional
     t.free_head = uint16_t(t.entries[index].data);
   } else {
     if (t.count < 1) t.count = 1;  // entry 0 stays unused
-    if (size_t(t.count) >= t.entries.size() && !grow()) {
-      namepool::drop(info_id);
-      namepool::drop(name_id);
+    if (size_t(t.count) >= t.entries.size() && !grow(t)) {
+      namepool::drop(in.names.pool, info_id);
+      namepool::drop(in.names.pool, name_id);
       return ERR_INTERPRETER_OUT_OF_MEMORY;
     }
     index = uint32_t(t.count++);
@@ -323,17 +315,17 @@ int32_t name_insert(std::string_view name, const NameEntry& image, std::optional
   e.stored = 0;
   e.size = 0;
   if (info) e.flags |= NF_INFO;
-  index_add(index);
+  index_add(in.names, index);
   return int32_t(index);
 }
 
-int32_t name_create(std::string_view name, uint32_t flags, std::optional<std::string_view> info) {
+int32_t name_create(Interp& in, std::string_view name, uint32_t flags, std::optional<std::string_view> info) {
   constexpr uint32_t kNotCreatable =
       NF_EXTERN_PROC | NF_GLOBAL | NF_PRIVATE_VAR | NF_PRIVATE_PROC | NF_MODULE | NF_BUFLOCAL;
   uint32_t kinds = flags & (NF_PROC | NF_COMMAND | NF_EVENT_TABLE | NF_PICTURE | NF_TEMPLATE);
   if (name.empty() || (flags & kNotCreatable) || kinds == 0 || (kinds & (kinds - 1))) return ERR_INVALID_ARGUMENT;
   if (kinds & (NF_PICTURE | NF_TEMPLATE))  // built by the forms layer
-    return templates_create_object(name, flags, info, 0);
+    return templates_create_object(in, name, flags, info, 0);
   std::string lower(name);
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -343,53 +335,51 @@ int32_t name_create(std::string_view name, uint32_t flags, std::optional<std::st
   std::optional<std::string_view> stored_info = has_info ? info : std::nullopt;
   if (kinds & NF_EVENT_TABLE) {
     uint8_t* block = nullptr;
-    if (name_data_alloc(&block, kEventTableBytes) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+    if (name_data_alloc(in, &block, kEventTableBytes) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     std::memset(block, 0, kEventTableBytes);
-    int32_t index = name_insert(lower, image, stored_info);
+    int32_t index = name_insert(in, lower, image, stored_info);
     if (index < 0) {
       name_data_block_free(block);
       return index;
     }
-    cache_register(uint32_t(index), block, 0, kEventTableBytes, 0, NS_RESIDENT | NS_LOCKED);
+    cache_register(in, uint32_t(index), block, 0, kEventTableBytes, 0, NS_RESIDENT | NS_LOCKED);
     return index;
   }
   image.data = 0;  // module 0: no code yet
-  return name_insert(lower, image, stored_info);
+  return name_insert(in, lower, image, stored_info);
 }
 
-void name_delete(uint32_t handle, bool force) {
-  NamesTable& t = ns().table;
+void name_delete(Interp& in, uint32_t handle, bool force) {
+  NamesTable& t = in.names.table;
   uint32_t index = handle_index(handle);
-  if (!live(index)) return;
+  if (!live(t, index)) return;
   NameEntry& e = t.entries[index];
   uint32_t f = e.flags;
   if (f & NF_TEMPLATE) {
-    templates_release(index);
-    name_data_free(index);
+    templates_release(in, index);
+    name_data_free(in, index);
   } else if (f & (NF_GLOBAL | NF_BUFLOCAL)) {
     if (index == 1) return;  // "rc" stays
-    // Deleting an entry is not handed an interpreter: the slot goes back to
-    // the installed one.
-    var_free_slot(interp_current(), int32_t(int16_t(e.data)));
+    var_free_slot(in, int32_t(int16_t(e.data)));
   } else if (f & NF_PICTURE) {
-    templates_entry_deleted(index, f);
-    name_picture_release(index);
-    name_data_free(index);
+    templates_entry_deleted(in, index, f);
+    name_picture_release(in, index);
+    name_data_free(in, index);
   } else if (f & NF_EVENT_TABLE) {
-    templates_entry_deleted(index, f);
+    templates_entry_deleted(in, index, f);
     // Tables that inherit from this one lose their parent.
     for (int i = 1; i < t.count; ++i) {
       if (uint32_t(i) == index || !(t.entries[i].flags & NF_EVENT_TABLE)) continue;
-      if (name_load_data(uint32_t(i)) != 0) continue;
-      uint8_t* b = name_block(uint32_t(i));
+      if (name_load_data(in, uint32_t(i)) != 0) continue;
+      uint8_t* b = name_block(in, uint32_t(i));
       if (b && le::get_u32(b) == index) {
         le::put_u32(b, 0);
-        name_pin_data(uint32_t(i));
+        name_pin_data(in, uint32_t(i));
       }
     }
-    name_data_free(index);
+    name_data_free(in, index);
   } else if (f & NF_MODULE) {
-    name_data_free(index);
+    name_data_free(in, index);
   } else if (f & NF_CALLABLE) {
     if (!force && mod_link_refers(index)) {
       if (!(f & NF_DLL_FUNC)) return;
@@ -398,63 +388,63 @@ void name_delete(uint32_t handle, bool force) {
       return;
     }
   }
-  index_remove(index);
-  namepool::drop(e.name_id);
-  namepool::drop(e.info_id);
+  index_remove(in.names, index);
+  namepool::drop(in.names.pool, e.name_id);
+  namepool::drop(in.names.pool, e.info_id);
   e = NameEntry{};
   e.data = t.free_head;
   t.free_head = uint16_t(index);
 }
 
-int name_set_info(uint32_t index, std::optional<std::string_view> info) {
-  NamesTable& t = ns().table;
-  if (!live(index)) return ERR_INVALID_NAME_INDEX;
+int name_set_info(Interp& in, uint32_t index, std::optional<std::string_view> info) {
+  NamesTable& t = in.names.table;
+  if (!live(t, index)) return ERR_INVALID_NAME_INDEX;
   NameEntry& e = t.entries[index];
   if (!info || info->empty()) {
-    namepool::drop(e.info_id);
+    namepool::drop(in.names.pool, e.info_id);
     e.info_id = 0;
     e.flags &= ~NF_INFO;
     return 0;
   }
-  uint16_t id = namepool::put(*info);
+  uint16_t id = namepool::put(in.names.pool, *info);
   if (!id) return ERR_INTERPRETER_OUT_OF_MEMORY;
-  namepool::drop(e.info_id);
+  namepool::drop(in.names.pool, e.info_id);
   e.info_id = id;
   e.flags |= NF_INFO;
   return 0;
 }
 
-int name_set_text_info(uint32_t index, std::string_view new_name, std::optional<std::string_view> info) {
-  NamesTable& t = ns().table;
-  if (!live(index)) return ERR_INVALID_NAME_INDEX;
+int name_set_text_info(Interp& in, uint32_t index, std::string_view new_name, std::optional<std::string_view> info) {
+  NamesTable& t = in.names.table;
+  if (!live(t, index)) return ERR_INVALID_NAME_INDEX;
   NameEntry& e = t.entries[index];
-  std::string text(new_name.empty() ? namepool::get(e.name_id) : new_name);
+  std::string text(new_name.empty() ? namepool::get(in.names.pool, e.name_id) : new_name);
   if (!(e.flags & NF_FILE_NAMED)) name_to_dash_form(text);
-  uint16_t name_id = namepool::put(text);
+  uint16_t name_id = namepool::put(in.names.pool, text);
   if (!name_id) return ERR_INTERPRETER_OUT_OF_MEMORY;
   uint16_t info_id = 0;
   bool has_info = info && !info->empty();
-  if (has_info && !(info_id = namepool::put(*info))) {
-    namepool::drop(name_id);
+  if (has_info && !(info_id = namepool::put(in.names.pool, *info))) {
+    namepool::drop(in.names.pool, name_id);
     return ERR_INTERPRETER_OUT_OF_MEMORY;
   }
-  index_remove(index);
-  namepool::drop(e.name_id);
-  namepool::drop(e.info_id);
+  index_remove(in.names, index);
+  namepool::drop(in.names.pool, e.name_id);
+  namepool::drop(in.names.pool, e.info_id);
   e.name_id = name_id;
   e.info_id = info_id;
-  index_add(index);
+  index_add(in.names, index);
   e.flags = has_info ? (e.flags | NF_INFO) : (e.flags & ~NF_INFO);
   return 0;
 }
 
-void name_pool_compact() { namepool::compact(); }
+void name_pool_compact(Interp& in) { namepool::compact(in.names.pool); }
 
-void name_swap_texts(uint32_t a, uint32_t b) {
-  NamesTable& t = ns().table;
-  if (!live(a) || !live(b)) return;
-  index_remove(a);
-  index_remove(b);
+void name_swap_texts(Interp& in, uint32_t a, uint32_t b) {
+  NamesTable& t = in.names.table;
+  if (!live(t, a) || !live(t, b)) return;
+  index_remove(in.names, a);
+  index_remove(in.names, b);
   NameEntry& x = t.entries[a];
   NameEntry& y = t.entries[b];
   std::swap(x.name_id, y.name_id);
@@ -462,13 +452,13 @@ void name_swap_texts(uint32_t a, uint32_t b) {
   uint32_t ix = x.flags & NF_INFO, iy = y.flags & NF_INFO;
   x.flags = (x.flags & ~NF_INFO) | iy;
   y.flags = (y.flags & ~NF_INFO) | ix;
-  index_add(a);
-  index_add(b);
+  index_add(in.names, a);
+  index_add(in.names, b);
 }
 
-bool name_table_check() {
-  NamesState& n = ns();
-  NamesTable& t = n.table;
+bool name_table_check(Interp& in) {
+  const NamesState& n = in.names;
+  const NamesTable& t = n.table;
   if (t.count < 0 || size_t(t.count) > t.entries.size() || t.count > kNamesMaxEntries) return false;
   if (t.count > 0 && t.entries[0].flags != 0) return false;
   std::vector<uint8_t> on_free(size_t(t.count) + 1, 0);
@@ -485,19 +475,19 @@ bool name_table_check() {
       if (!on_free[i]) return false;  // a freed entry off the free list?
       continue;
     }
-    if (!namepool::live(e.name_id)) return false;
-    auto it = n.by_folded.find(folded_key(namepool::get(e.name_id)));
+    if (!namepool::live(in.names.pool, e.name_id)) return false;
+    auto it = n.by_folded.find(folded_key(namepool::get(in.names.pool, e.name_id)));
     if (it == n.by_folded.end() || !std::binary_search(it->second.begin(), it->second.end(), uint32_t(i)))
       return false;  // the lookup index lost an entry?
-    if ((e.flags & NF_INFO) && !namepool::live(e.info_id)) return false;
+    if ((e.flags & NF_INFO) && !namepool::live(in.names.pool, e.info_id)) return false;
   }
-  return cache_check();
+  return cache_check(in);
 }
 
 // ---- state-file images --------------------------------------------------------
 
-std::vector<uint8_t> name_table_header_record() {
-  NamesTable& t = ns().table;
+std::vector<uint8_t> name_table_header_record(const Interp& in) {
+  const NamesTable& t = in.names.table;
   std::vector<uint8_t> r;
   le::append_u32(r, 0);  // entry array pointer, meaningless on disk
   le::append_u16(r, uint16_t(t.entries.size()));
@@ -507,14 +497,14 @@ std::vector<uint8_t> name_table_header_record() {
   return r;
 }
 
-std::vector<uint8_t> name_table_entries_record() {
-  NamesTable& t = ns().table;
+std::vector<uint8_t> name_table_entries_record(const Interp& in) {
+  const NamesTable& t = in.names.table;
   std::vector<uint8_t> r;
   r.reserve(t.entries.size() * kNameEntryDiskSize);
   for (size_t i = 0; i < t.entries.size(); ++i) {
     const NameEntry& e = t.entries[i];
     uint32_t data = e.data;
-    if ((e.flags & NF_HAS_DATA) && (e.state & NS_RESIDENT)) data = cache_file_offset(uint32_t(i));
+    if ((e.flags & NF_HAS_DATA) && (e.state & NS_RESIDENT)) data = cache_file_offset(in, uint32_t(i));
     uint32_t state = e.state;
     if (e.flags & NF_DLL_FUNC) state = 0;  // resolved address, rebuilt on use
     le::append_u32(r, e.flags);
@@ -528,16 +518,16 @@ std::vector<uint8_t> name_table_entries_record() {
   return r;
 }
 
-std::vector<uint8_t> name_pool_descriptor_record() { return namepool::descriptor_record(); }
-std::vector<uint8_t> name_pool_area_record() { return namepool::area_record(); }
-std::vector<uint8_t> name_pool_table_record() { return namepool::table_record(); }
+std::vector<uint8_t> name_pool_descriptor_record(Interp& in) { return namepool::descriptor_record(in.names.pool); }
+std::vector<uint8_t> name_pool_area_record(Interp& in) { return namepool::area_record(in.names.pool); }
+std::vector<uint8_t> name_pool_table_record(Interp& in) { return namepool::table_record(in.names.pool); }
 
-int name_table_restore(std::span<const uint8_t> header, std::span<const uint8_t> pool_descriptor,
+int name_table_restore(Interp& in, std::span<const uint8_t> header, std::span<const uint8_t> pool_descriptor,
                        std::span<const uint8_t> pool_area, std::span<const uint8_t> pool_table,
                        std::span<const uint8_t> entries) {
-  name_pool_init();
-  auto fail = [] {
-    name_pool_init();
+  name_pool_init(in);
+  auto fail = [&in] {
+    name_pool_init(in);
     return ERR_INCORRECT_VERSION;
   };
   if (header.size() != 12) return fail();
@@ -546,7 +536,7 @@ int name_table_restore(std::span<const uint8_t> header, std::span<const uint8_t>
   uint16_t free_head = le::get_u16(header.data() + 8);
   if (capacity < 0 || count < 0 || count > capacity) return fail();
   if (entries.size() != size_t(capacity) * kNameEntryDiskSize) return fail();
-  if (!namepool::restore(pool_descriptor, pool_area, pool_table)) return fail();
+  if (!namepool::restore(in.names.pool, pool_descriptor, pool_area, pool_table)) return fail();
   NamesTable nt;
   nt.entries.resize(size_t(capacity));
   nt.count = count;
@@ -562,14 +552,14 @@ int name_table_restore(std::span<const uint8_t> header, std::span<const uint8_t>
     e.data = le::get_u32(p + 16);
     e.state = le::get_u32(p + 20);
     if (i >= count || e.flags == 0) continue;
-    if (i == 0 || !namepool::live(e.name_id) || !sane_flags(e.flags)) return fail();
-    if ((e.flags & NF_INFO) && !namepool::live(e.info_id)) return fail();
+    if (i == 0 || !namepool::live(in.names.pool, e.name_id) || !sane_flags(e.flags)) return fail();
+    if ((e.flags & NF_INFO) && !namepool::live(in.names.pool, e.info_id)) return fail();
     if (e.flags & NF_HAS_DATA) e.state &= ~NS_RESIDENT;  // blocks arrive later
     if ((e.flags & NF_EVENT_TABLE) && e.size != kEventTableBytes) return fail();
     if ((e.flags & NF_MODULE) && e.size > 0xFFFF) return fail();
   }
-  ns().table = std::move(nt);
-  index_rebuild();
-  if (!name_table_check()) return fail();
+  in.names.table = std::move(nt);
+  index_rebuild(in.names);
+  if (!name_table_check(in)) return fail();
   return 0;
 }

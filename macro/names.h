@@ -87,65 +87,62 @@ constexpr int kEventBindings = 554;
 
 // Sets up an empty table and name pool (dropping any previous contents and
 // every cached block). 0, or -3002 when memory runs out.
-int name_pool_init();
+int name_pool_init(Interp& in);
 
 // Flags of a live entry (1 <= index < count), else 0.
-uint32_t name_is_valid(uint32_t index);
+uint32_t name_is_valid(const Interp& in, uint32_t index);
 
 // Flags of the entry a handle names; a template handle with a control part
 // gives the control's object type from the forms layer (0 without one).
-uint32_t name_type(uint32_t handle);
+uint32_t name_type(Interp& in, uint32_t handle);
 
 // The name of an entry; empty for an invalid handle. The view is valid until
 // the next change of the name pool.
-std::string_view name_text(uint32_t handle);
+std::string_view name_text(Interp& in, uint32_t handle);
 // The info string when the entry has NF_INFO, else empty.
-std::string_view name_info(uint32_t handle);
+std::string_view name_info(const Interp& in, uint32_t handle);
 
 // Exact lookup by name under a type mask (any flag of the mask must be set);
 // 0 when none. Dash and case folding as described above; a mask with 0x400
 // splits "form.control" and returns index << 16 | control.
-uint32_t name_find(std::string_view name, uint32_t mask);
+uint32_t name_find(Interp& in, std::string_view name, uint32_t mask);
 
 // Next index after `after` whose flags meet the mask and whose name begins
 // with `prefix` (case-folded unless the mask holds 0x100); 0 at the end.
-uint32_t name_next(std::string_view prefix, uint32_t after, uint32_t mask);
+uint32_t name_next(const Interp& in, std::string_view prefix, uint32_t after, uint32_t mask);
 
 // Inserts a new entry with the image's flags, data and state (stored and size
 // cleared) and the given info string. Returns the index, or -3002 when the
 // pool or the array cannot grow (nothing is inserted then). The name is stored
 // in dash form unless the flags say it is a file name.
-int32_t name_insert(std::string_view name, const NameEntry& image, std::optional<std::string_view> info = std::nullopt);
+int32_t name_insert(Interp& in, std::string_view name, const NameEntry& image,
+                    std::optional<std::string_view> info = std::nullopt);
 
 // Creates an entry of one creatable type: procedure, command or event table;
 // the forms layer makes templates and pictures (templates_port.h).
 // Lower-cases the name (not a picture's). Returns the index (a template's
 // handle) or -3015 / -3002.
-int32_t name_create(std::string_view name, uint32_t flags, std::optional<std::string_view> info);
+int32_t name_create(Interp& in, std::string_view name, uint32_t flags, std::optional<std::string_view> info);
 
 // Deletes an entry by its type's rules (see names.cpp); `force` deletes a
 // callable even when a module link still refers to it. Index 1 ("rc") stays.
-void name_delete(uint32_t handle, bool force);
+void name_delete(Interp& in, uint32_t handle, bool force);
 
 // Sets, replaces or clears (nullopt or empty) the info string. 0, -3029 for an
 // invalid index, -3002 when the pool is full (the old string stays).
-int name_set_info(uint32_t index, std::optional<std::string_view> info);
+int name_set_info(Interp& in, uint32_t index, std::optional<std::string_view> info);
 
 // Replaces the name text (and info) of an entry in place; its index stays.
 // 0 or -3002 (nothing changed).
-int name_set_text_info(uint32_t index, std::string_view new_name, std::optional<std::string_view> info);
+int name_set_text_info(Interp& in, uint32_t index, std::string_view new_name, std::optional<std::string_view> info);
 
 // The live entry, or null. The pointer is valid until the next insert.
-NameEntry* name_entry(uint32_t index);
-// name_is_valid and name_entry on a given interpreter's table (the others
-// use the installed interpreter's).
-uint32_t name_is_valid(const Interp& in, uint32_t index);
 NameEntry* name_entry(Interp& in, uint32_t index);
 
 // Table header fields, for the state file and for tests.
-int name_count();  // entries in use or freed, entry 0 included (>= 1 once used)
-int name_capacity();
-uint16_t name_free_head();
+int name_count(const Interp& in);  // entries in use or freed, entry 0 included (>= 1 once used)
+int name_capacity(const Interp& in);
+uint16_t name_free_head(const Interp& in);
 
 // Turns "_" into "-" (and back) in place.
 void name_to_dash_form(std::string& s);
@@ -156,29 +153,29 @@ void name_to_underscore_form(std::string& s);
 bool name_equal(std::string_view a, std::string_view b, uint32_t flags);
 
 // Exchanges the name and info strings of two live entries.
-void name_swap_texts(uint32_t a, uint32_t b);
+void name_swap_texts(Interp& in, uint32_t a, uint32_t b);
 
 // Compacts the name pool.
-void name_pool_compact();
+void name_pool_compact(Interp& in);
 
 // Check of every invariant above; tests call it after each step.
-bool name_table_check();
+bool name_table_check(Interp& in);
 
 // ---- State-file images of the table and the pool ---------------------------
 
 // Record 1: the 12-byte table header; record 4: capacity x 24 bytes.
-std::vector<uint8_t> name_table_header_record();
-std::vector<uint8_t> name_table_entries_record();
+std::vector<uint8_t> name_table_header_record(const Interp& in);
+std::vector<uint8_t> name_table_entries_record(const Interp& in);
 // Records 15 (36-byte pool descriptor), 3 (pool area) and 16 (handle table),
 // in the pool's offset form.
-std::vector<uint8_t> name_pool_descriptor_record();
-std::vector<uint8_t> name_pool_area_record();
-std::vector<uint8_t> name_pool_table_record();
+std::vector<uint8_t> name_pool_descriptor_record(Interp& in);
+std::vector<uint8_t> name_pool_area_record(Interp& in);
+std::vector<uint8_t> name_pool_table_record(Interp& in);
 
 // Rebuilds table and pool from the five records of a state file. Every
 // length, count, handle and offset is checked: anything that does not fit
 // gives -3000 and leaves the table empty and consistent.
-int name_table_restore(std::span<const uint8_t> header, std::span<const uint8_t> pool_descriptor,
+int name_table_restore(Interp& in, std::span<const uint8_t> header, std::span<const uint8_t> pool_descriptor,
                        std::span<const uint8_t> pool_area, std::span<const uint8_t> pool_table,
                        std::span<const uint8_t> entries);
 
@@ -188,10 +185,10 @@ uint64_t name_table_generation();
 
 // The cache of images made of picture entries, by names index (0 = none).
 // Only picture entries have a slot; others are ignored and give 0.
-void name_set_picture_cache(uint32_t index, uintptr_t image);
-uintptr_t name_picture_cache(uint32_t index);
+void name_set_picture_cache(Interp& in, uint32_t index, uintptr_t image);
+uintptr_t name_picture_cache(const Interp& in, uint32_t index);
 // Releases a picture's image (the forms layer made it) and clears its slot.
-void name_picture_release(uint32_t index);
+void name_picture_release(Interp& in, uint32_t index);
 
 // ---- Purge and rename (names_purge.cpp) --------------------------------------
 
@@ -199,11 +196,12 @@ void name_picture_release(uint32_t index);
 // and buffer-local variable and every picture (but those named "_...") that
 // no loaded module's links refer to; clears event-table bindings to deleted
 // callables. "rc" stays. Returns the number of entries deleted.
-int name_purge_unused();
+int name_purge_unused(Interp& in);
 
 // Renames an event table, template or picture. Tables and templates change
 // their name in place (a template's event tables "form" and "form.control"
 // follow); with `flag`, or for a picture, a new entry takes the name and the
 // two exchange contents, so the old index lives on under the new name.
 // 0, -3015 for another kind of entry, -3002.
-int name_rename(std::string_view new_name, uint32_t handle, std::optional<std::string_view> info, bool flag);
+int name_rename(Interp& in, std::string_view new_name, uint32_t handle, std::optional<std::string_view> info,
+                bool flag);

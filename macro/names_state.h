@@ -49,7 +49,7 @@ struct CodeCache {
   uint64_t loads = 0;
   // Asked before a module block is dropped: true while the module runs (a
   // call frame or catch context is in its image). Unset: never in use.
-  bool (*module_in_use)(const Interp& in, uint32_t index) = nullptr;
+  bool (*module_in_use)(Interp& in, uint32_t index) = nullptr;
   CodeCache() = default;
   CodeCache(const CodeCache&) = delete;
   CodeCache& operator=(const CodeCache&) = delete;

@@ -34,7 +34,7 @@ ErrorCode resolve(Interp& in, int32_t index, VmCallable* out) {
   uint32_t data = entry->data;
   uint32_t module = data >> 16;
   if (module == 0) {  // linked, but nothing defines it now
-    in.text.base.msg.arg.assign(name_text(uint32_t(index)).substr(0, 256));
+    in.text.base.msg.arg.assign(name_text(in, uint32_t(index)).substr(0, 256));
     return (flags & NF_COMMAND) ? ERR_COMMAND_NOT_FOUND : ERR_PROCEDURE_NOT_FOUND;
   }
   ErrorCode e = module_image(in, module, out->image);
@@ -50,15 +50,15 @@ int32_t proc_module(Interp& in, int32_t index) {
   return int32_t(e->data >> 16);
 }
 
-std::string_view module_name(Interp&, int32_t index) {
-  return (name_is_valid(uint32_t(index)) & NF_MODULE) ? name_text(uint32_t(index)) : std::string_view();
+std::string_view module_name(Interp& in, int32_t index) {
+  return (name_is_valid(in, uint32_t(index)) & NF_MODULE) ? name_text(in, uint32_t(index)) : std::string_view();
 }
 
 bool runs_in(const VmRegs& r, const uint8_t* base) { return r.module_base == base; }
 
 // A module is in use while a call frame or a catch context runs in it.
-bool module_in_use(const Interp& in, uint32_t module) {
-  const uint8_t* base = name_block(module);
+bool module_in_use(Interp& in, uint32_t module) {
+  const uint8_t* base = name_block(in, module);
   if (!base) return false;
   if (runs_in(in.vm.regs, base)) return true;
   for (int32_t d = 1; d <= in.vm.frame_depth && d < int32_t(in.vm.frames.size()); ++d)

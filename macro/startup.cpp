@@ -454,7 +454,7 @@ RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, in
 
 void startup_macro_variables(Interp& in, const StartupConfig& cfg) {
   for_each_assignment<kLineBuffer>(cfg, "macro variables", [&in](const std::string& name, const std::string& value) {
-    if (const uint32_t g = name_find(name, NF_GLOBAL); g != 0) {
+    if (const uint32_t g = name_find(in, name, NF_GLOBAL); g != 0) {
       if (const int32_t slot = var_slot_of(g); slot > 0)
         var_store_bytes(in, static_cast<uint32_t>(slot), value.data(), static_cast<int32_t>(value.size()));
       return;
@@ -462,7 +462,7 @@ void startup_macro_variables(Interp& in, const StartupConfig& cfg) {
     // Only a variable takes the value: a procedure (or another entry) of
     // that name stays as it is.
     constexpr uint32_t kOther = NF_CALLABLE | NF_EVENT_TABLE | NF_BUFLOCAL | NF_DLL_FUNC;
-    if (name_find(name, kOther) != 0) return;
+    if (name_find(in, name, kOther) != 0) return;
     var_create_global(in, name, value);
   });
 }
@@ -475,7 +475,7 @@ static void startup_spell_variables(Interp& in) {
   uint8_t* words = in.settings.data() + SET_SPELL_VARS;
   for (int i = 0; i < 4; ++i) {
     if (le::get_u32(words + 4 * i) != 0) continue;
-    int32_t index = static_cast<int32_t>(name_find(kSpellDictVariables[i], NF_GLOBAL));
+    int32_t index = static_cast<int32_t>(name_find(in, kSpellDictVariables[i], NF_GLOBAL));
     if (index == 0) {
       index = var_create_global(in, kSpellDictVariables[i], kSpellDictDefaults[i]);
     } else if (const int32_t slot = var_slot_of(static_cast<uint32_t>(index));
@@ -717,8 +717,8 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
     SettingsBlock& live = settings_live();
     const int64_t code_limit = o.cache_kb >= 0 ? static_cast<int64_t>(o.cache_kb) * 1024 : settings_cache_limit(live);
     if (o.cache_kb >= 0) le::put_u32(live.data() + SET_CACHE_LIMIT, static_cast<uint32_t>(code_limit));
-    if (cache_limit() != 0 && code_limit != 0) {
-      cache_set_limit(code_limit);
+    if (cache_limit(in) != 0 && code_limit != 0) {
+      cache_set_limit(in, code_limit);
       in.file_bi.settings.code_cache_bytes =
           static_cast<int32_t>(std::min<int64_t>(code_limit, std::numeric_limits<int32_t>::max()));
     }
@@ -741,7 +741,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
     return 1;
   }
   // "-firstinit" learns the start-up line from the state's own global.
-  if (const uint32_t g = name_find("startup_args", NF_GLOBAL)) {
+  if (const uint32_t g = name_find(in, "startup_args", NF_GLOBAL)) {
     if (const int32_t slot = var_slot_of(g); slot > 0)
       var_store_bytes(in, static_cast<uint32_t>(slot), start_line.data(), static_cast<int32_t>(start_line.size()));
   }

@@ -50,18 +50,19 @@ bool encoded(const NameEntry& e) { return e.flags & (NF_EVENT_TABLE | NF_TEMPLAT
 
 // Data entries in state-file order: the first group (modules with an init or
 // main entry, start-up modules), then the others. Returns the split point.
-size_t data_order(std::vector<uint32_t>& order) {
+size_t data_order(Interp& in, std::vector<uint32_t>& order) {
   order.clear();
   for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 1; i < name_count(); ++i) {
-      NameEntry* e = name_entry(uint32_t(i));
+    for (int i = 1; i < name_count(in); ++i) {
+      NameEntry* e = name_entry(in, uint32_t(i));
       if (!e || !(e->flags & NF_HAS_DATA)) continue;
       bool first = e->state & (NS_HAS_INIT | NS_HAS_MAIN | NS_STARTUP);
       if (first == (pass == 0)) order.push_back(uint32_t(i));
     }
   }
   size_t split = 0;
-  while (split < order.size() && (name_entry(order[split])->state & (NS_HAS_INIT | NS_HAS_MAIN | NS_STARTUP))) ++split;
+  while (split < order.size() && (name_entry(in, order[split])->state & (NS_HAS_INIT | NS_HAS_MAIN | NS_STARTUP)))
+    ++split;
   return split;
 }
 
@@ -86,6 +87,7 @@ struct Reader {
 
 // Converts a module-form event table (expanded) into the names table.
 int convert_module_table(Reader& r, const uint8_t* form) {
+  Interp& in = *r.in;
   if (!r.table_name) return ERR_INCORRECT_VERSION;
   std::string_view name;
   if (!module_string_at(r.strings, *r.table_name & 0xFFFF, name) || name.empty()) return ERR_INCORRECT_VERSION;
@@ -97,9 +99,9 @@ int convert_module_table(Reader& r, const uint8_t* form) {
   if (parent_word && parent_word != 0xFFFF) {
     std::string_view pname;
     if (!module_string_at(r.strings, parent_word, pname) || pname.empty()) return ERR_INCORRECT_VERSION;
-    parent = name_find(pname, NF_EVENT_TABLE);
+    parent = name_find(in, pname, NF_EVENT_TABLE);
     if (!parent) {
-      int32_t p = name_create(pname, NF_EVENT_TABLE, std::nullopt);
+      int32_t p = name_create(in, pname, NF_EVENT_TABLE, std::nullopt);
       if (p < 0) return p;
       parent = uint32_t(p);
     }
@@ -121,16 +123,16 @@ int convert_module_table(Reader& r, const uint8_t* form) {
     if (w > 0xFFFF || !module_string_at(r.strings, w, target) || target.empty()) return ERR_INCORRECT_VERSION;
     uint32_t index;
     if (target.find(':') != std::string_view::npos) {
-      index = name_find(target, NF_EVENT_TABLE);
+      index = name_find(in, target, NF_EVENT_TABLE);
       if (!index) {
-        int32_t x = name_create(target, NF_EVENT_TABLE, std::nullopt);
+        int32_t x = name_create(in, target, NF_EVENT_TABLE, std::nullopt);
         if (x < 0) return x;
         index = uint32_t(x);
       }
     } else {
-      index = name_find(target, NF_CALLABLE);
+      index = name_find(in, target, NF_CALLABLE);
       if (!index) {
-        int32_t x = name_create(target, NF_COMMAND, std::nullopt);
+        int32_t x = name_create(in, target, NF_COMMAND, std::nullopt);
         if (x < 0) return x;
         index = uint32_t(x);
       }
@@ -138,15 +140,15 @@ int convert_module_table(Reader& r, const uint8_t* form) {
     words[i] = prev_out = index;
     prev_in = w;
   }
-  uint32_t table = name_find(name, NF_EVENT_TABLE);
+  uint32_t table = name_find(in, name, NF_EVENT_TABLE);
   if (!table) {
-    int32_t x = name_create(name, NF_EVENT_TABLE, std::nullopt);
+    int32_t x = name_create(in, name, NF_EVENT_TABLE, std::nullopt);
     if (x < 0) return x;
     table = uint32_t(x);
   }
-  int e = name_load_data(table);
+  int e = name_load_data(in, table);
   if (e) return e;
-  uint8_t* b = name_block(table);
+  uint8_t* b = name_block(in, table);
   if (parent_word == 0xFFFF)
     le::put_u32(b, 0);
   else if (parent)
@@ -155,28 +157,30 @@ int convert_module_table(Reader& r, const uint8_t* form) {
     if (words[i] == 0) continue;
     le::put_u32(b + 4 + 4 * i, words[i] == 0xFFFFFFFFu ? 0 : words[i]);
   }
-  name_pin_data(table);
+  name_pin_data(in, table);
   return 0;
 }
 
 // Restores the names table once records 1, 15, 3, 16 and 4 are in.
 int finish_names(Reader& r) {
+  Interp& in = *r.in;
   for (int t : {SR_NAMES_HEADER, SR_POOL_DESCRIPTOR, SR_POOL_AREA, SR_POOL_TABLE})
     if (!r.have[t]) return ERR_INCORRECT_VERSION;
-  int e = name_table_restore(r.rec[SR_NAMES_HEADER], r.rec[SR_POOL_DESCRIPTOR], r.rec[SR_POOL_AREA],
+  int e = name_table_restore(in, r.rec[SR_NAMES_HEADER], r.rec[SR_POOL_DESCRIPTOR], r.rec[SR_POOL_AREA],
                              r.rec[SR_POOL_TABLE], r.rec[SR_NAMES]);
   if (e) return e;
   r.names_ready = true;
-  r.split = data_order(r.order);
+  r.split = data_order(in, r.order);
   return 0;
 }
 
 // The remaining data entries stay on disk: each gets the file offset of its
 // record's data; their headers are checked now so a later load is safe.
 int stop_early(Reader& r) {
+  Interp& in = *r.in;
   uint64_t off = r.pos;
   for (size_t k = r.next_data; k < r.order.size(); ++k) {
-    NameEntry* e = name_entry(r.order[k]);
+    NameEntry* e = name_entry(in, r.order[k]);
     uint32_t len = encoded(*e) ? e->stored : e->size;
     uint8_t h[kStateHeaderSize];
     if (off + kStateHeaderSize + len > r.size || !pread_all(r.fd, h, sizeof h, off)) return ERR_INCORRECT_VERSION;
@@ -193,15 +197,16 @@ int stop_early(Reader& r) {
 }
 
 int read_state_data(Reader& r, uint8_t type, const std::vector<uint8_t>& data, uint64_t data_off) {
+  Interp& in = *r.in;
   if (!r.names_ready || r.next_data >= r.order.size()) return ERR_INCORRECT_VERSION;
   uint32_t index = r.order[r.next_data++];
-  NameEntry* e = name_entry(index);
+  NameEntry* e = name_entry(in, index);
   if (type != data_record_type(*e)) return ERR_INCORRECT_VERSION;
   uint32_t size = e->size;
   uint8_t* block = nullptr;
   if (encoded(*e)) {
     if (data.size() != e->stored) return ERR_INCORRECT_VERSION;
-    if (name_data_alloc(&block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+    if (name_data_alloc(in, &block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     if (rle_expand(block, size, data) != int64_t(size)) {
       name_data_block_free(block);
       return ERR_INCORRECT_VERSION;
@@ -209,19 +214,20 @@ int read_state_data(Reader& r, uint8_t type, const std::vector<uint8_t>& data, u
   } else {
     if (data.size() != size) return ERR_INCORRECT_VERSION;
     if ((e->flags & NF_MODULE) && module_verify(data, {}, true) != 0) return ERR_INCORRECT_VERSION;
-    if (name_data_alloc(&block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+    if (name_data_alloc(in, &block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     if (size) std::memcpy(block, data.data(), size);
   }
-  e = name_entry(index);
+  e = name_entry(in, index);
   uint32_t state = 0;
   if (e->flags & NF_MODULE) state = e->state & ~(NS_LOCKED | NS_RESIDENT) & (NS_HAS_INIT | NS_HAS_MAIN | NS_STARTUP);
   if (type == SR_STARTUP_MODULE) state |= NS_STARTUP;
-  if (cache_limit() == 0) state |= NS_LOCKED;
-  cache_register(index, block, uint32_t(data_off), size, e->stored, state);
+  if (cache_limit(in) == 0) state |= NS_LOCKED;
+  cache_register(in, index, block, uint32_t(data_off), size, e->stored, state);
   return 0;
 }
 
 int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<uint8_t>& data, uint64_t data_off) {
+  Interp& in = *r.in;
   switch (type) {
     case SR_NAMES_HEADER:
       if (r.in->state_file.state_read || r.is_module || r.is_state) return ERR_INCORRECT_VERSION;
@@ -266,7 +272,7 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
       {
         if (module_verify(data, r.strings) != 0) return ERR_INCORRECT_VERSION;
         uint8_t* block = nullptr;
-        if (name_data_alloc(&block, uint32_t(data.size())) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
+        if (name_data_alloc(in, &block, uint32_t(data.size())) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
         std::memcpy(block, data.data(), data.size());
         size_t slash = name.rfind('/');
         int32_t index =
@@ -294,7 +300,7 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
         if (n < 0 || n > int64_t(kMaxTemplateBytes)) return ERR_INCORRECT_VERSION;
         std::vector<uint8_t> records(static_cast<size_t>(n));
         if (rle_expand(records.data(), uint32_t(n), data) != n) return ERR_INCORRECT_VERSION;
-        return templates_store_module(records);
+        return templates_store_module(in, records);
       }
     default:
       return ERR_INTERPRETER_OUT_OF_MEMORY;  // type 5 and unknown types have no destination
@@ -302,6 +308,7 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
 }
 
 int read_records(Reader& r, const std::string& name) {
+  Interp& in = *r.in;
   while (r.pos < r.size) {
     uint8_t h[kStateHeaderSize];
     if (r.size - r.pos < kStateHeaderSize || !pread_all(r.fd, h, sizeof h, r.pos)) return ERR_INCORRECT_VERSION;
@@ -311,7 +318,7 @@ int read_records(Reader& r, const std::string& name) {
     if (type == SR_UNUSED || type == 0 || type > SR_POOL_TABLE) return ERR_INTERPRETER_OUT_OF_MEMORY;
     if (len > r.size - r.pos - kStateHeaderSize) return ERR_INCORRECT_VERSION;  // truncated?
     // With the cache active, the second group of data records stays on disk.
-    if (r.is_state && r.names_ready && cache_limit() != 0 && r.next_data == r.split && r.next_data < r.order.size() &&
+    if (r.is_state && r.names_ready && cache_limit(in) != 0 && r.next_data == r.split && r.next_data < r.order.size() &&
         (type == SR_MODULE || type == SR_STARTUP_MODULE || type == SR_EVENT_TABLE || type == SR_PICTURE ||
          type == SR_TEMPLATE))
       return stop_early(r);
@@ -368,26 +375,26 @@ ErrorResult state_read(Interp& in, const std::string& name, uint32_t* index, boo
     e = hooks.restore(in, r.rec[SR_VAR_HEADER], r.rec[SR_VAR_AREA]);
   if (e) {
     if (r.is_state)
-      name_pool_init();  // leave an empty, consistent table
+      name_pool_init(in);  // leave an empty, consistent table
     else if (r.module_index) {
       mod_unlink(in, r.module_index);
-      name_delete(r.module_index, true);
+      name_delete(in, r.module_index, true);
     }
     return e;
   }
   if (r.is_state) {
     in.state_file.state_read = true;
     // DLL modules and functions are resolved again on use.
-    for (int i = 1; i < name_count(); ++i) {
+    for (int i = 1; i < name_count(in); ++i) {
       NameEntry* n = name_entry(in, uint32_t(i));
       if (n && (n->flags & NF_DLL_MODULE)) n->data = 0;
       if (n && (n->flags & NF_DLL_FUNC)) n->state = 0;
     }
-    if (cache_limit() != 0) {
+    if (cache_limit(in) != 0) {
       char buf[4096];
       std::string abs = name;
       if (!abs.empty() && abs[0] != '/' && getcwd(buf, sizeof buf)) abs = std::string(buf) + "/" + abs;
-      cache_set_state_file(f.release(), abs);
+      cache_set_state_file(in, f.release(), abs);
     }
   }
   if (module_file) *module_file = r.is_module;
@@ -416,10 +423,10 @@ int sys_fsync(int fd) { return fsync(fd); }
 int sys_rename(const char* a, const char* b) { return rename(a, b); }
 
 // The data record of one entry: from memory, or copied from the open file.
-int data_record(uint32_t index, std::vector<uint8_t>& out) {
-  NameEntry* e = name_entry(index);
+int data_record(Interp& in, uint32_t index, std::vector<uint8_t>& out) {
+  NameEntry* e = name_entry(in, index);
   if (e->state & NS_RESIDENT) {
-    const uint8_t* b = name_block(index);
+    const uint8_t* b = name_block(in, index);
     std::span<const uint8_t> src(b, e->size);
     if (encoded(*e)) {
       out.resize(rle_compress(nullptr, src));
@@ -431,7 +438,7 @@ int data_record(uint32_t index, std::vector<uint8_t>& out) {
     return 0;
   }
   uint32_t len = encoded(*e) ? e->stored : e->size;
-  int fd = cache_state_fd();
+  int fd = cache_state_fd(in);
   out.resize(len);
   if (fd < 0 || !pread_all(fd, out.data(), len, e->data)) return ERR_READING_FILE;
   return 0;
@@ -462,19 +469,19 @@ ErrorResult state_write(Interp& in, const std::string& name) {
   // Everything is built in memory first: record 4 carries the `stored`
   // lengths that encoding the data records sets.
   std::vector<uint32_t> order;
-  data_order(order);
+  data_order(in, order);
   std::vector<std::vector<uint8_t>> data(order.size());
   for (size_t k = 0; k < order.size(); ++k) {
-    int e = data_record(order[k], data[k]);
+    int e = data_record(in, order[k], data[k]);
     if (e) return e;
   }
   std::vector<uint8_t> out;
-  name_pool_compact();
-  state_append_record(out, SR_NAMES_HEADER, name_table_header_record());
-  state_append_record(out, SR_POOL_DESCRIPTOR, name_pool_descriptor_record());
-  state_append_record(out, SR_POOL_AREA, name_pool_area_record());
-  state_append_record(out, SR_POOL_TABLE, name_pool_table_record());
-  state_append_record(out, SR_NAMES, name_table_entries_record());
+  name_pool_compact(in);
+  state_append_record(out, SR_NAMES_HEADER, name_table_header_record(in));
+  state_append_record(out, SR_POOL_DESCRIPTOR, name_pool_descriptor_record(in));
+  state_append_record(out, SR_POOL_AREA, name_pool_area_record(in));
+  state_append_record(out, SR_POOL_TABLE, name_pool_table_record(in));
+  state_append_record(out, SR_NAMES, name_table_entries_record(in));
   if (kept.var_hooks.save) {
     std::vector<uint8_t> r2, r6;
     if (!kept.var_hooks.save(in, r2, r6)) return ERR_INSUFFICIENT_MEMORY;
@@ -513,18 +520,18 @@ ErrorResult state_write(Interp& in, const std::string& name) {
   }
 
   // The new file now backs the cache: locked blocks are its contents now.
-  if (cache_limit() != 0 || cache_state_fd() >= 0) {
+  if (cache_limit(in) != 0 || cache_state_fd(in) >= 0) {
     int nfd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (nfd >= 0) {
       char buf[4096];
       std::string abs = name;
       if (!abs.empty() && abs[0] != '/' && getcwd(buf, sizeof buf)) abs = std::string(buf) + "/" + abs;
-      cache_set_state_file(nfd, abs);
+      cache_set_state_file(in, nfd, abs);
       for (size_t k = 0; k < order.size(); ++k) {
         NameEntry* e = name_entry(in, order[k]);
         if (e->state & NS_RESIDENT) {
-          cache_set_file_offset(order[k], offsets[k]);
-          cache_unlock(order[k]);
+          cache_set_file_offset(in, order[k], offsets[k]);
+          cache_unlock(in, order[k]);
         } else {
           e->data = offsets[k];
         }

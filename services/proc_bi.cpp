@@ -93,7 +93,7 @@ void bi_start_process(Interp& in) {
   int32_t callback = 0;
   if (n == 3) {
     if (!bi_arg_to_int(in, n, 2, &callback)) return bi_fail(in, n, ERR_INVALID_ARGUMENT, true);
-    if (callback != 0 && (callback < 0 || (name_type(static_cast<uint32_t>(callback)) & NF_CALLABLE) == 0))
+    if (callback != 0 && (callback < 0 || (name_type(in, static_cast<uint32_t>(callback)) & NF_CALLABLE) == 0))
       return bi_fail(in, n, ERR_INVALID_ARGUMENT, true);
   }
   const std::string command(bi_strip_blanks(bi_arg(in, n, 0)));

@@ -126,7 +126,7 @@ bool load_headless(Interp& in, const std::string& source_text, std::string* why)
   }
   interp_init(in);
   opcodes_clear(in.dispatch);
-  if (!macro_register_opcodes(in.dispatch) || name_pool_init() != 0) {
+  if (!macro_register_opcodes(in.dispatch) || name_pool_init(in) != 0) {
     *why = "the interpreter did not start";
     return false;
   }
@@ -146,7 +146,7 @@ class Headless {
   // False with the reason in *why when the loop cannot be made ready.
   bool load(std::string* why) {
     if (!load_headless(own_.state(), kLoop, why)) return false;
-    spin_ = static_cast<int32_t>(name_find("spin", NF_CALLABLE));
+    spin_ = static_cast<int32_t>(name_find(own_.state(), "spin", NF_CALLABLE));
     return true;
   }
   std::optional<RunTimes> run() { return timed_call(own_.state(), spin_); }
@@ -277,7 +277,7 @@ namespace {
 // The fastest of kRuns calls of a loaded procedure, each its wall time less
 // its wait for a processor: milliseconds, or -1 with the reason in *why.
 double best_headless_ms(Interp& in, const char* name, std::string* why) {
-  const int32_t proc = static_cast<int32_t>(name_find(name, NF_CALLABLE));
+  const int32_t proc = static_cast<int32_t>(name_find(in, name, NF_CALLABLE));
   double best = 1e9;
   for (int i = 0; i < kRuns; ++i) {
     const std::optional<RunTimes> t = timed_call(in, proc);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/lexer.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/display/display_state_scope.h"
 #include "tests/support/headless/lex_error_fakes.h"
@@ -31,17 +32,18 @@ inline std::vector<std::string> reports() {
 
 // A names table holding the procedure "_clex_error", and no reports yet.
 inline void install_report_capture() {
-  ASSERT_EQ(0, name_pool_init());
+  Interp& in = interp_current();
+  ASSERT_EQ(0, name_pool_init(in));
   NameEntry proc{};
   proc.flags = NF_PROC;
-  const int32_t index = name_insert("_clex_error", proc);
+  const int32_t index = name_insert(in, "_clex_error", proc);
   ASSERT_GT(index, 0);
   report_procedure() = static_cast<uint32_t>(index);
   lexerrorfake::install();
 }
 // The procedure goes: nothing is reported any more.
 inline void drop_report_procedure() {
-  ASSERT_EQ(0, name_pool_init());
+  ASSERT_EQ(0, name_pool_init(interp_current()));
   lexerrorfake::install();
 }
 

@@ -473,7 +473,7 @@ TEST_F(ClipCtl, TheNamingAndTabBuiltIns) {
   EXPECT_EQ(name_of(f), "form2") << "form1 is its own name";
   NameEntry tpl{};
   tpl.flags = NF_TEMPLATE;
-  ASSERT_GT(name_insert("form11", tpl), 0);
+  ASSERT_GT(name_insert(interp_, "form11", tpl), 0);
   EXPECT_EQ(call("unique_control_name", {}).raised, 0);
   EXPECT_EQ(name_of(f), "form12");
   window_set_current(ts(), obj_frame_object(forms_of(interp_)), 0);
@@ -530,7 +530,7 @@ class ClipCtlEvents : public keytest::KeyTest {
 };
 
 TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
-  const uint32_t events = name_find("events", NF_EVENT_TABLE);
+  const uint32_t events = name_find(interp_, "events", NF_EVENT_TABLE);
   WindowObject* src = make(nullptr, kObjForm, true);
   WindowObject* g = make(src, kObjGroup, true);
   WindowObject* c = make(g, kObjCheck, true);
@@ -581,7 +581,7 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
 // paste there: nothing is made in a form that is gone.
 WindowObject* g_closing = nullptr;
 TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
-  const uint32_t events = name_find("events", NF_EVENT_TABLE);
+  const uint32_t events = name_find(interp_, "events", NF_EVENT_TABLE);
   WindowObject* src = make(nullptr, kObjForm, false);
   for (int i = 0; i < 3; ++i) {
     WindowObject* c = make(src, kObjCheck, false);

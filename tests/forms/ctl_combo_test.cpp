@@ -14,6 +14,7 @@
 #include <string>
 
 #include "forms/ctl_combo.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/support/xvfb.h"
 
@@ -23,11 +24,13 @@ using namespace std::chrono_literals;
 
 class ComboArrowName : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(name_pool_init(), 0); }
+  // The installed interpreter: the arrow's picture is looked up in its table.
+  Interp& in = interp_current();
+  void SetUp() override { ASSERT_EQ(name_pool_init(in), 0); }
   uint32_t entry(const char* name, uint32_t flags) {
     NameEntry image{};
     image.flags = flags;
-    const int32_t index = name_insert(name, image);
+    const int32_t index = name_insert(in, name, image);
     EXPECT_GT(index, 0);
     return static_cast<uint32_t>(index);
   }

@@ -106,8 +106,8 @@ bool start_macros(const char* source_path) {
 // The value of the macros' global "tabbed", or empty without one.
 std::string tabbed() {
   Interp& in = interp_current();
-  const uint32_t i = name_find("tabbed", NF_GLOBAL);
-  return i ? std::string(lstr_view(var_value(in, name_entry(i)->data))) : std::string();
+  const uint32_t i = name_find(in, "tabbed", NF_GLOBAL);
+  return i ? std::string(lstr_view(var_value(in, name_entry(in, i)->data))) : std::string();
 }
 
 }  // namespace

@@ -148,8 +148,8 @@ class TemplatesTest : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    ASSERT_EQ(name_pool_init(), 0);
-    cache_set_limit(-1);
+    ASSERT_EQ(name_pool_init(interp_), 0);
+    cache_set_limit(interp_, -1);
     frame();
   }
 };

@@ -118,14 +118,15 @@ class InputTranslate : public KeyTest {
     fakes.active_editor = obj;
   }
   // Times "-on-activate-menu" ran.
-  static int menu_activations() { return std::stoi(global("menus")); }
-  static WindowObject* object_with(const char* table_name) {
+  int menu_activations() { return std::stoi(global("menus")); }
+  WindowObject* object_with(const char* table_name) {
     WindowObject* f = window_new_child(forms_of(interp_current()), text_state(), nullptr);
     obj_set_type(f, kObjForm);
     WindowObject* c = window_new_child(forms_of(interp_current()), text_state(), f);
     obj_set_type(c, kObjCommand);
     form_object(c).menu = 1;
-    if (table_name) prop_set_field(form_object(c).props, Prop::EventTable, name_find(table_name, NF_EVENT_TABLE));
+    if (table_name)
+      prop_set_field(form_object(c).props, Prop::EventTable, name_find(interp_, table_name, NF_EVENT_TABLE));
     return c;
   }
   int key(unsigned long keysym, uint32_t state, XfWindow* w = nullptr, int menu_mode = kMenuNever,
@@ -268,9 +269,9 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
   WindowObject* child = window_new_child(forms_of(interp_), ts(), nullptr);
   obj_set_type(child, kObjForm);
   form_object(child).parent = obj_frame_object(forms_of(interp_));  // an MDI child form
-  prop_set_field(form_object(child).props, Prop::EventTable, name_find("other", NF_EVENT_TABLE));
+  prop_set_field(form_object(child).props, Prop::EventTable, name_find(interp_, "other", NF_EVENT_TABLE));
   EXPECT_NE(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, child), 0);
-  prop_set_field(form_object(child).props, Prop::EventTable, name_find("menukeys", NF_EVENT_TABLE));
+  prop_set_field(form_object(child).props, Prop::EventTable, name_find(interp_, "menukeys", NF_EVENT_TABLE));
   EXPECT_EQ(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, child), 0);
   form_object(child).parent = nullptr;
 }

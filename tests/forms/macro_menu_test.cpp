@@ -113,7 +113,7 @@ class MacroMenus : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     fake = &fake_;
     ops_ = fake_ops();
     menu_native_substitute(fs(), &ops_);
@@ -458,16 +458,18 @@ TEST_F(MacroMenus, CategoryWordsAndPatterns) {
 class MenuResources : public MacroMenus {
  protected:
   int64_t resource(const char* name = "frame-menu") {
-    const int32_t h = menu_resource_create(name);
+    const int32_t h = menu_resource_create(interp_, name);
     EXPECT_GT(h, 0);
     return h;
   }
   PropertyBlock read(int64_t h, uint32_t record) {
     PropertyBlock b{};
-    EXPECT_TRUE(tpl_read(static_cast<uint32_t>(h >> 16), record, &b));
+    EXPECT_TRUE(tpl_read(interp_, static_cast<uint32_t>(h >> 16), record, &b));
     return b;
   }
-  std::string caption(int64_t h, uint32_t record) { return std::string(tpl_string(read(h, record), Prop::Caption)); }
+  std::string caption(int64_t h, uint32_t record) {
+    return std::string(tpl_string(interp_, read(h, record), Prop::Caption));
+  }
 };
 
 TEST_F(MenuResources, LoadedMenuEqualsTheMenuBuiltItemByItem) {
@@ -497,7 +499,7 @@ TEST_F(MenuResources, LoadedMenuEqualsTheMenuBuiltItemByItem) {
   std::vector<int32_t> live_handles;
   for (const Row& r : rows) {
     const int64_t rp = r.parent < 0 ? res : res_handles[r.parent];
-    const int32_t rr = menu_resource_insert(rp, -1, r.flags, r.s);
+    const int32_t rr = menu_resource_insert(interp_, rp, -1, r.flags, r.s);
     ASSERT_GE(rr, 0);
     res_handles.push_back(rr);
     const int32_t lp = r.parent < 0 ? live : live_handles[r.parent];
@@ -506,7 +508,7 @@ TEST_F(MenuResources, LoadedMenuEqualsTheMenuBuiltItemByItem) {
     ASSERT_GE(lr, 0);
     live_handles.push_back(lr);
   }
-  EXPECT_EQ(menu_resource_child_count(res), 3);
+  EXPECT_EQ(menu_resource_child_count(interp_, res), 3);
   EXPECT_EQ(prop_field_value(read(res, 3), Prop::Checked), 1) << "the checked bit is kept in the record";
   EXPECT_EQ(prop_field_value(read(res, 3), Prop::Enabled), 0) << "disabled";
 
@@ -543,49 +545,49 @@ TEST_F(MenuResources, LinkUnlinkAndMove) {
     } while (r != m.child && out.size() < 50);
     return out;
   };
-  ASSERT_EQ(menu_resource_insert(res, 0, 0, item("b")), 0);
-  ASSERT_EQ(menu_resource_insert(res, 0, 0, item("a")), 0);   // new first child
-  ASSERT_EQ(menu_resource_insert(res, 99, 0, item("d")), 0);  // past the count appends
-  ASSERT_EQ(menu_resource_insert(res, 2, 0, item("c")), 0);
-  ASSERT_EQ(menu_resource_insert(res, -1, 0, item("e")), 0);
+  ASSERT_EQ(menu_resource_insert(interp_, res, 0, 0, item("b")), 0);
+  ASSERT_EQ(menu_resource_insert(interp_, res, 0, 0, item("a")), 0);   // new first child
+  ASSERT_EQ(menu_resource_insert(interp_, res, 99, 0, item("d")), 0);  // past the count appends
+  ASSERT_EQ(menu_resource_insert(interp_, res, 2, 0, item("c")), 0);
+  ASSERT_EQ(menu_resource_insert(interp_, res, -1, 0, item("e")), 0);
   EXPECT_EQ(order(res), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
 
-  EXPECT_EQ(menu_resource_unlink(res, 5), ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(menu_resource_unlink(res, -1), ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(menu_resource_delete(res, 0), 0);
+  EXPECT_EQ(menu_resource_unlink(interp_, res, 5), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(menu_resource_unlink(interp_, res, -1), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(menu_resource_delete(interp_, res, 0), 0);
   EXPECT_EQ(order(res), (std::vector<std::string>{"b", "c", "d", "e"}));
-  EXPECT_EQ(menu_resource_delete(res, 3), 0);
+  EXPECT_EQ(menu_resource_delete(interp_, res, 3), 0);
   EXPECT_EQ(order(res), (std::vector<std::string>{"b", "c", "d"}));
   // A freed record is taken again before the template grows.
-  const uint32_t before = tpl_record_count(static_cast<uint32_t>(res >> 16));
-  const int32_t sub = menu_resource_insert(res, 1, kMenuCascade, item("S"));
+  const uint32_t before = tpl_record_count(interp_, static_cast<uint32_t>(res >> 16));
+  const int32_t sub = menu_resource_insert(interp_, res, 1, kMenuCascade, item("S"));
   ASSERT_GT(sub, 0);
-  EXPECT_EQ(tpl_record_count(static_cast<uint32_t>(res >> 16)), before);
-  ASSERT_EQ(menu_resource_insert(sub, -1, 0, item("only")), 0);
+  EXPECT_EQ(tpl_record_count(interp_, static_cast<uint32_t>(res >> 16)), before);
+  ASSERT_EQ(menu_resource_insert(interp_, sub, -1, 0, item("only")), 0);
 
   // Moving the only child of a submenu leaves it without children.
-  EXPECT_EQ(menu_resource_move(sub, 0, res, 0), 0);
+  EXPECT_EQ(menu_resource_move(interp_, sub, 0, res, 0), 0);
   EXPECT_EQ(read(sub, static_cast<uint32_t>(sub & 0xFFFF)).child, 0);
   EXPECT_EQ(order(res), (std::vector<std::string>{"only", "b", "S", "c", "d"}));
-  EXPECT_EQ(menu_resource_move(res, 2, sub, 0), ERR_INVALID_ARGUMENT) << "a submenu into itself";
-  EXPECT_EQ(menu_resource_move(res, -1, sub, 0), ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(menu_resource_move(res, 0, resource("other"), 0), ERR_INVALID_ARGUMENT) << "another template";
-  EXPECT_EQ(menu_resource_move(res | 1, 0, res, 0), ERR_INVALID_MENU_HANDLE) << "an item is no menu";
-  EXPECT_EQ(menu_resource_move(res, 4, sub, -1), 0);
+  EXPECT_EQ(menu_resource_move(interp_, res, 2, sub, 0), ERR_INVALID_ARGUMENT) << "a submenu into itself";
+  EXPECT_EQ(menu_resource_move(interp_, res, -1, sub, 0), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(menu_resource_move(interp_, res, 0, resource("other"), 0), ERR_INVALID_ARGUMENT) << "another template";
+  EXPECT_EQ(menu_resource_move(interp_, res | 1, 0, res, 0), ERR_INVALID_MENU_HANDLE) << "an item is no menu";
+  EXPECT_EQ(menu_resource_move(interp_, res, 4, sub, -1), 0);
   EXPECT_EQ(order(sub), (std::vector<std::string>{"d"}));
 
   // Deleting a submenu frees its whole subtree.
-  EXPECT_EQ(menu_resource_delete(res, 2), 0);
+  EXPECT_EQ(menu_resource_delete(interp_, res, 2), 0);
   EXPECT_EQ(read(sub, static_cast<uint32_t>(sub & 0xFFFF)).type, 0);
-  EXPECT_FALSE(menu_resource_is_menu(sub));
+  EXPECT_FALSE(menu_resource_is_menu(interp_, sub));
 }
 
 TEST_F(MenuResources, KeyTexts) {
   const int64_t res = resource();
-  ASSERT_EQ(menu_resource_insert(res, -1, 0, item("&Save", "save-file")), 0);
-  ASSERT_EQ(menu_resource_insert(res, -1, 0, item("Save &As", "save-as\tsave-file")), 0);
-  ASSERT_EQ(menu_resource_insert(res, -1, 0, item("Saver", "save-file-as")), 0);
-  const int32_t sub = menu_resource_insert(res, -1, kMenuCascade, item("&More\tX", "save-file"));
+  ASSERT_EQ(menu_resource_insert(interp_, res, -1, 0, item("&Save", "save-file")), 0);
+  ASSERT_EQ(menu_resource_insert(interp_, res, -1, 0, item("Save &As", "save-as\tsave-file")), 0);
+  ASSERT_EQ(menu_resource_insert(interp_, res, -1, 0, item("Saver", "save-file-as")), 0);
+  const int32_t sub = menu_resource_insert(interp_, res, -1, kMenuCascade, item("&More\tX", "save-file"));
   ASSERT_GT(sub, 0);
   auto all = [&] {
     std::vector<std::string> out;
@@ -608,13 +610,13 @@ TEST_F(MenuResources, KeyTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.key + " " + c.option);
-    EXPECT_EQ(menu_resource_key_text(res, c.command, c.key, c.option), 0);
+    EXPECT_EQ(menu_resource_key_text(interp_, res, c.command, c.key, c.option), 0);
     EXPECT_EQ(all(), c.captions);
   }
-  EXPECT_EQ(menu_resource_key_text(res >> 16, "save-file", "F9", 'B'), 0) << "a bare names index";
+  EXPECT_EQ(menu_resource_key_text(interp_, res >> 16, "save-file", "F9", 'B'), 0) << "a bare names index";
   EXPECT_EQ(caption(res, 1), "&Save\tF9");
-  EXPECT_EQ(menu_resource_key_text(0, "x", "y", 'B'), ERR_INVALID_NAME_INDEX);
-  EXPECT_EQ(menu_resource_key_text(int64_t{4000} << 16, "x", "y", 'B'), ERR_INVALID_NAME_INDEX);
+  EXPECT_EQ(menu_resource_key_text(interp_, 0, "x", "y", 'B'), ERR_INVALID_NAME_INDEX);
+  EXPECT_EQ(menu_resource_key_text(interp_, int64_t{4000} << 16, "x", "y", 'B'), ERR_INVALID_NAME_INDEX);
 }
 
 // A record of no menu type outside the tree (a damaged state file) is not
@@ -622,33 +624,33 @@ TEST_F(MenuResources, KeyTexts) {
 // alone and never release an item's caption through it.
 TEST_F(MenuResources, KeyTextsTouchOnlyItemRecords) {
   const int64_t res = resource();
-  ASSERT_EQ(menu_resource_insert(res, -1, 0, item("&Open", "open-file")), 0);
-  ASSERT_EQ(menu_resource_insert(res, -1, 0, item("&Save\tF2", "save-file")), 0);
+  ASSERT_EQ(menu_resource_insert(interp_, res, -1, 0, item("&Open", "open-file")), 0);
+  ASSERT_EQ(menu_resource_insert(interp_, res, -1, 0, item("&Save\tF2", "save-file")), 0);
   const uint32_t index = static_cast<uint32_t>(res >> 16);
   // Record 1 leaves the ring and becomes a stray whose caption word holds
   // the handle of record 2's caption.
-  ASSERT_EQ(menu_resource_unlink(res, 0), 1);
+  ASSERT_EQ(menu_resource_unlink(interp_, res, 0), 1);
   PropertyBlock stray = read(res, 1);
-  tpl_clear_strings(stray);
+  tpl_clear_strings(interp_, stray);
   stray.type = 256;
   stray.words[6] = static_cast<uint32_t>(prop_get_field(read(res, 2), Prop::Caption));
   ASSERT_NE(stray.words[6], 0u);
-  ASSERT_TRUE(tpl_write(index, 1, stray));
+  ASSERT_TRUE(tpl_write(interp_, index, 1, stray));
 
-  EXPECT_EQ(menu_resource_key_text(res, "", "", 'C'), 0);
+  EXPECT_EQ(menu_resource_key_text(interp_, res, "", "", 'C'), 0);
   EXPECT_EQ(caption(res, 2), "&Save");
   EXPECT_EQ(read(res, 1).words[6], stray.words[6]) << "the stray is left as it was";
   // The resource still passes its check when its block is read again.
-  ASSERT_GE(tpl_add_control(index), 0);
-  EXPECT_EQ(tpl_load(index), 0);
+  ASSERT_GE(tpl_add_control(interp_, index), 0);
+  EXPECT_EQ(tpl_load(interp_, index), 0);
   EXPECT_EQ(caption(res, 2), "&Save");
 }
 
 TEST_F(MenuResources, DamagedRingsAreRefusedNotFollowed) {
   const int64_t res = resource();
-  const int32_t sub = menu_resource_insert(res, -1, kMenuCascade, item("S"));
-  ASSERT_EQ(menu_resource_insert(sub, -1, 0, item("a")), 0);
-  ASSERT_EQ(menu_resource_insert(sub, -1, 0, item("b")), 0);
+  const int32_t sub = menu_resource_insert(interp_, res, -1, kMenuCascade, item("S"));
+  ASSERT_EQ(menu_resource_insert(interp_, sub, -1, 0, item("a")), 0);
+  ASSERT_EQ(menu_resource_insert(interp_, sub, -1, 0, item("b")), 0);
   const uint32_t index = static_cast<uint32_t>(res >> 16);
   struct Damage {
     const char* what;
@@ -669,14 +671,14 @@ TEST_F(MenuResources, DamagedRingsAreRefusedNotFollowed) {
     PropertyBlock saved = read(res, d.record);
     PropertyBlock b = saved;
     (d.field == 0 ? b.next : d.field == 1 ? b.child : b.type) = d.value;
-    ASSERT_TRUE(tpl_write(index, d.record, b));
+    ASSERT_TRUE(tpl_write(interp_, index, d.record, b));
     const int32_t live = menus_live(fs());
     EXPECT_LT(menu_load_resource(fs(), nullptr, res, 1), 0);
     EXPECT_EQ(menus_live(fs()), live);
     if (d.ring_broken) {
-      EXPECT_EQ(menu_resource_child_count(sub), ERR_INVALID_MENU_HANDLE);
+      EXPECT_EQ(menu_resource_child_count(interp_, sub), ERR_INVALID_MENU_HANDLE);
     }
-    ASSERT_TRUE(tpl_write(index, d.record, saved));
+    ASSERT_TRUE(tpl_write(interp_, index, d.record, saved));
   }
   EXPECT_GT(menu_load_resource(fs(), nullptr, res, 1), 0) << "mended again";
 }
@@ -687,7 +689,7 @@ TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
   WindowObject* f = form();                                    // current: a form of its own may carry a bar
   prop_set_field(form_object(f).props, Prop::BorderStyle, 2);  // a sizable border
   ASSERT_EQ(object_current(ts()), f);
-  const int64_t res = menu_resource_create("bi-menu");
+  const int64_t res = menu_resource_create(interp_, "bi-menu");
   ASSERT_GT(res, 0);
   const std::string r = std::to_string(res);
 
@@ -722,7 +724,7 @@ TEST_F(MacroMenus, BuiltinsAndTheirCodes) {
   EXPECT_EQ(call("delete_menu_item", {sub, "0"}).rc, "0");
   EXPECT_EQ(call("menu_item_count", {sub}).value, "1");
   EXPECT_EQ(call("delete_menu_item", {file, "1"}).rc, "0") << "from the resource";
-  EXPECT_EQ(menu_resource_child_count(std::stoll(file)), 1);
+  EXPECT_EQ(menu_resource_child_count(interp_, std::stoll(file)), 1);
 
   struct Row {
     const char* mnemonic;
@@ -809,9 +811,9 @@ class MenuFont : public MacroMenus {
   }
   // A resource of one submenu with one item, loaded on the current object.
   std::string load(const char* option) {
-    const int64_t res = menu_resource_create("font-menu");
-    const int32_t sub = menu_resource_insert(res, -1, kMenuCascade, item("&File"));
-    EXPECT_EQ(menu_resource_insert(sub, -1, 0, item("&Save", "save-file")), 0);
+    const int64_t res = menu_resource_create(interp_, "font-menu");
+    const int32_t sub = menu_resource_insert(interp_, res, -1, kMenuCascade, item("&File"));
+    EXPECT_EQ(menu_resource_insert(interp_, sub, -1, 0, item("&Save", "save-file")), 0);
     return call("load_menu", {std::to_string(res), option}).value;
   }
   DefaultFont saved_font_;

@@ -49,7 +49,7 @@ class MenuSource : public formstest::TemplatesTest {
   // The records in a depth-first walk from the menu record of `index`.
   std::vector<Rec> walk(uint32_t index) {
     std::vector<PropertyBlock> recs;
-    EXPECT_TRUE(tpl_read_all(index, &recs));
+    EXPECT_TRUE(tpl_read_all(interp_, index, &recs));
     std::vector<Rec> out;
     std::vector<bool> seen(recs.size());
     visit(recs, 0, seen, out);
@@ -59,9 +59,10 @@ class MenuSource : public formstest::TemplatesTest {
     if (r >= recs.size() || seen[r]) return;
     seen[r] = true;
     const PropertyBlock& b = recs[r];
-    out.push_back({b.type, std::string(tpl_string(b, Prop::Caption)), std::string(tpl_string(b, Prop::Command)),
-                   std::string(tpl_string(b, Prop::Categories)), std::string(tpl_string(b, Prop::HelpMessage)),
-                   std::string(tpl_string(b, Prop::HelpCommand)), r == 0 ? 1u : prop_get_field(b, Prop::Enabled)});
+    out.push_back(
+        {b.type, std::string(tpl_string(interp_, b, Prop::Caption)), std::string(tpl_string(interp_, b, Prop::Command)),
+         std::string(tpl_string(interp_, b, Prop::Categories)), std::string(tpl_string(interp_, b, Prop::HelpMessage)),
+         std::string(tpl_string(interp_, b, Prop::HelpCommand)), r == 0 ? 1u : prop_get_field(b, Prop::Enabled)});
     if (!b.child) return;
     uint32_t c = b.child;
     do {
@@ -94,10 +95,10 @@ end
 
 TEST_F(MenuSource, MenuBlocksBecomeMenuRecordsThatTheStateFileKeeps) {
   ASSERT_EQ(load_source(kMenuSource), 0);
-  const uint32_t h = name_find("tools", NF_TEMPLATE);
+  const uint32_t h = name_find(interp_, "tools", NF_TEMPLATE);
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(name_type(h) >> 11 & 0x1F, uint32_t(kObjMenu));
-  EXPECT_TRUE(menu_resource_is_menu(h));
+  EXPECT_EQ(name_type(interp_, h) >> 11 & 0x1F, uint32_t(kObjMenu));
+  EXPECT_TRUE(menu_resource_is_menu(interp_, h));
   const std::vector<Rec> want = {
       {kObjMenu, "", "", "", "", "", 1},
       {kObjMenu, "&File", "", "", "Files", "", 1},
@@ -111,10 +112,10 @@ TEST_F(MenuSource, MenuBlocksBecomeMenuRecordsThatTheStateFileKeeps) {
   // Through the state file, categories included, then as a live menu.
   const std::string stu = dir_ / "t.stu";
   ASSERT_EQ(state_write(interp_, stu), 0);
-  ASSERT_EQ(name_pool_init(), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   state_reset_read_flag(interp_);
   ASSERT_EQ(state_read(interp_, stu, nullptr, nullptr), 0);
-  const uint32_t again = name_find("tools", NF_TEMPLATE);
+  const uint32_t again = name_find(interp_, "tools", NF_TEMPLATE);
   ASSERT_NE(again, 0u);
   EXPECT_EQ(walk(again >> 16), want);
 }
@@ -151,7 +152,7 @@ TEST_F(MenuSource, TheDefaultFrameMenusKeyTextsFollowTheKeyTable) {
   names_attach_vm(interp_);  // macros of the state run from the names table
   state_reset_read_flag(interp_);
   ASSERT_EQ(state_read(interp_, std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu", nullptr, nullptr), 0);
-  const uint32_t res = name_find("frame-menu", NF_TEMPLATE);
+  const uint32_t res = name_find(interp_, "frame-menu", NF_TEMPLATE);
   ASSERT_NE(res, 0u) << "the state holds the frame's menu";
   const uint32_t index = res >> 16;
   const std::string handle = std::to_string(res);
@@ -183,9 +184,9 @@ TEST_F(MenuSource, TheDefaultFrameMenusKeyTextsFollowTheKeyTable) {
   for (const Case& c : bound) EXPECT_EQ(caption_of(index, c.command), c.caption) << c.command;
 
   // Ctrl+N no longer makes a new file, Ctrl+K does; F1 runs New too.
-  const uint32_t keys = name_find("default-keys", NF_EVENT_TABLE);
+  const uint32_t keys = name_find(interp_, "default-keys", NF_EVENT_TABLE);
   ASSERT_NE(keys, 0u);
-  const std::string table = std::to_string(keys), new_file = std::to_string(name_find("new-file", NF_COMMAND));
+  const std::string table = std::to_string(keys), new_file = std::to_string(name_find(interp_, "new-file", NF_COMMAND));
   auto index_of = [&](char key) { return call("event2index", {std::string(1, key)}).value; };
   ASSERT_EQ(call("set_eventtab_index", {table, index_of('\x0e'), "0"}).rc, "0");
   ASSERT_EQ(call("set_eventtab_index", {table, index_of('\x0b'), new_file}).rc, "0");

@@ -231,7 +231,7 @@ void fake_free(XfPicture* p) {
 class PictureCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     ctl_picture_set_maker(fake_make, fake_free);
     g_made = g_freed = 0;
   }
@@ -239,16 +239,17 @@ class PictureCache : public ::testing::Test {
     ctl_picture_set_maker(nullptr, nullptr);
     EXPECT_EQ(g_made, g_freed) << "every image made is freed";
   }
-  OwnInterp interp_;  // a fresh names table and code cache per case
+  OwnInterp own_;  // a fresh names table and code cache per case
+  Interp& interp_ = own_.state();
   uint32_t entry(const char* name, uint32_t flags, const std::vector<uint8_t>& data) {
     NameEntry image{};
     image.flags = flags;
-    const int32_t index = name_insert(name, image);
+    const int32_t index = name_insert(interp_, name, image);
     EXPECT_GT(index, 0);
     uint8_t* block = nullptr;
-    EXPECT_EQ(name_data_alloc(&block, static_cast<uint32_t>(data.size())), 0);
+    EXPECT_EQ(name_data_alloc(interp_, &block, static_cast<uint32_t>(data.size())), 0);
     std::copy(data.begin(), data.end(), block);
-    name_data_replace(static_cast<uint32_t>(index), block, static_cast<uint32_t>(data.size()));
+    name_data_replace(interp_, static_cast<uint32_t>(index), block, static_cast<uint32_t>(data.size()));
     return static_cast<uint32_t>(index);
   }
 };
@@ -282,7 +283,7 @@ TEST_F(PictureCache, OnlyPictureEntriesWithGoodDataGiveImages) {
 TEST_F(PictureCache, ANewPictureAtAReusedIndexIsNotTheOldImage) {
   const uint32_t a = entry("a.xpm", NF_PICTURE, resource(3, bytes(kXpm)));
   ASSERT_NE(ctl_picture_get(a), nullptr);
-  name_delete(a, true);
+  name_delete(interp_, a, true);
   const uint32_t b = entry("other.xpm", NF_PICTURE, resource(1, bmp24(4, 4, 0)));
   ASSERT_EQ(b, a) << "the freed index is reused";
   ASSERT_NE(ctl_picture_get(b), nullptr);

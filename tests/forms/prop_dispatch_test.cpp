@@ -71,7 +71,7 @@ TEST_F(Dispatch, HandlesThatNameNothing) {
 }
 
 TEST_F(Dispatch, TemplateRecords) {
-  ASSERT_EQ(name_pool_init(), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   PropertyBlock recs[2] = {};
   obj_init_type_defaults(recs[0], kObjForm);
   recs[0].type = kObjForm;
@@ -80,7 +80,7 @@ TEST_F(Dispatch, TemplateRecords) {
   recs[1].type = kObjCheck;
   recs[1].next = 1;                                              // an only child's ring names itself
   prop_block_set_string(recs[1], Prop::FontName, std::nullopt);  // live-heap string of the initialiser
-  const int32_t tpl = tpl_create("find-form", recs);
+  const int32_t tpl = tpl_create(interp_, "find-form", recs);
   ASSERT_GT(tpl, 0);
   const int64_t form_h = int64_t{tpl} << 16, check_h = form_h | 1;
   EXPECT_EQ(get(check_h, 66).value, "4") << "the record's type, without any window";
@@ -96,10 +96,10 @@ TEST_F(Dispatch, TemplateRecords) {
   EXPECT_EQ(set(check_h, 9, "1").raised, ERR_NOT_ALLOWED_ON_OBJECT) << "a check box has no max button";
   EXPECT_EQ(get(form_h | 2, 66).raised, ERR_INVALID_OBJECT_HANDLE) << "past the last record";
   PropertyBlock back{};
-  ASSERT_TRUE(tpl_read(static_cast<uint32_t>(tpl), 1, &back));
+  ASSERT_TRUE(tpl_read(interp_, static_cast<uint32_t>(tpl), 1, &back));
   EXPECT_EQ(prop_field_value(back, Prop::Value), 1) << "kept in the template";
   PropertyBlock blank[1] = {};
-  const int32_t empty = tpl_create("blank", blank);
+  const int32_t empty = tpl_create(interp_, "blank", blank);
   EXPECT_EQ(get(int64_t{empty} << 16, 66).raised, ERR_INVALID_OBJECT_HANDLE) << "a record of type 0";
   EXPECT_EQ(run_code(
                 [&](bc::ImageBuilder& b) {

@@ -74,7 +74,7 @@ class Routing : public KeyTest {
     objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
   }
-  static int32_t table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
+  int32_t table(const char* name) { return static_cast<int32_t>(name_find(interp_, name, NF_EVENT_TABLE)); }
 
   WindowObject* frame() {
     WindowObject* f = obj_frame_object(forms_of(interp_));
@@ -86,7 +86,7 @@ class Routing : public KeyTest {
     obj_set_type(o, type);
     return o;
   }
-  static int32_t find(WindowObject* o, EventCode e, uint32_t* binding = nullptr, WindowObject** target = nullptr) {
+  int32_t find(WindowObject* o, EventCode e, uint32_t* binding = nullptr, WindowObject** target = nullptr) {
     uint32_t b = 0;
     WindowObject* t = nullptr;
     const int32_t r = obj_find_binding(forms_of(interp_current()), o, &t, e, &b, false, 1, false);
@@ -103,7 +103,7 @@ TEST_F(Routing, ChainsStopAfterTwentyTables) {
   prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("chain1")));
   uint32_t b = 0;
   EXPECT_EQ(find(c, kF6, &b), 0) << "bound in the 20th table";
-  EXPECT_EQ(b, name_find("noop", NF_CALLABLE));
+  EXPECT_EQ(b, name_find(interp_, "noop", NF_CALLABLE));
   EXPECT_EQ(find(c, kF5), 1) << "the 21st table is never searched";
   // The assigned table (76) is searched too; its setter drops the sign.
   prop_set_field(form_object(c).props, Prop::EventTable, 0);
@@ -136,7 +136,7 @@ TEST_F(Routing, TheListTableServesListsAndComboBoxesOnAnyForm) {
   WindowObject* free_form = make(nullptr, kObjForm);
   WindowObject* mdi = make(nullptr, kObjForm);
   form_object(mdi).parent = fr;
-  const uint32_t noop = name_find("noop", NF_CALLABLE);
+  const uint32_t noop = name_find(interp_, "noop", NF_CALLABLE);
   for (WindowObject* form : {free_form, mdi}) {
     SCOPED_TRACE(form == mdi ? "MDI child form" : "free form");
     WindowObject* list = make(form, kObjList);
@@ -157,7 +157,7 @@ TEST_F(Routing, TheListTableServesListsAndComboBoxesOnAnyForm) {
     EXPECT_EQ(find(list, kEvOnChange), 1) << "ON-CHANGE stops at the list's own tables";
     prop_set_field(form_object(form).props, Prop::EventTable2, static_cast<uint32_t>(table("form-f9")));
     EXPECT_EQ(find(list, kF9, &b), 0);
-    EXPECT_EQ(b, name_find("other", NF_CALLABLE)) << "the form's tables come first";
+    EXPECT_EQ(b, name_find(interp_, "other", NF_CALLABLE)) << "the form's tables come first";
   }
   form_object(mdi).parent = nullptr;
 }
@@ -167,15 +167,15 @@ TEST_F(Routing, TheListTableServesListsAndComboBoxesOnAnyForm) {
 // then on, and one renamed away serves no more.
 TEST_F(Routing, TheDialogManagerTableServesFromWhenItExists) {
   WindowObject* c = make(make(nullptr, kObjForm), kObjCommand);
-  const uint32_t manager = name_find("-ainh-dlg-manager", NF_EVENT_TABLE);
+  const uint32_t manager = name_find(interp_, "-ainh-dlg-manager", NF_EVENT_TABLE);
   ASSERT_NE(manager, 0u);
-  ASSERT_EQ(name_rename("-ainh-dlg-later", manager, std::nullopt, false), 0);
+  ASSERT_EQ(name_rename(interp_, "-ainh-dlg-later", manager, std::nullopt, false), 0);
   EXPECT_EQ(find(c, kF7), 1) << "no dialog manager table";
-  ASSERT_EQ(name_rename("-ainh-dlg-manager", manager, std::nullopt, false), 0);
+  ASSERT_EQ(name_rename(interp_, "-ainh-dlg-manager", manager, std::nullopt, false), 0);
   EXPECT_EQ(find(c, kF7), 0) << "the table named now";
-  ASSERT_EQ(name_rename("-ainh-dlg-gone", manager, std::nullopt, false), 0);
+  ASSERT_EQ(name_rename(interp_, "-ainh-dlg-gone", manager, std::nullopt, false), 0);
   EXPECT_EQ(find(c, kF7), 1) << "renamed away";
-  ASSERT_EQ(name_rename("-ainh-dlg-manager", manager, std::nullopt, false), 0);
+  ASSERT_EQ(name_rename(interp_, "-ainh-dlg-manager", manager, std::nullopt, false), 0);
 }
 
 TEST_F(Routing, TopLevelTablesAndParts) {

@@ -41,19 +41,19 @@ struct RecordText {
   bool operator==(const RecordText&) const = default;
 };
 
-std::vector<RecordText> texts_of(uint32_t index) {
+std::vector<RecordText> texts_of(Interp& in, uint32_t index) {
   std::vector<PropertyBlock> recs;
-  EXPECT_TRUE(tpl_read_all(index, &recs));
+  EXPECT_TRUE(tpl_read_all(in, index, &recs));
   std::vector<RecordText> out;
   for (PropertyBlock b : recs) {
     RecordText t{b.type, b.next, b.child, b.link3, {}, {}, {}, {}, {}};
     for (uint32_t id : kTemplateStringProps) {
-      if (tpl_is_string_prop(b.type, id)) t.strings[id] = std::string(tpl_string(b, id));
+      if (tpl_is_string_prop(b.type, id)) t.strings[id] = std::string(tpl_string(in, b, id));
       prop_set_field(b, id, 0);
     }
-    t.table = std::string(name_text(prop_get_field(b, kTplEventTable)));
-    t.table2 = std::string(name_text(prop_get_field(b, kTplEventTable2)));
-    t.picture = std::string(name_text(prop_get_field(b, kTplPicture)));
+    t.table = std::string(name_text(in, prop_get_field(b, kTplEventTable)));
+    t.table2 = std::string(name_text(in, prop_get_field(b, kTplEventTable2)));
+    t.picture = std::string(name_text(in, prop_get_field(b, kTplPicture)));
     for (uint32_t id : {kTplEventTable, kTplEventTable2, kTplPicture}) prop_set_field(b, id, 0);
     std::copy(std::begin(b.words), std::end(b.words), t.words.begin());
     out.push_back(t);
@@ -124,7 +124,7 @@ TEST_F(Templates, SaveNumbersRecordsInTabOrder) {
   const int32_t h = std::stoi(o.value);
   ASSERT_GT(h, 0);
   EXPECT_EQ(h & 0xFFFF, 0);
-  const std::vector<RecordText> r = texts_of(static_cast<uint32_t>(h) >> 16);
+  const std::vector<RecordText> r = texts_of(interp_, static_cast<uint32_t>(h) >> 16);
   ASSERT_EQ(r.size(), 6u);
   struct Want {
     uint16_t type, next, child;
@@ -153,7 +153,7 @@ TEST_F(Templates, OneControlGivesTwoRecords) {
   named(f, kObjLabel, "l");
   window_set_current(ts(), f, 0);
   const int32_t h = std::stoi(save().value);
-  const std::vector<RecordText> r = texts_of(static_cast<uint32_t>(h) >> 16);
+  const std::vector<RecordText> r = texts_of(interp_, static_cast<uint32_t>(h) >> 16);
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[1].next, 1);
   EXPECT_EQ(r[1].child, 0);
@@ -166,7 +166,7 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
   WindowObject* f = find_form();
   const int32_t h = std::stoi(save().value);
   const uint32_t index = static_cast<uint32_t>(h) >> 16;
-  const std::vector<RecordText> first = texts_of(index);
+  const std::vector<RecordText> first = texts_of(interp_, index);
   obj_destroy(interp_current(), f);
   Out o = show({std::to_string(h)});
   ASSERT_EQ(o.raised, 0);
@@ -185,14 +185,14 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
   window_set_current(ts(), made, 0);
   const int32_t again = std::stoi(save().value);
   EXPECT_EQ(again, h) << "stored in place under the same name";
-  EXPECT_EQ(texts_of(index), first);
+  EXPECT_EQ(texts_of(interp_, index), first);
 }
 
 // A control's record alone under an existing form, and a hidden form.
 TEST_F(Templates, ShowOneControlAndHidden) {
   WindowObject* f = find_form();
   const int32_t h = std::stoi(save().value);
-  const uint32_t rec = name_find("find.opts", NF_TEMPLATE) & 0xFFFF;
+  const uint32_t rec = name_find(interp_, "find.opts", NF_TEMPLATE) & 0xFFFF;
   ASSERT_EQ(rec, 2u);
   Out o = show({std::to_string(h | rec), std::to_string(f->handle), "C"});
   ASSERT_EQ(o.raised, 0);
@@ -213,29 +213,29 @@ TEST_F(Templates, SaveRefusals) {
   WindowObject* f = form();
   window_set_current(ts(), f, 0);
   EXPECT_EQ(save().value, std::to_string(ERR_NO_NAME));
-  EXPECT_EQ(name_next("", 0, NF_TEMPLATE), 0u) << "nothing stored";
+  EXPECT_EQ(name_next(interp_, "", 0, NF_TEMPLATE), 0u) << "nothing stored";
 }
 
 // Saving under a new name renames the template the form came from.
 TEST_F(Templates, SaveUnderNewNameRenames) {
   WindowObject* f = find_form();
   const int32_t h = std::stoi(save().value);
-  ASSERT_GT(name_create("find", NF_EVENT_TABLE, std::nullopt), 0);
+  ASSERT_GT(name_create(interp_, "find", NF_EVENT_TABLE, std::nullopt), 0);
   prop_block_set_string(form_object(f).props, Prop::Name, "search");
   const int32_t h2 = std::stoi(save().value);
   EXPECT_EQ(h2, h) << "the index lives on";
-  EXPECT_EQ(name_find("find", NF_TEMPLATE), 0u);
-  EXPECT_EQ(name_find("search", NF_TEMPLATE), static_cast<uint32_t>(h));
-  EXPECT_NE(name_find("search", NF_EVENT_TABLE), 0u) << "the form's table follows";
+  EXPECT_EQ(name_find(interp_, "find", NF_TEMPLATE), 0u);
+  EXPECT_EQ(name_find(interp_, "search", NF_TEMPLATE), static_cast<uint32_t>(h));
+  EXPECT_NE(name_find(interp_, "search", NF_EVENT_TABLE), 0u) << "the form's table follows";
 }
 
 TEST_F(Templates, ShowFormOptionsAndEvents) {
   // The form's table binds both events; the saved form takes the table.
-  const uint32_t table = static_cast<uint32_t>(name_create("find", NF_EVENT_TABLE, std::nullopt));
-  const uint32_t cmd = static_cast<uint32_t>(name_create("on-it", NF_COMMAND, std::nullopt));
-  ASSERT_EQ(name_load_data(table), 0);
+  const uint32_t table = static_cast<uint32_t>(name_create(interp_, "find", NF_EVENT_TABLE, std::nullopt));
+  const uint32_t cmd = static_cast<uint32_t>(name_create(interp_, "on-it", NF_COMMAND, std::nullopt));
+  ASSERT_EQ(name_load_data(interp_, table), 0);
   for (EventCode e : {EventCode(kEvOnLoad), kEvOnCreate})
-    le::put_u32(name_block(table) + 4 + 4 * event_to_key_index(e), cmd);
+    le::put_u32(name_block(interp_, table) + 4 + 4 * event_to_key_index(e), cmd);
   find_form();
   const std::string h = save().value;
   static std::vector<std::pair<int32_t, EventCode>> seen;
@@ -408,28 +408,28 @@ TEST_F(Templates, StoreInPlaceKeepsIndexAndInfoAndDropsOldStrings) {
   find_form();
   const int32_t h = std::stoi(save().value);
   const uint32_t index = static_cast<uint32_t>(h) >> 16;
-  ASSERT_EQ(name_set_info(index, "the finder"), 0);
+  ASSERT_EQ(name_set_info(interp_, index, "the finder"), 0);
   PropertyBlock r1;
-  ASSERT_TRUE(tpl_read(index, 1, &r1));
+  ASSERT_TRUE(tpl_read(interp_, index, 1, &r1));
   const uint16_t old_text = static_cast<uint16_t>(prop_get_field(r1, Prop::Text));
-  ASSERT_TRUE(namepool::live(old_text));
+  ASSERT_TRUE(namepool::live(interp_.names.pool, old_text));
   EXPECT_EQ(std::stoi(save().value), h);
-  EXPECT_EQ(name_info(index), "the finder");
-  ASSERT_TRUE(tpl_read(index, 1, &r1));
+  EXPECT_EQ(name_info(interp_, index), "the finder");
+  ASSERT_TRUE(tpl_read(interp_, index, 1, &r1));
   EXPECT_NE(static_cast<uint16_t>(prop_get_field(r1, Prop::Text)), old_text);
-  EXPECT_EQ(tpl_string(r1, Prop::Text), "abc");
-  EXPECT_TRUE(name_table_check());
+  EXPECT_EQ(tpl_string(interp_, r1, Prop::Text), "abc");
+  EXPECT_TRUE(name_table_check(interp_));
 }
 
 // Tables named after the form and its controls: linked when a record gives
 // none, deleted when the control is gone.
 TEST_F(Templates, ControlTablesLinkAndGoWithTheirControl) {
   WindowObject* f = find_form();
-  const int32_t ok_table = name_create("find.ok", NF_EVENT_TABLE, std::nullopt);
-  const int32_t form_table = name_create("find", NF_EVENT_TABLE, std::nullopt);
+  const int32_t ok_table = name_create(interp_, "find.ok", NF_EVENT_TABLE, std::nullopt);
+  const int32_t form_table = name_create(interp_, "find", NF_EVENT_TABLE, std::nullopt);
   const int32_t h = std::stoi(save().value);
   const uint32_t index = static_cast<uint32_t>(h) >> 16;
-  std::vector<RecordText> r = texts_of(index);
+  std::vector<RecordText> r = texts_of(interp_, index);
   EXPECT_EQ(r[0].table, "find");
   EXPECT_EQ(r[5].table, "find.ok");
   EXPECT_EQ(r[1].table, "");
@@ -442,44 +442,45 @@ TEST_F(Templates, ControlTablesLinkAndGoWithTheirControl) {
   obj_destroy(interp_current(), ok);
   window_set_current(ts(), f, 0);
   ASSERT_EQ(std::stoi(save().value), h);
-  EXPECT_EQ(name_is_valid(static_cast<uint32_t>(ok_table)), 0u) << "the control's table went with it";
-  EXPECT_NE(name_is_valid(static_cast<uint32_t>(form_table)), 0u);
+  EXPECT_EQ(name_is_valid(interp_, static_cast<uint32_t>(ok_table)), 0u) << "the control's table went with it";
+  EXPECT_NE(name_is_valid(interp_, static_cast<uint32_t>(form_table)), 0u);
 }
 
 TEST_F(Templates, AddControlUsesFreeRecordsThenGrowsByFour) {
   find_form();
   const uint32_t index = static_cast<uint32_t>(std::stoi(save().value)) >> 16;
-  EXPECT_EQ(tpl_add_control(index), 6) << "no free record: the block grows";
-  EXPECT_EQ(tpl_record_count(index), 10u);
+  EXPECT_EQ(tpl_add_control(interp_, index), 6) << "no free record: the block grows";
+  EXPECT_EQ(tpl_record_count(interp_, index), 10u);
   PropertyBlock b;
-  ASSERT_TRUE(tpl_read(index, 9, &b));
+  ASSERT_TRUE(tpl_read(interp_, index, 9, &b));
   EXPECT_EQ(b.type, 0);
-  EXPECT_EQ(tpl_add_control(index), 6) << "still free: nothing uses it yet";
-  ASSERT_TRUE(tpl_read(index, 6, &b));
+  EXPECT_EQ(tpl_add_control(interp_, index), 6) << "still free: nothing uses it yet";
+  ASSERT_TRUE(tpl_read(interp_, index, 6, &b));
   b.type = kObjLabel;
-  ASSERT_TRUE(tpl_write(index, 6, b));
-  EXPECT_EQ(tpl_add_control(index), 7);
-  EXPECT_EQ(tpl_record_count(index), 10u);
+  ASSERT_TRUE(tpl_write(interp_, index, 6, b));
+  EXPECT_EQ(tpl_add_control(interp_, index), 7);
+  EXPECT_EQ(tpl_record_count(interp_, index), 10u);
 }
 
 TEST_F(Templates, CopyRecordsGivesOwnStrings) {
   find_form();
   const uint32_t index = static_cast<uint32_t>(std::stoi(save().value)) >> 16;
   // Inserting a template name makes one record of the type's defaults.
-  const int32_t plain = name_create("copy", NF_TEMPLATE | (kObjForm << 11), std::nullopt);
+  const int32_t plain = name_create(interp_, "copy", NF_TEMPLATE | (kObjForm << 11), std::nullopt);
   ASSERT_GT(plain, 0);
-  EXPECT_EQ(tpl_record_count(static_cast<uint32_t>(plain) >> 16), 1u);
-  const int32_t h = tpl_create_named("copy", std::nullopt, kObjForm, index << 16, std::string_view("info"));
+  EXPECT_EQ(tpl_record_count(interp_, static_cast<uint32_t>(plain) >> 16), 1u);
+  const int32_t h = tpl_create_named(interp_, "copy", std::nullopt, kObjForm, index << 16, std::string_view("info"));
   ASSERT_GT(h, 0);
-  std::vector<RecordText> a = texts_of(index), b = texts_of(static_cast<uint32_t>(h) >> 16);
+  std::vector<RecordText> a = texts_of(interp_, index), b = texts_of(interp_, static_cast<uint32_t>(h) >> 16);
   ASSERT_EQ(a.size(), b.size());
   EXPECT_EQ(b[0].strings.at(28), "copy");
   b[0].strings[28] = "find";
   b[0].table = a[0].table;
   EXPECT_EQ(a, b);
-  name_delete(index, false);
-  EXPECT_EQ(texts_of(static_cast<uint32_t>(h) >> 16)[1].strings.at(52), "abc") << "the copy's strings are its own";
-  EXPECT_EQ(name_info(static_cast<uint32_t>(h) >> 16), "info");
+  name_delete(interp_, index, false);
+  EXPECT_EQ(texts_of(interp_, static_cast<uint32_t>(h) >> 16)[1].strings.at(52), "abc")
+      << "the copy's strings are its own";
+  EXPECT_EQ(name_info(interp_, static_cast<uint32_t>(h) >> 16), "info");
 }
 
 // ---- modules, state files and deletion ----
@@ -522,15 +523,15 @@ end
 TEST_F(Templates, ModuleTemplateLoadsLinksAndShows) {
   uint32_t module = 0;
   ASSERT_EQ(load_module(kModule, &module), 0);
-  const uint32_t h = name_find("find", NF_TEMPLATE);
+  const uint32_t h = name_find(interp_, "find", NF_TEMPLATE);
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(name_type(h) & 0xFFFF, uint32_t(NF_TEMPLATE | (kObjForm << 11)));
-  EXPECT_EQ(name_find("find.case", NF_TEMPLATE), h | 3);
-  EXPECT_EQ(name_text(h | 3), "find.case");
-  EXPECT_EQ(name_type(h | 4) >> 11 & 0x1F, uint32_t(kObjCommand));
-  EXPECT_EQ(name_type(h | 5), 0u) << "past the last record";
-  EXPECT_EQ(name_text(h | 5), "");
-  const std::vector<RecordText> r = texts_of(h >> 16);
+  EXPECT_EQ(name_type(interp_, h) & 0xFFFF, uint32_t(NF_TEMPLATE | (kObjForm << 11)));
+  EXPECT_EQ(name_find(interp_, "find.case", NF_TEMPLATE), h | 3);
+  EXPECT_EQ(name_text(interp_, h | 3), "find.case");
+  EXPECT_EQ(name_type(interp_, h | 4) >> 11 & 0x1F, uint32_t(kObjCommand));
+  EXPECT_EQ(name_type(interp_, h | 5), 0u) << "past the last record";
+  EXPECT_EQ(name_text(interp_, h | 5), "");
+  const std::vector<RecordText> r = texts_of(interp_, h >> 16);
   ASSERT_EQ(r.size(), 5u);
   EXPECT_EQ(r[0].table, "find");
   EXPECT_EQ(r[4].strings.at(29), "OK");
@@ -548,19 +549,19 @@ TEST_F(Templates, ModuleTemplateLoadsLinksAndShows) {
 
 TEST_F(Templates, StateFileKeepsTemplates) {
   ASSERT_EQ(load_module(kModule), 0);
-  const uint32_t index = name_find("find", NF_TEMPLATE) >> 16;
-  const std::vector<RecordText> before = texts_of(index);
+  const uint32_t index = name_find(interp_, "find", NF_TEMPLATE) >> 16;
+  const std::vector<RecordText> before = texts_of(interp_, index);
   const std::string stu = dir_ / "t.stu";
   ASSERT_EQ(state_write(interp_, stu), 0);
   for (int64_t limit : {int64_t(-1), int64_t(0)}) {
     SCOPED_TRACE(limit);
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     state_reset_read_flag(interp_);
-    cache_set_limit(limit);
+    cache_set_limit(interp_, limit);
     ASSERT_EQ(state_read(interp_, stu, nullptr, nullptr), 0);
-    const uint32_t again = name_find("find", NF_TEMPLATE) >> 16;
+    const uint32_t again = name_find(interp_, "find", NF_TEMPLATE) >> 16;
     ASSERT_NE(again, 0u);
-    EXPECT_EQ(texts_of(again), before);
+    EXPECT_EQ(texts_of(interp_, again), before);
     Out o = show({std::to_string(again << 16), "", "C"});
     EXPECT_GT(std::stoi(o.value), 3);
   }
@@ -569,14 +570,15 @@ TEST_F(Templates, StateFileKeepsTemplates) {
 TEST_F(Templates, DeletingTemplateClearsLinksAndTables) {
   uint32_t module = 0;
   ASSERT_EQ(load_module(kModule, &module), 0);
-  const uint32_t h = name_find("find", NF_TEMPLATE);
-  const uint32_t t_form = name_find("find", NF_EVENT_TABLE), t_ok = name_find("find.ok", NF_EVENT_TABLE);
-  const uint32_t t_second = name_find("second", NF_EVENT_TABLE);
+  const uint32_t h = name_find(interp_, "find", NF_TEMPLATE);
+  const uint32_t t_form = name_find(interp_, "find", NF_EVENT_TABLE),
+                 t_ok = name_find(interp_, "find.ok", NF_EVENT_TABLE);
+  const uint32_t t_second = name_find(interp_, "second", NF_EVENT_TABLE);
   ASSERT_NE(t_form, 0u);
   ASSERT_NE(t_ok, 0u);
   // The code resolves its template link once it runs.
-  ASSERT_EQ(name_load_data(module), 0);
-  uint8_t* image = name_block(module);
+  ASSERT_EQ(name_load_data(interp_, module), 0);
+  uint8_t* image = name_block(interp_, module);
   bool linked = false;
   for (uint32_t i = kFirstLink; int(i) <= le::get_i16(image + MH_LAST_LINK); ++i) {
     uint8_t* l = image + le::get_u16(image + MH_LINKS) + i * kLinkEntrySize;
@@ -586,40 +588,40 @@ TEST_F(Templates, DeletingTemplateClearsLinksAndTables) {
     }
   }
   ASSERT_TRUE(linked);
-  name_delete(h, false);
-  EXPECT_EQ(name_find("find", NF_TEMPLATE), 0u);
-  EXPECT_EQ(name_is_valid(t_form), 0u);
-  EXPECT_EQ(name_is_valid(t_ok), 0u);
-  EXPECT_NE(name_is_valid(t_second), 0u) << "not named after the form";
-  image = name_block(module);
+  name_delete(interp_, h, false);
+  EXPECT_EQ(name_find(interp_, "find", NF_TEMPLATE), 0u);
+  EXPECT_EQ(name_is_valid(interp_, t_form), 0u);
+  EXPECT_EQ(name_is_valid(interp_, t_ok), 0u);
+  EXPECT_NE(name_is_valid(interp_, t_second), 0u) << "not named after the form";
+  image = name_block(interp_, module);
   for (uint32_t i = kFirstLink; int(i) <= le::get_i16(image + MH_LAST_LINK); ++i) {
     const uint8_t* l = image + le::get_u16(image + MH_LINKS) + i * kLinkEntrySize;
     if (le::get_u16(l + 2) == kObjForm) {
       EXPECT_EQ(le::get_u16(l + 6), 0);
     }
   }
-  EXPECT_TRUE(name_table_check());
+  EXPECT_TRUE(name_table_check(interp_));
 }
 
 // A table or picture that goes leaves no record naming its index.
 TEST_F(Templates, DeletingTableOrPictureClearsRecords) {
   ASSERT_EQ(load_module(kModule), 0);
-  const uint32_t index = name_find("find", NF_TEMPLATE) >> 16;
-  const uint32_t second = name_find("second", NF_EVENT_TABLE);
-  name_delete(second, false);
-  EXPECT_EQ(texts_of(index)[4].table2, "");
+  const uint32_t index = name_find(interp_, "find", NF_TEMPLATE) >> 16;
+  const uint32_t second = name_find(interp_, "second", NF_EVENT_TABLE);
+  name_delete(interp_, second, false);
+  EXPECT_EQ(texts_of(interp_, index)[4].table2, "");
   const std::string xpm = dir_ / "dot.xpm";
   write_file(xpm, "/* XPM */\nstatic char *dot[] = {\n\"1 1 1 1\",\n\". c #000000\",\n\".\"};\n");
-  const int32_t pic = tpl_picture_from_file(xpm);
+  const int32_t pic = tpl_picture_from_file(interp_, xpm);
   ASSERT_GT(pic, 0);
-  EXPECT_EQ(name_text(static_cast<uint32_t>(pic)), "dot.xpm");
+  EXPECT_EQ(name_text(interp_, static_cast<uint32_t>(pic)), "dot.xpm");
   PropertyBlock b;
-  ASSERT_TRUE(tpl_read(index, 0, &b));
+  ASSERT_TRUE(tpl_read(interp_, index, 0, &b));
   prop_set_field(b, kTplPicture, static_cast<uint32_t>(pic));
-  ASSERT_TRUE(tpl_write(index, 0, b));
-  EXPECT_EQ(name_purge_unused(), 0) << "a picture a record names stays";
-  name_delete(static_cast<uint32_t>(pic), false);
-  ASSERT_TRUE(tpl_read(index, 0, &b));
+  ASSERT_TRUE(tpl_write(interp_, index, 0, b));
+  EXPECT_EQ(name_purge_unused(interp_), 0) << "a picture a record names stays";
+  name_delete(interp_, static_cast<uint32_t>(pic), false);
+  ASSERT_TRUE(tpl_read(interp_, index, 0, &b));
   EXPECT_EQ(prop_get_field(b, kTplPicture), 0u);
 }
 
@@ -627,22 +629,22 @@ TEST_F(Templates, PicturesFromFiles) {
   const std::string xpm = dir_ / "p.xpm", txt = dir_ / "p.txt";
   write_file(xpm, "/* XPM */\nstatic char *p[] = {\n\"1 1 1 1\",\n\". c #FF0000\",\n\".\"};\n");
   write_file(txt, "plain text\n");
-  const int32_t pic = tpl_picture_from_file(xpm);
+  const int32_t pic = tpl_picture_from_file(interp_, xpm);
   ASSERT_GT(pic, 0);
-  ASSERT_EQ(name_load_data(static_cast<uint32_t>(pic)), 0);
-  const uint8_t* d = name_block(static_cast<uint32_t>(pic));
+  ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(pic)), 0);
+  const uint8_t* d = name_block(interp_, static_cast<uint32_t>(pic));
   EXPECT_EQ(le::get_u16(d), 3) << "XPM kind";
   EXPECT_EQ(le::get_u16(d + 2), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 4), 9), "/* XPM */");
-  name_set_picture_cache(static_cast<uint32_t>(pic), 77);
-  EXPECT_EQ(name_picture_cache(static_cast<uint32_t>(pic)), 77u);
-  EXPECT_EQ(tpl_picture_from_file(xpm), pic) << "read again under its index";
-  EXPECT_EQ(name_picture_cache(static_cast<uint32_t>(pic)), 0u) << "its old image released";
-  EXPECT_EQ(tpl_picture_from_file(txt), ERR_INVALID_BITMAP_FILE) << "neither XPM nor \"BM\"";
-  EXPECT_EQ(tpl_picture_from_file(dir_ / "missing.xpm"), -2);
-  const uint32_t cmd = static_cast<uint32_t>(name_create("cmd", NF_COMMAND, std::nullopt));
-  name_set_picture_cache(cmd, 5);
-  EXPECT_EQ(name_picture_cache(cmd), 0u) << "only pictures have a slot";
+  name_set_picture_cache(interp_, static_cast<uint32_t>(pic), 77);
+  EXPECT_EQ(name_picture_cache(interp_, static_cast<uint32_t>(pic)), 77u);
+  EXPECT_EQ(tpl_picture_from_file(interp_, xpm), pic) << "read again under its index";
+  EXPECT_EQ(name_picture_cache(interp_, static_cast<uint32_t>(pic)), 0u) << "its old image released";
+  EXPECT_EQ(tpl_picture_from_file(interp_, txt), ERR_INVALID_BITMAP_FILE) << "neither XPM nor \"BM\"";
+  EXPECT_EQ(tpl_picture_from_file(interp_, dir_ / "missing.xpm"), -2);
+  const uint32_t cmd = static_cast<uint32_t>(name_create(interp_, "cmd", NF_COMMAND, std::nullopt));
+  name_set_picture_cache(interp_, cmd, 5);
+  EXPECT_EQ(name_picture_cache(interp_, cmd), 0u) << "only pictures have a slot";
 }
 
 // ---- damaged templates ----
@@ -700,23 +702,23 @@ TEST_F(Templates, DamagedModuleTemplatesAreRefused) {
       {"no strings at all", [&](auto& v) { v.resize(3 * R); }},
   };
   const std::vector<uint8_t> good = module_form();
-  ASSERT_GT(tpl_store_module(ts(), good), 0) << "the undamaged form stores";
-  name_delete(name_find("bad", NF_TEMPLATE), true);
+  ASSERT_GT(tpl_store_module(interp_, good), 0) << "the undamaged form stores";
+  name_delete(interp_, name_find(interp_, "bad", NF_TEMPLATE), true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> v = good;
     c.damage(v);
-    const int count = name_count();
-    const uint32_t handles = namepool::handle_count();
-    EXPECT_EQ(tpl_store_module(ts(), v), ERR_INCORRECT_VERSION);
-    EXPECT_EQ(name_find("bad", NF_TEMPLATE), 0u);
-    EXPECT_EQ(name_count(), count) << "nothing made";
-    EXPECT_EQ(namepool::handle_count(), handles);
+    const int count = name_count(interp_);
+    const uint32_t handles = namepool::handle_count(interp_.names.pool);
+    EXPECT_EQ(tpl_store_module(interp_, v), ERR_INCORRECT_VERSION);
+    EXPECT_EQ(name_find(interp_, "bad", NF_TEMPLATE), 0u);
+    EXPECT_EQ(name_count(interp_), count) << "nothing made";
+    EXPECT_EQ(namepool::handle_count(interp_.names.pool), handles);
     // The same bytes in a module file: the load fails as a whole.
     ModuleBuilder m;
     m.templates.push_back(v);
     EXPECT_EQ(load_bytes(m.file()), ERR_INCORRECT_VERSION);
-    EXPECT_TRUE(name_table_check());
+    EXPECT_TRUE(name_table_check(interp_));
   }
 }
 
@@ -728,11 +730,11 @@ TEST_F(Templates, FreeRecordsOwnNothing) {
   // offset of the strings, which now names a pool string of a table made below.
   le::put_u16(v.data() + kTemplateRecordSize + 2, 1);
   le::put_u16(v.data() + 2 * kTemplateRecordSize, 0);
-  ASSERT_GT(name_create("table-one", NF_EVENT_TABLE, std::nullopt), 0);
-  const int32_t h = tpl_store_module(ts(), v);
+  ASSERT_GT(name_create(interp_, "table-one", NF_EVENT_TABLE, std::nullopt), 0);
+  const int32_t h = tpl_store_module(interp_, v);
   ASSERT_GT(h, 0);
   PropertyBlock b;
-  ASSERT_TRUE(tpl_read(static_cast<uint32_t>(h) >> 16, 2, &b));
+  ASSERT_TRUE(tpl_read(interp_, static_cast<uint32_t>(h) >> 16, 2, &b));
   EXPECT_EQ(b.type, 0);
   for (uint32_t w : b.words) EXPECT_EQ(w, 0u) << "a free record is stored empty";
   // The same in memory form: a free record's words are left alone.
@@ -740,21 +742,23 @@ TEST_F(Templates, FreeRecordsOwnNothing) {
   r[0].type = kObjForm, r[0].child = 1;
   r[1].type = kObjLabel, r[1].next = 1;
   PropertyBlock free_rec{};
-  prop_set_field(free_rec, Prop::Caption, name_entry(name_find("table-one", NF_EVENT_TABLE))->name_id);
-  prop_set_field(free_rec, Prop::FontName, name_entry(name_find("table-one", NF_EVENT_TABLE))->name_id);
+  prop_set_field(free_rec, Prop::Caption,
+                 name_entry(interp_, name_find(interp_, "table-one", NF_EVENT_TABLE))->name_id);
+  prop_set_field(free_rec, Prop::FontName,
+                 name_entry(interp_, name_find(interp_, "table-one", NF_EVENT_TABLE))->name_id);
   r.push_back(free_rec);
-  const int32_t index = tpl_create("with-free", r);
-  ASSERT_EQ(tpl_load(static_cast<uint32_t>(index)), 0);
-  name_delete(static_cast<uint32_t>(index), false);
-  name_delete(static_cast<uint32_t>(h) >> 16, false);
-  EXPECT_EQ(name_text(name_find("table-one", NF_EVENT_TABLE)), "table-one");
-  EXPECT_TRUE(name_table_check());
+  const int32_t index = tpl_create(interp_, "with-free", r);
+  ASSERT_EQ(tpl_load(interp_, static_cast<uint32_t>(index)), 0);
+  name_delete(interp_, static_cast<uint32_t>(index), false);
+  name_delete(interp_, static_cast<uint32_t>(h) >> 16, false);
+  EXPECT_EQ(name_text(interp_, name_find(interp_, "table-one", NF_EVENT_TABLE)), "table-one");
+  EXPECT_TRUE(name_table_check(interp_));
 }
 
 // Damaged blocks in memory form, as a damaged state file leaves them.
 TEST_F(Templates, DamagedStoredTemplatesAreRefused) {
-  const uint32_t someone = static_cast<uint32_t>(name_create("someone", NF_COMMAND, std::nullopt));
-  const uint16_t someone_text = name_entry(someone)->name_id;
+  const uint32_t someone = static_cast<uint32_t>(name_create(interp_, "someone", NF_COMMAND, std::nullopt));
+  const uint16_t someone_text = name_entry(interp_, someone)->name_id;
   auto good = [] {
     std::vector<PropertyBlock> r(3);
     r[0].type = kObjForm, r[0].child = 1;
@@ -773,8 +777,8 @@ TEST_F(Templates, DamagedStoredTemplatesAreRefused) {
       {"type 1 at the top", [](auto& r) { r[0].type = 1; }},
       {"string of a name entry", [&](auto& r) { prop_set_field(r[1], Prop::Caption, someone_text); }},
       {"string used twice",
-       [](auto& r) {
-         const uint16_t s = namepool::put("twice");
+       [this](auto& r) {
+         const uint16_t s = namepool::put(interp_.names.pool, "twice");
          prop_set_field(r[1], Prop::Tag, s), prop_set_field(r[2], Prop::Tag, s);
        }},
       {"string handle not in use", [](auto& r) { prop_set_field(r[2], Prop::Caption, 60000); }},
@@ -783,21 +787,21 @@ TEST_F(Templates, DamagedStoredTemplatesAreRefused) {
     SCOPED_TRACE(c.what);
     std::vector<PropertyBlock> r = good();
     c.damage(r);
-    const int32_t index = tpl_create(c.what, r);
+    const int32_t index = tpl_create(interp_, c.what, r);
     ASSERT_GT(index, 0);
     const uint32_t i = static_cast<uint32_t>(index);
-    EXPECT_EQ(tpl_load(i), ERR_INCORRECT_VERSION);
+    EXPECT_EQ(tpl_load(interp_, i), ERR_INCORRECT_VERSION);
     PropertyBlock b;
-    EXPECT_FALSE(tpl_read(i, 0, &b));
-    EXPECT_EQ(tpl_record_count(i), 0u);
-    EXPECT_EQ(name_type(i << 16 | 1), 0u);
+    EXPECT_FALSE(tpl_read(interp_, i, 0, &b));
+    EXPECT_EQ(tpl_record_count(interp_, i), 0u);
+    EXPECT_EQ(name_type(interp_, i << 16 | 1), 0u);
     EXPECT_EQ(show({std::to_string(i << 16)}).value, std::to_string(ERR_INCORRECT_VERSION));
-    name_delete(i, false);
-    EXPECT_EQ(name_text(someone), "someone") << "a damaged template releases nothing";
-    EXPECT_TRUE(name_table_check());
+    name_delete(interp_, i, false);
+    EXPECT_EQ(name_text(interp_, someone), "someone") << "a damaged template releases nothing";
+    EXPECT_TRUE(name_table_check(interp_));
   }
-  const int32_t fine = tpl_create("fine", good());
-  EXPECT_EQ(tpl_load(static_cast<uint32_t>(fine)), 0);
+  const int32_t fine = tpl_create(interp_, "fine", good());
+  EXPECT_EQ(tpl_load(interp_, static_cast<uint32_t>(fine)), 0);
 }
 
 TEST_F(Templates, ZozuFormSourceErrors) {

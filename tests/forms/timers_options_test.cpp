@@ -47,7 +47,7 @@ class Timers : public keytest::KeyTest {
     mod.op("assign", {"$last"});
     mod.op("return");
     boot(mod);
-    tick_ = static_cast<int32_t>(name_find("tick", NF_CALLABLE));
+    tick_ = static_cast<int32_t>(name_find(interp_, "tick", NF_CALLABLE));
   }
   void TearDown() override {
     obj_timer_free_all(forms_of(interp_));

@@ -46,9 +46,9 @@ class EventTables : public KeyTest {
     M = table("mode:keys");
     P = table("parent:keys");
   }
-  static int32_t table(const char* name) { return static_cast<int32_t>(name_find(name, NF_EVENT_TABLE)); }
-  static uint32_t cmd(const char* name) { return name_find(name, NF_CALLABLE); }
-  static std::string name_of(uint32_t b) { return b ? std::string(name_text(b)) : ""; }
+  int32_t table(const char* name) { return static_cast<int32_t>(name_find(interp_, name, NF_EVENT_TABLE)); }
+  uint32_t cmd(const char* name) { return name_find(interp_, name, NF_CALLABLE); }
+  std::string name_of(uint32_t b) { return b ? std::string(name_text(interp_, b)) : ""; }
 
   static std::string num(int32_t v) { return std::to_string(v); }
 
@@ -68,14 +68,14 @@ TEST_F(EventTables, BindingQueriesFallBackToDefaultKeys) {
       {kEvEnter, D, "enter"}, {kF4, 9999, "d4"},  // not a table: "default-keys" alone
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(name_of(evtab_binding(c.event, c.table)), c.want) << c.event;
+    EXPECT_EQ(name_of(evtab_binding(interp_, c.event, c.table)), c.want) << c.event;
     uint32_t out = 1;
-    EXPECT_EQ(evtab_find_binding(c.event, &out, c.table), 0);
-    EXPECT_EQ(out, evtab_binding(c.event, c.table));
+    EXPECT_EQ(evtab_find_binding(interp_, c.event, &out, c.table), 0);
+    EXPECT_EQ(out, evtab_binding(interp_, c.event, c.table));
   }
-  EXPECT_TRUE(evtab_is_bound_to(kF4, "D4", M));
-  EXPECT_FALSE(evtab_is_bound_to(kF4, "d3", M));
-  EXPECT_FALSE(evtab_is_bound_to(kF5, "", M));
+  EXPECT_TRUE(evtab_is_bound_to(interp_, kF4, "D4", M));
+  EXPECT_FALSE(evtab_is_bound_to(interp_, kF4, "d3", M));
+  EXPECT_FALSE(evtab_is_bound_to(interp_, kF5, "", M));
 }
 
 TEST_F(EventTables, TwoTableLookupsAndInheritance) {
@@ -94,7 +94,7 @@ TEST_F(EventTables, TwoTableLookupsAndInheritance) {
   for (const auto& c : cases) {
     key_input_.tables = KeyTables{};
     uint32_t out = 7;
-    EXPECT_EQ(evtab_lookup2(c.event, &out, c.base, c.first), 0);
+    EXPECT_EQ(evtab_lookup2(interp_, c.event, &out, c.base, c.first), 0);
     EXPECT_EQ(name_of(out), c.want) << c.event;
     EXPECT_EQ(key_input_.tables.pending.key_table, c.key_table) << c.event;
     if (out) {
@@ -102,11 +102,11 @@ TEST_F(EventTables, TwoTableLookupsAndInheritance) {
     }
   }
   uint32_t out = 7;
-  EXPECT_EQ(evtab_lookup2(kF2, &out, 9999, M), 0);  // no base table: no lookup at all
+  EXPECT_EQ(evtab_lookup2(interp_, kF2, &out, 9999, M), 0);  // no base table: no lookup at all
   EXPECT_EQ(out, 7u);
-  EXPECT_EQ(evtab_lookup(kF3, &out, M), 0);  // one table, no fallback
+  EXPECT_EQ(evtab_lookup(interp_, kF3, &out, M), 0);  // one table, no fallback
   EXPECT_EQ(out, 0u);
-  EXPECT_EQ(evtab_lookup_inherited(kF3, &out, M), 0);
+  EXPECT_EQ(evtab_lookup_inherited(interp_, kF3, &out, M), 0);
   EXPECT_EQ(name_of(out), "p3");
 }
 
@@ -126,7 +126,7 @@ TEST_F(EventTables, ObjectLookupUsesTheBufferTableItsParentsThenDefaultKeys) {
   };
   for (const auto& c : cases) {
     uint32_t b = 99;
-    EXPECT_EQ(key_find_binding_default(w, c.event, 1, false, &b), c.result) << c.event;
+    EXPECT_EQ(key_find_binding_default(interp_, w, c.event, 1, false, &b), c.result) << c.event;
     EXPECT_EQ(name_of(b), c.want) << c.event;
   }
 }
@@ -158,7 +158,7 @@ TEST_F(EventTables, PrefixKeysShowTheKeysAndReadTheNext) {
     uitest::ui.flagged = c.break_key;
     key_input_.tables = KeyTables{};
     uint32_t out = 7;
-    EXPECT_EQ(evtab_lookup2(kCtrlX, &out, D, D), c.result);
+    EXPECT_EQ(evtab_lookup2(interp_, kCtrlX, &out, D, D), c.result);
     EXPECT_EQ(name_of(out), c.want);
     EXPECT_EQ(fakes.prefixes, c.prefixes);
     EXPECT_EQ(key_input_.tables.prefix.len, 0);
@@ -174,7 +174,7 @@ TEST_F(EventTables, PrefixKeysShowTheKeysAndReadTheNext) {
 TEST_F(EventTables, APrefixKeyThatMayNotWaitAndALookupInPrefixMode) {
   key_input_.tables.no_prefix_wait = true;
   uint32_t out = 0;
-  EXPECT_EQ(evtab_lookup2(kCtrlX, &out, D, D), 0);
+  EXPECT_EQ(evtab_lookup2(interp_, kCtrlX, &out, D, D), 0);
   EXPECT_EQ(out, 0xFFFFFFFFu);
   EXPECT_EQ(key_input_.tables.pending.binding, static_cast<uint32_t>(X));
   EXPECT_TRUE(fakes.prefixes.empty());
@@ -184,10 +184,10 @@ TEST_F(EventTables, APrefixKeyThatMayNotWaitAndALookupInPrefixMode) {
   key_input_.tables.current.key_table = X;
   key_input_.tables.prefix.assign("Ctrl+X");
   key_input_.tables.prefix_mode = true;
-  EXPECT_EQ(evtab_lookup2('k', &out, D, D), 0);
+  EXPECT_EQ(evtab_lookup2(interp_, 'k', &out, D, D), 0);
   EXPECT_EQ(name_of(out), "kill");
   key_input_.tables.current.key_table = D;
-  EXPECT_EQ(evtab_lookup2('k', &out, D, D), 0);  // "default-keys" binds no k
+  EXPECT_EQ(evtab_lookup2(interp_, 'k', &out, D, D), 0);  // "default-keys" binds no k
   EXPECT_EQ(out, 0u);
   EXPECT_EQ(fakes.prefixes.back(), "");  // the shown prefix was cleared
 }
@@ -195,14 +195,14 @@ TEST_F(EventTables, APrefixKeyThatMayNotWaitAndALookupInPrefixMode) {
 TEST_F(EventTables, BindingsThatCannotRun) {
   // A word naming a variable counts as unbound; one addressed into a module
   // that is not loaded is reported.
-  const uint32_t var = name_find("hits", NF_GLOBAL);
-  ASSERT_EQ(name_load_data(static_cast<uint32_t>(M)), 0);
-  le::put_u32(name_block(static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF5), var);
-  le::put_u32(name_block(static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF6), (9999u << 16) | 4u);
+  const uint32_t var = name_find(interp_, "hits", NF_GLOBAL);
+  ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(M)), 0);
+  le::put_u32(name_block(interp_, static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF5), var);
+  le::put_u32(name_block(interp_, static_cast<uint32_t>(M)) + 4 + 4 * index_of(kF6), (9999u << 16) | 4u);
   uint32_t out = 7;
-  EXPECT_EQ(evtab_lookup(kF5, &out, M), 0);
+  EXPECT_EQ(evtab_lookup(interp_, kF5, &out, M), 0);
   EXPECT_EQ(out, 0u);
-  EXPECT_EQ(evtab_lookup(kF6, &out, M), 1);
+  EXPECT_EQ(evtab_lookup(interp_, kF6, &out, M), 1);
   EXPECT_EQ(out, 0u);
 }
 
@@ -211,16 +211,16 @@ TEST_F(EventTables, PendingRecordAndCommandBookkeeping) {
   cur.command = 11;
   cur.binding = 11;
   cur.wflags = 4;
-  evtab_set_pending_command(cmd("find"), X);
+  evtab_set_pending_command(interp_, cmd("find"), X);
   const KeyDispatchState& p = key_input_.tables.pending;
   EXPECT_EQ(p.prev_command, 11);
   EXPECT_EQ(p.prev_binding, 11u);
   EXPECT_EQ(p.prev_wflags, 4);
   EXPECT_EQ(p.wflags, 0);
   EXPECT_EQ(p.key_table, X);
-  evtab_set_pending_command(cmd("kill"), 0);  // table 0 keeps the pending key_table
+  evtab_set_pending_command(interp_, cmd("kill"), 0);  // table 0 keeps the pending key_table
   EXPECT_EQ(p.key_table, X);
-  evtab_commit_pending();
+  evtab_commit_pending(interp_);
   EXPECT_EQ(cur.command, static_cast<int32_t>(cmd("kill")));
   cur.record = 1;
   cur.wflags = 4;
@@ -239,7 +239,7 @@ TEST_F(EventTables, SetAndReadBindings) {
   const std::string d4 = num(static_cast<int32_t>(cmd("d4")));
   const int32_t f7 = index_of(kF7), f4 = index_of(kF4);
   EXPECT_EQ(call("set_eventtab_index", {num(M), num(f7), d4}).rc, ERR_OK);
-  EXPECT_NE(name_entry(static_cast<uint32_t>(M))->state & NS_LOCKED, 0u);  // kept by the state file
+  EXPECT_NE(name_entry(interp_, static_cast<uint32_t>(M))->state & NS_LOCKED, 0u);  // kept by the state file
   struct Case {
     std::vector<std::string> args;
     std::string want;
@@ -254,7 +254,7 @@ TEST_F(EventTables, SetAndReadBindings) {
     EXPECT_EQ(o.rc, ERR_OK);
     EXPECT_EQ(o.value, c.want) << c.args[2];
   }
-  const std::string var = num(static_cast<int32_t>(name_find("hits", NF_GLOBAL)));
+  const std::string var = num(static_cast<int32_t>(name_find(interp_, "hits", NF_GLOBAL)));
   const std::vector<std::vector<std::string>> refused = {
       {num(M), num(f7), var},  // a variable is not a binding
       {num(M), "554", d4},     // index past the table
@@ -262,11 +262,11 @@ TEST_F(EventTables, SetAndReadBindings) {
       {var, num(f7), d4},  // not a table
   };
   for (const auto& args : refused) EXPECT_EQ(call("set_eventtab_index", args).rc, ERR_INVALID_ARGUMENT) << args[0];
-  EXPECT_EQ(evtab_word(M, f7), cmd("d4"));  // unchanged by the refusals
+  EXPECT_EQ(evtab_word(interp_, M, f7), cmd("d4"));  // unchanged by the refusals
   EXPECT_EQ(call("eventtab_index", {num(D), var, num(f7)}).rc, ERR_INVALID_ARGUMENT);
   EXPECT_EQ(call("eventtab_index", {num(D), num(M), num(f7), "X"}).rc, ERR_INVALID_ARGUMENT);
   EXPECT_EQ(call("set_eventtab_index", {num(M), num(f7), "0"}).rc, ERR_OK);
-  EXPECT_EQ(evtab_word(M, f7), 0u);
+  EXPECT_EQ(evtab_word(interp_, M, f7), 0u);
 }
 
 TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
@@ -318,7 +318,7 @@ TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
 }
 
 TEST_F(EventTables, InheritanceBuiltin) {
-  const std::string var = num(static_cast<int32_t>(name_find("hits", NF_GLOBAL)));
+  const std::string var = num(static_cast<int32_t>(name_find(interp_, "hits", NF_GLOBAL)));
   struct Case {
     std::vector<std::string> args;
     std::string want;  // empty: refused (fatally)
@@ -343,7 +343,7 @@ TEST_F(EventTables, InheritanceBuiltin) {
       EXPECT_EQ(o.rc, ERR_OK);
       EXPECT_EQ(o.value, c.want);
     }
-    EXPECT_EQ(evtab_parent(M, 0, false), c.parent_after) << c.args.back();
+    EXPECT_EQ(evtab_parent(interp_, M, 0, false), c.parent_after) << c.args.back();
   }
 }
 

@@ -31,7 +31,7 @@ class KbdMacro : public KeyTest {
   void play_into(TextWindow* w, const char* slot = nullptr) {
     LStrBuf<4> arg(slot ? std::string_view(slot) : std::string_view());
     kbdmac_control('P', slot ? static_cast<const LStr*>(arg) : nullptr);
-    while (key_feed_next(key_input_, w)) {
+    while (key_feed_next(interp_, key_input_, w)) {
     }
   }
 };
@@ -101,7 +101,7 @@ TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
   interp_current().keys = &other;
   EXPECT_EQ(kbdmac_control('I', nullptr), 0);
   fakes.events.push_back('c');
-  while (key_feed_next(other, w)) {
+  while (key_feed_next(interp_, other, w)) {
   }
   EXPECT_EQ(other.dispatch.last_event, static_cast<EventCode>('c'));
   EXPECT_EQ(other.macro.block.key_count, 0);

@@ -31,8 +31,8 @@ class KeyDispatch : public KeyTest {
   // Fresh counters, records and an editor window on "-".
   TextWindow* fresh() {
     Interp& in = interp_current();
-    var_assign_bytes(in, name_entry(name_find("hits", NF_GLOBAL))->data, "0", 1);
-    var_assign_bytes(in, name_entry(name_find("undefined", NF_GLOBAL))->data, "0", 1);
+    var_assign_bytes(in, name_entry(in, name_find(in, "hits", NF_GLOBAL))->data, "0", 1);
+    var_assign_bytes(in, name_entry(in, name_find(in, "undefined", NF_GLOBAL))->data, "0", 1);
     var_assign_bytes(in, 1, "", 0);
     key_input_.tables = KeyTables{};
     key_input_.dispatch = ::KeyDispatch{};
@@ -82,9 +82,9 @@ TEST_F(KeyDispatch, KeysTypeOrRunTheirCommands) {
 
 TEST_F(KeyDispatch, RepeatCountRunsTheBindingThatManyTimes) {
   TextWindow* w = fresh();
-  key_feed_event(key_input_, w, fkey(3), 3);
+  key_feed_event(interp_, key_input_, w, fkey(3), 3);
   EXPECT_EQ(global("hits"), "3");
-  key_feed_event(key_input_, w, 'z', 3);
+  key_feed_event(interp_, key_input_, w, 'z', 3);
   EXPECT_EQ(text_of(w), std::vector<std::string>{"zzz-"});
   EXPECT_EQ(key_input_.dispatch.repeat_left, 0);
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('z'));
@@ -103,7 +103,7 @@ TEST_F(KeyDispatch, AnErrorInACommandIsReportedAndTheNextKeyWorks) {
   EXPECT_EQ(global("hits"), "1");
   // With a repeat count the failing command still runs each time.
   vmtest::shown.clear();
-  key_feed_event(key_input_, w, fkey(4), 2);
+  key_feed_event(interp_, key_input_, w, fkey(4), 2);
   EXPECT_EQ(shown_codes(), (std::vector<int>{ERR_DIVIDE_BY_ZERO, ERR_DIVIDE_BY_ZERO}));
 }
 
@@ -130,7 +130,7 @@ TEST_F(KeyDispatch, TheCheckModeChecksAfterEveryCommand) {
 
 TEST_F(KeyDispatch, ACommandThatCannotStartLeavesNoCatchContext) {
   TextWindow* w = fresh();
-  key_feed_event(key_input_, w, fkey(6), 3);                          // bound to "ghost", which no module defines
+  key_feed_event(interp_, key_input_, w, fkey(6), 3);                 // bound to "ghost", which no module defines
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_COMMAND_NOT_FOUND});  // the repetition ended
   EXPECT_EQ(interp_current().catches.depth, 0);
   EXPECT_EQ(interp_current().stack.top, stack_base_);
@@ -228,11 +228,11 @@ TEST_F(KeyDispatch, CallEventBuiltin) {
   TextWindow* w = fresh();
   type(w, {fkey(11)});  // leading argument "val" reaches take-arg
   EXPECT_EQ(global("args"), "val");
-  EXPECT_EQ(key_input_.tables.current.command, static_cast<int32_t>(name_find("take-arg", NF_COMMAND)));
+  EXPECT_EQ(key_input_.tables.current.command, static_cast<int32_t>(name_find(in, "take-arg", NF_COMMAND)));
   type(w, {fkey(12)});  // unbound z in the table: typed, rc empty
   EXPECT_EQ(text_of(w), std::vector<std::string>{"z-"});
   EXPECT_EQ(rc(), "");
-  var_assign_bytes(in, name_entry(name_find("win", NF_GLOBAL))->data, std::to_string(w->handle).c_str(),
+  var_assign_bytes(in, name_entry(in, name_find(in, "win", NF_GLOBAL))->data, std::to_string(w->handle).c_str(),
                    static_cast<int32_t>(std::to_string(w->handle).size()));
   type(w, {shift_fkey(1)});  // the window's binding of F3
   EXPECT_EQ(global("hits"), "1");
@@ -259,7 +259,7 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   // keyin from a macro in such a window stops it.
   vmtest::shown.clear();
   key_input_.dispatch.last_event = fkey(2);
-  key_run_binding(key_input_, bare, name_find("say-x", NF_COMMAND), false);
+  key_run_binding(key_input_, bare, name_find(interp_, "say-x", NF_COMMAND), false);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_EQ(vmtest::shown.back().code, ERR_NOT_ALLOWED_ON_OBJECT);
 }
@@ -287,26 +287,26 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
 
 TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) {
   TextWindow* w = fresh();
-  const uint32_t count = name_find("count", NF_COMMAND);
-  ASSERT_EQ(name_load_data(static_cast<uint32_t>(vm_default_keys_index())), 0);
+  const uint32_t count = name_find(interp_, "count", NF_COMMAND);
+  ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(vm_default_keys_index())), 0);
   uint32_t out = 0;
-  EXPECT_FALSE(key_selection_binding(w, 'a', 2, &out));  // no selection
+  EXPECT_FALSE(key_selection_binding(interp_, w, 'a', 2, &out));  // no selection
   SelectionMarks* sel = sel_active();
   sel_start(sel, kSelChar, w->view);
   ASSERT_EQ(sel_extend(sel, kSelChar, w->view), 0);
   // ON-SELECT unbound: nothing.
-  EXPECT_FALSE(key_selection_binding(w, 'a', 2, &out));
-  ASSERT_TRUE(evtab_is_table(vm_default_keys_index()));
-  uint8_t* block = name_block(static_cast<uint32_t>(vm_default_keys_index()));
+  EXPECT_FALSE(key_selection_binding(interp_, w, 'a', 2, &out));
+  ASSERT_TRUE(evtab_is_table(interp_, vm_default_keys_index()));
+  uint8_t* block = name_block(interp_, static_cast<uint32_t>(vm_default_keys_index()));
   const int32_t k = index_of(kEvOnSelect);
   block[4 + 4 * k] = static_cast<uint8_t>(count);
   block[5 + 4 * k] = static_cast<uint8_t>(count >> 8);
-  EXPECT_TRUE(key_selection_binding(w, 'a', 2, &out));
+  EXPECT_TRUE(key_selection_binding(interp_, w, 'a', 2, &out));
   EXPECT_EQ(out, count);
   EXPECT_TRUE(key_input_.dispatch.selection_binding);
-  EXPECT_FALSE(key_selection_binding(w, 'a', 3, &out));          // stage past 2
-  EXPECT_FALSE(key_selection_binding(w, kEvOnSelect, 2, &out));  // not a key
-  EXPECT_FALSE(key_selection_binding(w, fkey(9), 2, &out));      // no character, nothing found
+  EXPECT_FALSE(key_selection_binding(interp_, w, 'a', 3, &out));          // stage past 2
+  EXPECT_FALSE(key_selection_binding(interp_, w, kEvOnSelect, 2, &out));  // not a key
+  EXPECT_FALSE(key_selection_binding(interp_, w, fkey(9), 2, &out));      // no character, nothing found
 }
 
 }  // namespace

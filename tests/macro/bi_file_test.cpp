@@ -44,12 +44,12 @@ class FileBi : public bitest::BufferBuiltinTest {
   void SetUp() override {
     BufferBuiltinTest::SetUp();
     proctest::install();
-    saved_cache_limit_ = cache_limit();
+    saved_cache_limit_ = cache_limit(interp_);
     d_ = dir_.path() + "/";
   }
   void TearDown() override {
     proctest::install();
-    cache_set_limit(saved_cache_limit_);
+    cache_set_limit(interp_, saved_cache_limit_);
     uitest::ui.flagged = false;
     BufferBuiltinTest::TearDown();
   }
@@ -315,7 +315,7 @@ TEST_F(FileBi, SpillDirectoryFollowsTheSettingUntilTheSpillFileExists) {
 }
 
 TEST_F(FileBi, CacheSizesSetTheStoreAndTheCodeCache) {
-  cache_set_limit(-1);  // the code cache in use, without a limit
+  cache_set_limit(interp_, -1);  // the code cache in use, without a limit
   EXPECT_EQ(call("cache_size", {}).value, "-1 200");
   Out o = call("cache_size", {"2000 40000"});
   int32_t kb = 0, code = 0;
@@ -325,7 +325,7 @@ TEST_F(FileBi, CacheSizesSetTheStoreAndTheCodeCache) {
   EXPECT_EQ(kb, static_cast<int32_t>(static_cast<int64_t>(store_page_limit(text_state().store)) *
                                      store_alloc_size(text_state().store) / 1024));
   EXPECT_EQ(code, 150);
-  EXPECT_EQ(cache_limit(), 150 * 1024);
+  EXPECT_EQ(cache_limit(interp_), 150 * 1024);
   const Step steps[] = {
       // Too small for the store: raised, and nothing changes.
       {"cache_size", {"1 500"}, ERR_NOT_ENOUGH_MEMORY, "-2029", o.value},
@@ -342,22 +342,23 @@ TEST_F(FileBi, CacheSizesSetTheStoreAndTheCodeCache) {
   }
   EXPECT_EQ(store_page_limit(text_state().store), -1);
   // A new limit drops what no longer fits at once.
-  ASSERT_EQ(name_pool_init(), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   NameEntry e;
   e.flags = NF_EVENT_TABLE;
-  const int32_t table = name_insert("big-table", e);
+  const int32_t table = name_insert(interp_, "big-table", e);
   ASSERT_GT(table, 0);
   constexpr uint32_t kBig = 200 * 1024;
-  cache_register(static_cast<uint32_t>(table), static_cast<uint8_t*>(std::malloc(kBig)), 4096, kBig, 0, NS_RESIDENT);
+  cache_register(interp_, static_cast<uint32_t>(table), static_cast<uint8_t*>(std::malloc(kBig)), 4096, kBig, 0,
+                 NS_RESIDENT);
   EXPECT_EQ(call("cache_size", {"-1 1000"}).value, "-1 1000");
-  EXPECT_NE(name_block(static_cast<uint32_t>(table)), nullptr);
+  EXPECT_NE(name_block(interp_, static_cast<uint32_t>(table)), nullptr);
   EXPECT_EQ(call("cache_size", {"-1 150"}).value, "-1 150");
-  EXPECT_EQ(name_block(static_cast<uint32_t>(table)), nullptr);
-  ASSERT_EQ(name_pool_init(), 0);
+  EXPECT_EQ(name_block(interp_, static_cast<uint32_t>(table)), nullptr);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   // An inactive code cache keeps its state; the setting still changes.
-  cache_set_limit(0);
+  cache_set_limit(interp_, 0);
   EXPECT_EQ(call("cache_size", {"-1 400"}).value, "-1 400");
-  EXPECT_EQ(cache_limit(), 0);
+  EXPECT_EQ(cache_limit(interp_), 0);
 }
 
 TEST_F(FileBi, LoadStateByteOfTheCurrentBuffer) {

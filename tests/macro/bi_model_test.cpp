@@ -224,7 +224,7 @@ class MacroModel : public textbi::TextBiTest {
     Interp& in = interp_current();
     std::string_view args[] = {mode};
     in.catches.last_stop = 0;
-    vm_call_index(in, static_cast<int32_t>(name_find("undo1", NF_CALLABLE)), args);
+    vm_call_index(in, static_cast<int32_t>(name_find(in, "undo1", NF_CALLABLE)), args);
     textbi::Outcome o;
     o.stop = in.catches.last_stop;
     o.rc = rc();
@@ -233,8 +233,8 @@ class MacroModel : public textbi::TextBiTest {
   void call(const std::string& proc, std::vector<std::string> args) {
     Interp& in = interp_current();
     std::vector<std::string_view> v(args.begin(), args.end());
-    vm_call_index(in, static_cast<int32_t>(name_find("step", NF_CALLABLE)), {});
-    ASSERT_EQ(0, vm_call_index(in, static_cast<int32_t>(name_find(proc, NF_CALLABLE)), v)) << proc;
+    vm_call_index(in, static_cast<int32_t>(name_find(in, "step", NF_CALLABLE)), {});
+    ASSERT_EQ(0, vm_call_index(in, static_cast<int32_t>(name_find(in, proc, NF_CALLABLE)), v)) << proc;
   }
 
   // One random command, applied to the buffer and to the model.

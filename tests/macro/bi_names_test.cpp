@@ -23,28 +23,27 @@ class NamesBi : public bitest::BuiltinTest {
  protected:
   void SetUp() override {
     BuiltinTest::SetUp();
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     proc_ = insert("my-proc", NF_PROC, 5u << 16 | 10);
     command_ = insert("do-it", NF_COMMAND, 5u << 16 | 20, "Do it now");
     no_code_ = insert("no-code", NF_PROC, 0);
     module_ = insert("mod.ex", NF_MODULE, 0);
-    keys_ = name_create("my-keys", NF_EVENT_TABLE, std::string_view("table info"));
-    default_keys_ = name_create("default-keys", NF_EVENT_TABLE, std::nullopt);
+    keys_ = name_create(interp_, "my-keys", NF_EVENT_TABLE, std::string_view("table info"));
+    default_keys_ = name_create(interp_, "default-keys", NF_EVENT_TABLE, std::nullopt);
     interp_.default_keys_index = default_keys_;
     form_ = insert("my-form", NF_TEMPLATE | (5u << 11), 0, "form info");
     counter_ = var_create_global(interp_, "counter", std::string_view("5"));
     ASSERT_GT(counter_, 0);
   }
   void TearDown() override {
-    EXPECT_TRUE(name_table_check());
+    EXPECT_TRUE(name_table_check(interp_));
     BuiltinTest::TearDown();
   }
-  static int32_t insert(const char* name, uint32_t flags, uint32_t data,
-                        std::optional<std::string_view> info = std::nullopt) {
+  int32_t insert(const char* name, uint32_t flags, uint32_t data, std::optional<std::string_view> info = std::nullopt) {
     NameEntry e;
     e.flags = flags | (info ? uint32_t(NF_INFO) : 0u);
     e.data = data;
-    const int32_t i = name_insert(name, e, info);
+    const int32_t i = name_insert(interp_, name, e, info);
     EXPECT_GT(i, 0);
     return i;
   }
@@ -152,12 +151,12 @@ TEST_F(NamesBi, InsertsNamesOfCreatableTypes) {
   Out p = call("insert_name", {"New_Proc", "1"});
   EXPECT_EQ(p.rc, "0");
   const uint32_t np = static_cast<uint32_t>(std::stoul(p.value));
-  EXPECT_EQ(name_text(np), "new-proc");
-  EXPECT_EQ(name_is_valid(np), NF_PROC);
+  EXPECT_EQ(name_text(interp_, np), "new-proc");
+  EXPECT_EQ(name_is_valid(interp_, np), NF_PROC);
   Out t = call("insert_name", {"Tbl", "8", "about it"});
   const uint32_t nt = static_cast<uint32_t>(std::stoul(t.value));
-  EXPECT_EQ(name_is_valid(nt), NF_EVENT_TABLE | NF_INFO);
-  EXPECT_EQ(name_info(nt), "about it");
+  EXPECT_EQ(name_is_valid(interp_, nt), NF_EVENT_TABLE | NF_INFO);
+  EXPECT_EQ(name_info(interp_, nt), "about it");
   RUN_STEPS({
       // Requests that can never be made stop the macro.
       {"insert_name", {"", "1"}, ERR_INVALID_ARGUMENT, ERR_INVALID_ARGUMENT, "-3015", ""},
@@ -170,11 +169,11 @@ TEST_F(NamesBi, InsertsNamesOfCreatableTypes) {
   // it). A template's name goes in dash form, with its info; a failure
   // pushes 0 with the code in rc, and the macro goes on.
   RUN_STEPS({{"insert_name", {"Form_2", s(NF_TEMPLATE | 2 << 11), "info"}, 0, 0, "0", "*"}});
-  const uint32_t made = name_find("form-2", NF_TEMPLATE);
+  const uint32_t made = name_find(interp_, "form-2", NF_TEMPLATE);
   ASSERT_NE(made, 0u);
   EXPECT_EQ(made & 0xFFFF, 0u);
-  EXPECT_EQ(name_info(made >> 16), "info");
-  EXPECT_EQ(name_type(made) & NF_TEMPLATE, NF_TEMPLATE);
+  EXPECT_EQ(name_info(interp_, made >> 16), "info");
+  EXPECT_EQ(name_type(interp_, made) & NF_TEMPLATE, NF_TEMPLATE);
   // Made from a source that holds no records.
   const std::string source = s(int64_t{form_} << 16);
   RUN_STEPS({{"insert_name", {"copy", s(NF_TEMPLATE | 2 << 11), "", source}, 0, 0, s(ERR_INCORRECT_VERSION), "0"}});
@@ -183,7 +182,7 @@ TEST_F(NamesBi, InsertsNamesOfCreatableTypes) {
   EXPECT_EQ(pic.raised, 0);
   EXPECT_EQ(pic.value, "0");
   EXPECT_LT(std::stoi(pic.rc), 0);
-  EXPECT_EQ(name_find("zvx-no-such-picture.xpm", NF_PICTURE), 0u);
+  EXPECT_EQ(name_find(interp_, "zvx-no-such-picture.xpm", NF_PICTURE), 0u);
 }
 
 TEST_F(NamesBi, DeletesOnlyWhatMayGo) {
@@ -202,8 +201,10 @@ TEST_F(NamesBi, DeletesOnlyWhatMayGo) {
       {"delete_name", {s(dll)}, 0, 0, "", ""},
       {"delete_name", {s(int64_t{form_} << 16)}, 0, 0, "", ""},
   });
-  for (int32_t gone : {proc_, keys_, pic, dll, form_}) EXPECT_EQ(name_is_valid(static_cast<uint32_t>(gone)), 0u);
-  for (int32_t kept : {default_keys_, counter_, module_}) EXPECT_NE(name_is_valid(static_cast<uint32_t>(kept)), 0u);
+  for (int32_t gone : {proc_, keys_, pic, dll, form_})
+    EXPECT_EQ(name_is_valid(interp_, static_cast<uint32_t>(gone)), 0u);
+  for (int32_t kept : {default_keys_, counter_, module_})
+    EXPECT_NE(name_is_valid(interp_, static_cast<uint32_t>(kept)), 0u);
 }
 
 TEST_F(NamesBi, RegistersOfKeyDispatch) {
@@ -240,7 +241,7 @@ TEST_F(NamesBi, CallableLookupRecordsTheCommand) {
   held.prev_binding = 98;
   LStrLine name("DO_IT");
   uint32_t index = 0;
-  EXPECT_EQ(name_find_callable(name, &index, NF_CALLABLE, false), 1);
+  EXPECT_EQ(name_find_callable(interp_, name, &index, NF_CALLABLE, false), 1);
   EXPECT_EQ(index, static_cast<uint32_t>(command_));
   EXPECT_EQ(name.view(), "DO_IT");  // the caller's spelling stays
   EXPECT_EQ(held.command, command_);
@@ -253,21 +254,21 @@ TEST_F(NamesBi, CallableLookupRecordsTheCommand) {
   EXPECT_EQ(held.prev_binding, 98u);
   // Without code: found and recorded, but not callable.
   LStrLine none("no-code");
-  EXPECT_EQ(name_find_callable(none, &index, NF_CALLABLE, false), 0);
+  EXPECT_EQ(name_find_callable(interp_, none, &index, NF_CALLABLE, false), 0);
   EXPECT_EQ(index, 0u);
   EXPECT_EQ(held.command, no_code_);
   // Without recording nothing changes; a name that is not there neither.
   const KeyDispatchState before = held;
   LStrLine p("my-proc");
-  EXPECT_EQ(name_find_callable(p, &index, NF_CALLABLE, true), 1);
+  EXPECT_EQ(name_find_callable(interp_, p, &index, NF_CALLABLE, true), 1);
   EXPECT_EQ(index, static_cast<uint32_t>(proc_));
   LStrLine missing("missing");
-  EXPECT_EQ(name_find_callable(missing, &index, NF_CALLABLE, false), 0);
+  EXPECT_EQ(name_find_callable(interp_, missing, &index, NF_CALLABLE, false), 0);
   EXPECT_EQ(held.command, before.command);
   EXPECT_EQ(held.prev_command, before.prev_command);
   // A global is not callable under the callable mask.
   LStrLine var("counter");
-  EXPECT_EQ(name_find_callable(var, &index, NF_CALLABLE, false), 0);
+  EXPECT_EQ(name_find_callable(interp_, var, &index, NF_CALLABLE, false), 0);
 }
 
 TEST_F(NamesBi, GlobalVariablesByIndex) {
@@ -291,9 +292,10 @@ TEST_F(NamesBi, GlobalVariablesByIndex) {
 // huge unsigned indexes and were read far outside it. Each is refused as the
 // built-in refuses any other invalid index, and nothing is read or written.
 TEST_F(NamesBi, IndexesOutsideTheTableAreRefused) {
-  const int32_t last = name_count() - 1;
+  const int32_t last = name_count(interp_) - 1;
   ASSERT_EQ(counter_, last) << "the last entry made is the variable";
-  const std::vector<std::string> outside = {"-1", "0", s(name_count()), "2147483647", "-2147483648", "-65536", "65535"};
+  const std::vector<std::string> outside = {"-1",     "0",    s(name_count(interp_)), "2147483647", "-2147483648",
+                                            "-65536", "65535"};
   struct Case {
     const char* mnemonic;
     std::vector<std::string> more;  // arguments after the index
@@ -340,7 +342,7 @@ TEST_F(NamesBi, IndexesOutsideTheTableAreRefused) {
       {"name_type", {s(last)}, 0, 0, "", s(NF_GLOBAL)},
       {"name_name", {s(last)}, 0, 0, "", "counter"},
   });
-  EXPECT_TRUE(name_table_check());
+  EXPECT_TRUE(name_table_check(interp_));
 }
 
 TEST_F(NamesBi, StoredWordsThroughBothSlots) {
@@ -379,10 +381,10 @@ TEST_F(NamesBi, RenamesTablesAndPurges) {
       {"name_op_ext32", {s(keys_)}, ERR_INVALID_ARGUMENT, ERR_INVALID_ARGUMENT, "-3015", ""},
       {"purge_unused_names", {}, 0, 0, "", ""},
   });
-  EXPECT_TRUE(name_equal(name_text(static_cast<uint32_t>(keys_)), "third-keys", 0));
+  EXPECT_TRUE(name_equal(name_text(interp_, static_cast<uint32_t>(keys_)), "third-keys", 0));
   // Unused callables without code go; those with code and the tables stay.
-  EXPECT_EQ(name_is_valid(static_cast<uint32_t>(no_code_)), 0u);
-  EXPECT_NE(name_is_valid(static_cast<uint32_t>(keys_)), 0u);
+  EXPECT_EQ(name_is_valid(interp_, static_cast<uint32_t>(no_code_)), 0u);
+  EXPECT_NE(name_is_valid(interp_, static_cast<uint32_t>(keys_)), 0u);
   EXPECT_EQ(call("purge_unused_names", {"ignored"}).raised, 0);
 }
 

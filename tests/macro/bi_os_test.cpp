@@ -37,7 +37,7 @@ class OsBi : public bitest::BufferBuiltinTest {
   void SetUp() override {
     BufferBuiltinTest::SetUp();
     old_cwd_ = cwd();
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     d_ = dir_.path() + "/";
   }
   void TearDown() override {
@@ -163,11 +163,11 @@ TEST_F(OsBi, InsertersNeedAView) {
 }
 
 TEST_F(OsBi, NameListTakesTypeMaskAndPrefix) {
-  auto add = [](const char* name, uint32_t flags, uint32_t data) {
+  auto add = [this](const char* name, uint32_t flags, uint32_t data) {
     NameEntry e;
     e.flags = flags;
     e.data = data;
-    ASSERT_GT(name_insert(name, e), 0);
+    ASSERT_GT(name_insert(interp_, name, e), 0);
   };
   add("my-proc", NF_PROC, 5u << 16 | 10);
   add("do-it", NF_COMMAND, 5u << 16 | 20);

@@ -9,9 +9,9 @@ namespace {
 
 class BufLocalBuffers : public textbi::TextBiTest {
  protected:
-  static int32_t slot(const char* name) { return var_slot_of(name_find(name, NF_BUFLOCAL)); }
-  static std::string value(const char* name) { return var_slot_value(interp_current(), slot(name)); }
-  static void set(const char* name, const char* v) { var_assign_slot(interp_current(), slot(name), v); }
+  int32_t slot(const char* name) { return var_slot_of(name_find(interp_, name, NF_BUFLOCAL)); }
+  std::string value(const char* name) { return var_slot_value(interp_current(), slot(name)); }
+  void set(const char* name, const char* v) { var_assign_slot(interp_current(), slot(name), v); }
 };
 
 TEST_F(BufLocalBuffers, EachBufferKeepsItsOwnValues) {

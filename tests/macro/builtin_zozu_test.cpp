@@ -126,7 +126,7 @@ class BuiltinZozu : public bitest::BuiltinTest {
   void SetUp() override {
     BuiltinTest::SetUp();
     if (::access(kZozu.c_str(), X_OK) != 0) GTEST_SKIP() << "zozu not built";
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     names_attach_vm(interp_);
     file_match_close_all(interp_);
     ASSERT_EQ(env_copy(), ERR_OK);
@@ -144,9 +144,11 @@ class BuiltinZozu : public bitest::BuiltinTest {
   }
   ErrorCode run_proc(const char* name, std::vector<std::string_view> args) {
     Interp& in = interp_current();
-    return vm_call_index(in, static_cast<int32_t>(name_find(name, NF_CALLABLE)), args);
+    return vm_call_index(in, static_cast<int32_t>(name_find(in, name, NF_CALLABLE)), args);
   }
-  std::string global(const char* name) { return var_slot_value(interp_, var_slot_of(name_find(name, NF_GLOBAL))); }
+  std::string global(const char* name) {
+    return var_slot_value(interp_, var_slot_of(name_find(interp_, name, NF_GLOBAL)));
+  }
   bitest::ScratchDir dir_;
 };
 

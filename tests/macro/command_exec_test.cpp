@@ -302,7 +302,7 @@ TEST_F(CommandExec, CallsByNameAndIndexRunAsTheObject) {
   EXPECT_EQ(a->view->column, 4);
   EXPECT_EQ(b->view->column, 0);
   EXPECT_EQ(window_current(ts()), b);  // the call's object was current only for the call
-  const uint32_t begin = name_find("begin_line_cmd", NF_COMMAND);
+  const uint32_t begin = name_find(interp_, "begin_line_cmd", NF_COMMAND);
   ASSERT_NE(begin, 0u);
   EXPECT_EQ(cmd_call_index_on_object(a, static_cast<int32_t>(begin), true, {}), 0);
   EXPECT_EQ(a->view->column, 0);
@@ -344,7 +344,7 @@ TEST_F(CommandExec, AModuleNamedOnTheLineRuns) {
   setenv("ZORVEXPATH", dir_.path.c_str(), 1);
   EXPECT_EQ(run("hello there", CMD_LOOKUP), 0);
   EXPECT_TRUE(vmtest::shown.empty());
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find("hello_seen", NF_GLOBAL))), "there");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find(interp_, "hello_seen", NF_GLOBAL))), "there");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class DllTest : public keytest::KeyTest {
   };
   Out call_fn(const std::string& name, const std::vector<std::string>& args) {
     Interp& in = interp_current();
-    const uint32_t index = name_find(name, NF_CALLABLE);
+    const uint32_t index = name_find(in, name, NF_CALLABLE);
     EXPECT_NE(index, 0u) << name;
     bc::ImageBuilder b;
     const auto slot = static_cast<uint16_t>(var_alloc_global(interp_));
@@ -55,7 +55,7 @@ class DllTest : public keytest::KeyTest {
     }
     b.op("push_const", {bc::k(std::to_string(index))});
     b.op("call_index", {bc::cnt(static_cast<int>(args.size()) + 1)});
-    if (!(name_entry(index)->flags & NF_COMMAND)) b.op("assign", {bc::var(g)});
+    if (!(name_entry(in, index)->flags & NF_COMMAND)) b.op("assign", {bc::var(g)});
     b.op("return");
     image_ = b.finish();
     const ErrorCode rc = vm_call_image(in, image_, p, {});
@@ -67,23 +67,23 @@ class DllTest : public keytest::KeyTest {
 
 TEST_F(DllTest, DeclarationsMakeEntriesWithTheirTypes) {
   ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
-  const uint32_t module = name_find("libzvx_test_dll.so", NF_DLL_MODULE);
+  const uint32_t module = name_find(interp_, "libzvx_test_dll.so", NF_DLL_MODULE);
   ASSERT_NE(module, 0u);
   struct Case {
     const char* name;
     uint32_t kind;
   };
   for (const Case& c : {Case{"add_two", NF_PROC}, Case{"set-it", NF_COMMAND}, Case{"sum14", NF_PROC}}) {
-    const uint32_t i = name_find(c.name, NF_CALLABLE);
+    const uint32_t i = name_find(interp_, c.name, NF_CALLABLE);
     ASSERT_NE(i, 0u) << c.name;
-    EXPECT_EQ(name_entry(i)->flags & (NF_DLL_FUNC | NF_CALLABLE), NF_DLL_FUNC | c.kind) << c.name;
-    EXPECT_EQ(name_entry(i)->data >> 16, module) << c.name;
+    EXPECT_EQ(name_entry(interp_, i)->flags & (NF_DLL_FUNC | NF_CALLABLE), NF_DLL_FUNC | c.kind) << c.name;
+    EXPECT_EQ(name_entry(interp_, i)->data >> 16, module) << c.name;
   }
-  EXPECT_EQ(name_info(name_find("set_it", NF_COMMAND)), "Sets a variable,1");
+  EXPECT_EQ(name_info(interp_, name_find(interp_, "set_it", NF_COMMAND)), "Sets a variable,1");
   // Loading again declares the same functions once more, without duplicates.
   ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
-  EXPECT_NE(name_find("add_two", NF_CALLABLE), 0u);
-  EXPECT_EQ(name_next("add_two", name_find("add_two", NF_CALLABLE), NF_CALLABLE), 0u);
+  EXPECT_NE(name_find(interp_, "add_two", NF_CALLABLE), 0u);
+  EXPECT_EQ(name_next(interp_, "add_two", name_find(interp_, "add_two", NF_CALLABLE), NF_CALLABLE), 0u);
 }
 
 TEST_F(DllTest, CallsConvertEveryTypeAndCallBack) {
@@ -124,7 +124,7 @@ TEST_F(DllTest, FailuresGiveTheirCodes) {
   EXPECT_EQ(call_fn("not_in_the_library", {}).rc, -3058);
   // A declaration naming a library that does not exist: the call cannot load it.
   EXPECT_EQ(dll_declare(interp_, "_command nolib:cmd()", nullptr, 0), 0);
-  EXPECT_NE(name_find("nolib.dll", NF_DLL_MODULE), 0u);
+  EXPECT_NE(name_find(interp_, "nolib.dll", NF_DLL_MODULE), 0u);
   EXPECT_EQ(call_fn("cmd", {}).rc, -3055);
 }
 
@@ -143,7 +143,7 @@ TEST_F(DllTest, DeclarationErrors) {
     SCOPED_TRACE(c.decl);
     EXPECT_EQ(dll_declare(interp_, c.decl, nullptr, 0), c.want);
   }
-  EXPECT_EQ(name_find("f15", NF_CALLABLE), 0u);  // a failed declaration makes no entry
+  EXPECT_EQ(name_find(interp_, "f15", NF_CALLABLE), 0u);  // a failed declaration makes no entry
 }
 
 // A library that calls every operation of the table gets an answer from

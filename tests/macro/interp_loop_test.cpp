@@ -2188,13 +2188,13 @@ end
 OpHandler plain_pop = nullptr;
 int pops_left = 0;
 
-void point_step_at_step2() {
-  name_entry(name_find("step", NF_CALLABLE))->data = name_entry(name_find("step2", NF_CALLABLE))->data;
+void point_step_at_step2(Interp& in) {
+  name_entry(in, name_find(in, "step", NF_CALLABLE))->data = name_entry(in, name_find(in, "step2", NF_CALLABLE))->data;
 }
 
 void pop_then_rebind(Interp& in) {
   plain_pop(in);
-  if (pops_left > 0 && --pops_left == 0) point_step_at_step2();
+  if (pops_left > 0 && --pops_left == 0) point_step_at_step2(in);
 }
 
 bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std::string& source) {
@@ -2228,9 +2228,9 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
           set_mode(mode);
-          ASSERT_EQ(name_pool_init(), 0);
+          ASSERT_EQ(name_pool_init(in), 0);
           names_attach_vm(interp_);
-          cache_set_limit(-1);
+          cache_set_limit(in, -1);
           if (other_module) {
             ASSERT_TRUE(load_module(dir, "inc", kByNameInc));
             ASSERT_TRUE(load_module(dir, "main", kByNameMain));
@@ -2238,16 +2238,17 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
             ASSERT_TRUE(load_module(dir, "main", std::string(kByNameMain) + kByNameInc));
           }
           uitest::source_runs_code = by_poll && at != 0;
-          vmtest::on_break_poll = [at, by_poll](int n) {
-            if (by_poll && n == at) point_step_at_step2();
+          vmtest::on_break_poll = [&in, at, by_poll](int n) {
+            if (by_poll && n == at) point_step_at_step2(in);
             return 0;
           };
           plain_pop = in.dispatch.main[pop_slot];
           in.dispatch.main[pop_slot] = pop_then_rebind;
           pops_left = by_poll ? 0 : at;
-          const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
-                                            name_entry(name_find("g1", NF_GLOBAL))->data};
-          out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+          const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data,
+                                            name_entry(in, name_find(in, "g1", NF_GLOBAL))->data};
+          out[mode] =
+              outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
           in.dispatch.main[pop_slot] = plain_pop;
         }
         const std::string what = std::string(other_module ? "inc in another module" : "one module") +
@@ -2264,7 +2265,7 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
       }
     }
   }
-  name_pool_init();
+  name_pool_init(in);
 }
 
 // i = i + step() until i reaches 6, step called by its name: once the
@@ -2322,21 +2323,21 @@ TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
     for (int mode = 0; mode < kModes; ++mode) {
       reset();
       set_mode(mode);
-      ASSERT_EQ(name_pool_init(), 0);
+      ASSERT_EQ(name_pool_init(in), 0);
       names_attach_vm(interp_);
-      cache_set_limit(-1);
+      cache_set_limit(in, -1);
       ASSERT_TRUE(load_module(dir, "main", kOperandByName));
-      const int32_t main = static_cast<int32_t>(name_find("main", NF_CALLABLE));
-      const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data,
-                                        name_entry(name_find("g1", NF_GLOBAL))->data};
+      const int32_t main = static_cast<int32_t>(name_find(in, "main", NF_CALLABLE));
+      const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data,
+                                        name_entry(in, name_find(in, "g1", NF_GLOBAL))->data};
       ASSERT_EQ(vm_call_index(in, main, {}), ERR_OK);
       uitest::source_runs_code = at != 0;
       vmtest::break_polls = 0;
-      vmtest::on_break_poll = [at](int n) {
-        if (n == at) point_step_at_step2();
+      vmtest::on_break_poll = [&in, at](int n) {
+        if (n == at) point_step_at_step2(in);
         return 0;
       };
-      if (at == 0) point_step_at_step2();
+      if (at == 0) point_step_at_step2(in);
       out[mode] = outcome_of(vm_call_index(in, main, {}), slots);
     }
     const std::string what = at == 0 ? "between the runs" : "at poll " + std::to_string(at);
@@ -2344,7 +2345,7 @@ TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
     EXPECT_EQ(out[kDecoded].values[0], want) << what;
     EXPECT_EQ(out[kDecoded].values[1], "2") << what;
   }
-  name_pool_init();
+  name_pool_init(in);
 }
 
 // ---- string values ----------------------------------------------------------
@@ -2653,18 +2654,20 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
       for (int mode = 0; mode < kModes; ++mode) {
         reset();
         set_mode(mode);
-        ASSERT_EQ(name_pool_init(), 0);
+        ASSERT_EQ(name_pool_init(in), 0);
         names_attach_vm(interp_);
-        cache_set_limit(-1);
+        cache_set_limit(in, -1);
         ASSERT_TRUE(load_module(dir, "main", kByNameLoop));
-        const uint32_t slots[kGlobals] = {name_entry(name_find("g0", NF_GLOBAL))->data, 0};
+        const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data, 0};
         vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
         in.vm.steps_left = budget;
-        out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+        out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
         vmtest::on_break_poll = nullptr;
-        name_entry(name_find("inc", NF_CALLABLE))->data = name_entry(name_find("inc10", NF_CALLABLE))->data;
+        name_entry(in, name_find(in, "inc", NF_CALLABLE))->data =
+            name_entry(in, name_find(in, "inc10", NF_CALLABLE))->data;
         in.vm.steps_left = 1000000;
-        again[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find("main", NF_CALLABLE)), {}), slots);
+        again[mode] =
+            outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
       }
       const std::string at = "budget " + std::to_string(budget) + ", press " + std::to_string(press);
       for (int m = 1; m < kModes; ++m) {
@@ -2677,7 +2680,7 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
       EXPECT_EQ(again[kDecoded].values[0], "40") << at;
     }
   }
-  name_pool_init();
+  name_pool_init(in);
 }
 
 TEST_F(InlineLoop, JoinedStringsStayEachVariablesOwn) {

@@ -243,7 +243,7 @@ class KeyTest : public buftest::BufferTest {
     evtest::install();
     if (SelectionMarks* a = sel_active_peek()) sel_free(a);  // its marks go with the buffers
     EXPECT_EQ(var_check(interp_), nullptr);
-    name_pool_init();
+    name_pool_init(interp_);
     interp_install(*outer_);
     BufferTest::TearDown();
   }
@@ -289,8 +289,8 @@ class KeyTest : public buftest::BufferTest {
   }
   static std::string global(const std::string& name) {
     Interp& in = interp_current();
-    const uint32_t i = name_find(name, NF_GLOBAL);
-    return i ? std::string(lstr_view(var_value(in, name_entry(i)->data))) : "<none>";
+    const uint32_t i = name_find(in, name, NF_GLOBAL);
+    return i ? std::string(lstr_view(var_value(in, name_entry(in, i)->data))) : "<none>";
   }
   static std::string rc() {
     Interp& in = interp_current();
@@ -301,17 +301,17 @@ class KeyTest : public buftest::BufferTest {
   // the window until no event comes.
   void type(TextWindow* w, std::initializer_list<EventCode> keys) {
     fakes.events.insert(fakes.events.end(), keys.begin(), keys.end());
-    while (key_feed_next(key_input_, w)) {
+    while (key_feed_next(interp_, key_input_, w)) {
     }
   }
   void type(TextWindow* w, const std::string& chars) {
     for (char c : chars) fakes.events.push_back(static_cast<uint8_t>(c));
-    while (key_feed_next(key_input_, w)) {
+    while (key_feed_next(interp_, key_input_, w)) {
     }
   }
   void type(TextWindow* w, const std::vector<EventCode>& keys) {
     fakes.events.insert(fakes.events.end(), keys.begin(), keys.end());
-    while (key_feed_next(key_input_, w)) {
+    while (key_feed_next(interp_, key_input_, w)) {
     }
   }
 

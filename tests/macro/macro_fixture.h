@@ -30,12 +30,12 @@ struct MacroFilesTest : ::testing::Test {
 
   void SetUp() override {
     dir = tmp_.path();
-    ASSERT_EQ(name_pool_init(), 0);
-    cache_set_limit(-1);
+    ASSERT_EQ(name_pool_init(interp_), 0);
+    cache_set_limit(interp_, -1);
   }
   void TearDown() override {
-    EXPECT_TRUE(name_table_check());
-    name_pool_init();
+    EXPECT_TRUE(name_table_check(interp_));
+    name_pool_init(interp_);
   }
 
   std::string path(const std::string& leaf) const { return (dir / leaf).string(); }

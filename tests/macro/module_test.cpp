@@ -12,42 +12,42 @@ TEST_F(ModuleTest, LinkResolvesEveryKind) {
   bool module_file = false;
   ASSERT_EQ(mod_load_file(interp_, path("a.ex"), &index, &module_file, true), 0);
   EXPECT_TRUE(module_file);
-  EXPECT_EQ(name_text(index), "a.ex");
+  EXPECT_EQ(name_text(interp_, index), "a.ex");
   EXPECT_EQ(mod_find("a.ex"), int32_t(index));
 
-  uint32_t hello = name_find("say-hello", NF_CALLABLE);
-  uint32_t greet = name_find("GREET", NF_CALLABLE);
+  uint32_t hello = name_find(interp_, "say-hello", NF_CALLABLE);
+  uint32_t greet = name_find(interp_, "GREET", NF_CALLABLE);
   ASSERT_NE(hello, 0u);
   ASSERT_NE(greet, 0u);
-  EXPECT_EQ(name_is_valid(greet) & (NF_COMMAND | NF_INFO), uint32_t(NF_COMMAND | NF_INFO));
-  EXPECT_EQ(name_info(greet), "Say hello");
-  EXPECT_EQ(name_entry(hello)->data >> 16, index);                       // defined in this module
-  EXPECT_EQ(name_entry(name_find("elsewhere", NF_CALLABLE))->data, 0u);  // module 0: not defined
+  EXPECT_EQ(name_is_valid(interp_, greet) & (NF_COMMAND | NF_INFO), uint32_t(NF_COMMAND | NF_INFO));
+  EXPECT_EQ(name_info(interp_, greet), "Say hello");
+  EXPECT_EQ(name_entry(interp_, hello)->data >> 16, index);                                // defined in this module
+  EXPECT_EQ(name_entry(interp_, name_find(interp_, "elsewhere", NF_CALLABLE))->data, 0u);  // module 0: not defined
 
-  uint32_t counter = name_find("counter", NF_GLOBAL);
+  uint32_t counter = name_find(interp_, "counter", NF_GLOBAL);
   EXPECT_EQ(var_slot_value(interp_, var_slot_of(counter)), "5");
-  uint32_t tabs = name_find("tab_width", NF_BUFLOCAL);
-  EXPECT_EQ(name_info(tabs), "8");
+  uint32_t tabs = name_find(interp_, "tab_width", NF_BUFLOCAL);
+  EXPECT_EQ(name_info(interp_, tabs), "8");
   EXPECT_EQ(var_slot_value(interp_, var_slot_of(tabs)), "8");
 
   // The binding word of default-keys index 262 names this module's code.
-  uint32_t keys = name_find("default-keys", NF_EVENT_TABLE);
-  ASSERT_EQ(name_load_data(keys), 0);
-  uint16_t greet_offset = uint16_t(name_entry(greet)->data & 0xFFFF);
-  EXPECT_EQ(le::get_u32(name_block(keys) + 4 + 4 * 262), (index << 16) | greet_offset);
-  EXPECT_NE(name_find("mode-keys", NF_EVENT_TABLE), 0u);
+  uint32_t keys = name_find(interp_, "default-keys", NF_EVENT_TABLE);
+  ASSERT_EQ(name_load_data(interp_, keys), 0);
+  uint16_t greet_offset = uint16_t(name_entry(interp_, greet)->data & 0xFFFF);
+  EXPECT_EQ(le::get_u32(name_block(interp_, keys) + 4 + 4 * 262), (index << 16) | greet_offset);
+  EXPECT_NE(name_find(interp_, "mode-keys", NF_EVENT_TABLE), 0u);
 
   // The module-form table: parent, a bound command, a new command without
   // code, and a sub-table named with ":".
-  uint32_t ckeys = name_find("c-keys", NF_EVENT_TABLE);
-  ASSERT_EQ(name_load_data(ckeys), 0);
-  const uint8_t* b = name_block(ckeys);
+  uint32_t ckeys = name_find(interp_, "c-keys", NF_EVENT_TABLE);
+  ASSERT_EQ(name_load_data(interp_, ckeys), 0);
+  const uint8_t* b = name_block(interp_, ckeys);
   EXPECT_EQ(le::get_u32(b), keys);
   EXPECT_EQ(le::get_u32(b + 4 + 4 * 19), greet);
-  uint32_t created = name_find("not-yet-defined", NF_COMMAND);
+  uint32_t created = name_find(interp_, "not-yet-defined", NF_COMMAND);
   EXPECT_EQ(le::get_u32(b + 4 + 4 * 20), created);
-  EXPECT_EQ(name_entry(created)->data, 0u);
-  EXPECT_EQ(le::get_u32(b + 4 + 4 * 21), name_find("sub:keys", NF_EVENT_TABLE));
+  EXPECT_EQ(name_entry(interp_, created)->data, 0u);
+  EXPECT_EQ(le::get_u32(b + 4 + 4 * 21), name_find(interp_, "sub:keys", NF_EVENT_TABLE));
 
   EXPECT_EQ(mod_load_file(interp_, path("a.ex"), &index, &module_file, true), ERR_MODULE_ALREADY_LOADED);
 }
@@ -68,15 +68,15 @@ TEST_F(ModuleTest, LastLinkedDefinitionWinsAndUnloadLeavesReferences) {
   ASSERT_EQ(mod_load_file(interp_, path("one.ex"), &i1, &mf, true), 0);
   ASSERT_EQ(mod_load_file(interp_, path("two.ex"), &i2, &mf, true), 0);
   ASSERT_EQ(mod_load_file(interp_, path("user.ex"), &iu, &mf, true), 0);
-  uint32_t shared = name_find("shared", NF_CALLABLE);
-  EXPECT_EQ(name_entry(shared)->data, (i2 << 16) | c2);
+  uint32_t shared = name_find(interp_, "shared", NF_CALLABLE);
+  EXPECT_EQ(name_entry(interp_, shared)->data, (i2 << 16) | c2);
   EXPECT_TRUE(mod_link_refers(shared));
 
   ASSERT_EQ(mod_unload(interp_, i2, false, {}), 0);
-  EXPECT_EQ(name_is_valid(i2), 0u);
-  EXPECT_EQ(name_entry(shared)->data, 0u);  // module 0 until defined again
-  name_delete(shared, false);               // still referenced: stays
-  EXPECT_NE(name_is_valid(shared), 0u);
+  EXPECT_EQ(name_is_valid(interp_, i2), 0u);
+  EXPECT_EQ(name_entry(interp_, shared)->data, 0u);  // module 0 until defined again
+  name_delete(interp_, shared, false);               // still referenced: stays
+  EXPECT_NE(name_is_valid(interp_, shared), 0u);
 }
 
 TEST_F(ModuleTest, ReplacementQueuedOnceAndUnloadRefusedWhileRunning) {
@@ -94,7 +94,7 @@ TEST_F(ModuleTest, ReplacementQueuedOnceAndUnloadRefusedWhileRunning) {
   mod_pending(interp_).clear();
   static uint32_t running;
   running = i;
-  interp_.names.cache.module_in_use = [](const Interp&, uint32_t x) { return x == running; };
+  interp_.names.cache.module_in_use = [](Interp&, uint32_t x) { return x == running; };
   EXPECT_EQ(mod_unload(interp_, i, false, {}), ERR_CANT_REMOVE_MODULE);
   interp_.names.cache.module_in_use = nullptr;
   EXPECT_EQ(mod_unload(interp_, i, false, {}), 0);
@@ -203,48 +203,49 @@ TEST_F(ModuleTest, PurgeDeletesWhatNoLoadedModuleNeeds) {
   NameEntry rc;
   rc.flags = NF_GLOBAL;
   rc.data = 1;
-  ASSERT_EQ(name_insert("rc", rc), 1);
+  ASSERT_EQ(name_insert(interp_, "rc", rc), 1);
   write_file(path("a.ex"), sample_module().file());
   uint32_t index;
   bool mf;
   ASSERT_EQ(mod_load_file(interp_, path("a.ex"), &index, &mf, false), 0);
-  uint32_t orphan = uint32_t(name_create("orphan", NF_COMMAND, std::nullopt));
+  uint32_t orphan = uint32_t(name_create(interp_, "orphan", NF_COMMAND, std::nullopt));
   uint32_t unused = uint32_t(var_create_global(interp_, "unused-var", std::string_view("1")));
-  uint32_t later = name_find("not-yet-defined", NF_COMMAND);  // made by the module-form table
-  uint32_t ckeys = name_find("c-keys", NF_EVENT_TABLE);
-  ASSERT_EQ(name_load_data(ckeys), 0);
-  ASSERT_EQ(le::get_u32(name_block(ckeys) + 4 + 4 * 20), later);
+  uint32_t later = name_find(interp_, "not-yet-defined", NF_COMMAND);  // made by the module-form table
+  uint32_t ckeys = name_find(interp_, "c-keys", NF_EVENT_TABLE);
+  ASSERT_EQ(name_load_data(interp_, ckeys), 0);
+  ASSERT_EQ(le::get_u32(name_block(interp_, ckeys) + 4 + 4 * 20), later);
 
-  EXPECT_EQ(name_purge_unused(), 3);
-  EXPECT_EQ(name_is_valid(orphan), 0u);
-  EXPECT_EQ(name_is_valid(unused), 0u);
-  EXPECT_EQ(name_is_valid(later), 0u);
+  EXPECT_EQ(name_purge_unused(interp_), 3);
+  EXPECT_EQ(name_is_valid(interp_, orphan), 0u);
+  EXPECT_EQ(name_is_valid(interp_, unused), 0u);
+  EXPECT_EQ(name_is_valid(interp_, later), 0u);
   for (const char* kept : {"rc", "counter", "tab-width", "elsewhere", "say-hello", "greet"})
-    EXPECT_NE(name_find(kept, NF_CALLABLE | NF_GLOBAL | NF_BUFLOCAL), 0u) << kept;
-  EXPECT_EQ(le::get_u32(name_block(ckeys) + 4 + 4 * 20), 0u);  // binding to a deleted command cleared
-  EXPECT_EQ(le::get_u32(name_block(ckeys) + 4 + 4 * 19), name_find("greet", NF_CALLABLE));
-  EXPECT_FALSE(name_is_valid(1) & NF_PURGE_MARK);
+    EXPECT_NE(name_find(interp_, kept, NF_CALLABLE | NF_GLOBAL | NF_BUFLOCAL), 0u) << kept;
+  EXPECT_EQ(le::get_u32(name_block(interp_, ckeys) + 4 + 4 * 20), 0u);  // binding to a deleted command cleared
+  EXPECT_EQ(le::get_u32(name_block(interp_, ckeys) + 4 + 4 * 19), name_find(interp_, "greet", NF_CALLABLE));
+  EXPECT_FALSE(name_is_valid(interp_, 1) & NF_PURGE_MARK);
 }
 
 TEST_F(ModuleTest, RenameInPlaceOrByExchangeKeepsTheIndex) {
-  uint32_t t = uint32_t(name_create("old-keys", NF_EVENT_TABLE, std::nullopt));
-  name_block(t)[40] = 9;
-  ASSERT_EQ(name_rename("new-keys", t, std::nullopt, false), 0);
-  EXPECT_EQ(name_find("new-keys", NF_EVENT_TABLE), t);
-  EXPECT_EQ(name_find("old-keys", NF_EVENT_TABLE), 0u);
+  uint32_t t = uint32_t(name_create(interp_, "old-keys", NF_EVENT_TABLE, std::nullopt));
+  name_block(interp_, t)[40] = 9;
+  ASSERT_EQ(name_rename(interp_, "new-keys", t, std::nullopt, false), 0);
+  EXPECT_EQ(name_find(interp_, "new-keys", NF_EVENT_TABLE), t);
+  EXPECT_EQ(name_find(interp_, "old-keys", NF_EVENT_TABLE), 0u);
 
-  name_create("spacer", NF_COMMAND, std::nullopt);
+  name_create(interp_, "spacer", NF_COMMAND, std::nullopt);
   int live_before = 0;
-  for (int i = 1; i < name_count(); ++i) live_before += name_is_valid(uint32_t(i)) != 0;
-  ASSERT_EQ(name_rename("third-keys", t, std::string_view("info"), true), 0);
-  EXPECT_EQ(name_find("third-keys", NF_EVENT_TABLE), t);
-  EXPECT_EQ(name_info(t), "info");
-  ASSERT_EQ(name_load_data(t), 0);
-  EXPECT_EQ(name_block(t)[40], 9);  // the contents stayed with the index
+  for (int i = 1; i < name_count(interp_); ++i) live_before += name_is_valid(interp_, uint32_t(i)) != 0;
+  ASSERT_EQ(name_rename(interp_, "third-keys", t, std::string_view("info"), true), 0);
+  EXPECT_EQ(name_find(interp_, "third-keys", NF_EVENT_TABLE), t);
+  EXPECT_EQ(name_info(interp_, t), "info");
+  ASSERT_EQ(name_load_data(interp_, t), 0);
+  EXPECT_EQ(name_block(interp_, t)[40], 9);  // the contents stayed with the index
   int live_after = 0;
-  for (int i = 1; i < name_count(); ++i) live_after += name_is_valid(uint32_t(i)) != 0;
+  for (int i = 1; i < name_count(interp_); ++i) live_after += name_is_valid(interp_, uint32_t(i)) != 0;
   EXPECT_EQ(live_after, live_before);
-  EXPECT_EQ(name_rename("x", name_find("spacer", NF_COMMAND), std::nullopt, false), ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(name_rename(interp_, "x", name_find(interp_, "spacer", NF_COMMAND), std::nullopt, false),
+            ERR_INVALID_ARGUMENT);
 }
 
 }  // namespace
@@ -256,11 +257,12 @@ struct EntryImage {
   std::string name, info;
   bool operator==(const EntryImage&) const = default;
 };
-std::vector<EntryImage> live_entries() {
+std::vector<EntryImage> live_entries(Interp& in) {
   std::vector<EntryImage> out;
-  for (int i = 1; i < name_count(); ++i)
-    if (NameEntry* e = name_entry(uint32_t(i)))
-      out.push_back({e->flags, e->data, std::string(name_text(uint32_t(i))), std::string(name_info(uint32_t(i)))});
+  for (int i = 1; i < name_count(in); ++i)
+    if (NameEntry* e = name_entry(in, uint32_t(i)))
+      out.push_back(
+          {e->flags, e->data, std::string(name_text(in, uint32_t(i))), std::string(name_info(in, uint32_t(i)))});
   return out;
 }
 
@@ -291,15 +293,15 @@ TEST_F(ModuleTest, FailedLinkLeavesTheTableAsItWas) {
   second.add_link(LK_GLOBAL, second.add_string("g2"));  // no slot left
   write_file(path("second.ex"), second.file());
 
-  std::vector<EntryImage> before = live_entries();
-  uint32_t keys = name_find("default-keys", NF_EVENT_TABLE);
-  ASSERT_EQ(name_load_data(keys), 0);
-  uint32_t word = le::get_u32(name_block(keys) + 4 + 4 * 262);
+  std::vector<EntryImage> before = live_entries(interp_);
+  uint32_t keys = name_find(interp_, "default-keys", NF_EVENT_TABLE);
+  ASSERT_EQ(name_load_data(interp_, keys), 0);
+  uint32_t word = le::get_u32(name_block(interp_, keys) + 4 + 4 * 262);
   uint32_t i2;
   EXPECT_EQ(mod_load_file(interp_, path("second.ex"), &i2, &mf, true), ERR_OUT_OF_STRING_SPACE);
-  EXPECT_EQ(live_entries(), before);
-  ASSERT_EQ(name_load_data(keys), 0);
-  EXPECT_EQ(le::get_u32(name_block(keys) + 4 + 4 * 262), word);
+  EXPECT_EQ(live_entries(interp_), before);
+  ASSERT_EQ(name_load_data(interp_, keys), 0);
+  EXPECT_EQ(le::get_u32(name_block(interp_, keys) + 4 + 4 * 262), word);
   EXPECT_EQ(mod_find("second.ex"), ERR_FILE_NOT_FOUND);
   EXPECT_GT(var_alloc_global(interp_), 0);  // the slot g1 took is free again
   for (int32_t s : held) var_free_slot(interp_, s);

@@ -174,12 +174,12 @@ TEST_F(StartupSettings, MacroVariablesAssignOrCreateGlobalsAndLeaveProceduresAlo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NE(name_find(c.name, NF_GLOBAL), 0u);
+    ASSERT_NE(name_find(interp_, c.name, NF_GLOBAL), 0u);
     EXPECT_EQ(global(c.name), c.value);
   }
-  EXPECT_EQ(name_find("not_here", NF_GLOBAL), 0u) << "another section";
-  EXPECT_NE(name_find("key-not-defined", NF_COMMAND), 0u);
-  EXPECT_EQ(name_find("key-not-defined", NF_GLOBAL), 0u) << "the command stays a command";
+  EXPECT_EQ(name_find(interp_, "not_here", NF_GLOBAL), 0u) << "another section";
+  EXPECT_NE(name_find(interp_, "key-not-defined", NF_COMMAND), 0u);
+  EXPECT_EQ(name_find(interp_, "key-not-defined", NF_GLOBAL), 0u) << "the command stays a command";
 }
 
 TEST_F(StartupSettings, AStateThatCannotBeUsedShowsItsBoxAndEnds) {

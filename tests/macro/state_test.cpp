@@ -28,17 +28,17 @@ bool operator==(const Snapshot::Entry& a, const Snapshot::Entry& b) {
 }
 
 // Every entry with its name, info, data word and (loaded) data block.
-Snapshot snapshot() {
+Snapshot snapshot(Interp& in) {
   Snapshot s;
-  for (int i = 1; i < name_count(); ++i) {
-    Snapshot::Entry e{name_is_valid(uint32_t(i)), {}, {}, 0, {}};
+  for (int i = 1; i < name_count(in); ++i) {
+    Snapshot::Entry e{name_is_valid(in, uint32_t(i)), {}, {}, 0, {}};
     if (e.flags) {
-      e.name = name_text(uint32_t(i));
-      e.info = name_info(uint32_t(i));
-      NameEntry* n = name_entry(uint32_t(i));
+      e.name = name_text(in, uint32_t(i));
+      e.info = name_info(in, uint32_t(i));
+      NameEntry* n = name_entry(in, uint32_t(i));
       if (n->flags & NF_HAS_DATA) {
-        EXPECT_EQ(name_load_data(uint32_t(i)), 0) << e.name;
-        e.block.assign(name_block(uint32_t(i)), name_block(uint32_t(i)) + n->size);
+        EXPECT_EQ(name_load_data(in, uint32_t(i)), 0) << e.name;
+        e.block.assign(name_block(in, uint32_t(i)), name_block(in, uint32_t(i)) + n->size);
       } else {
         e.data_word = n->data;
       }
@@ -69,13 +69,13 @@ struct StateTest : MacroFilesTest {
     bool mf;
     ASSERT_EQ(mod_load_file(interp_, path("a.ex"), &i, &mf, true), 0);
     ASSERT_EQ(mod_load_file(interp_, path("b.ex"), &i, &mf, true), 0);
-    name_delete(name_find("elsewhere", NF_CALLABLE), true);  // leave a freed entry
-    int32_t x = name_create("x-table", NF_EVENT_TABLE, std::nullopt);
+    name_delete(interp_, name_find(interp_, "elsewhere", NF_CALLABLE), true);  // leave a freed entry
+    int32_t x = name_create(interp_, "x-table", NF_EVENT_TABLE, std::nullopt);
     ASSERT_GT(x, 0);
-    name_block(uint32_t(x))[100] = 7;
+    name_block(interp_, uint32_t(x))[100] = 7;
   }
   void fresh_process() {
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     state_reset_read_flag(interp_);
   }
 };
@@ -84,73 +84,73 @@ TEST_F(StateTest, WrittenAndReadBackGivesTheSameNamesAndCode) {
   for (int64_t limit : {int64_t(0), int64_t(-1)}) {
     SCOPED_TRACE(limit);
     fresh_process();
-    cache_set_limit(limit);
+    cache_set_limit(interp_, limit);
     load_modules();
     settings[SET_INSERT_MODE] = 0;
-    Snapshot before = snapshot();
+    Snapshot before = snapshot(interp_);
     ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
     fresh_process();
     settings = SettingsBlock{};
-    cache_set_limit(limit);
+    cache_set_limit(interp_, limit);
     uint32_t index = 99;
     bool module_file = true;
     ASSERT_EQ(state_read(interp_, path("z.stu"), &index, &module_file), 0);
     EXPECT_FALSE(module_file);
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(snapshot(interp_), before);
     EXPECT_EQ(settings_insert_mode(settings), false);
     EXPECT_EQ(settings_colour(settings, 0, true), 0xC0C0C0u);
-    EXPECT_TRUE(name_table_check());
+    EXPECT_TRUE(name_table_check(interp_));
   }
 }
 
 TEST_F(StateTest, CacheReadsOnlyTheFirstGroupAndLoadsTheRestOnce) {
-  cache_set_limit(-1);
+  cache_set_limit(interp_, -1);
   load_modules();
-  uint32_t a = name_find("a.ex", NF_MODULE), b = name_find("b.ex", NF_MODULE);
-  uint32_t table = name_find("x-table", NF_EVENT_TABLE);
+  uint32_t a = name_find(interp_, "a.ex", NF_MODULE), b = name_find(interp_, "b.ex", NF_MODULE);
+  uint32_t table = name_find(interp_, "x-table", NF_EVENT_TABLE);
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   // After the write, the locked blocks are unlocked and can be dropped.
-  EXPECT_FALSE(name_entry(table)->state & NS_LOCKED);
+  EXPECT_FALSE(name_entry(interp_, table)->state & NS_LOCKED);
   fresh_process();
-  cache_set_limit(-1);
+  cache_set_limit(interp_, -1);
   ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
-  EXPECT_TRUE(name_entry(a)->state & NS_RESIDENT);  // has main and init: first group
-  EXPECT_FALSE(name_entry(b)->state & NS_RESIDENT);
-  EXPECT_FALSE(name_entry(table)->state & NS_RESIDENT);
-  uint64_t loads = cache_load_count();
-  ASSERT_EQ(name_load_data(table), 0);
-  ASSERT_EQ(name_load_data(table), 0);
-  EXPECT_EQ(cache_load_count(), loads + 1);
-  EXPECT_EQ(name_block(table)[100], 7);
-  ASSERT_EQ(name_load_data(b), 0);
-  EXPECT_EQ(module_verify({name_block(b), name_entry(b)->size}, {}, true), 0);
+  EXPECT_TRUE(name_entry(interp_, a)->state & NS_RESIDENT);  // has main and init: first group
+  EXPECT_FALSE(name_entry(interp_, b)->state & NS_RESIDENT);
+  EXPECT_FALSE(name_entry(interp_, table)->state & NS_RESIDENT);
+  uint64_t loads = cache_load_count(interp_);
+  ASSERT_EQ(name_load_data(interp_, table), 0);
+  ASSERT_EQ(name_load_data(interp_, table), 0);
+  EXPECT_EQ(cache_load_count(interp_), loads + 1);
+  EXPECT_EQ(name_block(interp_, table)[100], 7);
+  ASSERT_EQ(name_load_data(interp_, b), 0);
+  EXPECT_EQ(module_verify({name_block(interp_, b), name_entry(interp_, b)->size}, {}, true), 0);
 }
 
 TEST_F(StateTest, EvictionDropsLeastRecentlyUsedUnlockedBlocksOnly) {
-  cache_set_limit(-1);
+  cache_set_limit(interp_, -1);
   std::vector<uint32_t> tables;
   for (int i = 0; i < 5; ++i)
-    tables.push_back(uint32_t(name_create("t" + std::to_string(i), NF_EVENT_TABLE, std::nullopt)));
+    tables.push_back(uint32_t(name_create(interp_, "t" + std::to_string(i), NF_EVENT_TABLE, std::nullopt)));
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   fresh_process();
-  cache_set_limit(-1);
+  cache_set_limit(interp_, -1);
   ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
-  for (uint32_t t : tables) ASSERT_EQ(name_load_data(t), 0);
-  name_pin_data(tables[0]);  // oldest, but locked
-  cache_set_limit(3 * kEventTableBytes);
-  ASSERT_EQ(name_data_alloc(nullptr, 0), 0);
-  EXPECT_TRUE(name_entry(tables[0])->state & NS_RESIDENT);
-  EXPECT_FALSE(name_entry(tables[1])->state & NS_RESIDENT);
-  EXPECT_TRUE(name_entry(tables[4])->state & NS_RESIDENT);
-  EXPECT_LE(cache_resident_total(), uint64_t(3 * kEventTableBytes));
-  EXPECT_TRUE(cache_check());
+  for (uint32_t t : tables) ASSERT_EQ(name_load_data(interp_, t), 0);
+  name_pin_data(interp_, tables[0]);  // oldest, but locked
+  cache_set_limit(interp_, 3 * kEventTableBytes);
+  ASSERT_EQ(name_data_alloc(interp_, nullptr, 0), 0);
+  EXPECT_TRUE(name_entry(interp_, tables[0])->state & NS_RESIDENT);
+  EXPECT_FALSE(name_entry(interp_, tables[1])->state & NS_RESIDENT);
+  EXPECT_TRUE(name_entry(interp_, tables[4])->state & NS_RESIDENT);
+  EXPECT_LE(cache_resident_total(interp_), uint64_t(3 * kEventTableBytes));
+  EXPECT_TRUE(cache_check(interp_));
 }
 
 TEST_F(StateTest, RelinkPendingRefusesAndLeavesTheOldFile) {
   load_modules();
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> old = read_file(path("z.stu"));
-  (void)mod_unload(interp_, name_find("b.ex", NF_MODULE), true, "b.ex");
+  (void)mod_unload(interp_, name_find(interp_, "b.ex", NF_MODULE), true, "b.ex");
   EXPECT_EQ(state_write(interp_, path("z.stu")), ERR_WRITE_STATE_DURING_RELINK);
   EXPECT_EQ(read_file(path("z.stu")), old);
 }
@@ -182,7 +182,7 @@ TEST_F(StateTest, SecondStateFileAndBadHeadersAreRefused) {
     write_file(path("bad.stu"), bad);
     fresh_process();
     EXPECT_EQ(state_read(interp_, path("bad.stu"), nullptr, nullptr), c.expect) << c.what;
-    EXPECT_TRUE(name_table_check()) << c.what;
+    EXPECT_TRUE(name_table_check(interp_)) << c.what;
   }
   write_file(path("five.stu"), {0x81, 0x3E, 1, 5, 0, 0, 0, 0});
   fresh_process();
@@ -201,14 +201,14 @@ TEST_F(StateTest, SpecialFilesInPlaceOfTheStateFileAreRefusedAtOnce) {
     fresh_process();
     zvxtest::Watchdog watch(std::string("state_read of ") + c.name);
     EXPECT_EQ(state_read(interp_, path("zorvex.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);
-    EXPECT_TRUE(name_table_check());
+    EXPECT_TRUE(name_table_check(interp_));
   }
 }
 
 // Every truncation and many single-byte corruptions give an error code (or a
 // consistent table), never a crash; run under ASan this checks the bounds.
 TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
-  cache_set_limit(0);
+  cache_set_limit(interp_, 0);
   load_modules();
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> good = read_file(path("z.stu"));
@@ -217,18 +217,18 @@ TEST_F(StateTest, TruncatedAndCorruptedFilesNeverReadOutOfBounds) {
     for (size_t n = 0; n < file->size(); n += 1 + n / 64) {
       write_file(path("cut"), std::vector<uint8_t>(file->begin(), file->begin() + long(n)));
       fresh_process();
-      cache_set_limit(0);
+      cache_set_limit(interp_, 0);
       EXPECT_NE(state_read(interp_, path("cut"), nullptr, nullptr), 0) << "cut at " << n;
-      EXPECT_TRUE(name_table_check());
+      EXPECT_TRUE(name_table_check(interp_));
     }
     for (size_t at = 0; at < file->size(); at += 3) {
       std::vector<uint8_t> bad = *file;
       bad[at] ^= uint8_t(0x5A + at);
       write_file(path("flip"), bad);
       fresh_process();
-      cache_set_limit(0);
+      cache_set_limit(interp_, 0);
       (void)state_read(interp_, path("flip"), nullptr, nullptr);  // any answer, so long as the table stays whole
-      ASSERT_TRUE(name_table_check()) << "flip at " << at;
+      ASSERT_TRUE(name_table_check(interp_)) << "flip at " << at;
     }
   }
 }
@@ -239,7 +239,7 @@ TEST_F(StateTest, FailedWriteAtAnyStepKeepsTheOldFile) {
   load_modules();
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> old = read_file(path("z.stu"));
-  name_create("added-later", NF_COMMAND, std::nullopt);
+  name_create(interp_, "added-later", NF_COMMAND, std::nullopt);
   static int countdown;
   static long (*real_write)(int, const void*, size_t);
   real_write = interp_.state_file.ops.write;
@@ -360,7 +360,7 @@ TEST_F(StateTest, KilledWriterLeavesTheOldFileUsable) {
         if (left-- == 0) raise(SIGKILL);
         return long(write(fd, p, n < 64 ? n : 64));
       };
-      name_create("in-child", NF_COMMAND, std::nullopt);
+      name_create(interp_, "in-child", NF_COMMAND, std::nullopt);
       (void)state_write(interp_, path("z.stu"));
       _exit(0);
     }
@@ -440,7 +440,7 @@ TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
   fresh_process();
   names_attach_vm(in);
   load_modules();
-  auto slot = [](const char* name) { return var_slot_of(name_find(name, NF_GLOBAL | NF_BUFLOCAL)); };
+  auto slot = [&in](const char* name) { return var_slot_of(name_find(in, name, NF_GLOBAL | NF_BUFLOCAL)); };
   ASSERT_EQ(var_slot_value(interp_, slot("counter")), "5");
   ASSERT_EQ(var_assign_slot(interp_, slot("counter"), "a longer value than before"), 0);
   int32_t extra = var_create_global(interp_, "extra", std::string_view("x\0y", 3));
@@ -485,9 +485,9 @@ namespace {
 // Entries whose type flags mix kinds are refused: a module that is also a
 // DLL function once lost its resident block (found by the fuzzer).
 TEST_F(StateTest, EntriesWithMixedTypeFlagsAreRefused) {
-  cache_set_limit(0);
+  cache_set_limit(interp_, 0);
   load_modules();
-  uint32_t module = name_find("a.ex", NF_MODULE);
+  uint32_t module = name_find(interp_, "a.ex", NF_MODULE);
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
   std::vector<uint8_t> good = read_file(path("z.stu"));
   size_t at = 0;
@@ -500,9 +500,9 @@ TEST_F(StateTest, EntriesWithMixedTypeFlagsAreRefused) {
     le::put_u32(bad.data() + flags_at, flags);
     write_file(path("bad.stu"), bad);
     fresh_process();
-    cache_set_limit(0);
+    cache_set_limit(interp_, 0);
     EXPECT_EQ(state_read(interp_, path("bad.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION) << std::hex << flags;
-    EXPECT_TRUE(name_table_check());
+    EXPECT_TRUE(name_table_check(interp_));
   }
 }
 

@@ -48,9 +48,9 @@ class TextBiTest : public vmtest::VmTest {
  protected:
   void SetUp() override {
     VmTest::SetUp();
-    ASSERT_EQ(name_pool_init(), 0);
+    ASSERT_EQ(name_pool_init(interp_), 0);
     names_attach_vm(interp_);
-    cache_set_limit(-1);
+    cache_set_limit(interp_, -1);
     uitest::install();
     ASSERT_EQ(0, store_init(text_state().store, kb_, dir_.path, 20));
     text_engine_init(ts());
@@ -63,7 +63,7 @@ class TextBiTest : public vmtest::VmTest {
     buf_shutdown(ts());
     store_shutdown(text_state().store);
     textwintest::install();
-    name_pool_init();
+    name_pool_init(interp_);
     VmTest::TearDown();
   }
 
@@ -104,7 +104,7 @@ class TextBiTest : public vmtest::VmTest {
     Outcome o;
     vmtest::shown.clear();
     in.catches.last_stop = 0;
-    o.run = vm_call_index(in, static_cast<int32_t>(name_find(name, NF_CALLABLE)), {});
+    o.run = vm_call_index(in, static_cast<int32_t>(name_find(in, name, NF_CALLABLE)), {});
     o.stop = in.catches.last_stop;
     for (const auto& s : vmtest::shown)
       if (!s.boxed) o.shown.push_back(s.code);
@@ -115,8 +115,8 @@ class TextBiTest : public vmtest::VmTest {
     o.out4 = global("out4");
     return o;
   }
-  static std::string global(const std::string& name) {
-    return var_slot_value(interp_current(), var_slot_of(name_find(name, NF_GLOBAL)));
+  std::string global(const std::string& name) {
+    return var_slot_value(interp_current(), var_slot_of(name_find(interp_, name, NF_GLOBAL)));
   }
 
   // A buffer made from text, shown in the current window; the cursor on line 1.

@@ -32,9 +32,9 @@ class VmInit : public vmtest::VmTest {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p.string();
   }
-  static std::string global(std::string_view name) {
-    const uint32_t i = name_find(name, NF_GLOBAL);
-    return i ? value(name_entry(i)->data) : "<none>";
+  std::string global(std::string_view name) {
+    const uint32_t i = name_find(interp_, name, NF_GLOBAL);
+    return i ? value(name_entry(interp_, i)->data) : "<none>";
   }
   zvxtest::TempDir tmp_{"zvx-vminit"};
   fs::path dir_;
@@ -70,11 +70,11 @@ TEST_F(VmInit, ModuleFileBootRunsMainAndInitEntries) {
   std::string arg = "file.txt";
   ASSERT_EQ(vm_init(in, &arg, path, 0), ERR_OK);
   EXPECT_TRUE(arg.empty());
-  EXPECT_EQ(name_find("rc", NF_GLOBAL), 1u);
-  EXPECT_EQ(name_entry(1)->data, 1u);
+  EXPECT_EQ(name_find(in, "rc", NF_GLOBAL), 1u);
+  EXPECT_EQ(name_entry(in, 1)->data, 1u);
   EXPECT_GT(vm_key_not_defined_index(), 0);
-  EXPECT_EQ(name_text(static_cast<uint32_t>(vm_key_not_defined_index())), "key-not-defined");
-  EXPECT_EQ(vm_default_keys_index(), static_cast<int32_t>(name_find("default-keys", NF_EVENT_TABLE)));
+  EXPECT_EQ(name_text(in, static_cast<uint32_t>(vm_key_not_defined_index())), "key-not-defined");
+  EXPECT_EQ(vm_default_keys_index(), static_cast<int32_t>(name_find(in, "default-keys", NF_EVENT_TABLE)));
   EXPECT_GT(in.vm.frame_depth, in.vm.target_depth);  // scheduled, not yet run
   vm_run(in);
   EXPECT_EQ(global("got-arg"), "file.txt");
@@ -95,7 +95,7 @@ std::vector<uint8_t> versioned_module(const char* v) {
 }
 
 TEST_F(VmInit, ReloadedModuleIsReplacedWhenTheRunEnds) {
-  ASSERT_EQ(name_pool_init(), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   names_attach_vm(interp_);
   const std::string a = write("a.ex", versioned_module("old"));
   const std::string b = write("b.ex", versioned_module("new"));
@@ -118,7 +118,7 @@ TEST_F(VmInit, ReloadedModuleIsReplacedWhenTheRunEnds) {
 // ends, whether it returned or stopped at an error.
 TEST_F(VmInit, AModuleRunUnloadsItsModuleWhenItEnds) {
   Interp& in = interp_current();
-  ASSERT_EQ(name_pool_init(), 0);
+  ASSERT_EQ(name_pool_init(in), 0);
   names_attach_vm(interp_);
   ASSERT_EQ(vm_push_catch(in), ERR_OK);  // context 0, which start-up leaves open
   struct Case {

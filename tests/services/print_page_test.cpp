@@ -218,7 +218,7 @@ TEST_F(PrintBiTest, ThePrintCallbackBracketsTheJobAndCannotPrintAgain) {
   ASSERT_TRUE(
       load("global log\nproc cb(code, name)\n  push_var $log\n  push_var $code\n  concat\n  assign $log\n"
            "  push_var $code\n  push_const \"0\"\n  str_eq\n  jump_if_false @done\n  print 0\ndone:\n  return\nend\n"));
-  const std::string index = std::to_string(name_find("cb", NF_CALLABLE));
+  const std::string index = std::to_string(name_find(interp_, "cb", NF_CALLABLE));
   const textbi::Outcome o = run("  push_const \"doc\"\n  push_const \"\"\n  push_const \"" + index + "\"\n  print 3");
   EXPECT_EQ("0", o.rc);
   EXPECT_EQ("01", global("log"));  // the start call and the end call

@@ -65,7 +65,7 @@ ended:
   return
 end
 )"));
-  const uint32_t report = name_find("report", NF_CALLABLE);
+  const uint32_t report = name_find(interp_, "report", NF_CALLABLE);
   ASSERT_NE(report, 0u);
   const textbi::Outcome o =
       run("  push_const \"sh -c \\\"printf hi; exit 3\\\"\"\n  push_const \"P\"\n  push_const \"" +

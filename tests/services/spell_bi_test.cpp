@@ -46,7 +46,7 @@ class SpellBiTest : public textbi::TextBiTest {
     services_.reset();
     services_.emplace();
     for (int i = 0; i < 4; ++i) {
-      if (name_find(kSpellDictVariables[i], NF_GLOBAL) != 0) {
+      if (name_find(interp_, kSpellDictVariables[i], NF_GLOBAL) != 0) {
         ASSERT_EQ(0, spell_set_dict_name("CM12"[i], kSpellDictDefaults[i]));
       }
     }
@@ -188,7 +188,7 @@ TEST_F(SpellBiTest, MissingDictionariesSetRcAndLeaveTheVariables) {
 TEST_F(SpellBiTest, DictionaryNamesAreSettingsVariables) {
   const textbi::Outcome o = run("  push_const \"2\"\n  push_const \"mine.lst\"\n  spell_option 2\n  assign $out");
   EXPECT_EQ("mine.lst", o.out);
-  const uint32_t var = name_find("spell-user-dictionary-2", NF_GLOBAL);
+  const uint32_t var = name_find(interp_, "spell-user-dictionary-2", NF_GLOBAL);
   ASSERT_NE(0u, var) << "the option made the variable";
   EXPECT_EQ("mine.lst", var_slot_value(interp_, var_slot_of(var)));
   EXPECT_EQ(var, le::get_u32(settings_live().data() + SET_SPELL_VARS + 12)) << "the settings word names it";

@@ -42,9 +42,9 @@ TEST_F(TagLibrary, AMacroLoadsCparseAndListsTheTagsOfItsBuffer) {
   ASSERT_EQ(o.stop, 0);
   EXPECT_EQ(o.out, "0");
   for (const char* name : {"c_proc_search", "zxc_list_tags", "java_proc_search", "zxjava_list_tags"}) {
-    const uint32_t i = name_find(name, NF_CALLABLE);
+    const uint32_t i = name_find(interp_, name, NF_CALLABLE);
     ASSERT_NE(i, 0u) << name;
-    EXPECT_EQ(name_entry(i)->data >> 16, name_find("CPARSE.DLL", NF_DLL_MODULE)) << name;
+    EXPECT_EQ(name_entry(interp_, i)->data >> 16, name_find(interp_, "CPARSE.DLL", NF_DLL_MODULE)) << name;
   }
   // The tag lines go in after the cursor line.
   EXPECT_EQ(text(), std::string("int count;\ncount(gvar)\npoint(struct)\narea(proc)\n") +

@@ -80,19 +80,19 @@ TEST_F(ZozuKeys, KeyNamesInBindingsTablesAndKeyTexts) {
   EXPECT_EQ(read_text(path("again.ex")), first);
 
   // Linked, the names land on the indexes of their events.
-  ASSERT_EQ(name_pool_init(), 0);
+  ASSERT_EQ(name_pool_init(interp_), 0);
   uint32_t index = 0;
   bool module_file = false;
   ASSERT_EQ(mod_load_file(interp_, path("k.ex"), &index, &module_file, true), 0);
-  const uint32_t greet = name_find("greet", NF_CALLABLE);
-  const int32_t keys = static_cast<int32_t>(name_find("default-keys", NF_EVENT_TABLE));
-  const int32_t t = static_cast<int32_t>(name_find("t", NF_EVENT_TABLE));
-  const uint32_t module_binding = (index << 16) | (name_entry(greet)->data & 0xFFFF);
-  EXPECT_EQ(evtab_word(keys, event_to_key_index(kEvEnter)), module_binding);
-  EXPECT_EQ(evtab_word(keys, event_to_key_index(kEvCtrlComma)), module_binding);
-  EXPECT_EQ(evtab_word(keys, 300), module_binding);
+  const uint32_t greet = name_find(interp_, "greet", NF_CALLABLE);
+  const int32_t keys = static_cast<int32_t>(name_find(interp_, "default-keys", NF_EVENT_TABLE));
+  const int32_t t = static_cast<int32_t>(name_find(interp_, "t", NF_EVENT_TABLE));
+  const uint32_t module_binding = (index << 16) | (name_entry(interp_, greet)->data & 0xFFFF);
+  EXPECT_EQ(evtab_word(interp_, keys, event_to_key_index(kEvEnter)), module_binding);
+  EXPECT_EQ(evtab_word(interp_, keys, event_to_key_index(kEvCtrlComma)), module_binding);
+  EXPECT_EQ(evtab_word(interp_, keys, 300), module_binding);
   for (EventCode e : {kEvF1 + 1, kEvShiftSpace, EventCode('a'), EventCode(0xC8), kEvOnSelect})
-    EXPECT_EQ(evtab_word(t, event_to_key_index(e)), greet) << e;
+    EXPECT_EQ(evtab_word(interp_, t, event_to_key_index(e)), greet) << e;
 }
 
 TEST_F(ZozuKeys, BadKeyNamesAreReported) {
@@ -223,7 +223,7 @@ TEST_F(ZozuKeys, ARecordingAssembledAndRunTypesTheSameText) {
   bool module_file = false;
   ASSERT_EQ(mod_load_file(interp_, path("replay.ex"), &module, &module_file, true), 0);
   TextWindow* replayed = editor("hello\n");
-  ASSERT_EQ(vm_call_index(in, static_cast<int32_t>(name_find("replay", NF_COMMAND)), {}), ERR_OK);
+  ASSERT_EQ(vm_call_index(in, static_cast<int32_t>(name_find(in, "replay", NF_COMMAND)), {}), ERR_OK);
   EXPECT_EQ(text_of(replayed), want) << source;
   EXPECT_EQ(global("hits"), "2");
   EXPECT_EQ(global("undefined"), "2");

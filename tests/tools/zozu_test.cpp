@@ -33,10 +33,10 @@ struct ZozuTest : ::testing::Test {
   Interp& interp_ = own_.state();
   void SetUp() override {
     dir = tmp_.path();
-    ASSERT_EQ(name_pool_init(), 0);
-    cache_set_limit(-1);
+    ASSERT_EQ(name_pool_init(interp_), 0);
+    cache_set_limit(interp_, -1);
   }
-  void TearDown() override { name_pool_init(); }
+  void TearDown() override { name_pool_init(interp_); }
   std::string path(const std::string& leaf) const { return (dir / leaf).string(); }
   static std::string read(const std::string& p) {
     std::ifstream f(p, std::ios::binary);
@@ -146,17 +146,17 @@ TEST_F(ZozuTest, AssembledModuleLinks) {
   uint32_t index = 0;
   bool module_file = false;
   ASSERT_EQ(mod_load_file(interp_, path("s.ex"), &index, &module_file, true), 0);
-  uint32_t greet = name_find("greet", NF_CALLABLE);
+  uint32_t greet = name_find(interp_, "greet", NF_CALLABLE);
   ASSERT_NE(greet, 0u);
-  EXPECT_EQ(name_is_valid(greet) & NF_COMMAND, uint32_t(NF_COMMAND));
-  EXPECT_EQ(name_info(greet), "Say hello to someone");
-  EXPECT_EQ(name_entry(greet)->data >> 16, index);
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find("counter", NF_GLOBAL))), "5");
-  EXPECT_NE(name_find("tab-width", NF_BUFLOCAL), 0u);
-  EXPECT_NE(name_find("not-yet-defined", NF_COMMAND), 0u);
-  EXPECT_EQ(name_find("helper", NF_CALLABLE), 0u);  // private: no names entry
-  EXPECT_TRUE(name_entry(index)->state & NS_HAS_MAIN);
-  EXPECT_TRUE(name_entry(index)->state & NS_HAS_INIT);
+  EXPECT_EQ(name_is_valid(interp_, greet) & NF_COMMAND, uint32_t(NF_COMMAND));
+  EXPECT_EQ(name_info(interp_, greet), "Say hello to someone");
+  EXPECT_EQ(name_entry(interp_, greet)->data >> 16, index);
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find(interp_, "counter", NF_GLOBAL))), "5");
+  EXPECT_NE(name_find(interp_, "tab-width", NF_BUFLOCAL), 0u);
+  EXPECT_NE(name_find(interp_, "not-yet-defined", NF_COMMAND), 0u);
+  EXPECT_EQ(name_find(interp_, "helper", NF_CALLABLE), 0u);  // private: no names entry
+  EXPECT_TRUE(name_entry(interp_, index)->state & NS_HAS_MAIN);
+  EXPECT_TRUE(name_entry(interp_, index)->state & NS_HAS_INIT);
 }
 
 // A command may be named by digits (what a bare number typed as a command
@@ -168,7 +168,7 @@ TEST_F(ZozuTest, ACommandMayBeNamedByDigits) {
   uint32_t index = 0;
   bool module_file = false;
   ASSERT_EQ(mod_load_file(interp_, path("digits.ex"), &index, &module_file, true), 0);
-  EXPECT_NE(name_find("0", NF_COMMAND), 0u);
+  EXPECT_NE(name_find(interp_, "0", NF_COMMAND), 0u);
   for (const char* bad : {"proc 0()\n  return\nend\n", "command -1()\n  return\nend\n"}) {
     write(path("bad.e"), bad);
     r = zozu("-q -o " + path("bad.ex") + " " + path("bad.e"));
@@ -215,15 +215,15 @@ TEST_F(ZozuTest, LinksModulesIntoAStateFileTheEditorReads) {
   ToolRun r = zozu("--state " + path("z.stu") + " " + path("s.ex"));
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
-  EXPECT_EQ(name_text(1), "rc");
-  EXPECT_EQ(name_is_valid(1), uint32_t(NF_GLOBAL));
-  EXPECT_EQ(name_text(2), "key-not-defined");
-  EXPECT_NE(name_find("default-keys", NF_EVENT_TABLE), 0u);
-  uint32_t module = name_find("s.ex", NF_MODULE);
+  EXPECT_EQ(name_text(interp_, 1), "rc");
+  EXPECT_EQ(name_is_valid(interp_, 1), uint32_t(NF_GLOBAL));
+  EXPECT_EQ(name_text(interp_, 2), "key-not-defined");
+  EXPECT_NE(name_find(interp_, "default-keys", NF_EVENT_TABLE), 0u);
+  uint32_t module = name_find(interp_, "s.ex", NF_MODULE);
   ASSERT_NE(module, 0u);
-  EXPECT_EQ(name_entry(name_find("greet", NF_COMMAND))->data >> 16, module);
-  ASSERT_EQ(name_load_data(module), 0);
-  EXPECT_TRUE(name_table_check());
+  EXPECT_EQ(name_entry(interp_, name_find(interp_, "greet", NF_COMMAND))->data >> 16, module);
+  ASSERT_EQ(name_load_data(interp_, module), 0);
+  EXPECT_TRUE(name_table_check(interp_));
 }
 
 // A source among the modules is assembled beside itself and linked in its
@@ -234,9 +234,9 @@ TEST_F(ZozuTest, LinksASourceAssembledInTheSameRun) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(path("m.ex")));
   ASSERT_EQ(state_read(interp_, path("y.stu"), nullptr, nullptr), 0);
-  const uint32_t module = name_find("m.ex", NF_MODULE);
+  const uint32_t module = name_find(interp_, "m.ex", NF_MODULE);
   ASSERT_NE(module, 0u);
-  EXPECT_EQ(name_entry(name_find("greet", NF_COMMAND))->data >> 16, module);
+  EXPECT_EQ(name_entry(interp_, name_find(interp_, "greet", NF_COMMAND))->data >> 16, module);
 
   write(path("bad.e"), "proc p()\n  push_const \"a\n");
   r = zozu("--state " + path("x.stu") + " " + path("m.ex") + " " + path("bad.e"));
@@ -322,7 +322,7 @@ TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   Interp& in = interp_;
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
-  ASSERT_EQ(name_pool_init(), 0);
+  ASSERT_EQ(name_pool_init(in), 0);
   names_attach_vm(interp_);
   write(path("lib.e"), kLibSource);
   write(path("app.e"), kAppSource);
@@ -331,17 +331,17 @@ TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   bool mf = false;
   ASSERT_EQ(mod_load_file(interp_, path("lib.ex"), &lib, &mf, true), 0);
   ASSERT_EQ(mod_load_and_init(interp_, path("app.ex"), &app, std::nullopt), 0);  // runs start("L")
-  auto value = [this](const char* name) { return var_slot_value(interp_, var_slot_of(name_find(name, NF_GLOBAL))); };
+  auto value = [&in](const char* name) { return var_slot_value(in, var_slot_of(name_find(in, name, NF_GLOBAL))); };
   EXPECT_EQ(value("seen"), "load");
   EXPECT_EQ(value("result"), "done");
   EXPECT_EQ(value("shouted"), "x");
 
   std::string_view args[] = {"Q"};
-  ASSERT_EQ(vm_call_index(in, int32_t(name_find("start", NF_CALLABLE)), args), ERR_OK);
+  ASSERT_EQ(vm_call_index(in, int32_t(name_find(in, "start", NF_CALLABLE)), args), ERR_OK);
   EXPECT_EQ(value("seen"), "other");
 
   ASSERT_EQ(mod_unload(interp_, lib, false, {}), 0);
-  vm_call_index(in, int32_t(name_find("start", NF_CALLABLE)), args);
+  vm_call_index(in, int32_t(name_find(in, "start", NF_CALLABLE)), args);
   EXPECT_EQ(in.catches.last_stop, ERR_PROCEDURE_NOT_FOUND);  // shout has no module now
   EXPECT_EQ(interp_.text.base.msg.arg.view(), "shout");
 }
@@ -362,7 +362,7 @@ TEST_F(ZozuTest, ModuleAndStateOpcodesRunFromByteCode) {
   setenv("PATH", (fs::path(kZozu).parent_path().string() + ":" + old_path).c_str(), 1);
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
-  ASSERT_EQ(name_pool_init(), 0);
+  ASSERT_EQ(name_pool_init(in), 0);
   names_attach_vm(interp_);
   write(path("lib.e"), kLibSource);
   std::string app = std::string(R"(
@@ -392,28 +392,28 @@ end
   uint32_t index = 0;
   bool mf = false;
   ASSERT_EQ(mod_load_file(interp_, path("app.ex"), &index, &mf, true), 0);
-  ASSERT_EQ(vm_call_index(in, int32_t(name_find("go", NF_CALLABLE)), {}), ERR_OK);
+  ASSERT_EQ(vm_call_index(in, int32_t(name_find(in, "go", NF_CALLABLE)), {}), ERR_OK);
   EXPECT_EQ(in.catches.last_stop, 0);
   EXPECT_EQ(in.rc_mirror, 0);
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find("table", NF_GLOBAL))),
-            std::to_string(name_find("my-keys", NF_EVENT_TABLE)));
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find(in, "table", NF_GLOBAL))),
+            std::to_string(name_find(in, "my-keys", NF_EVENT_TABLE)));
   EXPECT_TRUE(fs::exists(path("lib.ex")));  // compiled from its source
   EXPECT_GT(mod_find("lib.ex"), 0);
-  EXPECT_NE(name_find("shout", NF_CALLABLE), 0u);
+  EXPECT_NE(name_find(in, "shout", NF_CALLABLE), 0u);
   EXPECT_TRUE(fs::exists(path("w.stu")));
 
-  ASSERT_EQ(vm_call_index(in, int32_t(name_find("unload", NF_CALLABLE)), {}), ERR_OK);
+  ASSERT_EQ(vm_call_index(in, int32_t(name_find(in, "unload", NF_CALLABLE)), {}), ERR_OK);
   EXPECT_EQ(mod_find("lib.ex"), ERR_FILE_NOT_FOUND);
 
   // The written state reads back with both modules' names.
   ASSERT_EQ(interp_init(in), ERR_OK);
   install_macro_opcodes();
-  ASSERT_EQ(name_pool_init(), 0);
+  ASSERT_EQ(name_pool_init(in), 0);
   state_reset_read_flag(interp_);
   names_attach_vm(interp_);
   ASSERT_EQ(state_read(interp_, path("w.stu"), nullptr, nullptr), 0);
   EXPECT_GT(mod_find("app.ex"), 0);
-  EXPECT_NE(name_find("my-keys", NF_EVENT_TABLE), 0u);
+  EXPECT_NE(name_find(in, "my-keys", NF_EVENT_TABLE), 0u);
   setenv("PATH", old_path.c_str(), 1);
 }
 
@@ -477,9 +477,9 @@ TEST_F(ZozuTest, AFormsPictureIsFoundWhereZozuRunsAndAMissingOneFailsTheLink) {
       EXPECT_NE(read(path("err.txt")).find("f.ex"), std::string::npos) << read(path("err.txt"));
       continue;
     }
-    name_pool_init();
+    name_pool_init(interp_);
     ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
-    EXPECT_NE(name_find("logo.xpm", NF_PICTURE), 0u) << "the picture was read into the state";
+    EXPECT_NE(name_find(interp_, "logo.xpm", NF_PICTURE), 0u) << "the picture was read into the state";
     std::filesystem::remove(path("z.stu"));
   }
 }

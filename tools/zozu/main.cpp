@@ -167,14 +167,14 @@ int link_state(const std::string& out, const std::string& settings_file, const s
     return 1;
   }
   state_attach_var_heap(in);
-  name_pool_init();
-  cache_set_limit(0);
+  name_pool_init(in);
+  cache_set_limit(in, 0);
   NameEntry rc;
   rc.flags = NF_GLOBAL;
   rc.data = 1;
   NameEntry knd;
   knd.flags = NF_COMMAND;
-  if (name_insert("rc", rc) != 1 || name_insert("key-not-defined", knd) != 2) {
+  if (name_insert(in, "rc", rc) != 1 || name_insert(in, "key-not-defined", knd) != 2) {
     std::cerr << out << ":0: out of memory\n";
     return 1;
   }
@@ -205,20 +205,21 @@ int link_state(const std::string& out, const std::string& settings_file, const s
       return 1;
     }
   }
-  if (!name_find("default-keys", NF_EVENT_TABLE) && name_create("default-keys", NF_EVENT_TABLE, std::nullopt) < 0) {
+  if (!name_find(in, "default-keys", NF_EVENT_TABLE) &&
+      name_create(in, "default-keys", NF_EVENT_TABLE, std::nullopt) < 0) {
     std::cerr << out << ":0: out of memory\n";
     return 1;
   }
   // Pictures the editor itself draws with (their names begin with "_", so
   // a purge keeps them), read as the editor reads an image file.
   for (const std::string& pic : pictures) {
-    const int32_t r = name_create(pic, NF_PICTURE, std::nullopt);
+    const int32_t r = name_create(in, pic, NF_PICTURE, std::nullopt);
     if (r <= 0) {
       std::cerr << pic << ":0: cannot read the picture: " << msg_text(in.text.base.msg, r) << " (" << r << ")" << '\n';
       return 1;
     }
   }
-  uint32_t knd_index = name_find("key-not-defined", NF_CALLABLE);
+  uint32_t knd_index = name_find(in, "key-not-defined", NF_CALLABLE);
   if (knd_index != 2) {
     std::cerr << out << ":0: key-not-defined lost its index\n";
     return 1;

@@ -25,8 +25,9 @@ EventCode evt_get() {
 EventCode evt_get_wait() { return evt_get(); }
 EventCode evt_test() { return evtest::events.events.empty() ? 0 : evtest::events.events.front(); }
 
-int32_t evt_find_binding(TextWindow* obj, EventCode event, int32_t level, bool second_events, uint32_t* binding) {
-  return key_find_binding_default(obj, event, level, second_events, binding);
+int32_t evt_find_binding(Interp& in, TextWindow* obj, EventCode event, int32_t level, bool second_events,
+                         uint32_t* binding) {
+  return key_find_binding_default(in, obj, event, level, second_events, binding);
 }
 
 bool evt_takes_text(const TextWindow* obj) {
