@@ -33,11 +33,12 @@ const char* const kPatterns[] = {
 bool compile(RegexState& st, int pattern) { return re_compile(st, kPatterns[pattern], 1, 0, 1) == 0; }
 
 void BM_RegexLineCount(benchmark::State& state) {
+  TextState& ts = text_state();  // the first record: nothing installs another
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(1)));
   bench::TempDir spill;
   RegexState st;
   if (path.empty() || !compile(st, static_cast<int>(state.range(0))) ||
-      store_init(text_state().store, 16 * 1024, spill.path(), 900) != 0) {
+      store_init(ts.store, 16 * 1024, spill.path(), 900) != 0) {
     state.SkipWithError("no reference file, or the pattern does not compile");
     return;
   }
@@ -48,8 +49,7 @@ void BM_RegexLineCount(benchmark::State& state) {
     b.source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord p{};
     PageIter it{};
-    if (store_load_file(text_state(), &p, &b, {}) != 0 || pos_first_line(&p, &b) != 0 ||
-        page_iter_init(it, 1, &p, &b) != 0) {
+    if (store_load_file(ts, &p, &b, {}) != 0 || pos_first_line(&p, &b) != 0 || page_iter_init(it, 1, &p, &b) != 0) {
       state.SkipWithError("cannot open the buffer");
       break;
     }
@@ -61,9 +61,9 @@ void BM_RegexLineCount(benchmark::State& state) {
       if (page_iter_advance(it)) continue;
       if (page_iter_next_page(it, &p, &b) != 0) break;
     }
-    store_close_buffer(text_state(), &b);
+    store_close_buffer(ts, &b);
   }
-  store_shutdown(text_state().store);
+  store_shutdown(ts.store);
   state.SetBytesProcessed(state.iterations() * bench::ref_files().bytes(static_cast<int>(state.range(1))));
   state.counters["lines_matched"] = static_cast<double>(matched);
   state.SetLabel(std::string("LC_ALL=C grep -E -c '") + kPatterns[state.range(0)] + "' " + path);
