@@ -12,7 +12,6 @@
 
 #include "base/file_io.h"
 #include "store_fixture.h"
-#include "tests/text/text_state_scope.h"
 #include "text/save.h"
 #include "text/source_check.h"
 
@@ -541,10 +540,7 @@ class LoadKeepsBytesTest : public StoreTest {
     EXPECT_TRUE(saved(b) == want) << "a save writes other bytes";
     EXPECT_EQ("", store_check(ts().store, b));
   }
-  // The record this fixture installs over its base's.
-  TextState& ts() override { return text_state_.state(); }
   int saves_ = 0;
-  texttest::FreshTextState text_state_{base_};  // the save settings set here
 };
 
 // A last line without an end of line whose length is at or near a multiple of

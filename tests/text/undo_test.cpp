@@ -9,7 +9,6 @@
 
 #include "base/mem.h"
 #include "store_fixture.h"
-#include "tests/text/text_state_scope.h"
 #include "text/text_state.h"
 
 namespace {
@@ -28,9 +27,6 @@ class UndoTest : public StoreTest {
     mem_fail_after(0);
     StoreTest::TearDown();
   }
-  // The record this fixture installs over its base's.
-  TextState& ts() override { return text_.state(); }
-  texttest::FreshTextState text_{base_};  // the undo hooks undo_install sets
   BufferRec* text(const std::string& s, int32_t steps = kUndoDefaultSteps) {
     BufferRec* b = load(s);
     undo_enable(ts().undo, b, steps);
