@@ -110,9 +110,9 @@ struct Editor {
   Editor() {
     const std::string path = bench::ref_files().path(64);
     if (path.empty()) return;
-    if (store_init(text_state().store, -1, spill.path(), 100)) std::abort();
+    if (store_init(ts.store, -1, spill.path(), 100)) std::abort();
     text_engine_init(ts);
-    textwintest::start();
+    textwintest::start(ts);
     lex_reset_all(displaytest::installed());
     lex_load_text(displaytest::installed(), kCLexer, "c.zlx");
     BufCreateArgs a;
@@ -122,7 +122,7 @@ struct Editor {
     if (buf_create_from_file(ts, &b, a)) std::abort();
     view_show_buffer(ts, b, 0);
     lex_set_buffer_lexer(b, lex_find(displaytest::installed(), "C"));
-    ed.window = object_current(text_state());
+    ed.window = object_current(ts);
     disp_layout(displaytest::installed(), &ed.disp, &surface, 0, 0, 0);
     PosRecord* v = view_current(ts);
     pos_goto_line(ts, 100000, v, b);
@@ -137,7 +137,7 @@ struct Editor {
     disp_destroy(&ed.disp);
     buf_shutdown(ts);
     textwintest::install();
-    store_shutdown(text_state().store);
+    store_shutdown(ts.store);
     lex_reset_all(displaytest::installed());
   }
 };

@@ -46,7 +46,7 @@ struct Editor {
   Editor() {
     Interp& in = interp_current();
     in.keys = &keys;
-    if (store_init(text_state().store, -1, dir, 20)) std::abort();
+    if (store_init(ts.store, -1, dir, 20)) std::abort();
     text_engine_init(ts);
     if (interp_init(in) != ERR_OK) std::abort();
     // One command that returns at once, bound to F3 by name.
@@ -69,7 +69,7 @@ struct Editor {
     ::unlink(path.c_str());
     evtest::install();
 
-    window = object_alloc(text_state());
+    window = object_alloc(ts);
     window->rows = 40;
     window->columns = 100;
     window->display_mode = 3;
@@ -87,7 +87,7 @@ struct Editor {
   ~Editor() {
     evtest::install();
     buf_shutdown(ts);
-    store_shutdown(text_state().store);
+    store_shutdown(ts.store);
     Interp& in = interp_current();
     name_pool_init(in);
     in.keys = nullptr;

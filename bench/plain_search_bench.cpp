@@ -28,7 +28,7 @@ PosRecord* open_in_window(TextState& ts, const std::string& path, BufferRec** ou
   a.name = path;
   a.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (a.fd < 0 || buf_create_from_file(ts, out, a) != 0) return nullptr;
-  WindowObject* w = object_alloc(text_state());
+  WindowObject* w = object_alloc(ts);
   if (!w) return nullptr;
   w->rows = 40;
   w->columns = 100;
@@ -53,7 +53,7 @@ void editor_search(benchmark::State& state, bool backward) {
   // life: a fresh record a search would time the first touch of a new
   // store's pages and read-ahead memory, which the program pays once.
   texttest::FreshTextState text;
-  if (store_init(text_state().store, kPageLimitKb, spill.path(), 900) != 0) {  // the record's own store
+  if (store_init(text.state().store, kPageLimitKb, spill.path(), 900) != 0) {  // the record's own store
     state.SkipWithError("the text store cannot start");
     return;
   }
@@ -78,7 +78,7 @@ void editor_search(benchmark::State& state, bool backward) {
     state.ResumeTiming();
   }
   buf_shutdown(text.state());
-  store_shutdown(text_state().store);
+  store_shutdown(text.state().store);
   state.counters["found_line"] = line;
   if (!backward)
     state.SetBytesProcessed(state.iterations() * bench::ref_files().bytes(static_cast<int>(state.range(0))));

@@ -29,7 +29,7 @@ constexpr int64_t kOutputBytes = 64ll << 20;
 void BM_ProcessOutput(benchmark::State& state) {
   TextState& ts = text_state();
   zvxtest::TempDir dir("zvx-proc-bench");
-  if (store_init(text_state().store, 16384, dir.path(), 20)) std::abort();  // a 16 MiB page limit: the rest spills
+  if (store_init(ts.store, 16384, dir.path(), 20)) std::abort();  // a 16 MiB page limit: the rest spills
   text_engine_init(ts);
   ::setenv("SHELL", "/bin/sh", 1);
   double longest_ms = 0;
@@ -76,7 +76,7 @@ void BM_ProcessOutput(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["longest_poll_ms"] = longest_ms;
   proc_shutdown(servicestest::installed());
-  store_shutdown(text_state().store);
+  store_shutdown(ts.store);
 }
 BENCHMARK(BM_ProcessOutput)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -33,7 +33,7 @@ const char* const kPatterns[] = {
 bool compile(RegexState& st, int pattern) { return re_compile(st, kPatterns[pattern], 1, 0, 1) == 0; }
 
 void BM_RegexLineCount(benchmark::State& state) {
-  TextState& ts = text_state();
+  TextState& ts = text_state();  // the first record: nothing installs another
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(1)));
   bench::TempDir spill;
   RegexState st;
@@ -49,8 +49,7 @@ void BM_RegexLineCount(benchmark::State& state) {
     b.source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord p{};
     PageIter it{};
-    if (store_load_file(ts, &p, &b, {}) != 0 || pos_first_line(ts, &p, &b) != 0 ||
-        page_iter_init(ts, it, 1, &p, &b) != 0) {
+    if (store_load_file(ts, &p, &b, {}) != 0 || pos_first_line(ts, &p, &b) != 0 || page_iter_init(ts, it, 1, &p, &b) != 0) {
       state.SkipWithError("cannot open the buffer");
       break;
     }

@@ -109,7 +109,7 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     text = std::make_unique<texttest::FreshTextState>();  // with its own store
     text->state().save.sync = sync;
     if (std::system(clean.c_str()) != 0 || std::system(copy.c_str()) != 0 || !flush_file(path) ||
-        store_init(text_state().store, kPageCacheKb, dir.path(), 900) != 0) {
+        store_init(text->state().store, kPageCacheKb, dir.path(), 900) != 0) {
       state.SkipWithError("cannot copy the file");
       break;
     }
@@ -140,14 +140,14 @@ void search_edit_save(benchmark::State& state, bool sync, const char* options, b
     if (!rc && (::stat(path.c_str(), &st) != 0 || st.st_size != want)) rc = -2;
     if (!rc && !saved_as_expected(ref, path)) rc = -3;
     buf_shutdown(text->state());
-    store_shutdown(text_state().store);
+    store_shutdown(text->state().store);
     state.ResumeTiming();
     if (rc || !view) {
       state.SkipWithError(("the job failed: " + std::to_string(rc)).c_str());
       break;
     }
   }
-  text_state().save.sync = true;
+  if (text) text->state().save.sync = true;
   if (const char* keep = std::getenv("ZVX_BENCH_KEEP_SAVED"); keep && *keep && !state.error_occurred())
     if (std::rename(path.c_str(), keep) != 0 && std::system(("mv '" + path + "' '" + keep + "'").c_str()) != 0)
       state.SkipWithError("cannot keep the saved file");

@@ -81,7 +81,7 @@ void BM_SpellCheckBuffer(benchmark::State& state) {
   TextState& ts = text_state();
   const Fixture& f = fixture();
   SpellChecker s;
-  if (!f.ok || f.open(s) != 0 || store_init(text_state().store, 64000, f.dir.path(), 900) != 0) {
+  if (!f.ok || f.open(s) != 0 || store_init(ts.store, 64000, f.dir.path(), 900) != 0) {
     state.SkipWithError("no dictionaries or text");
     return;
   }
@@ -106,7 +106,7 @@ void BM_SpellCheckBuffer(benchmark::State& state) {
     }
     buf_shutdown(ts);
   }
-  store_shutdown(text_state().store);
+  store_shutdown(ts.store);
   state.counters["words"] = static_cast<double>(f.words);
   state.counters["misspelt"] = static_cast<double>(misspelt);
   state.counters["words_per_second"] = benchmark::Counter(

@@ -56,7 +56,7 @@ double peak_rss_mib() {
 
 // Runs one job per iteration on a fresh buffer of the reference file of
 // state.range(0) MiB. job(record, buffer) returns false on failure; after it,
-// counters(buffer) reads what the job left while the buffer still exists.
+// counters(record, buffer) reads what the job left while the buffer still exists.
 template <typename Job, typename Counters>
 void per_buffer(benchmark::State& state, Job job, Counters counters) {
   TextState& ts = text_state();
@@ -66,7 +66,7 @@ void per_buffer(benchmark::State& state, Job job, Counters counters) {
     return;
   }
   bench::TempDir spill;
-  if (store_init(text_state().store, kWalkLimitKb, spill.path(), kMaxFileMb) != 0) {
+  if (store_init(ts.store, kWalkLimitKb, spill.path(), kMaxFileMb) != 0) {
     state.SkipWithError("store_init failed");
     return;
   }
@@ -77,14 +77,14 @@ void per_buffer(benchmark::State& state, Job job, Counters counters) {
     const bool ok = open_buffer(ts, path, &b) && job(ts, &b);
     if (first_ms < 0)
       first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (ok) counters(&b);
-    store_close_buffer(text_state(), &b);
+    if (ok) counters(ts, &b);
+    store_close_buffer(ts, &b);
     if (!ok) {
       state.SkipWithError("the job failed");
       break;
     }
   }
-  store_shutdown(text_state().store);
+  store_shutdown(ts.store);
   state.counters["first_ms"] = first_ms;
   state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
@@ -102,7 +102,7 @@ void BM_OpenAndFirstLines(benchmark::State& state) {
         }
         return true;
       },
-      [](BufferRec*) {});
+      [](TextState&, BufferRec*) {});
   benchmark::DoNotOptimize(bytes);
 }
 
@@ -118,7 +118,7 @@ void BM_GoToLastLine(benchmark::State& state) {
         last = p.line;
         return last > 0;
       },
-      [&](BufferRec*) { pages = store_pages_allocated(text_state().store); });
+      [&](TextState& ts, BufferRec*) { pages = store_pages_allocated(ts.store); });
   state.counters["last_line"] = last;
   state.counters["pages"] = pages;
   state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
@@ -150,7 +150,7 @@ void BM_GoToLine(benchmark::State& state) {
   int32_t reached = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (store_init(text_state().store, kWalkLimitKb, spill.path(), kMaxFileMb) != 0) {
+    if (store_init(ts.store, kWalkLimitKb, spill.path(), kMaxFileMb) != 0) {
       state.SkipWithError("store_init failed");
       break;
     }
@@ -180,7 +180,7 @@ void BM_GoToLine(benchmark::State& state) {
     ok = ok && len == static_cast<int32_t>(sizeof bench::kMarker - 1) && std::memcmp(text, bench::kMarker, len) == 0;
     if (ok) reached = v->line;
     buf_shutdown(ts);
-    store_shutdown(text_state().store);
+    store_shutdown(ts.store);
     state.ResumeTiming();
     if (!ok) {
       state.SkipWithError("the marker line was not reached");
@@ -212,7 +212,7 @@ void BM_WalkAllLines(benchmark::State& state) {
         return true;
       },
       // Pages held at the end of the walk, before the buffer lets them go.
-      [&](BufferRec*) { pages = store_pages_allocated(text_state().store); });
+      [&](TextState& ts, BufferRec*) { pages = store_pages_allocated(ts.store); });
   state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["pages"] = pages;
@@ -232,9 +232,9 @@ void BM_WalkLinesInMemory(benchmark::State& state) {
   }
   bench::TempDir spill;
   BufferRec b;
-  if (store_init(text_state().store, -1, spill.path(), kMaxFileMb) != 0 || !open_buffer(ts, path, &b)) {
+  if (store_init(ts.store, -1, spill.path(), kMaxFileMb) != 0 || !open_buffer(ts, path, &b)) {
     state.SkipWithError("cannot open the file");
-    store_shutdown(text_state().store);
+    store_shutdown(ts.store);
     return;
   }
   int64_t lines = 0, text = 0;
@@ -251,15 +251,15 @@ void BM_WalkLinesInMemory(benchmark::State& state) {
       if (page_iter_next_page(ts, it, &p, &b) != 0) return true;
     }
   };
-  const double pages_before = walk() ? store_pages_allocated(text_state().store) : -1;
+  const double pages_before = walk() ? store_pages_allocated(ts.store) : -1;
   for (auto _ : state)
     if (!walk()) {
       state.SkipWithError("the walk failed");
       break;
     }
-  if (store_pages_allocated(text_state().store) != pages_before) state.SkipWithError("the timed walks read pages");
-  store_close_buffer(text_state(), &b);
-  store_shutdown(text_state().store);
+  if (store_pages_allocated(ts.store) != pages_before) state.SkipWithError("the timed walks read pages");
+  store_close_buffer(ts, &b);
+  store_shutdown(ts.store);
   benchmark::DoNotOptimize(text);
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["time_per_line"] = benchmark::Counter(

@@ -67,7 +67,7 @@ void BM_CopyLines(benchmark::State& state) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
     return;
   }
-  if (store_init(text_state().store, static_cast<int32_t>(state.range(0)), dir, 100)) std::abort();
+  if (store_init(ts.store, static_cast<int32_t>(state.range(0)), dir, 100)) std::abort();
   text_engine_init(ts);
   BufferRec* b = load(ts, path);
   undo_enable(ts, b, kUndoDefaultSteps);
@@ -82,7 +82,7 @@ void BM_CopyLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCopyLines);
   undo_free_blocks(ts, b);
   buf_shutdown(ts);
-  store_shutdown(text_state().store);
+  store_shutdown(ts.store);
 }
 BENCHMARK(BM_CopyLines)->Arg(-1)->Arg(4096)->Unit(benchmark::kMillisecond);
 
@@ -125,9 +125,9 @@ void BM_MacroEditLoop(benchmark::State& state) {
   if (!macro_register_opcodes(in.dispatch)) std::abort();
   names_attach_vm(in);
   cache_set_limit(in, -1);
-  if (store_init(text_state().store, -1, dir, 20)) std::abort();
+  if (store_init(in.text.store, -1, dir, 20)) std::abort();
   text_engine_init(in.text);
-  textwintest::start();
+  textwintest::start(in.text);
   std::ifstream file(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -157,7 +157,7 @@ void BM_MacroEditLoop(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   buf_shutdown(in.text);
   textwintest::install();
-  store_shutdown(text_state().store);
+  store_shutdown(in.text.store);
   name_pool_init(in);
 }
 BENCHMARK(BM_MacroEditLoop)->Unit(benchmark::kMillisecond);

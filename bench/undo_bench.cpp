@@ -31,7 +31,7 @@ struct Fixture {
   TextState& ts = text_state();  // the first record, whose store the fixture starts
   Fixture(int32_t kb) {
     const std::string path = bench::ref_files().path(64);
-    if (path.empty() || dir.path().empty() || store_init(text_state().store, kb, dir.path(), 20)) return;
+    if (path.empty() || dir.path().empty() || store_init(ts.store, kb, dir.path(), 20)) return;
     undo_install(ts);
     buf_store_defaults(&buf);
     buf.source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -40,8 +40,8 @@ struct Fixture {
   }
   ~Fixture() {
     undo_free_blocks(ts, &buf);
-    store_close_buffer(text_state(), &buf);
-    store_shutdown(text_state().store);
+    store_close_buffer(ts, &buf);
+    store_shutdown(ts.store);
   }
   void delete_all() {
     PosRecord p{};

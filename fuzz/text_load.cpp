@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = make_work_dir();
   const int32_t* limit = kLimits[opt >> 6];
   texttest::FreshTextState fresh_text;  // the store and the save settings set here
-  check(store_init(text_state().store, limit[0], dir, limit[1]) == 0);
+  check(store_init(fresh_text.state().store, limit[0], dir, limit[1]) == 0);
   fresh_text.state().save.sync = false;
   BufferRec b{};
   buf_store_defaults(&b);
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   PosRecord pos{};
   check(store_load_file(fresh_text.state(), &pos, &b, o) == 0);
-  check(store_check(text_state().store, &b).empty());
+  check(store_check(fresh_text.state().store, &b).empty());
   check(b.modified == 0);
   check(b.eol[0] == want.eol[0] && b.eol[1] == want.eol[1]);
 
@@ -210,11 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(bwd == fwd);
   int32_t total = -1;
   check(pos_count_lines(fresh_text.state(), nullptr, &b, total) == 0 && total == static_cast<int32_t>(fwd.size()));
-  check(store_check(text_state().store, &b).empty());
+  check(store_check(fresh_text.state().store, &b).empty());
 
   check(b.bytes == static_cast<int64_t>(want.bytes.size()));
   std::string held(static_cast<size_t>(b.bytes), '\0');
-  check(buf_read_bytes_at(text_state(), held.data(), b.bytes, 0, &b) == b.bytes);
+  check(buf_read_bytes_at(fresh_text.state(), held.data(), b.bytes, 0, &b) == b.bytes);
   check(held == want.bytes);
 
   const std::string out = dir + "/saved";
@@ -223,11 +223,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uitest::ui.changing_answer = [](const char*) { return true; };
   check(buf_save_buffer(fresh_text.state(), &b, "-S +O " + out) == 0);
   check(read_back(out) == want.saved);
-  check(store_check(text_state().store, &b).empty());
+  check(store_check(fresh_text.state().store, &b).empty());
   ::unlink(out.c_str());
 
-  store_close_buffer(text_state(), &b);
-  store_shutdown(text_state().store);  // removes the spill file
+  store_close_buffer(fresh_text.state(), &b);
+  store_shutdown(fresh_text.state().store);  // removes the spill file
   check(::rmdir(dir.c_str()) == 0);
   return 0;
 }

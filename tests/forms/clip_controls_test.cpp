@@ -520,8 +520,8 @@ class ClipCtlEvents : public keytest::KeyTest {
     objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
   }
-  static WindowObject* make(WindowObject* parent, int32_t type, bool design) {
-    WindowObject* o = window_new_child(forms_of(interp_current()), text_state(), parent);
+  static WindowObject* make(TextState& ts, WindowObject* parent, int32_t type, bool design) {
+    WindowObject* o = window_new_child(forms_of(interp_current()), ts, parent);
     obj_set_type(o, type);
     form_object(o).design_mode = design ? 1 : 0;
     return o;
@@ -531,9 +531,9 @@ class ClipCtlEvents : public keytest::KeyTest {
 
 TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
   const uint32_t events = name_find(interp_, "events", NF_EVENT_TABLE);
-  WindowObject* src = make(nullptr, kObjForm, true);
-  WindowObject* g = make(src, kObjGroup, true);
-  WindowObject* c = make(g, kObjCheck, true);
+  WindowObject* src = make(ts(), nullptr, kObjForm, true);
+  WindowObject* g = make(ts(), src, kObjGroup, true);
+  WindowObject* c = make(ts(), g, kObjCheck, true);
   // The check box's own table (27) and the frame's assigned one (76).
   prop_set_field(form_object(c).props, Prop::EventTable, events);
   prop_set_field(form_object(g).props, Prop::EventTable2, events);
@@ -557,7 +557,7 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
             0);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.design);
-    WindowObject* dst = make(nullptr, kObjForm, k.design);
+    WindowObject* dst = make(ts(), nullptr, kObjForm, k.design);
     raised.clear();
     window_set_current(ts(), dst, 0);
     ASSERT_EQ(clip_paste_controls(forms_of(interp_current()), objects), 0);
@@ -582,9 +582,9 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
 WindowObject* g_closing = nullptr;
 TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
   const uint32_t events = name_find(interp_, "events", NF_EVENT_TABLE);
-  WindowObject* src = make(nullptr, kObjForm, false);
+  WindowObject* src = make(ts(), nullptr, kObjForm, false);
   for (int i = 0; i < 3; ++i) {
-    WindowObject* c = make(src, kObjCheck, false);
+    WindowObject* c = make(ts(), src, kObjCheck, false);
     prop_set_field(form_object(c).props, Prop::EventTable, events);
     form_object(c).selected = 1;
   }
@@ -592,7 +592,7 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
   std::vector<ClipObject> objects;
   ASSERT_EQ(clip_collect_controls(forms_of(interp_), ts(), &objects), 0);
   ASSERT_EQ(objects.size(), 3u);
-  g_closing = make(nullptr, kObjForm, false);
+  g_closing = make(ts(), nullptr, kObjForm, false);
   const int32_t last = obj_last_id(ts());
   on_raise = [](WindowObject*, EventCode e) {
     if (e == kEvOnCreate2 && g_closing) {
@@ -630,8 +630,8 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
     objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
   }
-  static WindowObject* make(WindowObject* parent, int32_t type) {
-    WindowObject* o = window_new_child(forms_of(interp_current()), text_state(), parent);
+  static WindowObject* make(TextState& ts, WindowObject* parent, int32_t type) {
+    WindowObject* o = window_new_child(forms_of(interp_current()), ts, parent);
     obj_set_type(o, type);
     form_object(o).design_mode = 1;
     return o;
@@ -641,13 +641,13 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
 
 TEST_F(ClipCtlDefaultKeys, CtrlCAndCtrlVCopyAndPasteControlsInDesignMode) {
   constexpr EventCode kCtrlC = 3, kCtrlV = 22;
-  WindowObject* src = make(nullptr, kObjForm);
-  WindowObject* b = make(src, kObjCommand);
+  WindowObject* src = make(ts(), nullptr, kObjForm);
+  WindowObject* b = make(ts(), src, kObjCommand);
   prop_block_set_string(form_object(b).props, Prop::Name, "ok");
   form_object(b).selected = 1;
   obj_raise_event(forms_of(interp_current()), b, kCtrlC);
-  WindowObject* dst = make(nullptr, kObjForm);
-  WindowObject* there = make(dst, kObjLabel);
+  WindowObject* dst = make(ts(), nullptr, kObjForm);
+  WindowObject* there = make(ts(), dst, kObjLabel);
   obj_raise_event(forms_of(interp_current()), there, kCtrlV);
   const std::vector<WindowObject*> k = kids(dst);
   ASSERT_EQ(k.size(), 2u) << "pasted beside the label, into its form";

@@ -79,7 +79,7 @@ void print_event(WindowObject* o, EventCode e) {
 // in one after the other (each behind its blank marker), the cursor (the
 // chosen item) on the last.
 bool fill_items(TextState& ts, WindowObject* list) {
-  WindowObject* before = object_current(text_state());
+  WindowObject* before = object_current(ts);
   window_set_current(ts, list, 0);
   BufCreateArgs a;
   a.name = "items";

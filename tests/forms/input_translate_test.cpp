@@ -119,10 +119,10 @@ class InputTranslate : public KeyTest {
   }
   // Times "-on-activate-menu" ran.
   int menu_activations() { return std::stoi(global("menus")); }
-  WindowObject* object_with(const char* table_name) {
-    WindowObject* f = window_new_child(forms_of(interp_current()), text_state(), nullptr);
+  WindowObject* object_with(TextState& ts, const char* table_name) {
+    WindowObject* f = window_new_child(forms_of(interp_), ts, nullptr);
     obj_set_type(f, kObjForm);
-    WindowObject* c = window_new_child(forms_of(interp_current()), text_state(), f);
+    WindowObject* c = window_new_child(forms_of(interp_), ts, f);
     obj_set_type(c, kObjCommand);
     form_object(c).menu = 1;
     if (table_name)
@@ -248,7 +248,7 @@ TEST_F(InputTranslate, F10AndAltLettersGoToTheMenuBarUnlessBound) {
   };
   int activations = 0;
   for (const Case& c : cases) {
-    aim_at(c.object ? object_with(c.table) : nullptr);
+    aim_at(c.object ? object_with(ts(), c.table) : nullptr);
     const int screens = refreshfake::refresh.screens;
     EXPECT_EQ(key(c.keysym, c.state, a, c.menu_mode), c.result) << c.what;
     activations += c.activations;
@@ -259,7 +259,7 @@ TEST_F(InputTranslate, F10AndAltLettersGoToTheMenuBarUnlessBound) {
 }
 
 TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
-  WindowObject* c = object_with("other");
+  WindowObject* c = object_with(ts(), "other");
   form_object(c).menu = 0;
   EXPECT_EQ(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, c), 0);
   aim_at(c);
@@ -281,7 +281,7 @@ TEST_F(InputTranslate, AControlWithoutAMenuKeepsEveryKey) {
 // not the one the question found), and a prefix key claims the key without
 // reading the key after it, which the dispatch reads when the prefix runs.
 TEST_F(InputTranslate, TheMenuQuestionLeavesTheCurrentCommandAndTheQueue) {
-  WindowObject* c = object_with("menukeys");
+  WindowObject* c = object_with(ts(), "menukeys");
   KeyDispatchState& cur = key_input_.tables.current;
   cur.command = cur.binding = 11;
   cur.prev_command = cur.prev_binding = 12;
@@ -295,7 +295,7 @@ TEST_F(InputTranslate, TheMenuQuestionLeavesTheCurrentCommandAndTheQueue) {
   EXPECT_EQ(cur.key_table, before.key_table);
   EXPECT_EQ(cur.wflags, before.wflags);
 
-  WindowObject* p = object_with("prefixed");
+  WindowObject* p = object_with(ts(), "prefixed");
   post_key(a, 'q', 0);
   EXPECT_EQ(obj_menu_key_binding(forms_of(interp_), key_input_, kF10, p), 0) << "a prefix key is a binding";
   EXPECT_EQ(queued(), 1) << "the key after the prefix waits for the dispatch";
@@ -304,7 +304,7 @@ TEST_F(InputTranslate, TheMenuQuestionLeavesTheCurrentCommandAndTheQueue) {
 }
 
 TEST_F(InputTranslate, TheMenuLookupLeavesTheDispatcherAsItWas) {
-  WindowObject* c = object_with("menukeys");
+  WindowObject* c = object_with(ts(), "menukeys");
   key_input_.dispatch.last_event = 'q';
   key_input_.dispatch.repeat_count = 7;
   key_input_.dispatch.key_arg_count = 2;

@@ -81,8 +81,8 @@ class Routing : public KeyTest {
     if (f->type != kObjFrame) obj_set_type(f, kObjFrame);
     return f;
   }
-  static WindowObject* make(WindowObject* parent, int32_t type) {
-    WindowObject* o = window_new_child(forms_of(interp_current()), text_state(), parent);
+  static WindowObject* make(TextState& ts, WindowObject* parent, int32_t type) {
+    WindowObject* o = window_new_child(forms_of(interp_current()), ts, parent);
     obj_set_type(o, type);
     return o;
   }
@@ -98,8 +98,8 @@ class Routing : public KeyTest {
 };
 
 TEST_F(Routing, ChainsStopAfterTwentyTables) {
-  WindowObject* f = make(nullptr, kObjForm);
-  WindowObject* c = make(f, kObjCheck);
+  WindowObject* f = make(ts(), nullptr, kObjForm);
+  WindowObject* c = make(ts(), f, kObjCheck);
   prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("chain1")));
   uint32_t b = 0;
   EXPECT_EQ(find(c, kF6, &b), 0) << "bound in the 20th table";
@@ -114,12 +114,12 @@ TEST_F(Routing, ChainsStopAfterTwentyTables) {
 
 TEST_F(Routing, TheDialogManagerServesFreeFormsOnly) {
   WindowObject* fr = frame();
-  WindowObject* free_form = make(nullptr, kObjForm);
-  WindowObject* c1 = make(free_form, kObjCommand);
+  WindowObject* free_form = make(ts(), nullptr, kObjForm);
+  WindowObject* c1 = make(ts(), free_form, kObjCommand);
   EXPECT_EQ(find(c1, kF7), 0);
-  WindowObject* mdi = make(nullptr, kObjForm);
+  WindowObject* mdi = make(ts(), nullptr, kObjForm);
   form_object(mdi).parent = fr;  // an MDI child form
-  WindowObject* c2 = make(mdi, kObjCommand);
+  WindowObject* c2 = make(ts(), mdi, kObjCommand);
   EXPECT_EQ(find(c2, kF7), 1);
   uint32_t b = 0;
   EXPECT_EQ(obj_find_binding(forms_of(interp_), c1, &c1, kF7, &b, false, 1, true), 1) << "noManager leaves it out";
@@ -133,17 +133,17 @@ TEST_F(Routing, TheDialogManagerServesFreeFormsOnly) {
 // do, and the form's own tables come first.
 TEST_F(Routing, TheListTableServesListsAndComboBoxesOnAnyForm) {
   WindowObject* fr = frame();
-  WindowObject* free_form = make(nullptr, kObjForm);
-  WindowObject* mdi = make(nullptr, kObjForm);
+  WindowObject* free_form = make(ts(), nullptr, kObjForm);
+  WindowObject* mdi = make(ts(), nullptr, kObjForm);
   form_object(mdi).parent = fr;
   const uint32_t noop = name_find(interp_, "noop", NF_CALLABLE);
   for (WindowObject* form : {free_form, mdi}) {
     SCOPED_TRACE(form == mdi ? "MDI child form" : "free form");
-    WindowObject* list = make(form, kObjList);
-    WindowObject* combo = make(form, kObjCombo);
-    WindowObject* part = make(form, kObjList);
+    WindowObject* list = make(ts(), form, kObjList);
+    WindowObject* combo = make(ts(), form, kObjCombo);
+    WindowObject* part = make(ts(), form, kObjList);
     part->owner = combo->handle;
-    WindowObject* button = make(form, kObjCommand);
+    WindowObject* button = make(ts(), form, kObjCommand);
     uint32_t b = 0;
     WindowObject* target = nullptr;
     EXPECT_EQ(find(list, kF9, &b, &target), 0);
@@ -166,7 +166,7 @@ TEST_F(Routing, TheListTableServesListsAndComboBoxesOnAnyForm) {
 // comes into being later (a module loaded, a table renamed) serves from
 // then on, and one renamed away serves no more.
 TEST_F(Routing, TheDialogManagerTableServesFromWhenItExists) {
-  WindowObject* c = make(make(nullptr, kObjForm), kObjCommand);
+  WindowObject* c = make(ts(), make(ts(), nullptr, kObjForm), kObjCommand);
   const uint32_t manager = name_find(interp_, "-ainh-dlg-manager", NF_EVENT_TABLE);
   ASSERT_NE(manager, 0u);
   ASSERT_EQ(name_rename(interp_, "-ainh-dlg-later", manager, std::nullopt, false), 0);
@@ -179,10 +179,10 @@ TEST_F(Routing, TheDialogManagerTableServesFromWhenItExists) {
 }
 
 TEST_F(Routing, TopLevelTablesAndParts) {
-  WindowObject* f = make(nullptr, kObjForm);
+  WindowObject* f = make(ts(), nullptr, kObjForm);
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
-  WindowObject* combo = make(f, kObjCombo);
-  WindowObject* edit = make(f, kObjLabel);
+  WindowObject* combo = make(ts(), f, kObjCombo);
+  WindowObject* edit = make(ts(), f, kObjLabel);
   edit->owner = combo->handle;
   WindowObject* target = nullptr;
   EXPECT_EQ(find(edit, kF2, nullptr, &target), 0) << "found in the top level's table";
@@ -190,8 +190,8 @@ TEST_F(Routing, TopLevelTablesAndParts) {
 }
 
 TEST_F(Routing, DesignModeUsesTheDesignTable) {
-  WindowObject* f = make(nullptr, kObjForm);
-  WindowObject* c = make(f, kObjText);
+  WindowObject* f = make(ts(), nullptr, kObjForm);
+  WindowObject* c = make(ts(), f, kObjText);
   prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   prop_set_field(form_object(c).props, Prop::EventTable2, static_cast<uint32_t>(table("events")));
   form_object(c).design_mode = 1;
@@ -202,16 +202,16 @@ TEST_F(Routing, DesignModeUsesTheDesignTable) {
 }
 
 TEST_F(Routing, CharactersBecomeCommandZero) {
-  WindowObject* f = make(nullptr, kObjForm);
-  WindowObject* text = make(f, kObjText);
+  WindowObject* f = make(ts(), nullptr, kObjForm);
+  WindowObject* text = make(ts(), f, kObjText);
   uint32_t b = 99;
   EXPECT_EQ(find(text, 'a', &b), 0);
   EXPECT_EQ(b, 0u) << "command 0 types the character";
   EXPECT_EQ(find(text, kF5), 1) << "other keys are not taken by a text box";
-  WindowObject* label = make(f, kObjLabel);
+  WindowObject* label = make(ts(), f, kObjLabel);
   EXPECT_EQ(find(label, 'a'), 1) << "a label has no mode table";
   // The edit part of a drop-down list takes nothing.
-  WindowObject* combo = make(f, kObjCombo);
+  WindowObject* combo = make(ts(), f, kObjCombo);
   prop_set_field(form_object(combo).props, Prop::Style, 2);
   text->owner = combo->handle;
   combo->owner = 0;
@@ -219,9 +219,9 @@ TEST_F(Routing, CharactersBecomeCommandZero) {
 }
 
 TEST_F(Routing, CreationEventsInOrder) {
-  WindowObject* f = make(nullptr, kObjForm);
-  WindowObject* a = make(f, kObjText);
-  WindowObject* b = make(f, kObjCheck);
+  WindowObject* f = make(ts(), nullptr, kObjForm);
+  WindowObject* a = make(ts(), f, kObjText);
+  WindowObject* b = make(ts(), f, kObjCheck);
   for (WindowObject* o : {f, a, b})
     prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   const std::span<const std::string_view> args;
@@ -242,7 +242,7 @@ TEST_F(Routing, CreationEventsInOrder) {
   obj_send_create_events(forms_of(interp_current()), f, &args);
   EXPECT_TRUE(routed.empty()) << "each object once";
   // Without arguments (pasted controls) only ON-CREATE2.
-  WindowObject* c = make(f, kObjLabel);
+  WindowObject* c = make(ts(), f, kObjLabel);
   prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   obj_send_create_events(forms_of(interp_current()), c, nullptr);
   ASSERT_EQ(routed.size(), 1u);
@@ -252,14 +252,14 @@ TEST_F(Routing, CreationEventsInOrder) {
 // A handler that closes its form and makes a new one, which takes the
 // freed id: the new form gets none of the old form's remaining events.
 TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
-  WindowObject* f = make(nullptr, kObjForm);
+  WindowObject* f = make(ts(), nullptr, kObjForm);
   const int32_t id = f->handle;
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   on_raise = [](WindowObject* t, EventCode e) {
     if (e != kEvOnCreate) return;
     const int32_t table = form_object(t).props.words[5] & 0xFFFF;
     obj_destroy(interp_current(), t);
-    WindowObject* n = window_new_child(forms_of(interp_current()), text_state(), nullptr);
+    WindowObject* n = window_new_child(forms_of(interp_current()), interp_current().text, nullptr);
     obj_set_type(n, kObjForm);
     prop_set_field(form_object(n).props, Prop::EventTable, static_cast<uint32_t>(table));
   };
@@ -272,18 +272,18 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
 }
 
 TEST_F(Routing, DestructionEventsOnlyWhileAMacroRuns) {
-  WindowObject* f = make(nullptr, kObjForm);
+  WindowObject* f = make(ts(), nullptr, kObjForm);
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   obj_destroy(interp_current(), f);
   EXPECT_TRUE(routed.empty());
 }
 
 TEST_F(Routing, WalksAndTabStops) {
-  WindowObject* f = make(nullptr, kObjForm);
-  WindowObject* r1 = make(f, kObjRadio);
-  WindowObject* r2 = make(f, kObjRadio);
-  WindowObject* t = make(f, kObjText);
-  WindowObject* z = make(f, kObjCheck);
+  WindowObject* f = make(ts(), nullptr, kObjForm);
+  WindowObject* r1 = make(ts(), f, kObjRadio);
+  WindowObject* r2 = make(ts(), f, kObjRadio);
+  WindowObject* t = make(ts(), f, kObjText);
+  WindowObject* z = make(ts(), f, kObjCheck);
   prop_set_field(form_object(r1).props, Prop::TabIndex, 2);
   prop_set_field(form_object(r2).props, Prop::TabIndex, 3);
   prop_set_field(form_object(t).props, Prop::TabIndex, 5);

@@ -222,7 +222,7 @@ TEST_F(ExitBi, ExitStopsTheMacroAndTheExitPathRunsOnExitAndRemovesTheSpillFile) 
   pos_first_line(ts(), &p, b);
   do line_replace_text(ts(), "changed", 7, &p, b);
   while (pos_next_line(ts(), &p, b) == 0);
-  const std::string spill = store_spill_path(text_state().store);
+  const std::string spill = store_spill_path(ts().store);
   ASSERT_FALSE(spill.empty());
   ASSERT_EQ(0, ::access(spill.c_str(), F_OK));
 

@@ -298,19 +298,18 @@ TEST_F(FileBi, SpillDirectoryFollowsTheSettingUntilTheSpillFileExists) {
       {"spill_dir", {"a", "b"}, ERR_INVALID_ARGUMENT, "-3015", ""},
   };
   for (const Step& s : steps) check(s, call(s.mnemonic, s.args));
-  EXPECT_EQ(store_spill_dir(text_state().store), d_ + "spill/");
+  EXPECT_EQ(store_spill_dir(ts().store), d_ + "spill/");
   // With room for three pages, new text pushes pages out into the spill file.
   int32_t kb = 20, limit = 0;
-  ASSERT_EQ(store_set_page_limit(text_state().store, kb, limit), 0);
+  ASSERT_EQ(store_set_page_limit(ts().store, kb, limit), 0);
   open("one\n");
   const std::string line(200, 'x');
   for (int i = 0; i < 400; ++i) ASSERT_EQ(line_insert_text(ts(), line.data(), 200, view_, buf_), 0);
-  ASSERT_FALSE(store_spill_path(text_state().store).empty());
-  EXPECT_EQ(store_spill_path(text_state().store).rfind(d_ + "spill/$zvx.", 0), 0u)
-      << store_spill_path(text_state().store);
+  ASSERT_FALSE(store_spill_path(ts().store).empty());
+  EXPECT_EQ(store_spill_path(ts().store).rfind(d_ + "spill/$zvx.", 0), 0u) << store_spill_path(ts().store);
   // The setting still changes; the store keeps its file where it is.
   EXPECT_EQ(call("spill_dir", {"/var/tmp"}).value, "/var/tmp/");
-  EXPECT_EQ(store_spill_dir(text_state().store), d_ + "spill/");
+  EXPECT_EQ(store_spill_dir(ts().store), d_ + "spill/");
   EXPECT_EQ(call("spill_dir", {""}).value, "");
 }
 
@@ -321,9 +320,9 @@ TEST_F(FileBi, CacheSizesSetTheStoreAndTheCodeCache) {
   int32_t kb = 0, code = 0;
   ASSERT_EQ(std::sscanf(o.value.c_str(), "%d %d", &kb, &code), 2) << o.value;
   // Whole pages near 2000 KB; the code cache at its 150 KB floor.
-  EXPECT_NEAR(kb, 2000, store_alloc_size(text_state().store) / 1024 + 1);
-  EXPECT_EQ(kb, static_cast<int32_t>(static_cast<int64_t>(store_page_limit(text_state().store)) *
-                                     store_alloc_size(text_state().store) / 1024));
+  EXPECT_NEAR(kb, 2000, store_alloc_size(ts().store) / 1024 + 1);
+  EXPECT_EQ(kb, static_cast<int32_t>(static_cast<int64_t>(store_page_limit(ts().store)) * store_alloc_size(ts().store) /
+                                     1024));
   EXPECT_EQ(code, 150);
   EXPECT_EQ(cache_limit(interp_), 150 * 1024);
   const Step steps[] = {
@@ -340,7 +339,7 @@ TEST_F(FileBi, CacheSizesSetTheStoreAndTheCodeCache) {
     SCOPED_TRACE(s.args.empty() ? "" : s.args[0]);
     check(s, call(s.mnemonic, s.args));
   }
-  EXPECT_EQ(store_page_limit(text_state().store), -1);
+  EXPECT_EQ(store_page_limit(ts().store), -1);
   // A new limit drops what no longer fits at once.
   ASSERT_EQ(name_pool_init(interp_), 0);
   NameEntry e;

@@ -349,7 +349,7 @@ TEST_F(MacroModel, RandomCommandsMatchTheModelAndUndoAllRedoAllRoundTrip) {
     command();
     if (HasFatalFailure()) return;
     ASSERT_EQ(model_, text());
-    ASSERT_EQ("", store_check(text_state().store, b));
+    ASSERT_EQ("", store_check(ts().store, b));
     if (states.back() != model_) states.push_back(model_);
   }
   EXPECT_GT(selections_, 30);
@@ -384,7 +384,7 @@ TEST_F(MacroModel, RandomCommandsMatchTheModelAndUndoAllRedoAllRoundTrip) {
   }
   EXPECT_EQ(states.size() - 1, k);
   EXPECT_EQ(model_, text());
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 }  // namespace

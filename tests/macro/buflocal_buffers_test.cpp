@@ -41,7 +41,7 @@ TEST_F(BufLocalBuffers, EachBufferKeepsItsOwnValues) {
   }
 
   // Closing b frees its copies; a keeps its own.
-  store_close_buffer(text_state(), b);
+  store_close_buffer(ts(), b);
   buf_free(ts(), b);
   set("tab-width", "3");
   ASSERT_EQ(0, view_show_buffer(ts(), open("c\n", "c.txt"), 0));

@@ -180,12 +180,12 @@ class BufferBuiltinTest : public BuiltinTest {
   void SetUp() override {
     BuiltinTest::SetUp();
     uitest::install();
-    ASSERT_EQ(0, store_init(text_state().store, -1, store_dir_.path(), 20));
+    ASSERT_EQ(0, store_init(ts().store, -1, store_dir_.path(), 20));
   }
   void TearDown() override {
     EXPECT_EQ("", buf_check(ts()));
     buf_shutdown(ts());
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
     BuiltinTest::TearDown();
   }
 

@@ -30,7 +30,6 @@
 #include "tests/macro/vm_fixture.h"
 #include "tests/support/headless/event_fakes.h"
 #include "tests/support/headless/text_ui_fakes.h"
-#include "tests/text/text_state_scope.h"
 #include "text/buffer_fixture.h"
 #include "text/engine.h"
 #include "text/selection.h"
@@ -344,9 +343,8 @@ class KeyTest : public buftest::BufferTest {
   int buffers_ = 0;
   int32_t stack_base_ = -1;
   std::vector<uint8_t> image_;
-  KeyInput key_input_;             // each test's own
-  texttest::FreshTextState text_;  // the text record the interpreter works on, each test's own
-  Interp interp_{text_.state()};   // each test's own, fresh
+  KeyInput key_input_;                  // each test's own
+  Interp interp_{text_state_.state()};  // each test's own, fresh, on the base's text record
   Interp* outer_ = nullptr;
 };
 

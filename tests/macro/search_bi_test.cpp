@@ -35,7 +35,7 @@ class SearchBi : public vmtest::VmTest {
     VmTest::SetUp();
     uitest::install();
     uitest::poll_every_time(vmtest::poll_break);  // every poll counted and scripted
-    ASSERT_EQ(0, store_init(text_state().store, kb_, dir_.path, 20));
+    ASSERT_EQ(0, store_init(ts().store, kb_, dir_.path, 20));
     sel_install(ts());
   }
   void TearDown() override {
@@ -43,7 +43,7 @@ class SearchBi : public vmtest::VmTest {
     sel_uninstall(ts());
     EXPECT_EQ("", buf_check(ts()));
     buf_shutdown(ts());
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
     VmTest::TearDown();
   }
 

@@ -121,12 +121,12 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
          le::put_u16(b.data() + SET_STORE_LIMIT_KB, 4096);
          put_text(b, SET_SPILL_DIR, "/var/tmp/zvx-spill");
        },
-       [](const SettingsBlock&, TextState&) {
-         EXPECT_EQ(store_page_limit(text_state().store), 4096 * 1024 / store_alloc_size(text_state().store) + 1);
-         EXPECT_EQ(store_spill_dir(text_state().store), "/var/tmp/zvx-spill");
+       [](const SettingsBlock&, TextState& ts) {
+         EXPECT_EQ(store_page_limit(ts.store), 4096 * 1024 / store_alloc_size(ts.store) + 1);
+         EXPECT_EQ(store_spill_dir(ts.store), "/var/tmp/zvx-spill");
        }},
   };
-  const std::string spill_before = store_spill_dir(text_state().store);
+  const std::string spill_before = store_spill_dir(ts().store);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBlock b = settings_defaults();
@@ -142,7 +142,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     settings_live() = settings_defaults();
     edit_settings(ts()).insert_mode = 1;
     ts().undo.cursor_steps = 0;
-    store_set_spill_dir(text_state().store, spill_before);
+    store_set_spill_dir(ts().store, spill_before);
     ASSERT_EQ(interp_init(interp_), ERR_OK);
   }
 }

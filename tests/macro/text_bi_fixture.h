@@ -52,16 +52,16 @@ class TextBiTest : public vmtest::VmTest {
     names_attach_vm(interp_);
     cache_set_limit(interp_, -1);
     uitest::install();
-    ASSERT_EQ(0, store_init(text_state().store, kb_, dir_.path, 20));
+    ASSERT_EQ(0, store_init(ts().store, kb_, dir_.path, 20));
     text_engine_init(ts());
-    textwintest::start();
+    textwintest::start(ts());
   }
   void TearDown() override {
     sel_shutdown();
     line_flush_current(ts());
     EXPECT_EQ("", buf_check(ts()));
     buf_shutdown(ts());
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
     textwintest::install();
     name_pool_init(interp_);
     VmTest::TearDown();

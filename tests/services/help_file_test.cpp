@@ -67,12 +67,16 @@ class HelpFileTest : public ::testing::Test {
     return le::get_u32(f.data() + f.size() - kHelpTrailerBytes + 4 * word);
   }
 
+  // The record the files load through: the first one, as no case installs another.
+  TextState& ts() { return text_; }
+
+  TextState& text_ = text_state();
   zvxtest::TempDir dir_{"zvx-help"};
   HelpViewer v_;
 };
 
 TEST_F(HelpFileTest, ACompiledFileLoadsWithItsTables) {
-  ASSERT_EQ(0, help_load_file(text_state(), v_, save(compile(kSource))));
+  ASSERT_EQ(0, help_load_file(ts(), v_, save(compile(kSource))));
   ASSERT_TRUE(help_is_open(v_));
   EXPECT_EQ(-1, v_.current_topic);
   ASSERT_EQ(2u, v_.topics.size());
@@ -116,7 +120,7 @@ TEST_F(HelpFileTest, ACompiledFileLoadsWithItsTables) {
 }
 
 TEST_F(HelpFileTest, TopicTextsDecodeIntoFontsLinksAndPictures) {
-  ASSERT_EQ(0, help_load_file(text_state(), v_, save(compile(kSource))));
+  ASSERT_EQ(0, help_load_file(ts(), v_, save(compile(kSource))));
   ASSERT_EQ(0, help_read_topic_text(v_, 0));
   EXPECT_EQ('\0', v_.text[v_.text_length]);
   std::string shown;
@@ -198,27 +202,25 @@ TEST_F(HelpFileTest, EscapeTable) {
 }
 
 TEST_F(HelpFileTest, TrailerOnlyFilesAndVersions) {
-  TextState& ts = text_state();
   std::vector<uint8_t> f(80, 0);
   le::put_u32(f.data(), 1000);
   le::put_u32(f.data() + 4, 0xFFFFFFFF);
-  ASSERT_EQ(0, help_load_file(ts, v_, save(f)));
+  ASSERT_EQ(0, help_load_file(ts(), v_, save(f)));
   EXPECT_TRUE(v_.topics.empty());
   EXPECT_EQ(0xFFFFFFFFu, v_.trailer[HT_START_KEYWORD]);
   EXPECT_EQ(ERR_READING_FILE, help_read_topic_text(v_, 0));
   le::put_u32(f.data(), 999);
-  EXPECT_EQ(1, help_load_file(ts, v_, save(f)));
+  EXPECT_EQ(1, help_load_file(ts(), v_, save(f)));
   EXPECT_FALSE(help_is_open(v_));
   EXPECT_TRUE(v_.name.empty());
-  EXPECT_EQ(ERR_READING_FILE, help_load_file(ts, v_, save(std::vector<uint8_t>(79, 0))));
-  EXPECT_EQ(ERR_FILE_NOT_FOUND, help_load_file(ts, v_, dir_ / "none.hlp"));
+  EXPECT_EQ(ERR_READING_FILE, help_load_file(ts(), v_, save(std::vector<uint8_t>(79, 0))));
+  EXPECT_EQ(ERR_FILE_NOT_FOUND, help_load_file(ts(), v_, dir_ / "none.hlp"));
   EXPECT_FALSE(help_is_open(v_));
 }
 
 // Whatever else stands under a help file's name gives an error at once,
 // and the viewer holds no file afterwards.
 TEST_F(HelpFileTest, SpecialFilesInPlaceOfTheHelpFileGiveAnErrorAtOnce) {
-  TextState& ts = text_state();
   struct Case {
     zvxtest::Special kind;
     ErrorCode want;
@@ -238,16 +240,15 @@ TEST_F(HelpFileTest, SpecialFilesInPlaceOfTheHelpFileGiveAnErrorAtOnce) {
       if (c.kind == s.kind) want = c.want;
     zvxtest::make_special(path, s.kind);
     zvxtest::Watchdog watch(std::string("help_load_file of ") + s.name);
-    EXPECT_EQ(want, help_load_file(ts, v_, path));
+    EXPECT_EQ(want, help_load_file(ts(), v_, path));
     EXPECT_FALSE(help_is_open(v_));
   }
   // Past its bound a file is not even looked into.
   ASSERT_EQ(0, ::truncate(path.c_str(), (int64_t{64} << 20) + 1));
-  EXPECT_EQ(ERR_INSUFFICIENT_MEMORY, help_load_file(ts, v_, path));
+  EXPECT_EQ(ERR_INSUFFICIENT_MEMORY, help_load_file(ts(), v_, path));
 }
 
 TEST_F(HelpFileTest, TablesOutsideTheFileAreRefused) {
-  TextState& ts = text_state();
   const std::vector<uint8_t> good = compile(kSource);
   struct Case {
     const char* what;
@@ -266,7 +267,7 @@ TEST_F(HelpFileTest, TablesOutsideTheFileAreRefused) {
   for (const auto& c : cases) {
     std::vector<uint8_t> f = good;
     set_word(f, c.word, c.value);
-    EXPECT_EQ(ERR_READING_FILE, help_load_file(ts, v_, save(f))) << c.what;
+    EXPECT_EQ(ERR_READING_FILE, help_load_file(ts(), v_, save(f))) << c.what;
     EXPECT_FALSE(help_is_open(v_)) << c.what;
     EXPECT_TRUE(v_.topics.empty() && v_.fonts.empty() && v_.keywords.empty()) << c.what;
   }
@@ -274,7 +275,7 @@ TEST_F(HelpFileTest, TablesOutsideTheFileAreRefused) {
   std::vector<uint8_t> f = good;
   set_word(f, HT_RESERVED_COUNT, 20);
   set_word(f, HT_RESERVED_OFFSET, static_cast<uint32_t>(f.size() - 80));
-  EXPECT_EQ(0, help_load_file(ts, v_, save(f)));
+  EXPECT_EQ(0, help_load_file(ts(), v_, save(f)));
   EXPECT_EQ(20u, v_.reserved.size());
 }
 
@@ -290,7 +291,7 @@ TEST_F(HelpFileTest, IndicesOutsideTheirTablesAreAbsent) {
   le::put_u32(f.data() + formats + 92 + 20, 1000);      // format 1's tab count
   le::put_u32(f.data() + topics + 12 + 4, 0x7FFFFF00);  // topic 1's text offset
   le::put_u32(f.data() + topics + 8, 0xFFFFFFFF);       // topic 0's text length: plus one wraps in 32 bits
-  ASSERT_EQ(0, help_load_file(text_state(), v_, save(f)));
+  ASSERT_EQ(0, help_load_file(ts(), v_, save(f)));
   EXPECT_EQ(-1, help_keyword_topic(v_, 0));
   EXPECT_EQ("", help_keyword_name(v_, 1));
   int32_t t = 0;
@@ -329,7 +330,7 @@ TEST_F(HelpFileTest, DamagedPicturesGiveNone) {
   for (const auto& c : cases) {
     std::vector<uint8_t> g = f;
     le::put_u32(g.data() + images + 4 * c.field, c.value);
-    ASSERT_EQ(0, help_load_file(text_state(), v_, save(g))) << c.what;
+    ASSERT_EQ(0, help_load_file(ts(), v_, save(g))) << c.what;
     std::vector<uint8_t> picture;
     EXPECT_FALSE(help_read_image(v_, 0, picture)) << c.what;
     EXPECT_TRUE(picture.empty()) << c.what;
@@ -337,13 +338,12 @@ TEST_F(HelpFileTest, DamagedPicturesGiveNone) {
 }
 
 TEST_F(HelpFileTest, LoadingAgainClosesTheFirstFile) {
-  TextState& ts = text_state();
   const std::string a = save(compile(kSource), "a.hlp");
   const std::string b = save(compile("@topic Only\ntext\n"), "b.hlp");
-  ASSERT_EQ(0, help_load_file(ts, v_, a));
+  ASSERT_EQ(0, help_load_file(ts(), v_, a));
   EXPECT_EQ(a, v_.name);
   const int repaints = v_.repaints;
-  ASSERT_EQ(0, help_load_file(ts, v_, b));
+  ASSERT_EQ(0, help_load_file(ts(), v_, b));
   EXPECT_GT(v_.repaints, repaints);
   EXPECT_EQ(b, v_.name);
   ASSERT_EQ(1u, v_.topics.size());
@@ -389,7 +389,7 @@ TEST_F(HelpFileTest, CompilerErrors) {
     EXPECT_NE(std::string::npos, diags[0].message.find(c.message)) << c.source << ": " << diags[0].message;
   }
   // Escaped braces, tabs and a literal 0x01 come through as text.
-  ASSERT_EQ(0, help_load_file(text_state(), v_, save(compile("@topic A\n\\{a\\}\\t\x01 9\n"))));
+  ASSERT_EQ(0, help_load_file(ts(), v_, save(compile("@topic A\n\\{a\\}\\t\x01 9\n"))));
   ASSERT_EQ(0, help_read_topic_text(v_, 0));
   std::string shown;
   for (const auto& p : help_scan_text(std::string_view(v_.text.data(), v_.text_length))) shown += p.text;
@@ -434,7 +434,7 @@ end
   std::vector<HelpcDiag> diags;
   ASSERT_TRUE(helpc_compile("@topic A\n{keys keep quit}|{key Keep}|{keys QUIT}\n", dir_.path(), out, diags, &keys))
       << (diags.empty() ? "" : diags[0].message);
-  ASSERT_EQ(0, help_load_file(text_state(), v_, save(out)));
+  ASSERT_EQ(0, help_load_file(ts(), v_, save(out)));
   ASSERT_EQ(0, help_read_topic_text(v_, 0));
   EXPECT_EQ("Ctrl+S, F2, Ctrl+Q|Ctrl+S|Ctrl+Q", std::string(v_.text.data(), v_.text_length));
   EXPECT_EQ((std::set<std::string>{"keep", "quit"}), used);

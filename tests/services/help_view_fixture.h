@@ -16,6 +16,7 @@
 #include "services/help_view_host.h"
 #include "tests/services/spell_fixture.h"
 #include "tests/temp_dir.h"
+#include "text/text_state.h"
 #include "tools/helpc/helpc.h"
 
 namespace helptest {
@@ -108,7 +109,7 @@ class HelpViewTest : public ::testing::Test {
         << (diags.empty() ? "" : diags[0].message);
     path_ = dir_ / "t.hlp";
     spelltest::write_file(path_, std::string(out.begin(), out.end()));
-    ASSERT_EQ(0, help_view_load(text_state(), view_, path_));
+    ASSERT_EQ(0, help_view_load(ts(), view_, path_));
   }
   // Lays raw text out as the current topic.
   void layout_raw(const std::string& raw) {
@@ -152,7 +153,10 @@ class HelpViewTest : public ::testing::Test {
     return s;
   }
   std::string topic() const { return help_query(view_, "topic"); }
+  // The record the files load through: the first one, as no case installs another.
+  TextState& ts() { return text_; }
 
+  TextState& text_ = text_state();
   zvxtest::TempDir dir_{"zvx-helpview"};
   std::string path_;
   RecordingCanvas canvas_{200, 100};

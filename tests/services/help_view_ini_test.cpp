@@ -161,7 +161,7 @@ TEST_F(HelpIni, KeywordAndTopicLookups) {
   };
   for (const Case& c : cases) {
     help_view_close(view_);
-    ASSERT_EQ(0, help_view_load(text_state(), view_, path_));
+    ASSERT_EQ(0, help_view_load(ts(), view_, path_));
     const std::string_view t = c.topic ? c.topic : "";
     EXPECT_EQ(c.rc, help_goto_keyword(view_, c.keyword, c.topic ? &t : nullptr)) << c.keyword;
     EXPECT_EQ(c.shown, topic()) << c.keyword;

@@ -150,7 +150,7 @@ TEST_F(HelpLayout, AFailedTopicReadLeavesTheShownTopicWhole) {
   const uint32_t topics = le::get_u32(bytes.data() + bytes.size() - kHelpTrailerBytes + 4 * HT_TOPIC_OFFSET);
   le::put_u32(bytes.data() + topics + 12 + 8, 0x7FFFFFF0u);
   spelltest::write_file(path_, std::string(bytes.begin(), bytes.end()));
-  ASSERT_EQ(0, help_view_load(text_state(), view_, path_));
+  ASSERT_EQ(0, help_view_load(ts(), view_, path_));
   ASSERT_EQ(0, help_show_topic(view_, 0, 0));
   EXPECT_EQ(1, help_show_topic(view_, 1, 0));
   EXPECT_EQ("First", topic());

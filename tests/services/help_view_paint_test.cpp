@@ -315,7 +315,7 @@ TEST_F(HelpText, AClipboardThatFailsGivesInsufficientMemory) {
   std::vector<HelpcDiag> diags;
   ASSERT_TRUE(helpc_compile(std::string(helptest::kHeader) + "@topic T\nabc\n", dir_.path(), out, diags));
   spelltest::write_file(dir_ / "c.hlp", std::string(out.begin(), out.end()));
-  ASSERT_EQ(0, help_view_load(text_state(), v, dir_ / "c.hlp"));
+  ASSERT_EQ(0, help_view_load(ts(), v, dir_ / "c.hlp"));
   ASSERT_EQ(0, help_show_topic(v, 0, 0));
   EXPECT_EQ(ERR_INSUFFICIENT_MEMORY, help_command(v, "copy", ""));
 }

@@ -31,12 +31,12 @@ class BufferTest : public ::testing::Test {
  protected:
   void SetUp() override {
     uitest::install();
-    ASSERT_EQ(0, store_init(text_state().store, kb_, dir_.path, 20));
+    ASSERT_EQ(0, store_init(ts().store, kb_, dir_.path, 20));
   }
   void TearDown() override {
     EXPECT_EQ("", buf_check(ts()));
     buf_shutdown(ts());
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
   }
   TextWindow* window(int rows = 20, int cols = 80) {
     TextWindow* w = window_alloc_record(ts());

@@ -18,14 +18,14 @@ struct Ctx {
 };
 
 // The page of the buffer's first block, in memory and most recently used.
-Page* first_page(BufferRec* b) {
+Page* first_page(TextState& ts, BufferRec* b) {
   Page* p = nullptr;
-  EXPECT_EQ(0, store_get_page_counted(text_state(), p, b->first_block, b));
+  EXPECT_EQ(0, store_get_page_counted(ts, p, b->first_block, b));
   return p;
 }
 UndoBlockHeader* newest_undo_header(TextState& ts, BufferRec* b) {
   Page* p = nullptr;
-  EXPECT_EQ(0, store_get_page(text_state(), p, undo_state(ts.undo, b).newest, b));
+  EXPECT_EQ(0, store_get_page(ts, p, undo_state(ts.undo, b).newest, b));
   return reinterpret_cast<UndoBlockHeader*>(&p->cont);
 }
 
@@ -59,7 +59,7 @@ class CheckMode : public buftest::UndoSelTest {
       cursor_.column = 3;
       EXPECT_EQ(0, sel_extend(s, kSelChar, &cursor_));
     }
-    EXPECT_FALSE(store_spill_path(text_state().store).empty()) << "pages spilled";
+    EXPECT_FALSE(store_spill_path(ts().store).empty()) << "pages spilled";
     return Ctx{b_, s};
   }
   BufferRec* b_ = nullptr;
@@ -73,21 +73,21 @@ TEST_F(CheckMode, EachBrokenStateIsNamed) {
   };
   const Case cases[] = {
       {"store: block [0-9]+: line table does not sum",
-       [](Ctx c) { ++page_entry(text_state().store, first_page(c.b), 0)->length; }},
+       [this](Ctx c) { ++page_entry(ts().store, first_page(ts(), c.b), 0)->length; }},
       {"store: block [0-9]+: count word",
-       [](Ctx c) {
-         first_page(c.b);
-         store_block(text_state().store, c.b->first_block).count ^= 1;
+       [this](Ctx c) {
+         first_page(ts(), c.b);
+         store_block(ts().store, c.b->first_block).count ^= 1;
        }},
-      {"store: LRU links disagree", [](Ctx c) { first_page(c.b)->lru_next->lru_prev = nullptr; }},
-      {"store: page names a slot outside the spill file", [](Ctx c) { first_page(c.b)->loc = 3; }},
+      {"store: LRU links disagree", [this](Ctx c) { first_page(ts(), c.b)->lru_next->lru_prev = nullptr; }},
+      {"store: page names a slot outside the spill file", [this](Ctx c) { first_page(ts(), c.b)->loc = 3; }},
       {"store: page names a slot outside the spill file",
-       [](Ctx c) { first_page(c.b)->loc = store_spill_end(text_state().store); }},
+       [this](Ctx c) { first_page(ts(), c.b)->loc = store_spill_end(ts().store); }},
       {"store: block [0-9]+: page in memory but not its block",
-       [](Ctx c) { store_block(text_state().store, first_page(c.b)->owner).count &= ~kCountInMemory; }},
+       [this](Ctx c) { store_block(ts().store, first_page(ts(), c.b)->owner).count &= ~kCountInMemory; }},
       {"store: block [0-9]+: next block links back elsewhere",
-       [](Ctx c) {
-         store_block(text_state().store, store_block(text_state().store, first_page(c.b)->owner).next).prev = -1;
+       [this](Ctx c) {
+         store_block(ts().store, store_block(ts().store, first_page(ts(), c.b)->owner).next).prev = -1;
        }},
       {"buffer: negative byte count", [](Ctx c) { c.b->bytes = -3; }},
       {"undo: newest and oldest block disagree", [this](Ctx c) { undo_state(ts().undo, c.b).oldest = -1; }},
@@ -140,10 +140,10 @@ TEST_F(CheckMode, TheCheckOfAHugeFileVisitsOnlyWhatIsInMemory) {
   ASSERT_EQ(0, pos_goto_line(ts(), 100, &p, b_));
   const std::string s = "edited";
   ASSERT_EQ(0, line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b_));
-  ASSERT_GT(store_lazy_entries(text_state().store), 10000) << "the file is held as lazy entries";
-  const int64_t made = store_lazy_made(text_state().store);
+  ASSERT_GT(store_lazy_entries(ts().store), 10000) << "the file is held as lazy entries";
+  const int64_t made = store_lazy_made(ts().store);
   EXPECT_EQ("", text_check(ts()));
-  EXPECT_EQ(made, store_lazy_made(text_state().store)) << "the check made no entry";
+  EXPECT_EQ(made, store_lazy_made(ts().store)) << "the check made no entry";
 }
 
 TEST_F(CheckMode, AStepClosedOnABrokenLogAsserts) {

@@ -72,7 +72,7 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
   Lines want = orig;
   want.insert(want.begin() + 4500, orig.begin() + 99, orig.begin() + 4100);
   EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
   EXPECT_EQ(1, undo_block_count(ts(), b)) << "the 4001 lines are one record";
   EXPECT_EQ(want[4500], line_get_string(ts(), &first, b));
   EXPECT_EQ(want[8500], line_get_string(ts(), &dst, b));
@@ -86,19 +86,19 @@ TEST_F(CopyRunSmall, ALargeCopyIsOneRecordAndUndoesAndRedoesUnderAThreePageLimit
 
   EXPECT_GT(undo_step(ts(), 'U', nullptr, b) & kUndoLinesRemoved, 0);
   EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
   // Page runs: the text and 4 bytes per line, a few records per block of
   // overhead; line by line it would take 24 bytes more per line.
   int64_t logged = 0;
   for (int i = 99; i < 4100; ++i) logged += static_cast<int64_t>(orig[static_cast<size_t>(i)].size()) + 1 + 4;
-  const int64_t area = store_image_size(text_state().store) - static_cast<int64_t>(sizeof(UndoBlockHeader));
+  const int64_t area = store_image_size(ts().store) - static_cast<int64_t>(sizeof(UndoBlockHeader));
   EXPECT_LE(undo_block_count(ts(), b), logged / area + 3) << "deleted in page runs, not one record per line";
   check_line(&after, b);
   EXPECT_EQ(orig[4799], line_get_string(ts(), &after, b));
 
   EXPECT_GT(undo_step(ts(), 'R', nullptr, b) & kUndoLinesRestored, 0);
   EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
   check_line(&after, b);
   EXPECT_EQ(orig[4799], line_get_string(ts(), &after, b));
   EXPECT_EQ(ERR_NOTHING_TO_REDO, undo_step(ts(), 'R', nullptr, b));
@@ -119,9 +119,9 @@ TEST_F(CopyRunTest, CopiesConvertLineEndsAndKeepFlags) {
   PosRecord p = at(crlf, 3);
   EXPECT_EQ(0x5 | kLineInserted, line_get_flags(ts(), &p, crlf));
   char raw[8] = {};
-  ASSERT_EQ(4, buf_read_bytes_at(text_state(), raw, 4, 3, crlf));
+  ASSERT_EQ(4, buf_read_bytes_at(ts(), raw, 4, 3, crlf));
   EXPECT_EQ(std::string("a\r\nb"), std::string(raw, 4));
-  EXPECT_EQ("", store_check(text_state().store, crlf));
+  EXPECT_EQ("", store_check(ts().store, crlf));
 
   // Into its own range: the part up to the destination, then the rest.
   src = at(lf, 1);
@@ -129,7 +129,7 @@ TEST_F(CopyRunTest, CopiesConvertLineEndsAndKeepFlags) {
   dst = at(lf, 2);
   ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &end, nullptr, lf));
   EXPECT_EQ((Lines{"a", "bb", "a", "bb", "ccc", "ccc"}), storetest::lines_forward(ts(), lf));
-  EXPECT_EQ("", store_check(text_state().store, lf));
+  EXPECT_EQ("", store_check(ts().store, lf));
 }
 
 // A lazily loaded file whose line crosses the boundary of its first page:
@@ -138,7 +138,7 @@ TEST_F(CopyRunTest, CopiesConvertLineEndsAndKeepFlags) {
 TEST_F(CopyRunTest, ACopyAfterALineThatGoesOnInTheNextPage) {
   Lines orig;
   int64_t size = 0;
-  for (int i = 0; size < 3 * store_page_size(text_state().store); ++i) {
+  for (int i = 0; size < 3 * store_page_size(ts().store); ++i) {
     orig.push_back("row " + std::to_string(i) + std::string(40, 'x'));
     size += static_cast<int64_t>(orig.back().size()) + 1;
   }
@@ -148,7 +148,7 @@ TEST_F(CopyRunTest, ACopyAfterALineThatGoesOnInTheNextPage) {
   int32_t crossing = 0;
   for (size_t i = 0; i < orig.size(); ++i) {
     off += static_cast<int64_t>(orig[i].size()) + 1;
-    if (off > store_page_size(text_state().store) - 1) {
+    if (off > store_page_size(ts().store) - 1) {
       crossing = static_cast<int32_t>(i) + 1;
       break;
     }
@@ -161,7 +161,7 @@ TEST_F(CopyRunTest, ACopyAfterALineThatGoesOnInTheNextPage) {
   const Lines add = numbered(300, "new ");
   want.insert(want.begin() + crossing, add.begin(), add.end());
   EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
@@ -177,7 +177,7 @@ TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
   Lines want = orig;
   want.erase(want.begin() + 9, want.begin() + 2009);
   EXPECT_TRUE(storetest::same_lines(want, storetest::lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
   EXPECT_EQ(orig[2009], line_get_string(ts(), &from, b));
   EXPECT_EQ(orig[2009], line_get_string(ts(), &on, b)) << "a position on a deleted line goes to the one after";
   EXPECT_EQ(orig[4], line_get_string(ts(), &before, b));
@@ -186,7 +186,7 @@ TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
   undo_checkpoint(ts(), nullptr, b);
   undo_step(ts(), 'U', nullptr, b);
   EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
   check_line(&after, b);
 
   // The last lines: the position goes to the line above with -2024.
@@ -198,9 +198,9 @@ TEST_F(CopyRunTest, DeletingLinesInPageRunsMovesMarksAsLineByLineWould) {
   for (PosRecord* q : {&before, &on, &after}) pos_unlink_from_buffer(q);
 }
 
-int32_t chain_blocks(BufferRec* b) {
+int32_t chain_blocks(TextState& ts, BufferRec* b) {
   int32_t n = 0;
-  for (int32_t k = b->first_block; k >= 0; k = store_block(text_state().store, k).next) ++n;
+  for (int32_t k = b->first_block; k >= 0; k = store_block(ts.store, k).next) ++n;
   return n;
 }
 
@@ -212,7 +212,7 @@ TEST_F(CopyRunTest, ShortRunsDoNotSplitAPagePerLine) {
   undone_.push_back(b);
   PosRecord all = at(b, 3000);
   pos_count_lines(ts(), &all, b, all.line);  // every page counted
-  const int32_t blocks = chain_blocks(b);
+  const int32_t blocks = chain_blocks(ts(), b);
   undo_enable(ts(), b, kUndoDefaultSteps);
   undo_checkpoint(ts(), nullptr, b);
   PosRecord p = at(b, 100);
@@ -220,7 +220,7 @@ TEST_F(CopyRunTest, ShortRunsDoNotSplitAPagePerLine) {
   undo_checkpoint(ts(), nullptr, b);
   ASSERT_GE(undo_step(ts(), 'U', nullptr, b), 0);
   EXPECT_TRUE(storetest::same_lines(orig, storetest::lines_forward(ts(), b)));
-  EXPECT_LE(chain_blocks(b), 2 * blocks + 2);
+  EXPECT_LE(chain_blocks(ts(), b), 2 * blocks + 2);
 }
 
 TEST_F(CopyRunTest, LineFlagsAndDisplayWordsAreUndone) {

@@ -113,7 +113,7 @@ class CurlineModelTest : public BufferTest {
 
   void check_all(const char* what) {
     ASSERT_EQ(0, line_flush_current(ts()));
-    ASSERT_EQ("", store_check(text_state().store, b_)) << what;
+    ASSERT_EQ("", store_check(ts().store, b_)) << what;
     ASSERT_EQ("", buf_check(ts())) << what;
     ASSERT_EQ(m_, storetest::lines_forward(ts(), b_)) << what;
     for (size_t i = 0; i < views_.size(); ++i) {

@@ -322,8 +322,8 @@ TEST_F(CurlineTest, LineMovesAndRows) {
 // buffer of many pages, read lazily and edited.
 TEST_F(CurlineTest, LongMovesEndWhereSteppingEnds) {
   kb_ = 64;  // a few pages: most of the file stays unread
-  store_shutdown(text_state().store);
-  ASSERT_EQ(0, store_init(text_state().store, kb_, dir_.path, 20));
+  store_shutdown(ts().store);
+  ASSERT_EQ(0, store_init(ts().store, kb_, dir_.path, 20));
   std::string text;
   std::vector<std::string> model{""};  // line 0 is the top-of-file line
   for (int i = 1; i <= 6000; ++i) {
@@ -560,8 +560,8 @@ TEST_F(CurlineTest, EditsInsideAPieceOfAnOverLongLineKeepTheFileLine) {
       }
     }
     ASSERT_EQ(0, line_flush_current(ts()));
-    EXPECT_TRUE(storetest::same_bytes("head" + eol + c.want + eol + "tail" + eol, storetest::raw_text(b_)));
-    EXPECT_EQ("", store_check(text_state().store, b_));
+    EXPECT_TRUE(storetest::same_bytes("head" + eol + c.want + eol + "tail" + eol, storetest::raw_text(ts(), b_)));
+    EXPECT_EQ("", store_check(ts().store, b_));
     edit_settings(ts()).insert_mode = 1;
   }
 }

@@ -110,7 +110,7 @@ TEST_F(CursorTest, CountingAboveInSlicesGivesTheWholeCountsNumber) {
     ASSERT_EQ(-1, p.line);
     int32_t rc = 0;
     int slices = 0;
-    while ((rc = pos_count_above(ts(), &p, b, store_page_size(text_state().store))) == 1) {
+    while ((rc = pos_count_above(ts(), &p, b, store_page_size(ts().store))) == 1) {
       if (++slices != 2) continue;
       if (c.between == Between::InsertAbove) {
         PosRecord top{};
@@ -133,7 +133,7 @@ TEST_F(CursorTest, CountingAboveInSlicesGivesTheWholeCountsNumber) {
     ASSERT_EQ(0, pos_line_number(ts(), &p, b, 0));
     EXPECT_EQ(c.between == Between::InsertAbove ? 200001 : 200000, p.line) << "known without reading more";
     EXPECT_EQ(want.back(), line_get_string(ts(), &p, b));
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
   }
 }
 
@@ -143,13 +143,13 @@ TEST_F(CursorTest, RecordsContinueAcrossPagesAndReadWhole) {
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
   bool continued = false;
-  for (int32_t k = b->first_block; k >= 0; k = store_block(text_state().store, k).next) {
+  for (int32_t k = b->first_block; k >= 0; k = store_block(ts().store, k).next) {
     Page* pg = nullptr;
-    ASSERT_EQ(0, store_get_page_counted(text_state(), pg, k, b));
+    ASSERT_EQ(0, store_get_page_counted(ts(), pg, k, b));
     continued = continued || pg->cont;
   }
   EXPECT_TRUE(continued) << "the case needs a record split over two pages";
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 TEST_F(CursorTest, PointsRoundTripIncludingEmptyRecords) {
@@ -255,7 +255,7 @@ TEST_F(CursorTest, ReplacingAContinuedRecordKeepsLineNumbersBelow) {
   int32_t line = 0;
   for (;;) {
     Page* pg = nullptr;
-    ASSERT_EQ(0, store_get_page_counted(text_state(), pg, p.block, b));
+    ASSERT_EQ(0, store_get_page_counted(ts(), pg, p.block, b));
     if (pg->cont && -p.index == static_cast<int>(pg->nlines) - 1) {
       line = p.line;
       break;
@@ -275,7 +275,7 @@ TEST_F(CursorTest, ReplacingAContinuedRecordKeepsLineNumbersBelow) {
   PosRecord check{};
   ASSERT_EQ(0, pos_goto_line(ts(), line + 2, &check, b));
   EXPECT_TRUE(pos_same_place(&check, &below));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
   pos_unlink_from_buffer(&below);
 }
 
@@ -306,7 +306,7 @@ TEST_F(CursorTest, PagesSplitWhenCountedAreFollowed) {
   ASSERT_EQ(0, pos_seek_offset(ts(), &q, off));
   EXPECT_EQ(want[want.size() - 2], line_get_string(ts(), &q, c));
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 }  // namespace

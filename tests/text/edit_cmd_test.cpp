@@ -14,8 +14,7 @@ namespace {
 
 int g_windows_made = 0;
 EditPlacement g_last_place;
-TextWindow* counting_window(const EditPlacement& p) {
-  TextState& ts = text_state();
+TextWindow* counting_window(TextState& ts, const EditPlacement& p) {
   ++g_windows_made;
   g_last_place = p;
   TextWindow* w = window_alloc_record(ts);
@@ -195,7 +194,7 @@ TEST_F(EditCmdTest, ReplaceKeepsTheBufferButTakesTheText) {
   EXPECT_EQ("bee", first_line(a));
   EXPECT_EQ(40, a->margins[1]);
   EXPECT_EQ(1, buf_live_count(ts()));
-  EXPECT_EQ("", store_check(text_state().store, a));
+  EXPECT_EQ("", store_check(ts().store, a));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "buffer_fixture.h"
-#include "tests/text/text_state_scope.h"
 #include "text/search.h"
 #include "text/selection.h"
 #include "text/store_edit.h"
@@ -49,9 +48,6 @@ class TextEngineInit : public buftest::BufferTest, public ::testing::WithParamIn
     ASSERT_EQ(0, pos_goto_line(ts(), line, view_, view_->buffer));
     view_->column = 0;
   }
-  // The record this fixture installs over its base's.
-  TextState& ts() override { return text_.state(); }
-  texttest::FreshTextState text_;
   PosRecord* view_ = nullptr;
 };
 
@@ -78,9 +74,9 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   go(3);
   ASSERT_EQ(0, sel_extend(s, kSelChar, view_));
   go(1);
-  ASSERT_EQ(0, search_find(text_.state(), "x", "M", nullptr, nullptr).rc);
+  ASSERT_EQ(0, search_find(ts(), "x", "M", nullptr, nullptr).rc);
   EXPECT_EQ("x2", line_get_string(ts(), view_, b));
-  search_finish(text_.state());
+  search_finish(ts());
 
   // The store asks the selection where a mark on a deleted line goes: the
   // end of a selection goes to the line above, not to the line after.

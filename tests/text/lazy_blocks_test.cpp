@@ -64,14 +64,14 @@ std::string filled(int64_t size, int64_t len, bool final_eol = true, const std::
 
 // The buffer's bytes, which must be the file's (with the end of line a
 // last line lacked).
-std::string raw_text(BufferRec* b) {
+std::string raw_text(TextState& ts, BufferRec* b) {
   std::string raw(static_cast<size_t>(b->bytes), '\0');
-  EXPECT_EQ(b->bytes, buf_read_bytes(text_state(), raw.data(), b->bytes, b->first_block, 1, b));
+  EXPECT_EQ(b->bytes, buf_read_bytes(ts, raw.data(), b->bytes, b->first_block, 1, b));
   return raw;
 }
 
-int64_t entries_for(int64_t size) {
-  return (size + 1 + store_page_size(text_state().store) - 1) / store_page_size(text_state().store);
+int64_t entries_for(TextState& ts, int64_t size) {
+  return (size + 1 + store_page_size(ts.store) - 1) / store_page_size(ts.store);
 }
 
 // ---- lines and bytes, whatever is visited first ----
@@ -92,12 +92,12 @@ TEST_P(LazyShapes, LinesAndBytesAreTheFilesWhateverIsVisitedFirst) {
   const ShapeCase& c = std::get<0>(GetParam());
   const First first = std::get<1>(GetParam());
   init(kThreePagesKb);  // few pages: what was read is dropped and read again
-  const int64_t S = store_page_size(text_state().store);
+  const int64_t S = store_page_size(ts().store);
   const std::string text = c.make(S);
   std::vector<int64_t> starts;
   const Lines want = split_lines(text, c.crlf, &starts);
   BufferRec* b = load(text);
-  ASSERT_EQ(entries_for(static_cast<int64_t>(text.size())), store_lazy_entries(text_state().store));
+  ASSERT_EQ(entries_for(ts(), static_cast<int64_t>(text.size())), store_lazy_entries(ts().store));
   const int32_t mid = static_cast<int32_t>(want.size() / 2);
   PosRecord p{};
   p.buffer = b;
@@ -131,7 +131,7 @@ TEST_P(LazyShapes, LinesAndBytesAreTheFilesWhateverIsVisitedFirst) {
       const int64_t half = static_cast<int64_t>(text.size() / 2);
       std::string tail(text.size() - static_cast<size_t>(half), '\0');
       ASSERT_EQ(static_cast<int64_t>(tail.size()),
-                buf_read_bytes_at(text_state(), tail.data(), static_cast<int64_t>(tail.size()), half, b));
+                buf_read_bytes_at(ts(), tail.data(), static_cast<int64_t>(tail.size()), half, b));
       EXPECT_TRUE(text.substr(static_cast<size_t>(half), tail.size() - 1) == tail.substr(0, tail.size() - 1));
       break;
     }
@@ -146,15 +146,15 @@ TEST_P(LazyShapes, LinesAndBytesAreTheFilesWhateverIsVisitedFirst) {
   std::string bytes = text;
   if (bytes.back() != '\n') bytes += '\n';
   if (first == First::RawBytes) {
-    EXPECT_TRUE(bytes == raw_text(b)) << "read before any line";
+    EXPECT_TRUE(bytes == raw_text(ts(), b)) << "read before any line";
   }
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-  EXPECT_TRUE(bytes == raw_text(b)) << "the buffer holds the file's bytes";
+  EXPECT_TRUE(bytes == raw_text(ts(), b)) << "the buffer holds the file's bytes";
   EXPECT_EQ(static_cast<int64_t>(bytes.size()), b->bytes);
-  EXPECT_EQ("", store_check(text_state().store, b));
-  store_close_buffer(text_state(), b);
-  EXPECT_EQ(0, store_lazy_runs(text_state().store));
-  EXPECT_EQ(0, store_lazy_made(text_state().store));
+  EXPECT_EQ("", store_check(ts().store, b));
+  store_close_buffer(ts(), b);
+  EXPECT_EQ(0, store_lazy_runs(ts().store));
+  EXPECT_EQ(0, store_lazy_made(ts().store));
 }
 
 const ShapeCase kShapes[] = {
@@ -205,27 +205,27 @@ TEST_F(StoreTest, OpeningAndClosingDoNotGrowWithTheFile) {
     ASSERT_EQ(1, ::pwrite(fd, "\n", 1, size - 1));
     ::close(fd);
     const int64_t live = mem_live_blocks();
-    const int lru = store_pages_in_lru(text_state().store);
+    const int lru = store_pages_in_lru(ts().store);
     BufferRec* b = new_buffer();
     b->source_fd = ::open(path.c_str(), O_RDONLY);
     PosRecord pos{};
     ASSERT_EQ(0, store_load_file(ts(), &pos, b, {}));
-    EXPECT_EQ(entries_for(size), store_lazy_entries(text_state().store));
+    EXPECT_EQ(entries_for(ts(), size), store_lazy_entries(ts().store));
     PosRecord p{};
     ASSERT_EQ(0, pos_top(ts(), &p, b));
     for (size_t i = 0; i < 60; ++i) {
       ASSERT_EQ(0, pos_next_line(ts(), &p, b));
       ASSERT_EQ(want[i], line_get_string(ts(), &p, b));
     }
-    made.push_back(store_lazy_made(text_state().store));
+    made.push_back(store_lazy_made(ts().store));
     EXPECT_LE(made.back(), 2) << "the first screen needs the first page and perhaps the next";
     EXPECT_EQ(made.front(), made.back());
-    store_close_buffer(text_state(), b);
-    EXPECT_EQ(0, store_lazy_runs(text_state().store));
-    EXPECT_EQ(0, store_lazy_entries(text_state().store));
-    EXPECT_EQ(0, store_lazy_made(text_state().store));
+    store_close_buffer(ts(), b);
+    EXPECT_EQ(0, store_lazy_runs(ts().store));
+    EXPECT_EQ(0, store_lazy_entries(ts().store));
+    EXPECT_EQ(0, store_lazy_made(ts().store));
     EXPECT_EQ(live, mem_live_blocks());
-    EXPECT_EQ(lru, store_pages_in_lru(text_state().store));
+    EXPECT_EQ(lru, store_pages_in_lru(ts().store));
   }
 }
 
@@ -248,7 +248,7 @@ class LazyReuse : public StoreTest, public ::testing::WithParamInterface<ReuseCa
 TEST_P(LazyReuse, SecondFileReadsItsOwnText) {
   const ReuseCase& c = GetParam();
   init(kThreePagesKb);
-  const int64_t S = store_page_size(text_state().store);
+  const int64_t S = store_page_size(ts().store);
   const std::string one = filled(10 * S + 300, 61);
   const std::string two = filled(c.second_pages * S + 123, 89);
   BufferRec* a = load(one);
@@ -270,19 +270,19 @@ TEST_P(LazyReuse, SecondFileReadsItsOwnText) {
       ASSERT_EQ(0, pos_goto_line(ts(), 300, &p, a));
       ASSERT_EQ(0, lines_delete_run(ts(), &p, static_cast<int32_t>(3 * S / 61), a));
       for (int i = 0; i < 200; ++i) ASSERT_EQ(0, line_insert_text(ts(), "new line", 8, &p, a));
-      EXPECT_EQ("", store_check(text_state().store, a));
+      EXPECT_EQ("", store_check(ts().store, a));
       break;
     }
   }
-  store_close_buffer(text_state(), a);
-  EXPECT_EQ(0, store_lazy_runs(text_state().store));
+  store_close_buffer(ts(), a);
+  EXPECT_EQ(0, store_lazy_runs(ts().store));
   BufferRec* b = load(two);
   EXPECT_EQ(first_a, b->first_block) << "the numbers given back are taken again";
   const Lines want = split_lines(two);
   EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-  EXPECT_TRUE(two == raw_text(b));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_TRUE(two == raw_text(ts(), b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LazyReuse,
@@ -299,23 +299,23 @@ INSTANTIATE_TEST_SUITE_P(Table, LazyReuse,
 // its own text whichever is read next.
 TEST_F(StoreTest, FilesOpenTogetherKeepTheirOwnEntries) {
   init(kThreePagesKb);
-  const int64_t S = store_page_size(text_state().store);
+  const int64_t S = store_page_size(ts().store);
   const std::string ta = filled(4 * S, 50), tb = filled(9 * S, 70), tc = filled(3 * S + 7, 90);
   const std::string td = filled(6 * S, 110), te = filled(12 * S, 130);
   BufferRec* a = load(ta);
   BufferRec* b = load(tb);
   BufferRec* c = load(tc);
-  EXPECT_EQ(3, store_lazy_runs(text_state().store));
+  EXPECT_EQ(3, store_lazy_runs(ts().store));
   PosRecord p{};
   p.buffer = b;
   ASSERT_EQ(0, pos_goto_line(ts(), 1000, &p, b));
   const int32_t first_b = b->first_block;
-  store_close_buffer(text_state(), b);
+  store_close_buffer(ts(), b);
   BufferRec* d = load(td);
   EXPECT_EQ(first_b, d->first_block) << "the gap is big enough";
   BufferRec* e = load(te);
   EXPECT_GT(e->first_block, c->first_block) << "no gap is big enough";
-  EXPECT_EQ(4, store_lazy_runs(text_state().store));
+  EXPECT_EQ(4, store_lazy_runs(ts().store));
   // Interleaved: a line of each in turn, then every line of each.
   for (int32_t n : {700, 5, 300}) {
     for (auto [buf, text] : {std::pair{a, &ta}, {c, &tc}, {d, &td}, {e, &te}}) {
@@ -329,29 +329,29 @@ TEST_F(StoreTest, FilesOpenTogetherKeepTheirOwnEntries) {
   }
   for (auto [buf, text] : {std::pair{a, &ta}, {c, &tc}, {d, &td}, {e, &te}}) {
     EXPECT_TRUE(same_lines(split_lines(*text), lines_backward(ts(), buf)));
-    EXPECT_TRUE(*text == raw_text(buf));
-    EXPECT_EQ("", store_check(text_state().store, buf));
+    EXPECT_TRUE(*text == raw_text(ts(), buf));
+    EXPECT_EQ("", store_check(ts().store, buf));
   }
-  for (BufferRec* buf : {a, c, d, e}) store_close_buffer(text_state(), buf);
-  EXPECT_EQ(0, store_lazy_runs(text_state().store));
-  EXPECT_EQ(0, store_lazy_made(text_state().store));
+  for (BufferRec* buf : {a, c, d, e}) store_close_buffer(ts(), buf);
+  EXPECT_EQ(0, store_lazy_runs(ts().store));
+  EXPECT_EQ(0, store_lazy_made(ts().store));
 }
 
 // A stale number, kept by mistake past the close of its file, reads as a
 // freed block and leaves the numbers free for the next file.
 TEST_F(StoreTest, AStaleLazyNumberReadsAsFreed) {
-  const int64_t S = store_page_size(text_state().store);
+  const int64_t S = store_page_size(ts().store);
   BufferRec* a = load(filled(4 * S, 50));
-  const int32_t stale = store_block(text_state().store, a->first_block).next;
-  store_close_buffer(text_state(), a);
-  const BlockEntry& e = store_block(text_state().store, stale);
+  const int32_t stale = store_block(ts().store, a->first_block).next;
+  store_close_buffer(ts(), a);
+  const BlockEntry& e = store_block(ts().store, stale);
   EXPECT_EQ(-1, e.next);
   EXPECT_EQ(0u, e.bytes);
   EXPECT_EQ(kLocNone, e.loc);
   const std::string text = filled(4 * S, 77);
   BufferRec* b = load(text);
   EXPECT_TRUE(same_lines(split_lines(text), lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 }  // namespace

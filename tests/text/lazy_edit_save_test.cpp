@@ -58,9 +58,9 @@ class LazyEditSave : public SaveTest, public ::testing::WithParamInterface<LazyE
  protected:
   void SetUp() override {
     SaveTest::SetUp();
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
     int32_t kb = 40;  // a handful of pages: reading evicts
-    ASSERT_EQ(0, store_init(text_state().store, kb, dir_.path(), 20));
+    ASSERT_EQ(0, store_init(ts().store, kb, dir_.path(), 20));
   }
 };
 
@@ -123,8 +123,8 @@ TEST_P(LazyEditSave, SavedBytesAreTheEditedFile) {
   EXPECT_TRUE(want == got) << "first difference at byte "
                            << std::mismatch(want.begin(), want.end(), got.begin(), got.end()).first - want.begin();
   EXPECT_TRUE(want == buffer_text(b)) << "the buffer differs after the save";
-  EXPECT_EQ("", store_check(text_state().store, b));
-  store_close_buffer(text_state(), b);
+  EXPECT_EQ("", store_check(ts().store, b));
+  store_close_buffer(ts(), b);
   buf_free(ts(), b);
 }
 

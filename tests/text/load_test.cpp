@@ -12,7 +12,6 @@
 
 #include "base/file_io.h"
 #include "store_fixture.h"
-#include "tests/text/text_state_scope.h"
 #include "text/save.h"
 #include "text/source_check.h"
 
@@ -42,7 +41,7 @@ TEST_P(LoadCaseTest, LoadsAsExpected) {
   EXPECT_EQ(c.eol1, b->eol[1]);
   EXPECT_EQ(c.bytes, b->bytes);
   EXPECT_EQ(0, b->modified) << "loading leaves the buffer unmodified";
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 const StoreLoadOptions kLazy{};
@@ -157,7 +156,7 @@ TEST_F(StoreTest, LinesAcrossPageBoundariesReadTheSameInAnyOrder) {
     EXPECT_EQ(want[static_cast<size_t>(n - 1)], line_get_string(ts(), &p, b3)) << n;
   }
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b3)));
-  for (BufferRec* b : {b1, b2, b3}) EXPECT_EQ("", store_check(text_state().store, b));
+  for (BufferRec* b : {b1, b2, b3}) EXPECT_EQ("", store_check(ts().store, b));
 }
 
 // Line tables built 64 bytes at a time agree with a plain split of the
@@ -198,9 +197,9 @@ TEST_F(StoreTest, LinesCountedInStepsAreThePlainSplitOfTheFile) {
     EXPECT_TRUE(same_lines(want, lines_forward(ts(), fwd)));
     BufferRec* bwd = load(text);
     EXPECT_TRUE(same_lines(want, lines_backward(ts(), bwd)));
-    EXPECT_EQ("", store_check(text_state().store, fwd));
-    EXPECT_EQ("", store_check(text_state().store, bwd));
-    for (auto& b : bufs_) store_close_buffer(text_state(), b.get());
+    EXPECT_EQ("", store_check(ts().store, fwd));
+    EXPECT_EQ("", store_check(ts().store, bwd));
+    for (auto& b : bufs_) store_close_buffer(ts(), b.get());
     bufs_.clear();
   }
 }
@@ -211,10 +210,10 @@ TEST_F(StoreTest, LinesCountedInStepsAreThePlainSplitOfTheFile) {
 // before the text ends.
 TEST_F(StoreTest, BothScanWidthsGiveTheSameTablesAndScans) {
   int32_t err = 0;
-  Page* wide = store_new_page(text_state(), &err);
-  Page* narrow = store_new_page(text_state(), &err);
+  Page* wide = store_new_page(ts(), &err);
+  Page* narrow = store_new_page(ts(), &err);
   ASSERT_TRUE(wide && narrow);
-  const int64_t room = store_image_size(text_state().store) - 8 - 64;  // the text's most, with the loads' margin
+  const int64_t room = store_image_size(ts().store) - 8 - 64;  // the text's most, with the loads' margin
   std::mt19937 rng(4242);
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -231,17 +230,17 @@ TEST_F(StoreTest, BothScanWidthsGiveTheSameTablesAndScans) {
     uint32_t nw = 0, nn = 0;
     int64_t pw = 0, pn = 0;
     bool tw = false, tn = false;
-    page_table_in_steps(text_state().store, wide, bytes, '\n', nw, pw, &tw, ScanWidth::Widest);
-    page_table_in_steps(text_state().store, narrow, bytes, '\n', nn, pn, &tn, ScanWidth::Narrow);
+    page_table_in_steps(ts().store, wide, bytes, '\n', nw, pw, &tw, ScanWidth::Widest);
+    page_table_in_steps(ts().store, narrow, bytes, '\n', nn, pn, &tn, ScanWidth::Narrow);
     ASSERT_EQ(nn, nw);
     EXPECT_EQ(pn, pw);
     EXPECT_EQ(tn, tw);
     int64_t sum = 0;
     for (uint32_t k = 0; k < nw; ++k) {
-      ASSERT_EQ(page_entry(text_state().store, narrow, static_cast<int>(k))->length,
-                page_entry(text_state().store, wide, static_cast<int>(k))->length)
+      ASSERT_EQ(page_entry(ts().store, narrow, static_cast<int>(k))->length,
+                page_entry(ts().store, wide, static_cast<int>(k))->length)
           << k;
-      sum += page_entry(text_state().store, wide, static_cast<int>(k))->length;
+      sum += page_entry(ts().store, wide, static_cast<int>(k))->length;
     }
     EXPECT_EQ(pw, sum) << "the entries cover the text up to pos";
     if (round == 0) {
@@ -264,14 +263,14 @@ TEST_F(StoreTest, BothScanWidthsGiveTheSameTablesAndScans) {
       }
     }
   }
-  store_release_page(text_state().store, wide);
-  store_release_page(text_state().store, narrow);
+  store_release_page(ts().store, wide);
+  store_release_page(ts().store, narrow);
 }
 
 // A page read after its successor keeps a line that crosses into it as one
 // line when it fits, and never loses bytes when it would not.
 TEST_F(StoreTest, ContinuedLineWithinTheLimitIsJoined) {
-  const int S = store_page_size(text_state().store);
+  const int S = store_page_size(ts().store);
   // The first block covers S - 1 file bytes: short lines up to 400 bytes
   // before its end, then a 700-byte line that straddles it.
   Lines want;
@@ -299,7 +298,7 @@ TEST_F(StoreTest, ContinuedLineWithinTheLimitIsJoined) {
 // back with the same ranges, so both walks still read the file's lines.
 TEST_F(StoreTest, PagesReadAgainKeepTheRangesTheyWereCountedWith) {
   init(kThreePagesKb, 2);
-  ASSERT_EQ(8192, store_page_size(text_state().store));
+  ASSERT_EQ(8192, store_page_size(ts().store));
   // The first page: the top-of-file line, an 847-byte line and 458 lines of
   // 16 bytes fill its 460 table entries 15 bytes before its end.
   Lines want{std::string(847, 'p')};
@@ -315,12 +314,12 @@ TEST_F(StoreTest, PagesReadAgainKeepTheRangesTheyWereCountedWith) {
     EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
     if (raw_read) {
       std::string raw(static_cast<size_t>(b->bytes), '\0');
-      ASSERT_EQ(b->bytes, buf_read_bytes_at(text_state(), raw.data(), b->bytes, 0, b));
+      ASSERT_EQ(b->bytes, buf_read_bytes_at(ts(), raw.data(), b->bytes, 0, b));
       EXPECT_TRUE(raw == text);
     }
     EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
     EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
   }
 }
 
@@ -344,12 +343,12 @@ TEST_F(StoreTest, LazyLoadReadsOnlyWhatIsTouched) {
   PosRecord pos{};
   ASSERT_EQ(0, store_load_file(ts(), &pos, b, {}));
   int blocks = 0;
-  for (int32_t k = b->first_block; k >= 0; k = store_block(text_state().store, k).next) ++blocks;
+  for (int32_t k = b->first_block; k >= 0; k = store_block(ts().store, k).next) ++blocks;
   EXPECT_EQ(2561, blocks);  // (20 MiB + 1) / 8192 rounded up: the first block covers S - 1 bytes
   // The tail (3 bytes), then the first block for the first line, read in
   // the whole sum chunks it touches, so that all of its bytes are checked
   // when they are read again.
-  const int64_t first = store_page_size(text_state().store) - 1;
+  const int64_t first = store_page_size(ts().store) - 1;
   EXPECT_EQ(3 + (first + kSourceSumChunk - 1) / kSourceSumChunk * kSourceSumChunk, read_bytes);
   EXPECT_EQ(size, b->bytes);
 }
@@ -406,7 +405,7 @@ TEST_F(StoreTest, FileOverFourGibOpensLazilyAndEditsNearTheEnd) {
   EXPECT_EQ(hole + static_cast<int64_t>(tail.size()) + 9 - 10, b->bytes);
   int64_t end = 0;
   int32_t last = -1;
-  buf_end_info(text_state().store, b, end, last);
+  buf_end_info(ts().store, b, end, last);
   EXPECT_EQ(b->bytes, end);
 }
 
@@ -447,15 +446,15 @@ TEST_F(StoreTest, AnyFileLoadsWithoutLossInAnyReadingOrder) {
     Lines all = lines_forward(ts(), whole);
     for (BufferRec* b : {lazy_fwd, lazy_bwd, whole}) {
       SCOPED_TRACE("round " + std::to_string(round));
-      ASSERT_EQ("", store_check(text_state().store, b));
+      ASSERT_EQ("", store_check(ts().store, b));
       std::string raw(static_cast<size_t>(b->bytes), '\0');
-      ASSERT_EQ(b->bytes, buf_read_bytes(text_state(), raw.data(), b->bytes, b->first_block, 1, b));
+      ASSERT_EQ(b->bytes, buf_read_bytes(ts(), raw.data(), b->bytes, b->first_block, 1, b));
       EXPECT_TRUE(want == raw) << "the buffer holds the file's bytes";
     }
     for (auto& l : fwd) ASSERT_LE(l.size(), static_cast<size_t>(kMaxLineBytes));
     EXPECT_TRUE(same_lines(fwd, all));
     EXPECT_TRUE(same_lines(fwd, bwd)) << "round " << round;
-    for (auto& b : bufs_) store_close_buffer(text_state(), b.get());
+    for (auto& b : bufs_) store_close_buffer(ts(), b.get());
     bufs_.clear();
   }
 }
@@ -483,7 +482,7 @@ TEST_F(StoreTest, DetachedBufferSurvivesItsFileBeingOverwritten) {
   write_file(path, "");  // the save truncates and rewrites the file
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 TEST_F(StoreTest, TabsExpandWhileLoadingWhenAsked) {
@@ -508,9 +507,9 @@ std::string with_final_eol(std::string text, uint8_t e0, uint8_t e1) {
   return text + static_cast<char>(e1);
 }
 
-std::string buffer_bytes(BufferRec* b) {
+std::string buffer_bytes(TextState& ts, BufferRec* b) {
   std::string raw(static_cast<size_t>(b->bytes), '\0');
-  EXPECT_EQ(b->bytes, buf_read_bytes_at(text_state(), raw.data(), b->bytes, 0, b));
+  EXPECT_EQ(b->bytes, buf_read_bytes_at(ts, raw.data(), b->bytes, 0, b));
   return raw;
 }
 
@@ -533,18 +532,15 @@ class LoadKeepsBytesTest : public StoreTest {
   // Loads text and checks the buffer and a save of it against want.
   void expect_loads_as(const std::string& text, const std::string& want, StoreLoadOptions opt = {}) {
     BufferRec* b = load(text, opt);
-    ASSERT_EQ("", store_check(text_state().store, b));
+    ASSERT_EQ("", store_check(ts().store, b));
     EXPECT_EQ(static_cast<int64_t>(want.size()), b->bytes);
-    EXPECT_TRUE(buffer_bytes(b) == want) << "the buffer holds other bytes";
+    EXPECT_TRUE(buffer_bytes(ts(), b) == want) << "the buffer holds other bytes";
     EXPECT_TRUE(same_lines(lines_forward(ts(), b), lines_backward(ts(), b)));
     EXPECT_EQ(0, b->modified);
     EXPECT_TRUE(saved(b) == want) << "a save writes other bytes";
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
   }
-  // The record this fixture installs over its base's.
-  TextState& ts() override { return text_state_.state(); }
   int saves_ = 0;
-  texttest::FreshTextState text_state_{base_};  // the save settings set here
 };
 
 // A last line without an end of line whose length is at or near a multiple of
@@ -579,7 +575,7 @@ TEST_F(LoadKeepsBytesTest, LastLineAtTheLineLimitGetsOneEndOfLine) {
 // split the page), right at the start of a block, or further on.
 TEST_F(LoadKeepsBytesTest, CtrlZStopKeepsAllTheTextBeforeIt) {
   init(kThreePagesKb);
-  ASSERT_EQ(8192, store_page_size(text_state().store));
+  ASSERT_EQ(8192, store_page_size(ts().store));
   const StoreLoadOptions ctrlz{false, true, 0, false};
   // Short lines: the first page's table fills near byte 7,700.
   std::string shortl;
@@ -638,9 +634,9 @@ TEST_F(LoadKeepsBytesTest, TabExpansionKeepsEveryByteItMeansToKeep) {
     b->expand_tabs_load = 1;
     if (c.crlf_given) b->eol[0] = '\r';
     load(c.text, StoreLoadOptions{false, false, 0, c.crlf_given}, nullptr, b);
-    ASSERT_EQ("", store_check(text_state().store, b));
+    ASSERT_EQ("", store_check(ts().store, b));
     EXPECT_EQ(c.eol0, static_cast<char>(b->eol[0]));
-    EXPECT_TRUE(buffer_bytes(b) == c.want) << "the buffer holds other bytes";
+    EXPECT_TRUE(buffer_bytes(ts(), b) == c.want) << "the buffer holds other bytes";
     EXPECT_TRUE(saved(b) == c.want) << "a save writes other bytes";
     EXPECT_EQ(0, b->modified);
   }
@@ -651,7 +647,7 @@ TEST_F(LoadKeepsBytesTest, TabExpansionKeepsEveryByteItMeansToKeep) {
 // next block and cut at the limit, never joined past it.
 TEST_F(LoadKeepsBytesTest, LineLeftOverWhereTheTableFilledKeepsTheLimit) {
   init(kThreePagesKb);
-  ASSERT_EQ(8192, store_page_size(text_state().store));
+  ASSERT_EQ(8192, store_page_size(ts().store));
   // The top-of-file line and 459 lines of 16 bytes fill the 460 entries;
   // the first block (8,191 file bytes) ends with 847 bytes of a long line.
   std::string text;
@@ -677,8 +673,8 @@ TEST_F(LoadKeepsBytesTest, LineLeftOverWhereTheTableFilledKeepsTheLimit) {
       line_get_string(ts(), &p, b, &info);
       ASSERT_LE(info.raw, kMaxLineBytes) << "line " << p.line;
     }
-    EXPECT_TRUE(buffer_bytes(b) == text);
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_TRUE(buffer_bytes(ts(), b) == text);
+    EXPECT_EQ("", store_check(ts().store, b));
   }
 }
 
@@ -694,13 +690,13 @@ TEST_F(LoadKeepsBytesTest, PagesSplitManyTimesWhileCountingUnderThreePages) {
     SCOPED_TRACE("whole " + std::to_string(o.whole) + ", Ctrl-Z " + std::to_string(o.ctrlz_stop) + ", mode " +
                  std::to_string(o.mode));
     BufferRec* b = load(text, o);
-    ASSERT_EQ("", store_check(text_state().store, b));
+    ASSERT_EQ("", store_check(ts().store, b));
     Lines got = lines_forward(ts(), b);
     ASSERT_EQ(20001u, got.size());
     EXPECT_EQ(o.mode == 2 ? "last\n" : "last", got.back());
-    EXPECT_TRUE(buffer_bytes(b) == text);
+    EXPECT_TRUE(buffer_bytes(ts(), b) == text);
     EXPECT_TRUE(saved(b) == text);
-    for (auto& bb : bufs_) store_close_buffer(text_state(), bb.get());
+    for (auto& bb : bufs_) store_close_buffer(ts(), bb.get());
     bufs_.clear();
   }
 }
@@ -744,15 +740,15 @@ TEST_F(StoreTest, LinesCountedFromTheFileAreTheLinesRead) {
       SCOPED_TRACE(std::string(c.name) + (kb < 0 ? "" : ", three pages"));
       BufferRec* whole = load(c.text, StoreLoadOptions{true, false, 1, false});
       const Lines want = lines_forward(ts(), whole);
-      const int pages_before = store_pages_allocated(text_state().store);
+      const int pages_before = store_pages_allocated(ts().store);
       BufferRec* b = load(c.text);
       int32_t total = -1;
       ASSERT_EQ(0, pos_count_lines(ts(), nullptr, b, total));
       EXPECT_EQ(static_cast<int32_t>(want.size()), total);
       if (c.from_file && kb < 0) {
-        EXPECT_LE(store_pages_allocated(text_state().store) - pages_before, 2) << "pages were built to count";
+        EXPECT_LE(store_pages_allocated(ts().store) - pages_before, 2) << "pages were built to count";
       }
-      ASSERT_EQ("", store_check(text_state().store, b));
+      ASSERT_EQ("", store_check(ts().store, b));
       PosRecord last{};
       last.buffer = b;
       ASSERT_EQ(0, pos_last_line(ts(), &last, b));
@@ -763,8 +759,8 @@ TEST_F(StoreTest, LinesCountedFromTheFileAreTheLinesRead) {
       EXPECT_EQ(want[static_cast<size_t>(total / 2)], line_get_string(ts(), &mid, b));
       EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
       EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-      ASSERT_EQ("", store_check(text_state().store, b));
-      for (auto& x : bufs_) store_close_buffer(text_state(), x.get());
+      ASSERT_EQ("", store_check(ts().store, b));
+      for (auto& x : bufs_) store_close_buffer(ts(), x.get());
       bufs_.clear();
     }
   }
@@ -835,7 +831,7 @@ TEST_F(StoreTest, AnOverLongLineHasOneFileLineNumber) {
         ASSERT_EQ(0, pos_file_line(ts(), &q, b, 1, line));
         EXPECT_EQ(static_cast<int32_t>(starts.rend() - it), line);
       }
-      EXPECT_EQ("", store_check(text_state().store, b));
+      EXPECT_EQ("", store_check(ts().store, b));
     }
   }
 }

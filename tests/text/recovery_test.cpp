@@ -138,8 +138,8 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fstest::TempDir d;
-    store_shutdown(text_state().store);
-    ASSERT_EQ(0, store_init(text_state().store, 40, d.path(), 20));  // a few pages: editing spills
+    store_shutdown(ts().store);
+    ASSERT_EQ(0, store_init(ts().store, 40, d.path(), 20));  // a few pages: editing spills
     const std::string f = d / "f";
     write_file(f, original);
     if (c.hard_link) {
@@ -182,7 +182,7 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
     LeftoverSweep again;
     recovery_sweep_dir(text_state_.state(), d.path(), false, again);
     EXPECT_EQ(std::vector<std::string>{live}, again.removed) << "the file let go is left over now";
-    store_close_buffer(text_state(), b);
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
 }
@@ -223,7 +223,7 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) 
   EXPECT_NE(recovery_copies_notice(g, of_g).find(g + " may hold a half-written save: its old text is in " +
                                                  of_g[0].path + "."),
             std::string::npos);
-  store_close_buffer(text_state(), b);
+  store_close_buffer(ts(), b);
   buf_free(ts(), b);
 }
 

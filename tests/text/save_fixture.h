@@ -29,13 +29,13 @@ class SaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     uitest::install();
-    ASSERT_EQ(0, store_init(text_state().store, kb_, dir_.path(), 20));
+    ASSERT_EQ(0, store_init(ts().store, kb_, dir_.path(), 20));
     setenv("ZORVEXBACKUP", (dir_ / "bk").c_str(), 1);
   }
   void TearDown() override {
     uitest::install();
     buf_shutdown(ts());
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
     unsetenv("ZORVEXBACKUP");
   }
   // A buffer loaded (lazily) from the file at path.

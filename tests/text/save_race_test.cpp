@@ -188,9 +188,9 @@ class SaveRaceTest : public SaveTest {
  protected:
   void SetUp() override {
     SaveTest::SetUp();
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
     int32_t kb = 256;  // fewer pages than the file needs: clean pages are dropped and read again
-    ASSERT_EQ(0, store_init(text_state().store, kb, dir_.path(), 20));
+    ASSERT_EQ(0, store_init(ts().store, kb, dir_.path(), 20));
     uitest::ui.changed_answer = race_answer;
     g_race_answer = false;
   }
@@ -296,7 +296,7 @@ TEST_F(SaveRaceTest, FileIsOneWholeVersionWheneverAnotherProgramChangesIt) {
             }
           }
           ts().save.in_place = false;
-          store_close_buffer(text_state(), b);
+          store_close_buffer(ts(), b);
           buf_free(ts(), b);
         }
         EXPECT_TRUE(done);
@@ -338,11 +338,11 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
             BufferRec* b = load(path);
             ASSERT_NE(nullptr, b);
             std::vector<int32_t> blocks;
-            for (int32_t x = b->first_block; x >= 0; x = store_block(text_state().store, x).next) blocks.push_back(x);
+            for (int32_t x = b->first_block; x >= 0; x = store_block(ts().store, x).next) blocks.push_back(x);
             if (upwards) std::reverse(blocks.begin(), blocks.end());
             for (int32_t x : blocks) {
               Page* p = nullptr;
-              ASSERT_EQ(0, store_get_page_counted(text_state(), p, x, b));
+              ASSERT_EQ(0, store_get_page_counted(ts(), p, x, b));
             }
             replace_line(b, 1, "an edited first line");
 
@@ -383,7 +383,7 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
               EXPECT_EQ(1, b->modified);
               EXPECT_EQ(files, fstest::listing(d.path())) << "files left behind";
             }
-            store_close_buffer(text_state(), b);
+            store_close_buffer(ts(), b);
             buf_free(ts(), b);
           }
           EXPECT_TRUE(done);
@@ -487,7 +487,7 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
               EXPECT_EQ(0, buf_save_buffer(ts(), b, m.opt));
               EXPECT_EQ(0, asked);
             }
-            store_close_buffer(text_state(), b);
+            store_close_buffer(ts(), b);
             buf_free(ts(), b);
             if (done) break;
           }
@@ -514,9 +514,9 @@ TEST_F(SaveRaceTest, APermissionChangeAsksOnlyWhileTextIsUnread) {
     BufferRec* b = load(path);
     ASSERT_NE(nullptr, b);
     if (read_all) {
-      for (int32_t x = b->first_block; x >= 0; x = store_block(text_state().store, x).next) {
+      for (int32_t x = b->first_block; x >= 0; x = store_block(ts().store, x).next) {
         Page* p = nullptr;
-        ASSERT_EQ(0, store_get_page_counted(text_state(), p, x, b));
+        ASSERT_EQ(0, store_get_page_counted(ts(), p, x, b));
       }
     }
     replace_line(b, 1, "an edited first line");
@@ -539,7 +539,7 @@ TEST_F(SaveRaceTest, APermissionChangeAsksOnlyWhileTextIsUnread) {
     struct stat st {};
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 0777) << "the new file keeps the permissions it found";
-    store_close_buffer(text_state(), b);
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
 }

@@ -64,8 +64,8 @@ TEST_F(SaveTest, RoundTripsKeepEachEndOfLineForm) {
     ASSERT_EQ(0, buf_save_buffer(ts(), b, std::string(c.options) + " +O"));
     EXPECT_EQ(c.want, read_file(dir_ / "rt"));
     EXPECT_EQ(0, b->modified);
-    EXPECT_EQ("", store_check(text_state().store, b));
-    store_close_buffer(text_state(), b);
+    EXPECT_EQ("", store_check(ts().store, b));
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
 }
@@ -75,9 +75,9 @@ TEST_F(SaveTest, RoundTripsKeepEachEndOfLineForm) {
 TEST_F(SaveTest, LongLinesAcrossPagesRoundTripWhole) {
   for (const char* eol : {"\n", "\r\n"}) {
     SCOPED_TRACE(eol[0] == '\r' ? "CR LF" : "LF");
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
     int32_t kb = 200;  // a small page cache: pages are dropped and read again
-    ASSERT_EQ(0, store_init(text_state().store, kb, dir_.path(), 20));
+    ASSERT_EQ(0, store_init(ts().store, kb, dir_.path(), 20));
     std::mt19937 rng(12345);
     std::string file = std::string("first") + eol;  // the convention is detected here
     const size_t eol_len = std::strlen(eol);
@@ -117,7 +117,7 @@ TEST_F(SaveTest, LongLinesAcrossPagesRoundTripWhole) {
       ASSERT_EQ(want.size(), got.size());
       EXPECT_TRUE(want == got);
     }
-    store_close_buffer(text_state(), b);
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
 }
@@ -147,7 +147,7 @@ TEST_F(SaveTest, BackupStylesOnFirstSaveOnly) {
     ASSERT_EQ(0, buf_save_buffer(ts(), b, c.opt));
     EXPECT_EQ("newer\n", read_file(dir_ / "a.c"));
     EXPECT_EQ("old\n", read_file(c.backup)) << "a second save makes no backup";
-    store_close_buffer(text_state(), b);
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
 }
@@ -277,7 +277,7 @@ TEST_F(SaveTest, SymbolicLinksAreSavedAsTheFilesTheyName) {
       files.insert("lnk.BAK");
     }
     EXPECT_EQ(files, fstest::listing(d.path()));
-    store_close_buffer(text_state(), b);
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
   ASSERT_EQ(0, ::symlink("loop2", (dir_ / "loop1").c_str()));
@@ -301,9 +301,9 @@ TEST_F(SaveTest, HardLinkKeepsBothNamesOnOneFile) {
 // A lazily loaded buffer saved over its own file stays complete, in every
 // way the file can be replaced.
 TEST_F(SaveTest, LazyBufferSavedOverItsOwnFileStaysComplete) {
-  store_shutdown(text_state().store);
+  store_shutdown(ts().store);
   int32_t kb = 40;
-  ASSERT_EQ(0, store_init(text_state().store, kb, dir_.path(), 20));
+  ASSERT_EQ(0, store_init(ts().store, kb, dir_.path(), 20));
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
   const char* opts[] = {"", "+O", "+DB", "+O"};
@@ -324,7 +324,7 @@ TEST_F(SaveTest, LazyBufferSavedOverItsOwnFileStaysComplete) {
       ASSERT_EQ(0, buf_save_buffer(ts(), b, opt));
       EXPECT_TRUE(want == read_file(dir_ / "lazy"));
       EXPECT_TRUE(want == buffer_text(b));
-      store_close_buffer(text_state(), b);
+      store_close_buffer(ts(), b);
       buf_free(ts(), b);
     }
   }
@@ -488,7 +488,7 @@ TEST_F(SaveTest, DefaultSaveOfUnreadTextStripsExactlyTheLinesThatNeedIt) {
       }
       EXPECT_TRUE(lines == buffer_text(b)) << "the buffer's lines were stripped elsewhere";
       EXPECT_EQ(0, b->modified);
-      EXPECT_EQ("", store_check(text_state().store, b));
+      EXPECT_EQ("", store_check(ts().store, b));
       buf_shutdown(ts());
     }
 }
@@ -609,7 +609,7 @@ TEST_F(SaveTest, WritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
     EXPECT_EQ(std::set<std::string>{"w"}, fstest::listing(locked));
     for (const std::string& left : fstest::listing(dir_ / "bk"))
       EXPECT_EQ(std::string::npos, left.find("$s")) << "left behind: " << left;
-    store_close_buffer(text_state(), b);
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
 }
@@ -720,7 +720,7 @@ TEST_F(SaveTest, EveryInjectedFailureLeavesTheFileIntact) {
           EXPECT_EQ(st.st_ino, now.st_ino) << "written in place";
         }
         file_fault_disarm(base_.io);
-        store_close_buffer(text_state(), b);
+        store_close_buffer(ts(), b);
         buf_free(ts(), b);
       }
       EXPECT_TRUE(succeeded) << m.what;
@@ -790,7 +790,7 @@ TEST_F(SaveTest, FileSizeLimitLeavesTheFileIntact) {
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "in place " << in_place;
     EXPECT_TRUE(original == read_file(dir_ / "lim")) << "in place " << in_place;
-    store_close_buffer(text_state(), b);
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
 }
@@ -810,9 +810,9 @@ TEST_F(SaveTest, FailedDetachFailsAnInPlaceSaveAndKeepsTheFile) {
   bool succeeded = false;
   for (int n = 1; !succeeded && n < 100000; n += n < 4 ? 1 : n / 2) {
     SCOPED_TRACE("spill write " + std::to_string(n));
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
     int32_t kb = 40;  // a few pages: reading the file makes pages spill
-    ASSERT_EQ(0, store_init(text_state().store, kb, dir_.path(), 20));
+    ASSERT_EQ(0, store_init(ts().store, kb, dir_.path(), 20));
     write_file(dir_ / "big", original);
     BufferRec* b = load(dir_ / "big");
     ASSERT_NE(nullptr, b);
@@ -839,8 +839,8 @@ TEST_F(SaveTest, FailedDetachFailsAnInPlaceSaveAndKeepsTheFile) {
       EXPECT_TRUE(want == read_file(dir_ / "big"));
     }
     EXPECT_TRUE(want == buffer_text(b)) << "the buffer changed";
-    EXPECT_EQ("", store_check(text_state().store, b));
-    store_close_buffer(text_state(), b);
+    EXPECT_EQ("", store_check(ts().store, b));
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
   EXPECT_TRUE(succeeded);
@@ -889,7 +889,7 @@ TEST_F(SaveTest, KilledInPlaceSaveLeavesACopyNamedAfterTheFile) {
                                      << " (the save's code, negated, modulo 256)";
     const std::string copy = d / ("f.$s" + std::to_string(pid));
     EXPECT_TRUE(original == read_file(copy)) << "no copy of the old text at " << copy;
-    store_close_buffer(text_state(), b);
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
 }
@@ -973,7 +973,7 @@ TEST_F(SaveTest, OnlyASaveThatSucceedsReplacesTheBackup) {
         EXPECT_TRUE(current == read_file(d / "a.BAK"));
         EXPECT_EQ("new\n", read_file(d / "a.c").substr(0, 4));
       }
-      store_close_buffer(text_state(), b);
+      store_close_buffer(ts(), b);
       buf_free(ts(), b);
     }
     EXPECT_TRUE(succeeded) << c.what;

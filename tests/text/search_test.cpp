@@ -326,7 +326,7 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
       std::vector<std::pair<int32_t, int32_t>> got;
       SearchOutcome r = find(k.pattern, options.c_str());
       ASSERT_EQ(0, r.rc);
-      EXPECT_LT(store_pages_allocated(text_state().store), 20) << "pages were built for lines passed over";
+      EXPECT_LT(store_pages_allocated(ts().store), 20) << "pages were built for lines passed over";
       if (!back) {
         EXPECT_EQ(want.front().first, view_->line) << "the text passed over was counted as it was read";
       }
@@ -337,10 +337,10 @@ TEST_F(SearchTest, SearchOverUnreadTextStopsWhereTheLineWalkDoes) {
       EXPECT_EQ(ERR_STRING_NOT_FOUND, r.rc);
       // Every stop reads the pages around it; the text between stops is
       // passed over from the file in either direction.
-      EXPECT_LT(store_pages_allocated(text_state().store), 40) << "pages were built for lines passed over";
+      EXPECT_LT(store_pages_allocated(ts().store), 40) << "pages were built for lines passed over";
       if (back) std::reverse(got.begin(), got.end());
       EXPECT_EQ(want, got);
-      EXPECT_EQ("", store_check(text_state().store, b));
+      EXPECT_EQ("", store_check(ts().store, b));
       buf_shutdown(ts());
     }
   }
@@ -411,7 +411,7 @@ TEST_F(SearchTest, SteppingThroughEveryMatchOfALazyFileMissesNone) {
       if (pos_next_line(ts(), view_, b) != 0 || got.size() > want.size()) break;
     }
     EXPECT_EQ(want, got);
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
     buf_shutdown(ts());
   }
 }

@@ -324,7 +324,7 @@ TEST_F(SelectionTest, TableOfOperationsUndoAndRedo) {
     int32_t rc = run(c.op, s, cur);
     EXPECT_EQ(0, rc);
     EXPECT_EQ(c.want, all(b));
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
     undo_checkpoint(ts(), nullptr, b);
     EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
     EXPECT_EQ(c.text, all(b));
@@ -372,7 +372,7 @@ TEST_F(SelectionTest, ColumnsPastALineEndHoldNoText) {
     const auto modified = b->modified;
     ASSERT_EQ(0, sel_delete(s, cur));
     EXPECT_EQ(c.want, all(b));
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
     if (c.want == c.text) {
       EXPECT_EQ(modified, b->modified) << "nothing taken, nothing changed";
     }
@@ -832,7 +832,7 @@ TEST_F(SelectionTest, CopyAndMoveKeepTheirTextAcrossTabs) {
     PosRecord* cur = cursor(b, c.cl, c.cc);
     ASSERT_EQ(0, run(c.op, s, cur));
     EXPECT_EQ(c.want, all(b));
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
     Lines t;
     ASSERT_EQ(0, sel_text(s, t));
     EXPECT_EQ(c.selected, t);

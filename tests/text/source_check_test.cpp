@@ -94,9 +94,9 @@ class SourceCheckTest : public SaveTest {
     g_asked = 0;
   }
   // Several pages of numbered lines.
-  static std::string numbered() {
+  static std::string numbered(TextState& ts) {
     std::string s;
-    for (int i = 0; s.size() < 4u * static_cast<size_t>(store_page_size(text_state().store)); ++i)
+    for (int i = 0; s.size() < 4u * static_cast<size_t>(store_page_size(ts.store)); ++i)
       s += "line " + std::to_string(i) + "\n";
     return s;
   }
@@ -110,7 +110,7 @@ class SourceCheckTest : public SaveTest {
 // much is missing, each piece ending its own line. (Saves once wrote that
 // part over the file, joining its last line to nothing.)
 TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
-  const std::string original = numbered();
+  const std::string original = numbered(ts());
   std::vector<std::string> orig_lines;
   for (size_t at = 0, nl; (nl = original.find('\n', at)) != std::string::npos; at = nl + 1)
     orig_lines.push_back(original.substr(at, nl - at));
@@ -141,7 +141,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       EXPECT_EQ("edited", held[0]);
       for (size_t i = 1; i < held.size(); ++i) ASSERT_EQ(orig_lines[i], held[i]) << "line " << i + 1;
       EXPECT_EQ(held, readable_lines(ts(), b, &rc)) << "the buffer lost what it held";
-      EXPECT_EQ("", store_check(text_state().store, b));
+      EXPECT_EQ("", store_check(ts().store, b));
 
       const auto files = fstest::listing(dir_.path());
       ts().save.in_place = in_place;
@@ -179,7 +179,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
       g_check_answer = false;
       ts().save.in_place = false;
       g_asked = 0;
-      store_close_buffer(text_state(), b);
+      store_close_buffer(ts(), b);
       buf_free(ts(), b);
     }
   }
@@ -189,7 +189,7 @@ TEST_F(SourceCheckTest, ChangedFileIsNeverSplicedIn) {
 // whole, but a save over the new file asks first; so does a save after the
 // file changed again since the last save.
 TEST_F(SourceCheckTest, ReplacedFileIsKeptReadableAndSavedOverOnlyWhenAllowed) {
-  const std::string original = numbered();
+  const std::string original = numbered(ts());
   const std::string path = dir_ / "f";
   write_file(path, original);
   BufferRec* b = load(path);
@@ -287,7 +287,7 @@ TEST_F(SourceCheckTest, ChunkSumsRefuseChangedOrMovedBytes) {
                                      static_cast<int64_t>(c.at), false));
     EXPECT_EQ(ERR_READING_FILE, store_source_verify(ts(), b, bytes(changed, c.at), static_cast<int64_t>(len),
                                                     static_cast<int64_t>(c.at), false));
-    store_close_buffer(text_state(), b);
+    store_close_buffer(ts(), b);
     buf_free(ts(), b);
   }
 }

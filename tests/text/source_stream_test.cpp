@@ -47,10 +47,10 @@ struct BlockState {
   bool operator==(const BlockState&) const = default;
 };
 
-std::vector<BlockState> chain(BufferRec* b) {
+std::vector<BlockState> chain(TextState& ts, BufferRec* b) {
   std::vector<BlockState> out;
-  for (int32_t k = b->first_block; k >= 0; k = store_block(text_state().store, k).next) {
-    const BlockEntry& e = store_block(text_state().store, k);
+  for (int32_t k = b->first_block; k >= 0; k = store_block(ts.store, k).next) {
+    const BlockEntry& e = store_block(ts.store, k);
     out.push_back({e.count & kCountLinesMask, e.bytes, e.flags, e.count & kCountInMemory ? kLocNone : e.loc});
   }
   return out;
@@ -59,13 +59,13 @@ std::vector<BlockState> chain(BufferRec* b) {
 // Counts every block in order: from the file's bytes where it may (through
 // the stream when given), else by reading it.
 void count_all(TextState& ts, BufferRec* b, SourceStream* stream) {
-  for (int32_t k = b->first_block; k >= 0; k = store_block(text_state().store, k).next) {
-    if ((store_block(text_state().store, k).count & kCountLinesMask) != kCountUnknown) continue;
+  for (int32_t k = b->first_block; k >= 0; k = store_block(ts.store, k).next) {
+    if ((store_block(ts.store, k).count & kCountLinesMask) != kCountUnknown) continue;
     const int32_t rc = store_count_unread(ts, k, b, stream);
     ASSERT_GE(rc, 0);
     if (rc == 0) {
       Page* p = nullptr;
-      ASSERT_EQ(0, store_get_page_counted(text_state(), p, k, b));
+      ASSERT_EQ(0, store_get_page_counted(ts, p, k, b));
     }
   }
 }
@@ -93,8 +93,8 @@ TEST_F(SourceStreamTest, CountsEveryBlockAsAPlainCountDoes) {
     count_all(ts(), plain, nullptr);
     SourceStream stream(ts());
     count_all(ts(), streamed, &stream);
-    EXPECT_TRUE(chain(plain) == chain(streamed));
-    EXPECT_EQ("", store_check(text_state().store, streamed));
+    EXPECT_TRUE(chain(ts(), plain) == chain(ts(), streamed));
+    EXPECT_EQ("", store_check(ts().store, streamed));
     if (two_cores()) {
       EXPECT_GT(stream.windows_read_ahead(), 0);
     }
@@ -134,7 +134,7 @@ TEST_F(SourceStreamTest, GoToLineReachesTheLineThroughTheWindows) {
     int32_t total = 0;
     ASSERT_EQ(0, pos_count_lines(ts(), nullptr, b, total));
     EXPECT_EQ(n, total);
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
   }
   BufferRec* b = open(path);
   PosRecord p{};
@@ -180,7 +180,7 @@ TEST_F(SourceStreamTest, ChangedFileStopsTheCount) {
               pos_goto_line(ts(), static_cast<int32_t>(std::count(text.begin(), text.end(), '\n')), &p, b));
     EXPECT_EQ(1, b->source_changed);
     EXPECT_EQ(held, line_get_string(ts(), &mid, b)) << "the buffer lost what it read";
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
   }
 }
 

@@ -11,16 +11,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-int count_blocks(BufferRec* b) {
+int count_blocks(TextState& ts, BufferRec* b) {
   int n = 0;
-  for (int32_t k = b->first_block; k >= 0; k = store_block(text_state().store, k).next) ++n;
+  for (int32_t k = b->first_block; k >= 0; k = store_block(ts.store, k).next) ++n;
   return n;
 }
 
-std::string stored_text(BufferRec* b) {
+std::string stored_text(TextState& ts, BufferRec* b) {
   std::string s(static_cast<size_t>(b->bytes), '\0');
   int64_t lead = b->record_len ? b->record_len : 1;
-  EXPECT_EQ(b->bytes, buf_read_bytes(text_state(), s.data(), b->bytes, b->first_block, lead, b));
+  EXPECT_EQ(b->bytes, buf_read_bytes(ts, s.data(), b->bytes, b->first_block, lead, b));
   return s;
 }
 
@@ -30,19 +30,19 @@ TEST_F(StoreTest, InsertAfterTheLastLineOfAFullPageSplitsIt) {
   ASSERT_EQ(0, pos_first_line(ts(), &p, b));
   Lines want{""};
   std::string t(99, 'f');
-  while (count_blocks(b) == 1) {
+  while (count_blocks(ts(), b) == 1) {
     ASSERT_EQ(0, line_insert_text(ts(), t.data(), 99, &p, b));
     want.push_back(t);
   }
-  EXPECT_EQ(2, count_blocks(b));
+  EXPECT_EQ(2, count_blocks(ts(), b));
   EXPECT_EQ(static_cast<int32_t>(want.size()), p.line);
-  EXPECT_EQ(store_block(text_state().store, b->first_block).next, p.block) << "the new line is in the new page";
+  EXPECT_EQ(store_block(ts().store, b->first_block).next, p.block) << "the new line is in the new page";
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
   // Both pages have room again for following inserts.
   Page* first = nullptr;
-  ASSERT_EQ(0, store_get_page_counted(text_state(), first, b->first_block, b));
-  EXPECT_GT(page_free_space(text_state().store, first, store_block(text_state().store, b->first_block).bytes), 1000);
+  ASSERT_EQ(0, store_get_page_counted(ts(), first, b->first_block, b));
+  EXPECT_GT(page_free_space(ts().store, first, store_block(ts().store, b->first_block).bytes), 1000);
 }
 
 TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
@@ -56,29 +56,28 @@ TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
     ASSERT_EQ(0, line_insert_text(ts(), t.data(), 500, &p, b));
     want.push_back(t);
   }
-  int blocks = count_blocks(b);
+  int blocks = count_blocks(ts(), b);
   ASSERT_GT(blocks, 2);
   // Empty the second block line by line from its first line.
-  int32_t victim = store_block(text_state().store, b->first_block).next;
+  int32_t victim = store_block(ts().store, b->first_block).next;
   Page* pg = nullptr;
-  ASSERT_EQ(0, store_get_page_counted(text_state(), pg, victim, b));
+  ASSERT_EQ(0, store_get_page_counted(ts(), pg, victim, b));
   int n = static_cast<int>(pg->nlines);
   PosRecord d{};
-  ASSERT_EQ(0, pos_goto_line(
-                   ts(), static_cast<int32_t>(store_block(text_state().store, b->first_block).count & kCountLinesMask),
-                   &d, b));
+  ASSERT_EQ(0, pos_goto_line(ts(), static_cast<int32_t>(store_block(ts().store, b->first_block).count & kCountLinesMask),
+                             &d, b));
   ASSERT_EQ(victim, d.block);
   int32_t line = d.line;
   for (int i = 0; i < n; ++i) {
     ASSERT_EQ(0, line_delete(ts(), &d, b));
     want.erase(want.begin() + line - 1);
   }
-  EXPECT_EQ(blocks - 1, count_blocks(b));
-  EXPECT_NE(victim, store_block(text_state().store, b->first_block).next);
+  EXPECT_EQ(blocks - 1, count_blocks(ts(), b));
+  EXPECT_NE(victim, store_block(ts().store, b->first_block).next);
   EXPECT_EQ(line, d.line);
   EXPECT_EQ(want[static_cast<size_t>(line - 1)], line_get_string(ts(), &d, b)) << "the position went to the next line";
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 TEST_F(StoreTest, DeletingTheLastLineMovesUpAndReportsBottom) {
@@ -118,7 +117,7 @@ TEST_F(StoreTest, CopiesConvertEndsOfLine) {
   ASSERT_EQ(0, pos_goto_line(ts(), 2, &e, lf));
   ASSERT_EQ(0, pos_goto_line(ts(), 1, &d, crlf));
   ASSERT_EQ(0, lines_copy(ts(), &d, &s, &e, nullptr, crlf));
-  EXPECT_EQ("\r\none\r\ntwo\r\n", stored_text(crlf));
+  EXPECT_EQ("\r\none\r\ntwo\r\n", stored_text(ts(), crlf));
   EXPECT_EQ(2, s.line) << "the source stays on the range's last line at the end of the buffer";
 
   BufferRec* rec = new_buffer();
@@ -129,7 +128,7 @@ TEST_F(StoreTest, CopiesConvertEndsOfLine) {
   ASSERT_EQ(0, pos_goto_line(ts(), 2, &re, rec));
   ASSERT_EQ(0, pos_goto_line(ts(), 2, &ld, lf));
   ASSERT_EQ(0, lines_copy(ts(), &ld, &rs, &re, nullptr, lf));
-  EXPECT_EQ("one\ntwo\nabcd\nwxyz\n", stored_text(lf));
+  EXPECT_EQ("one\ntwo\nabcd\nwxyz\n", stored_text(ts(), lf));
   EXPECT_EQ(4, ld.line);
 }
 
@@ -165,7 +164,7 @@ TEST_F(StoreTest, CopyOntoItselfCopiesTheOriginalRange) {
   EXPECT_TRUE(same_lines((Lines{"A", "B", "A", "B", "C", "D", "C", "D"}), lines_forward(ts(), b)));
   EXPECT_EQ(6, d.line);
   EXPECT_EQ("A", line_get_string(ts(), &first, b));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 // The place of the first copied line stays right while the rest of the copy
@@ -188,7 +187,7 @@ TEST_F(StoreTest, FirstCopiedLineIsFoundAfterTheCopySplitsItsPage) {
     EXPECT_EQ(want[99], line_get_string(ts(), &first, b));
     ASSERT_EQ(0, pos_line_number(ts(), &first, b, 1));
     EXPECT_EQ(into + 1, first.line);
-    EXPECT_EQ("", store_check(text_state().store, b));
+    EXPECT_EQ("", store_check(ts().store, b));
   }
 }
 

@@ -46,16 +46,16 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override { init(-1); }
   void TearDown() override {
-    for (auto& b : bufs_) store_close_buffer(text_state(), b.get());
+    for (auto& b : bufs_) store_close_buffer(ts(), b.get());
     bufs_.clear();
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
   }
   void init(int32_t kb, int32_t max_mb = 20) {
-    for (auto& b : bufs_) store_close_buffer(text_state(), b.get());
+    for (auto& b : bufs_) store_close_buffer(ts(), b.get());
     bufs_.clear();
     uitest::install();
     base_.io = FileIo{};  // the system's operations for the new store
-    ASSERT_EQ(0, store_init(text_state().store, kb, dir_.path, max_mb));
+    ASSERT_EQ(0, store_init(ts().store, kb, dir_.path, max_mb));
   }
   BufferRec* new_buffer() {
     bufs_.push_back(std::make_unique<BufferRec>());
@@ -141,13 +141,13 @@ inline std::vector<std::string> lines_backward(TextState& ts, BufferRec* b) {
 
 // The buffer's bytes as a save writes them unchanged: every block's text,
 // without the top-of-file line (one end-of-line byte).
-inline std::string raw_text(BufferRec* b) {
+inline std::string raw_text(TextState& ts, BufferRec* b) {
   std::string out;
-  for (int32_t k = b->first_block; k >= 0; k = store_block(text_state().store, k).next) {
+  for (int32_t k = b->first_block; k >= 0; k = store_block(ts.store, k).next) {
     Page* pg = nullptr;
-    EXPECT_EQ(0, store_get_page(text_state(), pg, k, b));
+    EXPECT_EQ(0, store_get_page(ts, pg, k, b));
     if (!pg) return out;
-    out.append(reinterpret_cast<const char*>(pg->text), store_block(text_state().store, k).bytes);
+    out.append(reinterpret_cast<const char*>(pg->text), store_block(ts.store, k).bytes);
   }
   return out.substr(1);
 }

@@ -86,7 +86,7 @@ class ModelRun {
 
   void check(ModelBuffer& m, std::vector<Tracked>& tracked, const char* what, int step) {
     SCOPED_TRACE(std::string(what) + " at step " + std::to_string(step));
-    ASSERT_EQ("", store_check(text_state().store, m.buf));
+    ASSERT_EQ("", store_check(ts_.store, m.buf));
     if (m.bytes() != m.buf->bytes || getenv("ZVX_DEBUG")) {
       auto got = lines_forward(ts_, m.buf);
       for (size_t i = 0; i < std::max(got.size(), m.lines.size()); ++i) {
@@ -133,7 +133,7 @@ class ModelRun {
     }
   }
 
-  TextState& ts_;
+  TextState& ts_;  // the case's record, whose store holds the buffers
   std::mt19937_64 rng_;
 };
 
@@ -145,7 +145,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
   std::printf("store model seed: %" PRIu64 " (replay with ZVX_SEED=%" PRIu64 ")\n", seed, seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
   init(kThreePagesKb);
-  ASSERT_EQ(3, store_page_limit(text_state().store));
+  ASSERT_EQ(3, store_page_limit(ts().store));
   ModelRun run(ts(), seed);
 
   // The first buffer comes from a lazily loaded file of about five pages.
@@ -273,7 +273,7 @@ TEST_F(StoreModelTest, RandomEditsUnderThreePageLimitMatchTheModel) {
     run.check(m, tracked, what, step);
     if (step % 100 == 0) run.check(&m == &a ? c : a, tracked, "other", step);
   }
-  EXPECT_GT(store_spill_end(text_state().store), 0) << "the limit should have made pages spill";
+  EXPECT_GT(store_spill_end(ts().store), 0) << "the limit should have made pages spill";
   for (auto& t : tracked) pos_unlink_from_buffer(&t.pos);
 }
 

@@ -26,9 +26,9 @@ class StoreSizingTest : public StoreTest, public ::testing::WithParamInterface<S
 
 TEST_P(StoreSizingTest, PageSizeFollowsTheMaximumFileSize) {
   init(-1, GetParam().max_mb);
-  EXPECT_EQ(GetParam().page_size, store_page_size(text_state().store));
-  EXPECT_EQ(GetParam().alloc_size, store_alloc_size(text_state().store));
-  EXPECT_EQ(GetParam().image_size, store_image_size(text_state().store));
+  EXPECT_EQ(GetParam().page_size, store_page_size(ts().store));
+  EXPECT_EQ(GetParam().alloc_size, store_alloc_size(ts().store));
+  EXPECT_EQ(GetParam().image_size, store_image_size(ts().store));
 }
 
 // Sizes and boundaries as the rule gives them; 1 MB behaves like 2, 1000 like 900.
@@ -41,19 +41,19 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreSizingTest,
 
 TEST_F(StoreTest, PageLimitFromKilobytes) {
   int32_t kb = 20, limit = 0;
-  ASSERT_EQ(0, store_set_page_limit(text_state().store, kb, limit));
+  ASSERT_EQ(0, store_set_page_limit(ts().store, kb, limit));
   EXPECT_EQ(3, limit);  // 20 * 1024 / 10060 + 1
   EXPECT_EQ(29, kb);    // what three pages hold, rounded down
   kb = 10;              // 2 pages: refused, the limit stays
-  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, store_set_page_limit(text_state().store, kb, limit));
-  EXPECT_EQ(3, store_page_limit(text_state().store));
+  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, store_set_page_limit(ts().store, kb, limit));
+  EXPECT_EQ(3, store_page_limit(ts().store));
   kb = 0;
-  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, store_set_page_limit(text_state().store, kb, limit));
+  EXPECT_EQ(ERR_NOT_ENOUGH_MEMORY, store_set_page_limit(ts().store, kb, limit));
   kb = -5;
-  ASSERT_EQ(0, store_set_page_limit(text_state().store, kb, limit));
+  ASSERT_EQ(0, store_set_page_limit(ts().store, kb, limit));
   EXPECT_EQ(-1, limit);
   EXPECT_EQ(-1, kb);
-  EXPECT_EQ(-1, store_page_limit(text_state().store));
+  EXPECT_EQ(-1, store_page_limit(ts().store));
 }
 
 // Many pages of new text under a three-page limit: they spill and come back.
@@ -68,19 +68,19 @@ TEST_F(StoreTest, DirtyPagesSpillToAPrivateFileAndComeBack) {
     ASSERT_EQ(0, line_insert_text(ts(), t.data(), static_cast<int32_t>(t.size()), &p, b));
     want.push_back(t);
   }
-  EXPECT_LE(store_pages_allocated(text_state().store), 3);
-  ASSERT_FALSE(store_spill_path(text_state().store).empty());
+  EXPECT_LE(store_pages_allocated(ts().store), 3);
+  ASSERT_FALSE(store_spill_path(ts().store).empty());
   struct stat st {};
-  ASSERT_EQ(0, ::stat(store_spill_path(text_state().store).c_str(), &st));
+  ASSERT_EQ(0, ::stat(store_spill_path(ts().store).c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777u);
-  std::string name = store_spill_path(text_state().store).substr(store_spill_path(text_state().store).rfind('/') + 1);
+  std::string name = store_spill_path(ts().store).substr(store_spill_path(ts().store).rfind('/') + 1);
   EXPECT_EQ(0u, name.find("$zvx."));
-  EXPECT_EQ(dir_.path + "/" + name, store_spill_path(text_state().store));
+  EXPECT_EQ(dir_.path + "/" + name, store_spill_path(ts().store));
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
-  std::string path = store_spill_path(text_state().store);
-  store_close_spill(text_state().store);
+  EXPECT_EQ("", store_check(ts().store, b));
+  std::string path = store_spill_path(ts().store);
+  store_close_spill(ts().store);
   EXPECT_NE(0, ::access(path.c_str(), F_OK)) << "the spill file is removed";
 }
 
@@ -102,18 +102,18 @@ TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
   BufferRec* b = new_text();
   std::vector<std::string> want;
   fill(ts(), b, want);
-  const std::string spill = store_spill_path(text_state().store);
+  const std::string spill = store_spill_path(ts().store);
   ASSERT_FALSE(spill.empty());
-  const int32_t high = store_block_high_water(text_state().store);
-  const int pages = store_pages_allocated(text_state().store);
+  const int32_t high = store_block_high_water(ts().store);
+  const int pages = store_pages_allocated(ts().store);
   std::string inner_spill;
   {
     texttest::FreshTextState inner;
-    EXPECT_EQ(0, store_pages_allocated(text_state().store));
-    EXPECT_EQ(0, store_block_capacity(text_state().store));
-    EXPECT_EQ(-1, store_block_high_water(text_state().store));
-    EXPECT_TRUE(store_spill_path(text_state().store).empty());
-    ASSERT_EQ(0, store_init(text_state().store, kThreePagesKb, dir_.path, 20));
+    EXPECT_EQ(0, store_pages_allocated(inner.state().store));
+    EXPECT_EQ(0, store_block_capacity(inner.state().store));
+    EXPECT_EQ(-1, store_block_high_water(inner.state().store));
+    EXPECT_TRUE(store_spill_path(inner.state().store).empty());
+    ASSERT_EQ(0, store_init(inner.state().store, kThreePagesKb, dir_.path, 20));
     BufferRec c{};
     buf_store_defaults(&c);
     PosRecord q{};
@@ -121,17 +121,17 @@ TEST_F(StoreTest, EachTextRecordHasAStoreOfItsOwn) {
     std::vector<std::string> lines;
     fill(inner.state(), &c, lines);
     EXPECT_TRUE(same_lines(lines, lines_forward(inner.state(), &c)));
-    inner_spill = store_spill_path(text_state().store);
+    inner_spill = store_spill_path(inner.state().store);
     ASSERT_FALSE(inner_spill.empty());
     EXPECT_NE(spill, inner_spill);
   }
   EXPECT_NE(0, ::access(inner_spill.c_str(), F_OK)) << "the inner record's spill file is removed";
   EXPECT_EQ(0, ::access(spill.c_str(), F_OK));
-  EXPECT_EQ(spill, store_spill_path(text_state().store));
-  EXPECT_EQ(high, store_block_high_water(text_state().store));
-  EXPECT_EQ(pages, store_pages_allocated(text_state().store));
+  EXPECT_EQ(spill, store_spill_path(ts().store));
+  EXPECT_EQ(high, store_block_high_water(ts().store));
+  EXPECT_EQ(pages, store_pages_allocated(ts().store));
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 TEST_F(StoreTest, ShutdownRemovesTheSpillFile) {
@@ -141,7 +141,7 @@ TEST_F(StoreTest, ShutdownRemovesTheSpillFile) {
   pos_first_line(ts(), &p, b);
   std::string t(60, 'q');
   for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 60, &p, b));
-  std::string path = store_spill_path(text_state().store);
+  std::string path = store_spill_path(ts().store);
   ASSERT_FALSE(path.empty());
   TearDown();
   EXPECT_NE(0, ::access(path.c_str(), F_OK));
@@ -160,14 +160,14 @@ TEST_F(StoreTest, SpillFileIsCreatedExclusively) {
   pos_first_line(ts(), &p, b);
   std::string t(80, 'z');
   for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 80, &p, b));
-  EXPECT_EQ(dir_.file("$zvx." + std::to_string(::getpid() + 1)), store_spill_path(text_state().store));
+  EXPECT_EQ(dir_.file("$zvx." + std::to_string(::getpid() + 1)), store_spill_path(ts().store));
   char got[16] = {};
   int fd = ::open(victim.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(7, ::read(fd, got, sizeof got));
   ::close(fd);
   EXPECT_STREQ("keep me", got);
-  store_close_spill(text_state().store);
+  store_close_spill(ts().store);
   ::unlink(planted.c_str());
 }
 
@@ -176,20 +176,20 @@ TEST_F(StoreTest, UnusableSpillDirectoryFallsBackToTmp) {
   const char* old = std::getenv("TMP");
   std::string saved = old ? old : "";
   ::setenv("TMP", tmp.path.c_str(), 1);
-  ASSERT_EQ(0, store_init(text_state().store, kThreePagesKb, "/nonexistent-zvx-dir", 20));
+  ASSERT_EQ(0, store_init(ts().store, kThreePagesKb, "/nonexistent-zvx-dir", 20));
   BufferRec* b = new_text();
   PosRecord p{};
   pos_first_line(ts(), &p, b);
   std::string t(80, 'z');
   for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 80, &p, b));
-  EXPECT_EQ(0u, store_spill_path(text_state().store).find(tmp.path + "/$zvx."));
+  EXPECT_EQ(0u, store_spill_path(ts().store).find(tmp.path + "/$zvx."));
   if (old)
     ::setenv("TMP", saved.c_str(), 1);
   else
     ::unsetenv("TMP");
-  for (auto& x : bufs_) store_close_buffer(text_state(), x.get());
+  for (auto& x : bufs_) store_close_buffer(ts(), x.get());
   bufs_.clear();
-  store_shutdown(text_state().store);
+  store_shutdown(ts().store);
 }
 
 // Every name from the process id on taken in the temporary directory (by
@@ -215,21 +215,21 @@ TEST_F(StoreTest, TakenSpillNamesNeverSendTheFileToTheCurrentDirectory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::setenv("TMP", c.tmp_value.c_str(), 1);
-    ASSERT_EQ(0, store_init(text_state().store, kThreePagesKb, "", 20));
+    ASSERT_EQ(0, store_init(ts().store, kThreePagesKb, "", 20));
     BufferRec* b = new_text();
     PosRecord p{};
     pos_first_line(ts(), &p, b);
     std::string t(80, 'z');
     for (int i = 0; i < 800; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 80, &p, b));
-    const std::string spill = store_spill_path(text_state().store);
+    const std::string spill = store_spill_path(ts().store);
     EXPECT_EQ(0u, spill.find(c.where)) << spill;
     struct stat st {};
     ASSERT_EQ(0, ::lstat(spill.c_str(), &st)) << spill;
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    for (auto& x : bufs_) store_close_buffer(text_state(), x.get());
+    for (auto& x : bufs_) store_close_buffer(ts(), x.get());
     bufs_.clear();
-    store_shutdown(text_state().store);
+    store_shutdown(ts().store);
   }
   ASSERT_EQ(0, ::chdir(here));
   const bool empty = ::rmdir(cwd.path.c_str()) == 0;  // made again for its owner to remove
@@ -262,7 +262,7 @@ TEST_F(StoreTest, CleanSourcePagesAreNeverWritten) {
   EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
   EXPECT_EQ(0, writes);
-  EXPECT_TRUE(store_spill_path(text_state().store).empty());
+  EXPECT_TRUE(store_spill_path(ts().store).empty());
 }
 
 // A slot given back by a deleted block is used again before the file grows.
@@ -273,44 +273,44 @@ TEST_F(StoreTest, FreedSlotsAreReusedBeforeTheFileGrows) {
   pos_first_line(ts(), &p, b);
   std::string t(100, 'y');
   for (int i = 0; i < 600; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &p, b));
-  ASSERT_GT(store_spill_end(text_state().store), 0);
+  ASSERT_GT(store_spill_end(ts().store), 0);
   // Delete the first lines until at least one spilled block has been emptied.
   PosRecord d{};
   pos_first_line(ts(), &d, b);
   for (int i = 0; i < 200; ++i) ASSERT_EQ(0, line_delete(ts(), &d, b));
-  int64_t freed = store_spill_free_head(text_state().store);
+  int64_t freed = store_spill_free_head(ts().store);
   ASSERT_GE(freed, 0) << "a freed slot is on the list";
-  int64_t end = store_spill_end(text_state().store);
+  int64_t end = store_spill_end(ts().store);
   // New text at the end makes pages spill, one at a time: the first slot
   // taken is the freed one, and the file has not grown by then.
   PosRecord q{};
   pos_last_line(ts(), &q, b);
-  for (int i = 0; i < 2000 && store_spill_free_head(text_state().store) == freed; ++i)
+  for (int i = 0; i < 2000 && store_spill_free_head(ts().store) == freed; ++i)
     ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &q, b));
-  EXPECT_NE(freed, store_spill_free_head(text_state().store));
-  EXPECT_EQ(end, store_spill_end(text_state().store));
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_NE(freed, store_spill_free_head(ts().store));
+  EXPECT_EQ(end, store_spill_end(ts().store));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 TEST_F(StoreTest, BlockTableGrowsByFourHundredAndKeepsNumbers) {
   init(-1, 2);
-  int32_t cap = store_block_capacity(text_state().store);
+  int32_t cap = store_block_capacity(ts().store);
   EXPECT_EQ(256, cap);  // 2 MB of 8,192-byte pages
   std::vector<int32_t> blocks;
   int32_t prev = -1;
   for (int i = 0; i < cap + 1; ++i) {
-    int32_t blk = block_alloc(text_state(), -1, prev);
+    int32_t blk = block_alloc(ts(), -1, prev);
     ASSERT_GE(blk, 0);
-    if (prev >= 0) store_block(text_state().store, prev).next = blk;
+    if (prev >= 0) store_block(ts().store, prev).next = blk;
     blocks.push_back(blk);
     prev = blk;
   }
-  EXPECT_EQ(cap + kBlockGrowStep, store_block_capacity(text_state().store));
+  EXPECT_EQ(cap + kBlockGrowStep, store_block_capacity(ts().store));
   for (size_t i = 0; i < blocks.size(); ++i) {
     EXPECT_EQ(static_cast<int32_t>(i), blocks[i]);
-    EXPECT_EQ(i ? blocks[i - 1] : -1, store_block(text_state().store, blocks[i]).prev);
+    EXPECT_EQ(i ? blocks[i - 1] : -1, store_block(ts().store, blocks[i]).prev);
   }
-  store_free_blocks(text_state(), blocks.front());
+  store_free_blocks(ts(), blocks.front());
 }
 
 // A spill read that fails asks the user; retry can succeed, cancel gives up.
@@ -366,7 +366,7 @@ TEST_F(StoreTest, SpillWriteErrorsKeepThePage) {
     if (rc == 0) ++inserted;
   }
   EXPECT_EQ(ERR_SPILL_IO, rc);
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
   base_.io = FileIo{};  // the system's operations again
   EXPECT_EQ(static_cast<size_t>(inserted + 1), lines_forward(ts(), b).size());
 }
@@ -388,12 +388,12 @@ TEST_F(StoreTest, AFailedWriteAtTheSpillFilesEndLeavesTheFileAsItWas) {
   ASSERT_EQ(ERR_SPILL_IO, rc);
   base_.io = FileIo{};  // the system's operations again
   struct stat st {};
-  ASSERT_EQ(0, ::stat(store_spill_path(text_state().store).c_str(), &st));
-  EXPECT_EQ(store_spill_end(text_state().store), static_cast<int64_t>(st.st_size));
+  ASSERT_EQ(0, ::stat(store_spill_path(ts().store).c_str(), &st));
+  EXPECT_EQ(store_spill_end(ts().store), static_cast<int64_t>(st.st_size));
   for (int i = 0; i < 300; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &p, b));
-  EXPECT_EQ("", store_check(text_state().store, b));
-  ASSERT_EQ(0, ::stat(store_spill_path(text_state().store).c_str(), &st));
-  EXPECT_EQ(store_spill_end(text_state().store), static_cast<int64_t>(st.st_size));
+  EXPECT_EQ("", store_check(ts().store, b));
+  ASSERT_EQ(0, ::stat(store_spill_path(ts().store).c_str(), &st));
+  EXPECT_EQ(store_spill_end(ts().store), static_cast<int64_t>(st.st_size));
 }
 
 TEST_F(StoreTest, StoreMallocEvictsPagesWhenTheSystemRefuses) {
@@ -402,15 +402,15 @@ TEST_F(StoreTest, StoreMallocEvictsPagesWhenTheSystemRefuses) {
   pos_first_line(ts(), &p, b);
   std::string t(100, 'm');
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(0, line_insert_text(ts(), t.data(), 100, &p, b));
-  int before = store_pages_allocated(text_state().store);
+  int before = store_pages_allocated(ts().store);
   ASSERT_GT(before, 6);
   {
     MemFaultGuard fail(1);  // the next system allocation fails once
-    void* m = store_malloc(3 * static_cast<size_t>(store_alloc_size(text_state().store)));
+    void* m = store_malloc(3 * static_cast<size_t>(store_alloc_size(ts().store)));
     ASSERT_NE(nullptr, m);
     mem_free(m);
   }
-  EXPECT_LT(store_pages_allocated(text_state().store), before);
+  EXPECT_LT(store_pages_allocated(ts().store), before);
   EXPECT_EQ(static_cast<size_t>(1001), lines_forward(ts(), b).size());
 }
 
@@ -419,7 +419,7 @@ TEST_F(StoreTest, StoreMallocEvictsPagesWhenTheSystemRefuses) {
 // read back) and walked both ways stays what it was; memory the system
 // asks back is given back; closing the store gives back every slab.
 TEST_F(StoreTest, PagesOfALargeLimitComeFromSlabsAndGoBack) {
-  store_shutdown(text_state().store);
+  store_shutdown(ts().store);
   const int64_t before = mem_live_blocks();
   init(12 << 10);
   std::string text;
@@ -430,7 +430,7 @@ TEST_F(StoreTest, PagesOfALargeLimitComeFromSlabsAndGoBack) {
   }
   BufferRec* b = load(text);
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-  const int pages = store_pages_allocated(text_state().store);
+  const int pages = store_pages_allocated(ts().store);
   ASSERT_GT(pages, 500);
   EXPECT_LT(mem_live_blocks() - before, pages / 20) << "a page is an allocation of its own";
   // Lines inserted at both ends and in the middle: dirty pages spill and come back.
@@ -444,15 +444,15 @@ TEST_F(StoreTest, PagesOfALargeLimitComeFromSlabsAndGoBack) {
   EXPECT_TRUE(same_lines(want, lines_backward(ts(), b)));
   {
     MemFaultGuard fail(1);  // the next system allocation fails once: pages go back
-    void* m = store_malloc(3 * static_cast<size_t>(store_alloc_size(text_state().store)));
+    void* m = store_malloc(3 * static_cast<size_t>(store_alloc_size(ts().store)));
     ASSERT_NE(nullptr, m);
     mem_free(m);
   }
-  EXPECT_LT(store_pages_allocated(text_state().store), pages);
+  EXPECT_LT(store_pages_allocated(ts().store), pages);
   EXPECT_TRUE(same_lines(want, lines_forward(ts(), b)));
-  EXPECT_EQ("", store_check(text_state().store, b));
-  store_close_buffer(text_state(), b);
-  store_shutdown(text_state().store);
+  EXPECT_EQ("", store_check(ts().store, b));
+  store_close_buffer(ts(), b);
+  store_shutdown(ts().store);
   EXPECT_EQ(before, mem_live_blocks());
 }
 
@@ -464,19 +464,18 @@ TEST_F(StoreTest, ReadRawBytesAcrossBlocks) {
   std::string got(text.size(), '\0');
   int32_t first = b->first_block;
   EXPECT_EQ(static_cast<int64_t>(text.size()),
-            buf_read_bytes(text_state(), got.data(), static_cast<int64_t>(text.size()), first, 1, b));
+            buf_read_bytes(ts(), got.data(), static_cast<int64_t>(text.size()), first, 1, b));
   EXPECT_EQ(text, got);
-  EXPECT_EQ(ERR_INVALID_ARGUMENT, buf_read_bytes(text_state(), got.data(), -1, first, 1, b));
+  EXPECT_EQ(ERR_INVALID_ARGUMENT, buf_read_bytes(ts(), got.data(), -1, first, 1, b));
   std::string part(100, '\0');
-  EXPECT_EQ(100, buf_read_bytes_at(text_state(), part.data(), 100, 9000, b));
+  EXPECT_EQ(100, buf_read_bytes_at(ts(), part.data(), 100, 9000, b));
   EXPECT_EQ(text.substr(9000, 100), part);
-  EXPECT_EQ(ERR_INVALID_POINT,
-            buf_read_bytes_at(text_state(), part.data(), 1, static_cast<int64_t>(text.size()) + 5, b));
+  EXPECT_EQ(ERR_INVALID_POINT, buf_read_bytes_at(ts(), part.data(), 1, static_cast<int64_t>(text.size()) + 5, b));
   int64_t end = 0;
   int32_t last = -1;
-  buf_end_info(text_state().store, b, end, last);
+  buf_end_info(ts().store, b, end, last);
   EXPECT_EQ(static_cast<int64_t>(text.size()), end);
-  EXPECT_EQ(-1, store_block(text_state().store, last).next);
+  EXPECT_EQ(-1, store_block(ts().store, last).next);
 }
 
 }  // namespace
@@ -492,5 +491,5 @@ TEST_F(StoreTest, ABufferWithNoTextHasNoLinesToMoveTo) {
   EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_next_line(ts(), &pos, b));
   EXPECT_EQ(ERR_BOTTOM_OF_FILE, pos_goto_line(ts(), 3, &pos, b));
   Page* page = nullptr;
-  EXPECT_EQ(ERR_BOTTOM_OF_FILE, store_get_page(text_state(), page, b->first_block, b));
+  EXPECT_EQ(ERR_BOTTOM_OF_FILE, store_get_page(ts(), page, b->first_block, b));
 }

@@ -52,7 +52,7 @@ class UndoModelTest : public buftest::UndoSelTest {
 
   // Every linked position's line number agrees with a fresh count.
   void check_positions(const char* what) {
-    ASSERT_EQ("", store_check(text_state().store, b_)) << what;
+    ASSERT_EQ("", store_check(ts().store, b_)) << what;
     PosRecord* h = b_->pos_ring;
     PosRecord* q = h;
     do {
@@ -216,7 +216,7 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   }
   EXPECT_GT(sel_ops_, 30);
   EXPECT_GT(states.size(), 150u);
-  EXPECT_GT(store_spill_end(text_state().store), 0);  // pages and undo blocks went to the spill file
+  EXPECT_GT(store_spill_end(ts().store), 0);  // pages and undo blocks went to the spill file
   const Lines final_text = states.back();
 
   for (size_t k = states.size() - 1; k > 0; --k) {

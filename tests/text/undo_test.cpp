@@ -9,7 +9,6 @@
 
 #include "base/mem.h"
 #include "store_fixture.h"
-#include "tests/text/text_state_scope.h"
 #include "text/text_state.h"
 
 namespace {
@@ -28,9 +27,6 @@ class UndoTest : public StoreTest {
     mem_fail_after(0);
     StoreTest::TearDown();
   }
-  // The record this fixture installs over its base's.
-  TextState& ts() override { return text_.state(); }
-  texttest::FreshTextState text_{base_};  // the undo hooks undo_install sets
   BufferRec* text(const std::string& s, int32_t steps = kUndoDefaultSteps) {
     BufferRec* b = load(s);
     undo_enable(ts(), b, steps);
@@ -135,7 +131,7 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
   for (int i = 0; i < 2500; ++i) longline += static_cast<char>('a' + i % 26);
   const std::string before = "x\n" + longline + "\ny\n";
   BufferRec* b = text(before);
-  ASSERT_TRUE(storetest::same_bytes(before, storetest::raw_text(b)));
+  ASSERT_TRUE(storetest::same_bytes(before, storetest::raw_text(ts(), b)));
   PosRecord q = at(b, 2);
   std::string grown = line_get_string(ts(), &q, b);
   ASSERT_EQ(1024u, grown.size());
@@ -143,27 +139,27 @@ TEST_F(UndoTest, EditsOfAPieceOfALongLineUndoToTheSameBytes) {
   replace(b, 2, grown);
   undo_checkpoint(ts(), nullptr, b);
   const std::string after_grow = "x\n" + std::string(longline).insert(5, "12345") + "\ny\n";
-  ASSERT_TRUE(storetest::same_bytes(after_grow, storetest::raw_text(b)));
+  ASSERT_TRUE(storetest::same_bytes(after_grow, storetest::raw_text(ts(), b)));
   PosRecord p = at(b, 3);  // the piece the growth made
   ASSERT_EQ(0, line_insert_text(ts(), "new", 3, &p, b));
   undo_checkpoint(ts(), nullptr, b);
   const std::string after_insert = "x\n" + std::string(longline).insert(5, "12345").insert(1029, "\nnew") + "\ny\n";
-  ASSERT_TRUE(storetest::same_bytes(after_insert, storetest::raw_text(b)));
+  ASSERT_TRUE(storetest::same_bytes(after_insert, storetest::raw_text(ts(), b)));
   // Lines copied after the first piece go in whole: the long line ends before them.
   PosRecord dst = at(b, 2), src = at(b, 1), first{};
   ASSERT_EQ(0, lines_copy(ts(), &dst, &src, &src, &first, b));
   undo_checkpoint(ts(), nullptr, b);
   const std::string after_copy = std::string(after_insert).insert(1026, "\nx\n");
-  ASSERT_TRUE(storetest::same_bytes(after_copy, storetest::raw_text(b)));
+  ASSERT_TRUE(storetest::same_bytes(after_copy, storetest::raw_text(ts(), b)));
   for (const std::string* want : {&after_insert, &after_grow, &before}) {
     ASSERT_GT(undo_step(ts(), 'U', nullptr, b), 0);
-    EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(b)));
+    EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(ts(), b)));
   }
   for (const std::string* want : {&after_grow, &after_insert, &after_copy}) {
     ASSERT_GT(undo_step(ts(), 'R', nullptr, b), 0);
-    EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(b)));
+    EXPECT_TRUE(storetest::same_bytes(*want, storetest::raw_text(ts(), b)));
   }
-  EXPECT_EQ("", store_check(text_state().store, b));
+  EXPECT_EQ("", store_check(ts().store, b));
 }
 
 // The modified byte says whether the buffer differs from its file. A save
@@ -342,7 +338,7 @@ TEST_F(UndoTest, SpilledUndoBlocksAreReadBack) {
     undo_checkpoint(ts(), nullptr, b);
   }
   Lines edited = lines_forward(ts(), b);  // reads every page: undo blocks go to the spill file
-  EXPECT_FALSE(store_spill_path(text_state().store).empty());
+  EXPECT_FALSE(store_spill_path(ts().store).empty());
   while (undo_step(ts(), 'U', nullptr, b) > 0) {
   }
   EXPECT_TRUE(storetest::same_lines(original, lines_forward(ts(), b)));

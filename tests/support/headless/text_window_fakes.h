@@ -23,7 +23,7 @@ inline constexpr int32_t kLineHeight = 16;
 
 struct FakeTextWindows {
   // When set, answers edit_window_new; null: the one window, made current.
-  TextWindow* (*make)(const EditPlacement& place) = nullptr;
+  TextWindow* (*make)(TextState& ts, const EditPlacement& place) = nullptr;
   TextWindow* window = nullptr;  // the one window, made on first use
   // Its handle, kept apart: the record may be freed behind our back (a
   // shutdown of the buffers), so it is never read to ask whether it lives.
@@ -42,18 +42,17 @@ inline FakeTextWindows windows;
 // The one window (made again once its record was freed); null when the
 // window table is full. Made by the headless answers (app/text_window.cpp),
 // which give it the window object's line height and full editor display.
-TextWindow* one_window();
+TextWindow* one_window(TextState& ts);
 
 // Nothing asked or recorded yet, no window made.
 inline void install() { windows = FakeTextWindows{}; }
 
 // install(), then the one window becomes current when none is, as the
 // editor's first window does at start-up.
-inline void start() {
-  TextState& ts = text_state();
+inline void start(TextState& ts) {
   install();
   if (!window_current(ts))
-    if (TextWindow* w = one_window()) window_set_current(ts, w, 0);
+    if (TextWindow* w = one_window(ts)) window_set_current(ts, w, 0);
 }
 
 }  // namespace textwintest

@@ -12,8 +12,7 @@
 
 namespace textwintest {
 
-TextWindow* one_window() {
-  TextState& ts = text_state();
+TextWindow* one_window(TextState& ts) {
   if (windows.window && window_record(ts, windows.handle) == windows.window) return windows.window;
   WindowObject* w = object_alloc(ts);
   windows.window = w;
@@ -33,9 +32,9 @@ int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
   ++textwintest::windows.new_windows;
   TextWindow* w = nullptr;
   if (const auto make = textwintest::windows.make) {
-    w = make(place);
+    w = make(ts, place);
   } else {
-    w = textwintest::one_window();
+    w = textwintest::one_window(ts);
     if (w && w != window_current(ts)) window_set_current(ts, w, 0);
   }
   *made = w;
