@@ -368,7 +368,7 @@ void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1,
 // "frame-menu" (made empty when the state has none), loads and attaches it,
 // running on the frame object.
 void build_menu_bar(FormsState& fs) {
-  Interp& in = interp_current();
+  Interp& in = interp_of(fs);
   WindowObject* f = obj_frame_object(fs);
   if (!f || name_find(in, "-frame-menu", NF_COMMAND) == 0) return;
   uint32_t index = name_find(in, kFrameMenuResource, obj_type_to_name_flags(kObjMenu)) >> 16;

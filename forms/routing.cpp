@@ -441,7 +441,7 @@ int32_t obj_look_up_binding(FormsState& fs, KeyInput& keys, WindowObject* obj, W
 
 int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** target, EventCode event,
                               uint32_t* binding, int32_t mode) {
-  Interp& in = interp_current();
+  Interp& in = interp_of(fs);
   (void)mode;
   WindowObject* frame = obj_frame_object(fs);
   const int32_t defaults = vm_default_keys_index();

@@ -207,7 +207,7 @@ void templates_release(Interp& in, uint32_t index) {
   const std::string form(name_text(in, index));
   tpl_release_strings(in, index);
   set_checked(index, false);
-  mod_unresolve_template(index);
+  mod_unresolve_template(in, index);
   if (!form.empty()) {
     std::vector<uint32_t> tables;
     form_tables_apply(in, form, [&](uint32_t t) { tables.push_back(t); });

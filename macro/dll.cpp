@@ -56,8 +56,7 @@ std::string leaf(std::string_view file) {
   return std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
 }
 
-void forget_functions(DllTable& dl, uint32_t module) {
-  Interp& in = interp_current();
+void forget_functions(Interp& in, DllTable& dl, uint32_t module) {
   for (uint32_t i = 1; i < 32768; ++i) {
     const NameEntry* e = name_entry(in, i);
     if (!e) continue;
@@ -99,8 +98,7 @@ ZVX_FOREIGN_CALL void run_init(DllTable& dl, uint32_t module, Init init) {
 
 // Loads the library of a DLL module (a built-in one by its name, else with
 // dlopen) and runs its init with the API table. 0 or -2.
-int32_t open_library(DllTable& dl, uint32_t module, const std::string& file) {
-  Interp& in = interp_current();
+int32_t open_library(Interp& in, DllTable& dl, uint32_t module, const std::string& file) {
   if (const DllBuiltinLibrary* b = dll_builtin_library(file)) {
     dl.builtin_of[module] = *b;
     if (NameEntry* e = name_entry(in, module)) e->data = 1;
@@ -236,13 +234,13 @@ ErrorResult dll_load(Interp& in, const char* file_name, char op) {
   if (op == 'U') {
     if (!module) return -2;
     release(dl, module);
-    forget_functions(dl, module);
+    forget_functions(in, dl, module);
     name_delete(in, module, true);
     return 0;
   }
   if (module) {
     release(dl, module);
-    forget_functions(dl, module);
+    forget_functions(in, dl, module);
   } else {
     NameEntry img;
     img.flags = NF_DLL_MODULE;
@@ -250,7 +248,7 @@ ErrorResult dll_load(Interp& in, const char* file_name, char op) {
     if (m < 0) return m;
     module = static_cast<uint32_t>(m);
   }
-  return open_library(dl, module, file);
+  return open_library(in, dl, module, file);
 }
 
 ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
@@ -264,7 +262,7 @@ ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
   if (!fn) {
     if (!dl.libraries.count(module) && !dl.builtin_of.count(module)) {
       const std::string lib(name_text(in, module));
-      if (open_library(dl, module, lib) != 0) return fatal(in, -3055, lib);
+      if (open_library(in, dl, module, lib) != 0) return fatal(in, -3055, lib);
     }
     std::string sym(name_text(in, static_cast<uint32_t>(index)));
     for (char& c : sym)

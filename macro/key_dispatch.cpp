@@ -51,8 +51,7 @@ int32_t command_of(uint32_t binding) { return (binding >> 16) == 0 ? static_cast
 // A command's attribute flags (0x4/0x800 runs in the command line itself,
 // 0x40/0x80 read by the source recorder, 0x1000 keeps the scroll point);
 // none for typed characters and bindings into a module.
-int32_t command_flags(int32_t index) {
-  Interp& in = interp_current();
+int32_t command_flags(Interp& in, int32_t index) {
   return index > 0 ? static_cast<int32_t>(name_command_flags(in, static_cast<uint32_t>(index))) : 0;
 }
 
@@ -114,7 +113,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
     d.clear_message_on_key = false;
   }
   const int32_t cmd = command_of(binding);
-  const int32_t flags = command_flags(cmd);
+  const int32_t flags = command_flags(in, cmd);
   int32_t& last_class = d.char_class[editor ? 0 : 1];
   KeyDispatchState& cur = keys.tables.current;
   d.dispatch_event = d.last_event;
@@ -130,7 +129,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
       evt_restore_scroll_point(in.text, obj);
     if (editor && (iconized(obj) || (obj == cmdline && iconized(evt_active_editor())))) {
       const int32_t who = binding == 0 && obj != cmdline ? 0 : cmd;
-      if (cmd_check_allowed(in, static_cast<uint32_t>(command_flags(who))) != 0)
+      if (cmd_check_allowed(in, static_cast<uint32_t>(command_flags(in, who))) != 0)
         break;  // refused: its message was raised
     }
     const uint8_t ch = event_to_char(ev);
@@ -228,7 +227,7 @@ void key_record_command(Interp& in, bool record, EventCode event) {
   if (!record || !kbdmac_is_recording() || event >= kEvMouse) return;
   const int32_t cmd = vm_keys().tables.current.command;
   if (cmd <= 0 || !(name_is_valid(in, static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
-  const int32_t flags = command_flags(cmd);
+  const int32_t flags = command_flags(in, cmd);
   TextWindow* cur = window_current(ts);
   if (cur != nullptr && cur == cmd_command_line() && (flags & kCmdRunsInCommandLine) != 0) return;
   std::string line;

@@ -515,8 +515,7 @@ ErrorResult mod_unload(Interp& in, uint32_t index, bool replace, std::string_vie
   return 0;
 }
 
-bool mod_link_refers(uint32_t index) {
-  Interp& in = interp_current();
+bool mod_link_refers(Interp& in, uint32_t index) {
   for (int m = 1; m < name_count(in); ++m) {
     if (!(name_is_valid(in, uint32_t(m)) & NF_MODULE)) continue;
     if (name_load_data(in, uint32_t(m)) != 0) continue;
@@ -529,8 +528,7 @@ bool mod_link_refers(uint32_t index) {
   return false;
 }
 
-void mod_unresolve_template(uint32_t index) {
-  Interp& in = interp_current();
+void mod_unresolve_template(Interp& in, uint32_t index) {
   for (int m = 1; m < name_count(in); ++m) {
     if (!(name_is_valid(in, uint32_t(m)) & NF_MODULE)) continue;
     uint8_t* image = name_block(in, uint32_t(m));  // a module on disk is linked again when it loads

@@ -381,7 +381,7 @@ void name_delete(Interp& in, uint32_t handle, bool force) {
   } else if (f & NF_MODULE) {
     name_data_free(in, index);
   } else if (f & NF_CALLABLE) {
-    if (!force && mod_link_refers(index)) {
+    if (!force && mod_link_refers(in, index)) {
       if (!(f & NF_DLL_FUNC)) return;
       e.flags &= ~NF_DLL_FUNC;  // stays as a plain callable
       e.data = 0;

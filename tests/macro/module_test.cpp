@@ -70,7 +70,7 @@ TEST_F(ModuleTest, LastLinkedDefinitionWinsAndUnloadLeavesReferences) {
   ASSERT_EQ(mod_load_file(interp_, path("user.ex"), &iu, &mf, true), 0);
   uint32_t shared = name_find(interp_, "shared", NF_CALLABLE);
   EXPECT_EQ(name_entry(interp_, shared)->data, (i2 << 16) | c2);
-  EXPECT_TRUE(mod_link_refers(shared));
+  EXPECT_TRUE(mod_link_refers(interp_, shared));
 
   ASSERT_EQ(mod_unload(interp_, i2, false, {}), 0);
   EXPECT_EQ(name_is_valid(interp_, i2), 0u);
