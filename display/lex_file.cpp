@@ -494,6 +494,7 @@ std::string lex_error_text(std::string_view file, int32_t code, std::string_view
 
 void lex_report_error(std::string_view file, int32_t code, std::string_view lexer, std::string_view key,
                       std::string_view value) {
+  // The lexer's loader is handed no interpreter: the installed one's names.
   Interp& in = interp_current();
   const uint32_t index = name_find(in, "_clex_error", NF_CALLABLE);
   if (index) lex_error_post(index, lex_error_text(file, code, lexer, key, value));

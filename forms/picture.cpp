@@ -103,6 +103,7 @@ void ctl_picture_set_maker(PictureMaker make, PictureFreer free) {
 }
 
 XfPicture* ctl_picture_get(uint32_t index) {
+  // Painting is handed no interpreter: the installed one's pictures.
   Interp& in = interp_current();
   PictureCache& cache = picture_cache();
   if (!(name_is_valid(in, index) & NF_PICTURE)) return nullptr;

@@ -376,6 +376,7 @@ void form_event_table_made(std::string_view name, int32_t table) {
 }
 
 void obj_attach_tables_by_name(WindowObject* o) {
+  // Object creation and loading hand no interpreter yet: the installed one's tables.
   Interp& in = interp_current();
   if (!o) return;
   WindowObject* top = obj_top_level(o);

@@ -62,6 +62,7 @@ VarList* list_of(const BufferRec* b) { return static_cast<VarList*>(b->locals.va
 // ---- each buffer's copies (text/buflocal_port.h) ----
 
 void buflocal_init(BufferRec* b) {
+  // The text engine's port hands no interpreter.
   Interp& in = interp_current();
   VarList* l = new (std::nothrow) VarList;
   if (!l) return;                      // the buffer works without its own copies

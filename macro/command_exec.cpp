@@ -453,6 +453,7 @@ int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh
 
 int32_t cmd_call_name_on_object(TextWindow* object, std::string_view name, bool refresh,
                                 std::span<const std::string_view> args) {
+  // The other layers' entry point: they hand no interpreter.
   Interp& in = interp_current();
   const uint32_t index = name_find(in, name, NF_PROC | NF_COMMAND);
   if (index == 0) return 1;

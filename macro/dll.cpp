@@ -68,6 +68,7 @@ void forget_functions(Interp& in, DllTable& dl, uint32_t module) {
 }
 
 void release(DllTable& dl, uint32_t module) {
+  // Its callers hold no interpreter yet.
   Interp& in = interp_current();
   dl.builtin_of.erase(module);
   if (auto it = dl.libraries.find(module); it != dl.libraries.end()) {

@@ -111,6 +111,7 @@ int32_t var_create_global(Interp& in, std::string_view name, std::optional<std::
 }
 
 int32_t var_slot_of(uint32_t index) {
+  // Its callers hold no interpreter yet.
   Interp& in = interp_current();
   NameEntry* e = name_entry(in, index);
   if (!e || !(e->flags & (NF_GLOBAL | NF_BUFLOCAL))) return 0;
@@ -128,6 +129,7 @@ bool module_string_at(std::span<const uint8_t> area, uint32_t off, std::string_v
 }
 
 int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strings, bool linked) {
+  // Its callers (the tools among them) hold no interpreter yet.
   Interp& in = interp_current();
   constexpr int bad = ERR_INCORRECT_VERSION;
   if (image.size() < kModuleHeaderSize || image.size() > 0xFFFF) return bad;
@@ -459,6 +461,7 @@ int32_t mod_link(Interp& in, uint8_t* image, std::string_view file_name, std::sp
 }
 
 int32_t mod_find(std::string_view file_name) {
+  // Its callers hold no interpreter yet.
   Interp& in = interp_current();
   uint32_t i = name_find(in, file_name, NF_MODULE);
   return i ? int32_t(i) : ERR_FILE_NOT_FOUND;

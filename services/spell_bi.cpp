@@ -183,6 +183,7 @@ uint8_t* dict_word(int i) { return settings_live().data() + SET_SPELL_VARS + 4 *
 // names table (a reset, a state of another editor) could name some other
 // variable: the setting's own name decides, and the word follows it.
 uint32_t dict_variable(int i) {
+  // The dictionary's settings are read where no interpreter is handed.
   Interp& in = interp_current();
   const uint32_t found = name_find(in, kDictSettings[i].variable, NF_GLOBAL);
   le::put_u32(dict_word(i), found);
