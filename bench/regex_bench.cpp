@@ -49,7 +49,8 @@ void BM_RegexLineCount(benchmark::State& state) {
     b.source_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     PosRecord p{};
     PageIter it{};
-    if (store_load_file(ts, &p, &b, {}) != 0 || pos_first_line(ts, &p, &b) != 0 || page_iter_init(ts, it, 1, &p, &b) != 0) {
+    if (store_load_file(ts, &p, &b, {}) != 0 || pos_first_line(ts, &p, &b) != 0 ||
+        page_iter_init(ts, it, 1, &p, &b) != 0) {
       state.SkipWithError("cannot open the buffer");
       break;
     }

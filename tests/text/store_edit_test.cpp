@@ -64,8 +64,8 @@ TEST_F(StoreTest, DeletingTheOnlyLineOfAPageRemovesTheBlock) {
   ASSERT_EQ(0, store_get_page_counted(ts(), pg, victim, b));
   int n = static_cast<int>(pg->nlines);
   PosRecord d{};
-  ASSERT_EQ(0, pos_goto_line(ts(), static_cast<int32_t>(store_block(ts().store, b->first_block).count & kCountLinesMask),
-                             &d, b));
+  ASSERT_EQ(0, pos_goto_line(
+                   ts(), static_cast<int32_t>(store_block(ts().store, b->first_block).count & kCountLinesMask), &d, b));
   ASSERT_EQ(victim, d.block);
   int32_t line = d.line;
   for (int i = 0; i < n; ++i) {
