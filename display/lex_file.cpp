@@ -14,6 +14,7 @@
 #include "display/lex_error_port.h"
 #include "display/lex_internal.h"
 #include "display/lexer.h"
+#include "macro/interpreter.h"
 #include "macro/names.h"
 
 namespace {

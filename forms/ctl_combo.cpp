@@ -1,6 +1,7 @@
 // Combo boxes' arrow pictures (see ctl_combo.h).
 #include "forms/ctl_combo.h"
 
+#include "macro/interpreter.h"
 #include "macro/names.h"
 
 const char* combo_arrow_name(int32_t screen_width) { return screen_width > 800 ? "_cboarro.bmp" : "_cboarrl.bmp"; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "forms/forms_state.h"
 #include "forms/objects.h"
 #include "forms/prop_table.h"
 #include "forms/templates.h"
