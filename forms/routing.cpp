@@ -28,9 +28,7 @@
 namespace {
 
 // Looked up each time: a module loaded later may define the table.
-int32_t named_table(const char* name) {
-  return static_cast<int32_t>(name_find(interp_current(), name, NF_EVENT_TABLE));
-}
+int32_t named_table(Interp& in, const char* name) { return static_cast<int32_t>(name_find(in, name, NF_EVENT_TABLE)); }
 
 void run_binding(Interp& in, WindowObject* target, uint32_t binding, std::span<const std::string_view> args) {
   WindowSave save;
@@ -146,13 +144,13 @@ int32_t find_control_binding(FormsState& fs, WindowObject* obj, WindowObject** t
   // Lists and combo boxes keep their keys in a table of their own, which
   // serves them on MDI child forms as on free ones.
   if (!no_manager && (t->type == kObjList || t->type == kObjCombo)) {
-    if (const int32_t l = named_table("-ainh-dlg-list"); l > 0) {
+    if (const int32_t l = named_table(in, "-ainh-dlg-list"); l > 0) {
       if (int32_t r = search_chain(in, l, event, binding); r < 0) return r;
       if (*binding) return 0;
     }
   }
   if (!no_manager && top && top->type == kObjForm && form_object(top).parent != frame) {
-    const int32_t m = named_table("-ainh-dlg-manager");
+    const int32_t m = named_table(in, "-ainh-dlg-manager");
     if (m > 0) {
       if (int32_t r = search_chain(in, m, event, binding); r < 0) return r;
       if (*binding) return 0;
@@ -431,7 +429,7 @@ int32_t obj_look_up_binding(FormsState& fs, KeyInput& keys, WindowObject* obj, W
         r = 1;
     }
     if (r == 1) {
-      r = search_chain(in, named_table("-ainh-dlg-edit"), event, binding);
+      r = search_chain(in, named_table(in, "-ainh-dlg-edit"), event, binding);
       if (r == 0 && !*binding) r = 1;
     }
   } else {
