@@ -17,6 +17,7 @@
 
 #include "tests/support/probe.h"
 #include "tests/support/probe_macros.h"
+#include "tests/support/probe_screen.h"
 #include "tests/support/probe_start.h"
 
 namespace {
@@ -946,22 +947,31 @@ bind "default-keys" F12 probe-report
   struct Box {
     int x = 0, y = -1, w = 0, h = 0;
   } line;
-  for (Window w : p->shown_descendants(frame)) {
-    XWindowAttributes a{};
-    Window child = 0;
-    int x = 0, y = 0;
-    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, frame, 0, 0, &x, &y, &child)) continue;
-    if (a.width >= line.w && y > line.y) line = {x, y, a.width, a.height};
-  }
-  ASSERT_GT(line.h, 0) << "a message line";
   std::vector<int> boxes;  // the left edges of the value boxes, left to right
   int row = 0;
-  for (int y = line.y - 2; y > line.y - 3 * line.h && boxes.size() != 4; --y) {
+  // The frame may be laid out and painted after the probe is ready: find
+  // the message line and read the whole frame at once until the four boxes
+  // show.
+  xtest::eventually([&] {
+    line = {};
+    for (Window w : p->shown_descendants(frame)) {
+      XWindowAttributes a{};
+      Window child = 0;
+      int x = 0, y = 0;
+      if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, frame, 0, 0, &x, &y, &child)) continue;
+      if (a.width >= line.w && y > line.y) line = {x, y, a.width, a.height};
+    }
+    const WindowPixels shot = grab_pixels(d, frame);
     boxes.clear();
-    for (int x = line.x; x < line.x + line.w; ++x)
-      if (p->pixel(frame, x, y) == 0x808080 && (boxes.empty() || x > boxes.back() + 1)) boxes.push_back(x);
-    row = y;
-  }
+    for (int y = line.y - 2; y > line.y - 3 * line.h && y >= 0 && y < shot.height && boxes.size() != 4; --y) {
+      boxes.clear();
+      for (int x = line.x; x < line.x + line.w && x < shot.width; ++x)
+        if (shot.at(x, y) == 0x808080 && (boxes.empty() || x > boxes.back() + 1)) boxes.push_back(x);
+      row = y;
+    }
+    return boxes.size() == 4;
+  });
+  ASSERT_GT(line.h, 0) << "a message line";
   ASSERT_EQ(boxes.size(), 4u) << "line, column, mode and insert boxes";
   auto click = [&](size_t field, const std::vector<std::string>& answer) {
     ASSERT_TRUE(p->server().click(frame, boxes[field] + 4, row));
