@@ -54,9 +54,9 @@ struct SelDraw {
   int32_t first_col = 0, last_col = 0;
 };
 
-SelDraw selection_in(const BufferRec* buf) {
+SelDraw selection_in(TextState& ts, const BufferRec* buf) {
   SelDraw s;
-  SelectionMarks* sel = sel_active_peek();
+  SelectionMarks* sel = sel_active_peek(ts);
   if (!sel || !sel->begin || sel_buffer(sel) != buf) return s;
   const uint8_t kind = sel_kind(sel);
   if (kind == kSelNone) return s;
@@ -433,7 +433,7 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   if (buf->lexer && buf->record_len < 2 && lex_recolour(ds, buf) == 0) cursor_only = false;
   if (view_scroll_to_cursor(ts, ed)) cursor_only = false;
   // A selection, or one just gone, can change rows the cursor never visited.
-  const SelDraw sel = selection_in(buf);
+  const SelDraw sel = selection_in(ts, buf);
   if (sel.kind != kSelNone || ed->selection_drawn) cursor_only = false;
   ed->selection_drawn = sel.kind != kSelNone;
   RowMarks marks = found_in(ts, view, buf);

@@ -447,9 +447,9 @@ int32_t clip_paste_text(Interp& in) {
 
 // The editor's selection as the primary selection (winsys/app_port.h).
 bool app_primary_text(std::string* out) {
-  const SelectionMarks* s = sel_active_peek();
-  if (!s || sel_kind(s) == 0) return false;
   TextState& ts = interp_current().text;
+  const SelectionMarks* s = sel_active_peek(ts);
+  if (!s || sel_kind(s) == 0) return false;
   line_flush_if(ts, sel_buffer(s));
   int64_t size = 0;
   int32_t lines = 0;
@@ -465,7 +465,7 @@ void clip_follow_selection(Interp& in) {
   if (!xf_connected(xs)) return;
   // Where the selection lies: a new place is a new selection.
   std::array<int64_t, 6>& offered = fs.clipboard.offered;
-  const SelectionMarks* s = sel_active_peek();
+  const SelectionMarks* s = sel_active_peek(in.text);
   if (!s || sel_kind(s) == 0) {
     xf_primary_withdraw(xs);
     offered = {};

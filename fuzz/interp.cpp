@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (in.catches.depth != 0) fuzz_fail("catch contexts left open");
   if (const char* why = var_check(in)) fuzz_fail(why);
   // Selections a macro made and kept belong to the editor, not to one run.
-  sel_shutdown();
+  sel_shutdown(in.text);
   os_find_close_all(in.text.base);
   in.keys = nullptr;
   interp_install(outer);

@@ -34,10 +34,10 @@ void fail_push(Interp& in, ErrorCode code) {
 // The selection named by argument i of n (the active one when absent).
 // Null after the error was raised (the arguments are dropped).
 SelectionMarks* sel_arg(Interp& in, int32_t n, int32_t i, bool single_ok) {
-  if (i >= n) return sel_active();
+  if (i >= n) return sel_active(in.text);
   int32_t h = 0;
   if (!bi_arg_int(in, n, i, &h)) return nullptr;
-  SelectionMarks* s = sel_find(h);
+  SelectionMarks* s = sel_find(in.text, h);
   if (!s || (!single_ok && sel_single(s))) {
     bi_fail(in, n, ERR_INVALID_SELECTION_HANDLE);
     return nullptr;
@@ -68,7 +68,7 @@ SelectionMarks* only_sel_push(Interp& in, bool single_ok) {
 // (raised, not fatal).
 bool prepare(Interp& in, SelectionMarks* sel, uint8_t allowed, bool keep_following = false) {
   sel_update_active(in.text, view_current(in.text));
-  if (sel == sel_active_peek() && !keep_following) sel_stop_following(sel);
+  if (sel == sel_active_peek(in.text) && !keep_following) sel_stop_following(sel);
   const int32_t rc = sel_check_kind(sel, allowed);
   if (rc == 0) return true;
   vm_raise_error(in, rc);
@@ -111,11 +111,11 @@ void select_kind(Interp& in, uint8_t kind) {
   PosRecord* v = bi_need_view(in);
   if (!v) return;
   if (sel_single(s)) {
-    sel_place_single(s, kind, v);
+    sel_place_single(in.text, s, kind, v);
     vm_set_rc(in, 0);
     return;
   }
-  const int32_t rc = sel_extend(s, kind, v);
+  const int32_t rc = sel_extend(in.text, s, kind, v);
   if (rc) {
     vm_raise_error(in, rc);
     return;
@@ -161,7 +161,7 @@ void bi_alloc_selection(Interp& in) {
   char letter = 0;
   if (n == 1 && !bi_arg_letter(in, n, 0, "B", &letter)) return;
   core_drop(in, n);
-  SelectionMarks* s = sel_alloc_pair(letter == 'B');
+  SelectionMarks* s = sel_alloc_pair(in.text, letter == 'B');
   if (!s) {
     fail_push(in, ERR_TOO_MANY_SELECTIONS);
     return;
@@ -175,13 +175,13 @@ void bi_free_selection(Interp& in) {
   SelectionMarks* s = sel_arg(in, 1, 0, true);
   if (!s) return;
   core_drop(in, 1);
-  sel_clear(s);
-  if (s != sel_active_peek()) sel_free(s);
+  sel_clear(in.text, s);
+  if (s != sel_active_peek(in.text)) sel_free(in.text, s);
 }
 
 // deselect: [sel].
 void bi_deselect(Interp& in) {
-  if (SelectionMarks* s = only_sel(in, true)) sel_clear(s);
+  if (SelectionMarks* s = only_sel(in, true)) sel_clear(in.text, s);
 }
 
 void bi_select_block(Interp& in) { select_kind(in, kSelBlock); }
@@ -192,7 +192,7 @@ void bi_select_line(Interp& in) { select_kind(in, kSelLine); }
 void bi_select_type(Interp& in) {
   int32_t n = 0;
   if (!bi_count(in, 0, 3, &n)) return;
-  SelectionMarks* s = sel_active();
+  SelectionMarks* s = sel_active(in.text);
   if (n >= 1) {
     bool not_number = false;
     const int32_t h = lstr_to_long(core_value(in, n - 1), &not_number);
@@ -201,7 +201,7 @@ void bi_select_type(Interp& in) {
       vm_raise_error(in, 0);
       return;
     }
-    s = sel_find(h);
+    s = sel_find(in.text, h);
   }
   char letter = 'T';
   if (n >= 2 && !bi_arg_letter(in, n, 1, "STPIWU", &letter)) return;
@@ -305,13 +305,13 @@ void bi_fill_selection(Interp& in) {
   core_drop(in, n);
   if (!prepare(in, s, kAnyKind)) return;
   BufferRec* b = sel_buffer(s);
-  finish(in, s, b, sel_fill(s, fill));
+  finish(in, s, b, sel_fill(in.text, s, fill));
 }
 
 // delete_selection: [sel].
 void bi_delete_selection(Interp& in) {
   operate(in, kAnyKind, false, [&in](SelectionMarks* s, PosRecord* v) {
-    const int32_t rc = sel_delete(s, v);
+    const int32_t rc = sel_delete(in.text, s, v);
     in.text.curline.redraw |= kRedrawLineField;
     return rc;
   });
@@ -319,10 +319,10 @@ void bi_delete_selection(Interp& in) {
 
 // shift_selection_left and shift_selection_right: [sel].
 void bi_shift_selection_left(Interp& in) {
-  operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, -1); });
+  operate(in, kAnyKind, false, [&in](SelectionMarks* s, PosRecord*) { return sel_shift(in.text, s, -1); });
 }
 void bi_shift_selection_right(Interp& in) {
-  operate(in, kAnyKind, false, [](SelectionMarks* s, PosRecord*) { return sel_shift(s, 1); });
+  operate(in, kAnyKind, false, [&in](SelectionMarks* s, PosRecord*) { return sel_shift(in.text, s, 1); });
 }
 
 // copy_to_cursor: [sel]: a selection that follows the cursor with flag 8 keeps
@@ -334,7 +334,7 @@ void bi_copy_to_cursor(Interp& in) {
   if (!v) return;
   const bool keep = (s->begin->kind[3] & (kMarkFollow | kMarkP)) == (kMarkFollow | kMarkP);
   if (!prepare(in, s, kAnyKind, keep)) return;
-  finish(in, s, v->buffer, sel_copy_to_cursor(s, v));
+  finish(in, s, v->buffer, sel_copy_to_cursor(in.text, s, v));
 }
 
 // overlay_block_selection and adjust_block_selection: [sel]: a BLOCK over the cursor, its old place blanked
@@ -354,7 +354,7 @@ void bi_duplicate_selection(Interp& in) {
   if (n == 1 && bi_arg(in, n, 0).empty()) {
     core_drop(in, n);
     vm_set_rc(in, 0);
-    vm_push_int(in, sel_handle(sel_active()));
+    vm_push_int(in, sel_handle(sel_active(in.text)));
     return;
   }
   const uint32_t before = in.catches.unwinds;
@@ -364,7 +364,7 @@ void bi_duplicate_selection(Interp& in) {
     return;
   }
   core_drop(in, n);
-  SelectionMarks* d = sel_duplicate(s);
+  SelectionMarks* d = sel_duplicate(in.text, s);
   if (!d) {
     vm_set_rc(in, ERR_TOO_MANY_SELECTIONS);
     vm_push_view(in, {});
@@ -384,7 +384,7 @@ void bi_show_selection(Interp& in) {
 
 // move_to_cursor: [sel].
 void bi_move_to_cursor(Interp& in) {
-  operate(in, kAnyKind, true, [](SelectionMarks* s, PosRecord* v) { return sel_move_to_cursor(s, v); });
+  operate(in, kAnyKind, true, [&in](SelectionMarks* s, PosRecord* v) { return sel_move_to_cursor(in.text, s, v); });
 }
 
 // select_match: [sel]: the last search match becomes the selection.

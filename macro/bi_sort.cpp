@@ -26,10 +26,10 @@ constexpr SortDecimal kDecimal = {decimal_valid, decimal_compare};
 
 // The selection argument at index i of n: the active one when absent.
 SelectionMarks* selection(Interp& in, int32_t n, int32_t i) {
-  if (i >= n) return sel_active();
+  if (i >= n) return sel_active(in.text);
   int32_t h = 0;
   if (!bi_arg_int(in, n, i, &h)) return nullptr;
-  SelectionMarks* s = sel_find(h);
+  SelectionMarks* s = sel_find(in.text, h);
   if (!s || sel_single(s)) {
     bi_fail(in, n, ERR_INVALID_SELECTION_HANDLE);
     return nullptr;
@@ -51,7 +51,7 @@ void bi_sort(Interp& in) {
   PosRecord* v = bi_need_view(in);
   if (!v) return;
   sel_update_active(in.text, v);
-  if (s == sel_active_peek()) sel_stop_following(s);
+  if (s == sel_active_peek(in.text)) sel_stop_following(s);
   if (BufferRec* b = sel_buffer(s)) b->redraw = 1;
   in.text.curline.redraw |= kRedrawWindow | kRedrawCaption;
   line_flush_current(in.text);

@@ -257,7 +257,7 @@ bool key_selection_binding(Interp& in, TextWindow* obj, EventCode event, int32_t
   if (!vm_keys().tables.last_found && !char_event(event)) return false;
   if (stage > 2) return false;
   BufferRec* buf = obj->view->buffer;
-  SelectionMarks* sel = sel_active_peek();
+  SelectionMarks* sel = sel_active_peek(in.text);
   if (buf == nullptr || sel == nullptr || sel_kind(sel) == kSelNone || sel_buffer(sel) != buf) return false;
   evtab_find_binding(in, kEvOnSelect, out, buf->locals.event_table ? buf->locals.event_table : vm_default_keys_index());
   if (*out == 0) return false;

@@ -598,7 +598,7 @@ int32_t buf_close(TextState& ts, BufferRec* buf) {
     if (!w->view) window_unlink_edit_list(ts, w);
   }
 
-  if (bl.hooks.deselect_buffer) bl.hooks.deselect_buffer(buf);
+  if (bl.hooks.deselect_buffer) bl.hooks.deselect_buffer(ts, buf);
   // Positions still in the ring (marks of others) no longer name a buffer.
   PosRecord* o = own_pos(ts, buf);
   while (buf->pos_ring && buf->pos_ring != o) {

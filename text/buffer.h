@@ -257,8 +257,8 @@ int32_t buf_delete_current(TextState& ts);
 // the layers above answer is in buflocal_port.h, process_port.h and
 // kbdmac_port.h.
 struct BufHooks {
-  void (*deselect_buffer)(BufferRec* buf);    // selections of a closing buffer
-  void (*reextend_selection)(TextState& ts);  // the active selection follows the cursor
+  void (*deselect_buffer)(TextState& ts, BufferRec* buf);  // selections of a closing buffer
+  void (*reextend_selection)(TextState& ts);               // the active selection follows the cursor
 };
 BufHooks& buf_hooks(TextState& ts);
 

@@ -545,8 +545,8 @@ void follow_change(TextState& ts, std::string_view old, std::string_view now, in
     if (old[static_cast<size_t>(k - 1)] == '\t') add(k + 1);
   for (size_t i = runs.size(); i-- > 0;) {
     const int32_t d = runs[i].shift - (i ? runs[i - 1].shift : 0);
-    if (d > 0) marks_adjust_columns(runs[i].col, d, 0, at, buf);
-    if (d < 0) marks_adjust_columns(runs[i].col + d, d, 0, at, buf);  // columns before the run went
+    if (d > 0) marks_adjust_columns(ts, runs[i].col, d, 0, at, buf);
+    if (d < 0) marks_adjust_columns(ts, runs[i].col + d, d, 0, at, buf);  // columns before the run went
   }
 }
 
@@ -629,10 +629,10 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
       const int32_t carried =
           width_of(std::string_view(nl).substr(0, nl.size() - next.kept.size() - (next.text.size() - next.join)));
       const int32_t d = carried - jcol;
-      if (d > 0) marks_adjust_columns(jcol, d, 0, &nx, B);
-      if (d < 0) marks_adjust_columns(jcol + d, d, 0, &nx, B);
+      if (d > 0) marks_adjust_columns(ts, jcol, d, 0, &nx, B);
+      if (d < 0) marks_adjust_columns(ts, jcol + d, d, 0, &nx, B);
     }
-    marks_adjust_columns(break_col, width_of(indent), +1, V, B);
+    marks_adjust_columns(ts, break_col, width_of(indent), +1, V, B);
   }
   set_redraw(ts, B, kRedrawLines);
 

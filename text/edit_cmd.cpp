@@ -108,7 +108,7 @@ void replace_current(TextState& ts, BufferRec* cb, BufferRec* nb) {
   nb->word_chars = cb->word_chars;
   if (!nb->inherit[0]) nb->inherit[0] = cb->inherit[0];
   nb->inherit[1] = cb->inherit[1];
-  if (BufHooks& hooks = buf_hooks(ts); hooks.deselect_buffer) hooks.deselect_buffer(cb);
+  if (BufHooks& hooks = buf_hooks(ts); hooks.deselect_buffer) hooks.deselect_buffer(ts, cb);
   store_close_buffer(ts, cb);
   BufferRec keep = *cb;
   buf_copy_record(cb, nb);

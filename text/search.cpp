@@ -393,7 +393,7 @@ ErrorCode search_start(TextState& ts, int32_t start_column) {
   if (is_regex(ts)) s.search_fn = re_search_line;
   if (s.flags & kSearchFlagInSelection) {
     SearchSelection sel{};
-    if (s.hooks.selection != nullptr && s.hooks.selection(buf, &sel)) {
+    if (s.hooks.selection != nullptr && s.hooks.selection(ts, buf, &sel)) {
       if (sel.kind == 4) {
         s.col_low = sel.begin_col + 1;
         s.col_high = sel.end_col + 1;
@@ -441,7 +441,8 @@ ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_col
   for (;;) {
     if (ui_break_pressed()) return ERR_COMMAND_CANCELLED;
     SearchSelection sel{};
-    bool in_sel = (s.flags & kSearchFlagInSelection) && s.hooks.selection != nullptr && s.hooks.selection(buf, &sel);
+    bool in_sel =
+        (s.flags & kSearchFlagInSelection) && s.hooks.selection != nullptr && s.hooks.selection(ts, buf, &sel);
     if (in_sel) {
       if (ErrorCode rc = check_selection(ts, sel)) return rc;
     }
@@ -575,7 +576,7 @@ ErrorCode search_replace_match(TextState& ts, std::string_view replacement) {
   const int32_t removed = std::max(0, std::min(s.match_length, line.len - at));
   const int32_t rlen = static_cast<int32_t>(rtext.size());
   if ((s.flags & kSearchFlagShiftMarks) && s.hooks.shift_marks != nullptr)
-    s.hooks.shift_marks(&s.work, convert_column(line.text, line.len, at + 1, 'I'), rlen - removed);
+    s.hooks.shift_marks(ts, &s.work, convert_column(line.text, line.len, at + 1, 'I'), rlen - removed);
   LStrBuf<kSearchLineCap> out;
   append_bytes(out, line.text, at);
   append_bytes(out, rtext.data(), rlen);

@@ -66,9 +66,9 @@ struct SearchSelection {
 };
 struct SearchHooks {
   // The active selection when it lies in buf; false when there is none.
-  bool (*selection)(const BufferRec* buf, SearchSelection* out);
+  bool (*selection)(TextState& ts, const BufferRec* buf, SearchSelection* out);
   // Shifts the selection marks on pos's line at a display column by delta.
-  void (*shift_marks)(const PosRecord* pos, int32_t display_col, int32_t delta);
+  void (*shift_marks)(TextState& ts, const PosRecord* pos, int32_t display_col, int32_t delta);
 };
 struct SearchState {
   uint32_t flags = 0;

@@ -23,11 +23,6 @@
 
 namespace sel_detail {
 
-TextState& text() { return text_state(); }
-std::vector<SelectionMarks*>& live() { return text().selection.live; }
-SelectionMarks*& active() { return text().selection.active; }
-UndoLogState& undo_log() { return text().undo; }
-
 bool same_line(const PosRecord* a, const PosRecord* b) { return a->block == b->block && a->index == b->index; }
 bool on_top(const PosRecord* p) { return p->buffer && p->block == p->buffer->first_block && p->index == 0; }
 bool is_set(const SelectionMarks* s) { return s && s->begin->kind[1] != kSelNone; }
@@ -87,8 +82,8 @@ bool char_marks_hold(int32_t bc, int32_t ec, int32_t width) {
   return bc <= kSelMaxColumn && (ec < kSelMaxColumn || ec >= width);
 }
 
-int32_t put_line(PosRecord* p, const std::string& s) {
-  return line_replace_text(text(), s.data(), static_cast<int32_t>(s.size()), p, p->buffer);
+int32_t put_line(TextState& ts, PosRecord* p, const std::string& s) {
+  return line_replace_text(ts, s.data(), static_cast<int32_t>(s.size()), p, p->buffer);
 }
 
 // Number of lines from a to b (both included); -1 when b lies before a.
@@ -119,11 +114,12 @@ void unlink_marks(SelectionMarks* s) {
 
 // Puts a selection of `kind` over [b, e] with the given columns, keeping the
 // state byte and mark flags of the old one.
-void set_marks(SelectionMarks* s, uint8_t kind, const PosRecord* b, int32_t bc, const PosRecord* e, int32_t ec) {
+void set_marks(TextState& ts, SelectionMarks* s, uint8_t kind, const PosRecord* b, int32_t bc, const PosRecord* e,
+               int32_t ec) {
   uint8_t state = is_set(s) ? s->begin->kind[2] : kSelNewState;
   uint8_t flags = is_set(s) ? s->begin->kind[3] : kMarkPair;
-  sel_clear(s);
-  sel_start(s, kind, b);
+  sel_clear(ts, s);
+  sel_start(ts, s, kind, b);
   s->begin->column = bc;
   pos_copy_place(s->end, e);
   s->end->column = ec;
@@ -176,11 +172,11 @@ bool mark_remove(TextState& ts, PosRecord* q, const PosRecord* P, int32_t count,
   return true;
 }
 
-void clear_buffer_hook(BufferRec* b) { sel_clear_buffer_marks(b); }
+void clear_buffer_hook(TextState& ts, BufferRec* b) { sel_clear_buffer_marks(ts, b); }
 
 // The active selection as the search sees it: CHAR end columns exclusive.
-bool search_selection(const BufferRec* buf, SearchSelection* out) {
-  SelectionMarks* s = active();
+bool search_selection(TextState& ts, const BufferRec* buf, SearchSelection* out) {
+  SelectionMarks* s = ts.selection.active;
   uint8_t k = sel_kind(s);
   if (k == kSelNone || s->begin->buffer != buf) return false;
   out->kind = k;
@@ -194,18 +190,18 @@ bool search_selection(const BufferRec* buf, SearchSelection* out) {
 // A replacement changed the width of pos's line at a 1-based display column.
 // Marks past the match start move with the text; a selection that begins at
 // the match begins at the replacement, so its begin mark stays.
-void search_shift_marks(const PosRecord* pos, int32_t display_col, int32_t delta) {
+void search_shift_marks(TextState& ts, const PosRecord* pos, int32_t display_col, int32_t delta) {
   PosRecord p{};
   pos_copy_place(&p, pos);
   p.buffer = pos->buffer;
   if (!p.buffer) return;
   const int32_t col = display_col - 1;
   std::vector<PosRecord*> at_match;
-  for (SelectionMarks* s : live())
+  for (SelectionMarks* s : ts.selection.live)
     if (is_set(s) && s->begin->kind[0] && s->begin->buffer == p.buffer && same_line(s->begin, &p) &&
         s->begin->column == col)
       at_match.push_back(s->begin);
-  marks_adjust_columns(col, delta, 0, &p, p.buffer);
+  marks_adjust_columns(ts, col, delta, 0, &p, p.buffer);
   for (PosRecord* q : at_match) q->column = col;
 }
 
@@ -239,8 +235,7 @@ int32_t char_span(TextState& ts, const SelectionMarks* s, PosRecord* e, CharSpan
   return 0;
 }
 
-int32_t delete_lines(PosRecord* from, int32_t n, BufferRec* buf) {
-  TextState& ts = text();
+int32_t delete_lines(TextState& ts, PosRecord* from, int32_t n, BufferRec* buf) {
   undo_set_deletion_sign(ts.undo, -1);
   int32_t rc = lines_delete_run(ts, from, n, buf);
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
@@ -258,23 +253,23 @@ int32_t insert_char_text(TextState& ts, PosRecord* p, int32_t c, const std::vect
   std::string head = line.substr(0, static_cast<size_t>(cb)), tail = line.substr(static_cast<size_t>(cb));
   if (pieces.size() == 1) {
     std::string nl = head + pieces[0] + tail;
-    int32_t rc = put_line(p, nl);
+    int32_t rc = put_line(ts, p, nl);
     if (rc) return rc;
     end_col = byte_to_col(nl, cb + static_cast<int32_t>(pieces[0].size()), buf);
-    marks_adjust_columns(c, end_col - c, 0, p, buf);
+    marks_adjust_columns(ts, c, end_col - c, 0, p, buf);
     pos_copy_place(end_out, p);
     return 0;
   }
   // Split first, so that marks after the cursor column follow the tail.
   RingPos q(p, buf);
-  int32_t rc = put_line(&q.p, head);
+  int32_t rc = put_line(ts, &q.p, head);
   if (rc) return rc;
   RingPos t(&q.p, buf);
   rc = line_insert_text(ts, tail.data(), static_cast<int32_t>(tail.size()), &t.p, buf);
   if (rc) return rc;
-  rc = marks_adjust_columns(c, 0, +1, &q.p, buf);
+  rc = marks_adjust_columns(ts, c, 0, +1, &q.p, buf);
   if (rc) return rc;
-  rc = put_line(&q.p, head + pieces[0]);
+  rc = put_line(ts, &q.p, head + pieces[0]);
   if (rc) return rc;
   RingPos m(&q.p, buf);
   for (size_t i = 1; i + 1 < pieces.size(); ++i) {
@@ -282,10 +277,10 @@ int32_t insert_char_text(TextState& ts, PosRecord* p, int32_t c, const std::vect
     if (rc) return rc;
   }
   std::string last = pieces.back() + tail;
-  rc = put_line(&t.p, last);
+  rc = put_line(ts, &t.p, last);
   if (rc) return rc;
   end_col = byte_to_col(last, static_cast<int32_t>(pieces.back().size()), buf);
-  marks_adjust_columns(0, end_col, 0, &t.p, buf);
+  marks_adjust_columns(ts, 0, end_col, 0, &t.p, buf);
   pos_copy_place(end_out, &t.p);
   return 0;
 }
@@ -304,7 +299,7 @@ int32_t insert_block_rows(TextState& ts, PosRecord* w, int32_t c, const std::vec
     std::string line = line_get_string(ts, w, buf);
     int32_t cb = col_to_byte(line, c, buf, true);
     line.insert(static_cast<size_t>(cb), text[i]);
-    rc = put_line(w, line);
+    rc = put_line(ts, w, line);
   }
   return rc;
 }
@@ -326,7 +321,7 @@ int32_t walk_lines(TextState& ts, SelectionMarks* s, F f) {
     std::string before = line;
     f(line, &w.p);
     if (line != before) {
-      int32_t rc = put_line(&w.p, line);
+      int32_t rc = put_line(ts, &w.p, line);
       if (rc) return rc;
     }
   }
@@ -353,8 +348,7 @@ void sel_uninstall(TextState& ts) {
   search_hooks(ts).shift_marks = nullptr;
 }
 
-SelectionMarks* sel_alloc_pair(bool single_mark) {
-  TextState& ts = text();
+SelectionMarks* sel_alloc_pair(TextState& ts, bool single_mark) {
   PosRecord* b = pos_alloc(ts);
   if (!b) return nullptr;
   PosRecord* e = b;
@@ -368,33 +362,33 @@ SelectionMarks* sel_alloc_pair(bool single_mark) {
   auto* s = new SelectionMarks{b, e};
   b->kind[1] = kSelNone;
   b->kind[3] = single_mark ? kMarkSingle : kMarkPair;
-  live().push_back(s);
+  ts.selection.live.push_back(s);
   return s;
 }
 
-void sel_free(SelectionMarks* sel) {
+void sel_free(TextState& ts, SelectionMarks* sel) {
   if (!sel) return;
-  sel_clear(sel);
-  std::vector<SelectionMarks*>& sels = live();
+  sel_clear(ts, sel);
+  std::vector<SelectionMarks*>& sels = ts.selection.live;
   sels.erase(std::remove(sels.begin(), sels.end(), sel), sels.end());
-  if (active() == sel) {
-    active() = nullptr;
-    undo_forget_selection(undo_log());
+  if (ts.selection.active == sel) {
+    ts.selection.active = nullptr;
+    undo_forget_selection(ts.undo);
   }
-  if (!single(sel)) pos_free(text(), sel->end);
-  pos_free(text(), sel->begin);
+  if (!single(sel)) pos_free(ts, sel->end);
+  pos_free(ts, sel->begin);
   delete sel;
 }
 
-SelectionMarks* sel_active_peek() { return active(); }
+SelectionMarks* sel_active_peek(TextState& ts) { return ts.selection.active; }
 
-SelectionMarks* sel_active() {
-  if (!active()) active() = sel_alloc_pair(false);
-  return active();
+SelectionMarks* sel_active(TextState& ts) {
+  if (!ts.selection.active) ts.selection.active = sel_alloc_pair(ts, false);
+  return ts.selection.active;
 }
 
-void sel_start(SelectionMarks* sel, uint8_t kind, const PosRecord* pos) {
-  sel_clear(sel);
+void sel_start(TextState& ts, SelectionMarks* sel, uint8_t kind, const PosRecord* pos) {
+  sel_clear(ts, sel);
   BufferRec* b = pos->buffer;
   for (PosRecord* m : {sel->begin, sel->end}) {
     pos_copy_place(m, pos);
@@ -408,16 +402,16 @@ void sel_start(SelectionMarks* sel, uint8_t kind, const PosRecord* pos) {
   sel->begin->kind[3] = single(sel) ? kMarkSingle : kMarkPair;
   link_marks(sel, b);
   b->redraw = 1;
-  redraw_bits(text()) |= kRedrawLines;
+  redraw_bits(ts) |= kRedrawLines;
 }
 
-int32_t sel_extend(SelectionMarks* sel, uint8_t kind, const PosRecord* cursor) {
+int32_t sel_extend(TextState& ts, SelectionMarks* sel, uint8_t kind, const PosRecord* cursor) {
   if (cursor->buffer) cursor->buffer->redraw = 1;
-  redraw_bits(text()) |= kRedrawLines;
+  redraw_bits(ts) |= kRedrawLines;
   if (on_top(cursor)) return ERR_TEXT_NOT_SELECTED;
-  sel_check_after_adjust(sel);
+  sel_check_after_adjust(ts, sel);
   if (!is_set(sel)) {
-    sel_start(sel, kind, cursor);
+    sel_start(ts, sel, kind, cursor);
     return 0;
   }
   if (sel->begin->kind[1] != kind || sel->begin->buffer != cursor->buffer) return ERR_TEXT_ALREADY_SELECTED;
@@ -466,22 +460,22 @@ int32_t sel_extend(SelectionMarks* sel, uint8_t kind, const PosRecord* cursor) {
   return 0;
 }
 
-void sel_clear(SelectionMarks* sel) {
+void sel_clear(TextState& ts, SelectionMarks* sel) {
   if (!sel || !is_set(sel)) return;
   if (sel->begin->buffer) sel->begin->buffer->redraw = 1;
-  if (sel == active()) redraw_bits(text()) |= kRedrawWindow | kRedrawCaption;
+  if (sel == ts.selection.active) redraw_bits(ts) |= kRedrawWindow | kRedrawCaption;
   unlink_marks(sel);
   sel->begin->kind[1] = kSelNone;
 }
 
-void sel_clear_buffer_marks(BufferRec* buf) {
-  undo_forget_selection(undo_log());  // its saved copy may name this buffer
-  for (SelectionMarks* s : live())
-    if (is_set(s) && s->begin->buffer == buf) sel_clear(s);
+void sel_clear_buffer_marks(TextState& ts, BufferRec* buf) {
+  undo_forget_selection(ts.undo);  // its saved copy may name this buffer
+  for (SelectionMarks* s : ts.selection.live)
+    if (is_set(s) && s->begin->buffer == buf) sel_clear(ts, s);
 }
 
-SelectionMarks* sel_duplicate(const SelectionMarks* sel) {
-  SelectionMarks* d = sel_alloc_pair(single(sel));
+SelectionMarks* sel_duplicate(TextState& ts, const SelectionMarks* sel) {
+  SelectionMarks* d = sel_alloc_pair(ts, single(sel));
   if (!d || !is_set(sel)) return d;
   BufferRec* b = sel->begin->buffer;
   pos_copy(d->begin, sel->begin);
@@ -490,13 +484,13 @@ SelectionMarks* sel_duplicate(const SelectionMarks* sel) {
   return d;
 }
 
-void sel_check_after_adjust(SelectionMarks* sel) {
+void sel_check_after_adjust(TextState& ts, SelectionMarks* sel) {
   if (!is_set(sel)) return;
   const PosRecord* b = sel->begin;
   const PosRecord* e = sel->end;
   if (b->column < 0 || on_top(b) || on_top(e) || (!single(sel) && same_line(b, e) && e->column < b->column) ||
       pos_compare(b, e) > 0)
-    sel_clear(sel);
+    sel_clear(ts, sel);
 }
 
 uint8_t sel_kind(const SelectionMarks* sel) {
@@ -509,8 +503,7 @@ BufferRec* sel_buffer(const SelectionMarks* sel) { return is_set(sel) ? sel->beg
 
 // ---- following edits ----
 
-int32_t marks_adjust_columns(int32_t col, int32_t delta, int direction, PosRecord* pos, BufferRec* buf) {
-  TextState& ts = text();
+int32_t marks_adjust_columns(TextState& ts, int32_t col, int32_t delta, int direction, PosRecord* pos, BufferRec* buf) {
   PosRecord to{};
   if (direction != 0) {
     pos_copy_place(&to, pos);
@@ -555,8 +548,7 @@ int32_t sel_check_kind(const SelectionMarks* sel, uint8_t allowed) {
   return ERR_LINE_SELECTION_REQUIRED;
 }
 
-int32_t sel_text(const SelectionMarks* sel, std::vector<std::string>& out) {
-  TextState& ts = text();
+int32_t sel_text(TextState& ts, const SelectionMarks* sel, std::vector<std::string>& out) {
   out.clear();
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
@@ -601,8 +593,7 @@ int32_t sel_text(const SelectionMarks* sel, std::vector<std::string>& out) {
   return 0;
 }
 
-int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
-  TextState& ts = text();
+int32_t sel_delete(TextState& ts, SelectionMarks* sel, PosRecord* cursor) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
@@ -613,7 +604,7 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
     int32_t n = count_lines(ts, sel->begin, sel->end);
     if (n < 0) return ERR_TEXT_NOT_SELECTED;
     RingPos w(sel->begin, buf);
-    rc = delete_lines(&w.p, n, buf);
+    rc = delete_lines(ts, &w.p, n, buf);
   } else if (k == kSelBlock) {
     int32_t bc = sel->begin->column, ec = sel->end->column;
     rc = walk_lines(ts, sel, [&](std::string& line, PosRecord*) {
@@ -649,8 +640,8 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
         std::string tail = line;
         int32_t hb = col_to_byte(line, sp.bc, buf, false);
         int32_t tb = std::max(col_to_byte(tail, sp.ec, buf, false), std::min<int32_t>(hb, tail.size()));
-        rc = put_line(&b.p, line.substr(0, static_cast<size_t>(hb)) + tail.substr(static_cast<size_t>(tb)));
-        if (rc == 0) marks_adjust_columns(sp.bc, -(sp.ec - sp.bc), 0, &b.p, buf);
+        rc = put_line(ts, &b.p, line.substr(0, static_cast<size_t>(hb)) + tail.substr(static_cast<size_t>(tb)));
+        if (rc == 0) marks_adjust_columns(ts, sp.bc, -(sp.ec - sp.bc), 0, &b.p, buf);
       }
     } else {
       std::string first = line_get_string(ts, &b.p, buf);
@@ -661,22 +652,21 @@ int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor) {
       int32_t between = count_lines(ts, &b.p, &e.p) - 2;
       RingPos m(&b.p, buf);
       rc = pos_next_line(ts, &m.p, buf);
-      if (rc == 0 && between > 0) rc = delete_lines(&m.p, between, buf);
-      if (rc == 0) rc = marks_adjust_columns(sp.ec, sp.bc - sp.ec, -1, &e.p, buf);
-      if (rc == 0) rc = put_line(&b.p, joined);
-      if (rc == 0) rc = delete_lines(&e.p, 1, buf);
+      if (rc == 0 && between > 0) rc = delete_lines(ts, &m.p, between, buf);
+      if (rc == 0) rc = marks_adjust_columns(ts, sp.ec, sp.bc - sp.ec, -1, &e.p, buf);
+      if (rc == 0) rc = put_line(ts, &b.p, joined);
+      if (rc == 0) rc = delete_lines(ts, &e.p, 1, buf);
     }
     if (rc == 0 && cursor_in) {
       pos_copy_place(cursor, &b.p);
       cursor->column = to_col + after_col;
     }
   }
-  sel_clear(sel);
+  sel_clear(ts, sel);
   return rc;
 }
 
-int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
-  TextState& ts = text();
+int32_t sel_copy_to_cursor(TextState& ts, SelectionMarks* sel, PosRecord* cursor) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   if (on_top(cursor) && k != kSelLine) return ERR_SOURCE_DESTINATION_CONFLICT;
@@ -697,7 +687,7 @@ int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
     }
   }
   std::vector<std::string> text;
-  int32_t rc = k == kSelLine ? 0 : sel_text(sel, text);
+  int32_t rc = k == kSelLine ? 0 : sel_text(ts, sel, text);
   if (rc) return rc;
   TabScope tabs(dbuf);
   RingPos at(cursor, dbuf);
@@ -707,24 +697,24 @@ int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
   if (k == kSelLine) {
     // Through the store's copy: no line is held in memory, each keeps its flags.
     RingPos src(sel->begin, sbuf), last(sel->end, sbuf), first(cursor, dbuf);
-    rc = lines_copy(sel_detail::text(), &at.p, &src.p, &last.p, &first.p, dbuf);
-    if (rc == 0) set_marks(sel, kSelLine, &first.p, sel->begin->column, &at.p, sel->end->column);
+    rc = lines_copy(ts, &at.p, &src.p, &last.p, &first.p, dbuf);
+    if (rc == 0) set_marks(ts, sel, kSelLine, &first.p, sel->begin->column, &at.p, sel->end->column);
   } else if (k == kSelChar) {
     PosRecord end{};
     end.buffer = dbuf;
     int32_t end_col = 0;
     rc = insert_char_text(ts, &at.p, c, text, &end, end_col);
     if (rc == 0 && !char_marks_hold(c, end_col, width_of(line_get_string(ts, &end, dbuf), dbuf))) {
-      sel_clear(sel);  // a copy the marks cannot hold stays unselected
+      sel_clear(ts, sel);  // a copy the marks cannot hold stays unselected
     } else if (rc == 0) {
       bool excl = sel->begin->kind[2] & kSelExclusive;
-      set_marks(sel, kSelChar, &at.p, c, &end, excl ? end_col : end_col - 1);
+      set_marks(ts, sel, kSelChar, &at.p, c, &end, excl ? end_col : end_col - 1);
     }
   } else {
     int32_t width = sel->end->column - sel->begin->column + 1;
     RingPos w(cursor, dbuf);
     rc = insert_block_rows(ts, &w.p, c, text, dbuf);
-    if (rc == 0) set_marks(sel, kSelBlock, &at.p, c, &w.p, c + width - 1);
+    if (rc == 0) set_marks(ts, sel, kSelBlock, &at.p, c, &w.p, c + width - 1);
   }
   cursor->kind[0] = tracking;
   return rc;
@@ -739,8 +729,8 @@ struct Carried {
   ByteAt at;
 };
 
-bool ends_pair(const PosRecord* q) {
-  const SelectionMarks* s = owner_of(text(), q);
+bool ends_pair(TextState& ts, const PosRecord* q) {
+  const SelectionMarks* s = owner_of(ts, q);
   return s && !single(s) && s->end == q;
 }
 
@@ -757,9 +747,9 @@ void place_by_bytes(TextState& ts, const std::vector<Carried>& carried, int32_t 
 int32_t move_chars(TextState& ts, SelectionMarks* sel, SelectionMarks* src, PosRecord* cursor) {
   BufferRec* buf = cursor->buffer;
   TabScope tabs(buf);
-  line_flush_if(text(), buf);
+  line_flush_if(ts, buf);
   std::vector<std::string> pieces;
-  int32_t rc = sel_text(sel, pieces);
+  int32_t rc = sel_text(ts, sel, pieces);
   if (rc) return rc;
   // The source's marks right of the cursor go with the text after it.
   std::string line = line_get_string(ts, cursor, buf);
@@ -768,11 +758,11 @@ int32_t move_chars(TextState& ts, SelectionMarks* sel, SelectionMarks* src, PosR
   std::vector<Carried> carried;
   for (PosRecord* q : {src->begin, src->end}) {
     if (q == src->end && single(src)) break;
-    if (!same_line(q, cursor) || (ends_pair(q) ? q->column <= c : q->column < c)) continue;
+    if (!same_line(q, cursor) || (ends_pair(ts, q) ? q->column <= c : q->column < c)) continue;
     ByteAt at = byte_at(line, q->column, buf);
     carried.push_back({q, {at.byte - cb, at.extra}});
   }
-  rc = sel_copy_to_cursor(sel, cursor);
+  rc = sel_copy_to_cursor(ts, sel, cursor);
   if (rc) return rc;
   int32_t after_copy = cb;
   if (pieces.size() == 1) after_copy += static_cast<int32_t>(pieces[0].size());
@@ -800,20 +790,20 @@ int32_t move_chars(TextState& ts, SelectionMarks* sel, SelectionMarks* src, PosR
     if (is_set(sel)) after = {sel->begin, sel->end};
     after.push_back(cursor);
     for (PosRecord* q : after) {
-      if (q->buffer != buf || !same_line(q, &e) || (ends_pair(q) ? q->column <= sp.ec : q->column < sp.ec)) continue;
+      if (q->buffer != buf || !same_line(q, &e) || (ends_pair(ts, q) ? q->column <= sp.ec : q->column < sp.ec))
+        continue;
       ByteAt at = byte_at(last, q->column, buf);
       carried.push_back({q, {at.byte - tb, at.extra}});
     }
   }
-  rc = sel_delete(src, cursor);
+  rc = sel_delete(ts, src, cursor);
   if (rc == 0) place_by_bytes(ts, carried, hb, buf);
   return rc;
 }
 
 }  // namespace
 
-int32_t sel_move_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
-  TextState& ts = text();
+int32_t sel_move_to_cursor(TextState& ts, SelectionMarks* sel, PosRecord* cursor) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   if (on_top(cursor) && k != kSelLine) return ERR_SOURCE_DESTINATION_CONFLICT;
@@ -826,37 +816,36 @@ int32_t sel_move_to_cursor(SelectionMarks* sel, PosRecord* cursor) {
     // Take the block out first, then put it at the cursor (whose column
     // moves left when it stood right of the block).
     std::vector<std::string> text;
-    int32_t rc = sel_text(sel, text);
+    int32_t rc = sel_text(ts, sel, text);
     if (rc) return rc;
-    SelectionMarks* dup = sel_duplicate(sel);
+    SelectionMarks* dup = sel_duplicate(ts, sel);
     if (!dup) return ERR_TOO_MANY_SELECTIONS;
     RingPos keep(cursor, sbuf);
-    rc = sel_delete(dup, cursor);
-    sel_free(dup);
+    rc = sel_delete(ts, dup, cursor);
+    sel_free(ts, dup);
     if (rc) return rc;
     // Reinsert through a scratch selection holding the text: insert at cursor.
     TabScope tabs(sbuf);
     RingPos w(cursor, sbuf);
     int32_t c = cursor->column;
     rc = insert_block_rows(ts, &w.p, c, text, sbuf);
-    if (rc == 0) set_marks(sel, kSelBlock, cursor, c, &w.p, c + ec - bc);
+    if (rc == 0) set_marks(ts, sel, kSelBlock, cursor, c, &w.p, c + ec - bc);
     return rc;
   }
-  SelectionMarks* dup = sel_duplicate(sel);
+  SelectionMarks* dup = sel_duplicate(ts, sel);
   if (!dup) return ERR_TOO_MANY_SELECTIONS;
   int32_t rc = 0;
   if (k == kSelChar && sbuf == cursor->buffer) {
     rc = move_chars(ts, sel, dup, cursor);
   } else {
-    rc = sel_copy_to_cursor(sel, cursor);
-    if (rc == 0) rc = sel_delete(dup, cursor);
+    rc = sel_copy_to_cursor(ts, sel, cursor);
+    if (rc == 0) rc = sel_delete(ts, dup, cursor);
   }
-  sel_free(dup);
+  sel_free(ts, dup);
   return rc;
 }
 
-int32_t sel_fill(SelectionMarks* sel, uint8_t fill) {
-  TextState& ts = text();
+int32_t sel_fill(TextState& ts, SelectionMarks* sel, uint8_t fill) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
@@ -878,7 +867,7 @@ int32_t sel_fill(SelectionMarks* sel, uint8_t fill) {
       int32_t b1 = col_to_byte(line, to, buf, true);
       line.replace(static_cast<size_t>(b0), static_cast<size_t>(b1 - b0), static_cast<size_t>(to - from),
                    static_cast<char>(fill));
-      int32_t rc = put_line(&w.p, line);
+      int32_t rc = put_line(ts, &w.p, line);
       if (rc) return rc;
     }
     return 0;
@@ -896,8 +885,7 @@ int32_t sel_fill(SelectionMarks* sel, uint8_t fill) {
   });
 }
 
-int32_t sel_shift(SelectionMarks* sel, int dir) {
-  TextState& ts = text();
+int32_t sel_shift(TextState& ts, SelectionMarks* sel, int dir) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
@@ -941,8 +929,7 @@ int32_t sel_shift(SelectionMarks* sel, int dir) {
   return rc;
 }
 
-int32_t sel_change_case(SelectionMarks* sel, char mode) {
-  TextState& ts = text();
+int32_t sel_change_case(TextState& ts, SelectionMarks* sel, char mode) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   if (mode != 'U' && mode != 'L' && mode != 'T') return ERR_INVALID_ARGUMENT;
@@ -972,7 +959,7 @@ int32_t sel_change_case(SelectionMarks* sel, char mode) {
       std::string before = line;
       convert_cols(line, i == 0 ? sp.bc : 0, i == n - 1 ? sp.ec : width_of(line, buf));
       if (line != before) {
-        int32_t rc = put_line(&w.p, line);
+        int32_t rc = put_line(ts, &w.p, line);
         if (rc) return rc;
       }
     }
@@ -999,10 +986,10 @@ std::string mark_fault(const PosRecord* p, const BufferRec* buf) {
 }  // namespace
 
 std::string sel_check_rings(TextState& ts) {
-  bool active_found = active() == nullptr;
-  for (const SelectionMarks* s : live()) {
+  bool active_found = ts.selection.active == nullptr;
+  for (const SelectionMarks* s : ts.selection.live) {
     if (!s || !s->begin || !s->end) return "a selection without marks";
-    active_found |= s == active();
+    active_found |= s == ts.selection.active;
     const uint8_t kind = s->begin->kind[1];
     if (kind != kSelNone && kind != kSelLine && kind != kSelChar && kind != kSelBlock) return "an unknown kind";
     if (kind == kSelNone) continue;

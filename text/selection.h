@@ -82,26 +82,26 @@ void sel_uninstall(TextState& ts);
 // ---- lifecycle ----
 
 // A new selection (two positions, or one with `single`); null when the position table is full.
-SelectionMarks* sel_alloc_pair(bool single = false);
-void sel_free(SelectionMarks* sel);
+SelectionMarks* sel_alloc_pair(TextState& ts, bool single = false);
+void sel_free(TextState& ts, SelectionMarks* sel);
 // The active selection (made on first use); peek: null while none was made.
-SelectionMarks* sel_active();
-SelectionMarks* sel_active_peek();
+SelectionMarks* sel_active(TextState& ts);
+SelectionMarks* sel_active_peek(TextState& ts);
 // Starts a selection of `kind` at pos (its place and column); state 7, mark flags 2.
-void sel_start(SelectionMarks* sel, uint8_t kind, const PosRecord* pos);
+void sel_start(TextState& ts, SelectionMarks* sel, uint8_t kind, const PosRecord* pos);
 // Extends the selection to the cursor (starts it when nothing is selected).
 // 0, -2013 on the top-of-file line, -2012 for another kind or buffer.
-int32_t sel_extend(SelectionMarks* sel, uint8_t kind, const PosRecord* cursor);
-void sel_clear(SelectionMarks* sel);
+int32_t sel_extend(TextState& ts, SelectionMarks* sel, uint8_t kind, const PosRecord* cursor);
+void sel_clear(TextState& ts, SelectionMarks* sel);
 // Deselects every selection in the buffer (before it is closed or reloaded).
-void sel_clear_buffer_marks(BufferRec* buf);
+void sel_clear_buffer_marks(TextState& ts, BufferRec* buf);
 // A new selection with the same marks; null when none is left.
-SelectionMarks* sel_duplicate(const SelectionMarks* sel);
+SelectionMarks* sel_duplicate(TextState& ts, const SelectionMarks* sel);
 uint8_t sel_kind(const SelectionMarks* sel);
 BufferRec* sel_buffer(const SelectionMarks* sel);
 // Deselects a selection whose text vanished, or whose marks no longer make
 // sense (on the top-of-file line, or an end before the begin on one line).
-void sel_check_after_adjust(SelectionMarks* sel);
+void sel_check_after_adjust(TextState& ts, SelectionMarks* sel);
 // The check mode's selection check over every live selection (the
 // invariant above). Empty, or what broke.
 std::string sel_check_rings(TextState& ts);
@@ -112,7 +112,7 @@ std::string sel_check_rings(TextState& ts);
 // |delta| bytes deleted at col; delta >= 0: inserted; +1: the line was split
 // at col and the text from col starts the next line at column delta; -1: the
 // line was joined to the line above at column delta. Returns 0 or a store error.
-int32_t marks_adjust_columns(int32_t col, int32_t delta, int direction, PosRecord* pos, BufferRec* buf);
+int32_t marks_adjust_columns(TextState& ts, int32_t col, int32_t delta, int direction, PosRecord* pos, BufferRec* buf);
 
 // ---- operations (the cursor is a view; 0 or a negative code) ----
 
@@ -120,31 +120,31 @@ int32_t marks_adjust_columns(int32_t col, int32_t delta, int direction, PosRecor
 int32_t sel_check_kind(const SelectionMarks* sel, uint8_t allowed);
 // The selected text: LINE one entry per line; CHAR pieces separated by line
 // breaks; BLOCK one field per line, padded with blanks to the block's width.
-int32_t sel_text(const SelectionMarks* sel, std::vector<std::string>& out);
-int32_t sel_delete(SelectionMarks* sel, PosRecord* cursor);
+int32_t sel_text(TextState& ts, const SelectionMarks* sel, std::vector<std::string>& out);
+int32_t sel_delete(TextState& ts, SelectionMarks* sel, PosRecord* cursor);
 // Copies the selected text to the cursor (LINE: after the cursor line; CHAR:
 // at the cursor column; BLOCK: inserted at the cursor column of successive
 // lines); the selection then covers the copy. -2015 when the cursor lies in
 // the selection, or stands on the top-of-file line and the kind is not LINE.
-int32_t sel_copy_to_cursor(SelectionMarks* sel, PosRecord* cursor);
+int32_t sel_copy_to_cursor(TextState& ts, SelectionMarks* sel, PosRecord* cursor);
 // Moves the selected text to the cursor; the selection covers it afterwards.
-int32_t sel_move_to_cursor(SelectionMarks* sel, PosRecord* cursor);
+int32_t sel_move_to_cursor(TextState& ts, SelectionMarks* sel, PosRecord* cursor);
 // Overwrites the selected columns with `fill` (LINE: the whole display width).
-int32_t sel_fill(SelectionMarks* sel, uint8_t fill);
+int32_t sel_fill(TextState& ts, SelectionMarks* sel, uint8_t fill);
 // Deletes (dir < 0) or inserts a blank column (dir > 0) at the left edge of
 // every selected line (LINE and CHAR: column 0; BLOCK: the begin column).
-int32_t sel_shift(SelectionMarks* sel, int dir);
+int32_t sel_shift(TextState& ts, SelectionMarks* sel, int dir);
 // Upper-cases ('U'), lower-cases ('L') or swaps the case of ('T') the ASCII
 // letters of the selected text (mem_change_case); another mode is -3015.
-int32_t sel_change_case(SelectionMarks* sel, char mode);
+int32_t sel_change_case(TextState& ts, SelectionMarks* sel, char mode);
 
 // ---- handles and the active selection (selection_ops.cpp) ----
 
 // A selection is known by its begin mark's position handle; null for a
 // handle that names no selection.
-SelectionMarks* sel_find(int32_t handle);
+SelectionMarks* sel_find(TextState& ts, int32_t handle);
 // Frees every selection (before the buffers go at shutdown, and in tests).
-void sel_shutdown();
+void sel_shutdown(TextState& ts);
 int32_t sel_handle(const SelectionMarks* sel);
 bool sel_single(const SelectionMarks* sel);
 // The selection the display shows and the built-ins default to.
@@ -160,7 +160,7 @@ void sel_stop_following(SelectionMarks* sel);
 void sel_set_options(SelectionMarks* sel, bool follow, bool p_flag, bool inclusive);
 // A single mark is deselected and placed at the view: place, column, row,
 // first display word and kind.
-void sel_place_single(SelectionMarks* sel, uint8_t kind, const PosRecord* view);
+void sel_place_single(TextState& ts, SelectionMarks* sel, uint8_t kind, const PosRecord* view);
 // A new kind for a set selection (-3015 when nothing is selected); narrow
 // (NBLOCK) takes one column off the larger mark column when they differ.
 int32_t sel_set_kind(TextState& ts, SelectionMarks* sel, uint8_t kind, bool narrow);

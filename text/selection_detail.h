@@ -9,15 +9,8 @@
 #include "text/tabs.h"
 
 struct TextState;
-struct UndoLogState;
 
 namespace sel_detail {
-
-// The installed text state (text_state.h): the selections are not handed one yet.
-TextState& text();
-std::vector<SelectionMarks*>& live();  // every live selection (text_state.h)
-SelectionMarks*& active();             // the installed text state's (text_state.h)
-UndoLogState& undo_log();              // the installed text state's undo log
 
 // A position linked into a buffer's ring while it lives.
 struct RingPos {
@@ -66,13 +59,14 @@ int32_t col_at(const std::string& s, ByteAt at, const BufferRec* b);
 // that text when ec lies on a line `width` columns wide: marks stop at 1023,
 // and an end there stands for the rest of its line.
 bool char_marks_hold(int32_t bc, int32_t ec, int32_t width);
-int32_t put_line(PosRecord* p, const std::string& s);
+int32_t put_line(TextState& ts, PosRecord* p, const std::string& s);
 // Lines from a to b, both included; -1 when b lies before a.
 int32_t count_lines(TextState& ts, const PosRecord* a, const PosRecord* b);
 void link_marks(SelectionMarks* s, BufferRec* b);
 void unlink_marks(SelectionMarks* s);
 // Puts the selection over [b, e] with the given columns, keeping its state
 // byte and mark flags.
-void set_marks(SelectionMarks* s, uint8_t kind, const PosRecord* b, int32_t bc, const PosRecord* e, int32_t ec);
+void set_marks(TextState& ts, SelectionMarks* s, uint8_t kind, const PosRecord* b, int32_t bc, const PosRecord* e,
+               int32_t ec);
 
 }  // namespace sel_detail

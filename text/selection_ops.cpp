@@ -20,16 +20,16 @@ using namespace sel_detail;
 
 // ---- handles and the active selection -------------------------------------------------
 
-SelectionMarks* sel_find(int32_t handle) {
+SelectionMarks* sel_find(TextState& ts, int32_t handle) {
   if (handle <= 0) return nullptr;
-  for (SelectionMarks* s : live())
+  for (SelectionMarks* s : ts.selection.live)
     if (s->begin->handle == handle) return s;
   return nullptr;
 }
 
-void sel_shutdown() {
-  for (std::vector<SelectionMarks*>& sels = live(); !sels.empty();) sel_free(sels.back());
-  active() = nullptr;
+void sel_shutdown(TextState& ts) {
+  for (std::vector<SelectionMarks*>& sels = ts.selection.live; !sels.empty();) sel_free(ts, sels.back());
+  ts.selection.active = nullptr;
 }
 
 int32_t sel_handle(const SelectionMarks* sel) { return sel ? sel->begin->handle : 0; }
@@ -50,9 +50,9 @@ void sel_update_active(TextState& ts, PosRecord* view) {
   if (!is_set(s) || !(s->begin->kind[3] & kMarkFollow)) return;
   if (!view || view->buffer != s->begin->buffer || view->row < 0) return;
   const uint32_t saved_bits = redraw_bits(ts);
-  const bool differed = sel_changed_since_saved(ts.undo);
+  const bool differed = sel_changed_since_saved(ts);
   const PosRecord b = *s->begin, e = *s->end;
-  if (sel_extend(s, s->begin->kind[1], view) != 0) return;
+  if (sel_extend(ts, s, s->begin->kind[1], view) != 0) return;
   if (!differed) sel_save_copy(ts);
   if (pos_same_place(&b, s->begin) && pos_same_place(&e, s->end) && b.column == s->begin->column &&
       e.column == s->end->column)
@@ -75,9 +75,9 @@ void sel_set_options(SelectionMarks* sel, bool follow, bool p_flag, bool inclusi
     sel->begin->kind[2] |= kSelExclusive;
 }
 
-void sel_place_single(SelectionMarks* sel, uint8_t kind, const PosRecord* view) {
-  sel_clear(sel);
-  sel_start(sel, kind, view);
+void sel_place_single(TextState& ts, SelectionMarks* sel, uint8_t kind, const PosRecord* view) {
+  sel_clear(ts, sel);
+  sel_start(ts, sel, kind, view);
   sel->begin->display[0] = view->display[0];
 }
 
@@ -119,7 +119,7 @@ int32_t sel_goto_mark(TextState& ts, SelectionMarks* sel, bool end_mark) {
 }
 
 int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view) {
-  sel_clear(sel);
+  sel_clear(ts, sel);
   const SearchState& found = ts.search;
   if (found.match_column < 1 || !view || !view->buffer || on_top(view)) return 0;
   BufferRec* b = view->buffer;
@@ -139,7 +139,7 @@ int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view) {
   at.buffer = b;
   at.row = view->row;
   at.column = std::min(first_col, kSelMaxColumn);
-  sel_start(sel, kSelChar, &at);
+  sel_start(ts, sel, kSelChar, &at);
   sel->end->column = std::min(after_col, kSelMaxColumn);
   return 0;
 }
@@ -177,7 +177,7 @@ int32_t block_overlay(TextState& ts, SelectionMarks* sel, PosRecord* cursor, boo
   // Every row is read first, so overlapping source lines are never read
   // after they were written.
   std::vector<std::string> rows;
-  int32_t rc = sel_text(sel, rows);
+  int32_t rc = sel_text(ts, sel, rows);
   if (rc) return rc;
   const int32_t n = static_cast<int32_t>(rows.size());
   const int32_t bc = sel->begin->column, ec = sel->end->column, width = ec - bc + 1;
@@ -205,15 +205,15 @@ int32_t block_overlay(TextState& ts, SelectionMarks* sel, PosRecord* cursor, boo
     if (same && same_line(&dw.p, &sw.p)) {  // one line edit: the source goes first
       if (blank_source) blank_cols(line, bc, ec, dbuf);
       overlay_row(line, c, width, row, dbuf);
-      rc = put_line(&dw.p, line);
+      rc = put_line(ts, &dw.p, line);
     } else {
       overlay_row(line, c, width, row, dbuf);
-      rc = put_line(&dw.p, line);
+      rc = put_line(ts, &dw.p, line);
       if (rc == 0 && blank_source) {
         std::string src = line_get_string(ts, &sw.p, sbuf);
         const std::string before = src;
         blank_cols(src, bc, ec, sbuf);
-        if (src != before) rc = put_line(&sw.p, src);
+        if (src != before) rc = put_line(ts, &sw.p, src);
       }
     }
     if (rc || k + 1 == n) break;
@@ -224,7 +224,7 @@ int32_t block_overlay(TextState& ts, SelectionMarks* sel, PosRecord* cursor, boo
   RingPos last(&top.p, dbuf);
   for (int32_t i = 1; i < n; ++i)
     if (pos_next_line(ts, &last.p, dbuf) != 0) break;
-  set_marks(sel, kSelBlock, &top.p, c, &last.p, c + width - 1);
+  set_marks(ts, sel, kSelBlock, &top.p, c, &last.p, c + width - 1);
   return 0;
 }
 

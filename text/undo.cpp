@@ -395,7 +395,7 @@ int32_t replay_record(TextState& ts, const uint8_t* r, BufferRec* buf) {
       ulog.replay.mask |= kUndoSelRestored;
       return 0;
     case UndoKind::kSelAppeared:
-      sel_clear(sel_active_peek());
+      sel_clear(ts, sel_active_peek(ts));
       ulog.replay.sel_flag = false;
       ulog.replay.mask |= kUndoSelRestored;
       return 0;
@@ -859,8 +859,9 @@ int32_t write_sel_record(TextState& ts, const UndoSelCopy& c) {
 
 }  // namespace
 
-bool sel_changed_since_saved(const UndoLogState& ulog) {
-  SelectionMarks* s = sel_active_peek();
+bool sel_changed_since_saved(TextState& ts) {
+  const UndoLogState& ulog = ts.undo;
+  SelectionMarks* s = sel_active_peek(ts);
   if (!s) return false;
   if (!ulog.sel_copy.valid) return true;
   return mark_differs(s->begin, &ulog.sel_copy.begin) || mark_differs(s->end, &ulog.sel_copy.end);
@@ -868,7 +869,7 @@ bool sel_changed_since_saved(const UndoLogState& ulog) {
 
 void sel_save_copy(TextState& ts) {
   UndoLogState& ulog = ts.undo;
-  SelectionMarks* s = sel_active_peek();
+  SelectionMarks* s = sel_active_peek(ts);
   if (!s) return;
   ulog.sel_copy.begin = *s->begin;
   ulog.sel_copy.end = *s->end;
@@ -881,8 +882,8 @@ void sel_save_copy(TextState& ts) {
 
 int32_t undo_record_selection(TextState& ts) {
   UndoLogState& ulog = ts.undo;
-  if (!sel_changed_since_saved(ulog)) return 0;
-  SelectionMarks* s = sel_active_peek();
+  if (!sel_changed_since_saved(ts)) return 0;
+  SelectionMarks* s = sel_active_peek(ts);
   bool had = ulog.sel_copy.valid && ulog.sel_copy.begin.kind[1] != kSelNone;
   uint8_t now = sel_kind(s);
   int32_t rc = 0;
@@ -1048,14 +1049,14 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
     view_fix_rows(ts, nullptr, buf);
     if (ulog.replay.sel_flag) {  // the active selection as it was
       const uint8_t* r = ulog.replay.sel;
-      SelectionMarks* s = sel_active();
-      sel_clear(s);
+      SelectionMarks* s = sel_active(ts);
+      sel_clear(ts, s);
       PosRecord q{};
       q.buffer = buf;
       q.line = -1;
       if (pos_goto_point(ts, &q, get_i64(r + field::kBeginPoint), le::get_i32(r + field::kBeginZero)) == 0) {
         q.column = le::get_i32(r + field::kBeginColumn);
-        sel_start(s, r[field::kMarkKinds], &q);
+        sel_start(ts, s, r[field::kMarkKinds], &q);
         PosRecord e{};
         e.buffer = buf;
         e.line = -1;

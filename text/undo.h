@@ -213,7 +213,7 @@ void undo_forget_newest(TextState& ts, BufferRec* buf);
 // since the last one, its old state goes into the log (kind 4, in the buffer
 // it was in; kind 5 when one appeared). 0 or -2031.
 int32_t undo_record_selection(TextState& ts);
-bool sel_changed_since_saved(const UndoLogState& ulog);
+bool sel_changed_since_saved(TextState& ts);
 void sel_save_copy(TextState& ts);
 // Forgets the saved copy (tests, and when the active selection is freed).
 void undo_forget_selection(UndoLogState& ulog);

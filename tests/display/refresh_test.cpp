@@ -187,22 +187,22 @@ TEST_F(Refresh, SelectionsDrawInTheSelectionColour) {
   };
   using Rows = std::vector<std::string>;
   ASSERT_EQ(draw(), (Rows{"abcdef  ", "gh      ", "mnopqr  "}));
-  SelectionMarks* sel = sel_active();
+  SelectionMarks* sel = sel_active(ts());
   at(1, 2);
-  sel_start(sel, kSelChar, view_current(ts()));
+  sel_start(ts(), sel, kSelChar, view_current(ts()));
   at(3, 3);
-  ASSERT_EQ(0, sel_extend(sel, kSelChar, view_current(ts())));
+  ASSERT_EQ(0, sel_extend(ts(), sel, kSelChar, view_current(ts())));
   // Every line but the last stays highlighted to the row's end.
   EXPECT_EQ(draw(), (Rows{"abCDEF##", "GH######", "MNOpqr  "}));
 
-  sel_clear(sel);
+  sel_clear(ts(), sel);
   at(1, 1);
-  sel_start(sel, kSelBlock, view_current(ts()));
+  sel_start(ts(), sel, kSelBlock, view_current(ts()));
   at(3, 4);
-  ASSERT_EQ(0, sel_extend(sel, kSelBlock, view_current(ts())));
+  ASSERT_EQ(0, sel_extend(ts(), sel, kSelBlock, view_current(ts())));
   EXPECT_EQ(draw(), (Rows{"aBCDEf  ", "gH###   ", "mNOPQr  "}));
 
-  sel_clear(sel);
+  sel_clear(ts(), sel);
   EXPECT_EQ(draw(), (Rows{"abcdef  ", "gh      ", "mnopqr  "}));
 }
 
@@ -270,7 +270,7 @@ TEST_F(Refresh, AFoundMatchIsMarkedUntilTheCursorOrTheLineChanges) {
       draw();
     }
     EXPECT_EQ(screen, c.want);
-    SelectionMarks* sel = sel_active_peek();
+    SelectionMarks* sel = sel_active_peek(ts());
     EXPECT_TRUE(!sel || sel_kind(sel) == kSelNone) << "not the selection";
     disp_destroy(&ed.disp);
     line_flush_current(ts());

@@ -40,7 +40,7 @@ TEST_F(DefaultMacros, ShiftSelectsAndCutCopyUseTheClipboard) {
     EXPECT_EQ(text_of(w), c.want);
     EXPECT_EQ(held_text(), c.clip);
     type(w, {'X'});  // the cursor stays where the cut text was
-    if (SelectionMarks* a = sel_active_peek()) sel_clear(a);
+    if (SelectionMarks* a = sel_active_peek(ts())) sel_clear(ts(), a);
   }
 }
 

@@ -249,7 +249,7 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
     type(v, {kShiftRight, kShiftRight, kCtrlV});
     EXPECT_EQ(messages, c.said);
     EXPECT_EQ(text_of(v), std::vector<std::string>{"abc"});
-    const SelectionMarks* s = sel_active_peek();
+    const SelectionMarks* s = sel_active_peek(ts());
     ASSERT_NE(s, nullptr);
     EXPECT_NE(sel_kind(s), 0) << "still selected";
     type(v, {'X'});

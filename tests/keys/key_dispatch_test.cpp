@@ -291,9 +291,9 @@ TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) 
   ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(vm_default_keys_index())), 0);
   uint32_t out = 0;
   EXPECT_FALSE(key_selection_binding(interp_, w, 'a', 2, &out));  // no selection
-  SelectionMarks* sel = sel_active();
-  sel_start(sel, kSelChar, w->view);
-  ASSERT_EQ(sel_extend(sel, kSelChar, w->view), 0);
+  SelectionMarks* sel = sel_active(ts());
+  sel_start(ts(), sel, kSelChar, w->view);
+  ASSERT_EQ(sel_extend(ts(), sel, kSelChar, w->view), 0);
   // ON-SELECT unbound: nothing.
   EXPECT_FALSE(key_selection_binding(interp_, w, 'a', 2, &out));
   ASSERT_TRUE(evtab_is_table(interp_, vm_default_keys_index()));

@@ -387,7 +387,7 @@ TEST_P(SelectionBi, Row) {
     if (!r.outs[i]) continue;
     std::string want = r.outs[i];
     if (want == "@handle") want = std::to_string(buf_current(ts())->handle);
-    if (want == "@active") want = std::to_string(sel_handle(sel_active()));
+    if (want == "@active") want = std::to_string(sel_handle(sel_active(ts())));
     EXPECT_EQ(want, got[i]) << "out" << i + 1;
   }
   if (r.error == 0) {

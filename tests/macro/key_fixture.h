@@ -240,7 +240,7 @@ class KeyTest : public buftest::BufferTest {
   void TearDown() override {
     interp_current().keys = nullptr;  // nothing records into the buffers that close now
     evtest::install();
-    if (SelectionMarks* a = sel_active_peek()) sel_free(a);  // its marks go with the buffers
+    if (SelectionMarks* a = sel_active_peek(ts())) sel_free(ts(), a);  // its marks go with the buffers
     EXPECT_EQ(var_check(interp_), nullptr);
     name_pool_init(interp_);
     interp_install(*outer_);

@@ -39,7 +39,7 @@ class SearchBi : public vmtest::VmTest {
     sel_install(ts());
   }
   void TearDown() override {
-    if (SelectionMarks* a = sel_active_peek()) sel_free(a);
+    if (SelectionMarks* a = sel_active_peek(ts())) sel_free(ts(), a);
     sel_uninstall(ts());
     EXPECT_EQ("", buf_check(ts()));
     buf_shutdown(ts());
@@ -401,13 +401,13 @@ TEST_F(SearchBi, WithoutAViewTheSearchingBuiltInsRaise2073) {
 
 TEST_F(SearchBi, OptionsMAndPWorkOnTheActiveSelection) {
   open("x1 x2 x3\nx4\n");
-  SelectionMarks* sel = sel_active();
+  SelectionMarks* sel = sel_active(ts());
   ASSERT_NE(sel, nullptr);
   // A character selection of " x2" (columns 2 to 4; the end is exclusive).
   view_->column = 2;
-  sel_start(sel, kSelChar, view_);
+  sel_start(ts(), sel, kSelChar, view_);
   view_->column = 5;
-  ASSERT_EQ(sel_extend(sel, kSelChar, view_), 0);
+  ASSERT_EQ(sel_extend(ts(), sel, kSelChar, view_), 0);
   view_->column = 0;
   Out o = call("search", {"x", "M"});
   EXPECT_EQ(o.rc, "0");
@@ -428,7 +428,7 @@ TEST_F(SearchBi, OptionsMAndPWorkOnTheActiveSelection) {
   EXPECT_EQ(all(), "x1 z2 x3\nx4\n");
   EXPECT_EQ(sel->end->column, 6);
   // A selection in another buffer, or none, drops M.
-  sel_clear(sel);
+  sel_clear(ts(), sel);
   view_->column = 0;
   EXPECT_EQ(call("search", {"x", "M"}).rc, "0");
   EXPECT_EQ(view_->column, 0);

@@ -57,7 +57,7 @@ class TextBiTest : public vmtest::VmTest {
     textwintest::start(ts());
   }
   void TearDown() override {
-    sel_shutdown();
+    sel_shutdown(ts());
     line_flush_current(ts());
     EXPECT_EQ("", buf_check(ts()));
     buf_shutdown(ts());

@@ -50,14 +50,14 @@ class CheckMode : public buftest::UndoSelTest {
       EXPECT_EQ(0, line_replace_text(ts(), s.data(), static_cast<int32_t>(s.size()), &p, b_));
     }
     undo_checkpoint(ts(), nullptr, b_);
-    SelectionMarks* s = sel_alloc_pair();
+    SelectionMarks* s = sel_alloc_pair(ts());
     sels_.push_back(s);
     for (int32_t line : {2, 5}) {
       cursor_ = PosRecord{};
       cursor_.buffer = b_;
       EXPECT_EQ(0, pos_goto_line(ts(), line, &cursor_, b_));
       cursor_.column = 3;
-      EXPECT_EQ(0, sel_extend(s, kSelChar, &cursor_));
+      EXPECT_EQ(0, sel_extend(ts(), s, kSelChar, &cursor_));
     }
     EXPECT_FALSE(store_spill_path(ts().store).empty()) << "pages spilled";
     return Ctx{b_, s};

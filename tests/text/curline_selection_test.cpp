@@ -27,7 +27,7 @@ class CurlineSelectionTest : public buftest::BufferTest {
     text_engine_init(ts());
   }
   void TearDown() override {
-    for (SelectionMarks* s : sels_) sel_free(s);
+    for (SelectionMarks* s : sels_) sel_free(ts(), s);
     sel_uninstall(ts());
     BufferTest::TearDown();
   }
@@ -42,15 +42,15 @@ class CurlineSelectionTest : public buftest::BufferTest {
     v_ = show(w1_, b_);
   }
   SelectionMarks* select(uint8_t kind, int32_t line1, int32_t c1, int32_t line2, int32_t c2) {
-    sels_.push_back(sel_alloc_pair());
+    sels_.push_back(sel_alloc_pair(ts()));
     SelectionMarks* s = sels_.back();
     PosRecord at = *v_;
     at.column = c1;
     EXPECT_EQ(0, pos_goto_line(ts(), line1, &at, b_));
-    EXPECT_EQ(0, sel_extend(s, kind, &at));
+    EXPECT_EQ(0, sel_extend(ts(), s, kind, &at));
     at.column = c2;
     EXPECT_EQ(0, pos_goto_line(ts(), line2, &at, b_));
-    EXPECT_EQ(0, sel_extend(s, kind, &at));
+    EXPECT_EQ(0, sel_extend(ts(), s, kind, &at));
     return s;
   }
   void edit(Edit e, int32_t col, char ch) {
@@ -69,9 +69,9 @@ class CurlineSelectionTest : public buftest::BufferTest {
         break;
     }
   }
-  static std::string selected(const SelectionMarks* s) {
+  std::string selected(const SelectionMarks* s) {
     std::vector<std::string> parts;
-    EXPECT_EQ(0, sel_text(s, parts));
+    EXPECT_EQ(0, sel_text(ts(), s, parts));
     std::string r;
     for (const auto& p : parts) r += p;
     return r;
@@ -145,7 +145,7 @@ TEST_F(CurlineSelectionTest, MarksFollowEditsOfTheCursorLine) {
       EXPECT_EQ(3, k->begin->column);  // block marks keep their display columns
       EXPECT_EQ(7, k->end->column);
       if (undo) undo_free_blocks(ts(), b_);
-      for (SelectionMarks* s : sels_) sel_free(s);
+      for (SelectionMarks* s : sels_) sel_free(ts(), s);
       sels_.clear();
       buf_close(ts(), b_);
     }
@@ -176,7 +176,7 @@ TEST_F(CurlineSelectionTest, TextAfterATabMovesOnlyAsTheTabLetsIt) {
     EXPECT_EQ(r.end, c->end->column);
     EXPECT_EQ(r.selected, selected(c));
     EXPECT_EQ(r.other, other_->column);
-    for (SelectionMarks* s : sels_) sel_free(s);
+    for (SelectionMarks* s : sels_) sel_free(ts(), s);
     sels_.clear();
     buf_close(ts(), b_);
   }

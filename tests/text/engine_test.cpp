@@ -39,7 +39,7 @@ class TextEngineInit : public buftest::BufferTest, public ::testing::WithParamIn
     }
   }
   void TearDown() override {
-    if (SelectionMarks* s = sel_active_peek()) sel_free(s);
+    if (SelectionMarks* s = sel_active_peek(ts())) sel_free(ts(), s);
     disconnect(ts());
     BufferTest::TearDown();
   }
@@ -68,11 +68,11 @@ TEST_P(TextEngineInit, EditsUndoSelectionsFollowAndCloseWithTheirBuffer) {
   EXPECT_EQ(original, storetest::lines_forward(ts(), b));
 
   // From line 2 into line 3 selected: the search with "M" skips "x1" above.
-  SelectionMarks* s = sel_active();
+  SelectionMarks* s = sel_active(ts());
   go(2);
-  ASSERT_EQ(0, sel_extend(s, kSelChar, view_));
+  ASSERT_EQ(0, sel_extend(ts(), s, kSelChar, view_));
   go(3);
-  ASSERT_EQ(0, sel_extend(s, kSelChar, view_));
+  ASSERT_EQ(0, sel_extend(ts(), s, kSelChar, view_));
   go(1);
   ASSERT_EQ(0, search_find(ts(), "x", "M", nullptr, nullptr).rc);
   EXPECT_EQ("x2", line_get_string(ts(), view_, b));

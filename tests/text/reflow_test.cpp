@@ -115,23 +115,23 @@ TEST_F(ReflowTest, SelectionKinds) {
   b->margins[1] = 72;
   b->margins[2] = 1;
   b->wrap_flags = 1;
-  SelectionMarks* s = sel_alloc_pair();
+  SelectionMarks* s = sel_alloc_pair(ts());
   PosRecord p{};
   p.buffer = b;
   p.line = -1;
   ASSERT_EQ(0, pos_first_line(ts(), &p, b));
-  sel_start(s, kSelChar, &p);
+  sel_start(ts(), s, kSelChar, &p);
   EXPECT_EQ(ERR_LINE_OR_BLOCK_SELECTION_REQUIRED, reflow_selection(text_state_.state(), s, nullptr));
-  sel_start(s, kSelLine, &p);
+  sel_start(ts(), s, kSelLine, &p);
   ASSERT_EQ(0, pos_goto_line(ts(), 2, &p, b));
-  ASSERT_EQ(0, sel_extend(s, kSelLine, &p));
+  ASSERT_EQ(0, sel_extend(ts(), s, kSelLine, &p));
   ASSERT_EQ(0, reflow_selection(text_state_.state(), s, nullptr));
   PosRecord q{};
   q.buffer = b;
   q.line = -1;
   ASSERT_EQ(0, pos_goto_line(ts(), 3, &q, b));
   EXPECT_EQ("aaa bbb.  ccc ", line_get_string(ts(), &q, b));
-  sel_free(s);
+  sel_free(ts(), s);
 }
 
 }  // namespace

@@ -497,7 +497,7 @@ TEST_F(SearchTest, SaveAndRestore) {
 SearchSelection fake_selection;
 PosRecord sel_first;
 PosRecord sel_last;
-bool selection_hook(const BufferRec*, SearchSelection* out) {
+bool selection_hook(TextState&, const BufferRec*, SearchSelection* out) {
   *out = fake_selection;
   return true;
 }
@@ -600,12 +600,12 @@ class SearchSelectionTest : public SearchTest {
     sel_install(ts());
   }
   void TearDown() override {
-    for (SelectionMarks* s : sels_) sel_free(s);
+    for (SelectionMarks* s : sels_) sel_free(ts(), s);
     sel_uninstall(ts());
     SearchTest::TearDown();
   }
   SelectionMarks* selection() {
-    sels_.push_back(sel_alloc_pair());
+    sels_.push_back(sel_alloc_pair(ts()));
     return sels_.back();
   }
   std::vector<SelectionMarks*> sels_;
@@ -637,9 +637,9 @@ TEST_F(SearchSelectionTest, OptionPMovesTheMarksPastTheMatchStart) {
     PosRecord at{};
     ASSERT_EQ(pos_first_line(ts(), &at, b), 0);
     at.column = c.begin;
-    ASSERT_EQ(sel_extend(sel, c.kind, &at), 0);
+    ASSERT_EQ(sel_extend(ts(), sel, c.kind, &at), 0);
     at.column = c.end;
-    ASSERT_EQ(sel_extend(sel, c.kind, &at), 0);
+    ASSERT_EQ(sel_extend(ts(), sel, c.kind, &at), 0);
     ASSERT_EQ(replace_all("XX", "P", c.replacement), 1);
     EXPECT_EQ(sel->begin->column, c.want_begin);
     EXPECT_EQ(sel->end->column, c.want_end);

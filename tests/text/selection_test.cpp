@@ -32,7 +32,7 @@ class SelectionTest : public buftest::UndoSelTest {
     return b;
   }
   SelectionMarks* sel() {
-    sels_.push_back(sel_alloc_pair());
+    sels_.push_back(sel_alloc_pair(ts()));
     return sels_.back();
   }
   // A cursor linked into b's ring, as a view is.
@@ -51,8 +51,8 @@ class SelectionTest : public buftest::UndoSelTest {
     return cursor_;
   }
   void select(SelectionMarks* s, BufferRec* b, uint8_t kind, int32_t l1, int32_t c1, int32_t l2, int32_t c2) {
-    ASSERT_EQ(0, sel_extend(s, kind, cursor(b, l1, c1)));
-    ASSERT_EQ(0, sel_extend(s, kind, cursor(b, l2, c2)));
+    ASSERT_EQ(0, sel_extend(ts(), s, kind, cursor(b, l1, c1)));
+    ASSERT_EQ(0, sel_extend(ts(), s, kind, cursor(b, l2, c2)));
   }
   Lines all(BufferRec* b) { return storetest::lines_forward(ts(), b); }
   std::vector<BufferRec*> bufs_;
@@ -290,26 +290,26 @@ std::vector<SelCase> cases() {
   };
 }
 
-int32_t run(SelOp op, SelectionMarks* s, PosRecord* cur) {
+int32_t run(TextState& ts, SelOp op, SelectionMarks* s, PosRecord* cur) {
   switch (op) {
     case SelOp::kDelete:
-      return sel_delete(s, cur);
+      return sel_delete(ts, s, cur);
     case SelOp::kCopy:
-      return sel_copy_to_cursor(s, cur);
+      return sel_copy_to_cursor(ts, s, cur);
     case SelOp::kMove:
-      return sel_move_to_cursor(s, cur);
+      return sel_move_to_cursor(ts, s, cur);
     case SelOp::kFill:
-      return sel_fill(s, s->begin->kind[1] == kSelBlock ? '*' : '#');
+      return sel_fill(ts, s, s->begin->kind[1] == kSelBlock ? '*' : '#');
     case SelOp::kShiftLeft:
-      return sel_shift(s, -1);
+      return sel_shift(ts, s, -1);
     case SelOp::kShiftRight:
-      return sel_shift(s, 1);
+      return sel_shift(ts, s, 1);
     case SelOp::kUpper:
-      return sel_change_case(s, 'U');
+      return sel_change_case(ts, s, 'U');
     case SelOp::kLower:
-      return sel_change_case(s, 'L');
+      return sel_change_case(ts, s, 'L');
     case SelOp::kToggle:
-      return sel_change_case(s, 'T');
+      return sel_change_case(ts, s, 'T');
   }
   return 0;
 }
@@ -321,7 +321,7 @@ TEST_F(SelectionTest, TableOfOperationsUndoAndRedo) {
     SelectionMarks* s = sel();
     select(s, b, c.kind, c.l1, c.c1, c.l2, c.c2);
     PosRecord* cur = cursor(b, c.cl, c.cc);
-    int32_t rc = run(c.op, s, cur);
+    int32_t rc = run(ts(), c.op, s, cur);
     EXPECT_EQ(0, rc);
     EXPECT_EQ(c.want, all(b));
     EXPECT_EQ("", store_check(ts().store, b));
@@ -330,7 +330,7 @@ TEST_F(SelectionTest, TableOfOperationsUndoAndRedo) {
     EXPECT_EQ(c.text, all(b));
     EXPECT_GT(undo_step(ts(), 'R', nullptr, b), 0);
     EXPECT_EQ(c.want, all(b));
-    sel_clear(s);
+    sel_clear(ts(), s);
   }
 }
 
@@ -370,7 +370,7 @@ TEST_F(SelectionTest, ColumnsPastALineEndHoldNoText) {
     EXPECT_EQ(static_cast<int64_t>(c.copied.size()), size);
     PosRecord* cur = cursor(b, c.l2, c.c2);
     const auto modified = b->modified;
-    ASSERT_EQ(0, sel_delete(s, cur));
+    ASSERT_EQ(0, sel_delete(ts(), s, cur));
     EXPECT_EQ(c.want, all(b));
     EXPECT_EQ("", store_check(ts().store, b));
     if (c.want == c.text) {
@@ -386,9 +386,9 @@ TEST_F(SelectionTest, ACopyIsSelectedAfterwards) {
   BufferRec* b = text(kT);
   SelectionMarks* s = sel();
   select(s, b, kSelChar, 2, 1, 2, 3);
-  ASSERT_EQ(0, sel_copy_to_cursor(s, cursor(b, 1, 3)));
+  ASSERT_EQ(0, sel_copy_to_cursor(ts(), s, cursor(b, 1, 3)));
   std::vector<std::string> t;
-  ASSERT_EQ(0, sel_text(s, t));
+  ASSERT_EQ(0, sel_text(ts(), s, t));
   EXPECT_EQ(Lines{"ef"}, t);
   EXPECT_EQ(1, s->begin->line);
 }
@@ -417,15 +417,15 @@ TEST_F(SelectionTest, ACopyOnAWideLineIsSelectedOnlyWhereTheMarksHoldIt) {
     SelectionMarks* s = sel();
     select(s, b, kSelChar, 1, 0, 1, 3);
     PosRecord* at = cursor(b, 2, c.col);
-    ASSERT_EQ(0, sel_copy_to_cursor(s, at));
+    ASSERT_EQ(0, sel_copy_to_cursor(ts(), s, at));
     ASSERT_EQ((Lines{"xyz", c.head + "xyz" + c.tail}), all(b));
     if (!c.selected) {
       EXPECT_EQ(kSelNone, sel_kind(s));
-      EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_delete(s, at));
+      EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_delete(ts(), s, at));
       EXPECT_EQ((Lines{"xyz", c.head + "xyz" + c.tail}), all(b));
       continue;
     }
-    ASSERT_EQ(0, sel_delete(s, at));
+    ASSERT_EQ(0, sel_delete(ts(), s, at));
     EXPECT_EQ((Lines{"xyz", c.head + c.tail}), all(b)) << "the copy, and nothing else, went";
   }
 }
@@ -433,20 +433,20 @@ TEST_F(SelectionTest, ACopyOnAWideLineIsSelectedOnlyWhereTheMarksHoldIt) {
 TEST_F(SelectionTest, ErrorsForKindsAndConflicts) {
   BufferRec* b = text(kT);
   SelectionMarks* s = sel();
-  EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_delete(s, nullptr));
-  EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_extend(s, kSelChar, cursor(b, 0, 0)));  // the top-of-file line
+  EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_delete(ts(), s, nullptr));
+  EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_extend(ts(), s, kSelChar, cursor(b, 0, 0)));  // the top-of-file line
   select(s, b, kSelLine, 1, 0, 3, 0);
-  EXPECT_EQ(ERR_TEXT_ALREADY_SELECTED, sel_extend(s, kSelChar, cursor(b, 2, 0)));
-  EXPECT_EQ(ERR_SOURCE_DESTINATION_CONFLICT, sel_copy_to_cursor(s, cursor(b, 2, 0)));
+  EXPECT_EQ(ERR_TEXT_ALREADY_SELECTED, sel_extend(ts(), s, kSelChar, cursor(b, 2, 0)));
+  EXPECT_EQ(ERR_SOURCE_DESTINATION_CONFLICT, sel_copy_to_cursor(ts(), s, cursor(b, 2, 0)));
   EXPECT_EQ(ERR_BLOCK_SELECTION_REQUIRED, sel_check_kind(s, kSelBlock));
   EXPECT_EQ(ERR_BLOCK_SELECTION_REQUIRED, sel_check_kind(s, kSelChar | kSelBlock));
-  sel_clear(s);
+  sel_clear(ts(), s);
   select(s, b, kSelChar, 1, 0, 2, 2);
-  EXPECT_EQ(ERR_SOURCE_DESTINATION_CONFLICT, sel_copy_to_cursor(s, cursor(b, 1, 2)));
-  EXPECT_EQ(ERR_SOURCE_DESTINATION_CONFLICT, sel_copy_to_cursor(s, cursor(b, 0, 0)));
+  EXPECT_EQ(ERR_SOURCE_DESTINATION_CONFLICT, sel_copy_to_cursor(ts(), s, cursor(b, 1, 2)));
+  EXPECT_EQ(ERR_SOURCE_DESTINATION_CONFLICT, sel_copy_to_cursor(ts(), s, cursor(b, 0, 0)));
   EXPECT_EQ(ERR_LINE_SELECTION_REQUIRED, sel_check_kind(s, kSelLine));
   EXPECT_EQ(ERR_LINE_OR_BLOCK_SELECTION_REQUIRED, sel_check_kind(s, kSelLine | kSelBlock));
-  for (char mode : {'u', 'l', 't', 'X', '\0'}) EXPECT_EQ(ERR_INVALID_ARGUMENT, sel_change_case(s, mode)) << mode;
+  for (char mode : {'u', 'l', 't', 'X', '\0'}) EXPECT_EQ(ERR_INVALID_ARGUMENT, sel_change_case(ts(), s, mode)) << mode;
   EXPECT_EQ(kT, all(b));
 }
 
@@ -456,12 +456,12 @@ TEST_F(SelectionTest, ExtendingKeepsTheAnchor) {
   select(s, b, kSelChar, 2, 3, 4, 1);
   EXPECT_EQ(2, s->begin->line);
   EXPECT_EQ(3, s->begin->column);
-  ASSERT_EQ(0, sel_extend(s, kSelChar, cursor(b, 1, 1)));  // back above the anchor
+  ASSERT_EQ(0, sel_extend(ts(), s, kSelChar, cursor(b, 1, 1)));  // back above the anchor
   EXPECT_EQ(1, s->begin->line);
   EXPECT_EQ(1, s->begin->column);
   EXPECT_EQ(2, s->end->line);
   EXPECT_EQ(3, s->end->column);
-  sel_clear(s);
+  sel_clear(ts(), s);
   select(s, b, kSelBlock, 1, 4, 3, 1);  // BLOCK columns are always ordered
   EXPECT_EQ(1, s->begin->column);
   EXPECT_EQ(4, s->end->column);
@@ -483,11 +483,11 @@ TEST_F(SelectionTest, MarksFollowLineEdits) {
   EXPECT_EQ(4, s->begin->line);
   EXPECT_EQ(4, s->end->line);
   std::vector<std::string> t;
-  ASSERT_EQ(0, sel_text(s, t));
+  ASSERT_EQ(0, sel_text(ts(), s, t));
   EXPECT_EQ(Lines{"l4"}, t);
   ASSERT_EQ(0, pos_goto_line(ts(), 4, &p, b));
   ASSERT_EQ(0, line_delete(ts(), &p, b));  // its last line: the selection goes
-  sel_check_after_adjust(s);
+  sel_check_after_adjust(ts(), s);
   EXPECT_EQ(kSelNone, sel_kind(s));
 }
 
@@ -502,7 +502,7 @@ TEST_F(SelectionTest, AnEndMarkOnADeletedLineGoesToTheLineAbove) {
   EXPECT_EQ(2, s->end->line);
   EXPECT_EQ(4, s->end->column);  // past the end of "two", which takes no break
   std::vector<std::string> t;
-  ASSERT_EQ(0, sel_text(s, t));
+  ASSERT_EQ(0, sel_text(ts(), s, t));
   EXPECT_EQ((Lines{"ne", "two"}), t);
 }
 
@@ -511,31 +511,31 @@ TEST_F(SelectionTest, CopyAndMoveBetweenBuffers) {
   BufferRec* b = text({"b1", "b2"});
   SelectionMarks* s = sel();
   select(s, a, kSelLine, 2, 0, 3, 0);
-  ASSERT_EQ(0, sel_copy_to_cursor(s, cursor(b, 1, 0)));
+  ASSERT_EQ(0, sel_copy_to_cursor(ts(), s, cursor(b, 1, 0)));
   EXPECT_EQ((Lines{"b1", "a2", "a3", "b2"}), all(b));
   EXPECT_EQ(b, sel_buffer(s));
-  sel_clear(s);
+  sel_clear(ts(), s);
   select(s, a, kSelChar, 1, 1, 2, 1);
-  ASSERT_EQ(0, sel_move_to_cursor(s, cursor(b, 4, 2)));
+  ASSERT_EQ(0, sel_move_to_cursor(ts(), s, cursor(b, 4, 2)));
   EXPECT_EQ((Lines{"a2", "a3"}), all(a));
   EXPECT_EQ((Lines{"b1", "a2", "a3", "b21", "a"}), all(b));
   undo_checkpoint(ts(), nullptr, a);
   undo_checkpoint(ts(), nullptr, b);
   EXPECT_GT(undo_step(ts(), 'U', nullptr, a), 0);
   EXPECT_EQ((Lines{"a1", "a2", "a3"}), all(a));
-  sel_clear(s);
+  sel_clear(ts(), s);
   select(s, b, kSelBlock, 1, 0, 2, 1);
-  ASSERT_EQ(0, sel_copy_to_cursor(s, cursor(a, 3, 2)));
+  ASSERT_EQ(0, sel_copy_to_cursor(ts(), s, cursor(a, 3, 2)));
   EXPECT_EQ((Lines{"a1", "a2", "a3b1", "  a2"}), all(a));  // a line appended past the end
 }
 
 TEST_F(SelectionTest, UndoRestoresTheActiveSelection) {
   BufferRec* b = text(kT);
-  SelectionMarks* s = sel_active();
+  SelectionMarks* s = sel_active(ts());
   undo_checkpoint(ts(), nullptr, b);
   select(s, b, kSelChar, 1, 1, 2, 3);
   undo_checkpoint(ts(), nullptr, b);
-  ASSERT_EQ(0, sel_extend(s, kSelChar, cursor(b, 4, 1)));
+  ASSERT_EQ(0, sel_extend(ts(), s, kSelChar, cursor(b, 4, 1)));
   undo_checkpoint(ts(), nullptr, b);
   EXPECT_EQ(4, s->end->line);
   EXPECT_EQ(kUndoSelRestored, undo_step(ts(), 'U', nullptr, b));
@@ -578,12 +578,12 @@ TEST_F(SelectionTest, ColumnAdjustmentsOfMarksOnALine) {
     PosRecord p{};
     p.buffer = b;
     ASSERT_EQ(0, pos_goto_line(ts(), 2, &p, b));
-    ASSERT_EQ(0, marks_adjust_columns(r.col, r.delta, r.direction, &p, b));
+    ASSERT_EQ(0, marks_adjust_columns(ts(), r.col, r.delta, r.direction, &p, b));
     EXPECT_EQ(r.begin_line, s->begin->line);
     EXPECT_EQ(r.begin_col, s->begin->column);
     EXPECT_EQ(r.end_line, s->end->line);
     EXPECT_EQ(r.end_col, s->end->column);
-    sel_clear(s);
+    sel_clear(ts(), s);
   }
 }
 
@@ -618,7 +618,7 @@ TEST_F(SelectionTest, APositionThatStaysAtInsertKeepsItsColumnForTextAtIt) {
     PosRecord p{};
     p.buffer = b;
     ASSERT_EQ(0, pos_goto_line(ts(), 2, &p, b));
-    ASSERT_EQ(0, marks_adjust_columns(r.col, r.delta, r.direction, &p, b));
+    ASSERT_EQ(0, marks_adjust_columns(ts(), r.col, r.delta, r.direction, &p, b));
     EXPECT_EQ(r.line, m->line);
     EXPECT_EQ(r.column, m->column);
     pos_free(ts(), m);
@@ -628,10 +628,10 @@ TEST_F(SelectionTest, APositionThatStaysAtInsertKeepsItsColumnForTextAtIt) {
 TEST_F(SelectionTest, TheSearchSeesTheActiveSelection) {
   BufferRec* b = text(kT);
   SearchSelection out{};
-  EXPECT_FALSE(search_hooks(text_state_.state()).selection(b, &out));
-  SelectionMarks* s = sel_active();
+  EXPECT_FALSE(search_hooks(text_state_.state()).selection(text_state_.state(), b, &out));
+  SelectionMarks* s = sel_active(ts());
   select(s, b, kSelChar, 1, 1, 2, 3);
-  ASSERT_TRUE(search_hooks(text_state_.state()).selection(b, &out));
+  ASSERT_TRUE(search_hooks(text_state_.state()).selection(text_state_.state(), b, &out));
   EXPECT_EQ(kSelChar, out.kind);
   EXPECT_EQ(1, out.begin_col);
   EXPECT_EQ(3, out.end_col);  // exclusive
@@ -641,11 +641,11 @@ TEST_F(SelectionTest, TheSearchSeesTheActiveSelection) {
   PosRecord p{};
   p.buffer = b;
   ASSERT_EQ(0, pos_goto_line(ts(), 2, &p, b));
-  search_hooks(text_state_.state()).shift_marks(&p, 1, 2);  // two bytes more at column 1 of line 2
+  search_hooks(text_state_.state()).shift_marks(text_state_.state(), &p, 1, 2);  // two bytes more at column 1 of line 2
   EXPECT_EQ(5, s->end->column);
   EXPECT_EQ(1, s->begin->column);
-  sel_clear(s);
-  EXPECT_FALSE(search_hooks(text_state_.state()).selection(b, &out));
+  sel_clear(ts(), s);
+  EXPECT_FALSE(search_hooks(text_state_.state()).selection(text_state_.state(), b, &out));
 }
 
 // The last search match becomes a CHAR selection. Marks stop at column 1023,
@@ -683,7 +683,7 @@ TEST_F(SelectionTest, TheSearchMatchIsSelectedOnlyWhereTheMarksHoldItExactly) {
     if (c.left.empty()) {
       EXPECT_EQ(ERR_TEXT_NOT_SELECTED, rc);
       EXPECT_EQ(kSelNone, sel_kind(s));
-      EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_delete(s, view));
+      EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sel_delete(ts, s, view));
       EXPECT_EQ((Lines{"one", c.line, "two"}), all(b));
       continue;
     }
@@ -694,7 +694,7 @@ TEST_F(SelectionTest, TheSearchMatchIsSelectedOnlyWhereTheMarksHoldItExactly) {
     ASSERT_EQ(0, sel_clip_size(ts, s, &size, &lines));
     ASSERT_EQ(0, sel_clip_text(ts, s, clip, size));
     EXPECT_EQ(c.match, clip);
-    ASSERT_EQ(0, sel_delete(s, view));
+    ASSERT_EQ(0, sel_delete(ts, s, view));
     EXPECT_EQ((Lines{"one", c.left, "two"}), all(b));
   }
 }
@@ -830,11 +830,11 @@ TEST_F(SelectionTest, CopyAndMoveKeepTheirTextAcrossTabs) {
     SelectionMarks* s = sel();
     select(s, b, kSelChar, c.l1, c.c1, c.l2, c.c2);
     PosRecord* cur = cursor(b, c.cl, c.cc);
-    ASSERT_EQ(0, run(c.op, s, cur));
+    ASSERT_EQ(0, run(ts(), c.op, s, cur));
     EXPECT_EQ(c.want, all(b));
     EXPECT_EQ("", store_check(ts().store, b));
     Lines t;
-    ASSERT_EQ(0, sel_text(s, t));
+    ASSERT_EQ(0, sel_text(ts(), s, t));
     EXPECT_EQ(c.selected, t);
     ASSERT_EQ(0, pos_line_number(ts(), s->begin, b, 1));
     EXPECT_EQ(c.bl, s->begin->line);
@@ -845,7 +845,7 @@ TEST_F(SelectionTest, CopyAndMoveKeepTheirTextAcrossTabs) {
     undo_checkpoint(ts(), nullptr, b);
     EXPECT_GT(undo_step(ts(), 'U', nullptr, b), 0);
     EXPECT_EQ(c.text, all(b));
-    sel_clear(s);
+    sel_clear(ts(), s);
   }
 }
 

@@ -155,16 +155,16 @@ class SortSelectionTest : public buftest::BufferTest {
   }
   // A selection of `kind` from (line0, col0) to (line1, col1).
   SelectionMarks* select(BufferRec* b, uint8_t kind, int32_t line0, int32_t col0, int32_t line1, int32_t col1) {
-    SelectionMarks* s = sel_alloc_pair();
+    SelectionMarks* s = sel_alloc_pair(ts());
     PosRecord p{};
     p.buffer = b;
     p.line = -1;
     EXPECT_EQ(0, pos_goto_line(ts(), line0, &p, b));
     p.column = col0;
-    sel_start(s, kind, &p);
+    sel_start(ts(), s, kind, &p);
     EXPECT_EQ(0, pos_goto_line(ts(), line1, &p, b));
     p.column = col1;
-    EXPECT_EQ(0, sel_extend(s, kind, &p));
+    EXPECT_EQ(0, sel_extend(ts(), s, kind, &p));
     return s;
   }
   std::vector<std::string> all(BufferRec* b) {
@@ -182,26 +182,26 @@ TEST_F(SortSelectionTest, LineCharAndBlockSelections) {
   SelectionMarks* s = select(b, kSelLine, 2, 0, 4, 0);
   ASSERT_EQ(0, sort_selection(ts(), "", s, nullptr));
   EXPECT_EQ(std::vector<std::string>({"z", "c", "a", "b", "a", "b", "c"}), all(b));
-  sel_free(s);
+  sel_free(ts(), s);
 
   BufferRec* c = make("c", "b\na\n");
   s = select(c, kSelChar, 1, 0, 2, 0);
   ASSERT_EQ(0, sort_selection(ts(), "D", s, nullptr));
   EXPECT_EQ(std::vector<std::string>({"b", "a", "b", "a"}), all(c));
-  sel_free(s);
+  sel_free(ts(), s);
 
   BufferRec* k = make("k", "x3b\nx1a\nx2c\n");
   s = select(k, kSelBlock, 1, 1, 3, 1);
   ASSERT_EQ(0, sort_selection(ts(), "", s, nullptr));
   EXPECT_EQ(std::vector<std::string>({"x3b", "x1a", "x2c", "x1a", "x2c", "x3b"}), all(k));
-  sel_free(s);
+  sel_free(ts(), s);
 }
 
 TEST_F(SortSelectionTest, ErrorsAndAnotherBuffersView) {
   BufferRec* b = make("e", "b\na\n");
-  SelectionMarks* s = sel_alloc_pair();
+  SelectionMarks* s = sel_alloc_pair(ts());
   EXPECT_EQ(ERR_TEXT_NOT_SELECTED, sort_selection(ts(), "", s, nullptr));
-  sel_free(s);
+  sel_free(ts(), s);
   s = select(b, kSelLine, 1, 0, 2, 0);
   EXPECT_EQ(ERR_INVALID_OPTION, sort_selection(ts(), "Q", s, nullptr));
   BufferRec* other = make("o", "top\nend\n");
@@ -212,7 +212,7 @@ TEST_F(SortSelectionTest, ErrorsAndAnotherBuffersView) {
   ASSERT_EQ(0, sort_selection(ts(), "", s, &view));
   EXPECT_EQ(std::vector<std::string>({"top", "a", "b", "end"}), all(other));
   EXPECT_EQ(std::vector<std::string>({"b", "a"}), all(b));
-  sel_free(s);
+  sel_free(ts(), s);
 }
 
 // The whole buffer selected: its end mark is the last line of a full page.
@@ -235,7 +235,7 @@ TEST_F(SortSelectionTest, SelectionEndingOnTheLastLineOfAFullPage) {
     std::stable_sort(sorted.begin(), sorted.end());
     want.insert(want.end(), sorted.begin(), sorted.end());
     EXPECT_TRUE(want == all(b));
-    sel_free(s);
+    sel_free(ts(), s);
   }
 }
 

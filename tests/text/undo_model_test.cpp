@@ -120,40 +120,40 @@ class UndoModelTest : public buftest::UndoSelTest {
     c.buffer = src;
     pos_goto_line(ts(), l1, &c, src);
     c.column = static_cast<int32_t>(pick(20));
-    sel_clear(sel_);
-    if (sel_extend(sel_, kind, &c) != 0) return;
+    sel_clear(ts(), sel_);
+    if (sel_extend(ts(), sel_, kind, &c) != 0) return;
     pos_goto_line(ts(), l2, &c, src);
     c.column = static_cast<int32_t>(pick(20));
-    if (sel_extend(sel_, kind, &c) != 0) return;
+    if (sel_extend(ts(), sel_, kind, &c) != 0) return;
     pos_goto_line(ts(), static_cast<int32_t>(pick(static_cast<size_t>(n) + 1)), view_, b_);
     view_->column = static_cast<int32_t>(pick(25));
     switch (pick(src == b_ ? 8 : 2)) {
       case 0:
-        sel_copy_to_cursor(sel_, view_);
+        sel_copy_to_cursor(ts(), sel_, view_);
         break;
       case 1:
         if (src == b_)
-          sel_move_to_cursor(sel_, view_);
+          sel_move_to_cursor(ts(), sel_, view_);
         else
-          sel_copy_to_cursor(sel_, view_);
+          sel_copy_to_cursor(ts(), sel_, view_);
         break;
       case 2:
-        sel_delete(sel_, view_);
+        sel_delete(ts(), sel_, view_);
         break;
       case 3:
-        sel_fill(sel_, '#');
+        sel_fill(ts(), sel_, '#');
         break;
       case 4:
-        sel_shift(sel_, -1);
+        sel_shift(ts(), sel_, -1);
         break;
       case 5:
-        sel_shift(sel_, 1);
+        sel_shift(ts(), sel_, 1);
         break;
       case 6:
-        sel_change_case(sel_, 'U');
+        sel_change_case(ts(), sel_, 'U');
         break;
       default:
-        sel_change_case(sel_, 'L');
+        sel_change_case(ts(), sel_, 'L');
         break;
     }
     ++sel_ops_;
@@ -184,16 +184,16 @@ TEST_F(UndoModelTest, RandomCommandsUndoToTheOriginalAndRedoToTheEnd) {
   b_->wrap_flags = 0;
   TextWindow* w = window(10);
   view_ = show(w, b_);
-  sel_ = sel_active();  // its changes are logged too
+  sel_ = sel_active(ts());  // its changes are logged too
   // A second selection that only follows the edits.
-  sels_.push_back(sel_alloc_pair());
+  sels_.push_back(sel_alloc_pair(ts()));
   {
     PosRecord c = at(100);
     c.column = 2;
-    sel_extend(sels_.back(), kSelChar, &c);
+    sel_extend(ts(), sels_.back(), kSelChar, &c);
     c = at(300);
     c.column = 5;
-    sel_extend(sels_.back(), kSelChar, &c);
+    sel_extend(ts(), sels_.back(), kSelChar, &c);
   }
   undo_checkpoint(ts(), nullptr, b_);
 
@@ -265,9 +265,9 @@ TEST_F(UndoModelTest, ModeGTakesBackCursorAndSelectionStepsWithTheChangeBefore) 
   move(2, 0);
   // A selection of two characters of line 3, then more moves.
   PosRecord c = at(3);
-  ASSERT_EQ(0, sel_extend(sel_active(), kSelChar, &c));
+  ASSERT_EQ(0, sel_extend(ts(), sel_active(ts()), kSelChar, &c));
   c.column = 2;
-  ASSERT_EQ(0, sel_extend(sel_active(), kSelChar, &c));
+  ASSERT_EQ(0, sel_extend(ts(), sel_active(ts()), kSelChar, &c));
   ASSERT_EQ(0, undo_checkpoint(ts(), view_, b_));
   move(3, 2);
   move(1, 1);
@@ -276,7 +276,7 @@ TEST_F(UndoModelTest, ModeGTakesBackCursorAndSelectionStepsWithTheChangeBefore) 
   ASSERT_GE(mask, 0);
   EXPECT_TRUE(mask & kUndoTextMask) << "one Ctrl+Z reaches the change";
   EXPECT_EQ((Lines{"l1", "l2", "l3"}), storetest::lines_forward(ts(), b_));
-  EXPECT_EQ(kSelNone, sel_kind(sel_active_peek())) << "the selection made after it is gone";
+  EXPECT_EQ(kSelNone, sel_kind(sel_active_peek(ts()))) << "the selection made after it is gone";
   EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'G', view_, b_));
   ASSERT_GT(undo_step(ts(), 'R', view_, b_), 0);
   EXPECT_EQ(changed, storetest::lines_forward(ts(), b_));

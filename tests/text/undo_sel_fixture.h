@@ -23,8 +23,8 @@ class UndoSelTest : public BufferTest {
   // A test's own clean-up (undo blocks of its buffers, its positions) runs
   // in its TearDown before this one.
   void TearDown() override {
-    for (SelectionMarks* s : sels_) sel_free(s);
-    sel_free(sel_active());
+    for (SelectionMarks* s : sels_) sel_free(ts(), s);
+    sel_free(ts(), sel_active(ts()));
     sel_uninstall(ts());
     BufferTest::TearDown();
   }
