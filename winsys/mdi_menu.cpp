@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "winsys/mdi_port.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
