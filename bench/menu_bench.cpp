@@ -44,7 +44,7 @@ struct Screen {
   }
   ~Screen() {
     if (server) {
-      WinDestroyMenu(menu);
+      WinDestroyMenu(sys->state(), menu);
       xfShutdownX(xf());
       sys.reset();
     }

@@ -47,8 +47,8 @@ void msgline_show_error(Interp& in, int32_t code) {
   const bool boxed = app_error_box(in, code);
   errors.box_shown = false;
   if (!boxed) msgline_show(ds, msg_code_text(in.text, code));
-  evt_set_break_poll_count(1);              // a break key held during the box is seen at once
-  if (code == ERR_LINES_TRUNCATED) return;  // only informs: the macro goes on
+  evt_set_break_poll_count(winsys_of(in), 1);  // a break key held during the box is seen at once
+  if (code == ERR_LINES_TRUNCATED) return;     // only informs: the macro goes on
   msgline_set_pending_code(ds, code);
   vm_stop_for_shown_error(in, code);
   cmd_error_cleanup(in);

@@ -34,7 +34,7 @@ XfMenu* create(int32_t kind, WindowObject* owner) {
 }
 
 void destroy(XfMenu* menu) {
-  if (menu) WinDestroyMenu(menu);
+  if (menu) WinDestroyMenu(winsys_of(interp_current()), menu);
 }
 
 int insert_item(XfMenu* menu, int32_t position, uint32_t id, const char* caption, uint32_t flags) {
@@ -46,7 +46,7 @@ XfMenu* insert_cascade(XfMenu* menu, int32_t position, uint32_t id, const char* 
   XfMenu* popup = WinCreateMenu(kMenuKindPopup, nullptr);
   if (!popup) return nullptr;
   if (!WinInsertSubmenu(menu, position, id, caption, native_flags(flags), popup)) {
-    WinDestroyMenu(popup);
+    WinDestroyMenu(winsys_of(interp_current()), popup);
     return nullptr;
   }
   return popup;

@@ -9,16 +9,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The break key's calls come from loops and signal handlers that hold no
-// system: they reach the installed one's record, the one way in.
-XfSystem& sys() { return xf(); }
-XfBreak& brk() { return sys().brk; }
-
 }  // namespace
 
 bool evt_break_look() {
   const bool counted = break_countdown != nullptr;  // the inline poll counted down
-  XfSystem& xs = sys();
+  // The loops that poll hold no system: the installed one's record is
+  // their one way in.
+  XfSystem& xs = xf();
   XfBreak& b = xs.brk;
   if (b.flagged) return true;
   if (!counted && --b.countdown > 0) return false;
@@ -33,19 +30,19 @@ bool evt_break_look() {
   return b.probe(xs, ask);
 }
 
-int evt_set_break_poll_count(int n) {
-  XfBreak& b = brk();
+int evt_set_break_poll_count(XfSystem& xs, int n) {
+  XfBreak& b = xs.brk;
   b.countdown = std::max(1, std::min(b.countdown, n));
   b.asked = true;
   return n;
 }
 
-void evt_flag_break() { brk().flagged = true; }
+void evt_flag_break(XfSystem& xs) { xs.brk.flagged = true; }
 
-void evt_clear_break() { brk().flagged = false; }
+void evt_clear_break(XfSystem& xs) { xs.brk.flagged = false; }
 
-BreakProbe evt_set_break_probe(BreakProbe probe) {
-  XfBreak& b = brk();
+BreakProbe evt_set_break_probe(XfSystem& xs, BreakProbe probe) {
+  XfBreak& b = xs.brk;
   BreakProbe old = b.probe;
   b.probe = probe;
   b.countdown = kBreakPollInterval;

@@ -43,27 +43,28 @@ struct XfBreak : BreakCountdown {
 };
 
 // A poll whose countdown ran out (or made before any system): looks as
-// evt_break_pressed says.
+// evt_break_pressed says, on the installed system, since the loops that
+// poll hold none. The calls below are handed the system they work on.
 bool evt_break_look();
 
 // True when a break has been flagged, or when this call is one that polls the
 // keyboard and the probe reports the key pressed. A key seen pressed is not
 // flagged: a later poll sees it again while it stays down. A flagged break
-// stays until evt_clear_break().
+// stays until evt_clear_break.
 inline bool evt_break_pressed() { return break_countdown_poll(evt_break_look); }
 
 // Lowers the countdown to the next keyboard poll to at most n (n >= 1) and
 // returns n; that poll asks the server whatever the clock says. The searching
 // built-ins pass 1 so that their next check polls.
-int evt_set_break_poll_count(int n);
+int evt_set_break_poll_count(XfSystem& xs, int n);
 
 // Flags a break: the next evt_break_pressed() answers true.
-void evt_flag_break();
+void evt_flag_break(XfSystem& xs);
 
 // Forgets a flagged break; done by whoever handled it.
-void evt_clear_break();
+void evt_clear_break(XfSystem& xs);
 
 // Installs the keyboard test (nullptr: no key is ever held down) and returns
 // the previous one. The countdown is reset to a full interval, and the first
 // counted poll asks the server.
-BreakProbe evt_set_break_probe(BreakProbe probe);
+BreakProbe evt_set_break_probe(XfSystem& xs, BreakProbe probe);

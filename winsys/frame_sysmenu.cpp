@@ -118,5 +118,5 @@ void xf_frame_sysmenu_release(XfWindow* frame) {
   if (!frame || frame->kind != XFTYPE_STDFRAME || !frame->k.frame.sysmenu) return;
   auto* menu = static_cast<XfMenu*>(frame->k.frame.sysmenu);
   frame->k.frame.sysmenu = nullptr;
-  xfFreeMenu(menu, false);
+  xfFreeMenu(xf_of(frame), menu, false);
 }

@@ -370,7 +370,7 @@ void xfInitKeyboard(XfSystem& xs) {
   xfRemapSpareKeycodes(xs);
   XfServer& s = xs.server;
   if (s.keypad_translation == -1) s.keypad_translation = s.family == 4 ? 0 : 1;
-  evt_set_break_probe(xs.conn.display ? xf_break_probe : nullptr);
+  evt_set_break_probe(xs, xs.conn.display ? xf_break_probe : nullptr);
 }
 
 void xfSetKeypadTranslation(XfSystem& xs, int v) { xs.server.keypad_translation = v; }

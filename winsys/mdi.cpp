@@ -100,7 +100,7 @@ void release_child(XfWindow* w) {
   }
   auto it = sys_menus(xs).find(w);
   if (it != sys_menus(xs).end()) {
-    xf_mdi_menu_destroy(it->second);
+    xf_mdi_menu_destroy(xs, it->second);
     sys_menus(xs).erase(it);
   }
   if (XfWindow* client = w->parent; is_client(client)) {
@@ -139,7 +139,7 @@ void free_mdi(XfSystem& xs, XfMdi* m) {
   auto menus = std::move(m->sys_menus);
   m->sys_menus.clear();
   for (auto& [w, menu] : menus) {
-    xf_mdi_menu_destroy(menu);
+    xf_mdi_menu_destroy(xs, menu);
   }
   delete m;
 }
@@ -159,7 +159,8 @@ XfMdiMetrics xf_mdi_metrics(XfSystem& xs) { return xf_mdi(xs).m; }
 
 void xf_scroll_bar_activate_mdi(XfWindow* bar) {
   XfWindow* child = xf_mdi_frame_of(bar);
-  if (child && xf_is_live_window(child->parent) && child->parent->k.mdiclient.active != child) xfMdiActivate(child);
+  if (child && xf_is_live_window(xf_of(child), child->parent) && child->parent->k.mdiclient.active != child)
+    xfMdiActivate(child);
 }
 
 const std::vector<XfWindow*>& xf_mdi_children(XfSystem& xs) { return xf_mdi(xs).children; }
@@ -780,7 +781,7 @@ int xfMdiSetWindowPos(XfWindow* child, XfWindow* after, int32_t x, int32_t y, in
       xfRaiseWindow(target);
     } else if (after == reinterpret_cast<XfWindow*>(static_cast<uintptr_t>(0xFFFFFFFF))) {
       xfLowerWindow(target);
-    } else if (xf_is_live_window(after)) {
+    } else if (xf_is_live_window(xf_of(child), after)) {
       xfRestackBelow(target, after);
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "winsys/mdi_port.h"
+#include "winsys/winsys_state.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void xfMdiMenuRemove(void* menu, const XfMdiMenuIds& ids, XfWindow* child, const
     XfWindow* first = nullptr;
     int32_t unlisted = 0;
     for (XfWindow* c : children) {
-      if (c == child || !xf_is_live_window(c) || c->dying || c->k.mdi.menu_id) continue;
+      if (c == child || !xf_is_live_window(xf_of(child), c) || c->dying || c->k.mdi.menu_id) continue;
       if (!first) first = c;
       ++unlisted;
     }

@@ -22,7 +22,7 @@ struct XfMdiMenuItem {
 // ----- the menu operations (over the window layer's menus) -----
 // A new popup menu, and freeing one.
 void* xf_mdi_menu_create(XfSystem& xs);
-void xf_mdi_menu_destroy(void* menu);
+void xf_mdi_menu_destroy(XfSystem& xs, void* menu);
 int32_t xf_mdi_menu_count(void* menu);
 // The item at pos (an empty item when there is none).
 XfMdiMenuItem xf_mdi_menu_item(void* menu, int32_t pos);

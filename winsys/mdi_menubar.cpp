@@ -69,7 +69,7 @@ void merge_items(XfSystem& xs, XfWindow* child, char mode) {
       xfMenuRemoveItemAt(bar, xfMenuItemPos(bar, item));
       XfMenu* sub = item->submenu;
       item->submenu = nullptr;
-      if (sub) xfFreeMenu(sub, false);
+      if (sub) xfFreeMenu(xs, sub, false);
       xfFreeMenuItem(xs, item);
     }
     refresh(bar);
@@ -109,8 +109,8 @@ void xfMdiSetMenuColors(XfWindow* child) {
   }
   for (XfWindow* c : xf_mdi_children(xs)) xfSetMenuColor(xs, M(xfMdiSysMenu(c)), xs.values.mdi_active);
 }
-void xf_mdi_menu_destroy(void* menu) {
-  if (xfMenuIsLive(M(menu))) WinDestroyMenu(M(menu));
+void xf_mdi_menu_destroy(XfSystem& xs, void* menu) {
+  if (xfMenuIsLive(xs, M(menu))) WinDestroyMenu(xs, M(menu));
 }
 int32_t xf_mdi_menu_count(void* menu) { return xfMenuItemCount(M(menu)); }
 XfMdiMenuItem xf_mdi_menu_item(void* menu, int32_t pos) { return read_item(menu, pos); }

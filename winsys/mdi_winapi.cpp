@@ -47,7 +47,7 @@ XfWindow* WinCreateMDIChild(XfWindow* client, uint32_t style, uint32_t frame_fla
   if (XfWindow* area = child->k.mdi.client) xfSetFocus(area);
   int32_t command = (style & 0x1000) ? 3 : (style & 0x800) ? 2 : 5;
   WinShowWindow(child, command);
-  return xf_is_live_window(child) ? child : nullptr;
+  return xf_is_live_window(xf_of(client), child) ? child : nullptr;
 }
 
 int WinMDIActivate(XfWindow*, XfWindow* child, int activate) {

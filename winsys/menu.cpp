@@ -185,11 +185,10 @@ void xfFreeMenuItem(XfSystem& xs, XfMenuItem* item) {
   R(xs).items.release(item);
 }
 
-void xfFreeMenu(XfMenu* menu, bool keep_window) {
-  if (!xfMenuIsLive(menu)) return;
-  XfSystem& xs = *menu->sys;
+void xfFreeMenu(XfSystem& xs, XfMenu* menu, bool keep_window) {
+  if (!xfMenuIsLive(xs, menu)) return;
   for (int32_t i = 0; i < menu->count; ++i)
-    if (XfMenu* sub = menu->items[i]->submenu) xfFreeMenu(sub, keep_window);
+    if (XfMenu* sub = menu->items[i]->submenu) xfFreeMenu(xs, sub, keep_window);
   for (int32_t i = 0; i < menu->count; ++i) xfFreeMenuItem(xs, menu->items[i]);
   if (menu->owning_item && menu->owning_item->submenu == menu) menu->owning_item->submenu = nullptr;
   delete[] menu->items;
@@ -199,8 +198,7 @@ void xfFreeMenu(XfMenu* menu, bool keep_window) {
   R(xs).menus.release(menu);
 }
 
-bool xfMenuIsLive(const XfMenu* menu) {
-  XfSystem& xs = xf();
+bool xfMenuIsLive(XfSystem& xs, const XfMenu* menu) {
   if (!menu) return false;
   auto& reg = R(xs).registry;
   return std::find(reg.begin(), reg.end(), menu) != reg.end();

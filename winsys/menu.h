@@ -116,9 +116,9 @@ XfMenuItem* xfNewMenuItem(XfSystem& xs, char kind, uint32_t id, const char* text
 void xfFreeMenuItem(XfSystem& xs, XfMenuItem* item);
 // Frees submenus first, then the items; detaches from the owning item;
 // a bar's window tree goes too unless keep_window.
-void xfFreeMenu(XfMenu* menu, bool keep_window);
-// Whether a menu is live (registered); a freed menu is not.
-bool xfMenuIsLive(const XfMenu* menu);
+void xfFreeMenu(XfSystem& xs, XfMenu* menu, bool keep_window);
+// Whether a menu is live (registered in xs); a freed menu is not.
+bool xfMenuIsLive(XfSystem& xs, const XfMenu* menu);
 int32_t xfMenuCount(XfSystem& xs);
 // Live records of the two pools (for the leak checks of the tests).
 int32_t xf_menu_live_records(XfSystem& xs);

@@ -44,8 +44,8 @@ XfMenu* WinCreateMenu(int32_t kind, XfWindow* owner) {
   return xfCreatePopupMenu(owner);
 }
 
-int WinDestroyMenu(XfMenu* menu) {
-  xfFreeMenu(menu, false);
+int WinDestroyMenu(XfSystem& xs, XfMenu* menu) {
+  xfFreeMenu(xs, menu, false);
   return 1;
 }
 

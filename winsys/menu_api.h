@@ -16,7 +16,7 @@ inline constexpr uint32_t kTpmButton3 = 2, kTpmButton2 = 0x1000, kTpmButton1 = 0
 // Kind 1: a menu bar of the owner frame (hidden until WinSetMenu); other
 // kinds: a popup menu of the owner (none: the desktop).
 XfMenu* WinCreateMenu(int32_t kind, XfWindow* owner);
-int WinDestroyMenu(XfMenu* menu);
+int WinDestroyMenu(XfSystem& xs, XfMenu* menu);
 // position < 0: the end. Text "-": a separator.
 int WinInsertMenuItem(XfMenu* menu, int32_t position, uint32_t id, const char* text, uint32_t flags);
 int WinInsertSubmenu(XfMenu* menu, int32_t position, uint32_t id, const char* text, uint32_t flags, XfMenu* submenu);

@@ -585,7 +585,7 @@ void xfFreeFrameMenuBarMenu(XfWindow* bar) {
   if (!menu) return;
   bar->k.menubar.menu = nullptr;
   menu->window = nullptr;
-  xfFreeMenu(menu, true);
+  xfFreeMenu(xf_of(bar), menu, true);
 }
 
 XfMenu* xfCreatePopupMenu(XfWindow* owner) {

@@ -109,10 +109,11 @@ void xfPumpXEvents(XfSystem& xs) {
 }
 
 intptr_t xf_send_paint(XfWindow* window, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(window);
   bool caret_on = window->caret.hide == 0 && xfIsWindowEnabled(window);
   if (caret_on) xfHideCaret(window);
   intptr_t r = xfSendMsg(window, ZWM_PAINT, mp1, mp2);
-  if (caret_on && xf_is_live_window(window)) xfShowCaret(window);
+  if (caret_on && xf_is_live_window(xs, window)) xfShowCaret(window);
   return r;
 }
 

@@ -242,7 +242,8 @@ void xf_for_each_window(XfSystem& xs, void (*fn)(XfWindow* w, void* ctx), void* 
 // Live records (for leak checks in tests).
 int32_t xf_live_window_count(XfSystem& xs);
 
-// Whether `w` points at a live record of the pool. Used where a window
-// handle arrives from outside the layer and may be stale.
-bool xf_is_live_window(const XfWindow* w);
+// Whether `w` points at a live record of xs's pool. Used where a window
+// handle arrives from outside the layer and may be stale. A call handed
+// only the handle asks the installed system (winsys_state.h).
 bool xf_is_live_window(XfSystem& xs, const XfWindow* w);
+bool xf_is_live_window(const XfWindow* w);

@@ -28,14 +28,17 @@ void xf_install(XfSystem& sys);
 // run it works on (xf_of), and the layers above take theirs from their
 // interpreter's slot (winsys_of, display/display_state.h). xf() is read only
 // where no record can be handed:
-//  - the install itself, and winsys_of and xf_of for an empty slot or a
-//    handle that names no window (a place, or a test's stand-in record);
-//  - handle checks: a window or menu handle not yet known to be live
-//    (xf_is_live_window, xfMenuIsLive) is looked up in the installed
-//    record before the record it points at is read;
+//  - winsys_of for an interpreter whose slot is empty (a test program's:
+//    none installs one there), and xf_of for a handle that names no window
+//    (a place, or a test's stand-in record);
+//  - the window handle check xf_is_live_window(w) (window_rec.cpp): calls
+//    handed nothing but a handle not yet known to be live look it up in the
+//    installed record before the record it points at is read;
 //  - callbacks that carry no context: Xlib's error and I/O error handlers
-//    (xinit.cpp), and the break key's calls (break_key.cpp), which loops
-//    poll between steps and signal handlers flag.
+//    (xinit.cpp), the break key's poll (evt_break_look, break_key.cpp),
+//    which loops make between steps, and the text engine's break port
+//    (app/break_key.cpp), whose callers in the text and macro layers hold no
+//    window system.
 XfSystem& xf();
 
 // The system a window handle belongs to, the way an Xlib call reaches its

@@ -424,7 +424,7 @@ uint32_t evt_from_key_msg(XfSystem& xs, const XfKeyContext& kc, unsigned long ke
     if (XfWindow* holder = xs.query.capture) xfReleaseCapture(holder);
     if (evt_state(xs).busy) {
       le.break_flag = 1;
-      evt_flag_break();
+      evt_flag_break(xs);
     }
     return 0;
   }

@@ -20,7 +20,7 @@ namespace {
 class Borders : public gfxtest::XDraw {
  protected:
   void TearDown() override {
-    xf().server.visual_class = colour_class;
+    sys().server.visual_class = colour_class;
     XDraw::TearDown();
   }
   int colour_class = 0;
@@ -31,10 +31,10 @@ class Borders : public gfxtest::XDraw {
 bool stipple_ink(int slot, int x, int y) { return (kStippleRows[slot][y & 7] >> (x & 7)) & 1; }
 
 TEST_F(Borders, BevelEdgesAreSolidInColourAndStippledGreyOnMonochrome) {
-  colour_class = xf().server.visual_class;
+  colour_class = sys().server.visual_class;
   const int W = 64, H = 40;
-  const unsigned long light = pixel_of(WinRgbSwap(WinQuerySysColor(xf(), 2)));
-  const unsigned long dark = pixel_of(WinRgbSwap(WinQuerySysColor(xf(), 3)));
+  const unsigned long light = pixel_of(WinRgbSwap(WinQuerySysColor(sys(), 2)));
+  const unsigned long dark = pixel_of(WinRgbSwap(WinQuerySysColor(sys(), 3)));
   ASSERT_NE(light, dark);
   struct Case {
     int style;
@@ -47,10 +47,10 @@ TEST_F(Borders, BevelEdgesAreSolidInColourAndStippledGreyOnMonochrome) {
     for (const Case& c : cases) {
       const std::string what = std::string(mono ? "monochrome" : "colour") + " style " + std::to_string(c.style);
       XfWindow* w = window(W, H);
-      xf().server.visual_class = mono ? 3 : 1;
+      sys().server.visual_class = mono ? 3 : 1;
       WinsysSurface s(w, nullptr);
       disp_draw_border(&s, W, H, c.style, false);
-      xf().server.visual_class = colour_class;
+      sys().server.visual_class = colour_class;
       int ink = 0, paper = 0;
       // The outer line of the top edge and of the bottom edge, off the corners.
       for (int x = 4; x < W - 4; ++x) {

@@ -54,9 +54,9 @@ class DisplayX : public textbi::TextBiTest {
     ASSERT_EQ(0x0000FFu, v->blue_mask);
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(xf(), d);
-    xfInitDefaultFonts(xf());
-    xf_gfx_start(xf());
+    xf_attach_display(sys(), d);
+    xfInitDefaultFonts(sys());
+    xf_gfx_start(sys());
     started = true;
 
     lex_reset_all(displaytest::installed());
@@ -68,9 +68,9 @@ class DisplayX : public textbi::TextBiTest {
     lex_reset_all(displaytest::installed());
     if (started) {
       if (xwin) XDestroyWindow(d, xwin);
-      xf_gfx_shutdown(xf());
-      xfFreeAllPixmaps(xf());
-      xfFreeAllCursors(xf());
+      xf_gfx_shutdown(sys());
+      xfFreeAllPixmaps(sys());
+      xfFreeAllCursors(sys());
       sys_.reset();  // before the display goes
       XSetErrorHandler(old_handler);
     }
@@ -89,9 +89,9 @@ class DisplayX : public textbi::TextBiTest {
     XSync(d, False);
     w->shown = 1;
     FontDescription desc = font_description("adobe-courier", 12, 0);
-    const int32_t slot = font_cache_find(xf(), &desc);
+    const int32_t slot = font_cache_find(sys(), &desc);
     ASSERT_GE(slot, 0);
-    surface = std::make_unique<WinsysSurface>(w, font_cache_attrs(xf(), slot));
+    surface = std::make_unique<WinsysSurface>(w, font_cache_attrs(sys(), slot));
 
     BufferRec* b = open(text, name);
     LexerDef* lexer = lex_for_file_name(displaytest::installed(), name);
@@ -151,6 +151,7 @@ class DisplayX : public textbi::TextBiTest {
   bool started = false;
   std::unique_ptr<WinsysSurface> surface;
   EditorDisplay ed;
+  XfSystem& sys() { return sys_->state(); }
   std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 

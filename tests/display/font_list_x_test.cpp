@@ -35,8 +35,8 @@ class FontListX : public textbi::TextBiTest {
     ASSERT_TRUE(server_) << why;
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler_ = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(xf(), server_->display());
-    xfInitDefaultFonts(xf());
+    xf_attach_display(sys(), server_->display());
+    xfInitDefaultFonts(sys());
   }
   void TearDown() override {
     if (server_) {
@@ -56,6 +56,7 @@ class FontListX : public textbi::TextBiTest {
   }
   std::unique_ptr<xtest::XvfbServer> server_;
   XErrorHandler old_handler_ = nullptr;
+  XfSystem& sys() { return sys_->state(); }
   std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 

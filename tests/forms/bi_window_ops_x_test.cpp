@@ -50,11 +50,11 @@ class WindowOpsX : public FormsTest {
     ASSERT_TRUE(d_);
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler_ = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(xf(), d_);
-    xfInitDefaultFonts(xf());
-    xf_gfx_start(xf());
-    xfInitKeyboard(xf());
-    xfReadResources(xf());
+    xf_attach_display(sys_->state(), d_);
+    xfInitDefaultFonts(sys_->state());
+    xf_gfx_start(sys_->state());
+    xfInitKeyboard(sys_->state());
+    xfReadResources(sys_->state());
     ctl_register_classes(winsys_of(interp_current()));
     native_set_table(forms_of(interp_current()), {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});
     frame();
@@ -96,7 +96,7 @@ class WindowOpsX : public FormsTest {
   void TearDown() override {
     draw_end(forms_of(interp_current()));  // a context left open by a draw goes with the server
     native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
-    xf_gfx_shutdown(xf());
+    xf_gfx_shutdown(sys_->state());
     if (d_) {
       XSync(d_, False);
       XSetErrorHandler(old_handler_);
@@ -154,7 +154,7 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   ASSERT_EQ(native_ops(other).create(other), 0);
   window_set_current(ts(), f_, 0);
   EXPECT_EQ(call("activate_window_by_name", {}).rc, "0");
-  EXPECT_TRUE(pump_until([&] { return xfQueryActiveFrame(xf()) == form_object(f_).frame_window; }));
+  EXPECT_TRUE(pump_until([&] { return xfQueryActiveFrame(sys_->state()) == form_object(f_).frame_window; }));
   window_set_current(ts(), button_, 0);
   ASSERT_EQ(call("focus_current", {}).raised, 0);
   EXPECT_TRUE(pump_until([&] { return call("focus_window_id", {}).value == id(button_); }));
@@ -162,10 +162,10 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   // image itself holds it.
   window_set_current(ts(), image_, 0);
   ASSERT_EQ(call("set_capture", {}).raised, 0);
-  EXPECT_EQ(xfQueryCapture(xf()), form_object(f_).client_window);
+  EXPECT_EQ(xfQueryCapture(sys_->state()), form_object(f_).client_window);
   EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), image_);
   ASSERT_EQ(call("release_capture", {}).raised, 0);
-  EXPECT_EQ(xfQueryCapture(xf()), nullptr);
+  EXPECT_EQ(xfQueryCapture(sys_->state()), nullptr);
   EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), nullptr);
   native_ops(other).destroy(other);
 }

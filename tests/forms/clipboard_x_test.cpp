@@ -57,7 +57,7 @@ class ClipboardX : public textbi::TextBiTest {
     ASSERT_TRUE(server_) << why;
     d_ = server_->display();
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
-    xf_attach_display(xf(), d_);
+    xf_attach_display(sys_->state(), d_);
     old_handler_ = XSetErrorHandler(xfXErrorHandler);
     XfWindow* client = nullptr;
     frame_ = xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Zorvex", nullptr, nullptr, 1, &client, 0, 0, 200, 100);
@@ -209,11 +209,11 @@ TEST_F(ClipboardX, TheClipboardIsEmptyWithoutTextOnClipboard) {
   };
   static Skewed clock;
   clock = Skewed{};
-  xf_set_clock(xf(), XfClock{[](void* ctx) {
-                               auto* c = static_cast<Skewed*>(ctx);
-                               return c->real.now_ms(c->real.ctx) + c->skew;
-                             },
-                             &clock});
+  xf_set_clock(sys_->state(), XfClock{[](void* ctx) {
+                                        auto* c = static_cast<Skewed*>(ctx);
+                                        return c->real.now_ms(c->real.ctx) + c->skew;
+                                      },
+                                      &clock});
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +227,7 @@ TEST_F(ClipboardX, TheClipboardIsEmptyWithoutTextOnClipboard) {
       case Put::OwnSelection:
         ASSERT_EQ(run("  select_char 0\n  cursor_right\n  cursor_right\n  select_char 0").stop, 0);
         clip_follow_selection(interp_current());
-        ASSERT_TRUE(xf_primary_offered(xf()));
+        ASSERT_TRUE(xf_primary_offered(sys_->state()));
         ASSERT_EQ(xclip_out("primary"), "ab") << "the selection is PRIMARY";
         at(1, 0);
         break;
@@ -250,7 +250,7 @@ TEST_F(ClipboardX, TheClipboardIsEmptyWithoutTextOnClipboard) {
     EXPECT_EQ(o.stop, c.stop);
     EXPECT_EQ(text(), c.after);
     run("  deselect 0");
-    xf_primary_withdraw(xf());
+    xf_primary_withdraw(sys_->state());
   }
 }
 

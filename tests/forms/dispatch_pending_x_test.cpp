@@ -43,7 +43,7 @@ class DispatchPendingX : public gfxtest::XDraw {
   void SetUp() override {
     XDraw::SetUp();
     if (HasFatalFailure()) return;
-    xfInitKeyboard(xf());
+    xfInitKeyboard(sys());
     frame_ = xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Pump", nullptr, nullptr, 1, &client_, 20, 20, 200, 120);
     ASSERT_TRUE(frame_ && client_);
     client_->proc = recording_client;
@@ -54,9 +54,9 @@ class DispatchPendingX : public gfxtest::XDraw {
     seen.clear();
   }
   void TearDown() override {
-    evt_clear_break();
-    if (d && xf().scratch_gc) XFreeGC(d, xf().scratch_gc);
-    xf().scratch_gc = nullptr;
+    evt_clear_break(sys());
+    if (d && sys().scratch_gc) XFreeGC(d, sys().scratch_gc);
+    sys().scratch_gc = nullptr;
     XDraw::TearDown();
   }
   void drain() {
@@ -174,7 +174,7 @@ TEST_F(DispatchPendingX, ItStopsAtTheEmptyQueueTheTestTwentyTimersAndTheBreakKey
 
   seen.clear();
   for (int i = 0; i < 3; ++i) WinPostMsg(client_, kPosted, i, 0);
-  evt_flag_break();
+  evt_flag_break(sys());
   EXPECT_EQ(app_dispatch_pending(forms_of(interp_current()), nullptr, 0), 1) << "the break state";
   EXPECT_EQ(count(kPosted), 1u) << "one message, then the break";
   EXPECT_TRUE(evt_break_pressed()) << "the break stays for the caller's own check";

@@ -47,9 +47,9 @@ using namespace keytest;
 int waits = 0;
 int no_pending(void*) { return 0; }
 void no_event(void*, XEvent*) {}
-void count_wait(void*, uint32_t) {
+void count_wait(void* ctx, uint32_t) {
   // A wait with nothing queued would block forever: hand it an Escape.
-  if (++waits == 50) xfPostMsg(xf().main_window, ZWM_CHAR, xf_key_mp1(XK_Escape, 0), 9);
+  if (++waits == 50) xfPostMsg(static_cast<XfSystem*>(ctx)->main_window, ZWM_CHAR, xf_key_mp1(XK_Escape, 0), 9);
 }
 unsigned long no_keysym(void*, XKeyEvent*) { return NoSymbol; }
 uint32_t clock_ms = 1000;
@@ -74,8 +74,9 @@ class InputTranslate : public KeyTest {
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     waits = 0;
     clock_ms = 1000;
-    xf_set_clock(xf(), XfClock{fake_clock, nullptr});
-    xf_set_event_source(xf(), XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, nullptr});
+    xf_set_clock(sys_->state(), XfClock{fake_clock, nullptr});
+    xf_set_event_source(sys_->state(),
+                        XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, &sys_->state()});
     ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
     editor_options_apply(interp_);
     ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
@@ -95,10 +96,10 @@ class InputTranslate : public KeyTest {
     refreshfake::install();
     a = make_window();
     b = make_window();
-    xf().main_window = a;
+    sys_->state().main_window = a;
   }
   void TearDown() override {
-    evt_clear_break();
+    evt_clear_break(sys_->state());
     sys_.reset();  // the case's windows go here
     objects_shutdown(forms_of(interp_current()), ts());
     KeyTest::TearDown();
@@ -140,12 +141,12 @@ class InputTranslate : public KeyTest {
   static void post_key(XfWindow* w, unsigned long keysym, uint32_t state) {
     xfPostMsg(w, ZWM_CHAR, xf_key_mp1(keysym, state), 38);
   }
-  static int queued() {
+  int queued() {
     int n = 0;
-    for (XfQueueNode* q = xf_posted_queue(xf())->head; q; q = q->next) ++n;
+    for (XfQueueNode* q = xf_posted_queue(sys_->state())->head; q; q = q->next) ++n;
     return n;
   }
-  static EventCode last() { return evt_last_event(xf()).event; }
+  EventCode last() { return evt_last_event(sys_->state()).event; }
 
   formstest::FreshFormsState forms_;
   XfWindow* a = nullptr;
@@ -192,7 +193,7 @@ TEST_F(InputTranslate, IdenticalQueuedKeysBecomeOneEventWithARepeatCount) {
   post_key(a, 'y', 0);
   ASSERT_EQ(key('x', 0), kInputEvent);
   EXPECT_EQ(last(), static_cast<EventCode>('x'));
-  EXPECT_EQ(evt_last_event(xf()).repeat_count, 5u);
+  EXPECT_EQ(evt_last_event(sys_->state()).repeat_count, 5u);
   EXPECT_EQ(key_input_.dispatch.repeat_count, 5);
   EXPECT_EQ(queued(), 1) << "the run stops at the next other key";
 }
@@ -215,7 +216,7 @@ TEST_F(InputTranslate, RepeatsNeverSwallowOtherKeys) {
     for (int i = 0; i < 3; ++i) post_key(c.other_window ? b : a, 's', c.queued_state);
     ASSERT_EQ(key('s', ControlMask, a, kMenuNever, c.reader), kInputEvent) << c.what;
     EXPECT_EQ(last(), 19u) << c.what;
-    EXPECT_EQ(evt_last_event(xf()).repeat_count, c.repeat) << c.what;
+    EXPECT_EQ(evt_last_event(sys_->state()).repeat_count, c.repeat) << c.what;
     EXPECT_EQ(queued(), static_cast<int>(4 - c.repeat)) << c.what;
     XfMessage m{};
     while (xfPeekMsg(&m, nullptr, 0, 0, 1)) {
@@ -363,8 +364,8 @@ TEST_F(InputTranslate, ClicksCountOnTheMessagesStateAndTime) {
   EXPECT_EQ(last(), 626u);
   EXPECT_EQ(mouse(ZWM_MBUTTONDOWN, 11, 11, Mod1Mask, 70000), kInputEvent);
   EXPECT_EQ(last(), 618u);
-  EXPECT_EQ(evt_last_event(xf()).repeat_count, 1u);
-  EXPECT_EQ(evt_last_event(xf()).scroll_event, 0);
+  EXPECT_EQ(evt_last_event(sys_->state()).repeat_count, 1u);
+  EXPECT_EQ(evt_last_event(sys_->state()).scroll_event, 0);
   EXPECT_EQ(key_input_.input.last_input_time, 70000u);
   // A clock that runs backwards never makes a double click.
   EXPECT_EQ(mouse(ZWM_LBUTTONDOWN, 11, 11, 0, 80000), kInputEvent);
@@ -373,7 +374,7 @@ TEST_F(InputTranslate, ClicksCountOnTheMessagesStateAndTime) {
 }
 
 TEST_F(InputTranslate, TheMacroReaderCountsReleasesAndMotionOnlyWhenWaitingForThem) {
-  XfLastEvent& le = evt_last_event(xf());
+  XfLastEvent& le = evt_last_event(sys_->state());
   le.wait_for_button = 0;
   EXPECT_EQ(mouse(ZWM_MOUSEMOVE, 5, 5, 0, 100, kReaderMacro), kInputNone);
   EXPECT_EQ(mouse(ZWM_LBUTTONUP, 5, 5, 0, 100, kReaderMacro), kInputNone);
@@ -411,11 +412,11 @@ TEST_F(InputTranslate, ScrollBarMessages) {
     if (r != kInputEvent) continue;
     EXPECT_EQ(last(), c.event);
     EXPECT_EQ(key_input_.dispatch.last_event, c.event);
-    EXPECT_EQ(evt_last_event(xf()).scroll_event, 1);
-    EXPECT_EQ(evt_last_event(xf()).has_value, c.value ? 1u : 0u);
+    EXPECT_EQ(evt_last_event(sys_->state()).scroll_event, 1);
+    EXPECT_EQ(evt_last_event(sys_->state()).has_value, c.value ? 1u : 0u);
     EXPECT_EQ(key_input_.dispatch.key_arg_count, c.value ? 1 : 0);
     if (c.value) {
-      EXPECT_EQ(evt_last_event(xf()).event_value, 1234u);
+      EXPECT_EQ(evt_last_event(sys_->state()).event_value, 1234u);
       EXPECT_EQ(key_input_.dispatch.key_args[0], 1234);
     }
   }
@@ -443,7 +444,7 @@ TEST_F(InputTranslate, QueuedScrollTwinsAndThumbSkips) {
   xfPostMsg(a, ZWM_VSCROLL, 0, xf_pack(9, 2));
   ASSERT_EQ(app_translate_input(interp_, a, ZWM_VSCROLL, 0, xf_pack(4, 1), 1, 0), kInputEvent);
   EXPECT_EQ(last(), 644u);
-  EXPECT_EQ(evt_last_event(xf()).repeat_count, 4u);
+  EXPECT_EQ(evt_last_event(sys_->state()).repeat_count, 4u);
   EXPECT_EQ(queued(), 1) << "a line-up is no twin of a line-down";
 
   key_input_.input.scroll_skip = 0;
@@ -474,7 +475,7 @@ TEST_F(InputTranslate, TimersFireOnlyInTheTimerWindowOfAWindowProcedure) {
 }
 
 TEST_F(InputTranslate, WaitAndTestReplayAnEvent) {
-  XfLastEvent& le = evt_last_event(xf());
+  XfLastEvent& le = evt_last_event(sys_->state());
   le.replay_event = 'r';
   le.replay_count = 2;
   EXPECT_EQ(evt_test(), static_cast<EventCode>('r'));
@@ -492,39 +493,39 @@ TEST_F(InputTranslate, AWaitTakesOneKeyAtATimeAndSeesTheBreakKey) {
   EXPECT_EQ(evt_test(), static_cast<EventCode>('z'));
   EXPECT_EQ(queued(), 2) << "a test leaves the key queued";
   EXPECT_EQ(evt_get(), static_cast<EventCode>('z'));
-  EXPECT_EQ(evt_last_event(xf()).repeat_count, 1u);
+  EXPECT_EQ(evt_last_event(sys_->state()).repeat_count, 1u);
   EXPECT_EQ(queued(), 1);
   EXPECT_EQ(evt_get_wait(), static_cast<EventCode>('z'));
 
   xfPostMsg(a, ZWM_CHAR, xf_key_mp1(XK_Break, 0), 127);
   post_key(a, 'q', 0);
-  EXPECT_FALSE(evt_busy(xf()));
+  EXPECT_FALSE(evt_busy(sys_->state()));
   EXPECT_EQ(evt_get(), static_cast<EventCode>('q'));
-  EXPECT_EQ(evt_last_event(xf()).break_flag, 1);
+  EXPECT_EQ(evt_last_event(sys_->state()).break_flag, 1);
   EXPECT_TRUE(evt_break_pressed());
-  EXPECT_FALSE(evt_busy(xf()));
+  EXPECT_FALSE(evt_busy(sys_->state()));
 
   // Outside a wait the break key flags nothing.
-  evt_clear_break();
-  evt_last_event(xf()).break_flag = 0;
+  evt_clear_break(sys_->state());
+  evt_last_event(sys_->state()).break_flag = 0;
   EXPECT_EQ(key(XK_Break, 0), kInputNone);
   EXPECT_FALSE(evt_break_pressed());
 }
 
 TEST_F(InputTranslate, ATestDropsMessagesThatGiveNoEventAndKeepsTheClickCount) {
   mouse(ZWM_LBUTTONDOWN, 3, 4, 0, 1000);
-  ASSERT_EQ(evt_click_count(xf()), 1);
-  evt_last_event(xf()).wait_for_button = 0;
+  ASSERT_EQ(evt_click_count(sys_->state()), 1);
+  evt_last_event(sys_->state()).wait_for_button = 0;
   xfPostMsg(a, ZWM_MOUSEMOVE, xf_mouse_mp1(40, 40, 0), xf_mouse_mp2(0, 0, 1010));
   xfPostMsg(a, ZWM_LBUTTONUP, xf_mouse_mp1(40, 40, 0), xf_mouse_mp2(0, 0, 1020));
   EXPECT_EQ(evt_test(), 0u);
   EXPECT_EQ(queued(), 0);
-  EXPECT_EQ(evt_click_count(xf()), 1);
+  EXPECT_EQ(evt_click_count(sys_->state()), 1);
 
   xfPostMsg(a, ZWM_LBUTTONDOWN, xf_mouse_mp1(30, 30, 0), xf_mouse_mp2(0, 0, 1100));
   EXPECT_EQ(evt_test(), 594u);
-  EXPECT_EQ(evt_last_event(xf()).mouse_x, 3) << "a test keeps the last event's position";
-  EXPECT_EQ(evt_click_count(xf()), 1);
+  EXPECT_EQ(evt_last_event(sys_->state()).mouse_x, 3) << "a test keeps the last event's position";
+  EXPECT_EQ(evt_click_count(sys_->state()), 1);
   EXPECT_EQ(queued(), 1);
 }
 
@@ -539,7 +540,7 @@ TEST_F(InputTranslate, AWaitEndsWithEscWhenADialogTakesTheCapture) {
 
   // Without a capture to lose, other messages do not end the wait.
   form_object(cur).client_window = nullptr;
-  evt_last_event(xf()).capture_held = 0;
+  evt_last_event(sys_->state()).capture_held = 0;
   xfPostMsg(b, 0x4001, 0, 0);
   EXPECT_EQ(evt_get(), static_cast<EventCode>('n'));
 }
@@ -550,12 +551,12 @@ TEST_F(InputTranslate, AWaitHoldsTheCaptureOnlyWhileItRuns) {
   form_object(cur).client_window = a;
   post_key(a, 'w', 0);
   EXPECT_EQ(evt_get(), static_cast<EventCode>('w'));
-  EXPECT_EQ(xfQueryCapture(xf()), nullptr) << "released after the wait";
+  EXPECT_EQ(xfQueryCapture(sys_->state()), nullptr) << "released after the wait";
   xfSetCapture(b);
-  evt_last_event(xf()).capture_held = 0;
+  evt_last_event(sys_->state()).capture_held = 0;
   post_key(a, 'w', 0);
   EXPECT_EQ(evt_get(), static_cast<EventCode>('w'));
-  EXPECT_EQ(xfQueryCapture(xf()), b) << "a capture held before the wait is left alone";
+  EXPECT_EQ(xfQueryCapture(sys_->state()), b) << "a capture held before the wait is left alone";
 }
 
 }  // namespace
@@ -581,7 +582,7 @@ TEST_F(InputTranslate, ArbitraryParametersGiveOnlyValidEvents) {
     const EventCode e = last();
     ASSERT_NE(e, 0u) << "seed " << seed;
     ASSERT_TRUE(e <= kEventLast || event_pair_lookup(e, 0) != e) << e << " seed " << seed;
-    ASSERT_GE(evt_last_event(xf()).repeat_count, 1u) << "seed " << seed;
+    ASSERT_GE(evt_last_event(sys_->state()).repeat_count, 1u) << "seed " << seed;
   }
 }
 

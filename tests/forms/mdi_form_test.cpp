@@ -64,7 +64,7 @@ TEST_F(MdiForms, FreeFormSystemMenuKeepsWhatItsFrameAllows) {
     XfMenu* m = standard_menu();
     form_trim_system_menu(m, c.min, c.max, c.sizable);
     EXPECT_EQ(items(m), c.left) << c.min << c.max << c.sizable;
-    WinDestroyMenu(m);
+    WinDestroyMenu(*m->sys, m);
   }
 }
 
@@ -78,7 +78,7 @@ TEST_F(MdiForms, TrimmingMatchesWholeTextsOnly) {
                                       "Mi~nimize\tAlt+F9", "Ma~ximize\tAlt+F10", "-",
                                       "~Close\tAlt+F4",    "~Hide\tAlt+F12",     "~Restore"};
   EXPECT_EQ(items(m), want);
-  WinDestroyMenu(m);
+  WinDestroyMenu(*m->sys, m);
   form_trim_system_menu(nullptr, false, false, false);  // no menu: nothing to do
 }
 

@@ -61,11 +61,11 @@ TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
   ASSERT_TRUE(d);
   auto sys = std::make_unique<winsystest::FreshXfSystem>();
   XErrorHandler old = XSetErrorHandler(xfXErrorHandler);
-  xf_attach_display(xf(), d);
-  xfInitDefaultFonts(xf());
-  xf_gfx_start(xf());
-  xfInitKeyboard(xf());
-  xfReadResources(xf());
+  xf_attach_display(sys->state(), d);
+  xfInitDefaultFonts(sys->state());
+  xf_gfx_start(sys->state());
+  xfInitKeyboard(sys->state());
+  xfReadResources(sys->state());
   // Answers the box titled `title` with the key, while `question` waits for
   // it. On a slow (sanitized) run the box may not be there yet, or the first
   // key may arrive before it has the focus: the helper tries again, for up
@@ -113,7 +113,7 @@ TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
   auto touched = [] { return ui_ask_save_touched_file("/tmp/x.c"); };
   EXPECT_TRUE(answer("Zorvex", "y", touched));
   EXPECT_FALSE(answer("Zorvex", "n", touched));
-  xf_gfx_shutdown(xf());
+  xf_gfx_shutdown(sys->state());
   XSync(d, False);
   sys.reset();  // before the display goes
   XSetErrorHandler(old);

@@ -203,14 +203,14 @@ struct XSession {
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old = XSetErrorHandler(xfXErrorHandler);
     xfInitEventTranslators();
-    xf_attach_display(xf(), d);
-    xfInitDefaultFonts(xf());
-    xf_gfx_start(xf());
+    xf_attach_display(sys_->state(), d);
+    xfInitDefaultFonts(sys_->state());
+    xf_gfx_start(sys_->state());
     started = true;
   }
   void stop() {
     if (started) {
-      xfShutdownX(xf());
+      xfShutdownX(sys_->state());
       XSync(d, False);
       sys_.reset();  // before the display goes
       XSetErrorHandler(old);
@@ -232,8 +232,8 @@ class HelpX : public ::testing::Test {
     x_.start();
     if (HasFatalFailure()) return;
     d_ = x_.d;
-    xfInitKeyboard(xf());
-    xfReadResources(xf());
+    xfInitKeyboard(x_.sys_->state());
+    xfReadResources(x_.sys_->state());
     frame_ = help_create_window(servicestest::installed(), nullptr, "Zorvex Help", 20, 20, 520, 420, &client_);
     ASSERT_NE(nullptr, frame_);
     ASSERT_NE(nullptr, client_);
@@ -361,10 +361,10 @@ TEST_F(HelpX, ADragSelectsAndCopyPutsTheTextOnTheClipboard) {
   EXPECT_GT(count(box[0], box[1], box[0] + 100, box[3], xpixel(0x000000)), black_before + 200);
   // An editor's copy from before: its text with the editor's own header
   // format, on both selections.
-  const Atom editor_format = xfRegisterClipFormat(xf(), "Zorvex Text");
+  const Atom editor_format = xfRegisterClipFormat(x_.sys_->state(), "Zorvex Text");
   for (XfSel sel : {XfSel::primary, XfSel::clipboard}) {
-    ASSERT_EQ(0, xf_sel_set(xf(), sel, 1, "older", 5));
-    ASSERT_EQ(0, xf_sel_set(xf(), sel, editor_format, "pid=1 line", 10));
+    ASSERT_EQ(0, xf_sel_set(x_.sys_->state(), sel, 1, "older", 5));
+    ASSERT_EQ(0, xf_sel_set(x_.sys_->state(), sel, editor_format, "pid=1 line", 10));
   }
   ASSERT_EQ(0, help_command(*view_, "copy", ""));
   // Both selections hold the selected text, and only it: a paste must not
@@ -372,11 +372,11 @@ TEST_F(HelpX, ADragSelectsAndCopyPutsTheTextOnTheClipboard) {
   for (XfSel sel : {XfSel::clipboard, XfSel::primary}) {
     SCOPED_TRACE(sel == XfSel::primary ? "PRIMARY" : "CLIPBOARD");
     std::vector<uint8_t> got;
-    ASSERT_EQ(0, xf_sel_get(xf(), sel, 1, &got));
+    ASSERT_EQ(0, xf_sel_get(x_.sys_->state(), sel, 1, &got));
     const std::string text(got.begin(), got.end());
     EXPECT_EQ(0u, text.find("Hold Sh")) << text;
     EXPECT_LT(text.size(), 30u) << text;
-    EXPECT_NE(0, xf_sel_get(xf(), sel, editor_format, &got)) << "the older copy's header stayed";
+    EXPECT_NE(0, xf_sel_get(x_.sys_->state(), sel, editor_format, &got)) << "the older copy's header stayed";
   }
 }
 

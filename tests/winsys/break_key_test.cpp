@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/break_key.h"
 
 namespace {
@@ -39,13 +40,16 @@ class BreakKey : public ::testing::Test {
     probes = 0;
     asks = 0;
     key_is_down = false;
-    evt_clear_break();
-    evt_set_break_probe(probe);
+    evt_clear_break(sys());
+    evt_set_break_probe(sys(), probe);
   }
   void TearDown() override {
-    evt_set_break_probe(nullptr);
-    evt_clear_break();
+    evt_set_break_probe(sys(), nullptr);
+    evt_clear_break(sys());
   }
+  XfSystem& sys() { return sys_.state(); }
+
+  winsystest::FreshXfSystem sys_;
 };
 
 TEST_F(BreakKey, KeyboardIsPolledOnEvery400thCall) {
@@ -56,30 +60,30 @@ TEST_F(BreakKey, KeyboardIsPolledOnEvery400thCall) {
   EXPECT_EQ(probes, 1);
   // Seeing the key does not flag a break: released, it is gone.
   key_is_down = false;
-  evt_set_break_poll_count(1);
+  evt_set_break_poll_count(sys(), 1);
   EXPECT_FALSE(evt_break_pressed());
   EXPECT_EQ(probes, 2);
 }
 
 TEST_F(BreakKey, FlaggedBreakAnswersAtOnceUntilCleared) {
-  evt_flag_break();
+  evt_flag_break(sys());
   EXPECT_TRUE(evt_break_pressed());
   EXPECT_TRUE(evt_break_pressed());
   EXPECT_EQ(probes, 0);
-  evt_clear_break();
+  evt_clear_break(sys());
   EXPECT_FALSE(evt_break_pressed());
 }
 
 TEST_F(BreakKey, PollCountOnlyLowersTheCountdown) {
   key_is_down = true;
-  EXPECT_EQ(evt_set_break_poll_count(1), 1);
+  EXPECT_EQ(evt_set_break_poll_count(sys(), 1), 1);
   EXPECT_TRUE(evt_break_pressed());
   // A larger count does not put the next poll further away than a full interval.
-  EXPECT_EQ(evt_set_break_poll_count(100000), 100000);
+  EXPECT_EQ(evt_set_break_poll_count(sys(), 100000), 100000);
   for (int i = 1; i < kBreakPollInterval; ++i) ASSERT_FALSE(evt_break_pressed()) << i;
   EXPECT_TRUE(evt_break_pressed());
   // 3 calls: the third polls.
-  evt_set_break_poll_count(3);
+  evt_set_break_poll_count(sys(), 3);
   EXPECT_FALSE(evt_break_pressed());
   EXPECT_FALSE(evt_break_pressed());
   EXPECT_TRUE(evt_break_pressed());
@@ -115,14 +119,14 @@ TEST_F(BreakKey, CountedPollsLookByTheClock) {
   EXPECT_TRUE(counted_poll());
   EXPECT_EQ(asks, asked_before_gap + 1);
   // An asked-for poll asks whatever the clock says.
-  EXPECT_EQ(evt_set_break_poll_count(1), 1);
+  EXPECT_EQ(evt_set_break_poll_count(sys(), 1), 1);
   EXPECT_TRUE(evt_break_pressed());
   EXPECT_EQ(asks, asked_before_gap + 2);
 }
 
 TEST_F(BreakKey, NoProbeMeansNoKey) {
-  evt_set_break_probe(nullptr);
-  evt_set_break_poll_count(1);
+  evt_set_break_probe(sys(), nullptr);
+  evt_set_break_poll_count(sys(), 1);
   EXPECT_FALSE(evt_break_pressed());
 }
 

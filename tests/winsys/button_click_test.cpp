@@ -97,7 +97,7 @@ TEST_F(ButtonClicks, CheckBoxesAreOnlyEverClicked) {
 }
 
 TEST_F(ButtonClicks, TheEditorsDoubleClickTimeIsTheLimit) {
-  evt_last_event(xf()).double_click_time = 200;
+  evt_last_event(sys()).double_click_time = 200;
   click(button, 1000);
   click(button, 1250);
   click(button, 2000);

@@ -13,7 +13,7 @@ namespace {
 
 class Caret : public WinsysTest {
  protected:
-  uint32_t draws() const { return xf().caret.draws; }
+  uint32_t draws() { return sys().caret.draws; }
 };
 
 TEST_F(Caret, ANewCaretIsHiddenAndTwoHidesNeedTwoShows) {
@@ -73,14 +73,14 @@ TEST_F(Caret, BlinksEvery500MsOnlyWhileShown) {
   std::vector<bool> states;
   for (int i = 0; i < 4; ++i) {
     input.now += kCaretBlinkMs;
-    xfScanTimers(xf());
+    xfScanTimers(sys());
     states.push_back(w->caret.drawn);
   }
   EXPECT_EQ(states, (std::vector<bool>{false, true, false, true}));
   xfHideCaret(w);
   uint32_t before = draws();
   input.now += kCaretBlinkMs;
-  xfScanTimers(xf());
+  xfScanTimers(sys());
   EXPECT_EQ(draws(), before) << "a hidden caret does not blink";
   xfDestroyCaret(w);
   EXPECT_FALSE(xf_timer_exists(w, kCaretTimer));

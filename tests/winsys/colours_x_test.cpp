@@ -16,49 +16,49 @@ using gfxtest::XDraw;
 class TrueColour : public XDraw {};
 
 TEST_F(TrueColour, ShadesAndSystemColoursFollowTheRule) {
-  Colormap cm = xfQueryColormap(xf());
-  unsigned long base = xfRgbToPixel(xf(), cm, 0xC0C0C0);
-  XfShades s = xfQueryShades(xf(), base);
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, s.light), 0xE8E8E8u);
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, s.dark), 0x707070u);
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, s.medium), 0x989898u);
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, s.text), 0x000000u);
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, xfQueryShades(xf(), xfRgbToPixel(xf(), cm, 0x202020)).text), 0xFFFFFFu);
+  Colormap cm = xfQueryColormap(sys());
+  unsigned long base = xfRgbToPixel(sys(), cm, 0xC0C0C0);
+  XfShades s = xfQueryShades(sys(), base);
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, s.light), 0xE8E8E8u);
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, s.dark), 0x707070u);
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, s.medium), 0x989898u);
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, s.text), 0x000000u);
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, xfQueryShades(sys(), xfRgbToPixel(sys(), cm, 0x202020)).text), 0xFFFFFFu);
 
-  WinSetSysColorPixel(xf(), 5, 0xC0C0C0);
-  EXPECT_EQ(WinQuerySysColor(xf(), 0), 0u);
-  EXPECT_EQ(WinQuerySysColor(xf(), 17), 0u);
-  EXPECT_EQ(WinQuerySysColor(xf(), 1), 0xC0C0C0u);
-  EXPECT_EQ(WinQuerySysColor(xf(), 3), 0xE8E8E8u);
-  EXPECT_EQ(WinQuerySysColor(xf(), 10), 0x707070u);
-  EXPECT_EQ(WinQuerySysColor(xf(), 9), 0xFFFFFFu);
-  WinSetSysColorPixel(xf(), 5, 0x202020);
-  EXPECT_EQ(WinQuerySysColor(xf(), 1), 0xC0C0C0u) << "computed once";
+  WinSetSysColorPixel(sys(), 5, 0xC0C0C0);
+  EXPECT_EQ(WinQuerySysColor(sys(), 0), 0u);
+  EXPECT_EQ(WinQuerySysColor(sys(), 17), 0u);
+  EXPECT_EQ(WinQuerySysColor(sys(), 1), 0xC0C0C0u);
+  EXPECT_EQ(WinQuerySysColor(sys(), 3), 0xE8E8E8u);
+  EXPECT_EQ(WinQuerySysColor(sys(), 10), 0x707070u);
+  EXPECT_EQ(WinQuerySysColor(sys(), 9), 0xFFFFFFu);
+  WinSetSysColorPixel(sys(), 5, 0x202020);
+  EXPECT_EQ(WinQuerySysColor(sys(), 1), 0xC0C0C0u) << "computed once";
   uint32_t out = 0;
-  WinSetSysColorPixel(xf(), 2, 0x563412);
-  WinQuerySysColorPixel(xf(), 2, &out);
+  WinSetSysColorPixel(sys(), 2, 0x563412);
+  WinQuerySysColorPixel(sys(), 2, &out);
   EXPECT_EQ(out, 0x563412u);
-  EXPECT_EQ(WinQueryMenuRgb(xf()), 0x123456u);
+  EXPECT_EQ(WinQueryMenuRgb(sys()), 0x123456u);
 }
 
 TEST_F(TrueColour, TheCacheHolds256ColoursAndTheShadeTableGrows) {
-  Colormap cm = xfQueryColormap(xf());
-  XfColourCache& cc = xg(xf()).colours;
-  for (uint32_t i = 0; i < 256; ++i) xfColorToPixel(xf(), cm, 0x010000 * i + 7);
+  Colormap cm = xfQueryColormap(sys());
+  XfColourCache& cc = xg(sys()).colours;
+  for (uint32_t i = 0; i < 256; ++i) xfColorToPixel(sys(), cm, 0x010000 * i + 7);
   EXPECT_EQ(cc.count, 256);
   uint32_t asked = cc.allocations;
-  xfColorToPixel(xf(), cm, 0x00FF00 + 5);
-  xfColorToPixel(xf(), cm, 0x00FF00 + 5);
+  xfColorToPixel(sys(), cm, 0x00FF00 + 5);
+  xfColorToPixel(sys(), cm, 0x00FF00 + 5);
   EXPECT_EQ(cc.allocations - asked, 2u) << "the 257th colour is allocated each time it is asked";
-  xfColorToPixel(xf(), cm, 7);
+  xfColorToPixel(sys(), cm, 7);
   EXPECT_EQ(cc.allocations - asked, 2u) << "a cached colour is not";
 
   std::vector<XfShades> first;
   for (uint32_t i = 0; i < 50; ++i)
-    first.push_back(xfQueryShades(xf(), xfRgbToPixel(xf(), cm, 0x101010 + i * 0x030303)));
+    first.push_back(xfQueryShades(sys(), xfRgbToPixel(sys(), cm, 0x101010 + i * 0x030303)));
   EXPECT_EQ(cc.shades.size(), 50u) << "more than 38 base colours";
   for (uint32_t i = 0; i < 50; ++i) {
-    XfShades again = xfQueryShades(xf(), first[i].base);
+    XfShades again = xfQueryShades(sys(), first[i].base);
     EXPECT_EQ(again.light, first[i].light);
     EXPECT_EQ(again.dark, first[i].dark);
   }
@@ -67,12 +67,12 @@ TEST_F(TrueColour, TheCacheHolds256ColoursAndTheShadeTableGrows) {
 TEST_F(TrueColour, WindowColoursRepaintTheKindsThatShowThem) {
   XfWindow* bar = window(20, 100, XFTYPE_VSB);
   WinSetWindowColor(bar, 2, 0xC0C0C0);
-  Colormap cm = xfQueryColormap(xf());
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, bar->light), 0xE8E8E8u) << "scroll bars take the shades";
+  Colormap cm = xfQueryColormap(sys());
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, bar->light), 0xE8E8E8u) << "scroll bars take the shades";
   EXPECT_TRUE(bar->update.valid);
   XfWindow* frame = window(20, 100, XFTYPE_STDFRAME);
   WinSetWindowColor(frame, 1, 0x0000FF);
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, frame->fg), 0xFF0000u);
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, frame->fg), 0xFF0000u);
   EXPECT_FALSE(frame->update.valid) << "other kinds are not repainted";
 }
 
@@ -88,8 +88,8 @@ TEST_F(TrueColour, TheTitleColourIsSampledInsideTheManagersDecoration) {
   XFillRectangle(d, deco, gc, 60, 16, 40, 1);
   XFreeGC(d, gc);
   XSync(d, False);
-  xf().values.mdi_active = 12345;
-  xf().values.mdi_client = pixel_of(0xC0C0C0);
+  sys().values.mdi_active = 12345;
+  sys().values.mdi_client = pixel_of(0xC0C0C0);
   XfFrameWords& f = frame->k.frame;
   f.wm_frame = deco;
   f.wm_width = 100;
@@ -100,15 +100,15 @@ TEST_F(TrueColour, TheTitleColourIsSampledInsideTheManagersDecoration) {
   f.deco_top = 20;
   f.wm_frame = 0;
   EXPECT_EQ(xfSampleTitleColor(frame), 12345u) << "no manager's frame";
-  EXPECT_EQ(xf_x_error_count(xf()), 0u);
+  EXPECT_EQ(xf_x_error_count(sys()), 0u);
   XDestroyWindow(d, deco);
 }
 
 // On a TrueColor screen a pixel's colour is asked of the server once; the
 // answers kept are the server's, and the oldest gives way once 64 are kept.
 TEST_F(TrueColour, APixelsColourIsAskedOfTheServerOnce) {
-  Colormap cm = xfQueryColormap(xf());
-  XfColourCache& cc = xg(xf()).colours;
+  Colormap cm = xfQueryColormap(sys());
+  XfColourCache& cc = xg(sys()).colours;
   auto server_rgb = [&](unsigned long pixel) {
     XColor c{};
     c.pixel = pixel;
@@ -116,13 +116,13 @@ TEST_F(TrueColour, APixelsColourIsAskedOfTheServerOnce) {
     return (uint32_t{c.red} >> 8) << 16 | (uint32_t{c.green} >> 8) << 8 | uint32_t{c.blue} >> 8;
   };
   std::vector<unsigned long> pixels;
-  for (uint32_t i = 0; i < 65; ++i) pixels.push_back(xfRgbToPixel(xf(), cm, 0x030507 * i + 0x100000));
+  for (uint32_t i = 0; i < 65; ++i) pixels.push_back(xfRgbToPixel(sys(), cm, 0x030507 * i + 0x100000));
   const uint32_t before = cc.shown_queries;
-  for (unsigned long p : pixels) EXPECT_EQ(xfPixelToRgb(xf(), cm, p), server_rgb(p));
+  for (unsigned long p : pixels) EXPECT_EQ(xfPixelToRgb(sys(), cm, p), server_rgb(p));
   EXPECT_EQ(cc.shown_queries - before, 65u);
-  for (size_t i = 1; i < pixels.size(); ++i) EXPECT_EQ(xfPixelToRgb(xf(), cm, pixels[i]), server_rgb(pixels[i]));
+  for (size_t i = 1; i < pixels.size(); ++i) EXPECT_EQ(xfPixelToRgb(sys(), cm, pixels[i]), server_rgb(pixels[i]));
   EXPECT_EQ(cc.shown_queries - before, 65u) << "the last 64 are known";
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, pixels[0]), server_rgb(pixels[0]));
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, pixels[0]), server_rgb(pixels[0]));
   EXPECT_EQ(cc.shown_queries - before, 66u) << "the first gave way to the 65th";
 }
 
@@ -169,10 +169,10 @@ TEST_F(PseudoColour, AFullColormapAnswersTheNearestCellTheFirstOnTies) {
   XSync(d, False);
   ASSERT_LT(cells[30], cells[40]);
 
-  unsigned long red = xfRgbToPixel(xf(), cm, 0xE60000);
+  unsigned long red = xfRgbToPixel(sys(), cm, 0xE60000);
   EXPECT_EQ(red, cells[30]);
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, red), 0xE60005u);
-  EXPECT_EQ(xfRgbToPixel(xf(), cm, 0x0AF50A), cells[50]);
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, red), 0xE60005u);
+  EXPECT_EQ(xfRgbToPixel(sys(), cm, 0x0AF50A), cells[50]);
 
   // Drawing with the answered pixel shows that cell's colour.
   XfWindow* w = window(40, 20);
@@ -188,10 +188,10 @@ TEST_F(PseudoColour, AFullColormapAnswersTheNearestCellTheFirstOnTies) {
 }
 
 TEST_F(PseudoColour, ShadesAndRasterOperationsOnEightBits) {
-  Colormap cm = xfQueryColormap(xf());
-  XfShades s = xfQueryShades(xf(), xfRgbToPixel(xf(), cm, 0xC0C0C0));
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, s.light), 0xE8E8E8u);
-  EXPECT_EQ(xfPixelToRgb(xf(), cm, s.dark), 0x707070u);
+  Colormap cm = xfQueryColormap(sys());
+  XfShades s = xfQueryShades(sys(), xfRgbToPixel(sys(), cm, 0xC0C0C0));
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, s.light), 0xE8E8E8u);
+  EXPECT_EQ(xfPixelToRgb(sys(), cm, s.dark), 0x707070u);
   XfWindow* w = window(60, 20);
   DrawContext ctx{};
   WinGetPS(&ctx, w);
@@ -201,7 +201,7 @@ TEST_F(PseudoColour, ShadesAndRasterOperationsOnEightBits) {
   WinSelectBrush(nullptr, &ctx, &b);
   WinRect r{0, 0, 9, 9};
   WinPaintRect(&ctx, &r);
-  unsigned long red = xfRgbToPixel(xf(), cm, 0xFF0000);
+  unsigned long red = xfRgbToPixel(sys(), cm, 0xFF0000);
   EXPECT_EQ(px(w, 3, 3), (red ^ white()) & 0xFF);
   WinPaintRect(&ctx, &r);
   EXPECT_EQ(px(w, 3, 3), white()) << "xor twice leaves the paper";
@@ -228,7 +228,7 @@ TEST_F(PseudoColour, AWritableCellsNewColourIsSeen) {
     cell.flags = DoRed | DoGreen | DoBlue;
     XStoreColor(d, cm, &cell);
     XSync(d, False);
-    EXPECT_EQ(xfPixelToRgb(xf(), cm, pixel), c.rgb);
+    EXPECT_EQ(xfPixelToRgb(sys(), cm, pixel), c.rgb);
   }
 }
 

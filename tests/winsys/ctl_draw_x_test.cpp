@@ -139,9 +139,9 @@ TEST_F(Controls, RadiosDrawTheirDiamond) {
 
 TEST_F(Controls, LabelsCentreKeepTheirEndAndUnderlineTheMnemonic) {
   XfWindow* w = window(200, 60);
-  GC gc = xfControlGc(xf());
+  GC gc = xfControlGc(sys());
   FontDescription desc = font_description("adobe-courier", 12, 0);
-  const XfFont* f = font_cache_attrs(xf(), font_cache_find(xf(), &desc))->font;
+  const XfFont* f = font_cache_attrs(sys(), font_cache_find(sys(), &desc))->font;
   XSetForeground(d, gc, black());
   auto ink = [&](int x0, int x1, int y0, int y1) {
     int n = 0;
@@ -150,14 +150,14 @@ TEST_F(Controls, LabelsCentreKeepTheirEndAndUnderlineTheMnemonic) {
     return n;
   };
   // Ten characters in a 35-pixel area: with keepEnd the "MMMMM" end shows.
-  xfDrawLabel(xf(), w->xwin, gc, f, ".....MMMMM", 0, 0, 15, 35, 20, true, 0, 0);
+  xfDrawLabel(sys(), w->xwin, gc, f, ".....MMMMM", 0, 0, 15, 35, 20, true, 0, 0);
   int end_shown = ink(0, 35, 0, 20);
-  xfDrawLabel(xf(), w->xwin, gc, f, ".....MMMMM", 0, 100, 15, 35, 20, false, 0, 0);
+  xfDrawLabel(sys(), w->xwin, gc, f, ".....MMMMM", 0, 100, 15, 35, 20, false, 0, 0);
   int start_shown = ink(100, 135, 0, 20);
   EXPECT_GT(end_shown, 3 * start_shown) << end_shown << " " << start_shown;
   EXPECT_GT(ink(135, 170, 0, 20), 3 * start_shown) << "without keepEnd the end runs past the area";
   // Centred both ways with a mnemonic: the underline under the F only.
-  xfDrawLabel(xf(), w->xwin, gc, f, "File", 'F', 0x7FFFFFFF, 0x7FFFFFFF, 200, 40, false, 0, 20);
+  xfDrawLabel(sys(), w->xwin, gc, f, "File", 'F', 0x7FFFFFFF, 0x7FFFFFFF, 200, 40, false, 0, 20);
   int baseline = f->fs->ascent + (40 - f->fs->ascent) / 2 + 20;
   int row = baseline + f->fs->descent - 1;
   int x0 = (200 - 28) / 2;
@@ -166,7 +166,7 @@ TEST_F(Controls, LabelsCentreKeepTheirEndAndUnderlineTheMnemonic) {
 
   XRectangle r{0, 0, 50, 10};
   XfWindow* empty = window(60, 20);
-  xfDrawLabelFocus(xf(), empty->xwin, r, gc, pixel_of(0xFF0000), f, "", 22, 'e');
+  xfDrawLabelFocus(sys(), empty->xwin, r, gc, pixel_of(0xFF0000), f, "", 22, 'e');
   EXPECT_EQ(px(empty, 49, 9), pixel_of(0xFF0000)) << "an empty label frames the whole rectangle";
   EXPECT_EQ(px(empty, 50, 9), white());
 }
@@ -207,7 +207,7 @@ TEST_F(Controls, TheBitmapPointersAreInstalledAsSystemPointers) {
   }
   EXPECT_NE(xfQuerySysPointer(nullptr, 13), question);
   EXPECT_EQ(xfQuerySysPointer(nullptr, 13), xfQuerySysPointer(nullptr, 15));
-  EXPECT_EQ(xf_x_error_count(xf()), 0u);
+  EXPECT_EQ(xf_x_error_count(sys()), 0u);
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ bool g_claim = false;
 XfWindow* g_frame = nullptr;
 
 void fill_white(XfWindow* w) {
-  Display* d = xf_display(xf());
-  GC gc = xf_scratch_gc(xf());
+  XfSystem& xs = xf_of(w);
+  Display* d = xf_display(xs);
+  GC gc = xf_scratch_gc(xs);
   XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
 }
@@ -52,7 +53,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
           g_claim = true;
           break;
         case 'q':
-          WinExit(xf(), 0);
+          WinExit(xf_of(w), 0);
           break;
         default:
           break;
@@ -67,8 +68,9 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 
 int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  xfInitX(xf());
-  WinRegisterClass(xf(), "zx_frames", client_proc, 0, 0);
+  XfSystem& xs = xf();
+  xfInitX(xs);
+  WinRegisterClass(xs, "zx_frames", client_proc, 0, 0);
   constexpr uint32_t kFlags = kFrameTitle | kFrameSysMenu | kFrameMinButton | kFrameMaxButton | kFrameSizeBorder |
                               kFrameHorzScroll | kFrameVertScroll;
   g_frame = WinCreateStdWindow(0, kFlags, "zx_frames", "Frames", kStyleVisible, 50, 60, 400, 300, nullptr, 1, nullptr,

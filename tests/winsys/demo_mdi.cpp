@@ -44,8 +44,8 @@ XfWindow* g_client = nullptr;
 
 unsigned long xid(XfWindow* w) { return w ? w->xwin : 0; }
 
-void report() {
-  const auto& kids = xf_mdi_children(xf());
+void report(XfSystem& xs) {
+  const auto& kids = xf_mdi_children(xs);
   for (size_t i = 0; i < kids.size(); ++i) {
     XfWindow* f = kids[i];
     const XfMdiChildWords& c = f->k.mdi;
@@ -62,14 +62,15 @@ void report() {
       std::printf("menu %u %d %s\n", item ? item->id : 0, item && item->checked ? 1 : 0, text);
     }
   }
-  XfMdiMetrics m = xf_mdi_metrics(xf());
+  XfMdiMetrics m = xf_mdi_metrics(xs);
   std::printf("metrics %d %d %d\n", m.title, m.border, m.scroll);
-  std::printf("xerr %u\n", xf_x_error_count(xf()));
+  std::printf("xerr %u\n", xf_x_error_count(xs));
 }
 
 void fill_white(XfWindow* w) {
-  Display* d = xf_display(xf());
-  GC gc = xf_scratch_gc(xf());
+  XfSystem& xs = xf_of(w);
+  Display* d = xf_display(xs);
+  GC gc = xf_scratch_gc(xs);
   XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
 }
@@ -80,6 +81,7 @@ XfWindow* make_child(int i, int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 void command(XfWindow* area, int key) {
+  XfSystem& xs = xf_of(area);
   XfWindow* child = xf_mdi_frame_of(area);
   XfWindow* active = xfMdiGetActive(g_client);
   switch (key) {
@@ -108,7 +110,7 @@ void command(XfWindow* area, int key) {
       if (child) WinPostMsg(area, ZWM_SYSCOMMAND, kMdiCmdSize, 0);
       break;
     case 'w':
-      report();
+      report(xs);
       break;
     case 'z': {
       for (int i = 0; i < 15; ++i) make_child(6 + i, 5 * i, 5 * i, 200, 150);
@@ -119,15 +121,15 @@ void command(XfWindow* area, int key) {
       break;
     }
     case 'q':
-      WinExit(xf(), 0);
+      WinExit(xs, 0);
     default:
       if (key >= '1' && key <= '9') {
         size_t n = static_cast<size_t>(key - '1');
-        if (n < xf_mdi_children(xf()).size()) WinMDIActivate(nullptr, xf_mdi_children(xf())[n], 1);
+        if (n < xf_mdi_children(xs).size()) WinMDIActivate(nullptr, xf_mdi_children(xs)[n], 1);
       }
       break;
   }
-  if (Display* d = xf_display(xf())) XSync(d, False);
+  if (Display* d = xf_display(xs)) XSync(d, False);
   std::printf("done %c\n", key);
 }
 
@@ -179,9 +181,10 @@ intptr_t frame_client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) 
 
 int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  xfInitX(xf());
-  WinRegisterClass(xf(), "zx_mdiframe", frame_client_proc, 0, 0);
-  WinRegisterClass(xf(), "zx_mdichild", child_proc, 0, 0);
+  XfSystem& xs = xf();
+  xfInitX(xs);
+  WinRegisterClass(xs, "zx_mdiframe", frame_client_proc, 0, 0);
+  WinRegisterClass(xs, "zx_mdichild", child_proc, 0, 0);
   constexpr uint32_t kFlags =
       kFrameTitle | kFrameSysMenu | kFrameMinButton | kFrameMaxButton | kFrameSizeBorder | kFrameMenuBar;
   g_frame = WinCreateStdWindow(0, kFlags, "zx_mdiframe", "App", kStyleVisible, 20, 20, 640, 480, nullptr, 1, nullptr,
@@ -200,9 +203,9 @@ int main(int, char**) {
   xfMoveSizeWindow(g_client, 0, 0, inner->width, inner->height, nullptr);
   xfShowFrameAndWait(g_frame);
   for (int i = 0; i < 5; ++i) make_child(i + 1, 10 + 30 * i, 10 + 30 * i, 250, 180);
-  if (Display* d = xf_display(xf())) XSync(d, False);
+  if (Display* d = xf_display(xs)) XSync(d, False);
   std::printf("ready %lu %lu\n", g_frame->xwin, g_client->xwin);
-  report();
+  report(xs);
   XfMessage m{};
   while (WinGetMsg(&m, nullptr, 0, 0)) WinDispatchMsg(&m);
   return 0;

@@ -48,8 +48,9 @@ XfMenu* g_context = nullptr;
 std::set<XfMenu*> g_reported;
 
 void fill_black(XfWindow* w) {
-  Display* d = xf_display(xf());
-  GC gc = xf_scratch_gc(xf());
+  XfSystem& xs = xf_of(w);
+  Display* d = xf_display(xs);
+  GC gc = xf_scratch_gc(xs);
   XSetForeground(d, gc, BlackPixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
 }
@@ -67,9 +68,9 @@ void report_bar() {
   std::printf("barend\n");
 }
 
-void report_select(intptr_t mp1, intptr_t mp2) {
+void report_select(XfSystem& xs, intptr_t mp1, intptr_t mp2) {
   if (mp1 == 0 && mp2 == 0) {
-    std::printf("end %u\n", xf().beeps);
+    std::printf("end %u\n", xs.beeps);
     return;
   }
   auto* m = reinterpret_cast<XfMenu*>(mp2);
@@ -103,7 +104,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
       std::printf("initmenu\n");
       return 0;
     case ZWM_MENUSELECT:
-      report_select(mp1, mp2);
+      report_select(xf_of(w), mp1, mp2);
       return 0;
     case ZWM_RBUTTONDOWN:
       WinTrackPopupMenu(g_context, kTpmButton3, xf_low(mp2), xf_high(mp2), w);
@@ -138,7 +139,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
           std::printf("mark\n");
           return 0;
         case 'q':
-          WinExit(xf(), 0);
+          WinExit(xf_of(w), 0);
         default:
           break;
       }
@@ -183,8 +184,9 @@ void build_menus() {
 
 int main(int, char**) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  xfInitX(xf());
-  WinRegisterClass(xf(), "zx_menus", client_proc, 0, 0);
+  XfSystem& xs = xf();
+  xfInitX(xs);
+  WinRegisterClass(xs, "zx_menus", client_proc, 0, 0);
   constexpr uint32_t kFlags = kFrameTitle | kFrameSysMenu | kFrameSizeBorder;
   g_frame =
       WinCreateStdWindow(0, kFlags, "zx_menus", "Menus", kStyleVisible, 20, 20, 400, 300, nullptr, 1, nullptr, nullptr);
@@ -192,7 +194,7 @@ int main(int, char**) {
   build_menus();
   xfShowFrameAndWait(g_frame);
   XfWindow* client = WinQueryFrameClient(g_frame);
-  auto* font = static_cast<XfFont*>(xf().values.menu_font);
+  auto* font = static_cast<XfFont*>(xs.values.menu_font);
   std::printf("ready %lu %lu %s\n", g_frame->xwin, client->xwin, font ? font->name : "-");
   XfMessage m{};
   while (WinGetMsg(&m, nullptr, 0, 0)) WinDispatchMsg(&m);

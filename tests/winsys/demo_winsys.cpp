@@ -65,15 +65,16 @@ void sleep_ms(long ms) {
 }
 
 void fill_white(XfWindow* w) {
-  Display* d = xf_display(xf());
-  GC gc = xf_scratch_gc(xf());
+  XfSystem& xs = xf_of(w);
+  Display* d = xf_display(xs);
+  GC gc = xf_scratch_gc(xs);
   XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
 }
 
 intptr_t report_timer(XfWindow* w, void* data, intptr_t) {
   auto id = static_cast<uint32_t>(reinterpret_cast<intptr_t>(data));
-  std::printf("timer %u %u\n", id, xfQueryMilliseconds(xf()) - g_timer_start);
+  std::printf("timer %u %u\n", id, xfQueryMilliseconds(xf_of(w)) - g_timer_start);
   xfStopTimer(w, id);
   return 0;
 }
@@ -83,7 +84,7 @@ intptr_t never_called(XfWindow*, void*, intptr_t) {
   return 0;
 }
 
-void destroy_everything() {
+void destroy_everything(XfSystem& xs) {
   XfWindow* client = nullptr;
   XfWindow* doomed = xfCreateFrame(nullptr, 0, kFrameTitle | kFrameVertScroll | kStyleVisible, nullptr, "Doomed",
                                    nullptr, nullptr, 3, &client, 500, 400, 200, 150);
@@ -91,12 +92,12 @@ void destroy_everything() {
   XfWindow* child = xfCreateWindow(client, nullptr, nullptr, kStyleVisible, 5, 5, 50, 50, nullptr, nullptr, 1);
   XfWindow* grandchild = xfCreateWindow(child, nullptr, nullptr, kStyleVisible, 1, 1, 20, 20, nullptr, nullptr, 2);
   XfWindow* button = xfCreateWindow(client, kButtonClass, "~Go", kStyleVisible, 60, 5, 50, 20, nullptr, nullptr, 3);
-  XfWindow* old_focus = xfQueryFocus(xf());
+  XfWindow* old_focus = xfQueryFocus(xs);
   xfActivateFrame(doomed);
   xfSetFocus(child);
-  xfPushFocus(xf());
+  xfPushFocus(xs);
   xfSetFocus(grandchild);
-  xfPushFocus(xf());
+  xfPushFocus(xs);
   xfSetCapture(grandchild);
   xfStartTimer(child, 1, 30, never_called, nullptr);
   xfStartTimer(grandchild, 2, 30, nullptr, nullptr);
@@ -107,30 +108,30 @@ void destroy_everything() {
   xfInvalidateRect(child, nullptr);
   g_frame->k.frame.focus_child = grandchild;  // another frame remembers one of them
   xfDestroyWindow(doomed);
-  bool scrubbed = g_frame->k.frame.focus_child == nullptr && xfQueryCapture(xf()) == nullptr;
+  bool scrubbed = g_frame->k.frame.focus_child == nullptr && xfQueryCapture(xs) == nullptr;
   // Give anything left behind the time to go off.
-  uint32_t start = xfQueryMilliseconds(xf());
+  uint32_t start = xfQueryMilliseconds(xs);
   XfMessage m{};
-  while (xfQueryMilliseconds(xf()) - start < 400) {
+  while (xfQueryMilliseconds(xs) - start < 400) {
     if (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
     sleep_ms(5);
   }
-  xfPopFocus(xf());
-  xfPopFocus(xf());
+  xfPopFocus(xs);
+  xfPopFocus(xs);
   int dangling = 0;
-  for (int32_t i = 0; i < xf().timers.count; ++i) dangling += !xf_is_live_window(xf().timers.data[i].window);
+  for (int32_t i = 0; i < xs.timers.count; ++i) dangling += !xf_is_live_window(xs, xs.timers.data[i].window);
   g_frame->k.frame.focus_child = g_client;
   xfActivateFrame(g_frame);
   (void)old_focus;
-  std::printf("destroyed dangling=%d capture=%d scrubbed=%d\n", dangling, xfQueryCapture(xf()) != nullptr, scrubbed);
+  std::printf("destroyed dangling=%d capture=%d scrubbed=%d\n", dangling, xfQueryCapture(xs) != nullptr, scrubbed);
 }
 
-void state() {
-  std::printf("state live=%d timers=%d errors=%u focus=%s peers=%zu\n", xf_live_window_count(xf()),
-              xf_timer_count(xf()), xf_x_error_count(xf()), name_of(xfQueryFocus(xf())), xf_peer_list(xf()).size());
+void state(XfSystem& xs) {
+  std::printf("state live=%d timers=%d errors=%u focus=%s peers=%zu\n", xf_live_window_count(xs), xf_timer_count(xs),
+              xf_x_error_count(xs), name_of(xfQueryFocus(xs)), xf_peer_list(xs).size());
 }
 
-void command(unsigned long keysym) {
+void command(XfSystem& xs, unsigned long keysym) {
   switch (keysym) {
     case 'p':
       std::printf("busy\n");
@@ -138,7 +139,7 @@ void command(unsigned long keysym) {
       sleep_ms(600);
       break;
     case 't':
-      g_timer_start = xfQueryMilliseconds(xf());
+      g_timer_start = xfQueryMilliseconds(xs);
       xfStartTimer(g_client, 1, 600, report_timer, reinterpret_cast<void*>(1));
       xfStartTimer(g_client, 2, 200, report_timer, reinterpret_cast<void*>(2));
       xfStartTimer(g_client, 3, 400, report_timer, reinterpret_cast<void*>(3));
@@ -159,17 +160,17 @@ void command(unsigned long keysym) {
       break;
     case 'o':
       xfOwnPrimary(g_frame);
-      xfFlush(xf());
+      xfFlush(xs);
       std::printf("primary\n");
       break;
     case 'd':
-      destroy_everything();
+      destroy_everything(xs);
       break;
     case 'x':
-      state();
+      state(xs);
       break;
     case 'q':
-      xfShutdownX(xf());
+      xfShutdownX(xs);
       std::printf("bye\n");
       std::exit(0);
     default:
@@ -189,7 +190,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
       break;
     }
     case ZWM_CHAR:
-      if (w == g_client) command(xf_key_keysym(mp1));
+      if (w == g_client) command(xf_of(w), xf_key_keysym(mp1));
       break;
     case ZWM_COMMAND:
       std::printf("command %ld\n", static_cast<long>(mp1));
@@ -210,11 +211,12 @@ intptr_t button_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  XfSystem& xs = xf();
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--app-defaults") == 0) xf_set_app_defaults_dir(xf(), argv[i + 1]);
+    if (std::strcmp(argv[i], "--app-defaults") == 0) xf_set_app_defaults_dir(xs, argv[i + 1]);
   }
-  xfInitX(xf());
-  xfRegisterClass(xf(), "zx_demo", client_proc, 0, 16, nullptr);
+  xfInitX(xs);
+  xfRegisterClass(xs, "zx_demo", client_proc, 0, 16, nullptr);
 
   constexpr uint32_t kFlags = kFrameTitle | kFrameSysMenu | kFrameMinButton | kFrameMaxButton | kFrameSizeBorder |
                               kFrameMenuBar | kFrameHorzScroll | kFrameVertScroll;
@@ -241,10 +243,10 @@ int main(int argc, char** argv) {
   g_names[tool_client] = "toolclient";
   xfSetWindowPos(g_tool, nullptr, 0, 0, 0, 0, 0x80);
 
-  if (Display* d = xf_display(xf())) XSync(d, False);  // windows exist before they are named
+  if (Display* d = xf_display(xs)) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu %lu %lu %lu %lu %lu\n", g_frame->xwin, client->xwin, button->xwin, g_tool->xwin, vsb->xwin,
               hsb->xwin);
-  std::printf("resources scrollbar=%u caret=%ld\n", xf().values.scrollbar_width, xf().values.caret);
+  std::printf("resources scrollbar=%u caret=%ld\n", xs.values.scrollbar_width, xs.values.caret);
 
   XfMessage m{};
   while (xfGetMsg(&m, nullptr, 0, 0)) {

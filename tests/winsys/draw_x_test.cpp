@@ -26,9 +26,9 @@ class Draw : public XDraw {
   void open(XfWindow* w, uint32_t attrs = 0) {
     WinGetPS(&ctx, w);
     FontDescription desc = font_description("adobe-courier", 12, attrs);
-    int32_t slot = font_cache_find(xf(), &desc);
+    int32_t slot = font_cache_find(sys(), &desc);
     ASSERT_GE(slot, 0);
-    WinSelectFont(nullptr, &ctx, font_cache_attrs(xf(), slot));
+    WinSelectFont(nullptr, &ctx, font_cache_attrs(sys(), slot));
     height = WinQueryFontHeight(&ctx);
     ascent = ctx.state->ps->font->fs->ascent;
     descent = ctx.state->ps->font->fs->descent;
@@ -143,10 +143,10 @@ TEST_F(Draw, DrawTextLinesMeasureWrapAndStopAtAThousand) {
   EXPECT_EQ(r.right, 70) << "the over-wide word alone on its line";
   std::string many;
   for (int i = 0; i < 1200; ++i) many += "x\n";
-  uint32_t beeps = xf().beeps;
+  uint32_t beeps = sys().beeps;
   r = WinRect{0, 0, 300, 300};
   EXPECT_EQ(WinDrawText(&ctx, many.data(), static_cast<int32_t>(many.size()), &r, 0), 1000);
-  EXPECT_EQ(xf().beeps - beeps, 3u);
+  EXPECT_EQ(sys().beeps - beeps, 3u);
 }
 
 TEST_F(Draw, FillsIncludeRightAndBottomAndEmptyRectanglesDrawNothing) {
@@ -216,12 +216,12 @@ TEST_F(Draw, XorRectanglesShowAndEraseWithOneColourAndInversionIsVisible) {
   XfWindow* w = window(100, 60);
   open(w);
   WinSetRop2(&ctx, 7);
-  int32_t entries = xf_contrast_entry_count(xf());
+  int32_t entries = xf_contrast_entry_count(sys());
   WinRectangle(&ctx, 10, 10, 40, 30);
-  EXPECT_EQ(xf_contrast_entry_count(xf()), entries + 1);
+  EXPECT_EQ(xf_contrast_entry_count(sys()), entries + 1);
   EXPECT_EQ(px(w, 10, 10), black()) << "the complement of white shows";
   WinRectangle(&ctx, 10, 10, 40, 30);
-  EXPECT_EQ(xf_contrast_entry_count(xf()), entries) << "the cache as it was";
+  EXPECT_EQ(xf_contrast_entry_count(sys()), entries) << "the cache as it was";
   EXPECT_EQ(px(w, 10, 10), white()) << "erased";
   EXPECT_EQ(WinSetRop2(&ctx, 99), 7) << "the previous code";
   EXPECT_EQ(ctx.state->ps->gc_function, GXcopy);
@@ -236,22 +236,22 @@ TEST_F(Draw, XorRectanglesShowAndEraseWithOneColourAndInversionIsVisible) {
 
 TEST_F(Draw, SettersSendAGcChangeOnlyWhenTheValueDiffers) {
   PresentSpace* ps = xfCreatePresentSpace(nullptr);
-  uint32_t before = xf_ps_gc_changes(xf());
+  uint32_t before = xf_ps_gc_changes(sys());
   xfPsSetForeground(ps, 0x123456);
   xfPsSetForeground(ps, 0x123456);
-  EXPECT_EQ(xf_ps_gc_changes(xf()) - before, 1u);
+  EXPECT_EQ(xf_ps_gc_changes(sys()) - before, 1u);
   xfPsSetFunction(ps, GXcopy);
   xfPsSetFillStyle(ps, FillSolid);
-  EXPECT_EQ(xf_ps_gc_changes(xf()) - before, 1u) << "copy and solid are the values it starts with";
+  EXPECT_EQ(xf_ps_gc_changes(sys()) - before, 1u) << "copy and solid are the values it starts with";
   xfPsSetBackground(ps, 5);
   xfPsSetBackground(ps, 5);
-  EXPECT_EQ(xf_ps_gc_changes(xf()) - before, 2u);
+  EXPECT_EQ(xf_ps_gc_changes(sys()) - before, 2u);
   xfPsSetTextColor(ps, kRed);
   xfPsSetLineColor(ps, kRed);
-  EXPECT_EQ(xf_ps_gc_changes(xf()) - before, 2u) << "these only store";
-  int32_t gcs = xf_gc_count(xf());
+  EXPECT_EQ(xf_ps_gc_changes(sys()) - before, 2u) << "these only store";
+  int32_t gcs = xf_gc_count(sys());
   xfFreePresentSpace(ps);
-  EXPECT_EQ(xf_gc_count(xf()), gcs - 1);
+  EXPECT_EQ(xf_gc_count(sys()), gcs - 1);
 }
 
 TEST_F(Draw, PaintingClipsToTheUpdateRectangle) {

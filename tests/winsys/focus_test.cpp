@@ -50,7 +50,7 @@ class Focus : public WinsysTest {
   void run_for(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 10) {
       input.now += 10;
-      xfScanTimers(xf());
+      xfScanTimers(sys());
     }
   }
 };
@@ -60,7 +60,7 @@ TEST_F(Focus, KillThenSetWhenTheXFocusMovesBetweenFrames) {
   XfWindow* a = frame(&ca);
   XfWindow* b = frame(&cb);
   focus_in(a);
-  EXPECT_EQ(xfQueryFocus(xf()), ca);
+  EXPECT_EQ(xfQueryFocus(sys()), ca);
   seen().clear();
   focus_out(a);
   focus_in(b);
@@ -69,7 +69,7 @@ TEST_F(Focus, KillThenSetWhenTheXFocusMovesBetweenFrames) {
   EXPECT_EQ(seen()[0].number, ZWM_KILLFOCUS);
   EXPECT_EQ(seen()[1].window, cb);
   EXPECT_EQ(seen()[1].number, ZWM_SETFOCUS);
-  EXPECT_EQ(xfQueryActiveFrame(xf()), b);
+  EXPECT_EQ(xfQueryActiveFrame(sys()), b);
 }
 
 TEST_F(Focus, SetFocusWithoutAnActiveFrameOnlyRemembers) {
@@ -78,7 +78,7 @@ TEST_F(Focus, SetFocusWithoutAnActiveFrameOnlyRemembers) {
   XfWindow* child = window(client);
   xfSetFocus(child);
   EXPECT_TRUE(numbers_for(child).empty());
-  EXPECT_EQ(xfQueryFocus(xf()), nullptr);
+  EXPECT_EQ(xfQueryFocus(sys()), nullptr);
   focus_in(f);
   EXPECT_EQ(numbers_for(child), std::vector<uint32_t>{ZWM_SETFOCUS});
   EXPECT_TRUE(numbers_for(client).empty()) << "the remembered child, not the client";
@@ -90,7 +90,7 @@ TEST_F(Focus, ApplicationStaysActiveAcrossFramesAndDeactivatesOnceAfterASecond) 
   XfWindow* b = frame(&cb);
   xfSetAppFrame(a);
   focus_in(a);
-  EXPECT_TRUE(xf_app_active(xf()));
+  EXPECT_TRUE(xf_app_active(sys()));
   auto activations = [&](intptr_t value) {
     int n = 0;
     for (const Seen& s : seen()) n += s.window == ca && s.number == ZWM_ACTIVATE && s.mp1 == value;
@@ -102,12 +102,12 @@ TEST_F(Focus, ApplicationStaysActiveAcrossFramesAndDeactivatesOnceAfterASecond) 
   focus_in(b);
   run_for(2000);
   EXPECT_EQ(activations(0), 0) << "moving between our frames within a second";
-  EXPECT_TRUE(xf_app_active(xf()));
+  EXPECT_TRUE(xf_app_active(sys()));
   focus_out(b);
   run_for(990);
-  EXPECT_TRUE(xf_app_active(xf()));
+  EXPECT_TRUE(xf_app_active(sys()));
   run_for(20);
-  EXPECT_FALSE(xf_app_active(xf()));
+  EXPECT_FALSE(xf_app_active(sys()));
   run_for(3000);
   EXPECT_EQ(activations(0), 1);
 }
@@ -121,13 +121,13 @@ TEST_F(Focus, FocusStackHolds256AndPopsInReverse) {
     XfWindow* k = window(client);
     kids.push_back(k);
     xfSetFocus(k);
-    xfPushFocus(xf());
+    xfPushFocus(sys());
   }
-  EXPECT_EQ(xf_focus_stack_depth(xf()), kFocusStackDepth) << "the 257th push changes nothing";
-  xfPopFocus(xf());
-  EXPECT_EQ(xfQueryFocus(xf()), kids[255]);
-  xfPopFocus(xf());
-  EXPECT_EQ(xfQueryFocus(xf()), kids[254]);
+  EXPECT_EQ(xf_focus_stack_depth(sys()), kFocusStackDepth) << "the 257th push changes nothing";
+  xfPopFocus(sys());
+  EXPECT_EQ(xfQueryFocus(sys()), kids[255]);
+  xfPopFocus(sys());
+  EXPECT_EQ(xfQueryFocus(sys()), kids[254]);
 }
 
 TEST_F(Focus, APoppedWindowThatWasDestroyedDoesNotGetTheFocus) {
@@ -137,17 +137,17 @@ TEST_F(Focus, APoppedWindowThatWasDestroyedDoesNotGetTheFocus) {
   XfWindow* keep = window(client);
   XfWindow* gone = window(client);
   xfSetFocus(keep);
-  xfPushFocus(xf());
+  xfPushFocus(sys());
   xfSetFocus(gone);
-  xfPushFocus(xf());
+  xfPushFocus(sys());
   xfDestroyWindow(gone);
   XfWindow* reuse = window(client);  // may take the freed record
-  xfPopFocus(xf());
-  EXPECT_NE(xfQueryFocus(xf()), reuse);
-  EXPECT_NE(xfQueryFocus(xf()), gone);
-  xfPopFocus(xf());
-  EXPECT_EQ(xfQueryFocus(xf()), keep);
-  EXPECT_EQ(xf_focus_stack_depth(xf()), 0);
+  xfPopFocus(sys());
+  EXPECT_NE(xfQueryFocus(sys()), reuse);
+  EXPECT_NE(xfQueryFocus(sys()), gone);
+  xfPopFocus(sys());
+  EXPECT_EQ(xfQueryFocus(sys()), keep);
+  EXPECT_EQ(xf_focus_stack_depth(sys()), 0);
 }
 
 TEST_F(Focus, DisabledWindowsBlockInputAndBeepOnlyForPressesAndKeys) {
@@ -160,9 +160,9 @@ TEST_F(Focus, DisabledWindowsBlockInputAndBeepOnlyForPressesAndKeys) {
     uint32_t beeps;
   };
   for (Case c : {Case{ZWM_CHAR, 1}, Case{ZWM_MOUSEMOVE, 0}, Case{ZWM_LBUTTONDOWN, 1}, Case{ZWM_LBUTTONUP, 0}}) {
-    uint32_t before = xf().beeps;
+    uint32_t before = sys().beeps;
     EXPECT_TRUE(xfBlockDisabledInput(child, c.message));
-    EXPECT_EQ(xf().beeps - before, c.beeps) << c.message;
+    EXPECT_EQ(sys().beeps - before, c.beeps) << c.message;
   }
   xfEnableWindow(f, true);
   EXPECT_FALSE(xfBlockDisabledInput(child, ZWM_CHAR));
@@ -184,10 +184,10 @@ TEST_F(Focus, KeysComeBackToTheActiveFrameWhenAFocusedWindowOfAnotherFrameGoes) 
   XfWindow* b = frame(&cb);
   focus_in(a);
   xfSetFocus(cb);
-  ASSERT_EQ(xfQueryFocus(xf()), cb);
-  ASSERT_EQ(xfQueryActiveFrame(xf()), a);
+  ASSERT_EQ(xfQueryFocus(sys()), cb);
+  ASSERT_EQ(xfQueryActiveFrame(sys()), a);
   xfDestroyWindow(b);
-  EXPECT_EQ(xfQueryFocus(xf()), ca);
+  EXPECT_EQ(xfQueryFocus(sys()), ca);
   seen().clear();
   press_key(a);
   EXPECT_EQ(numbers_for(ca), std::vector<uint32_t>{ZWM_CHAR});
@@ -199,7 +199,7 @@ TEST_F(Focus, AFocusedWindowOfTheActiveFrameThatGoesTakesTheFocusWithIt) {
   XfWindow* client = nullptr;
   XfWindow* child = focused_child(&client);
   xfDestroyWindow(child);
-  EXPECT_EQ(xfQueryFocus(xf()), nullptr);
+  EXPECT_EQ(xfQueryFocus(sys()), nullptr);
   EXPECT_TRUE(numbers_for(client).empty());
 }
 

@@ -15,12 +15,13 @@ namespace {
 
 class FontNames : public ::testing::Test {
  protected:
+  XfSystem& sys() { return sys_.state(); }
   winsystest::FreshXfSystem sys_;
 };
 
 TEST_F(FontNames, XlfdNamesParseIntoTheirFields) {
   XfFont f{};
-  ASSERT_EQ(xfParseXlfd(xf(), "-adobe-courier-medium-r-normal--12-120-75-75-m-70-iso8859-1", &f), 0);
+  ASSERT_EQ(xfParseXlfd(sys(), "-adobe-courier-medium-r-normal--12-120-75-75-m-70-iso8859-1", &f), 0);
   EXPECT_STREQ(f.foundry, "adobe");
   EXPECT_STREQ(f.family, "courier");
   EXPECT_EQ(f.weight, 'n');
@@ -36,20 +37,20 @@ TEST_F(FontNames, XlfdNamesParseIntoTheirFields) {
   EXPECT_EQ(f.scalable, 0u);
 
   f = XfFont{};
-  ASSERT_EQ(xfParseXlfd(xf(), "-adobe-helvetica-bold-o-normal--0-0-0-0-p-0-iso8859-1", &f), 0);
+  ASSERT_EQ(xfParseXlfd(sys(), "-adobe-helvetica-bold-o-normal--0-0-0-0-p-0-iso8859-1", &f), 0);
   EXPECT_EQ(f.weight, 'b');
   EXPECT_EQ(f.slant, 'i');
   EXPECT_EQ(f.spacing, 'p');
   EXPECT_EQ(f.scalable, 1u);
 
   f = XfFont{};
-  ASSERT_EQ(xfParseXlfd(xf(), "-misc-fixed-bold-r-condensed--13-120-75-75-c-60-iso10646-1", &f), 0);
+  ASSERT_EQ(xfParseXlfd(sys(), "-misc-fixed-bold-r-condensed--13-120-75-75-c-60-iso10646-1", &f), 0);
   EXPECT_EQ(f.setwidth, 'o');
   EXPECT_EQ(f.weight, 'b') << "the set width leaves the weight as parsed";
   EXPECT_EQ(f.spacing, 'c');
 
   f = XfFont{};
-  ASSERT_EQ(xfParseXlfd(xf(), "-*-*-*-*-*-*-*-*-*-*-*-*-*-*", &f), 0);
+  ASSERT_EQ(xfParseXlfd(sys(), "-*-*-*-*-*-*-*-*-*-*-*-*-*-*", &f), 0);
   EXPECT_EQ(f.weight, '*');
   EXPECT_EQ(f.pixel_size, 0) << "a '*' number ends as 0";
   EXPECT_EQ(f.res_x, 75) << "the screen's resolution (75 without a server)";
@@ -71,12 +72,12 @@ TEST_F(FontNames, MalformedNamesFailAndLongFieldsAreCut) {
   };
   for (const Case& c : bad) {
     XfFont f{};
-    EXPECT_EQ(xfParseXlfd(xf(), c.name, &f), -1) << c.why;
+    EXPECT_EQ(xfParseXlfd(sys(), c.name, &f), -1) << c.why;
   }
   std::string family(300, 'q');
   std::string name = "-foundry-" + family + "-medium-r-normal--12-120-75-75-m-70-iso8859-1";
   XfFont f{};
-  ASSERT_EQ(xfParseXlfd(xf(), name.c_str(), &f), 0);
+  ASSERT_EQ(xfParseXlfd(sys(), name.c_str(), &f), 0);
   EXPECT_EQ(std::strlen(f.family), static_cast<size_t>(kFontFieldCap - 1)) << "cut to the field's room";
 }
 
@@ -117,13 +118,13 @@ TEST_F(FontNames, PatternsCarryTheirFieldsAndACharset) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(
-        xfMakeFontPattern(xf(), c.face, c.flags, c.size, c.height, c.width, c.res, c.res, c.any_w, c.any_s, c.any_r),
+        xfMakeFontPattern(sys(), c.face, c.flags, c.size, c.height, c.width, c.res, c.res, c.any_w, c.any_s, c.any_r),
         c.pattern)
         << c.face;
   }
   FontRequest r{};
   WinMakeFontRequest(&r, "nosuchface", 120, 700, 2);
-  auto tries = xf_font_patterns(xf(), &r);
+  auto tries = xf_font_patterns(sys(), &r);
   ASSERT_EQ(tries.size(), 13u);
   for (size_t i = 0; i + 1 < tries.size(); ++i)
     EXPECT_TRUE(tries[i].pattern.ends_with(i % 2 ? "-iso10646-1" : "-iso8859-1")) << tries[i].pattern;
@@ -148,20 +149,20 @@ TEST_F(FontNames, AliasFilesSkipCommentsKeepTheFirstDefinitionAndCutQuotes) {
       "nodash fixed\n"
       "fixed -misc-fixed-bold-r-normal--18-120-100-100-c-90-iso8859-1\r\n";
   text += "huge " + std::string(3000, 'x') + "\n";
-  xf_parse_font_aliases(xf(), text.data(), text.size());
+  xf_parse_font_aliases(sys(), text.data(), text.size());
   std::string later = "fixed -adobe-courier-medium-r-normal--12-120-75-75-m-70-iso8859-1\n";
-  xf_parse_font_aliases(xf(), later.data(), later.size());
-  ASSERT_NE(xfAliasLookup(xf(), "fixed"), nullptr);
-  EXPECT_STREQ(xfAliasLookup(xf(), "fixed"), "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1");
-  ASSERT_NE(xfAliasLookup(xf(), "quoted"), nullptr);
-  EXPECT_STREQ(xfAliasLookup(xf(), "quoted"), "-misc-fixed-bold-r-normal--13-120-75-75-c-70-iso8859-1");
+  xf_parse_font_aliases(sys(), later.data(), later.size());
+  ASSERT_NE(xfAliasLookup(sys(), "fixed"), nullptr);
+  EXPECT_STREQ(xfAliasLookup(sys(), "fixed"), "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1");
+  ASSERT_NE(xfAliasLookup(sys(), "quoted"), nullptr);
+  EXPECT_STREQ(xfAliasLookup(sys(), "quoted"), "-misc-fixed-bold-r-normal--13-120-75-75-c-70-iso8859-1");
   for (const char* absent : {"!!", "!", "noblank", "has-dash", "nodash", "huge"})
-    EXPECT_EQ(xfAliasLookup(xf(), absent), nullptr) << absent;
+    EXPECT_EQ(xfAliasLookup(sys(), absent), nullptr) << absent;
 }
 
 TEST_F(FontNames, AliasRecordsTakeTheirTargetOrASizeFromTheirDigits) {
   std::string text = "zvxmono -misc-fixed-medium-r-normal--20-200-75-75-c-100-iso8859-1\n";
-  xf_parse_font_aliases(xf(), text.data(), text.size());
+  xf_parse_font_aliases(sys(), text.data(), text.size());
   struct Case {
     const char* name;
     int32_t point;
@@ -170,15 +171,15 @@ TEST_F(FontNames, AliasRecordsTakeTheirTargetOrASizeFromTheirDigits) {
                         {"6x200", 60},     {"200x300", 120}, {"zvxmono", 200}};
   for (const Case& c : cases) {
     XfFont f{};
-    ASSERT_EQ(xfAliasRecord(xf(), c.name, &f), 0) << c.name;
+    ASSERT_EQ(xfAliasRecord(sys(), c.name, &f), 0) << c.name;
     EXPECT_EQ(f.point_size, c.point) << c.name;
     EXPECT_STREQ(f.foundry, "alias");
     EXPECT_STREQ(f.family, c.name);
   }
   XfFont f{};
-  EXPECT_EQ(xfAliasRecord(xf(), "-misc-fixed", &f), -1) << "a broken XLFD is no alias";
-  EXPECT_EQ(xfAliasRecord(xf(), "", &f), -1);
-  ASSERT_EQ(xfAliasRecord(xf(), "olglyph-10", &f), 0) << "a server name that is no XLFD";
+  EXPECT_EQ(xfAliasRecord(sys(), "-misc-fixed", &f), -1) << "a broken XLFD is no alias";
+  EXPECT_EQ(xfAliasRecord(sys(), "", &f), -1);
+  ASSERT_EQ(xfAliasRecord(sys(), "olglyph-10", &f), 0) << "a server name that is no XLFD";
   EXPECT_EQ(f.point_size, 100);
 }
 
@@ -193,21 +194,21 @@ TEST_F(FontNames, DesktopFacesMapOntoTheDefaultFaces) {
                         {"System", "adobe-helvetica"},
                         {"Lucida", "lucida"},
                         {"courier new", "courier new"}};
-  for (const Case& c : cases) EXPECT_EQ(xfMapFaceName(xf(), c.face), c.mapped) << c.face;
-  EXPECT_EQ(xfFaceToFoundryFamily(xf(), "b&h-lucida"), "b&h-lucida");
-  EXPECT_EQ(xfFaceToFoundryFamily(xf(), "lucida"), "*-lucida") << "no foundry known without a server";
+  for (const Case& c : cases) EXPECT_EQ(xfMapFaceName(sys(), c.face), c.mapped) << c.face;
+  EXPECT_EQ(xfFaceToFoundryFamily(sys(), "b&h-lucida"), "b&h-lucida");
+  EXPECT_EQ(xfFaceToFoundryFamily(sys(), "lucida"), "*-lucida") << "no foundry known without a server";
 
   char face[256] = "System Fixed Font";
   int32_t size = 100;
-  xfSetFixedFace(xf(), "adobe-courier", 140);
-  font_map_face(xf(), 0, face, &size);
+  xfSetFixedFace(sys(), "adobe-courier", 140);
+  font_map_face(sys(), 0, face, &size);
   EXPECT_STREQ(face, "adobe-courier");
   EXPECT_EQ(size, 140) << "the default face's size comes with it";
 }
 
 TEST_F(FontNames, TranslationsReplaceTheFaceOrFaceAndSize) {
-  ASSERT_EQ(font_alias_add(xf(), 0, "Helv", 0, "helvetica", 0), 0);
-  ASSERT_EQ(font_alias_add(xf(), 0, "Tms", 100, "times", 140), 0);
+  ASSERT_EQ(font_alias_add(sys(), 0, "Helv", 0, "helvetica", 0), 0);
+  ASSERT_EQ(font_alias_add(sys(), 0, "Tms", 100, "times", 140), 0);
   struct Case {
     int32_t table;
     const char* face;
@@ -223,11 +224,11 @@ TEST_F(FontNames, TranslationsReplaceTheFaceOrFaceAndSize) {
     char face[256];
     std::strcpy(face, c.face);
     int32_t size = c.size;
-    font_alias_lookup(xf(), c.table, face, &size);
+    font_alias_lookup(sys(), c.table, face, &size);
     EXPECT_STREQ(face, c.out_face) << c.face << " " << c.size;
     EXPECT_EQ(size, c.out_size) << c.face << " " << c.size;
   }
-  EXPECT_EQ(font_alias_add(xf(), 3, "a", 0, "b", 0), 1) << "no such table";
+  EXPECT_EQ(font_alias_add(sys(), 3, "a", 0, "b", 0), 1) << "no such table";
 }
 
 TEST_F(FontNames, RequestsAndDescriptionsKeepTheirBits) {
@@ -284,7 +285,7 @@ TEST(FontsDeathTest, NoFontAtAllEndsTheProgramWithStatusMinusTwo) {
         FontRequest r{};
         WinMakeFontRequest(&r, "courier", 120, 400, 0);
         FontAttrs a{};
-        WinCreateFont(xf(), &a, &r);
+        WinCreateFont(sys.state(), &a, &r);
       },
       ::testing::ExitedWithCode(254), "Zorvex: Can't load any font.\nExiting...");
 }

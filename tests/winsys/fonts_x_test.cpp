@@ -51,23 +51,23 @@ TEST_F(Fonts, AFaceAndSizeOpenThroughThePatternsAndAreCachedByName) {
   FontRequest r{};
   FontAttrs a{};
   WinMakeFontRequest(&r, "adobe-courier", 120, 400, 0);
-  ASSERT_EQ(WinCreateFont(xf(), &a, &r), 1);
+  ASSERT_EQ(WinCreateFont(sys(), &a, &r), 1);
   ASSERT_NE(a.font, nullptr);
   EXPECT_STREQ(a.face, "adobe-courier");
   EXPECT_EQ(a.length, 280);
   EXPECT_EQ(resolved(d, a.font), "-Adobe-Courier-Medium-R-Normal--12-120-75-75-M-70-ISO8859-1");
   EXPECT_EQ(a.font->spacing, 'm');
   EXPECT_EQ(a.font->weight, 'n');
-  int32_t records = xf_font_record_count(xf());
+  int32_t records = xf_font_record_count(sys());
 
   FontAttrs again{};
-  WinCreateFont(xf(), &again, &r);
+  WinCreateFont(sys(), &again, &r);
   EXPECT_EQ(again.font, a.font) << "the second request is a cache hit";
-  EXPECT_EQ(xf_font_record_count(xf()), records);
+  EXPECT_EQ(xf_font_record_count(sys()), records);
 
   WinMakeFontRequest(&r, "Courier", 100, 700, 2);
   FontAttrs bold{};
-  WinCreateFont(xf(), &bold, &r);
+  WinCreateFont(sys(), &bold, &r);
   EXPECT_EQ(bold.selection, kSelBold | kSelItalic);
   EXPECT_EQ(bold.font->weight, 'b');
   EXPECT_EQ(bold.font->slant, 'i');
@@ -78,7 +78,7 @@ TEST_F(Fonts, AMissingFaceFallsBackToALatinOneFontNeverATwoByteOne) {
   FontRequest r{};
   FontAttrs a{};
   WinMakeFontRequest(&r, "nosuchface", 120, 400, 0);
-  WinCreateFont(xf(), &a, &r);
+  WinCreateFont(sys(), &a, &r);
   ASSERT_NE(a.font, nullptr);
   EXPECT_STREQ(a.face, "secondTryFont");
   std::string cs = charset_of(resolved(d, a.font));
@@ -87,8 +87,8 @@ TEST_F(Fonts, AMissingFaceFallsBackToALatinOneFontNeverATwoByteOne) {
 
   // Every start-up fallback pattern that opens gives a font that draws
   // ASCII from row 0.
-  for (const std::string& p : xf_defaults(xf()).fallback) {
-    XfFont* f = xfOpenFont(xf(), p.c_str());
+  for (const std::string& p : xf_defaults(sys()).fallback) {
+    XfFont* f = xfOpenFont(sys(), p.c_str());
     if (!f) continue;
     EXPECT_EQ(f->fs->min_byte1, 0u) << p;
     if (p != "fixed") {
@@ -98,30 +98,30 @@ TEST_F(Fonts, AMissingFaceFallsBackToALatinOneFontNeverATwoByteOne) {
 }
 
 TEST_F(Fonts, NamesTheServerResolvesAlikeShareOneRecord) {
-  XfFont* fixed = xfOpenFont(xf(), "fixed");
+  XfFont* fixed = xfOpenFont(sys(), "fixed");
   ASSERT_NE(fixed, nullptr);
   std::string name = resolved(d, fixed);
   ASSERT_FALSE(name.empty());
-  int32_t records = xf_font_record_count(xf());
-  XfFont* same = xfOpenFont(xf(), name.c_str());
+  int32_t records = xf_font_record_count(sys());
+  XfFont* same = xfOpenFont(sys(), name.c_str());
   EXPECT_EQ(same, fixed);
-  EXPECT_EQ(xf_font_record_count(xf()), records);
-  EXPECT_EQ(xfOpenFont(xf(), "no-such-font-at-all"), nullptr);
-  EXPECT_EQ(xf_font_record_count(xf()), records) << "a failed open leaves the cache as it was";
-  EXPECT_EQ(xf_x_error_count(xf()), 0u) << "a missing font raises no X error";
+  EXPECT_EQ(xf_font_record_count(sys()), records);
+  EXPECT_EQ(xfOpenFont(sys(), "no-such-font-at-all"), nullptr);
+  EXPECT_EQ(xf_font_record_count(sys()), records) << "a failed open leaves the cache as it was";
+  EXPECT_EQ(xf_x_error_count(sys()), 0u) << "a missing font raises no X error";
 }
 
 TEST_F(Fonts, BoldIsReadFromTheWeightName) {
   // The numeric WEIGHT property of Debian's bitmap fonts is the same for
   // medium and bold: names that leave the weight open must still know.
-  XfFont* bold = xfOpenFont(xf(), "9x15bold");
-  XfFont* plain = xfOpenFont(xf(), "9x15");
+  XfFont* bold = xfOpenFont(sys(), "9x15bold");
+  XfFont* plain = xfOpenFont(sys(), "9x15");
   ASSERT_NE(bold, nullptr);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(bold->weight, 'b');
   EXPECT_EQ(plain->weight, 'n');
   EXPECT_EQ(xfFontStyle(bold) & 1, 1);
-  XfFont* pattern = xfOpenFont(xf(), "-adobe-helvetica-*-r-normal--12-120-75-75-p-*-iso8859-1");
+  XfFont* pattern = xfOpenFont(sys(), "-adobe-helvetica-*-r-normal--12-120-75-75-p-*-iso8859-1");
   ASSERT_NE(pattern, nullptr);
   std::string name = resolved(d, pattern);
   EXPECT_EQ(pattern->weight, name.find("-Bold-") != std::string::npos ? 'b' : 'n') << name;
@@ -143,15 +143,15 @@ TEST_F(Fonts, AnAliasDirectoryAddedWithXsetMapsItsAlias) {
   ASSERT_TRUE(run({"/usr/bin/xset", "fp+", dir.path()}));
   ASSERT_TRUE(run({"/usr/bin/xset", "fp", "rehash"}));
 
-  ASSERT_NE(xfAliasLookup(xf(), "zvxtestalias"), nullptr);
-  EXPECT_STREQ(xfAliasLookup(xf(), "zvxtestalias"), "-adobe-courier-bold-r-normal--12-120-75-75-m-70-iso8859-1");
-  EXPECT_NE(xfAliasLookup(xf(), "fixed"), nullptr) << "Debian's own fonts.alias, its '!' comments skipped";
-  EXPECT_EQ(xfAliasLookup(xf(), "!!"), nullptr);
+  ASSERT_NE(xfAliasLookup(sys(), "zvxtestalias"), nullptr);
+  EXPECT_STREQ(xfAliasLookup(sys(), "zvxtestalias"), "-adobe-courier-bold-r-normal--12-120-75-75-m-70-iso8859-1");
+  EXPECT_NE(xfAliasLookup(sys(), "fixed"), nullptr) << "Debian's own fonts.alias, its '!' comments skipped";
+  EXPECT_EQ(xfAliasLookup(sys(), "!!"), nullptr);
   XfFont rec{};
-  ASSERT_EQ(xfAliasRecord(xf(), "zvxtestalias", &rec), 0);
+  ASSERT_EQ(xfAliasRecord(sys(), "zvxtestalias", &rec), 0);
   EXPECT_EQ(rec.weight, 'b');
   EXPECT_STREQ(rec.foundry, "alias");
-  XfFont* f = xfOpenFont(xf(), "-alias-zvxtestalias-medium-r-*-*-*-120-75-75-*-*-iso8859-1");
+  XfFont* f = xfOpenFont(sys(), "-alias-zvxtestalias-medium-r-*-*-*-120-75-75-*-*-iso8859-1");
   ASSERT_NE(f, nullptr) << "an alias family opens the alias itself";
   EXPECT_EQ(resolved(d, f), "-Adobe-Courier-Bold-R-Normal--12-120-75-75-M-70-ISO8859-1");
   ASSERT_TRUE(run({"/usr/bin/xset", "fp-", dir.path()}));
@@ -177,10 +177,10 @@ TEST_F(Fonts, TheFontListCountsTheNonScalableNamesXlsfontsLists) {
   }
   std::vector<XfFontListEntry> entries;
   int32_t count = 0;
-  ASSERT_EQ(xfListFonts(xf(), &entries, INT32_MAX, &count), 0);
+  ASSERT_EQ(xfListFonts(sys(), &entries, INT32_MAX, &count), 0);
   EXPECT_EQ(static_cast<size_t>(count), names.size() - scalable);
-  EXPECT_EQ(xfFontCount(xf(), 'a'), static_cast<int32_t>(names.size()));
-  EXPECT_EQ(xfFontCount(xf(), 'l'), count);
+  EXPECT_EQ(xfFontCount(sys(), 'a'), static_cast<int32_t>(names.size()));
+  EXPECT_EQ(xfFontCount(sys(), 'l'), count);
 
   bool courier12 = false;
   for (const XfFontListEntry& e : entries) {
@@ -192,12 +192,12 @@ TEST_F(Fonts, TheFontListCountsTheNonScalableNamesXlsfontsLists) {
     }
   }
   EXPECT_TRUE(courier12);
-  EXPECT_EQ(xfFamilyFlags(xf(), "adobe-courier") & 1, 1);
-  EXPECT_EQ(xfFamilyFlags(xf(), "adobe-helvetica") & 1, 0);
-  EXPECT_STREQ(xfFoundryOfFamily(xf(), "courier"), "adobe");
-  EXPECT_EQ(font_face_type(xf(), "adobe-courier"), 8 | 256) << "fixed pitch, and scalable names exist";
-  EXPECT_EQ(xfFamilyIsScalable(xf(), "adobe-courier"), 1);
-  EXPECT_EQ(font_face_type(xf(), "nosuch-family"), 0);
+  EXPECT_EQ(xfFamilyFlags(sys(), "adobe-courier") & 1, 1);
+  EXPECT_EQ(xfFamilyFlags(sys(), "adobe-helvetica") & 1, 0);
+  EXPECT_STREQ(xfFoundryOfFamily(sys(), "courier"), "adobe");
+  EXPECT_EQ(font_face_type(sys(), "adobe-courier"), 8 | 256) << "fixed pitch, and scalable names exist";
+  EXPECT_EQ(xfFamilyIsScalable(sys(), "adobe-courier"), 1);
+  EXPECT_EQ(font_face_type(sys(), "nosuch-family"), 0);
 }
 
 TEST_F(Fonts, TheDialogListGivesDesktopFacesFirstAndEachFaceOnce) {
@@ -205,7 +205,7 @@ TEST_F(Fonts, TheDialogListGivesDesktopFacesFirstAndEachFaceOnce) {
   auto collect = [](void* ctx, const std::string& text) {
     static_cast<std::vector<std::string>*>(ctx)->push_back(text);
   };
-  font_enum_for_dialog(xf(), 1 | 4, nullptr, collect, &got);
+  font_enum_for_dialog(sys(), 1 | 4, nullptr, collect, &got);
   ASSERT_GT(got.size(), 10u);
   EXPECT_EQ(got[0], " OEM Fixed Font");
   EXPECT_EQ(got[1], " courier");
@@ -216,36 +216,36 @@ TEST_F(Fonts, TheDialogListGivesDesktopFacesFirstAndEachFaceOnce) {
   EXPECT_NE(std::find(sorted.begin(), sorted.end(), " adobe-courier"), sorted.end());
   const std::vector<std::string> first = got;
   got.clear();
-  font_enum_for_dialog(xf(), 1 | 4, nullptr, collect, &got);
+  font_enum_for_dialog(sys(), 1 | 4, nullptr, collect, &got);
   EXPECT_EQ(got, first) << "a second listing gives every face again";
 
   got.clear();
-  font_enum_for_dialog(xf(), 0, "courier", collect, &got);
+  font_enum_for_dialog(sys(), 0, "courier", collect, &got);
   EXPECT_EQ(got, std::vector<std::string>{" 12"}) << "the default fixed size of a desktop face";
   got.clear();
-  font_enum_for_dialog(xf(), 0, "adobe-courier", collect, &got);
+  font_enum_for_dialog(sys(), 0, "adobe-courier", collect, &got);
   EXPECT_NE(std::find(got.begin(), got.end(), " 12"), got.end());
   EXPECT_NE(std::find(got.begin(), got.end(), " 18"), got.end());
   got.clear();
-  font_enum_for_dialog(xf(), 8, "adobe-courier", collect, &got);
+  font_enum_for_dialog(sys(), 8, "adobe-courier", collect, &got);
   EXPECT_NE(std::find(got.begin(), got.end(), "  7 x 12"), got.end()) << "width x height with flag 8";
-  EXPECT_EQ(font_dialog(xf(), 0, "adobe-courier", 12, 0, 0), -2087) << "there is no dialog";
+  EXPECT_EQ(font_dialog(sys(), 0, "adobe-courier", 12, 0, 0), -2087) << "there is no dialog";
 }
 
 TEST_F(Fonts, TheCacheAnswersTheSameSlotAndMetricsMatchTheFont) {
   FontDescription desc = font_description("adobe-courier", 12, 0);
-  int32_t slot = font_cache_find(xf(), &desc);
+  int32_t slot = font_cache_find(sys(), &desc);
   ASSERT_GE(slot, 0);
   FontDescription other = font_description("adobe-helvetica", 12, 1);
-  int32_t slot2 = font_cache_find(xf(), &other);
+  int32_t slot2 = font_cache_find(sys(), &other);
   ASSERT_GE(slot2, 0);
   EXPECT_NE(slot, slot2);
-  EXPECT_EQ(font_cache_find(xf(), &desc), slot);
-  EXPECT_EQ(font_cache_last_hit(xf()), slot);
-  EXPECT_EQ(font_cache_find(xf(), &desc), slot) << "the last-hit path";
-  const FontAttrs* a = font_cache_attrs(xf(), slot);
+  EXPECT_EQ(font_cache_find(sys(), &desc), slot);
+  EXPECT_EQ(font_cache_last_hit(sys()), slot);
+  EXPECT_EQ(font_cache_find(sys(), &desc), slot) << "the last-hit path";
+  const FontAttrs* a = font_cache_attrs(sys(), slot);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(font_cache_attrs(xf(), -1), nullptr);
+  EXPECT_EQ(font_cache_attrs(sys(), -1), nullptr);
 
   XfWindow* w = window();
   DrawContext ctx{};
@@ -273,7 +273,7 @@ TEST_F(Fonts, TheCacheAnswersTheSameSlotAndMetricsMatchTheFont) {
   EXPECT_EQ(size[0], 21);
 
   FontDescription italic = font_description("adobe-courier", 12, 2);
-  WinSelectFont(nullptr, &ctx, font_cache_attrs(xf(), font_cache_find(xf(), &italic)));
+  WinSelectFont(nullptr, &ctx, font_cache_attrs(sys(), font_cache_find(sys(), &italic)));
   int32_t width = WinGetTextWidth(&ctx, "abc", 3, &overhang);
   EXPECT_EQ(overhang, WinQueryFontHeight(&ctx) * 100 / 205);
   EXPECT_GT(overhang, 0);
@@ -282,8 +282,8 @@ TEST_F(Fonts, TheCacheAnswersTheSameSlotAndMetricsMatchTheFont) {
 }
 
 TEST_F(Fonts, ScreenMetricsComeFromTheResolutionAndTheDialogFont) {
-  WinInitScreenMetrics(xf());
-  XfScreenMetrics m = xf_screen_metrics(xf());
+  WinInitScreenMetrics(sys());
+  XfScreenMetrics m = xf_screen_metrics(sys());
   EXPECT_EQ(m.ppi_x, 75);
   EXPECT_EQ(m.twips_x, 19);
   EXPECT_EQ(m.twips_y, 19);
@@ -293,20 +293,20 @@ TEST_F(Fonts, ScreenMetricsComeFromTheResolutionAndTheDialogFont) {
 }
 
 TEST_F(Fonts, SystemFontTwoBecomesTheFontOfNewPresentationSpaces) {
-  WinSetSysFont(xf(), 2, "adobe-courier", 140, 1);
+  WinSetSysFont(sys(), 2, "adobe-courier", 140, 1);
   std::string face;
   int32_t size = 0;
   uint32_t style = 0;
-  WinQuerySysFont(xf(), 2, &face, &size, &style);
+  WinQuerySysFont(sys(), 2, &face, &size, &style);
   EXPECT_EQ(face, "adobe-courier");
   EXPECT_EQ(size, 140);
   EXPECT_EQ(style, 1u);
   PresentSpace* ps = xfCreatePresentSpace(nullptr);
   ASSERT_NE(ps->font, nullptr);
-  EXPECT_EQ(ps->font, xf_sys_font_record(xf(), 2));
+  EXPECT_EQ(ps->font, xf_sys_font_record(sys(), 2));
   EXPECT_EQ(ps->font->weight, 'b');
   xfFreePresentSpace(ps);
-  WinQuerySysFont(xf(), 3, &face, &size, &style);
+  WinQuerySysFont(sys(), 3, &face, &size, &style);
   EXPECT_EQ(face, "fixed") << "an element never set";
   EXPECT_EQ(size, 100);
 }
@@ -314,14 +314,14 @@ TEST_F(Fonts, SystemFontTwoBecomesTheFontOfNewPresentationSpaces) {
 // The menu font (element 0) alone: every menu row follows its height, and
 // the query answers what was set.
 TEST_F(Fonts, TheMenuFontLaysTheMenusOutInIt) {
-  WinSetMenuFont(xf(), 0, "adobe-helvetica", 100, 0);
-  const int32_t small = xfMenuRowHeight(xf());
-  WinSetMenuFont(xf(), 0, "adobe-helvetica", 240, 1);
-  EXPECT_GT(xfMenuRowHeight(xf()), small + 5) << "the rows are as high as the 24-point font";
+  WinSetMenuFont(sys(), 0, "adobe-helvetica", 100, 0);
+  const int32_t small = xfMenuRowHeight(sys());
+  WinSetMenuFont(sys(), 0, "adobe-helvetica", 240, 1);
+  EXPECT_GT(xfMenuRowHeight(sys()), small + 5) << "the rows are as high as the 24-point font";
   std::string face;
   int32_t size = 0;
   uint32_t style = 0;
-  WinQueryMenuFont(xf(), 0, &face, &size, &style);
+  WinQueryMenuFont(sys(), 0, &face, &size, &style);
   EXPECT_EQ(face, "adobe-helvetica");
   EXPECT_EQ(size, 240);
   EXPECT_EQ(style, 1u);

@@ -35,15 +35,15 @@ class XDraw : public ::testing::Test {
     d = server->display();
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(xf(), d);
-    xfInitDefaultFonts(xf());
-    xf_gfx_start(xf());
+    xf_attach_display(sys(), d);
+    xfInitDefaultFonts(sys());
+    xf_gfx_start(sys());
   }
   void TearDown() override {
     if (win) XDestroyWindow(d, win);
-    xf_gfx_shutdown(xf());
-    xfFreeAllPixmaps(xf());
-    xfFreeAllCursors(xf());
+    xf_gfx_shutdown(sys());
+    xfFreeAllPixmaps(sys());
+    xfFreeAllCursors(sys());
     sys_.reset();  // before the display goes
     XSetErrorHandler(old_handler);
     server.reset();
@@ -68,12 +68,13 @@ class XDraw : public ::testing::Test {
   }
   unsigned long white() const { return WhitePixel(d, DefaultScreen(d)); }
   unsigned long black() const { return BlackPixel(d, DefaultScreen(d)); }
-  unsigned long pixel_of(uint32_t rgb) { return xfRgbToPixel(xf(), DefaultColormap(d, DefaultScreen(d)), rgb); }
+  unsigned long pixel_of(uint32_t rgb) { return xfRgbToPixel(sys(), DefaultColormap(d, DefaultScreen(d)), rgb); }
 
   std::unique_ptr<xtest::XvfbServer> server;
   Display* d = nullptr;
   Window win = 0;
   XErrorHandler old_handler = nullptr;
+  XfSystem& sys() { return sys_->state(); }
   std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 

@@ -168,13 +168,13 @@ TEST_F(Keymap, AltMaskLeavesOutTheAltGrModifier) {
 }
 
 TEST_F(Keymap, NoDisplayMeansNoKeyIsDown) {
-  EXPECT_FALSE(xfIsAltDown(xf()));
-  EXPECT_FALSE(xfIsKeycodeDown(xf(), 0));
-  EXPECT_FALSE(xf_break_probe(xf(), true));
-  EXPECT_FALSE(xf_break_probe(xf(), false));
-  EXPECT_FALSE(xfQueryNumLock(xf()));
-  xfToggleNumLock(xf());
-  EXPECT_TRUE(xfQueryNumLock(xf()));
+  EXPECT_FALSE(xfIsAltDown(sys()));
+  EXPECT_FALSE(xfIsKeycodeDown(sys(), 0));
+  EXPECT_FALSE(xf_break_probe(sys(), true));
+  EXPECT_FALSE(xf_break_probe(sys(), false));
+  EXPECT_FALSE(xfQueryNumLock(sys()));
+  xfToggleNumLock(sys());
+  EXPECT_TRUE(xfQueryNumLock(sys()));
 }
 
 }  // namespace

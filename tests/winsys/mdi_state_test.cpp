@@ -27,7 +27,7 @@ constexpr uint32_t kFirst = 100;  // the Window menu's first id
 
 intptr_t area_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   seen().push_back({w, n, mp1, mp2});
-  if (n == ZWM_CREATE) seen().push_back({w, 0xC4EA7E, reinterpret_cast<intptr_t>(WinCreateParams(xf())), 0});
+  if (n == ZWM_CREATE) seen().push_back({w, 0xC4EA7E, reinterpret_cast<intptr_t>(WinCreateParams(xf_of(w))), 0});
   if (n == ZWM_CLOSE) {
     WinDestroyWindow(xf_mdi_frame_of(w));
     return 0;
@@ -39,18 +39,18 @@ class Mdi : public wstest::WinsysTest {
  protected:
   void SetUp() override {
     WinsysTest::SetUp();
-    WinRegisterClass(xf(), "mdi_area", area_proc, 0, 0);
+    WinRegisterClass(sys(), "mdi_area", area_proc, 0, 0);
     XfWindow* inner = nullptr;
     app = xfCreateFrame(nullptr, 0, kStyleVisible, nullptr, "App", nullptr, nullptr, 1, &inner, 0, 0, 640, 480);
     client = xfCreateMdiClient(inner, kMdiClientId, kFirst);
     ASSERT_NE(client, nullptr);
     mdifake::install();
     xfSetWindowGeometry(client, 0, 0, 600, 400);
-    menu = xf_mdi_menu_create(xf());
+    menu = xf_mdi_menu_create(sys());
     xfMdiSetWindowMenu(client, menu);
   }
   void TearDown() override {
-    xf_mdi_menu_destroy(menu);
+    xf_mdi_menu_destroy(sys(), menu);
     WinsysTest::TearDown();
   }
   XfWindow* child(const char* title, int32_t x = 10, int32_t y = 20, int32_t w = 200, int32_t h = 150,
@@ -113,7 +113,7 @@ TEST_F(Mdi, NewChildIsNormalActiveAndItsClientAreaHearsCreateSizeAndMove) {
 
 TEST_F(Mdi, MaximiseRestoreGiveTheGeometryAndTheFrameTitle) {
   XfWindow* a = child("alpha", 30, 40, 220, 160);
-  const XfMdiMetrics m = xf_mdi_metrics(xf());
+  const XfMdiMetrics m = xf_mdi_metrics(sys());
   xfMdiMaximize(a);
   EXPECT_EQ(xfMdiQueryState(a), 'M');
   EXPECT_EQ(rect(a), (XfMdiRect{-m.border, -m.zone(), 600 + 2 * m.border, 400 + 2 * m.border + m.title}));
@@ -243,9 +243,9 @@ TEST_F(Mdi, WindowMenuListsNineAndAddsMoreWindowsOnce) {
   // Another close lists w10, the last unlisted: More goes.
   xfMdiDestroy(kids[0]);
   EXPECT_EQ(count_more(), 0);
-  for (XfWindow* k : xf_mdi_children(xf())) EXPECT_NE(k->k.mdi.menu_id, 0u);
+  for (XfWindow* k : xf_mdi_children(sys())) EXPECT_NE(k->k.mdi.menu_id, 0u);
   // Closing everything leaves no separator.
-  while (!xf_mdi_children(xf()).empty()) xfMdiDestroy(xf_mdi_children(xf()).back());
+  while (!xf_mdi_children(sys()).empty()) xfMdiDestroy(xf_mdi_children(sys()).back());
   EXPECT_TRUE(items().empty());
   EXPECT_EQ(active(), nullptr);
 }
@@ -286,7 +286,7 @@ TEST_F(Mdi, DestroyingTheLastChildResetsTheTitleAndActivatesAnotherOtherwise) {
   EXPECT_EQ(app_title(), "App - A");
   // Close through the system menu: the client area's close path destroys it.
   xfSendMsg(a->k.mdi.client, ZWM_SYSCOMMAND, kMdiCmdClose, 0);
-  EXPECT_TRUE(xf_mdi_children(xf()).empty());
+  EXPECT_TRUE(xf_mdi_children(sys()).empty());
   EXPECT_EQ(active(), nullptr);
   EXPECT_EQ(client->k.mdiclient.maximised, nullptr);
   EXPECT_EQ(app_title(), "App");
@@ -295,10 +295,10 @@ TEST_F(Mdi, DestroyingTheLastChildResetsTheTitleAndActivatesAnotherOtherwise) {
 TEST_F(Mdi, ChildrenDestroyedWithTheirClientLeaveNothingBehind) {
   child("A");
   child("B");
-  int32_t before = xf_live_window_count(xf());
+  int32_t before = xf_live_window_count(sys());
   xfDestroyWindow(client);
-  EXPECT_TRUE(xf_mdi_children(xf()).empty());
-  EXPECT_LT(xf_live_window_count(xf()), before);
+  EXPECT_TRUE(xf_mdi_children(sys()).empty());
+  EXPECT_LT(xf_live_window_count(sys()), before);
   EXPECT_EQ(app->k.frame.mdi_client, nullptr);
 }
 
@@ -329,8 +329,8 @@ TEST_F(Mdi, TilingTwentyChildrenInASmallClientKeepsEveryPartPositive) {
   for (int i = 0; i < 20; ++i) child("x");
   xfMdiTile(client, true);
   xfMdiTile(client, false);
-  const XfMdiMetrics m = xf_mdi_metrics(xf());
-  for (XfWindow* k : xf_mdi_children(xf())) {
+  const XfMdiMetrics m = xf_mdi_metrics(sys());
+  for (XfWindow* k : xf_mdi_children(sys())) {
     EXPECT_GE(k->width, m.min_width());
     EXPECT_GE(k->height, m.min_height());
     const XfMdiChildWords& c = k->k.mdi;
@@ -344,7 +344,7 @@ TEST_F(Mdi, TilingTwentyChildrenInASmallClientKeepsEveryPartPositive) {
 TEST_F(Mdi, CascadeStepsByZFromTheLowestChild) {
   XfWindow* kids[3] = {child("a"), child("b"), child("c")};
   xfMdiCascade(client);
-  const int32_t z = xf_mdi_metrics(xf()).zone();
+  const int32_t z = xf_mdi_metrics(sys()).zone();
   // 600 x 400: frames 405 x 270; the lowest (a) at 0, the topmost (c) at 2Z.
   EXPECT_EQ(rect(kids[0]), (XfMdiRect{0, 0, 405, 270}));
   EXPECT_EQ(rect(kids[1]), (XfMdiRect{z, z, 405, 270}));
@@ -479,7 +479,7 @@ TEST_F(Mdi, ListEntriesAreAddedRemovedAndCheckedThroughTheApi) {
 TEST_F(Mdi, SetMenuWithNoMenuHidesTheBarAndKeepsTheWindowList) {
   XfMenu* bar = WinCreateMenu(kMenuKindBar, app);
   ASSERT_NE(bar, nullptr);
-  void* list = xf_mdi_menu_create(xf());
+  void* list = xf_mdi_menu_create(sys());
   EXPECT_EQ(WinMDISetMenu(client, bar, list), 1);
   EXPECT_EQ(WinQueryFrameMenu(app), bar);
   EXPECT_EQ(xfQueryWindowULong(client, kMdiWindowMenuWord), reinterpret_cast<intptr_t>(list));
@@ -490,8 +490,8 @@ TEST_F(Mdi, SetMenuWithNoMenuHidesTheBarAndKeepsTheWindowList) {
   EXPECT_EQ(bar->state, kMenuHidden);
   EXPECT_EQ(xfQueryWindowULong(client, kMdiWindowMenuWord), reinterpret_cast<intptr_t>(menu));
   EXPECT_EQ(xfMdiWindowMenu(client), menu);
-  xf_mdi_menu_destroy(list);
-  WinDestroyMenu(bar);
+  xf_mdi_menu_destroy(sys(), list);
+  WinDestroyMenu(sys(), bar);
 }
 
 // A child's system menu follows the active-frame colour set after it was
@@ -503,7 +503,7 @@ TEST_F(Mdi, SystemMenusTakeTheActiveFrameColour) {
   auto* menu_b = static_cast<XfMenu*>(xfMdiSysMenu(b));
   ASSERT_TRUE(menu_a && menu_b);
   const unsigned long before = menu_a->background;
-  xf().values.mdi_active = before ^ 0x102030;
+  sys().values.mdi_active = before ^ 0x102030;
   xfMdiSetMenuColors(a);
   EXPECT_NE(menu_a->background, before) << "one child";
   EXPECT_EQ(menu_b->background, before) << "the other keeps its colour";
@@ -553,7 +553,7 @@ TEST_F(Mdi, ADragEndsAtTheReleasesPlace) {
     // Motion seen half way only; the release is at the end.
     pointer(MotionNotify, px + c.dx / 2, py + c.dy / 2);
     pointer(ButtonRelease, px + c.dx, py + c.dy);
-    if (c.press_y < xf_mdi_metrics(xf()).zone()) {
+    if (c.press_y < xf_mdi_metrics(sys()).zone()) {
       xfMdiTrackTitle(a->k.mdi.title, ZWM_LBUTTONDOWN, 0, xf_pack(px, py));
     } else {
       xfMdiTrackFrame(a, ZWM_LBUTTONDOWN, xf_pack(c.press_x, c.press_y), xf_pack(px, py));

@@ -30,7 +30,7 @@ TEST_F(MenuConnection, EachConnectionDrawsWithContextsOfItsOwn) {
       XDraw::SetUp();
     }
     if (r.menu_font) {
-      ASSERT_EQ(WinSetMenuFont(xf(), 0, "adobe-helvetica", 100, 0), 0);
+      ASSERT_EQ(WinSetMenuFont(sys(), 0, "adobe-helvetica", 100, 0), 0);
     }
     XfWindow* w = window(60, 40);
     XfMenu* m = xfCreatePopupMenu(nullptr);
@@ -43,8 +43,8 @@ TEST_F(MenuConnection, EachConnectionDrawsWithContextsOfItsOwn) {
     XFillRectangle(d, w->xwin, m->gc, 10, 10, 20, 20);
     EXPECT_EQ(px(w, 20, 20), black());
     EXPECT_EQ(px(w, 45, 20), white());
-    xfFreeMenu(m, false);
-    if (r.shut_down) xf_menu_release_x(xf(), true);
+    xfFreeMenu(sys(), m, false);
+    if (r.shut_down) xf_menu_release_x(sys(), true);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/menu.h"
 #include "winsys/menu_api.h"
 #include "winsys/menu_track.h"
@@ -24,14 +25,14 @@ class Menus : public ::testing::Test {
     int32_t widths[256];
     for (int32_t& w : widths) w = 6;
     widths[static_cast<unsigned char>('W')] = 10;
-    xfMenuSetMetrics(xf(), widths, kAscent);
-    live_menus = xf_menu_live_records(xf());
-    live_items = xf_menu_item_live_records(xf());
+    xfMenuSetMetrics(sys(), widths, kAscent);
+    live_menus = xf_menu_live_records(sys());
+    live_items = xf_menu_item_live_records(sys());
   }
   void TearDown() override {
-    for (XfMenu* m : made) xfFreeMenu(m, true);
-    EXPECT_EQ(xf_menu_live_records(xf()), live_menus) << "every menu record went back";
-    EXPECT_EQ(xf_menu_item_live_records(xf()), live_items) << "every item record went back";
+    for (XfMenu* m : made) xfFreeMenu(sys(), m, true);
+    EXPECT_EQ(xf_menu_live_records(sys()), live_menus) << "every menu record went back";
+    EXPECT_EQ(xf_menu_item_live_records(sys()), live_items) << "every item record went back";
   }
   XfMenu* popup() { return keep(xfNewMenu(nullptr, nullptr, kMenuPopup, nullptr)); }
   XfMenu* bar() { return keep(xfNewMenu(nullptr, nullptr, kMenuBar, nullptr)); }
@@ -43,14 +44,16 @@ class Menus : public ::testing::Test {
     XfMenuTemplate t{kTplAppend, kind, 0, id, sub};
     xfInsertMenuItem(m, &t, text);
   }
-  static XfMenuItem* restore_item() {
-    return xfNewMenuItem(xf(), kItemRestore, kRestoreItemId, "", "", 0, 0, 0, false, false, false, false, false,
+  XfMenuItem* restore_item() {
+    return xfNewMenuItem(sys(), kItemRestore, kRestoreItemId, "", "", 0, 0, 0, false, false, false, false, false,
                          nullptr, "");
   }
-  static XfMenuItem* sys_item() {
-    return xfNewMenuItem(xf(), kItemSysMenu, 1, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
+  XfMenuItem* sys_item() {
+    return xfNewMenuItem(sys(), kItemSysMenu, 1, "", "", 0, 0, 0, false, false, false, false, false, nullptr, "");
   }
 
+  XfSystem& sys() { return sys_.state(); }
+  winsystest::FreshXfSystem sys_;
   std::vector<XfMenu*> made;
   int32_t live_menus = 0, live_items = 0;
 };
@@ -116,12 +119,12 @@ TEST_F(Menus, AppendsGoBeforeTheRestoreItemAndSpecialItemsAreNeverDoubled) {
   xfMenuAddRestoreItem(b, restore_item());
   XfMenuItem* second = restore_item();
   xfMenuAddRestoreItem(b, second);  // refused: the caller still owns it
-  xfFreeMenuItem(xf(), second);
+  xfFreeMenuItem(sys(), second);
   add(b, 11, "B");
   xfMenuAddSysMenuItem(b, sys_item());
   XfMenuItem* sys2 = sys_item();
   xfMenuAddSysMenuItem(b, sys2);
-  xfFreeMenuItem(xf(), sys2);
+  xfFreeMenuItem(sys(), sys2);
   ASSERT_EQ(xfMenuItemCount(b), 4);
   EXPECT_EQ(xfMenuItemAt(b, 0)->kind, kItemSysMenu);
   EXPECT_EQ(xfMenuItemAt(b, 1)->id, 10u);
@@ -292,12 +295,12 @@ TEST_F(Menus, FreeingAMenuFreesItsSubmenusAndUnlinksTheOwningItem) {
   EXPECT_EQ(low->depth, 2);
   // A submenu freed alone leaves its owning item without it.
   XfMenuItem* owner = xfMenuFindItem(mid, 2);
-  xfFreeMenu(low, true);
-  EXPECT_FALSE(xfMenuIsLive(low));
+  xfFreeMenu(sys(), low, true);
+  EXPECT_FALSE(xfMenuIsLive(sys(), low));
   EXPECT_EQ(owner->submenu, nullptr);
-  xfFreeMenu(top, true);
-  EXPECT_FALSE(xfMenuIsLive(mid)) << "submenus go with their menu";
-  EXPECT_FALSE(xfMenuIsLive(top));
+  xfFreeMenu(sys(), top, true);
+  EXPECT_FALSE(xfMenuIsLive(sys(), mid)) << "submenus go with their menu";
+  EXPECT_FALSE(xfMenuIsLive(sys(), top));
 }
 
 TEST_F(Menus, ADeletedCascadeItemLeavesItsSubmenuWithoutADanglingOwner) {
@@ -307,7 +310,7 @@ TEST_F(Menus, ADeletedCascadeItemLeavesItsSubmenuWithoutADanglingOwner) {
   xfMenuDeleteItem(p, 1);
   EXPECT_EQ(xfMenuItemCount(p), 0);
   EXPECT_EQ(sub->owning_item, nullptr);
-  EXPECT_TRUE(xfMenuIsLive(sub));
+  EXPECT_TRUE(xfMenuIsLive(sys(), sub));
 }
 
 TEST_F(Menus, MenusArePlacedOnTheScreen) {

@@ -26,18 +26,18 @@ TEST_F(MenuWait, EventsBeforeTheExposureKeepTheirTurn) {
   push(mine);
   push(expose(other, 0, 0, 5, 5));  // after the menu's exposure: not read
 
-  xf_menu_wait_expose(xf(), kMenuWindow, 2000);
+  xf_menu_wait_expose(sys(), kMenuWindow, 2000);
 
   XfMessage posted_none{};
   EXPECT_EQ(input.queue.size(), 1u) << "the wait ends at the menu's exposure";
-  EXPECT_FALSE(xf_menu_take_posted(xf(), &posted_none)) << "nothing jumps the queue";
+  EXPECT_FALSE(xf_menu_take_posted(sys(), &posted_none)) << "nothing jumps the queue";
   XfMessage posted{};
-  ASSERT_TRUE(xf_take_posted_input(xf(), &posted)) << "the release waits for the tracker";
+  ASSERT_TRUE(xf_take_posted_input(sys(), &posted)) << "the release waits for the tracker";
   EXPECT_EQ(posted.number, ZWM_LBUTTONUP);
   EXPECT_EQ(posted.window, other);
   EXPECT_EQ(xf_low(posted.mp2), 15) << "the screen position";
   EXPECT_EQ(xf_high(posted.mp2), 26);
-  EXPECT_FALSE(xf_take_posted_input(xf(), &posted));
+  EXPECT_FALSE(xf_take_posted_input(sys(), &posted));
   XfMessage m{};
   ASSERT_TRUE(xfPeekMsg(&m, nullptr, 0, 0, 1)) << "the other window's exposure waits for after the menu";
   EXPECT_EQ(m.number, ZWM_PAINT);
@@ -54,22 +54,22 @@ TEST_F(MenuWait, ClicksReadWhileWaitingKeepTheirOrder) {
   XEvent mine{};
   mine.xexpose = XExposeEvent{Expose, 0, False, nullptr, kMenuWindow, 0, 0, 10, 10, 0};
   push(mine);
-  xf_menu_wait_expose(xf(), kMenuWindow, 2000);
+  xf_menu_wait_expose(sys(), kMenuWindow, 2000);
   const uint32_t want[] = {ZWM_LBUTTONUP, ZWM_LBUTTONDOWN, ZWM_LBUTTONUP};
   for (uint32_t number : want) {
     XfMessage m{};
-    ASSERT_TRUE(xf_take_posted_input(xf(), &m));
+    ASSERT_TRUE(xf_take_posted_input(sys(), &m));
     EXPECT_EQ(m.number, number);
   }
   XfMessage m{};
-  EXPECT_FALSE(xf_take_posted_input(xf(), &m));
+  EXPECT_FALSE(xf_take_posted_input(sys(), &m));
 }
 
 TEST_F(MenuWait, AWindowThatIsNeverExposedEndsTheWaitAtItsTimeOut) {
   XfWindow* other = window();
   push(expose(other, 1, 2, 30, 20));
   uint32_t start = input.now;
-  xf_menu_wait_expose(xf(), kMenuWindow, 2000);
+  xf_menu_wait_expose(sys(), kMenuWindow, 2000);
   EXPECT_GE(input.now - start, 2000u);
   EXPECT_LT(input.now - start, 2100u);
   XfMessage m{};

@@ -46,16 +46,16 @@ class XMsgBox : public ::testing::Test {
     ASSERT_TRUE(d);
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
     old_handler = XSetErrorHandler(xfXErrorHandler);
-    xf_attach_display(xf(), d);
-    xfInitDefaultFonts(xf());
-    xf_gfx_start(xf());
-    xfInitKeyboard(xf());
-    xfReadResources(xf());
+    xf_attach_display(sys(), d);
+    xfInitDefaultFonts(sys());
+    xf_gfx_start(sys());
+    xfInitKeyboard(sys());
+    xfReadResources(sys());
   }
   void TearDown() override {
-    xf_gfx_shutdown(xf());
-    xfFreeAllPixmaps(xf());
-    xfFreeAllCursors(xf());
+    xf_gfx_shutdown(sys());
+    xfFreeAllPixmaps(sys());
+    xfFreeAllCursors(sys());
     XSync(d, False);
     sys_.reset();  // before the display goes
     XSetErrorHandler(old_handler);
@@ -111,7 +111,7 @@ class XMsgBox : public ::testing::Test {
         std::abort();
       }
     });
-    int r = xfMessageBox(xf(), nullptr, text.c_str(), title.c_str(), style, kMbCentre, kMbCentre);
+    int r = xfMessageBox(sys(), nullptr, text.c_str(), title.c_str(), style, kMbCentre, kMbCentre);
     answered = true;
     helper.join();
     EXPECT_EQ(failure, "") << title;
@@ -141,6 +141,7 @@ class XMsgBox : public ::testing::Test {
   Display* d = nullptr;
   XErrorHandler old_handler = nullptr;
   int boxes = 0;
+  XfSystem& sys() { return sys_->state(); }
   std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
@@ -170,13 +171,13 @@ TEST_F(XMsgBox, KeysGiveTheIdsOfTheSet) {
       {"Abort/Retry/Ignore: i", 0x02, {"i"}, kMbIgnore},
   };
   for (const Case& c : cases) EXPECT_EQ(answer(c.style, "Question?", c.keys), c.result) << c.name;
-  EXPECT_EQ(xf_x_error_count(xf()), 0u);
+  EXPECT_EQ(xf_x_error_count(sys()), 0u);
 }
 
 TEST_F(XMsgBox, TextWrappedAtSixtyColumnsAndTheIcon) {
   // Two lines: sixty 'M's, then "end"; a stop sign (red inside).
   std::string text = std::string(60, 'M') + " end";
-  const XfFont* font = static_cast<const XfFont*>(xf().values.label_font);
+  const XfFont* font = static_cast<const XfFont*>(sys().values.label_font);
   ASSERT_TRUE(font && font->fs);
   int line_width = XTextWidth(font->fs, std::string(60, 'M').c_str(), 60);
   int dir = 0, a = 0, de = 0;
@@ -186,7 +187,7 @@ TEST_F(XMsgBox, TextWrappedAtSixtyColumnsAndTheIcon) {
   XfMsgBoxLayout l =
       xf_msgbox_layout(line_width, 2 * line_height, 48, 48, XTextWidth(font->fs, "Cancel", 6), line_height);
   Display* td = server->display();
-  unsigned long red = xfRgbToPixel(xf(), DefaultColormap(td, 0), 0xFF0000);
+  unsigned long red = xfRgbToPixel(sys(), DefaultColormap(td, 0), 0xFF0000);
   unsigned long black = BlackPixel(td, 0);
   int dark_rows_line1 = 0, dark_cols_line2 = 0, dark_past_line2 = 0;
   unsigned long icon_centre = 0, icon_corner = 0;
@@ -214,10 +215,10 @@ TEST_F(XMsgBox, TextWrappedAtSixtyColumnsAndTheIcon) {
   // The box the sync came to is gone: the next box's idle marks must not
   // go to it.
   EXPECT_EQ(answer(0x00, "Again?", {"Return"}), kMbOk);
-  EXPECT_EQ(xf_x_error_count(xf()), 0u);
+  EXPECT_EQ(xf_x_error_count(sys()), 0u);
   EXPECT_EQ(client_width, l.width);
   EXPECT_EQ(icon_centre, red);
-  EXPECT_EQ(icon_corner, xf().values.mdi_client);
+  EXPECT_EQ(icon_corner, sys().values.mdi_client);
   EXPECT_GT(dark_rows_line1, line_width / 4 / 3);
   EXPECT_GT(dark_cols_line2, 0);
   EXPECT_EQ(dark_past_line2, 0);
@@ -227,7 +228,7 @@ TEST_F(XMsgBox, ACommandFromElsewhereEndsTheBoxWithItsValue) {
   // A frame of the program receives a command while the box runs.
   XfWindow* other = xfCreateChildWindow(nullptr, 0, 0, 10, 10, 0, 'u');
   xfPostMsg(other, ZWM_COMMAND, 1234, 0);
-  EXPECT_EQ(xfMessageBox(xf(), nullptr, "text", "Box cmd", 0, kMbCentre, kMbCentre), 1234);
+  EXPECT_EQ(xfMessageBox(sys(), nullptr, "text", "Box cmd", 0, kMbCentre, kMbCentre), 1234);
 }
 
 }  // namespace

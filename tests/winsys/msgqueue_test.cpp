@@ -139,7 +139,7 @@ TEST_F(MsgQueue, XMessageOutsideTheRangeIsPostedAndAnswersZero) {
   push(key(w, 24));
   XfMessage m{};
   EXPECT_EQ(xfGetMsg(&m, nullptr, 1, 1), 0);
-  ASSERT_EQ(xf_posted_queue(xf())->count, 1);
+  ASSERT_EQ(xf_posted_queue(sys())->count, 1);
   EXPECT_EQ(get().number, ZWM_CHAR);
 }
 
@@ -170,11 +170,11 @@ TEST_F(MsgQueue, DispatchFoldsPendingPaintsIntoOneUpdateRegion) {
   XfRectLTRB a{0, 0, 10, 10}, b{20, 20, 30, 30};
   xfInvalidateRect(w, &a);
   xfInvalidateRect(w, &b);
-  EXPECT_EQ(xf_paint_queue(xf())->count, 2);
+  EXPECT_EQ(xf_paint_queue(sys())->count, 2);
   XfMessage m = get();
   xfDispatchMsg(&m);
   EXPECT_EQ(numbers_for(w), std::vector<uint32_t>{ZWM_PAINT});
-  EXPECT_EQ(xf_paint_queue(xf())->count, 0) << "the second paint was folded in";
+  EXPECT_EQ(xf_paint_queue(sys())->count, 0) << "the second paint was folded in";
   XfRectLTRB r{};
   xfQueryUpdateRect(w, &r);
   EXPECT_EQ(r.left, 0);
@@ -193,10 +193,10 @@ TEST_F(MsgQueue, PaintAllNowPaintsEachWindowOnceWithItsWholeRegion) {
   xfInvalidateRect(a, &a1);
   xfInvalidateRect(b, &b1);
   xfInvalidateRect(a, &a2);
-  EXPECT_EQ(xfPaintAllNow(xf()), 1);
+  EXPECT_EQ(xfPaintAllNow(sys()), 1);
   EXPECT_EQ(numbers_for(a), std::vector<uint32_t>{ZWM_PAINT});
   EXPECT_EQ(numbers_for(b), std::vector<uint32_t>{ZWM_PAINT});
-  EXPECT_EQ(xf_paint_queue(xf())->count, 0);
+  EXPECT_EQ(xf_paint_queue(sys())->count, 0);
   struct Case {
     XfWindow* w;
     intptr_t mp1, mp2;

@@ -144,7 +144,7 @@ TEST_F(Pictures, LibXpmErrorsBecomeTheBitmapCodes) {
   xfFreePicture(p);
   p = nullptr;
   EXPECT_EQ(xfXpmToPicture(d, &p, lines, 2, kImageXpmData), -2551) << "fewer lines than announced";
-  EXPECT_EQ(xf_x_error_count(xf()), 0u);
+  EXPECT_EQ(xf_x_error_count(sys()), 0u);
 }
 
 }  // namespace

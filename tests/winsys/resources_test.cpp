@@ -35,7 +35,7 @@ class Resources : public WinsysTest {
     save("HOME");
     save("ZORVEXUSEXRESOURCE");
     setenv("HOME", home.c_str(), 1);
-    xf_set_app_defaults_dir(xf(), defaults.c_str());
+    xf_set_app_defaults_dir(sys(), defaults.c_str());
   }
   void TearDown() override {
     for (auto& [name, value] : saved) {
@@ -44,7 +44,7 @@ class Resources : public WinsysTest {
       else
         unsetenv(name.c_str());
     }
-    xf_set_app_defaults_dir(xf(), "/usr/lib/X11/app-defaults");
+    xf_set_app_defaults_dir(sys(), "/usr/lib/X11/app-defaults");
     std::remove((home + "/Halvorn").c_str());
     std::remove((defaults + "/Halvorn").c_str());
     rmdir(home.c_str());
@@ -59,7 +59,7 @@ class Resources : public WinsysTest {
   XfResources load() {
     XfResources r{};
     xf_free_resources(&r);
-    xfLoadResources(xf(), &r, kXfResourceTable, 16);
+    xfLoadResources(sys(), &r, kXfResourceTable, 16);
     return r;
   }
   std::string base, home, defaults;
@@ -140,21 +140,23 @@ TEST(ServerTables, VendorsPlatformsAndPositioningModes) {
   };
   for (const Case& c : cases) {
     winsystest::FreshXfSystem sys;
-    xfSetServerVendor(xf(), c.vendor);
-    EXPECT_EQ(xf_server_family(xf()), c.family) << c.vendor;
-    EXPECT_EQ(xf_server_platform(xf()), c.platform) << c.vendor;
-    EXPECT_EQ(xfDetectPositioningMode(xf()), c.mode) << c.vendor;
+    XfSystem& xs = sys.state();
+    xfSetServerVendor(xs, c.vendor);
+    EXPECT_EQ(xf_server_family(xs), c.family) << c.vendor;
+    EXPECT_EQ(xf_server_platform(xs), c.platform) << c.vendor;
+    EXPECT_EQ(xfDetectPositioningMode(xs), c.mode) << c.vendor;
   }
   winsystest::FreshXfSystem sys;
-  xfSetServerVendor(xf(), "Sun");
-  xfSetServerVendor(xf(), "Hewlett");
-  EXPECT_EQ(xf_server_family(xf()), 2) << "only while the family is unknown";
-  xfSetPlatform(xf(), 4);
-  EXPECT_EQ(xf_server_platform(xf()), 3);
-  xfSetPlatform(xf(), 12);
-  EXPECT_EQ(xf_server_platform(xf()), 3);
-  xfSetWindowPositioningMode(xf(), 7);
-  EXPECT_EQ(xf_positioning_mode(xf()), 0);
+  XfSystem& xs = sys.state();
+  xfSetServerVendor(xs, "Sun");
+  xfSetServerVendor(xs, "Hewlett");
+  EXPECT_EQ(xf_server_family(xs), 2) << "only while the family is unknown";
+  xfSetPlatform(xs, 4);
+  EXPECT_EQ(xf_server_platform(xs), 3);
+  xfSetPlatform(xs, 12);
+  EXPECT_EQ(xf_server_platform(xs), 3);
+  xfSetWindowPositioningMode(xs, 7);
+  EXPECT_EQ(xf_positioning_mode(xs), 0);
 }
 
 TEST(ServerTables, VisualClassAndTakeFocus) {

@@ -262,7 +262,7 @@ TEST_F(ScrollBars, ControlClickJumpsToTheEndWithOneThumbNote) {
   EXPECT_EQ(g_notes[0].code, kSbThumbPos);
   EXPECT_EQ(g_notes[0].pos, 90);
   EXPECT_FALSE(xf_timer_exists(bar, kScrollRepeatTimer));
-  EXPECT_EQ(xfQueryCapture(xf()), nullptr);
+  EXPECT_EQ(xfQueryCapture(sys()), nullptr);
 }
 
 TEST_F(ScrollBars, DraggingTheThumbNotesEachNewPositionOnce) {

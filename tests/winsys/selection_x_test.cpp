@@ -56,12 +56,12 @@ class Selections : public ::testing::Test {
     ASSERT_TRUE(server) << why;
     d = server->display();
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
-    xf_attach_display(xf(), d);
+    xf_attach_display(sys(), d);
     old_handler = XSetErrorHandler(xfXErrorHandler);
     XfWindow* client = nullptr;
     frame = xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Zorvex", nullptr, nullptr, 1, &client, 0, 0, 200, 100);
     ASSERT_TRUE(frame);
-    ASSERT_EQ(xf().main_window, frame);
+    ASSERT_EQ(sys().main_window, frame);
     in_file = tmp_path("in");
     out_file = tmp_path("out");
   }
@@ -131,6 +131,7 @@ class Selections : public ::testing::Test {
   XErrorHandler old_handler = nullptr;
   XfWindow* frame = nullptr;
   std::string in_file, out_file;
+  XfSystem& sys() { return sys_->state(); }
   std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
@@ -155,14 +156,14 @@ std::vector<Sample> samples() {
 
 TEST_F(Selections, WhatWeStoreXclipReads) {
   for (const Sample& s : samples()) {
-    ASSERT_EQ(xf_sel_set(xf(), s.sel, 1, s.text.data(), s.text.size()), 0);
-    EXPECT_TRUE(xf_sel_owned(xf(), s.sel)) << s.name;
+    ASSERT_EQ(xf_sel_set(sys(), s.sel, 1, s.text.data(), s.text.size()), 0);
+    EXPECT_TRUE(xf_sel_owned(sys(), s.sel)) << s.name;
     std::string out = xclip_out(s.sel, "STRING");
     EXPECT_TRUE(out == s.text) << s.name << ": " << out.size() << " bytes";
     out = xclip_out(s.sel);
     EXPECT_TRUE(out == s.text) << s.name << " (xclip's own target): " << out.size() << " bytes";
-    for (int i = 0; i < 20 && xf_sel_transfers(xf()); ++i) pump();
-    EXPECT_EQ(xf_sel_transfers(xf()), 0) << s.name;
+    for (int i = 0; i < 20 && xf_sel_transfers(sys()); ++i) pump();
+    EXPECT_EQ(xf_sel_transfers(sys()), 0) << s.name;
   }
 }
 
@@ -174,10 +175,10 @@ TEST_F(Selections, ZeroBytesAreServedAsStored) {
   big.replace(big.size() - 2, 2, std::string(2, '\0'));
   for (const XfSel sel : {XfSel::primary, XfSel::clipboard})
     for (const std::string& text : {std::string("ab\0c\0\0", 6), std::string(1, '\0'), big}) {
-      ASSERT_EQ(xf_sel_set(xf(), sel, 1, text.data(), text.size()), 0);
+      ASSERT_EQ(xf_sel_set(sys(), sel, 1, text.data(), text.size()), 0);
       const std::string out = xclip_out(sel, "STRING");
       EXPECT_TRUE(out == text) << text.size() << " bytes stored, " << out.size() << " served";
-      for (int i = 0; i < 20 && xf_sel_transfers(xf()); ++i) pump();
+      for (int i = 0; i < 20 && xf_sel_transfers(sys()); ++i) pump();
     }
 }
 
@@ -202,12 +203,12 @@ TEST_F(Selections, WhatXclipStoresWeRead) {
     while (!xclip_owns() && Clock::now() < deadline) pump();
     // xclip took the selection from us if we had it.
     for (int i = 0; i < 20; ++i) pump();
-    EXPECT_FALSE(xf_sel_owned(xf(), s.sel)) << s.name;
+    EXPECT_FALSE(xf_sel_owned(sys(), s.sel)) << s.name;
     std::vector<uint8_t> got;
     const auto asked = Clock::now();  // the cache is no older than this
-    EXPECT_EQ(xf_sel_get(xf(), s.sel, 1, &got), 0) << s.name;
+    EXPECT_EQ(xf_sel_get(sys(), s.sel, 1, &got), 0) << s.name;
     EXPECT_TRUE(same(got, s.text)) << s.name << ": " << got.size() << " bytes";
-    EXPECT_EQ(xf_sel_available(xf(), s.sel, 1), 1) << s.name;
+    EXPECT_EQ(xf_sel_available(sys(), s.sel, 1), 1) << s.name;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     // Within the cache's life the data stay readable with the owner gone. A
@@ -215,13 +216,13 @@ TEST_F(Selections, WhatXclipStoresWeRead) {
     // expiry below can be checked.
     got.clear();
     if (Clock::now() - asked < std::chrono::milliseconds(kClipCacheMs - 50)) {
-      EXPECT_EQ(xf_sel_get(xf(), s.sel, 1, &got), 0) << s.name;
+      EXPECT_EQ(xf_sel_get(sys(), s.sel, 1, &got), 0) << s.name;
       EXPECT_EQ(got.size(), s.text.size()) << s.name;
     }
     usleep((kClipCacheMs + 100) * 1000);
-    EXPECT_EQ(xf_sel_get(xf(), s.sel, 1, &got), -1) << s.name << ": no owner, stale cache";
+    EXPECT_EQ(xf_sel_get(sys(), s.sel, 1, &got), -1) << s.name << ": no owner, stale cache";
     // Ours again, for the next round.
-    xf_sel_set(xf(), s.sel, 1, "x", 1);
+    xf_sel_set(sys(), s.sel, 1, "x", 1);
   }
 }
 
@@ -239,7 +240,7 @@ struct Requestor {
 
 TEST_F(Selections, IncrChunksAndARequestorThatDies) {
   std::string text = big_text(300000);
-  xf_sel_set(xf(), XfSel::primary, 1, text.data(), text.size());
+  xf_sel_set(sys(), XfSel::primary, 1, text.data(), text.size());
   auto open_requestor = [&] {
     Requestor r{XOpenDisplay(server->display_name().c_str()), 0, 0, {}};
     r.w = XCreateSimpleWindow(r.d, DefaultRootWindow(r.d), 0, 0, 10, 10, 0, 0, 0);
@@ -296,8 +297,8 @@ TEST_F(Selections, IncrChunksAndARequestorThatDies) {
   Requestor whole = open_requestor();
   ASSERT_TRUE(transfer(whole, XA_STRING, whole.prop, 0));
   EXPECT_EQ(whole.chunks, (std::vector<size_t>{262040, 37960, 0}));
-  for (int i = 0; i < 20 && xf_sel_transfers(xf()); ++i) pump();
-  EXPECT_EQ(xf_sel_transfers(xf()), 0);
+  for (int i = 0; i < 20 && xf_sel_transfers(sys()); ++i) pump();
+  EXPECT_EQ(xf_sel_transfers(sys()), 0);
 
   // Refusals: property None, a target we have no data for.
   Requestor asks = open_requestor();
@@ -312,11 +313,11 @@ TEST_F(Selections, IncrChunksAndARequestorThatDies) {
   // dropped, and the next one works.
   Requestor dies = open_requestor();
   ASSERT_TRUE(transfer(dies, XA_STRING, dies.prop, 1));
-  EXPECT_EQ(xf_sel_transfers(xf()), 1);
+  EXPECT_EQ(xf_sel_transfers(sys()), 1);
   XCloseDisplay(dies.d);
   auto deadline = Clock::now() + 10s;
-  while (xf_sel_transfers(xf()) && Clock::now() < deadline) pump();
-  EXPECT_EQ(xf_sel_transfers(xf()), 0);
+  while (xf_sel_transfers(sys()) && Clock::now() < deadline) pump();
+  EXPECT_EQ(xf_sel_transfers(sys()), 0);
   std::string out = xclip_out(XfSel::primary, "STRING");
   EXPECT_TRUE(out == text) << out.size() << " bytes";
   XCloseDisplay(whole.d);

@@ -10,9 +10,9 @@ namespace {
 
 using Timers = WinsysTest;
 
-int timer_messages(XfWindow* w, uint32_t id) {
+int timer_messages(XfSystem& xs, XfWindow* w, uint32_t id) {
   int n = 0;
-  for (XfQueueNode* q = xf_timer_queue(xf())->head; q; q = q->next) {
+  for (XfQueueNode* q = xf_timer_queue(xs)->head; q; q = q->next) {
     auto* m = static_cast<XfMessage*>(q->value);
     if (m->window == w && m->mp1 == static_cast<intptr_t>(id)) ++n;
   }
@@ -24,32 +24,32 @@ TEST_F(Timers, AnUntakenTimerHasExactlyOneMessageWaiting) {
   EXPECT_EQ(xfStartTimer(w, 3, 100, nullptr, nullptr), 3u);
   for (int step = 0; step < 10; ++step) {
     input.now += 100;
-    xfScanTimers(xf());
+    xfScanTimers(sys());
   }
-  EXPECT_EQ(timer_messages(w, 3), 1);
+  EXPECT_EQ(timer_messages(sys(), w, 3), 1);
   XfMessage m{};
   ASSERT_EQ(xfGetMsg(&m, nullptr, ZWM_TIMER, ZWM_TIMER), 1);
   EXPECT_EQ(m.mp2, 0);
   input.now += 100;
-  xfScanTimers(xf());
-  EXPECT_EQ(timer_messages(w, 3), 1) << "taking the message lets it post again";
+  xfScanTimers(sys());
+  EXPECT_EQ(timer_messages(sys(), w, 3), 1) << "taking the message lets it post again";
 }
 
 TEST_F(Timers, RestartDropsTheWaitingMessageAndCountsFromNow) {
   XfWindow* w = window();
   xfStartTimer(w, 3, 100, nullptr, nullptr);
   input.now += 100;
-  xfScanTimers(xf());
-  ASSERT_EQ(timer_messages(w, 3), 1);
+  xfScanTimers(sys());
+  ASSERT_EQ(timer_messages(sys(), w, 3), 1);
   xfStartTimer(w, 3, 100, nullptr, nullptr);
-  EXPECT_EQ(timer_messages(w, 3), 0);
+  EXPECT_EQ(timer_messages(sys(), w, 3), 0);
   input.now += 99;
-  xfScanTimers(xf());
-  EXPECT_EQ(timer_messages(w, 3), 0);
+  xfScanTimers(sys());
+  EXPECT_EQ(timer_messages(sys(), w, 3), 0);
   input.now += 1;
-  xfScanTimers(xf());
-  EXPECT_EQ(timer_messages(w, 3), 1);
-  EXPECT_EQ(xf_timer_count(xf()), 1);
+  xfScanTimers(sys());
+  EXPECT_EQ(timer_messages(sys(), w, 3), 1);
+  EXPECT_EQ(xf_timer_count(sys()), 1);
 }
 
 std::vector<int> g_fired;
@@ -64,11 +64,11 @@ TEST_F(Timers, DueCallbacksRunOnePerScanInStartOrder) {
   xfStartTimer(w, 2, 50, fire, reinterpret_cast<void*>(2));
   xfStartTimer(w, 1, 30, fire, reinterpret_cast<void*>(1));
   input.now += 60;
-  xfScanTimers(xf());
+  xfScanTimers(sys());
   EXPECT_EQ(g_fired, std::vector<int>{2});
-  xfScanTimers(xf());
+  xfScanTimers(sys());
   EXPECT_EQ(g_fired, (std::vector<int>{2, 1}));
-  xfScanTimers(xf());
+  xfScanTimers(sys());
   EXPECT_EQ(g_fired.size(), 2u) << "neither is due again yet";
 }
 
@@ -77,11 +77,11 @@ TEST_F(Timers, TheClockWrappingAroundStopsNothing) {
   input.now = 0xFFFFFFF0u;
   xfStartTimer(w, 9, 40, nullptr, nullptr);
   input.now = 0x00000010u;  // 32 ms later, across the wrap
-  xfScanTimers(xf());
-  EXPECT_EQ(timer_messages(w, 9), 0);
+  xfScanTimers(sys());
+  EXPECT_EQ(timer_messages(sys(), w, 9), 0);
   input.now = 0x00000018u;  // 40 ms
-  xfScanTimers(xf());
-  EXPECT_EQ(timer_messages(w, 9), 1);
+  xfScanTimers(sys());
+  EXPECT_EQ(timer_messages(sys(), w, 9), 1);
 }
 
 TEST_F(Timers, StopRemovesTheTimerAndItsMessage) {
@@ -89,14 +89,14 @@ TEST_F(Timers, StopRemovesTheTimerAndItsMessage) {
   xfStartTimer(w, 4, 10, nullptr, nullptr);
   xfStartTimer(w, 5, 10, nullptr, nullptr);
   input.now += 10;
-  xfScanTimers(xf());
+  xfScanTimers(sys());
   xfStopTimer(w, 4);
   EXPECT_FALSE(xf_timer_exists(w, 4));
   EXPECT_TRUE(xf_timer_exists(w, 5));
-  EXPECT_EQ(timer_messages(w, 4), 0);
-  EXPECT_EQ(timer_messages(w, 5), 1);
+  EXPECT_EQ(timer_messages(sys(), w, 4), 0);
+  EXPECT_EQ(timer_messages(sys(), w, 5), 1);
   xfStopTimer(w, 4);  // absent: nothing happens
-  EXPECT_EQ(xf_timer_count(xf()), 1);
+  EXPECT_EQ(xf_timer_count(sys()), 1);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(CtlFrameRects, BordersAndBars) {
 
 intptr_t control_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   seen().push_back({w, n, mp1, mp2});
-  if (n == ZWM_CREATE) seen().push_back({w, 0xDA7A, reinterpret_cast<intptr_t>(WinCreateParams(xf())), 0});
+  if (n == ZWM_CREATE) seen().push_back({w, 0xDA7A, reinterpret_cast<intptr_t>(WinCreateParams(xf_of(w))), 0});
   return 0;
 }
 
@@ -59,7 +59,7 @@ class CtlFrame : public wstest::WinsysTest {
  protected:
   void SetUp() override {
     WinsysTest::SetUp();
-    WinRegisterClass(xf(), "zx_control", control_proc, 0, 0);
+    WinRegisterClass(sys(), "zx_control", control_proc, 0, 0);
     parent = window();
     xfSetWindowGeometry(parent, 0, 0, 400, 300);
   }
@@ -99,17 +99,17 @@ TEST_F(CtlFrame, FrameClassMakesTheBarsAndTheClientWithTheCallersData) {
   for (const auto& s : seen())
     got = got || (s.window == client && s.number == 0xDA7A && s.mp1 == reinterpret_cast<intptr_t>(&data));
   EXPECT_TRUE(got);
-  EXPECT_EQ(WinCreateParams(xf()), nullptr) << "nothing left pointing at the creation record";
+  EXPECT_EQ(WinCreateParams(sys()), nullptr) << "nothing left pointing at the creation record";
 }
 
 TEST_F(CtlFrame, BarsComeAndGoAndTheClientTakesTheRest) {
   XfWindow* f = make(0x3000);
   XfWindow* client = WinQueryFrameClient(f);
-  int32_t before = xf_live_window_count(xf());
+  int32_t before = xf_live_window_count(sys());
   EXPECT_EQ(WinSetFrameScrollBars(f, 0), 1);
   EXPECT_EQ(WinQueryFramePart(f, kPartVsb), nullptr);
   EXPECT_EQ(WinQueryFramePart(f, kPartHsb), nullptr);
-  EXPECT_EQ(xf_live_window_count(xf()), before - 2);
+  EXPECT_EQ(xf_live_window_count(sys()), before - 2);
   EXPECT_EQ(client->width, 200);
   EXPECT_EQ(client->height, 100);
   WinSetFrameScrollBars(f, 0x2000);
@@ -133,7 +133,7 @@ TEST_F(CtlFrame, ScrollMessagesGoToTheClient) {
 }
 
 TEST_F(CtlFrame, GroupBoxesMadeDirectlyKeepTheirOwnProcedure) {
-  WinRegisterBuiltinClasses(xf());
+  WinRegisterBuiltinClasses(sys());
   XfWindow* g = xfCreateWindow(parent, kStaticClass, "Group", kStyleVisible, 0, 0, 100, 50, parent, nullptr, 3);
   EXPECT_EQ(g->kind, XFTYPE_GROUPBOX);
   EXPECT_EQ(g->proc, xfStaticProc);

@@ -28,26 +28,26 @@ intptr_t other_proc(XfWindow*, uint32_t, intptr_t, intptr_t) { return 42; }
 
 TEST_F(WinApi, ClassBlocksCoverTheSavedProcedureAndTheFormsSlots) {
   XfClassInfo builtin{};
-  ASSERT_TRUE(xfQueryClassInfo(xf(), kButtonClass, &builtin));
-  uint32_t common = WinCommonOffset(xf());
+  ASSERT_TRUE(xfQueryClassInfo(sys(), kButtonClass, &builtin));
+  uint32_t common = WinCommonOffset(sys());
   EXPECT_GE(common, builtin.word_bytes + 8) << "clear of every built-in word";
   EXPECT_EQ(common % kWinWordSlot, 0u);
-  WinRegisterClass(xf(), "Tiny", winapi_client_proc, 0, 0);
+  WinRegisterClass(sys(), "Tiny", winapi_client_proc, 0, 0);
   WinClassInfo info{};
-  ASSERT_TRUE(WinQueryClassInfo(xf(), "Tiny", &info));
-  EXPECT_EQ(info.word_bytes, WinClassWordBytes(xf())) << "the asked-for size 0 is ignored";
+  ASSERT_TRUE(WinQueryClassInfo(sys(), "Tiny", &info));
+  EXPECT_EQ(info.word_bytes, WinClassWordBytes(sys())) << "the asked-for size 0 is ignored";
   EXPECT_EQ(info.style & 0x80000, 0x80000);
   for (int slot = 0; slot < kFormsWordSlots; ++slot)
-    EXPECT_LE(WinFormsWordOffset(xf(), slot) + kWinWordSlot, info.word_bytes) << "forms slot " << slot;
+    EXPECT_LE(WinFormsWordOffset(sys(), slot) + kWinWordSlot, info.word_bytes) << "forms slot " << slot;
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, "Tiny", "", 0, 0, 0, 10, 10, nullptr, 3, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   // A word written in the last forms slot reads back: it lies inside the block.
-  xfSetWindowULong(w, WinFormsWordOffset(xf(), kFormsWordSlots - 1), 0x1234567);
-  EXPECT_EQ(xfQueryWindowULong(w, WinFormsWordOffset(xf(), kFormsWordSlots - 1)), 0x1234567);
+  xfSetWindowULong(w, WinFormsWordOffset(sys(), kFormsWordSlots - 1), 0x1234567);
+  EXPECT_EQ(xfQueryWindowULong(w, WinFormsWordOffset(sys(), kFormsWordSlots - 1)), 0x1234567);
 }
 
 TEST_F(WinApi, WindowLongZeroIsTheProcedureBehindTheStandardOne) {
-  WinRegisterClass(xf(), "Client", winapi_client_proc, 0, 0);
+  WinRegisterClass(sys(), "Client", winapi_client_proc, 0, 0);
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, "Client", "", 0, 0, 0, 10, 10, nullptr, 3, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->proc, WinStdWindowProc);
@@ -108,7 +108,7 @@ TEST_F(WinApi, RectanglesAndValues) {
 }
 
 TEST_F(WinApi, MouseFollowsTheClientsHitAnswer) {
-  WinRegisterClass(xf(), "Routed", winapi_client_proc, 0, 0);
+  WinRegisterClass(sys(), "Routed", winapi_client_proc, 0, 0);
   XfWindow* client =
       WinCreateStdWindow(kCreateChild, 0, "Routed", "", 0, 0, 0, 40, 40, nullptr, kPartClient, nullptr, nullptr);
   ASSERT_NE(client, nullptr);

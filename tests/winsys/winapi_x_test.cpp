@@ -47,8 +47,9 @@ unsigned long g_client_fill = 0;
 intptr_t filling_client(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n != ZWM_PAINT) return WinDefWindowProc(w, n, mp1, mp2);
   ++g_client_paints;
-  Display* d = xf_display(xf());
-  GC gc = xf_scratch_gc(xf());
+  XfSystem& xs = xf_of(w);
+  Display* d = xf_display(xs);
+  GC gc = xf_scratch_gc(xs);
   XSetForeground(d, gc, g_client_fill);
   XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
   xfValidateWindow(w);
@@ -60,13 +61,13 @@ class WinApiX : public gfxtest::XDraw {
   void SetUp() override {
     XDraw::SetUp();
     if (HasFatalFailure()) return;
-    xfInitKeyboard(xf());
+    xfInitKeyboard(sys());
   }
   void TearDown() override {
     // The layer's scratch GC lives with the display, which the fixture
     // closes without the layer's shutdown.
-    if (d && xf().scratch_gc) XFreeGC(d, xf().scratch_gc);
-    xf().scratch_gc = nullptr;
+    if (d && sys().scratch_gc) XFreeGC(d, sys().scratch_gc);
+    sys().scratch_gc = nullptr;
     XDraw::TearDown();
   }
 
@@ -125,11 +126,11 @@ TEST_F(WinApiX, ShiftAndKeyStatesFollowTheModifiersOfTheLastKey) {
     for (KeySym k : c.held) key(k, true);
     key(XK_a, true);
     ASSERT_TRUE(take_key());
-    EXPECT_EQ(WinQueryShiftState(xf()), c.shift_state);
-    EXPECT_EQ(WinGetKeyState(xf(), XK_Shift_L), c.shift);
-    EXPECT_EQ(WinGetKeyState(xf(), XK_Control_L), c.control);
-    EXPECT_EQ(WinGetKeyState(xf(), XK_Alt_L), c.alt);
-    EXPECT_EQ(WinGetKeyState(xf(), XK_Caps_Lock), 0) << "no answer for other keys";
+    EXPECT_EQ(WinQueryShiftState(sys()), c.shift_state);
+    EXPECT_EQ(WinGetKeyState(sys(), XK_Shift_L), c.shift);
+    EXPECT_EQ(WinGetKeyState(sys(), XK_Control_L), c.control);
+    EXPECT_EQ(WinGetKeyState(sys(), XK_Alt_L), c.alt);
+    EXPECT_EQ(WinGetKeyState(sys(), XK_Caps_Lock), 0) << "no answer for other keys";
     key(XK_a, false);
     for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) key(*it, false);
     drain();
@@ -258,7 +259,7 @@ TEST_F(WinApiX, FrameDecorationUnderAWindowManager) {
 
 TEST_F(WinApiX, ControlFrameRedrawPaintsItsPartsAtOnce) {
   XfWindow* parent = window(400, 300);
-  WinRegisterClass(xf(), "zx_filling", filling_client, 0, 0);
+  WinRegisterClass(sys(), "zx_filling", filling_client, 0, 0);
   g_client_fill = pixel_of(0x00C000);
   XfWindow* ctl = WinCreateStdWindow(kCreateChild, 0, "zx_filling", "", kStyleVisible | 0x4 | 0x3000, 10, 20, 200, 100,
                                      parent, 7, nullptr, "ctlframe");
@@ -268,7 +269,7 @@ TEST_F(WinApiX, ControlFrameRedrawPaintsItsPartsAtOnce) {
   ASSERT_TRUE(client && bar);
   drain();
   const unsigned long scribble = pixel_of(0xFF00FF);
-  GC gc = xf_scratch_gc(xf());
+  GC gc = xf_scratch_gc(sys());
   XSetForeground(d, gc, scribble);
   for (XfWindow* w : {ctl, client, bar})
     XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
@@ -287,14 +288,14 @@ TEST_F(WinApiX, TheClipboardGoesBothWaysWithAnotherClient) {
   XfWindow* client = nullptr;
   shown_frame(&client);
   ASSERT_EQ(WinOpenClipboard(client), 1);
-  WinEmptyClipboard(xf());
+  WinEmptyClipboard(sys());
   const char text[] = "zorvex clip";
-  ASSERT_EQ(WinSetClipboardData(xf(), kClipText, text, 0, std::strlen(text)), 1);
+  ASSERT_EQ(WinSetClipboardData(sys(), kClipText, text, 0, std::strlen(text)), 1);
   WinCloseClipboard();
-  EXPECT_EQ(WinIsClipboardFormatAvailable(xf(), kClipText), 1);
+  EXPECT_EQ(WinIsClipboardFormatAvailable(sys(), kClipText), 1);
   char* got = nullptr;
   size_t size = 0;
-  ASSERT_EQ(WinGetClipboardData(xf(), kClipText, &got, 0, &size), 1);
+  ASSERT_EQ(WinGetClipboardData(sys(), kClipText, &got, 0, &size), 1);
   EXPECT_EQ(size, std::strlen(text));
   EXPECT_STREQ(got, text) << "a NUL-terminated copy";
   WinFreeClipboardData(got);
@@ -371,7 +372,7 @@ TEST_F(WinApiX, TheClipboardGoesBothWaysWithAnotherClient) {
   });
   got = nullptr;
   size = 0;
-  int ok = WinGetClipboardData(xf(), kClipText, &got, 0, &size);
+  int ok = WinGetClipboardData(sys(), kClipText, &got, 0, &size);
   server_side.join();
   EXPECT_TRUE(served);
   ASSERT_EQ(ok, 1);
@@ -437,7 +438,7 @@ TEST_F(WinApiX, ResourcePointerIsThePenAndOtherIdsTheQuestionArrow) {
       }
     }
   EXPECT_GT(set, 30) << "a drawn shape, not a dot";
-  EXPECT_EQ(xf_x_error_count(xf()), 0u);
+  EXPECT_EQ(xf_x_error_count(sys()), 0u);
 }
 
 }  // namespace
@@ -481,7 +482,7 @@ TEST_F(WinApiX, TheSmallOperationsOfTheWindowApi) {
 
   // Window words by byte offset: two 16-bit halves, low half first (a
   // window of a registered class has a word block).
-  WinRegisterClass(xf(), "Words", WinDefWindowProc, 0, 0);
+  WinRegisterClass(sys(), "Words", WinDefWindowProc, 0, 0);
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, "Words", "", 0, 0, 0, 10, 10, nullptr, 3, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   WinSetWindowULong(w, 8, 0x12345678);
@@ -565,10 +566,10 @@ TEST_F(WinApiX, TheDefaultButtonMarkAndTheMdiClientColour) {
   EXPECT_EQ(WinIsDefaultButton(nullptr), 0u);
   // The MDI client's colour as the server has its pixel.
   XColor colour{};
-  colour.pixel = xf().values.mdi_client;
+  colour.pixel = sys().values.mdi_client;
   XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &colour);
   const uint32_t rgb = (colour.red >> 8) << 16 | (colour.green >> 8) << 8 | colour.blue >> 8;
-  EXPECT_EQ(WinQueryMdiClientRgb(xf()), rgb);
+  EXPECT_EQ(WinQueryMdiClientRgb(sys()), rgb);
 }
 
 // The pick hook grabs the pointer on the first shown frame: another client
@@ -586,10 +587,10 @@ TEST_F(WinApiX, ThePointerGrabOfThePickHook) {
     XSync(other, False);
     return r;
   };
-  EXPECT_EQ(WinSetPointerGrab(xf(), pick_nothing, nullptr), 1);
+  EXPECT_EQ(WinSetPointerGrab(sys(), pick_nothing, nullptr), 1);
   XSync(d, False);
   EXPECT_EQ(try_grab(), AlreadyGrabbed);
-  EXPECT_EQ(WinSetPointerGrab(xf(), nullptr, nullptr), 1);
+  EXPECT_EQ(WinSetPointerGrab(sys(), nullptr, nullptr), 1);
   XSync(d, False);
   EXPECT_EQ(try_grab(), GrabSuccess);
   XCloseDisplay(other);

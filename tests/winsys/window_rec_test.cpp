@@ -11,41 +11,41 @@ namespace {
 
 using Records = WinsysTest;
 
-XfWindow* record(Window xid, XfWindow* parent = nullptr) {
-  XfWindow* w = xfNewWindowRecord(xf());
+XfWindow* record(XfSystem& xs, Window xid, XfWindow* parent = nullptr) {
+  XfWindow* w = xfNewWindowRecord(xs);
   xfInitWindowRecord(w, XFTYPE_ANY, xid, parent, parent, 0, 0, 1, 1);
   return w;
 }
 
 TEST_F(Records, IdsSharingABucketMoveToFrontOnEveryHit) {
-  XfWindow* a = record(0x1005);
-  XfWindow* b = record(0x2005);  // same bucket, inserted at the head
-  ASSERT_EQ(xf().windows.hash[0x005], b);
-  EXPECT_EQ(xfFindWindow(xf(), 0x1005), a);
-  EXPECT_EQ(xf().windows.hash[0x005], a);
-  EXPECT_EQ(xfFindWindow(xf(), 0x2005), b);
-  EXPECT_EQ(xf().windows.hash[0x005], b);
-  EXPECT_EQ(xfFindWindow(xf(), 0x3005), nullptr);
+  XfWindow* a = record(sys(), 0x1005);
+  XfWindow* b = record(sys(), 0x2005);  // same bucket, inserted at the head
+  ASSERT_EQ(sys().windows.hash[0x005], b);
+  EXPECT_EQ(xfFindWindow(sys(), 0x1005), a);
+  EXPECT_EQ(sys().windows.hash[0x005], a);
+  EXPECT_EQ(xfFindWindow(sys(), 0x2005), b);
+  EXPECT_EQ(sys().windows.hash[0x005], b);
+  EXPECT_EQ(xfFindWindow(sys(), 0x3005), nullptr);
   xfHashRemove(a);
-  EXPECT_EQ(xfFindWindow(xf(), 0x1005), nullptr);
-  EXPECT_EQ(xfFindWindow(xf(), 0x2005), b);
+  EXPECT_EQ(xfFindWindow(sys(), 0x1005), nullptr);
+  EXPECT_EQ(xfFindWindow(sys(), 0x2005), b);
 }
 
 TEST_F(Records, The501stRecordStartsANewBlockAndFreedRecordsComeBackFirst) {
   std::vector<XfWindow*> all;
-  for (int i = 0; i < kWindowBlock + 1; ++i) all.push_back(record(0x100 + static_cast<Window>(i)));
-  EXPECT_EQ(xf().windows.blocks.size(), 2u);
-  EXPECT_EQ(all[kWindowBlock], xf().windows.blocks[1]);
+  for (int i = 0; i < kWindowBlock + 1; ++i) all.push_back(record(sys(), 0x100 + static_cast<Window>(i)));
+  EXPECT_EQ(sys().windows.blocks.size(), 2u);
+  EXPECT_EQ(all[kWindowBlock], sys().windows.blocks[1]);
   xfHashRemove(all[7]);
   xfFreeWindowRecord(all[7]);
-  EXPECT_EQ(xfNewWindowRecord(xf()), all[7]);
+  EXPECT_EQ(xfNewWindowRecord(sys()), all[7]);
 }
 
 TEST_F(Records, NewChildrenGoOnTopAndTheTreeFollowsRestacking) {
-  XfWindow* p = record(1);
-  XfWindow* a = record(2, p);
-  XfWindow* b = record(3, p);
-  XfWindow* c = record(4, p);
+  XfWindow* p = record(sys(), 1);
+  XfWindow* a = record(sys(), 2, p);
+  XfWindow* b = record(sys(), 3, p);
+  XfWindow* c = record(sys(), 4, p);
   auto order = [&] {
     std::vector<XfWindow*> v;
     for (XfWindow* w = p->first_child; w; w = w->next_sibling) v.push_back(w);
@@ -73,15 +73,15 @@ TEST_F(Records, NewChildrenGoOnTopAndTheTreeFollowsRestacking) {
 }
 
 TEST_F(Records, DestroyingASubtreeTakesEveryRecordOutOfTheHash) {
-  XfWindow* p = record(10);
-  XfWindow* c = record(11, p);
-  record(12, c);
-  record(13, c);
-  XfWindow* other = record(20);
+  XfWindow* p = record(sys(), 10);
+  XfWindow* c = record(sys(), 11, p);
+  record(sys(), 12, c);
+  record(sys(), 13, c);
+  XfWindow* other = record(sys(), 20);
   xfDestroyXWindowTree(p);
-  for (Window id : {10, 11, 12, 13}) EXPECT_EQ(xfFindWindow(xf(), id), nullptr) << id;
-  EXPECT_EQ(xfFindWindow(xf(), 20), other);
-  EXPECT_EQ(xf_live_window_count(xf()), 1);
+  for (Window id : {10, 11, 12, 13}) EXPECT_EQ(xfFindWindow(sys(), id), nullptr) << id;
+  EXPECT_EQ(xfFindWindow(sys(), 20), other);
+  EXPECT_EQ(xf_live_window_count(sys()), 1);
 }
 
 TEST_F(Records, AbsolutePositionAddsUpToTheFrame) {
@@ -97,7 +97,7 @@ TEST_F(Records, AbsolutePositionAddsUpToTheFrame) {
 }
 
 TEST_F(Records, GeometrySettersRecordOnlyChanges) {
-  XfWindow* w = record(30);
+  XfWindow* w = record(sys(), 30);
   xfSetWindowGeometry(w, 4, 5, 6, 7);
   EXPECT_EQ(w->x, 4);
   EXPECT_EQ(w->y, 5);
@@ -106,7 +106,7 @@ TEST_F(Records, GeometrySettersRecordOnlyChanges) {
 }
 
 TEST_F(Records, WindowTextGrowsToTwiceItsLengthOnlyWhenNeeded) {
-  XfWindow* w = record(40);
+  XfWindow* w = record(sys(), 40);
   xfSetWMName(w, "0123456789");
   EXPECT_EQ(w->text_capacity, 21);
   char* before = w->text;

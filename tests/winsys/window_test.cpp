@@ -95,7 +95,7 @@ TEST_F(Windows, FramePartsGetTheirGeometry) {
 }
 
 TEST_F(Windows, NewFrameClientGetsCreateSizeAndAPaint) {
-  xfRegisterClass(xf(), "zx_test", recording_proc, 0, 8, nullptr);
+  xfRegisterClass(sys(), "zx_test", recording_proc, 0, 8, nullptr);
   XfWindow* client = nullptr;
   frame(0, 300, 200, &client, "zx_test");
   EXPECT_EQ(numbers_for(client), (std::vector<uint32_t>{ZWM_CREATE, ZWM_SIZE}));
@@ -112,7 +112,7 @@ TEST_F(Windows, NewFrameClientGetsCreateSizeAndAPaint) {
 // after Alt+F4 does not open the menu bar).
 TEST_F(Windows, AWindowManagerCloseClosesTheClientAndSetsTheOtherKeyFlag) {
   appfake::install();
-  xfRegisterClass(xf(), "zx_test", recording_proc, 0, 8, nullptr);
+  xfRegisterClass(sys(), "zx_test", recording_proc, 0, 8, nullptr);
   XfWindow* client = nullptr;
   XfWindow* f = frame(0, 300, 200, &client, "zx_test");
   seen().clear();
@@ -230,7 +230,7 @@ TEST_F(Windows, DestroySendsDestroyChildrenFirstAndNotToFrames) {
   for (const Seen& s : seen()) got.emplace_back(s.window, s.number);
   EXPECT_EQ(got, (std::vector<std::pair<XfWindow*, uint32_t>>{{child, ZWM_DESTROY}, {client, ZWM_DESTROY}}));
   (void)grandchild;  // inside a plain child: the walk does not go there
-  EXPECT_EQ(xf_live_window_count(xf()), 0);
+  EXPECT_EQ(xf_live_window_count(sys()), 0);
 }
 
 TEST_F(Windows, DestroyedTreeLeavesNothingPointingIntoIt) {
@@ -241,15 +241,15 @@ TEST_F(Windows, DestroyedTreeLeavesNothingPointingIntoIt) {
   XfWindow* grandchild = window(child);
   focus_in(gone);
   xfSetFocus(child);
-  xfPushFocus(xf());
+  xfPushFocus(sys());
   xfSetFocus(grandchild);
-  xfPushFocus(xf());
+  xfPushFocus(sys());
   xfSetCapture(child);
   xfStartTimer(child, 11, 10, nullptr, nullptr);
   xfStartTimer(grandchild, 12, 10, nullptr, nullptr);
   xfCreateCaret(grandchild, 2, 10, 0);
   input.now += 10;
-  xfScanTimers(xf());
+  xfScanTimers(sys());
   xfPostMsg(grandchild, ZWM_COMMAND, 1, 0);
   xfPostMsg(child, ZWM_PAINT, 0, 0);
   // Another frame remembers a child of the doomed tree.
@@ -257,22 +257,22 @@ TEST_F(Windows, DestroyedTreeLeavesNothingPointingIntoIt) {
 
   xfDestroyWindow(gone);
 
-  EXPECT_EQ(xfQueryCapture(xf()), nullptr);
-  EXPECT_EQ(xf_timer_count(xf()), 0);
-  EXPECT_EQ(xf_timer_queue(xf())->count, 0);
-  EXPECT_EQ(xf_posted_queue(xf())->count, 0);
-  for (XfQueueNode* n = xf_paint_queue(xf())->head; n; n = n->next)
+  EXPECT_EQ(xfQueryCapture(sys()), nullptr);
+  EXPECT_EQ(xf_timer_count(sys()), 0);
+  EXPECT_EQ(xf_timer_queue(sys())->count, 0);
+  EXPECT_EQ(xf_posted_queue(sys())->count, 0);
+  for (XfQueueNode* n = xf_paint_queue(sys())->head; n; n = n->next)
     EXPECT_NE(static_cast<XfMessage*>(n->value)->window, child);
   EXPECT_EQ(keep->k.frame.focus_child, nullptr);
   // It held the last X focus: the application waits for the next focus-in.
-  EXPECT_EQ(xfQueryActiveFrame(xf()), nullptr);
-  EXPECT_EQ(xfQueryFocus(xf()), nullptr);
-  EXPECT_EQ(xf_top_frame_count(xf()), 1);
+  EXPECT_EQ(xfQueryActiveFrame(sys()), nullptr);
+  EXPECT_EQ(xfQueryFocus(sys()), nullptr);
+  EXPECT_EQ(xf_top_frame_count(sys()), 1);
   // The pushed windows are gone: popping restores nothing and touches nothing.
-  xfPopFocus(xf());
-  xfPopFocus(xf());
-  EXPECT_EQ(xfQueryFocus(xf()), nullptr);
-  EXPECT_EQ(xf_live_window_count(xf()), 3) << "keep, its inner window and its client";
+  xfPopFocus(sys());
+  xfPopFocus(sys());
+  EXPECT_EQ(xfQueryFocus(sys()), nullptr);
+  EXPECT_EQ(xf_live_window_count(sys()), 3) << "keep, its inner window and its client";
 }
 
 TEST_F(Windows, DestroyingTheActiveFrameWithoutTheLastXFocusActivatesTheTopMostOther) {
@@ -281,10 +281,10 @@ TEST_F(Windows, DestroyingTheActiveFrameWithoutTheLastXFocusActivatesTheTopMostO
   XfWindow* gone = frame(0, 300, 200, &ca);
   cb->proc = recording_proc;
   focus_in(gone);
-  xf().focus.last_focus_frame = nullptr;  // the X focus went elsewhere
+  sys().focus.last_focus_frame = nullptr;  // the X focus went elsewhere
   xfDestroyWindow(gone);
-  EXPECT_EQ(xfQueryActiveFrame(xf()), keep);
-  EXPECT_EQ(xfQueryFocus(xf()), cb);
+  EXPECT_EQ(xfQueryActiveFrame(sys()), keep);
+  EXPECT_EQ(xfQueryFocus(sys()), cb);
   EXPECT_EQ(numbers_for(cb), std::vector<uint32_t>{ZWM_SETFOCUS});
 }
 
@@ -313,7 +313,7 @@ TEST_F(Windows, AHeldHandleOfADestroyedWindowReachesNoProcedure) {
 }
 
 TEST_F(Windows, TopLevelControlFrameIsItsOwnClientInsideAnOuterFrame) {
-  xfRegisterClass(xf(), kCtlFrameClass, recording_proc, 0, 0, nullptr);
+  xfRegisterClass(sys(), kCtlFrameClass, recording_proc, 0, 0, nullptr);
   XfWindow* client = nullptr;
   XfWindow* ctl = xfCreateFrame(nullptr, 0x40, 0, kCtlFrameClass, "Form", nullptr, nullptr, 9, &client, 5, 6, 120, 80);
   ASSERT_TRUE(ctl);
@@ -334,25 +334,25 @@ TEST_F(Windows, TopLevelControlFrameIsItsOwnClientInsideAnOuterFrame) {
   EXPECT_EQ(seen().back().number, ZWM_SIZE);
   EXPECT_EQ(seen().back().mp2, xf_pack(140, 90));
   xfDestroyWindow(ctl);
-  EXPECT_EQ(xf_live_window_count(xf()), 0) << "the outer frame goes with it";
-  EXPECT_EQ(xf_top_frame_count(xf()), 0);
+  EXPECT_EQ(xf_live_window_count(sys()), 0) << "the outer frame goes with it";
+  EXPECT_EQ(xf_top_frame_count(sys()), 0);
 }
 
 TEST_F(Windows, ClassesRegisteredTwiceAreBothKept) {
-  EXPECT_EQ(xfRegisterClass(xf(), "zx_form", recording_proc, 0, 8, nullptr), 1);
-  EXPECT_EQ(xfRegisterClass(xf(), "zx_edit", recording_proc, -1, 72, nullptr), 2);
-  EXPECT_EQ(xfRegisterClass(xf(), "zx_form", nullptr, 4, 16, "zx_base"), 3);
+  EXPECT_EQ(xfRegisterClass(sys(), "zx_form", recording_proc, 0, 8, nullptr), 1);
+  EXPECT_EQ(xfRegisterClass(sys(), "zx_edit", recording_proc, -1, 72, nullptr), 2);
+  EXPECT_EQ(xfRegisterClass(sys(), "zx_form", nullptr, 4, 16, "zx_base"), 3);
   XfClass* c = nullptr;
-  ASSERT_EQ(xfFindClass(xf(), "zx_form", &c), 0);
+  ASSERT_EQ(xfFindClass(sys(), "zx_form", &c), 0);
   EXPECT_STREQ(c->name, "zx_form");
-  ASSERT_EQ(xfFindClass(xf(), "zx_edit", &c), 0);
+  ASSERT_EQ(xfFindClass(sys(), "zx_edit", &c), 0);
   EXPECT_TRUE(c->negative);
-  EXPECT_EQ(xfFindClass(xf(), "zx_none", &c), 1);
+  EXPECT_EQ(xfFindClass(sys(), "zx_none", &c), 1);
   XfClassInfo info{};
-  ASSERT_EQ(xfQueryClassInfo(xf(), kButtonClass, &info), 1);
+  ASSERT_EQ(xfQueryClassInfo(sys(), kButtonClass, &info), 1);
   EXPECT_EQ(info.word_bytes, 64u);
   EXPECT_EQ(info.proc, xfButtonProc);
-  EXPECT_EQ(xfQueryClassInfo(xf(), "zx_none", &info), 0);
+  EXPECT_EQ(xfQueryClassInfo(sys(), "zx_none", &info), 0);
 }
 
 TEST_F(Windows, UpdatingAFrameWithoutAClientStillPaintsItsBars) {
@@ -378,14 +378,14 @@ TEST_F(Windows, PositioningFlagsFourAndEightChangeNothing) {
 TEST_F(Windows, OnlyTheFirstFrameTakesThePeerSelectionUntilItIsLost) {
   XfWindow* a = frame(0, 50, 50);
   frame(0, 50, 50);
-  auto list = xf_peer_list(xf());
+  auto list = xf_peer_list(sys());
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0], a->xwin);
-  peer_selection_lost(xf());
-  EXPECT_FALSE(xf_peer_owns_selection(xf()));
+  peer_selection_lost(sys());
+  EXPECT_FALSE(xf_peer_owns_selection(sys()));
   XfWindow* c = frame(0, 50, 50);
-  EXPECT_TRUE(xf_peer_owns_selection(xf()));
-  list = xf_peer_list(xf());
+  EXPECT_TRUE(xf_peer_owns_selection(sys()));
+  list = xf_peer_list(sys());
   EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.end()),
             (std::vector<uint32_t>{static_cast<uint32_t>(a->xwin), static_cast<uint32_t>(c->xwin)}));
 }

@@ -18,12 +18,12 @@ namespace {
 using Query = WinsysTest;
 
 // A window with a word block of `bytes` (a class of that size).
-XfWindow* with_words(uint32_t bytes) {
+XfWindow* with_words(XfSystem& xs, uint32_t bytes) {
   std::string name = "zx_words_" + std::to_string(bytes);
   XfClass* c = nullptr;
-  if (xfFindClass(xf(), name.c_str(), &c) != 0) {
-    xfRegisterClass(xf(), name.c_str(), recording_proc, 0, bytes, nullptr);
-    xfFindClass(xf(), name.c_str(), &c);
+  if (xfFindClass(xs, name.c_str(), &c) != 0) {
+    xfRegisterClass(xs, name.c_str(), recording_proc, 0, bytes, nullptr);
+    xfFindClass(xs, name.c_str(), &c);
   }
   XfWindow* w = xfCreateChildWindow(nullptr, 0, 0, 10, 10, 0, 'u');
   xfSetWindowClass(XFTYPE_ANY, w, nullptr, c);
@@ -32,20 +32,20 @@ XfWindow* with_words(uint32_t bytes) {
 
 TEST_F(Query, NewWordBlocksAreZeroAndAtLeast64Bytes) {
   for (uint32_t bytes : {0u, 8u, 64u, 100u}) {
-    XfWindow* w = with_words(bytes);
+    XfWindow* w = with_words(sys(), bytes);
     EXPECT_EQ(w->words_size, bytes > 64 ? bytes : 64u);
     for (uint32_t i = 0; i < w->words_size; ++i) ASSERT_EQ(w->words[i], 0) << bytes << " " << i;
     // Dirty it, free it, and the next block handed out is clean again.
     std::memset(w->words, 0xAB, w->words_size);
     xfDestroyWindow(w);
-    XfWindow* again = with_words(bytes);
+    XfWindow* again = with_words(sys(), bytes);
     for (uint32_t i = 0; i < again->words_size; ++i) ASSERT_EQ(again->words[i], 0) << bytes << " " << i;
     xfDestroyWindow(again);
   }
 }
 
 TEST_F(Query, WordOffsetsAreCheckedAgainstTheBlock) {
-  XfWindow* w = with_words(64);
+  XfWindow* w = with_words(sys(), 64);
   constexpr auto kWord = static_cast<uint32_t>(sizeof(intptr_t));
   struct Case {
     uint32_t offset;
@@ -67,7 +67,7 @@ TEST_F(Query, WordOffsetsAreCheckedAgainstTheBlock) {
 }
 
 TEST_F(Query, SixteenBitSetStoresTheLowHalfAndReservedIdsReachFields) {
-  XfWindow* w = with_words(64);
+  XfWindow* w = with_words(sys(), 64);
   xfSetWindowUShort(w, 6, 0x12345678);
   EXPECT_EQ(xfQueryWindowUShort(w, 6), 0x5678u);
   EXPECT_EQ(w->words[6], 0x78);

@@ -96,8 +96,8 @@ class WinsysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     seen().clear();
-    xf_set_clock(xf(), XfClock{fake_now, &input});
-    xf_set_event_source(xf(), XfEventSource{fake_pending, fake_next, fake_peek, fake_wait, fake_keysym, &input});
+    xf_set_clock(sys(), XfClock{fake_now, &input});
+    xf_set_event_source(sys(), XfEventSource{fake_pending, fake_next, fake_peek, fake_wait, fake_keysym, &input});
   }
 
   // A bare window record with a recording procedure.
@@ -141,6 +141,7 @@ class WinsysTest : public ::testing::Test {
   }
   void push(const XEvent& e) { input.queue.push_back(e); }
 
+  XfSystem& sys() { return sys_.state(); }
   winsystest::FreshXfSystem sys_;
   FakeInput input;
 };

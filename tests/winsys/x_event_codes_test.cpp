@@ -44,7 +44,7 @@ class KeyCodes : public WinsysTest {
   }
   void TearDown() override {
     aliastest::install();
-    evt_clear_break();
+    evt_clear_break(sys());
     WinsysTest::TearDown();
   }
   uint32_t code(unsigned long keysym, uint32_t state, unsigned keycode = 38) {
@@ -188,11 +188,11 @@ TEST_F(KeyCodes, TableOfKeys) {
 
 // XF86Open's low bits are Break's: it must not stop a macro either.
 TEST_F(KeyCodes, WideKeysymsNeverBreak) {
-  evt_set_busy(xf(), true);
+  evt_set_busy(sys(), true);
   XfKeyResult r = evt_translate_key(kc, XF86XK_Open, 150, kCtrl);
   EXPECT_FALSE(r.is_break);
-  EXPECT_EQ(evt_from_key_msg(xf(), kc, XF86XK_Open, 150, kCtrl), 0u);
-  EXPECT_EQ(evt_last_event(xf()).break_flag, 0);
+  EXPECT_EQ(evt_from_key_msg(sys(), kc, XF86XK_Open, 150, kCtrl), 0u);
+  EXPECT_EQ(evt_last_event(sys()).break_flag, 0);
   EXPECT_FALSE(evt_break_pressed());
 }
 
@@ -211,30 +211,30 @@ TEST_F(KeyCodes, NamedKeysGoThroughTheAliasHookOthersDoNot) {
 }
 
 TEST_F(KeyCodes, LockKeysCarryTheirState) {
-  XfLastEvent& le = evt_last_event(xf());
+  XfLastEvent& le = evt_last_event(sys());
   g_scroll = true;
-  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Scroll_Lock, 78, 0), 663u);
+  EXPECT_EQ(evt_from_key_msg(sys(), kc, XK_Scroll_Lock, 78, 0), 663u);
   EXPECT_EQ(le.has_value, 1u);
   EXPECT_EQ(le.event_value, 1u);
   g_scroll = false;
-  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Mode_switch, 203, 0), 663u);
+  EXPECT_EQ(evt_from_key_msg(sys(), kc, XK_Mode_switch, 203, 0), 663u);
   EXPECT_EQ(le.event_value, 0u);
 
   g_numlock = true;  // the key is down while it is pressed
-  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Num_Lock, 77, 0), 635u);
+  EXPECT_EQ(evt_from_key_msg(sys(), kc, XK_Num_Lock, 77, 0), 635u);
   EXPECT_EQ(le.event_value, 1u);
   EXPECT_FALSE(sim);  // not simulated on this server
 
   // An HP server has no NumLock state of its own: it is simulated.
   kc.family = 4;
-  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Num_Lock, 77, 0), 635u);
+  EXPECT_EQ(evt_from_key_msg(sys(), kc, XK_Num_Lock, 77, 0), 635u);
   EXPECT_EQ(le.event_value, 1u);
-  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Num_Lock, 77, 0), 635u);
+  EXPECT_EQ(evt_from_key_msg(sys(), kc, XK_Num_Lock, 77, 0), 635u);
   EXPECT_EQ(le.event_value, 0u);
 
   // A key without a value leaves has value to the caller (who clears it).
   le.has_value = 0;
-  EXPECT_EQ(evt_from_key_msg(xf(), kc, 'a', 38, 0), static_cast<uint32_t>('a'));
+  EXPECT_EQ(evt_from_key_msg(sys(), kc, 'a', 38, 0), static_cast<uint32_t>('a'));
   EXPECT_EQ(le.has_value, 0u);
 }
 
@@ -252,22 +252,22 @@ TEST_F(KeyCodes, BreakReleasesTheCaptureAndFlagsOnlyDuringAWait) {
       {XK_Pause, kCtrl, true, true},
   };
   for (const Case& c : cases) {
-    evt_clear_break();
-    evt_last_event(xf()).break_flag = 0;
+    evt_clear_break(sys());
+    evt_last_event(sys()).break_flag = 0;
     xfSetCapture(w);
-    evt_set_busy(xf(), c.busy);
-    EXPECT_EQ(evt_from_key_msg(xf(), kc, c.keysym, 127, c.state), 0u);
-    EXPECT_EQ(xfQueryCapture(xf()), nullptr);
-    EXPECT_EQ(evt_last_event(xf()).break_flag, c.flagged ? 1 : 0);
+    evt_set_busy(sys(), c.busy);
+    EXPECT_EQ(evt_from_key_msg(sys(), kc, c.keysym, 127, c.state), 0u);
+    EXPECT_EQ(xfQueryCapture(sys()), nullptr);
+    EXPECT_EQ(evt_last_event(sys()).break_flag, c.flagged ? 1 : 0);
     EXPECT_EQ(evt_break_pressed(), c.flagged);
   }
   // Pause alone is no break and keeps the capture.
   xfSetCapture(w);
-  evt_clear_break();
-  EXPECT_EQ(evt_from_key_msg(xf(), kc, XK_Pause, 127, 0), 0u);
-  EXPECT_EQ(xfQueryCapture(xf()), w);
+  evt_clear_break(sys());
+  EXPECT_EQ(evt_from_key_msg(sys(), kc, XK_Pause, 127, 0), 0u);
+  EXPECT_EQ(xfQueryCapture(sys()), w);
   EXPECT_FALSE(evt_break_pressed());
-  evt_set_busy(xf(), false);
+  evt_set_busy(sys(), false);
 }
 
 TEST_F(KeyCodes, KeymapFileOverridesAndPicksTheKeypadColumn) {
@@ -403,11 +403,11 @@ TEST_F(Clicks, ButtonsAndModifiers) {
   };
   uint32_t t = 10000;
   for (const Case& c : cases) {
-    evt_reset_click_count(xf());
+    evt_reset_click_count(sys());
     EXPECT_EQ(press(t, 10, 10, c.state, nullptr, c.message), c.single) << c.message << " " << c.state;
     EXPECT_EQ(press(t + 100, 10, 10, c.state, nullptr, c.message), c.single + 3) << c.message << " " << c.state;
     EXPECT_EQ(press(t + 200, 10, 10, c.state, nullptr, c.message), c.single + 6) << c.message << " " << c.state;
-    EXPECT_EQ(evt_last_event(xf()).mouse_buttons, c.buttons);
+    EXPECT_EQ(evt_last_event(sys()).mouse_buttons, c.buttons);
     t += 5000;
   }
 }
@@ -435,7 +435,7 @@ TEST_F(Clicks, WhatBreaksACount) {
       {"the same millisecond", 1000, 10, 10, 0, false, 20, 597},
   };
   for (const Case& c : cases) {
-    xf().event_codes = {};  // a fresh event state for each case
+    sys().event_codes = {};  // a fresh event state for each case
     EXPECT_EQ(press(1000), 594u) << c.what;
     EXPECT_EQ(press(c.t2, c.x2, c.y2, c.state2, c.other_window ? b : a, c.msg2), c.second) << c.what;
   }
@@ -449,7 +449,7 @@ TEST_F(Clicks, TimesWrapAroundThe32BitClock) {
 
 TEST_F(Clicks, TheDoubleClickSettingReplacesTheSystemTime) {
   EXPECT_EQ(xfQuerySysValue(nullptr, 0x803), 500);
-  evt_last_event(xf()).double_click_time = 200;
+  evt_last_event(sys()).double_click_time = 200;
   EXPECT_EQ(press(1000), 594u);
   EXPECT_EQ(press(1300), 594u);
   EXPECT_EQ(press(1450), 597u);
@@ -467,24 +467,24 @@ TEST_F(Clicks, MessagesWithoutATimeUseTheClock) {
 TEST_F(Clicks, DraggingAwayFromThePressStartsAgain) {
   EXPECT_EQ(press(1000, 10, 10), 594u);
   EXPECT_EQ(evt_from_mouse_msg(19, true, 13, 10, a, Button1Mask, 1010), 606u);
-  EXPECT_EQ(evt_click_count(xf()), 1);  // still near
+  EXPECT_EQ(evt_click_count(sys()), 1);  // still near
   EXPECT_EQ(press(1100, 13, 10), 597u);
 
-  xf().event_codes = {};
+  sys().event_codes = {};
   EXPECT_EQ(press(1000, 10, 10), 594u);
   EXPECT_EQ(evt_from_mouse_msg(19, true, 16, 10, a, Button1Mask, 1010), 606u);
-  EXPECT_EQ(evt_click_count(xf()), 0);
+  EXPECT_EQ(evt_click_count(sys()), 0);
   EXPECT_EQ(press(1100, 10, 10), 594u);
 
   // A slow drag in small steps still ends far from the press.
-  xf().event_codes = {};
+  sys().event_codes = {};
   EXPECT_EQ(press(1000, 10, 10), 594u);
   for (int x = 14; x <= 50; x += 4) evt_from_mouse_msg(19, true, x, 10, a, Button1Mask, 1000 + x);
   EXPECT_EQ(press(1200, 50, 10), 594u);
 }
 
 TEST_F(Clicks, ReleasesAndMotionCountOnlyWhenAsked) {
-  XfLastEvent& le = evt_last_event(xf());
+  XfLastEvent& le = evt_last_event(sys());
   EXPECT_EQ(press(1000, 7, 8), 594u);
   EXPECT_EQ(le.mouse_buttons, 1u);
   EXPECT_EQ(le.mouse_x, 7);
@@ -527,7 +527,7 @@ TEST_F(Clicks, MouseMessagesCarryTheEventsStateAndTime) {
   ev.xbutton.time = 0xFEDCBA98u;
   XfMessage* r[2];
   int n = 0;
-  xfTranslateEvent(xf(), &ev, nullptr, r, &n, false);
+  xfTranslateEvent(sys(), &ev, nullptr, r, &n, false);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(r[0]->number, 20u);
   EXPECT_EQ(xf_low(r[0]->mp1), 30);
@@ -536,18 +536,18 @@ TEST_F(Clicks, MouseMessagesCarryTheEventsStateAndTime) {
   EXPECT_EQ(xf_low(r[0]->mp2), 40);
   EXPECT_EQ(xf_high(r[0]->mp2), 60);
   EXPECT_EQ(xf_mouse_time(r[0]->mp2), 0xFEDCBA98u);
-  xfFreeMsg(xf(), r[0]);
+  xfFreeMsg(sys(), r[0]);
 
   XEvent mv = motion(w, -3, 5);
   mv.xmotion.state = Mod1Mask | Button1Mask;
   n = 0;
-  xfTranslateEvent(xf(), &mv, nullptr, r, &n, false);
+  xfTranslateEvent(sys(), &mv, nullptr, r, &n, false);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(xf_low(r[0]->mp1), -3);
   EXPECT_EQ(xf_mouse_state(r[0]->mp1), static_cast<uint32_t>(Mod1Mask | Button1Mask));
   EXPECT_EQ(xf_mouse_time(r[0]->mp2), 77u);
   EXPECT_EQ(xf_mouse_state(xf_mouse_moved(r[0]->mp1, 1, 2)), static_cast<uint32_t>(Mod1Mask | Button1Mask));
-  xfFreeMsg(xf(), r[0]);
+  xfFreeMsg(sys(), r[0]);
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ class Events : public WinsysTest {
     XfMessage* r[2];
     int n = 0;
     XfWindow* w = nullptr;
-    xfTranslateEvent(xf(), &ev, &w, r, &n, false);
+    xfTranslateEvent(sys(), &ev, &w, r, &n, false);
     got.clear();
     std::vector<uint32_t> numbers;
     for (int i = 0; i < n; ++i) {
       got.push_back(*r[i]);
       numbers.push_back(r[i]->number);
-      xfFreeMsg(xf(), r[i]);
+      xfFreeMsg(sys(), r[i]);
     }
     return numbers;
   }
@@ -60,7 +60,7 @@ TEST_F(Events, KeysymsKeepTheirWholeValue) {
     EXPECT_EQ(got[0].mp2, static_cast<intptr_t>(keycode));
     ++keycode;
   }
-  EXPECT_EQ(xfQueryLastEventState(xf()), static_cast<uint32_t>(ShiftMask));
+  EXPECT_EQ(xfQueryLastEventState(sys()), static_cast<uint32_t>(ShiftMask));
 }
 
 TEST_F(Events, OnlyAltMetaAndModeSwitchReleasesMakeMessages) {
@@ -106,7 +106,7 @@ TEST_F(Events, AButtonEventLeavesTheStateAfterIt) {
     XEvent e = button(w, c.button, c.press);
     e.xbutton.state = c.before;
     translate(e);
-    EXPECT_EQ(xfQueryLastEventState(xf()), c.after) << c.button << (c.press ? " down" : " up");
+    EXPECT_EQ(xfQueryLastEventState(sys()), c.after) << c.button << (c.press ? " down" : " up");
   }
 }
 
@@ -167,15 +167,15 @@ TEST_F(Events, SelectionRequestsOfOtherSelectionsAreDroppedAndKeepThePendingTarg
   EXPECT_EQ(translate(request(XA_PRIMARY, XA_STRING)), std::vector<uint32_t>{ZWM_SELECTIONREQUEST});
   EXPECT_EQ(got[0].mp1, 0x4242);
   EXPECT_EQ(got[0].mp2, 99);
-  EXPECT_EQ(xf_pending_selection_target(xf()), XA_STRING);
+  EXPECT_EQ(xf_pending_selection_target(sys()), XA_STRING);
   EXPECT_EQ(translate(request(XA_SECONDARY, 77)), std::vector<uint32_t>{ZWM_NULL});
-  EXPECT_EQ(xf_pending_selection_target(xf()), XA_STRING);
+  EXPECT_EQ(xf_pending_selection_target(sys()), XA_STRING);
 }
 
 TEST_F(Events, EventsForUnknownWindowsGoToTheMainWindowAsNothing) {
   XfWindow* main = xfCreateFrameWindow(nullptr, nullptr, "m", "m", "Halvorn", 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, false);
-  xf().main_window = main;
-  xf().atoms.tc_databuffer = 500;
+  sys().main_window = main;
+  sys().atoms.tc_databuffer = 500;
   XEvent e{};
   e.type = ButtonPress;
   e.xbutton.window = 0xDEAD;
@@ -192,7 +192,7 @@ TEST_F(Events, EventsForUnknownWindowsGoToTheMainWindowAsNothing) {
 
 TEST_F(Events, PeerCommandsOnlyFromTheWhitelistAndOnlyAsFormat32) {
   XfWindow* w = window();
-  xf().atoms.tc_command = 600;
+  sys().atoms.tc_command = 600;
   auto command = [&](long number, long mp1, long mp2, int format = 32) {
     XEvent e{};
     e.type = ClientMessage;
@@ -220,7 +220,7 @@ TEST_F(Events, PeerCommandsOnlyFromTheWhitelistAndOnlyAsFormat32) {
 
 TEST_F(Events, WindowManagerProtocols) {
   XfWindow* w = window();
-  XfAtoms& a = xf().atoms;
+  XfAtoms& a = sys().atoms;
   a.wm_protocols = 700;
   a.wm_delete_window = 701;
   a.wm_take_focus = 702;
@@ -280,8 +280,8 @@ TEST_F(Events, PeerListsMergeOnlyTheIdsPresentOnce) {
       {{-1, 0xD}, {0xA, 0xB, 0xC}},
   };
   for (const Case& c : cases) {
-    xf_peer_merge(xf(), c.items);
-    auto list = xf_peer_list(xf());
+    xf_peer_merge(sys(), c.items);
+    auto list = xf_peer_list(sys());
     EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.end()), c.list);
   }
 }

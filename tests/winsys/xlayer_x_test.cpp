@@ -45,13 +45,13 @@ class XLayer : public ::testing::Test {
     ASSERT_TRUE(server) << why;
     d = server->display();
     sys_ = std::make_unique<winsystest::FreshXfSystem>();
-    xf_attach_display(xf(), d);
-    xfInitKeyboard(xf());
+    xf_attach_display(sys(), d);
+    xfInitKeyboard(sys());
     old_handler = XSetErrorHandler(xfXErrorHandler);
   }
   void TearDown() override {
     XSetErrorHandler(old_handler);
-    evt_set_break_probe(nullptr);
+    evt_set_break_probe(sys(), nullptr);
     sys_.reset();  // before the display goes
     server.reset();
   }
@@ -68,7 +68,7 @@ class XLayer : public ::testing::Test {
     XSync(d, False);
     XfMessage m{};
     auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!xfQueryActiveFrame(xf()) && std::chrono::steady_clock::now() < deadline) {
+    while (!xfQueryActiveFrame(sys()) && std::chrono::steady_clock::now() < deadline) {
       if (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
     }
     return f;
@@ -77,36 +77,37 @@ class XLayer : public ::testing::Test {
   std::unique_ptr<xtest::XvfbServer> server;
   Display* d = nullptr;
   XErrorHandler old_handler = nullptr;
+  XfSystem& sys() { return sys_->state(); }
   std::unique_ptr<winsystest::FreshXfSystem> sys_;
 };
 
 TEST_F(XLayer, TheBreakKeyIsReadFromTheKeyboard) {
-  auto polled = [] {
-    evt_set_break_poll_count(1);
+  auto polled = [this] {
+    evt_set_break_poll_count(sys(), 1);
     return evt_break_pressed();
   };
   EXPECT_FALSE(polled());
   key(XK_Control_L, true);
   key(XK_Alt_L, true);
   EXPECT_FALSE(polled()) << "Control and Alt alone are no break";
-  EXPECT_TRUE(xfIsCtrlDown(xf()));
-  EXPECT_TRUE(xfIsAltDown(xf()));
-  EXPECT_FALSE(xfIsShiftDown(xf()));
+  EXPECT_TRUE(xfIsCtrlDown(sys()));
+  EXPECT_TRUE(xfIsAltDown(sys()));
+  EXPECT_FALSE(xfIsShiftDown(sys()));
   key(XK_Shift_L, true);
   EXPECT_TRUE(polled()) << "Control, Alt and Shift together";
-  EXPECT_TRUE(xfIsCtrlAltShiftDown(xf()));
+  EXPECT_TRUE(xfIsCtrlAltShiftDown(sys()));
   key(XK_Shift_L, false);
   key(XK_Alt_L, false);
   key(XK_Control_L, false);
   EXPECT_FALSE(polled());
   key(XK_Break, true);
-  EXPECT_TRUE(xfIsBreakDown(xf()));
+  EXPECT_TRUE(xfIsBreakDown(sys()));
   EXPECT_TRUE(polled());
   key(XK_Break, false);
   EXPECT_FALSE(polled());
   // Between polls the keyboard is not asked: a held key is seen on the 400th call.
   key(XK_Break, true);
-  evt_set_break_probe(xf_break_probe);
+  evt_set_break_probe(sys(), xf_break_probe);
   int calls = 0;
   while (!evt_break_pressed() && calls < 1000) ++calls;
   EXPECT_EQ(calls, kBreakPollInterval - 1);
@@ -155,9 +156,9 @@ TEST_F(XLayer, TheBreakIsSeenInDeliveredPressesOnce) {
       XCheckIfEvent(d, &probe_ev, count_release, reinterpret_cast<XPointer>(&releases));
     }
     ASSERT_EQ(releases, static_cast<int>(c.keys.size()));
-    EXPECT_EQ(xf_break_probe(xf(), false), c.breaks);
-    EXPECT_FALSE(xf_break_probe(xf(), false)) << "a press answers once";
-    EXPECT_FALSE(xf_break_probe(xf(), true)) << "the keys are up again";
+    EXPECT_EQ(xf_break_probe(sys(), false), c.breaks);
+    EXPECT_FALSE(xf_break_probe(sys(), false)) << "a press answers once";
+    EXPECT_FALSE(xf_break_probe(sys(), true)) << "the keys are up again";
     int presses = 0;
     while (XCheckTypedEvent(d, KeyPress, &ev)) ++presses;
     EXPECT_EQ(presses, static_cast<int>(c.keys.size())) << "every press is left for the main loop";
@@ -165,10 +166,10 @@ TEST_F(XLayer, TheBreakIsSeenInDeliveredPressesOnce) {
 }
 
 TEST_F(XLayer, TheAltMaskIsMod1AndAltGrIsLeftOut) {
-  EXPECT_EQ(xfAltMask(xf()), static_cast<uint32_t>(Mod1Mask));
-  EXPECT_EQ(xfModifierMaskOf(xf(), XK_Shift_L), static_cast<uint32_t>(ShiftMask));
-  EXPECT_EQ(xfModifierMaskOf(xf(), XK_ISO_Level3_Shift), static_cast<uint32_t>(Mod5Mask));
-  EXPECT_EQ(xfModifierMaskOf(xf(), 'a'), 0u);
+  EXPECT_EQ(xfAltMask(sys()), static_cast<uint32_t>(Mod1Mask));
+  EXPECT_EQ(xfModifierMaskOf(sys(), XK_Shift_L), static_cast<uint32_t>(ShiftMask));
+  EXPECT_EQ(xfModifierMaskOf(sys(), XK_ISO_Level3_Shift), static_cast<uint32_t>(Mod5Mask));
+  EXPECT_EQ(xfModifierMaskOf(sys(), 'a'), 0u);
 }
 
 TEST_F(XLayer, TheIdleWaitEndsWhenXInputArrives) {
@@ -176,7 +177,7 @@ TEST_F(XLayer, TheIdleWaitEndsWhenXInputArrives) {
   active_frame(&client);
   XfMessage m{};
   while (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
-  XfEventSource& src = xf().events;
+  XfEventSource& src = sys().events;
   // A key typed by another client while the layer waits up to 10 s.
   std::thread typist([&] {
     Display* other = XOpenDisplay(server->display_name().c_str());
@@ -209,7 +210,7 @@ TEST_F(XLayer, TheIdleWaitEndsWhenXInputArrives) {
 TEST_F(XLayer, WindowManagerHintsKeepTheInputHintWhenAnIconIsSet) {
   XfWindow* f =
       xfCreateFrameWindow(nullptr, nullptr, "Zorvex", "Zorvex", "Halvorn", 0, 0, 50, 50, 0, 0, 0, 0, 0, 0, false);
-  Pixmap icon = XCreatePixmap(d, xf().conn.root, 16, 16, static_cast<unsigned>(xf().conn.depth));
+  Pixmap icon = XCreatePixmap(d, sys().conn.root, 16, 16, static_cast<unsigned>(sys().conn.depth));
   xfSetWMIcon(f, icon, kXNone);
   XWMHints* hints = XGetWMHints(d, f->xwin);
   ASSERT_TRUE(hints);
@@ -222,7 +223,7 @@ TEST_F(XLayer, WindowManagerHintsKeepTheInputHintWhenAnIconIsSet) {
 
 TEST_F(XLayer, TheFocusProtocolIsAnnouncedOnlyWhenUsed) {
   for (bool use : {false, true}) {
-    xf().server.use_take_focus = use;
+    sys().server.use_take_focus = use;
     XfWindow* client = nullptr;
     XfWindow* f = xfCreateFrame(nullptr, 0, 0, nullptr, "P", nullptr, nullptr, 1, &client, 0, 0, 30, 30);
     Atom* atoms = nullptr;
@@ -230,7 +231,7 @@ TEST_F(XLayer, TheFocusProtocolIsAnnouncedOnlyWhenUsed) {
     ASSERT_TRUE(XGetWMProtocols(d, f->xwin, &atoms, &n));
     std::vector<Atom> got(atoms, atoms + n);
     XFree(atoms);
-    const XfAtoms& a = xf().atoms;
+    const XfAtoms& a = sys().atoms;
     EXPECT_EQ(got,
               use ? (std::vector<Atom>{a.wm_take_focus, a.wm_delete_window}) : (std::vector<Atom>{a.wm_delete_window}));
   }
@@ -253,7 +254,7 @@ TEST_F(XLayer, ZeroAndNegativeSizesNeverReachTheServer) {
   xfResizeWindowTo(c, 0, 0);
   xfResizeWindowTo(c, -20, 3);
   XSync(d, False);
-  EXPECT_EQ(xf_x_error_count(xf()), 0u) << "a zero size would be BadValue";
+  EXPECT_EQ(xf_x_error_count(sys()), 0u) << "a zero size would be BadValue";
   XWindowAttributes a{};
   XGetWindowAttributes(d, c->xwin, &a);
   EXPECT_EQ(a.width, 1);
@@ -264,8 +265,8 @@ TEST_F(XLayer, ProtocolErrorsAreReportedAndSurvived) {
   XfWindow* f = xfCreateFrameWindow(nullptr, nullptr, "e", "e", "Halvorn", 0, 0, 20, 20, 0, 0, 0, 0, 0, 0, false);
   peer_send_list(f, 0x7ABCDEF, XA_STRING);  // a requestor that does not exist
   XSync(d, False);
-  EXPECT_EQ(xf_x_error_count(xf()), 1u);
-  EXPECT_EQ(xf_peer_list(xf()).size(), 1u) << "the list stays as it was";
+  EXPECT_EQ(xf_x_error_count(sys()), 1u);
+  EXPECT_EQ(xf_peer_list(sys()).size(), 1u) << "the list stays as it was";
 }
 
 TEST_F(XLayer, MenuTrackingKeepsTheEventsItDoesNotUse) {
@@ -277,11 +278,11 @@ TEST_F(XLayer, MenuTrackingKeepsTheEventsItDoesNotUse) {
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, 0);
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, 0);
   XSync(d, False);
-  ASSERT_EQ(xfWaitInputMsg(xf(), &m), 1);
+  ASSERT_EQ(xfWaitInputMsg(sys(), &m), 1);
   EXPECT_EQ(m.number, ZWM_CHAR);
   EXPECT_EQ(xf_key_keysym(m.mp1), static_cast<unsigned long>(XK_Escape));
   bool painted = false;
-  for (XfQueueNode* n = xf_paint_queue(xf())->head; n; n = n->next) {
+  for (XfQueueNode* n = xf_paint_queue(sys())->head; n; n = n->next) {
     auto* p = static_cast<XfMessage*>(n->value);
     painted |= p->window == client && p->number == ZWM_PAINT && p->mp1 == xf_pack(5, 5);
   }
@@ -297,7 +298,7 @@ TEST_F(XLayer, PeerEventsAreServedFromBehindOtherEvents) {
   XfWindow* f = active_frame(&client);
   XfMessage m{};
   while (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
-  ASSERT_TRUE(xf_peer_owns_selection(xf()));
+  ASSERT_TRUE(xf_peer_owns_selection(sys()));
   key('a', true);
   key('a', false);
 
@@ -325,9 +326,9 @@ TEST_F(XLayer, PeerEventsAreServedFromBehindOtherEvents) {
   XSync(other, False);
   XSync(d, False);
 
-  EXPECT_EQ(xf_serve_peer_events(xf()), 3);
-  EXPECT_FALSE(xf_peer_owns_selection(xf()));
-  const std::vector<uint32_t> listed(xf_peer_list(xf()).begin(), xf_peer_list(xf()).end());
+  EXPECT_EQ(xf_serve_peer_events(sys()), 3);
+  EXPECT_FALSE(xf_peer_owns_selection(sys()));
+  const std::vector<uint32_t> listed(xf_peer_list(sys()).begin(), xf_peer_list(sys()).end());
   EXPECT_EQ(listed, (std::vector<uint32_t>{static_cast<uint32_t>(f->xwin), 0x123456, 0x234567}));
   Atom type = 0;
   int format = 0;
@@ -343,13 +344,13 @@ TEST_F(XLayer, PeerEventsAreServedFromBehindOtherEvents) {
   XFree(data);
   XCloseDisplay(other);
 
-  ASSERT_EQ(xfWaitInputMsg(xf(), &m), 1);
+  ASSERT_EQ(xfWaitInputMsg(sys(), &m), 1);
   EXPECT_EQ(m.number, ZWM_CHAR) << "the key stays first";
   EXPECT_EQ(xf_key_keysym(m.mp1), static_cast<unsigned long>('a'));
   XEvent left{};
   ASSERT_TRUE(XCheckTypedWindowEvent(d, f->xwin, ClientMessage, &left)) << "the close command stays queued";
   EXPECT_EQ(left.xclient.data.l[0], static_cast<long>(ZWM_CLOSE));
-  EXPECT_EQ(xf_serve_peer_events(xf()), 0);
+  EXPECT_EQ(xf_serve_peer_events(sys()), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #ifdef ZVX_CONTRACT_real
 #include "winsys/break_key.h"
+#include "winsys/winsys_state.h"
 #else
 #include "tests/support/headless/text_ui_fakes.h"
 #endif
@@ -33,7 +34,7 @@ TEST(MacroProcPort, AWaitLastsItsTime) {
 TEST(MacroProcPort, TheBreakKeyEndsAnEndlessWait) {
   // The user presses the break key (set-up: each side has its own key).
 #ifdef ZVX_CONTRACT_real
-  evt_flag_break();
+  evt_flag_break(xf());  // the port reads the installed system
 #else
   uitest::ui.flagged = true;
 #endif
