@@ -175,7 +175,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // The dialog font, the search path and the frame where the restore file
   // left it (the default place and size when it says nothing for this
   // screen).
-  const RestoreScreen rs = startup_restore_screen(in.text.base, *cfg, xf_screen_width(xs), xf_screen_height(xs));
+  const RestoreScreen rs = startup_restore_screen(in, *cfg, xf_screen_width(xs), xf_screen_height(xs));
   // The screen and the dialog font measured once, for fonts and forms alike
   // (and again when the dialog font is set).
   screen_metrics_measure(xs, fs);

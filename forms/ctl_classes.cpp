@@ -175,7 +175,8 @@ int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
     if (handle >= 1 && handle <= 8) return kSizing[handle - 1];
     // A macro's designer setting (int_setting_ext175) asks for the cross over the
     // objects that take new controls: forms, pictures and frames.
-    if (macro_int_setting() != 0 && (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
+    if (interp_of(fs).macro_int != 0 &&
+        (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
       return obj_pointer_system_id(2);
     return obj_pointer_system_id(1);
   }

@@ -443,7 +443,7 @@ int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** 
   Interp& in = interp_of(fs);
   (void)mode;
   WindowObject* frame = obj_frame_object(fs);
-  const int32_t defaults = vm_default_keys_index();
+  const int32_t defaults = in.default_keys_index;
   *binding = 0;
   if (event == kEvOnClose && (!frame || form_object(obj).parent != frame)) return 0;
   if (obj == frame) {
@@ -484,12 +484,12 @@ int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** 
       command0 = true;
     } else if (editor || cmdline) {
       if (event != kEvMouseMove)
-        evtab_set_pending_command(in, static_cast<uint32_t>(vm_key_not_defined_index()), defaults);
+        evtab_set_pending_command(in, static_cast<uint32_t>(in.key_not_defined_index), defaults);
       return 0;
     } else {
       return 0;
     }
-  } else if (*binding == static_cast<uint32_t>(vm_key_not_defined_index())) {
+  } else if (*binding == static_cast<uint32_t>(in.key_not_defined_index)) {
     *binding = 0;
     return 0;
   } else if (*binding < 0x10000) {

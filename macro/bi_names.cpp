@@ -39,8 +39,8 @@ uint32_t variable_slot(Interp& in, uint32_t index) {
 }
 
 bool is_default_keys(Interp& in, uint32_t index) {
-  return (name_is_valid(in, index) & NF_EVENT_TABLE) && (static_cast<int32_t>(index) == vm_default_keys_index() ||
-                                                         name_equal(name_text(in, index), "default-keys", 0));
+  return (name_is_valid(in, index) & NF_EVENT_TABLE) &&
+         (static_cast<int32_t>(index) == in.default_keys_index || name_equal(name_text(in, index), "default-keys", 0));
 }
 
 // Whether bi_delete_name may delete the entry a handle names.

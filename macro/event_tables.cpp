@@ -24,8 +24,6 @@ namespace {
 
 constexpr uint32_t kPrefixKeyOut = 0xFFFFFFFFu;  // a prefix key met the no-prefix-wait flag
 
-int32_t default_keys() { return vm_default_keys_index(); }
-
 // Makes a table's block resident: 1 with a block, 0 when it has none, or the
 // cache's negative code.
 int32_t table_block(Interp& in, int32_t table) {
@@ -101,7 +99,7 @@ uint32_t evtab_word(Interp& in, int32_t table, int32_t k, int32_t* error) {
 uint32_t evtab_binding(Interp& in, EventCode event, int32_t table) {
   const int32_t k = event_to_key_index(event);
   const uint32_t w = evtab_word(in, table, k);
-  return w != 0 ? w : evtab_word(in, default_keys(), k);
+  return w != 0 ? w : evtab_word(in, in.default_keys_index, k);
 }
 
 int32_t evtab_find_binding(Interp& in, EventCode event, uint32_t* out, int32_t table) {

@@ -144,7 +144,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
       last_class = cls;
     }
     if (binding == 0) {
-      cur.key_table = vm_default_keys_index();
+      cur.key_table = in.default_keys_index;
       if (ch != 0) {
         if (view && (evt_window_options() & kOptResetPointer)) evt_reset_pointer(obj);
         key_type_char(in.text, ch, cur.prev_record != 0);
@@ -259,7 +259,7 @@ bool key_selection_binding(Interp& in, TextWindow* obj, EventCode event, int32_t
   BufferRec* buf = obj->view->buffer;
   SelectionMarks* sel = sel_active_peek();
   if (buf == nullptr || sel == nullptr || sel_kind(sel) == kSelNone || sel_buffer(sel) != buf) return false;
-  evtab_find_binding(in, kEvOnSelect, out, buf->locals.event_table ? buf->locals.event_table : vm_default_keys_index());
+  evtab_find_binding(in, kEvOnSelect, out, buf->locals.event_table ? buf->locals.event_table : in.default_keys_index);
   if (*out == 0) return false;
   vm_keys().dispatch.selection_binding = true;
   return true;
@@ -310,7 +310,7 @@ int32_t key_feed_translated(Interp& in, KeyInput& keys, TextWindow* window) {
   if (binding == 0xFFFFFFFFu) return 0;  // a prefix key while prefixes may not wait
   if (r != 0) {
     if (event == kEvMouseMove) return 0;  // an unbound mouse move is dropped
-    binding = static_cast<uint32_t>(vm_key_not_defined_index());
+    binding = static_cast<uint32_t>(in.key_not_defined_index);
     evtab_set_pending_command(in, binding, 0);
   } else if (binding == 0 || (binding >> 16) != 0) {
     // Typed, or code addressed in a module: no names-index command runs, so
@@ -337,7 +337,7 @@ int32_t key_find_binding_default(Interp& in, TextWindow* obj, EventCode event, i
                                  uint32_t* binding) {
   (void)level, (void)second_events;  // levels and object events belong to window objects
   *binding = 0;
-  const int32_t base = vm_default_keys_index();
+  const int32_t base = in.default_keys_index;
   int32_t mode = base;
   if (obj != nullptr && obj->view != nullptr && obj->view->buffer != nullptr &&
       evtab_is_table(in, obj->view->buffer->locals.event_table))

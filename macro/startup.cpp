@@ -420,8 +420,9 @@ void config_path_prepend(BaseState& bs, const std::string& install_dir) {
   env_set("ZORVEXPATH", joined.c_str());
 }
 
-RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, int32_t screen_width,
+RestoreScreen startup_restore_screen(Interp& in, const StartupConfig& cfg, int32_t screen_width,
                                      int32_t screen_height) {
+  BaseState& bs = in.text.base;
   RestoreScreen r;
   if (const char* f = env_get("ZORVEXDIALOGFONT")) {
     RestoreScreen font;
@@ -433,18 +434,18 @@ RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, in
     }
   }
   config_path_prepend(bs, cfg.install_dir);
-  startup_paths().restore.clear();
+  in.paths.restore.clear();
   const std::string path = startup_restore_file(bs, cfg.install_dir);
   if (path.empty()) return r;
-  const RegularFile in = regular_file_open(path.c_str(), INT64_MAX);  // only its start is read
-  if (in.error) return r;
+  const RegularFile file = regular_file_open(path.c_str(), INT64_MAX);  // only its start is read
+  if (file.error) return r;
   std::string text(kRestoreBytes, '\0');
-  const int64_t read = fd_pread_all(in.fd.get(), text.data(), text.size(), 0);
+  const int64_t read = fd_pread_all(file.fd.get(), text.data(), text.size(), 0);
   text.resize(read > 0 ? static_cast<size_t>(read) : 0);
   RestoreScreen got = startup_parse_restore(text, screen_width, screen_height);
   if (got.state == 0) return r;
   got.path = path;
-  startup_paths().restore = path;
+  in.paths.restore = path;
   got.dialog_font = r.dialog_font;
   got.dialog_face = r.dialog_face;
   got.dialog_size = r.dialog_size;
@@ -656,8 +657,6 @@ bool startup_font_translation(std::string_view line, FontTranslation* out) {
   *out = FontTranslation{};
   return side(line.substr(0, eq), &out->face, &out->size) && side(line.substr(eq + 1), &out->new_face, &out->new_size);
 }
-
-StartupPaths& startup_paths() { return interp_current().paths; }
 
 std::string startup_state_path(BaseState& bs, const StartupConfig& cfg) {
   const std::string& name = cfg.opt.state_file_name;

@@ -288,7 +288,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
 TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) {
   TextWindow* w = fresh();
   const uint32_t count = name_find(interp_, "count", NF_COMMAND);
-  ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(vm_default_keys_index())), 0);
+  ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(interp_.default_keys_index)), 0);
   uint32_t out = 0;
   EXPECT_FALSE(key_selection_binding(interp_, w, 'a', 2, &out));  // no selection
   SelectionMarks* sel = sel_active();
@@ -296,8 +296,8 @@ TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) 
   ASSERT_EQ(sel_extend(sel, kSelChar, w->view), 0);
   // ON-SELECT unbound: nothing.
   EXPECT_FALSE(key_selection_binding(interp_, w, 'a', 2, &out));
-  ASSERT_TRUE(evtab_is_table(interp_, vm_default_keys_index()));
-  uint8_t* block = name_block(interp_, static_cast<uint32_t>(vm_default_keys_index()));
+  ASSERT_TRUE(evtab_is_table(interp_, interp_.default_keys_index));
+  uint8_t* block = name_block(interp_, static_cast<uint32_t>(interp_.default_keys_index));
   const int32_t k = index_of(kEvOnSelect);
   block[4 + 4 * k] = static_cast<uint8_t>(count);
   block[5 + 4 * k] = static_cast<uint8_t>(count >> 8);

@@ -28,7 +28,7 @@ class ScreenWaitTest : public bitest::BuiltinTest {
     asked_options.clear();
     settings_live() = settings_defaults();
     key_input_.macro.mouse_move_events = false;
-    macro_int_setting() = 0;
+    interp_.macro_int = 0;
   }
   void TearDown() override {
     screentest::install();

@@ -72,9 +72,9 @@ TEST_F(VmInit, ModuleFileBootRunsMainAndInitEntries) {
   EXPECT_TRUE(arg.empty());
   EXPECT_EQ(name_find(in, "rc", NF_GLOBAL), 1u);
   EXPECT_EQ(name_entry(in, 1)->data, 1u);
-  EXPECT_GT(vm_key_not_defined_index(), 0);
-  EXPECT_EQ(name_text(in, static_cast<uint32_t>(vm_key_not_defined_index())), "key-not-defined");
-  EXPECT_EQ(vm_default_keys_index(), static_cast<int32_t>(name_find(in, "default-keys", NF_EVENT_TABLE)));
+  EXPECT_GT(in.key_not_defined_index, 0);
+  EXPECT_EQ(name_text(in, static_cast<uint32_t>(in.key_not_defined_index)), "key-not-defined");
+  EXPECT_EQ(in.default_keys_index, static_cast<int32_t>(name_find(in, "default-keys", NF_EVENT_TABLE)));
   EXPECT_GT(in.vm.frame_depth, in.vm.target_depth);  // scheduled, not yet run
   vm_run(in);
   EXPECT_EQ(global("got-arg"), "file.txt");

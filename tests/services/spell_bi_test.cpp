@@ -29,13 +29,13 @@ class SpellBiTest : public textbi::TextBiTest {
   }
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(spell_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(spell_register_opcodes(interp_.dispatch));
     spelltest::build_dictionaries(dicts_.path(), spelltest::kWords);
     ::setenv("ZORVEXPATH", dicts_.path().c_str(), 1);
     ::setenv("ZORVEXCONFIG", dicts_.path().c_str(), 1);  // the user's own word lists
   }
   void TearDown() override {
-    startup_paths().install.clear();
+    interp_.paths.install.clear();
     ::unsetenv("ZORVEXPATH");
     ::unsetenv("ZORVEXCONFIG");
     TextBiTest::TearDown();
@@ -252,7 +252,7 @@ TEST_F(SpellBiTest, ShippedDictionariesBesideTheProgramUserWordsInTheConfigurati
   ::unsetenv("ZORVEXPATH");
   const std::string config = home / "conf";
   ::setenv("ZORVEXCONFIG", config.c_str(), 1);
-  startup_paths().install = install.path() + "/";
+  interp_.paths.install = install.path() + "/";
   const textbi::Outcome o =
       run("  push_const \"keep\"\n  assign $out\n"
           "  push_const \"The cat is it.\"\n  spell_check 1, $out, $out2, $out3\n"
@@ -264,12 +264,12 @@ TEST_F(SpellBiTest, ShippedDictionariesBesideTheProgramUserWordsInTheConfigurati
   EXPECT_EQ("<missing>", read_file(install / "userdct1.lst"));
   // Found again in the configuration directory on the next open.
   fresh_checker();
-  startup_paths().install = install.path() + "/";
+  interp_.paths.install = install.path() + "/";
   const textbi::Outcome again = run("  push_const \"zorvex\"\n  spell_check 1, $out, $out2, $out3");
   EXPECT_EQ("-3545", again.rc);
   // Nowhere at all: the main dictionary is reported missing.
   fresh_checker();
-  startup_paths().install = home.path() + "/";
+  interp_.paths.install = home.path() + "/";
   EXPECT_EQ("-3501", run("  push_const \"cat\"\n  spell_check 1, $out, $out2, $out3").rc);
 }
 
