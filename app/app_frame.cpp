@@ -320,7 +320,7 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
     case ZWM_CHAR: {
       // F10 and the mnemonics open the menu bar from here too, unless the
       // editor window in front binds them.
-      KeyInput& keys = vm_keys();
+      KeyInput& keys = *interp_of(app).keys;
       const int input = keys.dispatch.played_key ? kInputEvent
                                                  : app_translate_input(interp_of(app), w, message, mp1, mp2,
                                                                        kMenuActiveEditor, kReaderWindowProc);
@@ -350,7 +350,7 @@ void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1,
   Interp& in = interp_of(app);
   WindowObject* cl = obj_command_line(forms_of(in));
   if (!cl) return;
-  KeyInput& keys = vm_keys();
+  KeyInput& keys = *in.keys;
   const int input = app_translate_input(in, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;

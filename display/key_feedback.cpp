@@ -42,7 +42,7 @@ int32_t disp_raise_init_menu(Interp& in) {
   WindowObject* frame = window_object(cmd_frame_object());
   if (!frame || raising) return 0;
   raising = true;
-  KeyTables& tables = vm_keys().tables;
+  KeyTables& tables = in.keys->tables;
   const KeyDispatchState saved = tables.current;
   const int32_t rc = cmd_call_event_handler(in, frame, kInitMenuEvent, false, 0, {});
   tables.current = saved;

@@ -527,7 +527,8 @@ int32_t paint_handles(WindowObject* o, void* arg) {
 void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, const WinRect& update) {
   // The grid first: the images stand on it, the handles over everything.
   const ScreenMetrics& sm = fs.geometry.screen;
-  const int32_t gx = designer_grid_x(), gy = designer_grid_y();
+  const Interp& in = interp_of(fs);
+  const int32_t gx = designer_grid_x(in), gy = designer_grid_y(in);
   if (form_object(form).design_mode && gx >= 2 * sm.twips_x && gy >= 2 * sm.twips_y)
     xfDrawDotGrid(dc->state->ps, gx, gy, sm.twips_x, sm.twips_y);
   obj_paint_windowless_children(dc, form, update);
@@ -991,7 +992,7 @@ void list_scroll(Interp& in, XfWindow* w, WindowObject* o, int32_t code, int32_t
   if (!o->view || !o->view->buffer) return;
   const int32_t rows = list_display_layout(forms_of(in), display_of(in), w, o)->disp.rows;
   const ListPage pg = list_page(in.text, o, rows);
-  const int32_t times = std::max(vm_keys().dispatch.repeat_count, 1), page = std::max(rows - 1, 1);
+  const int32_t times = std::max(in.keys->dispatch.repeat_count, 1), page = std::max(rows - 1, 1);
   int32_t top = pg.top;
   switch (code) {
     case kSbLineDown:

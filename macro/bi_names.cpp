@@ -144,7 +144,7 @@ int name_find_callable(Interp& in, const LStr* name, uint32_t* index, uint32_t m
   const uint32_t found = name_find_any(in, lstr_view(name), mask);
   if (!found) return 0;
   if (!no_record) {
-    KeyDispatchState& r = vm_keys().tables.current;
+    KeyDispatchState& r = in.keys->tables.current;
     r.prev_command = r.command;
     r.prev_record = r.record;
     r.prev_wflags = r.wflags;

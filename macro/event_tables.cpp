@@ -64,9 +64,9 @@ bool break_ignored(Interp& in) {
 
 // The next key of a multi-key sequence, skipping empty results and mouse
 // moves; 0 when the break key ended the wait.
-EventCode next_prefix_key() {
+EventCode next_prefix_key(Interp& in) {
   for (;;) {
-    const EventCode e = kbdmac_next_key();
+    const EventCode e = kbdmac_next_key(*in.keys);
     if (e != 0 && e != kEvMouseMove) return e;
     if (ui_break_pressed()) return 0;
   }
@@ -166,7 +166,7 @@ int32_t lookup_key(Interp& in, EventCode event, uint32_t* out, bool prefix_mode,
     }
     show_prefix_key(in, event);
     shown = true;
-    EventCode next = next_prefix_key();
+    EventCode next = next_prefix_key(in);
     if (next == 0 && !break_ignored(in)) {
       clear_prefix(in, true);
       ui_clear_break();

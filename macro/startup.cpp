@@ -682,7 +682,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
   }
   const std::string path = startup_state_path(bs, *cfg);
   in.paths.state = path;
-  SettingsBlock& settings = settings_live();
+  SettingsBlock& settings = in.settings;
   state_register_settings(in, settings.data(), static_cast<uint32_t>(settings.size()));
   const uint32_t stored_limit = static_cast<uint32_t>(settings[SET_CACHE_LIMIT]) |
                                 static_cast<uint32_t>(settings[SET_CACHE_LIMIT + 1]) << 8 |
@@ -713,7 +713,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
   // carried; the settings keep it, and the cache-size built-in reports it.
   // A cache the load left inactive stays so (its state file is closed).
   {
-    SettingsBlock& live = settings_live();
+    SettingsBlock& live = in.settings;
     const int64_t code_limit = o.cache_kb >= 0 ? static_cast<int64_t>(o.cache_kb) * 1024 : settings_cache_limit(live);
     if (o.cache_kb >= 0) le::put_u32(live.data() + SET_CACHE_LIMIT, static_cast<uint32_t>(code_limit));
     if (cache_limit(in) != 0 && code_limit != 0) {
@@ -723,7 +723,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
     }
   }
   // The screen half of the settings the state file carried.
-  const SettingsBlock& s = settings_live();
+  const SettingsBlock& s = in.settings;
   startup_apply_settings(in, s);
   startup_macro_variables(in, *cfg);
   startup_spell_variables(in);

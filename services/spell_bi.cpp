@@ -88,8 +88,8 @@ std::string locate_other(Interp& in, char letter, const std::string& name, const
 // Opens the dictionaries when they are not open: 0 or the failing code.
 ErrorCode ensure_open(Interp& in, SpellBiState& s) {
   if (s.opened) return 0;
-  const std::string main = locate_shipped(in, spell_dict_name('M'));
-  auto other = [&](char letter) { return locate_other(in, letter, spell_dict_name(letter), main); };
+  const std::string main = locate_shipped(in, spell_dict_name(in, 'M'));
+  auto other = [&](char letter) { return locate_other(in, letter, spell_dict_name(in, letter), main); };
   const ErrorCode rc = spell_open(s.checker, main, other('C'), other('1'), other('2'), false);
   if (rc != 0) return rc;
   s.checker.opt_repeated = (s.options & 1) != 0;
@@ -178,37 +178,31 @@ int dict_setting(char letter) {
   return 0;
 }
 
-uint8_t* dict_word(int i) { return settings_live().data() + SET_SPELL_VARS + 4 * i; }
+uint8_t* dict_word(Interp& in, int i) { return in.settings.data() + SET_SPELL_VARS + 4 * i; }
 
 // The variable a setting names, 0 when none. A word left from another
 // names table (a reset, a state of another editor) could name some other
 // variable: the setting's own name decides, and the word follows it.
-uint32_t dict_variable(int i) {
-  // The dictionary's settings are read where no interpreter is handed.
-  Interp& in = interp_current();
+uint32_t dict_variable(Interp& in, int i) {
   const uint32_t found = name_find(in, kDictSettings[i].variable, NF_GLOBAL);
-  le::put_u32(dict_word(i), found);
+  le::put_u32(dict_word(in, i), found);
   return found;
 }
 
-// The dictionary settings' variables live in the installed interpreter's
-// slots: the settings are read and set from outside any macro.
-Interp& slots_owner() { return interp_current(); }
-
 }  // namespace
 
-std::string spell_dict_name(char letter) {
+std::string spell_dict_name(Interp& in, char letter) {
   const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(i); v != 0) return var_slot_value(slots_owner(), var_slot_of(v));
+  if (const uint32_t v = dict_variable(in, i); v != 0) return var_slot_value(in, var_slot_of(v));
   return kDictSettings[i].initial;
 }
 
-int32_t spell_set_dict_name(char letter, std::string_view name) {
+int32_t spell_set_dict_name(Interp& in, char letter, std::string_view name) {
   const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(i); v != 0) return var_assign_slot(slots_owner(), var_slot_of(v), name);
-  const int32_t made = var_create_global(slots_owner(), kDictSettings[i].variable, name);
+  if (const uint32_t v = dict_variable(in, i); v != 0) return var_assign_slot(in, var_slot_of(v), name);
+  const int32_t made = var_create_global(in, kDictSettings[i].variable, name);
   if (made < 0) return made;
-  le::put_u32(dict_word(i), static_cast<uint32_t>(made));
+  le::put_u32(dict_word(in, i), static_cast<uint32_t>(made));
   return 0;
 }
 
@@ -317,7 +311,7 @@ void bi_spell_option(Interp& in) {
   if (n == 2) {
     name = bi_arg_str(in, n, 1);
     core_drop(in, n);
-    if (const int32_t made = spell_set_dict_name(letter, name); made != 0) {
+    if (const int32_t made = spell_set_dict_name(in, letter, name); made != 0) {
       vm_set_rc(in, made);
     } else if (s.opened) {
       const std::string found =
@@ -335,7 +329,7 @@ void bi_spell_option(Interp& in) {
     }
   } else {
     core_drop(in, n);
-    name = spell_dict_name(letter);
+    name = spell_dict_name(in, letter);
   }
   vm_push_bytes(in, name.data(), static_cast<int32_t>(name.size()));
 }

@@ -251,11 +251,11 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   key_input_.dispatch.last_event = 'q';
   key_run_binding(key_input_, box, 0, false);
   EXPECT_EQ(fakes.control_text, std::vector<std::string>{"q"});
-  EXPECT_EQ(key_type_text(ts(), "xyz", false), 0);  // a text box takes the whole text
+  EXPECT_EQ(key_type_text(interp_, "xyz", false), 0);  // a text box takes the whole text
   EXPECT_EQ(fakes.control_text.back(), "xyz");
   TextWindow* bare = window();  // no view, no text control
   window_set_current(ts(), bare, 0);
-  EXPECT_EQ(key_type_text(ts(), "a", false), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(key_type_text(interp_, "a", false), ERR_NOT_ALLOWED_ON_OBJECT);
   // keyin from a macro in such a window stops it.
   vmtest::shown.clear();
   key_input_.dispatch.last_event = fkey(2);
@@ -274,7 +274,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
   ASSERT_EQ(pos_top(ts(), e->view, empty), 0);
   redraw_bits(ts()) = 0;
   key_input_.dispatch.views_need_fixing = true;
-  views_leave_top_of_file(interp_current().text);
+  views_leave_top_of_file(interp_);
   EXPECT_EQ(v->line, 1);
   EXPECT_EQ(v->row, 0);
   EXPECT_EQ(line_get_string(ts(), v, v->buffer), "one");

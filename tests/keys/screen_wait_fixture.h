@@ -26,7 +26,7 @@ class ScreenWaitTest : public bitest::BuiltinTest {
     keytest::install_fakes();
     screentest::install();
     asked_options.clear();
-    settings_live() = settings_defaults();
+    interp_.settings = settings_defaults();
     key_input_.macro.mouse_move_events = false;
     interp_.macro_int = 0;
   }
@@ -34,7 +34,7 @@ class ScreenWaitTest : public bitest::BuiltinTest {
     screentest::install();
     evtest::install();
     key_input_.macro.mouse_move_events = false;
-    settings_live() = settings_defaults();
+    interp_.settings = settings_defaults();
     BuiltinTest::TearDown();
   }
   static void install_fake_window() {

@@ -276,7 +276,7 @@ TEST_F(CommandExec, TypedTextRunsAsTheObjectAndIsRecorded) {
   TextWindow* b = editor("abcdef\n");
   ASSERT_EQ(window_current(ts()), b);
   BufferRec* rec = make("rec", "");
-  kbdmac_set_target(rec);
+  kbdmac_set_target(key_input_, rec);
   key_input_.dispatch.last_event = 55;
   EXPECT_EQ(cmd_execute_text(a, "end_line_cmd", 0, false), 0);
   EXPECT_EQ(window_current(ts()), a);
@@ -286,7 +286,7 @@ TEST_F(CommandExec, TypedTextRunsAsTheObjectAndIsRecorded) {
   EXPECT_EQ(cmd_execute_text(a, "begin-line-cmd it's", CMD_RECORD_STATE, true), 0);
   EXPECT_EQ(a->view->column, 0);
   EXPECT_GE(keytest::fakes.refreshes, 1);
-  kbdmac_set_target(nullptr);
+  kbdmac_set_target(key_input_, nullptr);
   const std::vector<std::string> lines = storetest::lines_forward(ts(), rec);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "execute('end_line_cmd')");

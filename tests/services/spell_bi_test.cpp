@@ -47,7 +47,7 @@ class SpellBiTest : public textbi::TextBiTest {
     services_.emplace();
     for (int i = 0; i < 4; ++i) {
       if (name_find(interp_, kSpellDictVariables[i], NF_GLOBAL) != 0) {
-        ASSERT_EQ(0, spell_set_dict_name("CM12"[i], kSpellDictDefaults[i]));
+        ASSERT_EQ(0, spell_set_dict_name(interp_, "CM12"[i], kSpellDictDefaults[i]));
       }
     }
   }
@@ -191,7 +191,7 @@ TEST_F(SpellBiTest, DictionaryNamesAreSettingsVariables) {
   const uint32_t var = name_find(interp_, "spell-user-dictionary-2", NF_GLOBAL);
   ASSERT_NE(0u, var) << "the option made the variable";
   EXPECT_EQ("mine.lst", var_slot_value(interp_, var_slot_of(var)));
-  EXPECT_EQ(var, le::get_u32(settings_live().data() + SET_SPELL_VARS + 12)) << "the settings word names it";
+  EXPECT_EQ(var, le::get_u32(interp_.settings.data() + SET_SPELL_VARS + 12)) << "the settings word names it";
 
   ASSERT_EQ(0, var_create_global(interp_, "spell_user_dictionary_1", std::string_view("chosen.lst")) > 0 ? 0 : 1);
   const textbi::Outcome c =
@@ -200,7 +200,7 @@ TEST_F(SpellBiTest, DictionaryNamesAreSettingsVariables) {
   EXPECT_EQ("chosen.lst", c.out);
   EXPECT_EQ("0", c.rc);
   EXPECT_EQ("zorvexish\n", read_file(dicts_ / "chosen.lst")) << "the checker wrote the file the variable names";
-  EXPECT_NE(0u, le::get_u32(settings_live().data() + SET_SPELL_VARS + 8));
+  EXPECT_NE(0u, le::get_u32(interp_.settings.data() + SET_SPELL_VARS + 8));
 
   // Unset, the start-up defaults hold.
   fresh_checker();
