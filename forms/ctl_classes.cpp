@@ -142,7 +142,7 @@ bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, int
   const int32_t r = obj_find_binding(forms_of(in), target, &found, keys.dispatch.last_event, &binding, false, 1, false);
   if (r > 0) return false;
   if (r == 0) {
-    key_run_binding(keys, found, binding, true);
+    key_run_binding(in, keys, found, binding, true);
     // A binding that asked to leave, run from the main loop: nothing outside
     // the control takes the exit.
     if (in.vm.frame_depth == 0) exit_if_requested(in);

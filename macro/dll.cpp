@@ -449,7 +449,7 @@ long api_write(int h, const void* b, long n) {
   return static_cast<long>(os_write(caller().text.base.io, h, b, static_cast<size_t>(n)));
 }
 long api_seek(int h, long off, int origin) { return static_cast<long>(os_seek(caller().text.base.io, h, off, origin)); }
-int api_var_slot(int index) { return var_slot_of(static_cast<uint32_t>(index)); }
+int api_var_slot(int index) { return var_slot_of(caller(), static_cast<uint32_t>(index)); }
 char* api_lstr_to_cstr(char* buf, const LStr* s, int n) { return lstr_to_cstr(buf, s, n); }
 int api_arg(int n) {
   Interp& in = caller();

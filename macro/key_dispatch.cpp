@@ -99,8 +99,7 @@ bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int3
 
 // The dispatcher; `editor` selects the editor-window dispatch (command
 // recording, the iconized check, the command-line switch, pending keys).
-void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh, bool editor) {
-  Interp& in = interp_current();
+void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh, bool editor) {
   KeyDispatch& d = keys.dispatch;
   const bool sel = d.selection_binding;
   TextWindow* cmdline = cmd_command_line();
@@ -169,22 +168,22 @@ void make_current(TextState& ts, TextWindow* window) {
 
 }  // namespace
 
-void key_dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  make_current(interp_current().text, window);
-  key_dispatch_in_window(keys, window, binding, refresh);
+void key_dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
+  make_current(in.text, window);
+  key_dispatch_in_window(in, keys, window, binding, refresh);
 }
 
-void key_run_binding(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  make_current(interp_current().text, window);
-  key_run_binding_in_window(keys, window, binding, refresh);
+void key_run_binding(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
+  make_current(in.text, window);
+  key_run_binding_in_window(in, keys, window, binding, refresh);
 }
 
-void key_dispatch_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  dispatch(keys, window, binding, refresh, true);
+void key_dispatch_in_window(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
+  dispatch(in, keys, window, binding, refresh, true);
 }
 
-void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  dispatch(keys, window, binding, refresh, false);
+void key_run_binding_in_window(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
+  dispatch(in, keys, window, binding, refresh, false);
 }
 
 void key_prepare_command(Interp& in) {
@@ -322,7 +321,7 @@ int32_t key_feed_translated(Interp& in, KeyInput& keys, TextWindow* window) {
     evtab_set_pending_command(in, binding, 0);
   }
   evtab_commit_pending(in);
-  key_dispatch(keys, window, binding, true);
+  key_dispatch(in, keys, window, binding, true);
   return 0;
 }
 

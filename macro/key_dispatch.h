@@ -44,10 +44,10 @@ struct KeyDispatch {
 
 // Run a binding for last_event in the command line or the active editor
 // window (after making the window current), or in any window.
-void key_dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
-void key_run_binding(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
-void key_dispatch_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
-void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_run_binding(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_dispatch_in_window(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_run_binding_in_window(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
 
 // Before a command in the current view: write the line back when undo is
 // kept, keep the cursor visible, repair views, record an undo checkpoint.

@@ -456,7 +456,7 @@ RestoreScreen startup_restore_screen(Interp& in, const StartupConfig& cfg, int32
 void startup_macro_variables(Interp& in, const StartupConfig& cfg) {
   for_each_assignment<kLineBuffer>(cfg, "macro variables", [&in](const std::string& name, const std::string& value) {
     if (const uint32_t g = name_find(in, name, NF_GLOBAL); g != 0) {
-      if (const int32_t slot = var_slot_of(g); slot > 0)
+      if (const int32_t slot = var_slot_of(in, g); slot > 0)
         var_store_bytes(in, static_cast<uint32_t>(slot), value.data(), static_cast<int32_t>(value.size()));
       return;
     }
@@ -479,7 +479,7 @@ static void startup_spell_variables(Interp& in) {
     int32_t index = static_cast<int32_t>(name_find(in, kSpellDictVariables[i], NF_GLOBAL));
     if (index == 0) {
       index = var_create_global(in, kSpellDictVariables[i], kSpellDictDefaults[i]);
-    } else if (const int32_t slot = var_slot_of(static_cast<uint32_t>(index));
+    } else if (const int32_t slot = var_slot_of(in, static_cast<uint32_t>(index));
                slot > 0 && var_slot_value(in, slot).empty()) {
       var_assign_slot(in, slot, kSpellDictDefaults[i]);
     }
@@ -741,7 +741,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
   }
   // "-firstinit" learns the start-up line from the state's own global.
   if (const uint32_t g = name_find(in, "startup_args", NF_GLOBAL)) {
-    if (const int32_t slot = var_slot_of(g); slot > 0)
+    if (const int32_t slot = var_slot_of(in, g); slot > 0)
       var_store_bytes(in, static_cast<uint32_t>(slot), start_line.data(), static_cast<int32_t>(start_line.size()));
   }
   cmd_call_name_on_object(startup_first_child(), "-firstinit", false, {});

@@ -193,13 +193,13 @@ uint32_t dict_variable(Interp& in, int i) {
 
 std::string spell_dict_name(Interp& in, char letter) {
   const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(in, i); v != 0) return var_slot_value(in, var_slot_of(v));
+  if (const uint32_t v = dict_variable(in, i); v != 0) return var_slot_value(in, var_slot_of(in, v));
   return kDictSettings[i].initial;
 }
 
 int32_t spell_set_dict_name(Interp& in, char letter, std::string_view name) {
   const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(in, i); v != 0) return var_assign_slot(in, var_slot_of(v), name);
+  if (const uint32_t v = dict_variable(in, i); v != 0) return var_assign_slot(in, var_slot_of(in, v), name);
   const int32_t made = var_create_global(in, kDictSettings[i].variable, name);
   if (made < 0) return made;
   le::put_u32(dict_word(in, i), static_cast<uint32_t>(made));

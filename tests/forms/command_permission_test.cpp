@@ -60,7 +60,8 @@ class CommandPermission : public keytest::KeyTest {
   }
   static void set_global(const std::string& name, const std::string& value) {
     Interp& in = interp_current();
-    var_store_bytes(in, var_slot_of(name_find(in, name, NF_GLOBAL)), value.data(), static_cast<int32_t>(value.size()));
+    var_store_bytes(in, var_slot_of(in, name_find(in, name, NF_GLOBAL)), value.data(),
+                    static_cast<int32_t>(value.size()));
   }
   static inline const WindowObject* iconic_ = nullptr;
   WindowObject* edit_ = nullptr;

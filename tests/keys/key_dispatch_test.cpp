@@ -174,7 +174,7 @@ TEST_F(KeyDispatch, CommandsTypedInTheCommandLineRunInTheEditorWindow) {
   type(other, {fkey(3), 'z'});
   EXPECT_EQ(global("hits"), "0");
   EXPECT_EQ(text_of(other), std::vector<std::string>{"o"});
-  key_run_binding(key_input_, other, 0, true);  // the any-window dispatcher has no such rule
+  key_run_binding(interp_, key_input_, other, 0, true);  // the any-window dispatcher has no such rule
   EXPECT_EQ(text_of(other), std::vector<std::string>{"zo"});
 }
 
@@ -247,9 +247,9 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   TextWindow* box = window();
   winobjtest::type(box) = winobjtest::text_box_type();
   window_set_current(ts(), box, 0);
-  key_run_binding(key_input_, box, 0, false);  // last_event is still 0: nothing to type
+  key_run_binding(interp_, key_input_, box, 0, false);  // last_event is still 0: nothing to type
   key_input_.dispatch.last_event = 'q';
-  key_run_binding(key_input_, box, 0, false);
+  key_run_binding(interp_, key_input_, box, 0, false);
   EXPECT_EQ(fakes.control_text, std::vector<std::string>{"q"});
   EXPECT_EQ(key_type_text(interp_, "xyz", false), 0);  // a text box takes the whole text
   EXPECT_EQ(fakes.control_text.back(), "xyz");
@@ -259,7 +259,7 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   // keyin from a macro in such a window stops it.
   vmtest::shown.clear();
   key_input_.dispatch.last_event = fkey(2);
-  key_run_binding(key_input_, bare, name_find(interp_, "say-x", NF_COMMAND), false);
+  key_run_binding(interp_, key_input_, bare, name_find(interp_, "say-x", NF_COMMAND), false);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_EQ(vmtest::shown.back().code, ERR_NOT_ALLOWED_ON_OBJECT);
 }

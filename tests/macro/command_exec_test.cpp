@@ -344,7 +344,7 @@ TEST_F(CommandExec, AModuleNamedOnTheLineRuns) {
   setenv("ZORVEXPATH", dir_.path.c_str(), 1);
   EXPECT_EQ(run("hello there", CMD_LOOKUP), 0);
   EXPECT_TRUE(vmtest::shown.empty());
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find(interp_, "hello_seen", NF_GLOBAL))), "there");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(interp_, name_find(interp_, "hello_seen", NF_GLOBAL))), "there");
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(SpellBiTest, DictionaryNamesAreSettingsVariables) {
   EXPECT_EQ("mine.lst", o.out);
   const uint32_t var = name_find(interp_, "spell-user-dictionary-2", NF_GLOBAL);
   ASSERT_NE(0u, var) << "the option made the variable";
-  EXPECT_EQ("mine.lst", var_slot_value(interp_, var_slot_of(var)));
+  EXPECT_EQ("mine.lst", var_slot_value(interp_, var_slot_of(interp_, var)));
   EXPECT_EQ(var, le::get_u32(interp_.settings.data() + SET_SPELL_VARS + 12)) << "the settings word names it";
 
   ASSERT_EQ(0, var_create_global(interp_, "spell_user_dictionary_1", std::string_view("chosen.lst")) > 0 ? 0 : 1);
