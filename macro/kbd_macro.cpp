@@ -127,8 +127,7 @@ void kbdmac_add_key(KeyInput& keys, EventCode event) {
   b.command_keys = 1;
 }
 
-bool kbdmac_play_next(KeyInput& keys) {
-  Interp& in = interp_current();
+bool kbdmac_play_next(Interp& in, KeyInput& keys) {
   KeyMacroBlock& b = keys.macro.block;
   if (!b.playing || !evt_focus_on_editor()) return false;
   if (ui_break_pressed()) {

@@ -58,7 +58,7 @@ void kbdmac_add_key(KeyInput& keys, EventCode event);
 // The main loop's turn: while playing and the focus is on an editor window,
 // the next key goes to keys.dispatch.last_event (true); false when playback is paused,
 // over, or stopped by the break key (-3020 raised).
-bool kbdmac_play_next(KeyInput& keys);
+bool kbdmac_play_next(Interp& in, KeyInput& keys);
 
 // ---- key readers -----------------------------------------------------------------
 

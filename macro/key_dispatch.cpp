@@ -326,7 +326,7 @@ int32_t key_feed_translated(Interp& in, KeyInput& keys, TextWindow* window) {
 }
 
 bool key_feed_next(Interp& in, KeyInput& keys, TextWindow* window) {
-  if (kbdmac_play_next(keys)) {  // the played key is the event, once, without arguments
+  if (kbdmac_play_next(in, keys)) {  // the played key is the event, once, without arguments
     key_feed_translated(in, keys, window);
     return true;
   }

@@ -24,7 +24,7 @@ class KbdMacro : public KeyTest {
   }
   int plays() {
     int n = 0;
-    while (kbdmac_play_next(key_input_)) ++n;
+    while (kbdmac_play_next(interp_, key_input_)) ++n;
     return n;
   }
   // Plays the current recording into a window through the main loop.
@@ -160,7 +160,7 @@ TEST_F(KbdMacro, MouseAndObjectEventsAreNotRecorded) {
   kbdmac_control(key_input_, 'E', nullptr);
   kbdmac_control(key_input_, 'P', nullptr);
   std::vector<EventCode> played;
-  while (kbdmac_play_next(key_input_)) played.push_back(key_input_.dispatch.last_event);
+  while (kbdmac_play_next(interp_, key_input_)) played.push_back(key_input_.dispatch.last_event);
   EXPECT_EQ(played, (std::vector<EventCode>{'a', 'b', kCtrlX, 'c'}));
 }
 
@@ -169,21 +169,21 @@ TEST_F(KbdMacro, PlaybackPausesWithoutTheFocusAndStopsOnBreak) {
   for (EventCode k : std::initializer_list<EventCode>{'a', 'b', 'c', 0xE02F}) kbdmac_add_key(key_input_, k);
   kbdmac_control(key_input_, 'E', nullptr);
   kbdmac_control(key_input_, 'P', nullptr);
-  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  ASSERT_TRUE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('a'));
   fakes.focus = false;
-  EXPECT_FALSE(kbdmac_play_next(key_input_));
+  EXPECT_FALSE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.macro.block.playing, 1);  // paused, not stopped
   fakes.focus = true;
-  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  ASSERT_TRUE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('b'));
-  ASSERT_TRUE(kbdmac_play_next(key_input_));
-  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  ASSERT_TRUE(kbdmac_play_next(interp_, key_input_));
+  ASSERT_TRUE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.dispatch.last_event, 0xE02Fu);  // a key above 0x7FFF comes back as it was stored
   EXPECT_EQ(event_to_key_index(key_input_.dispatch.last_event), 280);
   kbdmac_control(key_input_, 'P', nullptr);
   uitest::ui.flagged = true;
-  EXPECT_FALSE(kbdmac_play_next(key_input_));
+  EXPECT_FALSE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.macro.block.playing, 0);
   EXPECT_FALSE(uitest::ui.flagged);
   ASSERT_FALSE(vmtest::shown.empty());
