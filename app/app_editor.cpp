@@ -513,7 +513,7 @@ void raise_on_disabled(AppState& app, DisplayState& ds) {
       modal ? (obj_is_enabled_in_chain(fs, modal, true) ? nullptr : modal) : (a_form_takes_input(in) ? nullptr : top);
   if (!target) return;
   raising = true;
-  cmd_call_name_on_object(target, "-on-disabled", false, {});
+  cmd_call_name_on_object(in, target, "-on-disabled", false, {});
   raising = false;
 }
 

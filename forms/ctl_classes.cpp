@@ -300,7 +300,8 @@ void run_menu_item(FormsState& fs, WindowObject* o, int32_t id) {
       s.command.empty())
     return;
   WindowObject* on = o->type == kObjForm ? o : window_object(evt_active_editor());
-  cmd_execute_text(on ? on : object_current(interp_of(fs).text), s.command, 0x260, true);
+  Interp& in = interp_of(fs);
+  cmd_execute_text(in, on ? on : object_current(in.text), s.command, 0x260, true);
 }
 }  // namespace
 

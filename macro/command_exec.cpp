@@ -274,10 +274,6 @@ int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view res
   return report(in, cmd_run_program(p), flags);
 }
 
-int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
-  return cmd_execute_line(interp_current(), text, flags);
-}
-
 int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
   in.command.use_terminal = (flags & CMD_TERMINAL) != 0;
   const std::string_view line = text;
@@ -419,9 +415,7 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
   return r;
 }
 
-int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t flags, bool refresh) {
-  // Another layer's entry point: the installed interpreter.
-  Interp& in = interp_current();
+int32_t cmd_execute_text(Interp& in, TextWindow* object, std::string_view text, uint32_t flags, bool refresh) {
   TextState& ts = in.text;
   in.keys->dispatch.last_event = 0;
   if (object && window_current(ts) != object) window_set_current(ts, object, 0);
@@ -440,9 +434,8 @@ int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t fla
   return r;
 }
 
-int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh,
+int32_t cmd_call_index_on_object(Interp& in, TextWindow* object, int32_t index, bool refresh,
                                  std::span<const std::string_view> args) {
-  Interp& in = interp_current();
   WindowSave save{};
   if (object) window_push_current(in.text, object, save);
   vm_call_index(in, index, args);
@@ -451,13 +444,11 @@ int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh
   return 0;
 }
 
-int32_t cmd_call_name_on_object(TextWindow* object, std::string_view name, bool refresh,
+int32_t cmd_call_name_on_object(Interp& in, TextWindow* object, std::string_view name, bool refresh,
                                 std::span<const std::string_view> args) {
-  // The other layers' entry point: they hand no interpreter.
-  Interp& in = interp_current();
   const uint32_t index = name_find(in, name, NF_PROC | NF_COMMAND);
   if (index == 0) return 1;
-  return cmd_call_index_on_object(object, static_cast<int32_t>(index), refresh, args);
+  return cmd_call_index_on_object(in, object, static_cast<int32_t>(index), refresh, args);
 }
 
 int32_t cmd_call_event_handler(Interp& in, TextWindow* object, int32_t event, bool refresh, int32_t argc,
