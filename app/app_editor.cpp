@@ -458,7 +458,7 @@ EditorDisplay* view_editor_display(const WindowObject* obj) { return app_editor_
 
 uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1,
                           intptr_t mp2) {
-  KeyInput& keys = vm_keys();
+  KeyInput& keys = *interp_of(app).keys;
   // A played key is the last event already, with its repeat count of 1.
   if (keys.dispatch.played_key && message == ZWM_CHAR) return app_run_event(app, keys, obj, true);
   const int input =
@@ -513,7 +513,7 @@ void raise_on_disabled(AppState& app, DisplayState& ds) {
       modal ? (obj_is_enabled_in_chain(fs, modal, true) ? nullptr : modal) : (a_form_takes_input(in) ? nullptr : top);
   if (!target) return;
   raising = true;
-  cmd_call_name_on_object(target, "-on-disabled", false, {});
+  cmd_call_name_on_object(in, target, "-on-disabled", false, {});
   raising = false;
 }
 

@@ -320,7 +320,7 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
     case ZWM_CHAR: {
       // F10 and the mnemonics open the menu bar from here too, unless the
       // editor window in front binds them.
-      KeyInput& keys = vm_keys();
+      KeyInput& keys = *interp_of(app).keys;
       const int input = keys.dispatch.played_key ? kInputEvent
                                                  : app_translate_input(interp_of(app), w, message, mp1, mp2,
                                                                        kMenuActiveEditor, kReaderWindowProc);
@@ -350,7 +350,7 @@ void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1,
   Interp& in = interp_of(app);
   WindowObject* cl = obj_command_line(forms_of(in));
   if (!cl) return;
-  KeyInput& keys = vm_keys();
+  KeyInput& keys = *in.keys;
   const int input = app_translate_input(in, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;
@@ -379,7 +379,7 @@ void build_menu_bar(FormsState& fs) {
   }
   const std::string handle = std::to_string(index << 16);
   const std::string_view args[] = {handle};
-  cmd_call_name_on_object(f, "-frame-menu", false, args);
+  cmd_call_name_on_object(in, f, "-frame-menu", false, args);
 }
 
 // A menu item chosen: the frame's bar names ids up to 15999, which run the
@@ -391,7 +391,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   if (mdi_client && id == WinMDIMoreWindowsId(mdi_client)) {
     // The window list's "More Windows...": a macro may offer the full list.
     if (WindowObject* active = app_active_editor(app)) {
-      cmd_call_name_on_object(active, "-on-more-windows", true, {});
+      cmd_call_name_on_object(in, active, "-on-more-windows", true, {});
       exit_if_requested(in);
     }
     return;
@@ -420,7 +420,7 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   }
   if (s.command.empty()) return;
   app_clear_message(display_of(in));
-  if (const int32_t rc = cmd_execute_text(target, s.command, 0x20, false); rc < 0) app_show_error(in, rc);
+  if (const int32_t rc = cmd_execute_text(in, target, s.command, 0x20, false); rc < 0) app_show_error(in, rc);
   exit_if_requested(in);
   app_refresh(app);
   // A command that asks for more in the command line gives it the keys.
@@ -443,7 +443,7 @@ void peer_menu_command(AppState& app, Interp& in, intptr_t mp1) {
   }
   WindowObject* target = app_active_editor(app) ? app_active_editor(app) : object_current(in.text);
   app_clear_message(display_of(in));
-  if (const int32_t rc = cmd_execute_text(target, s.command, 0x20 | CMD_COMMANDS_ONLY, false); rc < 0)
+  if (const int32_t rc = cmd_execute_text(in, target, s.command, 0x20 | CMD_COMMANDS_ONLY, false); rc < 0)
     app_show_error(in, rc);
   exit_if_requested(in);
   app_refresh(app);
@@ -464,7 +464,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
     // any program on the display can send one, so it runs only as one of
     // the few commands another client may give, never as a program, a
     // shell or a terminal.
-    if (const int32_t rc = cmd_execute_text(object_current(in.text), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
+    if (const int32_t rc = cmd_execute_text(in, object_current(in.text), *text, 0x20 | CMD_COMMANDS_ONLY, true); rc < 0)
       app_show_error(in, rc);
     exit_if_requested(in);
     app_refresh(app);
@@ -473,7 +473,7 @@ void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::st
   const NameEntry* e = name_entry(in, static_cast<uint32_t>(mp1));
   if (e && (e->flags & NF_CALLABLE)) {
     const std::string_view arg[1] = {text ? std::string_view(*text) : std::string_view()};
-    cmd_call_index_on_object(object_current(in.text), static_cast<int32_t>(mp1), true,
+    cmd_call_index_on_object(in, object_current(in.text), static_cast<int32_t>(mp1), true,
                              std::span<const std::string_view>(arg, text ? 1 : 0));
     exit_if_requested(in);
   }
@@ -653,7 +653,7 @@ intptr_t app_menubar_key_hook(intptr_t id) {
   xfRoundTrip(xs);
   xf_dispatch_posted_but_input(xs);
   WindowObject* on = app_active_editor(app);
-  cmd_execute_text(on ? on : object_current(in.text), s.help_command, 0x260, true);
+  cmd_execute_text(in, on ? on : object_current(in.text), s.help_command, 0x260, true);
   return 0;
 }
 

@@ -172,7 +172,7 @@ void app_install_glue(Interp& in, FormsState& fs) {
   app_set_native_windows(fs, services_of(in));
 
   // The input layer counts double clicks with the editor's own setting.
-  evt_last_event(winsys_of(in)).double_click_time = static_cast<uint16_t>(settings_double_click_ms(settings_live()));
+  evt_last_event(winsys_of(in)).double_click_time = static_cast<uint16_t>(settings_double_click_ms(in.settings));
 
   // Forms and controls get windows of the control classes.
   obj_window_setup(winsys_of(in));

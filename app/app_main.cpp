@@ -175,7 +175,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   // The dialog font, the search path and the frame where the restore file
   // left it (the default place and size when it says nothing for this
   // screen).
-  const RestoreScreen rs = startup_restore_screen(in.text.base, *cfg, xf_screen_width(xs), xf_screen_height(xs));
+  const RestoreScreen rs = startup_restore_screen(in, *cfg, xf_screen_width(xs), xf_screen_height(xs));
   // The screen and the dialog font measured once, for fonts and forms alike
   // (and again when the dialog font is set).
   screen_metrics_measure(xs, fs);
@@ -204,7 +204,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   if (restored) app_frame_set_normal_place(app, rs.x, rs.y, rs.width, rs.height);
   xfShowFrameAndWait(frame);
   app_frame_start(app);  // when the first paint has not come yet
-  if (lexer_error) lex_report_file_error(lexers, lexer_error);
+  if (lexer_error) lex_report_file_error(in, lexers, lexer_error);
 
   XfMessage m{};
   LineFieldCount line_count;
@@ -215,7 +215,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     // or the command line that has the focus, ahead of the queue. While a
     // form's control has the focus the keys wait, and the queue is read.
     if (keys.macro.block.playing) {
-      if (app_focus_editor_proc(app) && kbdmac_play_next(keys)) {
+      if (app_focus_editor_proc(app) && kbdmac_play_next(in, keys)) {
         keys.dispatch.played_key = true;
         WinSendMsg(xfQueryFocus(xs), ZWM_CHAR, 0, 0);
         keys.dispatch.played_key = false;

@@ -90,7 +90,7 @@ void app_window_activate(AppState& app, bool active) {
   const bool held = obj_timers_held(fs);
   obj_timers_hold(fs, true);
   const std::string_view zero[1] = {"0"};
-  cmd_call_name_on_object(object_current(interp_of(app).text), kEvent, true, zero);
+  cmd_call_name_on_object(in, object_current(interp_of(app).text), kEvent, true, zero);
   obj_timers_hold(fs, held);
   a.deactivating = false;
 }

@@ -18,6 +18,6 @@ void status_run_field_command(std::string_view command) {
   AppState& app = app_at_edge();
   WindowObject* front = app_active_editor(app);
   if (!front || (front->flags & kWinHidden)) return;  // only the placeholder
-  cmd_execute_text(front, command, kClickCommandFlags, true);
+  cmd_execute_text(interp_of(app), front, command, kClickCommandFlags, true);
   exit_if_requested(interp_of(app));
 }

@@ -26,9 +26,9 @@ constexpr uint32_t kRedrawStatusMode = 0x0004;
 // The object event ON-INIT-MENU.
 constexpr EventCode kInitMenuEvent = 674;
 
-void call_activate_menu(KeyFeedbackState& feedback) {
+void call_activate_menu(Interp& in, KeyFeedbackState& feedback) {
   feedback.activating = true;
-  cmd_call_name_on_object(evt_active_editor(), "-on-activate-menu", false, {});
+  cmd_call_name_on_object(in, evt_active_editor(), "-on-activate-menu", false, {});
   feedback.activating = false;
 }
 
@@ -42,7 +42,7 @@ int32_t disp_raise_init_menu(Interp& in) {
   WindowObject* frame = window_object(cmd_frame_object());
   if (!frame || raising) return 0;
   raising = true;
-  KeyTables& tables = vm_keys().tables;
+  KeyTables& tables = in.keys->tables;
   const KeyDispatchState saved = tables.current;
   const int32_t rc = cmd_call_event_handler(in, frame, kInitMenuEvent, false, 0, {});
   tables.current = saved;
@@ -56,11 +56,11 @@ void disp_raise_menu_activation(Interp& in) {
       in.vm.frame_depth > in.vm.target_depth)
     return;
   in.text.curline.redraw &= ~kRedrawMenuActivation;
-  call_activate_menu(feedback);
+  call_activate_menu(in, feedback);
 }
 
 void disp_activate_menu(DisplayState& ds) {
-  call_activate_menu(ds.key_feedback);
+  call_activate_menu(interp_of(ds), ds.key_feedback);
   if (TextState& ts = interp_of(ds).text; object_current(ts) == cmd_command_line())
     redraw_bits(ts) &= ~kRedrawStatusMode;
   refresh_screen();

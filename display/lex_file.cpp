@@ -165,7 +165,7 @@ void clear_record(LexerDef& lx) {
 // The parse of one section.
 class SectionParser {
  public:
-  SectionParser(LexerDef& lx, const LexFileText& file) : lx_(lx), file_(file) {}
+  SectionParser(Interp& in, LexerDef& lx, const LexFileText& file) : in_(in), lx_(lx), file_(file) {}
 
   void run(int32_t body, int32_t end) {
     const char* text = file_.text.data();
@@ -469,8 +469,9 @@ class SectionParser {
     return true;
   }
 
-  void report(int32_t code) { lex_report_error(file_.name, code, lx_.name, key_, value_); }
+  void report(int32_t code) { lex_report_error(in_, file_.name, code, lx_.name, key_, value_); }
 
+  Interp& in_;  // whose "_clex_error" hears of a bad line
   LexerDef& lx_;
   const LexFileText& file_;
   std::string_view key_, value_;
@@ -493,15 +494,15 @@ std::string lex_error_text(std::string_view file, int32_t code, std::string_view
   return s;
 }
 
-void lex_report_error(std::string_view file, int32_t code, std::string_view lexer, std::string_view key,
+void lex_report_error(Interp& in, std::string_view file, int32_t code, std::string_view lexer, std::string_view key,
                       std::string_view value) {
-  // The lexer's loader is handed no interpreter: the installed one's names.
-  Interp& in = interp_current();
   const uint32_t index = name_find(in, "_clex_error", NF_CALLABLE);
   if (index) lex_error_post(index, lex_error_text(file, code, lexer, key, value));
 }
 
-void lex_report_file_error(std::string_view file, int32_t code) { lex_report_error(file, code, {}, {}, {}); }
+void lex_report_file_error(Interp& in, std::string_view file, int32_t code) {
+  lex_report_error(in, file, code, {}, {}, {});
+}
 
 int32_t lex_add_keyword(LexerDef& lx, std::string_view word, int32_t kind, int32_t comment, int32_t start_col,
                         int32_t end_col, bool as_given) {
@@ -606,7 +607,7 @@ void lex_parse(DisplayState& ds, LexerDef* lexer) {
   lexer->pending.reset();
   clear_record(*lexer);
   ++lexer->generation;
-  SectionParser(*lexer, *file).run(body, end);
+  SectionParser(interp_of(ds), *lexer, *file).run(body, end);
   if (!lexer->keywords)
     for (auto& h : lexer->handler)
       if (h == LexHandler::Ident) h = LexHandler::Default;

@@ -11,7 +11,7 @@
 int32_t lex_add_keyword(LexerDef& lx, std::string_view word, int32_t kind, int32_t comment, int32_t start_col,
                         int32_t end_col, bool as_given);
 // Reports a parse error through "_clex_error".
-void lex_report_error(std::string_view file, int32_t code, std::string_view lexer, std::string_view key,
+void lex_report_error(Interp& in, std::string_view file, int32_t code, std::string_view lexer, std::string_view key,
                       std::string_view value);
 // Makes an already parsed lexer current.
 void lex_select_parsed(DisplayState& ds, LexerDef* lexer);

@@ -28,6 +28,7 @@
 #include "base/regular_file.h"
 
 struct DisplayState;
+struct Interp;
 
 inline constexpr int kLexNameCap = 19;     // characters of a section name
 inline constexpr int kLexValueCap = 1023;  // characters of a value
@@ -188,7 +189,7 @@ std::string lex_error_text(std::string_view file, int32_t code, std::string_view
                            std::string_view value);
 // A lexer file that could not be used at all (lex_load_file's error, code):
 // reported the same way, with no lexer, key or value.
-void lex_report_file_error(std::string_view file, int32_t code);
+void lex_report_file_error(Interp& in, std::string_view file, int32_t code);
 
 // ---- the line lexer ----
 

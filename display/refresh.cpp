@@ -108,8 +108,7 @@ bool in_current_line(TextState& ts, const PosRecord* pos, const BufferRec* buf) 
 // The last found match when this view shows it. It lasts while the cursor
 // stays where the search put it and the line and the buffer are as they
 // were: the first move or edit drops it for good.
-RowMarks found_in(TextState& ts, PosRecord* view, BufferRec* buf) {
-  FoundMatch& f = search_found_match();
+RowMarks found_in(TextState& ts, FoundMatch& f, PosRecord* view, BufferRec* buf) {
   if (!f.shown || f.view != view) return {};
   RowMarks out;
   const uint8_t* t = nullptr;
@@ -436,7 +435,7 @@ void disp_draw_window(DisplayState& ds, EditorDisplay* ed, bool cursor_only) {
   const SelDraw sel = selection_in(ts, buf);
   if (sel.kind != kSelNone || ed->selection_drawn) cursor_only = false;
   ed->selection_drawn = sel.kind != kSelNone;
-  RowMarks marks = found_in(ts, view, buf);
+  RowMarks marks = found_in(ts, interp_of(ds).found_match, view, buf);
   if (marks.line || ed->found_drawn) cursor_only = false;
   ed->found_drawn = marks.line != nullptr;
   if (ds.settings.modes.cursor_cell && ed->chrome && ed->chrome->marks_cursor_cell && ed->chrome->marks_cursor_cell(ed))

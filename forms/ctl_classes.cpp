@@ -142,7 +142,7 @@ bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, int
   const int32_t r = obj_find_binding(forms_of(in), target, &found, keys.dispatch.last_event, &binding, false, 1, false);
   if (r > 0) return false;
   if (r == 0) {
-    key_run_binding(keys, found, binding, true);
+    key_run_binding(in, keys, found, binding, true);
     // A binding that asked to leave, run from the main loop: nothing outside
     // the control takes the exit.
     if (in.vm.frame_depth == 0) exit_if_requested(in);
@@ -175,7 +175,8 @@ int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
     if (handle >= 1 && handle <= 8) return kSizing[handle - 1];
     // A macro's designer setting (int_setting_ext175) asks for the cross over the
     // objects that take new controls: forms, pictures and frames.
-    if (macro_int_setting() != 0 && (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
+    if (interp_of(fs).macro_int != 0 &&
+        (under->type == kObjForm || under->type == kObjPicture || under->type == kObjGroup))
       return obj_pointer_system_id(2);
     return obj_pointer_system_id(1);
   }
@@ -299,7 +300,8 @@ void run_menu_item(FormsState& fs, WindowObject* o, int32_t id) {
       s.command.empty())
     return;
   WindowObject* on = o->type == kObjForm ? o : window_object(evt_active_editor());
-  cmd_execute_text(on ? on : object_current(interp_of(fs).text), s.command, 0x260, true);
+  Interp& in = interp_of(fs);
+  cmd_execute_text(in, on ? on : object_current(in.text), s.command, 0x260, true);
 }
 }  // namespace
 
@@ -526,7 +528,8 @@ int32_t paint_handles(WindowObject* o, void* arg) {
 void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, const WinRect& update) {
   // The grid first: the images stand on it, the handles over everything.
   const ScreenMetrics& sm = fs.geometry.screen;
-  const int32_t gx = designer_grid_x(), gy = designer_grid_y();
+  const Interp& in = interp_of(fs);
+  const int32_t gx = designer_grid_x(in), gy = designer_grid_y(in);
   if (form_object(form).design_mode && gx >= 2 * sm.twips_x && gy >= 2 * sm.twips_y)
     xfDrawDotGrid(dc->state->ps, gx, gy, sm.twips_x, sm.twips_y);
   obj_paint_windowless_children(dc, form, update);
@@ -990,7 +993,7 @@ void list_scroll(Interp& in, XfWindow* w, WindowObject* o, int32_t code, int32_t
   if (!o->view || !o->view->buffer) return;
   const int32_t rows = list_display_layout(forms_of(in), display_of(in), w, o)->disp.rows;
   const ListPage pg = list_page(in.text, o, rows);
-  const int32_t times = std::max(vm_keys().dispatch.repeat_count, 1), page = std::max(rows - 1, 1);
+  const int32_t times = std::max(in.keys->dispatch.repeat_count, 1), page = std::max(rows - 1, 1);
   int32_t top = pg.top;
   switch (code) {
     case kSbLineDown:

@@ -240,8 +240,8 @@ WinRect design_bounds(const std::vector<WinRect>& rects) {
 
 DesignerSettings& designer_settings(FormsState& fs) { return fs.designer.settings; }
 
-int32_t designer_grid_x() { return le::get_i32(settings_live().data() + SET_GRID_X); }
-int32_t designer_grid_y() { return le::get_i32(settings_live().data() + SET_GRID_Y); }
+int32_t designer_grid_x(const Interp& in) { return le::get_i32(in.settings.data() + SET_GRID_X); }
+int32_t designer_grid_y(const Interp& in) { return le::get_i32(in.settings.data() + SET_GRID_Y); }
 
 void designer_init_metrics(FormsState& fs) {
   fs.designer.settings.handle_w = design_handle_size(fs.geometry.screen.twips_x);
@@ -457,8 +457,10 @@ int32_t track_move(FormsState& fs, int32_t px, int32_t py) {
   const int32_t dx = (px - fs.designer.track.pointer_x) * fs.geometry.screen.twips_x;
   const int32_t dy = (py - fs.designer.track.pointer_y) * fs.geometry.screen.twips_y;
   if (fs.designer.track.selected < 2) {
-    const int32_t x = obj_grid_snap(fs.designer.track.start_x + dx, fs.designer.track.start_x, designer_grid_x());
-    const int32_t y = obj_grid_snap(fs.designer.track.start_y + dy, fs.designer.track.start_y, designer_grid_y());
+    const int32_t x =
+        obj_grid_snap(fs.designer.track.start_x + dx, fs.designer.track.start_x, designer_grid_x(interp_of(fs)));
+    const int32_t y =
+        obj_grid_snap(fs.designer.track.start_y + dy, fs.designer.track.start_y, designer_grid_y(interp_of(fs)));
     if (fs.designer.track.shown && fs.designer.track.shown_x == x && fs.designer.track.shown_y == y) return 0;
     if (fs.designer.track.shown) draw_single(fs, o, fs.designer.track.shown_x, fs.designer.track.shown_y);
     draw_single(fs, o, x, y);
@@ -467,7 +469,8 @@ int32_t track_move(FormsState& fs, int32_t px, int32_t py) {
     fs.designer.track.shown_y = y;
     return 0;
   }
-  const int32_t ox = obj_grid_round(dx, designer_grid_x()), oy = obj_grid_round(dy, designer_grid_y());
+  const int32_t ox = obj_grid_round(dx, designer_grid_x(interp_of(fs))),
+                oy = obj_grid_round(dy, designer_grid_y(interp_of(fs)));
   if (fs.designer.track.shown && fs.designer.track.shown_x == ox && fs.designer.track.shown_y == oy) return 0;
   WindowObject* top = obj_top_level(o);
   if (fs.designer.track.shown) draw_several(fs, top, fs.designer.track.shown_x, fs.designer.track.shown_y);

@@ -79,8 +79,8 @@ DesignerSettings& designer_settings(FormsState& fs);
 // Handle size from the screen's twips per pixel.
 void designer_init_metrics(FormsState& fs);
 // The grid spacing in twips, horizontal and vertical.
-int32_t designer_grid_x();
-int32_t designer_grid_y();
+int32_t designer_grid_x(const Interp& in);
+int32_t designer_grid_y(const Interp& in);
 
 // The object's rectangle in its top-level object's client (pixels), from the
 // stored geometry; a top-level object gives its client.

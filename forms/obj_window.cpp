@@ -169,11 +169,11 @@ void add_designer_entries(XfMenu* menu, bool design) {
 // The designer's system-menu entries run their form commands on the form.
 constexpr std::string_view kDesignerCommands[] = {"-on-edit-form", "-on-save-form", "-on-run", "-on-load-form",
                                                   "-on-show-properties"};
-bool designer_command(TextState& ts, XfWindow* w, intptr_t mp1) {
+bool designer_command(Interp& in, XfWindow* w, intptr_t mp1) {
   const intptr_t code = mp1 & 0xFFFF;
   if (code < 1 || code > 5) return false;
-  if (WindowObject* o = obj_find_by_window(ts, w))
-    cmd_call_name_on_object(o, kDesignerCommands[static_cast<size_t>(code - 1)], true, {});
+  if (WindowObject* o = obj_find_by_window(in.text, w))
+    cmd_call_name_on_object(in, o, kDesignerCommands[static_cast<size_t>(code - 1)], true, {});
   return true;
 }
 
@@ -181,7 +181,7 @@ bool designer_command(TextState& ts, XfWindow* w, intptr_t mp1) {
 // run their commands, the rest goes to the form's own procedure.
 intptr_t free_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   Interp& in = interp_current();  // a window procedure's
-  if (m == ZWM_SYSCOMMAND && designer_command(in.text, w, mp1)) return 0;
+  if (m == ZWM_SYSCOMMAND && designer_command(in, w, mp1)) return 0;
   const ObjWindowState& ws = forms_of(in).windows;
   return ws.free_form_proc ? ws.free_form_proc(w, m, mp1, mp2) : WinDefWindowProc(w, m, mp1, mp2);
 }

@@ -405,7 +405,7 @@ void obj_attach_tables_by_name(WindowObject* o) {
 
 int32_t obj_find_binding(FormsState& fs, WindowObject* obj, WindowObject** target, EventCode event, uint32_t* binding,
                          bool skip_own, int32_t mode, bool no_manager) {
-  KeyInput& keys = vm_keys();
+  KeyInput& keys = *interp_of(fs).keys;
   const int32_t r = obj_look_up_binding(fs, keys, obj, target, event, binding, skip_own, mode, no_manager);
   keys.tables.current = keys.tables.pending;
   return r;
@@ -443,7 +443,7 @@ int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** 
   Interp& in = interp_of(fs);
   (void)mode;
   WindowObject* frame = obj_frame_object(fs);
-  const int32_t defaults = vm_default_keys_index();
+  const int32_t defaults = in.default_keys_index;
   *binding = 0;
   if (event == kEvOnClose && (!frame || form_object(obj).parent != frame)) return 0;
   if (obj == frame) {
@@ -484,12 +484,12 @@ int32_t obj_find_view_binding(FormsState& fs, WindowObject* obj, WindowObject** 
       command0 = true;
     } else if (editor || cmdline) {
       if (event != kEvMouseMove)
-        evtab_set_pending_command(in, static_cast<uint32_t>(vm_key_not_defined_index()), defaults);
+        evtab_set_pending_command(in, static_cast<uint32_t>(in.key_not_defined_index), defaults);
       return 0;
     } else {
       return 0;
     }
-  } else if (*binding == static_cast<uint32_t>(vm_key_not_defined_index())) {
+  } else if (*binding == static_cast<uint32_t>(in.key_not_defined_index)) {
     *binding = 0;
     return 0;
   } else if (*binding < 0x10000) {
@@ -524,7 +524,7 @@ bool obj_raise_event(FormsState& fs, WindowObject* obj, EventCode event, std::sp
   if (obj_find_binding(fs, obj, &target, event, &binding, false, 1, false) != 0 || binding == 0) return false;
   // As the event-handler call does: the handler reads its own event, and no
   // integer arguments left by an earlier key.
-  KeyDispatch& d = vm_keys().dispatch;
+  KeyDispatch& d = interp_of(fs).keys->dispatch;
   d.last_event = event;
   d.key_arg_count = 0;
   if (ObjEventRunner run = fs.event_runner)

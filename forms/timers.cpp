@@ -179,7 +179,7 @@ void obj_timer_fired(Interp& in, uint16_t native_id) {
   if (vm_resolve_index(in, t->procedure, &c) != 0 || c.kind == VmCallable::Kind::None) return;  // calls nothing
   const std::string arg(prop_slot_string(t->argument));
   ts.running = index + 1;
-  KeyTables& tables = vm_keys().tables;
+  KeyTables& tables = in.keys->tables;
   const KeyDispatchState saved = tables.current;
   if (t->argument) {
     const std::string_view a[1] = {arg};

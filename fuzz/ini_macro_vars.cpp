@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!name_table_check(in)) std::abort();
   if (name_find(in, "a-proc", NF_GLOBAL) != 0 || name_find(in, "a-proc", NF_PROC) == 0) std::abort();
   for (const auto& [g, value] : last_values(in, cfg.ini_text)) {
-    const int32_t slot = var_slot_of(g);
+    const int32_t slot = var_slot_of(in, g);
     if (slot <= 0 || var_slot_value(in, slot) != value) std::abort();
   }
   interp_install(outer);

@@ -67,7 +67,7 @@ int32_t api_edit(Interp& in, const char* command_line) {
   if (!view_current(in.text)) return ERR_NOT_ALLOWED_ON_OBJECT;
   line_flush_current(in.text);
   const ErrorCode rc = buf_edit_command(in.text, std::string_view(command_line, strnlen(command_line, LSTR_CAP_LINE)));
-  vm_keys().dispatch.views_need_fixing = true;
+  in.keys->dispatch.views_need_fixing = true;
   if (rc < 0 && (edit_flags(in.text) & kEditQuiet)) vm_raise_error(in, rc);
   return rc;
 }

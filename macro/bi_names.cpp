@@ -39,8 +39,8 @@ uint32_t variable_slot(Interp& in, uint32_t index) {
 }
 
 bool is_default_keys(Interp& in, uint32_t index) {
-  return (name_is_valid(in, index) & NF_EVENT_TABLE) && (static_cast<int32_t>(index) == vm_default_keys_index() ||
-                                                         name_equal(name_text(in, index), "default-keys", 0));
+  return (name_is_valid(in, index) & NF_EVENT_TABLE) &&
+         (static_cast<int32_t>(index) == in.default_keys_index || name_equal(name_text(in, index), "default-keys", 0));
 }
 
 // Whether bi_delete_name may delete the entry a handle names.
@@ -144,7 +144,7 @@ int name_find_callable(Interp& in, const LStr* name, uint32_t* index, uint32_t m
   const uint32_t found = name_find_any(in, lstr_view(name), mask);
   if (!found) return 0;
   if (!no_record) {
-    KeyDispatchState& r = vm_keys().tables.current;
+    KeyDispatchState& r = in.keys->tables.current;
     r.prev_command = r.command;
     r.prev_record = r.record;
     r.prev_wflags = r.wflags;

@@ -47,8 +47,6 @@ void screen_extent(Interp& in, bool height) {
 
 }  // namespace
 
-int32_t& macro_int_setting() { return interp_current().macro_int; }
-
 // screen_width and screen_height: [option M or D].
 void bi_screen_width(Interp& in) { screen_extent(in, false); }
 void bi_screen_height(Interp& in) { screen_extent(in, true); }

@@ -11,4 +11,3 @@
 // The integer macros keep through int_setting_ext175 (Interp::macro_int) of
 // the installed interpreter; nonzero, the designer shows the cross over
 // forms, pictures and frames.
-int32_t& macro_int_setting();

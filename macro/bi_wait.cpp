@@ -27,8 +27,12 @@ void wait_refresh_default() { evt_refresh(); }
 namespace {
 
 // The settings block's little-endian words.
-int32_t setting(uint32_t offset) { return static_cast<int32_t>(le::get_u32(settings_live().data() + offset)); }
-void set_setting(uint32_t offset, int32_t v) { le::put_u32(settings_live().data() + offset, static_cast<uint32_t>(v)); }
+int32_t setting(const Interp& in, uint32_t offset) {
+  return static_cast<int32_t>(le::get_u32(in.settings.data() + offset));
+}
+void set_setting(Interp& in, uint32_t offset, int32_t v) {
+  le::put_u32(in.settings.data() + offset, static_cast<uint32_t>(v));
+}
 
 // A decimal integer with optional blanks and sign, nothing else.
 bool parse_int(std::string_view s, int32_t* out) {
@@ -103,7 +107,7 @@ void bi_get_key(Interp& in) {
     KeepWindow keep_window(in.text);
     if (opts & 8) input_dispatch_waiting();
     if (!(opts & (1 | 4))) screen_refresh_before_wait();
-    e = kbdmac_read_event((opts & 2) ? 2 : 0);
+    e = kbdmac_read_event(*in.keys, (opts & 2) ? 2 : 0);
     if (e != 0) in.keys->dispatch.last_event = e;
   }
   if (e == 0) {
@@ -123,12 +127,12 @@ void bi_get_event(Interp& in) {
     int32_t v = 0;
     if (t.size() > 1) {
       if (!parse_int(std::string_view(t).substr(1), &v)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
-      set_setting(SET_DOUBLE_CLICK_MS, 10 * v);
+      set_setting(in, SET_DOUBLE_CLICK_MS, 10 * v);
       // The clicks that follow count with it, not only the next start.
       input_set_double_click_time(10 * v);
     }
     core_drop(in, n);
-    vm_push_int(in, setting(SET_DOUBLE_CLICK_MS) / 10);
+    vm_push_int(in, setting(in, SET_DOUBLE_CLICK_MS) / 10);
     return;
   }
   if (first == 'B') {
@@ -145,12 +149,12 @@ void bi_get_event(Interp& in) {
       if (blank == std::string_view::npos || !parse_int(rest.substr(0, blank), &a) ||
           !parse_int(rest.substr(blank + 1), &b))
         return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
-      set_setting(SET_DISPLAY_INTS, a);
-      set_setting(SET_DISPLAY_INTS + 4, b);
+      set_setting(in, SET_DISPLAY_INTS, a);
+      set_setting(in, SET_DISPLAY_INTS + 4, b);
     }
     core_drop(in, n);
     char text[32];
-    std::snprintf(text, sizeof text, "%d %d", setting(SET_DISPLAY_INTS), setting(SET_DISPLAY_INTS + 4));
+    std::snprintf(text, sizeof text, "%d %d", setting(in, SET_DISPLAY_INTS), setting(in, SET_DISPLAY_INTS + 4));
     vm_push_view(in, text);
     return;
   }
@@ -172,7 +176,7 @@ void bi_get_event(Interp& in) {
         broke = true;
         break;
       }
-      keys.dispatch.last_event = kbdmac_read_event(mode);
+      keys.dispatch.last_event = kbdmac_read_event(*in.keys, mode);
     }
   }
   keys.macro.mouse_move_events = saved_moves;

@@ -33,7 +33,7 @@ ErrorCode var_list_add(VarList& list, uint32_t index, std::string_view value) {
 ErrorCode var_list_save(Interp& in, VarList& list) {
   for (VarListEntry& e : list.entries) {
     try {
-      e.value = var_slot_value(in, var_slot_of(e.index));
+      e.value = var_slot_value(in, var_slot_of(in, e.index));
     } catch (...) {
       return ERR_OUT_OF_STRING_SPACE;
     }
@@ -43,7 +43,7 @@ ErrorCode var_list_save(Interp& in, VarList& list) {
 
 void var_list_load(Interp& in, const VarList& list) {
   for (const VarListEntry& e : list.entries) {
-    int32_t slot = var_slot_of(e.index);
+    int32_t slot = var_slot_of(in, e.index);
     if (slot > 0) var_assign_slot(in, slot, e.value);
   }
 }

@@ -102,8 +102,8 @@ int32_t report_unknown(Interp& in, std::string_view word, uint32_t flags) {
 
 // The words of a command a line runs: its own starts clear; the previous
 // one is 4 for a line whose errors go to the message line (typed ones).
-void set_wflags(uint32_t flags) {
-  KeyDispatchState& c = vm_keys().tables.current;
+void set_wflags(Interp& in, uint32_t flags) {
+  KeyDispatchState& c = in.keys->tables.current;
   c.wflags = 0;
   c.prev_wflags = (flags & CMD_MESSAGE_LINE) ? 4 : 0;
 }
@@ -114,7 +114,7 @@ void set_wflags(uint32_t flags) {
 int32_t run_module(Interp& in, const std::string& path, std::string_view rest, uint32_t flags) {
   const int c = mod_compile_if_needed(in, path, false, mod_source_ext(in));
   if (c == 1) return 1;  // the compiler refused: no report
-  set_wflags(flags);
+  set_wflags(in, flags);
   // The search names the source when there is one; what runs is its module.
   std::string module = path;
   const std::string& src = mod_source_ext(in);
@@ -274,10 +274,6 @@ int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view res
   return report(in, cmd_run_program(p), flags);
 }
 
-int32_t cmd_execute_line(std::string_view text, uint32_t flags) {
-  return cmd_execute_line(interp_current(), text, flags);
-}
-
 int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
   in.command.use_terminal = (flags & CMD_TERMINAL) != 0;
   const std::string_view line = text;
@@ -358,7 +354,7 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
           if (on_cmdline && child && !(child->flags & kWinHidden) && cmd_needs_edit_window(in, f)) as = child;
         }
       }
-      set_wflags(flags);
+      set_wflags(in, flags);
       const std::string_view args[1] = {arg};
       // The result is this command's: an rc an earlier command left behind
       // is no failure of this one.
@@ -419,30 +415,27 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
   return r;
 }
 
-int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t flags, bool refresh) {
-  // Another layer's entry point: the installed interpreter.
-  Interp& in = interp_current();
+int32_t cmd_execute_text(Interp& in, TextWindow* object, std::string_view text, uint32_t flags, bool refresh) {
   TextState& ts = in.text;
-  vm_keys().dispatch.last_event = 0;
+  in.keys->dispatch.last_event = 0;
   if (object && window_current(ts) != object) window_set_current(ts, object, 0);
-  if (TextWindow* w = window_current(ts); w && w->view) key_prepare_command(ts);
-  const bool recording = kbdmac_is_recording();
+  if (TextWindow* w = window_current(ts); w && w->view) key_prepare_command(in);
+  const bool recording = kbdmac_is_recording(*in.keys);
   if (recording) {
     // A text holding a single quote goes between double quotes, so the
     // recorded line reads back as the same text.
     const char q = text.find('\'') == std::string_view::npos ? '\'' : '"';
-    kbdmac_record_line(ts, "execute(" + std::string(1, q) + std::string(text) + q + ")");
+    kbdmac_record_line(*in.keys, ts, "execute(" + std::string(1, q) + std::string(text) + q + ")");
   }
-  if (flags & CMD_RECORD_STATE) vm_keys().tables.current.record = recording ? 1 : 0;
+  if (flags & CMD_RECORD_STATE) in.keys->tables.current.record = recording ? 1 : 0;
   const int32_t r = cmd_execute_line(in, text, flags | 3);
   kbdmac_clear_r_flag(in);
   if (refresh) refresh_screen();
   return r;
 }
 
-int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh,
+int32_t cmd_call_index_on_object(Interp& in, TextWindow* object, int32_t index, bool refresh,
                                  std::span<const std::string_view> args) {
-  Interp& in = interp_current();
   WindowSave save{};
   if (object) window_push_current(in.text, object, save);
   vm_call_index(in, index, args);
@@ -451,13 +444,11 @@ int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh
   return 0;
 }
 
-int32_t cmd_call_name_on_object(TextWindow* object, std::string_view name, bool refresh,
+int32_t cmd_call_name_on_object(Interp& in, TextWindow* object, std::string_view name, bool refresh,
                                 std::span<const std::string_view> args) {
-  // The other layers' entry point: they hand no interpreter.
-  Interp& in = interp_current();
   const uint32_t index = name_find(in, name, NF_PROC | NF_COMMAND);
   if (index == 0) return 1;
-  return cmd_call_index_on_object(object, static_cast<int32_t>(index), refresh, args);
+  return cmd_call_index_on_object(in, object, static_cast<int32_t>(index), refresh, args);
 }
 
 int32_t cmd_call_event_handler(Interp& in, TextWindow* object, int32_t event, bool refresh, int32_t argc,
@@ -467,7 +458,7 @@ int32_t cmd_call_event_handler(Interp& in, TextWindow* object, int32_t event, bo
   const int32_t found = evt_find_binding(in, object, event, 1, false, &binding);
   if (found != 0) return found;
   if (binding == 0) return 0;
-  KeyDispatch& d = vm_keys().dispatch;
+  KeyDispatch& d = in.keys->dispatch;
   d.last_event = event;
   if (argc >= 0) d.key_arg_count = 0;
   WindowSave save{};

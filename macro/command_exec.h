@@ -69,10 +69,8 @@ struct CmdProcess {
   uint32_t flags = 0;
 };
 
-// Runs one command line; the result is stored in rc and returned. Without
-// an interpreter: the installed one's (a command typed in the display).
+// Runs one command line; the result is stored in rc and returned.
 int32_t cmd_execute_line(Interp& in, std::string_view line, uint32_t flags);
-int32_t cmd_execute_line(std::string_view line, uint32_t flags);
 
 // After an error that stopped the running command: the recorder's R flag
 // is cleared, as at the end of every command.
@@ -127,14 +125,14 @@ int32_t cmd_shell(Interp& in, std::string_view command, std::string_view options
 // cleared, the view prepared for a command, the text recorded while macro
 // source is being recorded, then cmd_execute_line(text, flags | 3); the
 // screen is refreshed when asked.
-int32_t cmd_execute_text(TextWindow* object, std::string_view text, uint32_t flags, bool refresh);
+int32_t cmd_execute_text(Interp& in, TextWindow* object, std::string_view text, uint32_t flags, bool refresh);
 
 // Calls a procedure or command by name, or by names index, with the object
 // as the current window for the call. By name: 1 when nothing has that
 // name, else 0; by index: 0.
-int32_t cmd_call_name_on_object(TextWindow* object, std::string_view name, bool refresh,
+int32_t cmd_call_name_on_object(Interp& in, TextWindow* object, std::string_view name, bool refresh,
                                 std::span<const std::string_view> args);
-int32_t cmd_call_index_on_object(TextWindow* object, int32_t index, bool refresh,
+int32_t cmd_call_index_on_object(Interp& in, TextWindow* object, int32_t index, bool refresh,
                                  std::span<const std::string_view> args);
 
 // Runs the object's handler of an event: 0 when handled or unbound, 1 when

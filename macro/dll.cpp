@@ -67,9 +67,7 @@ void forget_functions(Interp& in, DllTable& dl, uint32_t module) {
   }
 }
 
-void release(DllTable& dl, uint32_t module) {
-  // Its callers hold no interpreter yet.
-  Interp& in = interp_current();
+void release(Interp& in, DllTable& dl, uint32_t module) {
   dl.builtin_of.erase(module);
   if (auto it = dl.libraries.find(module); it != dl.libraries.end()) {
     dlclose(it->second);
@@ -234,13 +232,13 @@ ErrorResult dll_load(Interp& in, const char* file_name, char op) {
   uint32_t module = name_find(in, name, NF_DLL_MODULE);
   if (op == 'U') {
     if (!module) return -2;
-    release(dl, module);
+    release(in, dl, module);
     forget_functions(in, dl, module);
     name_delete(in, module, true);
     return 0;
   }
   if (module) {
-    release(dl, module);
+    release(in, dl, module);
     forget_functions(in, dl, module);
   } else {
     NameEntry img;
@@ -449,7 +447,7 @@ long api_write(int h, const void* b, long n) {
   return static_cast<long>(os_write(caller().text.base.io, h, b, static_cast<size_t>(n)));
 }
 long api_seek(int h, long off, int origin) { return static_cast<long>(os_seek(caller().text.base.io, h, off, origin)); }
-int api_var_slot(int index) { return var_slot_of(static_cast<uint32_t>(index)); }
+int api_var_slot(int index) { return var_slot_of(caller(), static_cast<uint32_t>(index)); }
 char* api_lstr_to_cstr(char* buf, const LStr* s, int n) { return lstr_to_cstr(buf, s, n); }
 int api_arg(int n) {
   Interp& in = caller();

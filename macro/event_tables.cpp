@@ -24,8 +24,6 @@ namespace {
 
 constexpr uint32_t kPrefixKeyOut = 0xFFFFFFFFu;  // a prefix key met the no-prefix-wait flag
 
-int32_t default_keys() { return vm_default_keys_index(); }
-
 // Makes a table's block resident: 1 with a block, 0 when it has none, or the
 // cache's negative code.
 int32_t table_block(Interp& in, int32_t table) {
@@ -66,9 +64,9 @@ bool break_ignored(Interp& in) {
 
 // The next key of a multi-key sequence, skipping empty results and mouse
 // moves; 0 when the break key ended the wait.
-EventCode next_prefix_key() {
+EventCode next_prefix_key(Interp& in) {
   for (;;) {
-    const EventCode e = kbdmac_next_key();
+    const EventCode e = kbdmac_next_key(*in.keys);
     if (e != 0 && e != kEvMouseMove) return e;
     if (ui_break_pressed()) return 0;
   }
@@ -101,7 +99,7 @@ uint32_t evtab_word(Interp& in, int32_t table, int32_t k, int32_t* error) {
 uint32_t evtab_binding(Interp& in, EventCode event, int32_t table) {
   const int32_t k = event_to_key_index(event);
   const uint32_t w = evtab_word(in, table, k);
-  return w != 0 ? w : evtab_word(in, default_keys(), k);
+  return w != 0 ? w : evtab_word(in, in.default_keys_index, k);
 }
 
 int32_t evtab_find_binding(Interp& in, EventCode event, uint32_t* out, int32_t table) {
@@ -168,7 +166,7 @@ int32_t lookup_key(Interp& in, EventCode event, uint32_t* out, bool prefix_mode,
     }
     show_prefix_key(in, event);
     shown = true;
-    EventCode next = next_prefix_key();
+    EventCode next = next_prefix_key(in);
     if (next == 0 && !break_ignored(in)) {
       clear_prefix(in, true);
       ui_clear_break();

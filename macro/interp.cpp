@@ -483,9 +483,6 @@ ErrorCode vm_init(Interp& in, std::string* arg, std::string_view state_file, uin
   return ERR_OK;
 }
 
-int32_t vm_key_not_defined_index() { return interp_current().key_not_defined_index; }
-int32_t vm_default_keys_index() { return interp_current().default_keys_index; }
-
 // ------------------------------------------------------- operand fetch
 
 bool vm_fetch_u8(Interp& in, uint8_t* out) {

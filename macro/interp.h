@@ -153,8 +153,6 @@ ErrorCode vm_call_image(Interp& in, std::span<const uint8_t> image, uint16_t off
 
 // Names indexes kept for key dispatch and binding lookups (vm_init sets
 // them), of the installed interpreter.
-int32_t vm_key_not_defined_index();
-int32_t vm_default_keys_index();
 
 // Header fields of a module image that hold entry procedures.
 inline constexpr int32_t kEntryMain = MH_MAIN;  // called with one argument

@@ -28,16 +28,12 @@ namespace {
 // The redraw bits a recorded line sets: lines, caret and status fields.
 constexpr uint32_t kRecordRedraw = 0xa038;
 
-KeyMacroBuffer& mac() { return vm_keys().macro; }
-KeyMacroBlock& blk() { return mac().block; }
-
 bool keys_left(const KeyMacroBlock& b) { return b.play_index < b.key_count; }
-bool keys_left() { return keys_left(blk()); }
 
 // The slot named by arg's first character, else the current one; -1 when
 // it names neither 0 nor 1.
-int32_t slot_of(const LStr* arg) {
-  if (arg == nullptr || arg->len < 1) return mac().current_slot;
+int32_t slot_of(const KeyMacroBuffer& m, const LStr* arg) {
+  if (arg == nullptr || arg->len < 1) return m.current_slot;
   const int32_t s = arg->text[0] - '0';
   return s == 0 || s == 1 ? s : -1;
 }
@@ -62,10 +58,10 @@ EventCode take_played(KeyInput& keys, bool advance) {
   return e;
 }
 
-bool skip_mouse_move(EventCode e) { return e == kEvMouseMove && !mac().mouse_move_events; }
+bool skip_mouse_move(const KeyInput& keys, EventCode e) { return e == kEvMouseMove && !keys.macro.mouse_move_events; }
 
-void mark_target_redraw(TextState& ts) {
-  mac().target->redraw = 1;
+void mark_target_redraw(KeyInput& keys, TextState& ts) {
+  keys.macro.target->redraw = 1;
   redraw_bits(ts) |= kRecordRedraw;
 }
 
@@ -73,15 +69,15 @@ void mark_target_redraw(TextState& ts) {
 
 // ---- key recorder ----------------------------------------------------------------
 
-int32_t kbdmac_control(char letter, const LStr* arg) {
-  KeyMacroBuffer& m = mac();
+int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg) {
+  KeyMacroBuffer& m = keys.macro;
   KeyMacroBlock& b = m.block;
   switch (letter) {
     case 'A':
       b.recording = b.playing = 0;
       return 0;
     case 'B': {
-      const int32_t slot = slot_of(arg);
+      const int32_t slot = slot_of(m, arg);
       if (slot < 0) return 0;
       b.playing = 0;
       b.recording = 1;
@@ -103,7 +99,7 @@ int32_t kbdmac_control(char letter, const LStr* arg) {
       if (b.recording && arg != nullptr) append_key(b, keyrec_to_event(arg->view()));
       return 0;
     case 'P': {
-      const int32_t slot = slot_of(arg);
+      const int32_t slot = slot_of(m, arg);
       if (slot < 0) return 0;
       b = m.slots[slot];
       b.play_index = 0;
@@ -114,7 +110,7 @@ int32_t kbdmac_control(char letter, const LStr* arg) {
     case 'R':
       return b.playing;
     case 'r':
-      return b.playing && keys_left() ? 1 : 0;
+      return b.playing && keys_left(b) ? 1 : 0;
     default:
       return 0;
   }
@@ -131,8 +127,7 @@ void kbdmac_add_key(KeyInput& keys, EventCode event) {
   b.command_keys = 1;
 }
 
-bool kbdmac_play_next(KeyInput& keys) {
-  Interp& in = interp_current();
+bool kbdmac_play_next(Interp& in, KeyInput& keys) {
   KeyMacroBlock& b = keys.macro.block;
   if (!b.playing || !evt_focus_on_editor()) return false;
   if (ui_break_pressed()) {
@@ -151,8 +146,7 @@ bool kbdmac_play_next(KeyInput& keys) {
 
 // ---- key readers -----------------------------------------------------------------
 
-EventCode kbdmac_next_key() {
-  KeyInput& keys = vm_keys();
+EventCode kbdmac_next_key(KeyInput& keys) {
   KeyMacroBlock& b = keys.macro.block;
   if (b.playing && keys_left(b)) return take_played(keys, true);
   const EventCode e = evt_get();
@@ -165,44 +159,46 @@ EventCode kbdmac_next_key() {
   return e;
 }
 
-EventCode kbdmac_first_key() {
-  blk().command_keys = 0;
-  return kbdmac_next_key();
+EventCode kbdmac_first_key(KeyInput& keys) {
+  keys.macro.block.command_keys = 0;
+  return kbdmac_next_key(keys);
 }
 
-EventCode kbdmac_peek_key() {
-  if (blk().playing && keys_left() && evt_focus_on_editor()) return take_played(vm_keys(), false);
+EventCode kbdmac_peek_key(KeyInput& keys) {
+  const KeyMacroBlock& b = keys.macro.block;
+  if (b.playing && keys_left(b) && evt_focus_on_editor()) return take_played(keys, false);
   return evt_test();
 }
 
-EventCode kbdmac_read_event(int32_t mode) {
+EventCode kbdmac_read_event(KeyInput& keys, int32_t mode) {
   for (;;) {
     EventCode e;
     if (mode == 0)
-      e = kbdmac_first_key();
+      e = kbdmac_first_key(keys);
     else if (mode & 2)
       e = evt_get();
     else if (mode & 8)
-      e = kbdmac_next_key();
+      e = kbdmac_next_key(keys);
     else
       e = evt_get_wait();
-    if (!skip_mouse_move(e)) return e;
+    if (!skip_mouse_move(keys, e)) return e;
   }
 }
 
-EventCode kbdmac_read_key(bool direct) {
+EventCode kbdmac_read_key(KeyInput& keys, bool direct) {
+  KeyMacroBlock& b = keys.macro.block;
   for (;;) {
-    const bool played = !direct && blk().playing && keys_left() && evt_focus_on_editor();
-    const EventCode e = direct ? evt_test() : kbdmac_peek_key();
-    if (!skip_mouse_move(e)) return e;
+    const bool played = !direct && b.playing && keys_left(b) && evt_focus_on_editor();
+    const EventCode e = direct ? evt_test() : kbdmac_peek_key(keys);
+    if (!skip_mouse_move(keys, e)) return e;
     if (!played) return 0;  // a pending mouse move counts as nothing pending
-    ++blk().play_index;     // a peek does not take the key: step over it here
+    ++b.play_index;         // a peek does not take the key: step over it here
   }
 }
 
 // ---- source recorder -------------------------------------------------------------
 
-bool kbdmac_is_recording() { return mac().target != nullptr; }
+bool kbdmac_is_recording(const KeyInput& keys) { return keys.macro.target != nullptr; }
 
 // Asked by the text engine, also where no key input was given (nothing records then).
 bool kbdmac_is_target_buffer(const BufferRec* buffer) {
@@ -210,31 +206,31 @@ bool kbdmac_is_target_buffer(const BufferRec* buffer) {
   return buffer != nullptr && keys != nullptr && buffer == keys->macro.target;
 }
 
-void kbdmac_set_target(BufferRec* buffer) {
+void kbdmac_set_target(KeyInput& keys, BufferRec* buffer) {
   // While it receives the recording, the buffer is not closed under it
   // (kbdmac_is_target_buffer, text/kbdmac_port.h).
-  mac().target = buffer;
+  keys.macro.target = buffer;
 }
 
-int32_t kbdmac_r_flag() { return mac().r_flag; }
+int32_t kbdmac_r_flag(const KeyInput& keys) { return keys.macro.r_flag; }
 // An error's clean-up may run before the program has a key input (start-up):
 // nothing was recorded then.
 void kbdmac_clear_r_flag(Interp& in) {
   if (KeyInput* keys = in.keys) keys->macro.r_flag = 0;
 }
 
-void kbdmac_record_line(TextState& ts, std::string_view line) {
-  BufferRec* t = mac().target;
+void kbdmac_record_line(KeyInput& keys, TextState& ts, std::string_view line) {
+  BufferRec* t = keys.macro.target;
   if (t == nullptr) return;
   line_flush_if(ts, t);
   PosRecord at{};
   if (pos_last_line(ts, &at, t) != 0) return;
   line_insert_text(ts, line.data(), static_cast<int32_t>(line.size()), &at, t);
-  mark_target_redraw(ts);
+  mark_target_redraw(keys, ts);
 }
 
-void kbdmac_record_char(TextState& ts, uint8_t ch) {
-  BufferRec* t = mac().target;
+void kbdmac_record_char(KeyInput& keys, TextState& ts, uint8_t ch) {
+  BufferRec* t = keys.macro.target;
   if (t == nullptr) return;
   line_flush_if(ts, t);
   PosRecord at{};
@@ -250,7 +246,7 @@ void kbdmac_record_char(TextState& ts, uint8_t ch) {
     const std::string line = ch == '\'' ? std::string("keyin \"'\"") : "keyin '" + std::string(1, char(ch)) + "'";
     line_insert_text(ts, line.data(), static_cast<int32_t>(line.size()), &at, t);
   }
-  mark_target_redraw(ts);
+  mark_target_redraw(keys, ts);
 }
 
 // ---- built-in ----------------------------------------------------------------------
@@ -268,7 +264,7 @@ void bi_macro_record(Interp& in) {
     LStrLine value;
     if (n == 2) value.assign(bi_arg(in, n, 1));
     core_drop(in, n);
-    vm_set_rc(in, kbdmac_control(letter, n == 2 ? static_cast<const LStr*>(value) : nullptr));
+    vm_set_rc(in, kbdmac_control(*in.keys, letter, n == 2 ? static_cast<const LStr*>(value) : nullptr));
     return;
   }
   char letter = 'M';
@@ -286,12 +282,12 @@ void bi_macro_record(Interp& in) {
         vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
         return;
       }
-      kbdmac_set_target(b);
+      kbdmac_set_target(*in.keys, b);
       vm_set_rc(in, 0);
       return;
     }
     case 'E':
-      kbdmac_set_target(nullptr);
+      kbdmac_set_target(*in.keys, nullptr);
       vm_set_rc(in, 0);
       return;
     case 'M':
@@ -300,13 +296,13 @@ void bi_macro_record(Interp& in) {
       return;
     case 'R':
       if (has_value) {
-        if (view_current(in.text) != nullptr && mac().r_flag == 0) key_prepare_command(in.text);
-        mac().r_flag = value;
+        if (view_current(in.text) != nullptr && in.keys->macro.r_flag == 0) key_prepare_command(in);
+        in.keys->macro.r_flag = value;
       }
-      vm_set_rc(in, mac().r_flag);
+      vm_set_rc(in, in.keys->macro.r_flag);
       return;
     default:  // 'S'
-      vm_set_rc(in, kbdmac_is_recording() ? 1 : 0);
+      vm_set_rc(in, kbdmac_is_recording(*in.keys) ? 1 : 0);
       return;
   }
 }

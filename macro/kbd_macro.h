@@ -52,45 +52,45 @@ struct KeyMacroBuffer {
 // current command's keys, E end into the current slot, I recording?, K
 // append the key text arg, P play (slot in arg), R playing?, r playing with
 // keys left. Others give 0.
-int32_t kbdmac_control(char letter, const LStr* arg);
+int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg);
 // Appends a key of an editor window while recording (up to 1000 keys).
 void kbdmac_add_key(KeyInput& keys, EventCode event);
 // The main loop's turn: while playing and the focus is on an editor window,
 // the next key goes to keys.dispatch.last_event (true); false when playback is paused,
 // over, or stopped by the break key (-3020 raised).
-bool kbdmac_play_next(KeyInput& keys);
+bool kbdmac_play_next(Interp& in, KeyInput& keys);
 
 // ---- key readers -----------------------------------------------------------------
 
 // The next key for a command: the next played key, else the next event of
 // the event source, recorded (and counted for the command) while recording.
-EventCode kbdmac_next_key();
+EventCode kbdmac_next_key(KeyInput& keys);
 // The first key of a command: its key count starts again.
-EventCode kbdmac_first_key();
+EventCode kbdmac_first_key(KeyInput& keys);
 // The next key without taking it: the next played key, else the event
 // source's pending event (0 when none).
-EventCode kbdmac_peek_key();
+EventCode kbdmac_peek_key(KeyInput& keys);
 // Reads with mode 0 kbdmac_first_key, mode bit 2 the event source, mode bit
 // 8 kbdmac_next_key, any other mode the event source's waiting read; skips
 // MOUSE-MOVE unless the mouse-move flag is set.
-EventCode kbdmac_read_event(int32_t mode);
+EventCode kbdmac_read_event(KeyInput& keys, int32_t mode);
 // Without waiting: the pending event (direct) or kbdmac_peek_key; played
 // mouse moves are stepped over, and a pending one counts as nothing pending
 // (unless the mouse-move flag is set).
-EventCode kbdmac_read_key(bool direct);
+EventCode kbdmac_read_key(KeyInput& keys, bool direct);
 
 // ---- source recorder -------------------------------------------------------------
 
-bool kbdmac_is_recording();
+bool kbdmac_is_recording(const KeyInput& keys);
 // kbdmac_is_target_buffer, the buffers' question, is in text/kbdmac_port.h.
 // Starts recording into the buffer (null ends it).
-void kbdmac_set_target(BufferRec* buffer);
-int32_t kbdmac_r_flag();
+void kbdmac_set_target(KeyInput& keys, BufferRec* buffer);
+int32_t kbdmac_r_flag(const KeyInput& keys);
 void kbdmac_clear_r_flag(Interp& in);
 // Appends a line after the target's last line.
-void kbdmac_record_line(TextState& ts, std::string_view line);
+void kbdmac_record_line(KeyInput& keys, TextState& ts, std::string_view line);
 // Records a typed character: joined into the last keyin line when it fits.
-void kbdmac_record_char(TextState& ts, uint8_t ch);
+void kbdmac_record_char(KeyInput& keys, TextState& ts, uint8_t ch);
 
 // Built-in macro_record: option [, value].
 void bi_macro_record(Interp& in);

@@ -99,8 +99,7 @@ bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int3
 
 // The dispatcher; `editor` selects the editor-window dispatch (command
 // recording, the iconized check, the command-line switch, pending keys).
-void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh, bool editor) {
-  Interp& in = interp_current();
+void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh, bool editor) {
   KeyDispatch& d = keys.dispatch;
   const bool sel = d.selection_binding;
   TextWindow* cmdline = cmd_command_line();
@@ -120,7 +119,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
   for (d.repeat_left = d.repeat_count; d.repeat_left >= 1; --d.repeat_left) {
     if (window_current(in.text) != window) break;
     const EventCode ev = d.last_event = d.dispatch_event;
-    const bool recording = kbdmac_is_recording();
+    const bool recording = kbdmac_is_recording(*in.keys);
     cur.record = editor && sel && recording ? 1 : 0;
     cur.prev_record = recording ? 1 : 0;
     TextWindow* obj = window_current(in.text);
@@ -133,21 +132,21 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
         break;  // refused: its message was raised
     }
     const uint8_t ch = event_to_char(ev);
-    if (!editor || kbdmac_control('r', nullptr) == 0) {
+    if (!editor || kbdmac_control(*in.keys, 'r', nullptr) == 0) {
       int32_t cls = 2;
       if (ch < 32 || ch == 127) {
-        if (view) key_prepare_command(in.text);
+        if (view) key_prepare_command(in);
       } else {
         cls = word_char(ch) ? 0 : 1;
-        if (cls != last_class && view) key_prepare_command(in.text);  // typing changed class
+        if (cls != last_class && view) key_prepare_command(in);  // typing changed class
       }
       last_class = cls;
     }
     if (binding == 0) {
-      cur.key_table = vm_default_keys_index();
+      cur.key_table = in.default_keys_index;
       if (ch != 0) {
         if (view && (evt_window_options() & kOptResetPointer)) evt_reset_pointer(obj);
-        key_type_char(in.text, ch, cur.prev_record != 0);
+        key_type_char(in, ch, cur.prev_record != 0);
       }
     } else {
       if (editor) key_record_command(in, cur.prev_record != 0 && !sel, ev);
@@ -157,7 +156,7 @@ void dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh
     check_after_command(in);
   }
   d.repeat_left = 0;
-  d.keys_pending = kbdmac_control('r', nullptr) != 0;
+  d.keys_pending = kbdmac_control(*in.keys, 'r', nullptr) != 0;
   d.selection_binding = false;
   const bool macro_running = in.vm.target_depth < in.vm.frame_depth;
   if (!macro_running && refresh && !(editor && d.keys_pending)) evt_refresh();
@@ -169,39 +168,41 @@ void make_current(TextState& ts, TextWindow* window) {
 
 }  // namespace
 
-void key_dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  make_current(interp_current().text, window);
-  key_dispatch_in_window(keys, window, binding, refresh);
+void key_dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
+  make_current(in.text, window);
+  key_dispatch_in_window(in, keys, window, binding, refresh);
 }
 
-void key_run_binding(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  make_current(interp_current().text, window);
-  key_run_binding_in_window(keys, window, binding, refresh);
+void key_run_binding(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
+  make_current(in.text, window);
+  key_run_binding_in_window(in, keys, window, binding, refresh);
 }
 
-void key_dispatch_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  dispatch(keys, window, binding, refresh, true);
+void key_dispatch_in_window(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
+  dispatch(in, keys, window, binding, refresh, true);
 }
 
-void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
-  dispatch(keys, window, binding, refresh, false);
+void key_run_binding_in_window(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh) {
+  dispatch(in, keys, window, binding, refresh, false);
 }
 
-void key_prepare_command(TextState& ts) {
+void key_prepare_command(Interp& in) {
+  TextState& ts = in.text;
   PosRecord* view = view_current(ts);
   BufferRec* buf = buf_current(ts);
   if (view == nullptr || buf == nullptr) return;
   if (buf->undo_limit != 0) line_flush_current(ts);
   evt_scroll_to_cursor(ts);
-  if (vm_keys().dispatch.views_need_fixing) views_leave_top_of_file(ts);
+  if (in.keys->dispatch.views_need_fixing) views_leave_top_of_file(in);
   undo_checkpoint(ts, view, buf);
 }
 
-int32_t key_type_char(TextState& ts, uint8_t ch, bool record) {
+int32_t key_type_char(Interp& in, uint8_t ch, bool record) {
+  TextState& ts = in.text;
   TextWindow* obj = window_current(ts);
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (obj->view != nullptr) {
-    if (record) kbdmac_record_char(ts, ch);
+    if (record) kbdmac_record_char(*in.keys, ts, ch);
     return line_type_char(ts, ch);
   }
   LStrBuf<1> one;
@@ -210,7 +211,8 @@ int32_t key_type_char(TextState& ts, uint8_t ch, bool record) {
   return evt_text_insert(obj, one);
 }
 
-int32_t key_type_text(TextState& ts, std::string_view text, bool record) {
+int32_t key_type_text(Interp& in, std::string_view text, bool record) {
+  TextState& ts = in.text;
   TextWindow* obj = window_current(ts);
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (evt_takes_text(obj)) {
@@ -218,14 +220,14 @@ int32_t key_type_text(TextState& ts, std::string_view text, bool record) {
     return evt_text_insert(obj, t);
   }
   if (obj->view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
-  for (char c : text) key_type_char(ts, static_cast<uint8_t>(c), record);
+  for (char c : text) key_type_char(in, static_cast<uint8_t>(c), record);
   return ERR_OK;
 }
 
 void key_record_command(Interp& in, bool record, EventCode event) {
   TextState& ts = in.text;
-  if (!record || !kbdmac_is_recording() || event >= kEvMouse) return;
-  const int32_t cmd = vm_keys().tables.current.command;
+  if (!record || !kbdmac_is_recording(*in.keys) || event >= kEvMouse) return;
+  const int32_t cmd = in.keys->tables.current.command;
   if (cmd <= 0 || !(name_is_valid(in, static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
   const int32_t flags = command_flags(in, cmd);
   TextWindow* cur = window_current(ts);
@@ -245,7 +247,7 @@ void key_record_command(Interp& in, bool record, EventCode event) {
     name_to_underscore_form(name);
     line += name + "()";
   }
-  kbdmac_record_line(ts, line);
+  kbdmac_record_line(*in.keys, ts, line);
 }
 
 bool key_selection_binding(Interp& in, TextWindow* obj, EventCode event, int32_t stage, uint32_t* out) {
@@ -254,19 +256,20 @@ bool key_selection_binding(Interp& in, TextWindow* obj, EventCode event, int32_t
     return false;
   // Stages below 2 would first ask the buffer's own key handler; buffer
   // records keep none yet.
-  if (!vm_keys().tables.last_found && !char_event(event)) return false;
+  if (!in.keys->tables.last_found && !char_event(event)) return false;
   if (stage > 2) return false;
   BufferRec* buf = obj->view->buffer;
   SelectionMarks* sel = sel_active_peek(in.text);
   if (buf == nullptr || sel == nullptr || sel_kind(sel) == kSelNone || sel_buffer(sel) != buf) return false;
-  evtab_find_binding(in, kEvOnSelect, out, buf->locals.event_table ? buf->locals.event_table : vm_default_keys_index());
+  evtab_find_binding(in, kEvOnSelect, out, buf->locals.event_table ? buf->locals.event_table : in.default_keys_index);
   if (*out == 0) return false;
-  vm_keys().dispatch.selection_binding = true;
+  in.keys->dispatch.selection_binding = true;
   return true;
 }
 
-void views_leave_top_of_file(TextState& ts) {
-  KeyDispatch& d = vm_keys().dispatch;
+void views_leave_top_of_file(Interp& in) {
+  TextState& ts = in.text;
+  KeyDispatch& d = in.keys->dispatch;
   if (!d.views_need_fixing) return;
   const bool may_rest = (evt_window_options() & kOptViewsOnTopLine) != 0;
   TextWindow* head = ts.buffers.edit_head;
@@ -310,7 +313,7 @@ int32_t key_feed_translated(Interp& in, KeyInput& keys, TextWindow* window) {
   if (binding == 0xFFFFFFFFu) return 0;  // a prefix key while prefixes may not wait
   if (r != 0) {
     if (event == kEvMouseMove) return 0;  // an unbound mouse move is dropped
-    binding = static_cast<uint32_t>(vm_key_not_defined_index());
+    binding = static_cast<uint32_t>(in.key_not_defined_index);
     evtab_set_pending_command(in, binding, 0);
   } else if (binding == 0 || (binding >> 16) != 0) {
     // Typed, or code addressed in a module: no names-index command runs, so
@@ -318,12 +321,12 @@ int32_t key_feed_translated(Interp& in, KeyInput& keys, TextWindow* window) {
     evtab_set_pending_command(in, binding, 0);
   }
   evtab_commit_pending(in);
-  key_dispatch(keys, window, binding, true);
+  key_dispatch(in, keys, window, binding, true);
   return 0;
 }
 
 bool key_feed_next(Interp& in, KeyInput& keys, TextWindow* window) {
-  if (kbdmac_play_next(keys)) {  // the played key is the event, once, without arguments
+  if (kbdmac_play_next(in, keys)) {  // the played key is the event, once, without arguments
     key_feed_translated(in, keys, window);
     return true;
   }
@@ -337,7 +340,7 @@ int32_t key_find_binding_default(Interp& in, TextWindow* obj, EventCode event, i
                                  uint32_t* binding) {
   (void)level, (void)second_events;  // levels and object events belong to window objects
   *binding = 0;
-  const int32_t base = vm_default_keys_index();
+  const int32_t base = in.default_keys_index;
   int32_t mode = base;
   if (obj != nullptr && obj->view != nullptr && obj->view->buffer != nullptr &&
       evtab_is_table(in, obj->view->buffer->locals.event_table))
@@ -351,7 +354,7 @@ int32_t key_find_binding_default(Interp& in, TextWindow* obj, EventCode event, i
       break;
     }
   }
-  vm_keys().dispatch.selection_binding = false;
+  in.keys->dispatch.selection_binding = false;
   const int32_t r = evtab_lookup2(in, event, binding, base, first);
   if (r != 0) return r;
   if (*binding == 0 && !char_event(event)) return 1;
@@ -402,14 +405,14 @@ void bi_call_key(Interp& in) {
     evtab_set_pending_command(in, binding, 0);
   }
   if (keys.dispatch.selection_binding) {
-    c.record = c.prev_record = kbdmac_is_recording() ? 1 : 0;
+    c.record = c.prev_record = kbdmac_is_recording(*in.keys) ? 1 : 0;
   } else {
     c.prev_record = c.record;
     c.record = 0;
   }
   const char ch = static_cast<char>(event_to_char(event));
   if (binding == 0 && ch != 0) {
-    const int32_t e = key_type_text(in.text, std::string_view(&ch, 1), c.prev_record != 0 && editor);
+    const int32_t e = key_type_text(in, std::string_view(&ch, 1), c.prev_record != 0 && editor);
     if (e != ERR_OK) vm_raise_fatal(in, e);
     return;
   }
@@ -457,7 +460,7 @@ void bi_call_event(Interp& in) {
     return;
   }
   core_drop(in, lead);
-  const int32_t e = key_type_text(in.text, std::string_view(&ch, 1), false);
+  const int32_t e = key_type_text(in, std::string_view(&ch, 1), false);
   if (e != ERR_OK) {
     vm_raise_fatal(in, e);
     return;
@@ -470,6 +473,6 @@ void bi_keyin(Interp& in) {
   if (!core_have(in, 1)) return;
   const LStrLine text(core_view(in, 0));
   core_drop(in, 1);
-  const int32_t e = key_type_text(in.text, text.view(), false);
+  const int32_t e = key_type_text(in, text.view(), false);
   if (e != ERR_OK) vm_raise_fatal(in, e);
 }

@@ -44,28 +44,28 @@ struct KeyDispatch {
 
 // Run a binding for last_event in the command line or the active editor
 // window (after making the window current), or in any window.
-void key_dispatch(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
-void key_run_binding(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
-void key_dispatch_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
-void key_run_binding_in_window(KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_run_binding(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_dispatch_in_window(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
+void key_run_binding_in_window(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh);
 
 // Before a command in the current view: write the line back when undo is
 // kept, keep the cursor visible, repair views, record an undo checkpoint.
-void key_prepare_command(TextState& ts);
+void key_prepare_command(Interp& in);
 // Types one character into the current object (recording it first when
 // asked). 0, or the text engine's or the control's error.
-int32_t key_type_char(TextState& ts, uint8_t ch, bool record);
+int32_t key_type_char(Interp& in, uint8_t ch, bool record);
 // Types a string into the current object, character by character in an
 // editor window, whole into a text control; -2073 for an object that takes
 // no typed text.
-int32_t key_type_text(TextState& ts, std::string_view text, bool record);
+int32_t key_type_text(Interp& in, std::string_view text, bool record);
 // Writes the source line of the current command into the recording.
 void key_record_command(Interp& in, bool record, EventCode event);
 // A command that takes a typed key instead of its normal binding (the ON-
 // SELECT binding while a selection lies in the object's buffer).
 bool key_selection_binding(Interp& in, TextWindow* obj, EventCode event, int32_t stage, uint32_t* out);
 // Moves views of ts's full editor windows off the top-of-file line.
-void views_leave_top_of_file(TextState& ts);
+void views_leave_top_of_file(Interp& in);
 
 // The key path of an editor window for one event: the key is recorded,
 // looked up (an unbound non-character key runs "key-not-defined"), the

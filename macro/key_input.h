@@ -35,4 +35,3 @@ struct KeyInput {
 };
 
 // The key input the interpreter was given.
-inline KeyInput& vm_keys() { return *interp_current().keys; }

@@ -110,9 +110,7 @@ int32_t var_create_global(Interp& in, std::string_view name, std::optional<std::
   return index;
 }
 
-int32_t var_slot_of(uint32_t index) {
-  // Its callers hold no interpreter yet.
-  Interp& in = interp_current();
+int32_t var_slot_of(Interp& in, uint32_t index) {
   NameEntry* e = name_entry(in, index);
   if (!e || !(e->flags & (NF_GLOBAL | NF_BUFLOCAL))) return 0;
   return int16_t(e->data & 0xFFFF);
@@ -320,7 +318,7 @@ int link_one(LinkContext& cx, uint32_t i) {
         cx.journal.note_new(index, false);
       }
       l.a = uint16_t(index);
-      l.c = uint16_t(var_slot_of(index));
+      l.c = uint16_t(var_slot_of(in, index));
       break;
     }
     case LK_TABLE: {
@@ -368,7 +366,7 @@ int link_one(LinkContext& cx, uint32_t i) {
         if (r) return r;
       }
       l.a = uint16_t(index);
-      l.c = uint16_t(var_slot_of(index));
+      l.c = uint16_t(var_slot_of(in, index));
       break;
     }
     case LK_BINDING: {
@@ -460,9 +458,7 @@ int32_t mod_link(Interp& in, uint8_t* image, std::string_view file_name, std::sp
   return index;
 }
 
-int32_t mod_find(std::string_view file_name) {
-  // Its callers hold no interpreter yet.
-  Interp& in = interp_current();
+int32_t mod_find(Interp& in, std::string_view file_name) {
   uint32_t i = name_find(in, file_name, NF_MODULE);
   return i ? int32_t(i) : ERR_FILE_NOT_FOUND;
 }
@@ -566,7 +562,7 @@ ErrorResult mod_load_file(Interp& in, std::string_view name, uint32_t* index, bo
   }
   if (check_loaded) {
     size_t slash = abs.rfind('/');
-    if (mod_find(std::string_view(abs).substr(slash + 1)) > 0) return ERR_MODULE_ALREADY_LOADED;
+    if (mod_find(in, std::string_view(abs).substr(slash + 1)) > 0) return ERR_MODULE_ALREADY_LOADED;
   }
   return state_read(in, abs, index, module_file);
 }

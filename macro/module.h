@@ -84,7 +84,7 @@ int32_t mod_link(Interp& in, uint8_t* image, std::string_view file_name, std::sp
                  bool startup);
 
 // The loaded module's names index, or -2.
-int32_t mod_find(std::string_view file_name);
+int32_t mod_find(Interp& in, std::string_view file_name);
 
 void mod_unlink(Interp& in, uint32_t index);
 // Whether a module may be unloaded now (not running, no replacement pending).
@@ -178,5 +178,5 @@ int var_assign_slot(Interp& in, int32_t slot, std::string_view value);
 std::string var_slot_value(Interp& in, int32_t slot);
 // Inserts a global variable with a slot and value; its index or a code.
 int32_t var_create_global(Interp& in, std::string_view name, std::optional<std::string_view> value);
-int32_t var_slot_of(uint32_t index);      // slot of a variable entry, else 0
-constexpr int32_t kMaxGlobalSlot = 8000;  // slot numbers above name stack entries
+int32_t var_slot_of(Interp& in, uint32_t index);  // slot of a variable entry, else 0
+constexpr int32_t kMaxGlobalSlot = 8000;          // slot numbers above name stack entries

@@ -128,7 +128,7 @@ void bi_load_module(Interp& in) {
     std::string name = absolute(w);
     if (!has_extension(name)) name += mod_source_ext(in);
     std::string compiled = with_extension(name, mod_compiled_ext(in));
-    int32_t loaded = mod_find(base_name(compiled));
+    int32_t loaded = mod_find(in, base_name(compiled));
     if (option == 'U') {
       result = loaded > 0 ? ErrorCode{mod_unload(in, uint32_t(loaded), false, {})} : ERR_FILE_NOT_FOUND;
       if (result < 0) vm_raise_error(in, result);

@@ -65,8 +65,6 @@ void note_found_match(Interp& in) {
 
 }  // namespace
 
-FoundMatch& search_found_match() { return interp_current().found_match; }
-
 // A break in a search built-in stops the macro like any other break.
 ErrorCode search_check_break() {
   Interp& in = interp_current();

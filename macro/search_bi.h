@@ -46,4 +46,3 @@ struct FoundMatch {
   std::string text;          // the matched bytes
 };
 // The installed interpreter's (Interp::found_match), for the display.
-FoundMatch& search_found_match();

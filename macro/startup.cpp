@@ -420,8 +420,9 @@ void config_path_prepend(BaseState& bs, const std::string& install_dir) {
   env_set("ZORVEXPATH", joined.c_str());
 }
 
-RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, int32_t screen_width,
+RestoreScreen startup_restore_screen(Interp& in, const StartupConfig& cfg, int32_t screen_width,
                                      int32_t screen_height) {
+  BaseState& bs = in.text.base;
   RestoreScreen r;
   if (const char* f = env_get("ZORVEXDIALOGFONT")) {
     RestoreScreen font;
@@ -433,18 +434,18 @@ RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, in
     }
   }
   config_path_prepend(bs, cfg.install_dir);
-  startup_paths().restore.clear();
+  in.paths.restore.clear();
   const std::string path = startup_restore_file(bs, cfg.install_dir);
   if (path.empty()) return r;
-  const RegularFile in = regular_file_open(path.c_str(), INT64_MAX);  // only its start is read
-  if (in.error) return r;
+  const RegularFile file = regular_file_open(path.c_str(), INT64_MAX);  // only its start is read
+  if (file.error) return r;
   std::string text(kRestoreBytes, '\0');
-  const int64_t read = fd_pread_all(in.fd.get(), text.data(), text.size(), 0);
+  const int64_t read = fd_pread_all(file.fd.get(), text.data(), text.size(), 0);
   text.resize(read > 0 ? static_cast<size_t>(read) : 0);
   RestoreScreen got = startup_parse_restore(text, screen_width, screen_height);
   if (got.state == 0) return r;
   got.path = path;
-  startup_paths().restore = path;
+  in.paths.restore = path;
   got.dialog_font = r.dialog_font;
   got.dialog_face = r.dialog_face;
   got.dialog_size = r.dialog_size;
@@ -455,7 +456,7 @@ RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, in
 void startup_macro_variables(Interp& in, const StartupConfig& cfg) {
   for_each_assignment<kLineBuffer>(cfg, "macro variables", [&in](const std::string& name, const std::string& value) {
     if (const uint32_t g = name_find(in, name, NF_GLOBAL); g != 0) {
-      if (const int32_t slot = var_slot_of(g); slot > 0)
+      if (const int32_t slot = var_slot_of(in, g); slot > 0)
         var_store_bytes(in, static_cast<uint32_t>(slot), value.data(), static_cast<int32_t>(value.size()));
       return;
     }
@@ -478,7 +479,7 @@ static void startup_spell_variables(Interp& in) {
     int32_t index = static_cast<int32_t>(name_find(in, kSpellDictVariables[i], NF_GLOBAL));
     if (index == 0) {
       index = var_create_global(in, kSpellDictVariables[i], kSpellDictDefaults[i]);
-    } else if (const int32_t slot = var_slot_of(static_cast<uint32_t>(index));
+    } else if (const int32_t slot = var_slot_of(in, static_cast<uint32_t>(index));
                slot > 0 && var_slot_value(in, slot).empty()) {
       var_assign_slot(in, slot, kSpellDictDefaults[i]);
     }
@@ -657,8 +658,6 @@ bool startup_font_translation(std::string_view line, FontTranslation* out) {
   return side(line.substr(0, eq), &out->face, &out->size) && side(line.substr(eq + 1), &out->new_face, &out->new_size);
 }
 
-StartupPaths& startup_paths() { return interp_current().paths; }
-
 std::string startup_state_path(BaseState& bs, const StartupConfig& cfg) {
   const std::string& name = cfg.opt.state_file_name;
   if (cfg.opt.state_file_given) return name;
@@ -683,7 +682,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
   }
   const std::string path = startup_state_path(bs, *cfg);
   in.paths.state = path;
-  SettingsBlock& settings = settings_live();
+  SettingsBlock& settings = in.settings;
   state_register_settings(in, settings.data(), static_cast<uint32_t>(settings.size()));
   const uint32_t stored_limit = static_cast<uint32_t>(settings[SET_CACHE_LIMIT]) |
                                 static_cast<uint32_t>(settings[SET_CACHE_LIMIT + 1]) << 8 |
@@ -714,7 +713,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
   // carried; the settings keep it, and the cache-size built-in reports it.
   // A cache the load left inactive stays so (its state file is closed).
   {
-    SettingsBlock& live = settings_live();
+    SettingsBlock& live = in.settings;
     const int64_t code_limit = o.cache_kb >= 0 ? static_cast<int64_t>(o.cache_kb) * 1024 : settings_cache_limit(live);
     if (o.cache_kb >= 0) le::put_u32(live.data() + SET_CACHE_LIMIT, static_cast<uint32_t>(code_limit));
     if (cache_limit(in) != 0 && code_limit != 0) {
@@ -724,7 +723,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
     }
   }
   // The screen half of the settings the state file carried.
-  const SettingsBlock& s = settings_live();
+  const SettingsBlock& s = in.settings;
   startup_apply_settings(in, s);
   startup_macro_variables(in, *cfg);
   startup_spell_variables(in);
@@ -742,10 +741,10 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
   }
   // "-firstinit" learns the start-up line from the state's own global.
   if (const uint32_t g = name_find(in, "startup_args", NF_GLOBAL)) {
-    if (const int32_t slot = var_slot_of(g); slot > 0)
+    if (const int32_t slot = var_slot_of(in, g); slot > 0)
       var_store_bytes(in, static_cast<uint32_t>(slot), start_line.data(), static_cast<int32_t>(start_line.size()));
   }
-  cmd_call_name_on_object(startup_first_child(), "-firstinit", false, {});
+  cmd_call_name_on_object(in, startup_first_child(), "-firstinit", false, {});
   vm_run(in);
   return 0;
 }

@@ -58,7 +58,6 @@ struct StartupPaths {
   std::string program, state, restore, install;
   std::string instance = "Zorvex";
 };
-StartupPaths& startup_paths();
 
 struct StartupConfig {
   StartOptions opt;
@@ -154,8 +153,7 @@ void config_path_prepend(BaseState& bs, const std::string& install_dir);
 // The screen half of the command-line step, before the frame is made: the
 // dialog font, the search path and the restore file of ZORVEXRESTORE or the
 // configuration directory.
-RestoreScreen startup_restore_screen(BaseState& bs, const StartupConfig& cfg, int32_t screen_width,
-                                     int32_t screen_height);
+RestoreScreen startup_restore_screen(Interp& in, const StartupConfig& cfg, int32_t screen_width, int32_t screen_height);
 
 // The macro start-up: variable area, state file, interpreter, the screen
 // half of the settings (startup_apply_settings), "macro variables",

@@ -29,8 +29,6 @@ SettingsBlock settings_defaults() {
   return b;
 }
 
-SettingsBlock& settings_live() { return interp_current().settings; }
-
 int64_t settings_cache_limit(const SettingsBlock& b) {
   uint32_t v = le::get_u32(b.data() + SET_CACHE_LIMIT);
   return v == 0xFFFFFFFFu ? -1 : int64_t(v);

@@ -69,7 +69,6 @@ using SettingsBlock = std::array<uint8_t, kSettingsBytes>;
 SettingsBlock settings_defaults();
 // The running editor's block (Interp::settings of the installed
 // interpreter): the defaults until a state file restores it.
-SettingsBlock& settings_live();
 
 // Field readers of a block.
 int64_t settings_cache_limit(const SettingsBlock& b);  // -1 = none

@@ -51,18 +51,19 @@ bool readable(const std::string& path) { return !path.empty() && ::access(path.c
 
 // The user's own directory for the word lists (the configuration
 // directory), else the directory `fallback`.
-std::string own_dir(BaseState& bs, const std::string& fallback) {
-  const std::string config = config_dir(bs, startup_paths().install);
+std::string own_dir(Interp& in, const std::string& fallback) {
+  const std::string config = config_dir(in.text.base, in.paths.install);
   return config.empty() ? fallback : config;
 }
 
 // A dictionary that comes with the editor: along the path, else in the
 // user's configuration directory, else beside the program. A bare name
 // when found nowhere, so the open reports it.
-std::string locate_shipped(BaseState& bs, const std::string& name) {
+std::string locate_shipped(Interp& in, const std::string& name) {
+  BaseState& bs = in.text.base;
   if (std::string found = search(bs, name); !found.empty()) return found;
   if (name.find('/') != std::string::npos) return name;
-  for (const std::string& dir : {config_dir(bs, startup_paths().install), startup_paths().install})
+  for (const std::string& dir : {config_dir(bs, in.paths.install), in.paths.install})
     if (!dir.empty() && readable(dir + name)) return dir + name;
   return name;
 }
@@ -72,23 +73,23 @@ std::string locate_shipped(BaseState& bs, const std::string& name) {
 // editor; a user dictionary not found along the path is the user's own
 // file in the configuration directory, where it is written back, never
 // beside the program.
-std::string locate_other(BaseState& bs, char letter, const std::string& name, const std::string& main) {
+std::string locate_other(Interp& in, char letter, const std::string& name, const std::string& main) {
   if (name.empty()) return name;
-  if (std::string found = search(bs, name); !found.empty()) return found;
+  if (std::string found = search(in.text.base, name); !found.empty()) return found;
   if (name.find('/') != std::string::npos) return name;
-  const std::string dir = own_dir(bs, dir_of(main));
+  const std::string dir = own_dir(in, dir_of(main));
   if (letter == 'C' && !readable(dir + name)) {
-    const std::string shipped = locate_shipped(bs, name);
+    const std::string shipped = locate_shipped(in, name);
     if (shipped != name) return shipped;
   }
   return dir + name;
 }
 
 // Opens the dictionaries when they are not open: 0 or the failing code.
-ErrorCode ensure_open(BaseState& bs, SpellBiState& s) {
+ErrorCode ensure_open(Interp& in, SpellBiState& s) {
   if (s.opened) return 0;
-  const std::string main = locate_shipped(bs, spell_dict_name('M'));
-  auto other = [&](char letter) { return locate_other(bs, letter, spell_dict_name(letter), main); };
+  const std::string main = locate_shipped(in, spell_dict_name(in, 'M'));
+  auto other = [&](char letter) { return locate_other(in, letter, spell_dict_name(in, letter), main); };
   const ErrorCode rc = spell_open(s.checker, main, other('C'), other('1'), other('2'), false);
   if (rc != 0) return rc;
   s.checker.opt_repeated = (s.options & 1) != 0;
@@ -177,37 +178,31 @@ int dict_setting(char letter) {
   return 0;
 }
 
-uint8_t* dict_word(int i) { return settings_live().data() + SET_SPELL_VARS + 4 * i; }
+uint8_t* dict_word(Interp& in, int i) { return in.settings.data() + SET_SPELL_VARS + 4 * i; }
 
 // The variable a setting names, 0 when none. A word left from another
 // names table (a reset, a state of another editor) could name some other
 // variable: the setting's own name decides, and the word follows it.
-uint32_t dict_variable(int i) {
-  // The dictionary's settings are read where no interpreter is handed.
-  Interp& in = interp_current();
+uint32_t dict_variable(Interp& in, int i) {
   const uint32_t found = name_find(in, kDictSettings[i].variable, NF_GLOBAL);
-  le::put_u32(dict_word(i), found);
+  le::put_u32(dict_word(in, i), found);
   return found;
 }
 
-// The dictionary settings' variables live in the installed interpreter's
-// slots: the settings are read and set from outside any macro.
-Interp& slots_owner() { return interp_current(); }
-
 }  // namespace
 
-std::string spell_dict_name(char letter) {
+std::string spell_dict_name(Interp& in, char letter) {
   const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(i); v != 0) return var_slot_value(slots_owner(), var_slot_of(v));
+  if (const uint32_t v = dict_variable(in, i); v != 0) return var_slot_value(in, var_slot_of(in, v));
   return kDictSettings[i].initial;
 }
 
-int32_t spell_set_dict_name(char letter, std::string_view name) {
+int32_t spell_set_dict_name(Interp& in, char letter, std::string_view name) {
   const int i = dict_setting(letter);
-  if (const uint32_t v = dict_variable(i); v != 0) return var_assign_slot(slots_owner(), var_slot_of(v), name);
-  const int32_t made = var_create_global(slots_owner(), kDictSettings[i].variable, name);
+  if (const uint32_t v = dict_variable(in, i); v != 0) return var_assign_slot(in, var_slot_of(in, v), name);
+  const int32_t made = var_create_global(in, kDictSettings[i].variable, name);
   if (made < 0) return made;
-  le::put_u32(dict_word(i), static_cast<uint32_t>(made));
+  le::put_u32(dict_word(in, i), static_cast<uint32_t>(made));
   return 0;
 }
 
@@ -219,7 +214,7 @@ void bi_spell_check(Interp& in) {
   if (!operands(in, 0, 1, &n, vars, 3)) return;
   const std::string text = n == 1 ? bi_arg_str(in, n, 0) : std::string();
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in, sp); rc != 0) return vm_set_rc(in, rc);
   if (n == 0) return check_buffer(in, vars);
   int32_t pos = 0, start = 0;
   std::string word, repl;
@@ -242,7 +237,7 @@ void bi_spell_check_word(Interp& in) {
   int32_t start = 0, end = -1;
   if (!bi_arg_int(in, n, 0, &start) || (n == 2 && !bi_arg_int(in, n, 1, &end))) return;
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in, sp); rc != 0) return vm_set_rc(in, rc);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
   if (start < 1) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
@@ -272,7 +267,7 @@ void bi_spell_suggest(Interp& in) {
   if (!bi_count(in, 0, 1, &n)) return;
   const std::string word = n == 1 ? bi_arg_str(in, n, 0) : sp.last_word;
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in, sp); rc != 0) return vm_set_rc(in, rc);
   spell_lookup_main(sp.checker, word, true);
   PosRecord* view = bi_need_view(in);
   if (!view) return;
@@ -316,11 +311,11 @@ void bi_spell_option(Interp& in) {
   if (n == 2) {
     name = bi_arg_str(in, n, 1);
     core_drop(in, n);
-    if (const int32_t made = spell_set_dict_name(letter, name); made != 0) {
+    if (const int32_t made = spell_set_dict_name(in, letter, name); made != 0) {
       vm_set_rc(in, made);
     } else if (s.opened) {
-      const std::string found = letter == 'M' ? locate_shipped(in.text.base, name)
-                                              : locate_other(in.text.base, letter, name, s.checker.main.name);
+      const std::string found =
+          letter == 'M' ? locate_shipped(in, name) : locate_other(in, letter, name, s.checker.main.name);
       std::array<WordList, 2> user;
       if (letter == 'M' || letter == 'C') user = {s.checker.user[0], s.checker.user[1]};
       const ErrorCode rc = spell_reload(s.checker, letter, found);
@@ -334,7 +329,7 @@ void bi_spell_option(Interp& in) {
     }
   } else {
     core_drop(in, n);
-    name = spell_dict_name(letter);
+    name = spell_dict_name(in, letter);
   }
   vm_push_bytes(in, name.data(), static_cast<int32_t>(name.size()));
 }
@@ -347,7 +342,7 @@ void bi_spell_clear(Interp& in) {
   char letter = 'H';
   if (n == 1 && !bi_arg_letter(in, n, 0, "H12R", &letter)) return;
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in, sp); rc != 0) return vm_set_rc(in, rc);
   switch (letter) {
     case '1':
     case '2':
@@ -373,7 +368,7 @@ void bi_spell_add_word(Interp& in) {
   if (n == 2 && !bi_arg_letter(in, n, 1, "12", &letter)) return;
   const std::string word = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in, sp); rc != 0) return vm_set_rc(in, rc);
   sp.saved = false;
   vm_set_rc(in, spell_add_user_word(sp.checker, word, letter - '0'));
 }
@@ -386,7 +381,7 @@ void bi_spell_add_history(Interp& in) {
   const std::string word = bi_arg_str(in, n, 0);
   const std::string repl = n == 2 ? bi_arg_str(in, n, 1) : std::string();
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in, sp); rc != 0) return vm_set_rc(in, rc);
   vm_set_rc(in, spell_history_add(sp.checker, word, repl));
 }
 
@@ -421,7 +416,7 @@ void bi_spell_delete_word(Interp& in) {
   if (n == 2 && !bi_arg_letter(in, n, 1, "H12", &letter)) return;
   const std::string word = bi_arg_str(in, n, 0);
   core_drop(in, n);
-  if (const ErrorCode rc = ensure_open(in.text.base, sp); rc != 0) return vm_set_rc(in, rc);
+  if (const ErrorCode rc = ensure_open(in, sp); rc != 0) return vm_set_rc(in, rc);
   sp.saved = false;
   if (letter == 'H') {
     spell_history_remove(sp.checker, word);

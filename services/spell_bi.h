@@ -32,10 +32,10 @@ struct SpellBiState {
 };
 
 // The name of dictionary 'C', 'M', '1' or '2' (see above).
-std::string spell_dict_name(char letter);
+std::string spell_dict_name(Interp& in, char letter);
 // Sets it, creating its variable when the setting is unset: 0, or the
 // code of a variable that could not be made.
-int32_t spell_set_dict_name(char letter, std::string_view name);
+int32_t spell_set_dict_name(Interp& in, char letter, std::string_view name);
 
 // spell_check to spell_save_dict, spell_delete_word.
 void bi_spell_check(Interp& in);

@@ -75,7 +75,7 @@ class MsglineCommandTest : public textbi::TextBiTest {};
 
 TEST_F(MsglineCommandTest, AnUnknownCommandShowsOnTheMessageLine) {
   displaytest::FreshDisplayState display;
-  EXPECT_EQ(cmd_execute_line("zvx-no-such-program arg", CMD_LOOKUP | CMD_MESSAGE_LINE), ERR_UNKNOWN_COMMAND);
+  EXPECT_EQ(cmd_execute_line(interp_, "zvx-no-such-program arg", CMD_LOOKUP | CMD_MESSAGE_LINE), ERR_UNKNOWN_COMMAND);
   EXPECT_EQ(msgline_get_text(displaytest::installed()), "Unknown command: zvx-no-such-program")
       << "the message names the word";
   EXPECT_TRUE(vmtest::shown.empty());

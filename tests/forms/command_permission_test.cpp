@@ -56,11 +56,12 @@ class CommandPermission : public keytest::KeyTest {
     set_global("ran", "");
     vm_set_rc(in, 0);
     window_set_current(ts(), cur, 0);
-    return cmd_execute_line(line, 805);
+    return cmd_execute_line(interp_, line, 805);
   }
   static void set_global(const std::string& name, const std::string& value) {
     Interp& in = interp_current();
-    var_store_bytes(in, var_slot_of(name_find(in, name, NF_GLOBAL)), value.data(), static_cast<int32_t>(value.size()));
+    var_store_bytes(in, var_slot_of(in, name_find(in, name, NF_GLOBAL)), value.data(),
+                    static_cast<int32_t>(value.size()));
   }
   static inline const WindowObject* iconic_ = nullptr;
   WindowObject* edit_ = nullptr;
@@ -131,7 +132,7 @@ TEST_F(CommandPermission, FromTheCommandLineACommandRunsAsTheEditWindow) {
 TEST_F(CommandPermission, OnlyTypedCommandsInTheFrameAreChecked) {
   buf_set_mode_name(edit_->view->buffer, "Read only");
   window_set_current(ts(), edit_, 0);
-  EXPECT_EQ(cmd_execute_line("plain", CMD_LOOKUP), 0) << "a macro's command line is not checked";
+  EXPECT_EQ(cmd_execute_line(interp_, "plain", CMD_LOOKUP), 0) << "a macro's command line is not checked";
   EXPECT_EQ(global("ran"), "plain");
   // A window outside the frame (a form's text box) is not checked either.
   WindowObject* other = window_object(editor("elsewhere\n"));

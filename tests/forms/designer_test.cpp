@@ -150,13 +150,13 @@ class Designer : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    le::put_u32(settings_live().data() + SET_GRID_X, 60);
-    le::put_u32(settings_live().data() + SET_GRID_Y, 60);
+    le::put_u32(interp_.settings.data() + SET_GRID_X, 60);
+    le::put_u32(interp_.settings.data() + SET_GRID_Y, 60);
     designer_set_pointer_source(forms_of(interp_current()), test_pointer);
     g_px = g_py = 0;
   }
   void TearDown() override {
-    settings_live() = settings_defaults();
+    interp_.settings = settings_defaults();
     FormsTest::TearDown();
   }
   // A design-mode form in pixels with controls at the given places.

@@ -159,7 +159,7 @@ TEST_F(MenuSource, TheDefaultFrameMenusKeyTextsFollowTheKeyTable) {
   const std::string_view args[] = {handle, "0"};
   auto key_texts = [&] {
     vmtest::shown.clear();
-    ASSERT_EQ(cmd_call_name_on_object(frame(), "menu-key-texts", false, args), 0);
+    ASSERT_EQ(cmd_call_name_on_object(interp_, frame(), "menu-key-texts", false, args), 0);
     for (auto& e : vmtest::shown) ADD_FAILURE() << "shown " << e.code;
   };
 

@@ -17,9 +17,9 @@ class PathBuiltin : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
-    saved = startup_paths();
-    StartupPaths& p = startup_paths();
+    ASSERT_TRUE(display_register_opcodes(interp_.dispatch));
+    saved = interp_.paths;
+    StartupPaths& p = interp_.paths;
     p.program = "/opt/zvx/bin/zorvex";
     p.state = "/home/u/.zorvex/zorvex.stu";
     p.restore = "/home/u/.zorvex/zrestore.zvx";
@@ -27,7 +27,7 @@ class PathBuiltin : public formstest::FormsTest {
     p.instance = "Zorvex";
   }
   void TearDown() override {
-    startup_paths() = saved;
+    interp_.paths = saved;
     FormsTest::TearDown();
   }
   StartupPaths saved;
@@ -60,9 +60,9 @@ TEST_F(PathBuiltin, EachLetterGivesItsPath) {
 }
 
 TEST_F(PathBuiltin, NoRestoreFileGivesAnEmptyPathAndTheNameStopsAtItsNul) {
-  startup_paths().restore.clear();
+  interp_.paths.restore.clear();
   EXPECT_EQ("", call("path_by_letter", {"R"}).value);
-  startup_paths().instance = std::string("Zorvex 2\0junk", 13);
+  interp_.paths.instance = std::string("Zorvex 2\0junk", 13);
   EXPECT_EQ("Zorvex 2", call("path_by_letter", {"V"}).value);
 }
 

@@ -29,12 +29,12 @@ class SmallForms : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    settings_live() = settings_defaults();
+    interp_.settings = settings_defaults();
     repainted.clear();
     dispatched = waited = 0;
   }
   void TearDown() override {
-    settings_live() = settings_defaults();
+    interp_.settings = settings_defaults();
     evt_reset_click_count(xf());
     FormsTest::TearDown();
   }

@@ -115,8 +115,8 @@ TEST_F(ScreenBi, IntegerSettings) {
     EXPECT_EQ(o.raised, 0) << c.mnemonic;
     EXPECT_EQ(o.value, c.value) << c.mnemonic << " " << (c.args.empty() ? "-" : c.args[0]);
   }
-  EXPECT_EQ(le::get_u32(settings_live().data() + SET_GRID_X), 30u);
-  EXPECT_EQ(le::get_u32(settings_live().data() + SET_GRID_Y), 40u);
+  EXPECT_EQ(le::get_u32(interp_.settings.data() + SET_GRID_X), 30u);
+  EXPECT_EQ(le::get_u32(interp_.settings.data() + SET_GRID_Y), 40u);
   EXPECT_EQ(call("grid_width", {"wide"}).raised, ERR_INVALID_NUMBER_ARGUMENT);
   EXPECT_EQ(call("grid_width", {}).value, "30");
 }

@@ -51,7 +51,7 @@ TEST_F(WaitBi, EventQueries) {
     }
   }
   EXPECT_EQ(call("get_event", {"D50"}).value, "50");
-  EXPECT_EQ(settings_double_click_ms(settings_live()), 500u);
+  EXPECT_EQ(settings_double_click_ms(interp_.settings), 500u);
   EXPECT_EQ(screen.double_click_ms, 500) << "the clicks from now on count with it";
   screen.double_click_ms = -1;
   EXPECT_EQ(call("get_event", {"D"}).value, "50");

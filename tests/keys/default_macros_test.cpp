@@ -263,7 +263,7 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
 
 TEST_F(DefaultMacros, SearchAndSearchAgain) {
   TextWindow* w = editor("one two\ntwo three\n");
-  EXPECT_EQ(cmd_execute_line("search-for two", CMD_LOOKUP), 0);
+  EXPECT_EQ(cmd_execute_line(interp_, "search-for two", CMD_LOOKUP), 0);
   type(w, {'X'});
   EXPECT_EQ(text_of(w), (std::vector<std::string>{"one Xtwo", "two three"}));
   type(w, {kEvRight, kEvRight, keytest::fkey(5), 'Y'});
@@ -288,7 +288,7 @@ TEST_F(DefaultMacros, GoToLine) {
     SCOPED_TRACE(c.line);
     TextWindow* w = editor("a\nb\nc\n");
     type(w, {kEvEnd});
-    EXPECT_EQ(cmd_execute_line(c.line, CMD_LOOKUP), 0);
+    EXPECT_EQ(cmd_execute_line(interp_, c.line, CMD_LOOKUP), 0);
     type(w, {'X'});
     EXPECT_EQ(text_of(w), c.want);
   }
@@ -298,12 +298,12 @@ TEST_F(DefaultMacros, SaveAsWritesUnderTheNewName) {
   TextWindow* w = editor("abc\n", "orig.txt");
   type(w, {kEvEnd, 'd'});
   const std::string other = dir_.file("other.txt");
-  EXPECT_EQ(cmd_execute_line("save-as " + other, CMD_LOOKUP), 0);
+  EXPECT_EQ(cmd_execute_line(interp_, "save-as " + other, CMD_LOOKUP), 0);
   EXPECT_EQ(fstest::read_file(other), "abcd\n");
   EXPECT_EQ(fstest::read_file(dir_.file("orig.txt")), "abc\n");
   // A save-as that fails keeps the buffer's name.
   const std::string nowhere = dir_.file("no-such-dir/x.txt");
-  EXPECT_NE(cmd_execute_line("save-as " + nowhere, CMD_LOOKUP), 0);
+  EXPECT_NE(cmd_execute_line(interp_, "save-as " + nowhere, CMD_LOOKUP), 0);
   EXPECT_EQ(std::string(w->view->buffer->name.view()), other);
   // The buffer now goes by the new name: the next save lands there.
   EXPECT_EQ(std::string(w->view->buffer->name.view()), other);
@@ -316,7 +316,7 @@ TEST_F(DefaultMacros, OpenAndNextWindow) {
   const std::string path = dir_.file("opened.txt");
   storetest::write_file(path, "from disk\n");
   editor("abc\n");
-  EXPECT_EQ(cmd_execute_line("open-file " + path, CMD_LOOKUP), 0);
+  EXPECT_EQ(cmd_execute_line(interp_, "open-file " + path, CMD_LOOKUP), 0);
   EXPECT_EQ(text_of(window_current(ts())), std::vector<std::string>{"from disk"});
 
   TextWindow* a = editor("one\n");

@@ -41,7 +41,7 @@ class EventTables : public KeyTest {
     mod.table("parent:keys", {{index_of(kF3), "p3"}, {index_of(kF2), "pf2"}});
     mod.table("mode:keys", {{index_of(kF2), "m2"}}, "parent:keys");
     boot(mod);
-    D = vm_default_keys_index();
+    D = interp_.default_keys_index;
     X = table("ctlx:keys");
     M = table("mode:keys");
     P = table("parent:keys");

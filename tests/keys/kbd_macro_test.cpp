@@ -24,13 +24,13 @@ class KbdMacro : public KeyTest {
   }
   int plays() {
     int n = 0;
-    while (kbdmac_play_next(key_input_)) ++n;
+    while (kbdmac_play_next(interp_, key_input_)) ++n;
     return n;
   }
   // Plays the current recording into a window through the main loop.
   void play_into(TextWindow* w, const char* slot = nullptr) {
     LStrBuf<4> arg(slot ? std::string_view(slot) : std::string_view());
-    kbdmac_control('P', slot ? static_cast<const LStr*>(arg) : nullptr);
+    kbdmac_control(key_input_, 'P', slot ? static_cast<const LStr*>(arg) : nullptr);
     while (key_feed_next(interp_, key_input_, w)) {
     }
   }
@@ -39,7 +39,7 @@ class KbdMacro : public KeyTest {
 TEST_F(KbdMacro, RecordThenPlayGivesTheBufferTypingGives) {
   const std::vector<EventCode> keys = {'a', 'b', fkey(2), kCtrlX, kCtrlF, ' ', 'c', kEvLeft, 'd', 0xE02F};
   TextWindow* rec = editor("-\n");
-  kbdmac_control('B', nullptr);
+  kbdmac_control(key_input_, 'B', nullptr);
   type(rec, keys);
   type(rec, {shift_fkey(4)});  // end-macro drops its own key and ends the recording
   EXPECT_EQ(key_input_.macro.block.recording, 0);
@@ -64,10 +64,10 @@ TEST_F(KbdMacro, RecordThenPlayGivesTheBufferTypingGives) {
 TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
   TextWindow* w = editor("-\n");
   const LStrBuf<2> one("1");
-  kbdmac_control('B', nullptr);
+  kbdmac_control(key_input_, 'B', nullptr);
   type(w, "ab");
   type(w, {shift_fkey(4)});
-  kbdmac_control('B', one);  // into slot 1
+  kbdmac_control(key_input_, 'B', one);  // into slot 1
   type(w, "cd");
   type(w, {shift_fkey(4)});
   EXPECT_EQ(key_input_.macro.current_slot, 1);
@@ -83,8 +83,8 @@ TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
   // A slot other than 0 and 1 does nothing.
   const KeyMacroBlock before = key_input_.macro.block;
   const LStrBuf<2> two("2");
-  EXPECT_EQ(kbdmac_control('P', two), 0);
-  EXPECT_EQ(kbdmac_control('B', two), 0);
+  EXPECT_EQ(kbdmac_control(key_input_, 'P', two), 0);
+  EXPECT_EQ(kbdmac_control(key_input_, 'B', two), 0);
   EXPECT_EQ(key_input_.macro.block.playing, before.playing);
   EXPECT_EQ(key_input_.macro.block.recording, before.recording);
   EXPECT_EQ(key_input_.macro.current_slot, 1);
@@ -95,11 +95,11 @@ TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
 // meanwhile, are neither recorded nor seen by the first.
 TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
   TextWindow* w = editor("-\n");
-  kbdmac_control('B', nullptr);
+  kbdmac_control(key_input_, 'B', nullptr);
   type(w, "ab");
   KeyInput other;
   interp_current().keys = &other;
-  EXPECT_EQ(kbdmac_control('I', nullptr), 0);
+  EXPECT_EQ(kbdmac_control(other, 'I', nullptr), 0);
   fakes.events.push_back('c');
   while (key_feed_next(interp_, other, w)) {
   }
@@ -107,7 +107,7 @@ TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
   EXPECT_EQ(other.macro.block.key_count, 0);
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('b'));
   interp_current().keys = &key_input_;
-  EXPECT_EQ(kbdmac_control('I', nullptr), 1);
+  EXPECT_EQ(kbdmac_control(key_input_, 'I', nullptr), 1);
   type(w, {shift_fkey(4)});  // end-macro
   EXPECT_EQ(text_of(w), std::vector<std::string>{"abc-"});
   TextWindow* played = editor("-\n");
@@ -116,29 +116,29 @@ TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
 }
 
 TEST_F(KbdMacro, RecordingStopsCleanlyAtTheLimit) {
-  kbdmac_control('B', nullptr);
+  kbdmac_control(key_input_, 'B', nullptr);
   for (int i = 0; i < kKeyMacroKeys + 1; ++i) kbdmac_add_key(key_input_, 'x');
   EXPECT_EQ(key_input_.macro.block.key_count, kKeyMacroKeys);  // the 1001st key is not stored
   fakes.events.assign({'y', 'z'});
-  EXPECT_EQ(kbdmac_next_key(), static_cast<EventCode>('y'));  // still read, not stored
+  EXPECT_EQ(kbdmac_next_key(key_input_), static_cast<EventCode>('y'));  // still read, not stored
   EXPECT_EQ(key_input_.macro.block.key_count, kKeyMacroKeys);
-  kbdmac_control('E', nullptr);
-  kbdmac_control('P', nullptr);
+  kbdmac_control(key_input_, 'E', nullptr);
+  kbdmac_control(key_input_, 'P', nullptr);
   EXPECT_EQ(plays(), kKeyMacroKeys);
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('x'));
 }
 
 TEST_F(KbdMacro, DropRemovesTheCurrentCommandsKeys) {
-  kbdmac_control('B', nullptr);
+  kbdmac_control(key_input_, 'B', nullptr);
   kbdmac_add_key(key_input_, 'a');
   kbdmac_add_key(key_input_, kCtrlX);  // a command's first key
   fakes.events.assign({kCtrlF});
-  kbdmac_next_key();  // and a key it read
+  kbdmac_next_key(key_input_);  // and a key it read
   EXPECT_EQ(key_input_.macro.block.command_keys, 2);
-  kbdmac_control('D', nullptr);
+  kbdmac_control(key_input_, 'D', nullptr);
   EXPECT_EQ(key_input_.macro.block.key_count, 1);
   key_input_.macro.block.command_keys = 5;
-  kbdmac_control('D', nullptr);
+  kbdmac_control(key_input_, 'D', nullptr);
   EXPECT_EQ(key_input_.macro.block.key_count, 0);  // not below 0
 }
 
@@ -146,44 +146,44 @@ TEST_F(KbdMacro, DropRemovesTheCurrentCommandsKeys) {
 // play without the place or value it came with. A command run by one has
 // no keys of its own to drop.
 TEST_F(KbdMacro, MouseAndObjectEventsAreNotRecorded) {
-  kbdmac_control('B', nullptr);
+  kbdmac_control(key_input_, 'B', nullptr);
   for (EventCode e : std::initializer_list<EventCode>{'a', kEvMouse, kEvMouseMove, kEvMouse + 9, kEvObject + 2, 'b'})
     kbdmac_add_key(key_input_, e);
   kbdmac_add_key(key_input_, kEvMouse);  // a click that ends the recording
-  kbdmac_control('D', nullptr);
+  kbdmac_control(key_input_, 'D', nullptr);
   EXPECT_EQ(key_input_.macro.block.key_count, 2) << "the b stays";
   fakes.events.assign({kEvMouseMove, 'c'});
   kbdmac_add_key(key_input_, kCtrlX);
-  kbdmac_next_key();  // read by the command: a pointer move
-  kbdmac_next_key();  // and a key
+  kbdmac_next_key(key_input_);  // read by the command: a pointer move
+  kbdmac_next_key(key_input_);  // and a key
   EXPECT_EQ(key_input_.macro.block.command_keys, 2);
-  kbdmac_control('E', nullptr);
-  kbdmac_control('P', nullptr);
+  kbdmac_control(key_input_, 'E', nullptr);
+  kbdmac_control(key_input_, 'P', nullptr);
   std::vector<EventCode> played;
-  while (kbdmac_play_next(key_input_)) played.push_back(key_input_.dispatch.last_event);
+  while (kbdmac_play_next(interp_, key_input_)) played.push_back(key_input_.dispatch.last_event);
   EXPECT_EQ(played, (std::vector<EventCode>{'a', 'b', kCtrlX, 'c'}));
 }
 
 TEST_F(KbdMacro, PlaybackPausesWithoutTheFocusAndStopsOnBreak) {
-  kbdmac_control('B', nullptr);
+  kbdmac_control(key_input_, 'B', nullptr);
   for (EventCode k : std::initializer_list<EventCode>{'a', 'b', 'c', 0xE02F}) kbdmac_add_key(key_input_, k);
-  kbdmac_control('E', nullptr);
-  kbdmac_control('P', nullptr);
-  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  kbdmac_control(key_input_, 'E', nullptr);
+  kbdmac_control(key_input_, 'P', nullptr);
+  ASSERT_TRUE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('a'));
   fakes.focus = false;
-  EXPECT_FALSE(kbdmac_play_next(key_input_));
+  EXPECT_FALSE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.macro.block.playing, 1);  // paused, not stopped
   fakes.focus = true;
-  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  ASSERT_TRUE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('b'));
-  ASSERT_TRUE(kbdmac_play_next(key_input_));
-  ASSERT_TRUE(kbdmac_play_next(key_input_));
+  ASSERT_TRUE(kbdmac_play_next(interp_, key_input_));
+  ASSERT_TRUE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.dispatch.last_event, 0xE02Fu);  // a key above 0x7FFF comes back as it was stored
   EXPECT_EQ(event_to_key_index(key_input_.dispatch.last_event), 280);
-  kbdmac_control('P', nullptr);
+  kbdmac_control(key_input_, 'P', nullptr);
   uitest::ui.flagged = true;
-  EXPECT_FALSE(kbdmac_play_next(key_input_));
+  EXPECT_FALSE(kbdmac_play_next(interp_, key_input_));
   EXPECT_EQ(key_input_.macro.block.playing, 0);
   EXPECT_FALSE(uitest::ui.flagged);
   ASSERT_FALSE(vmtest::shown.empty());
@@ -192,30 +192,30 @@ TEST_F(KbdMacro, PlaybackPausesWithoutTheFocusAndStopsOnBreak) {
 
 TEST_F(KbdMacro, KeyReaders) {
   // Playing: peek does not take the key; next and first do.
-  kbdmac_control('B', nullptr);
+  kbdmac_control(key_input_, 'B', nullptr);
   for (EventCode k : std::initializer_list<EventCode>{kEvMouseMove, 'a', 'b'}) kbdmac_add_key(key_input_, k);
-  kbdmac_control('E', nullptr);
-  kbdmac_control('P', nullptr);
+  kbdmac_control(key_input_, 'E', nullptr);
+  kbdmac_control(key_input_, 'P', nullptr);
   key_input_.dispatch.repeat_count = 4;
-  EXPECT_EQ(kbdmac_read_key(false), static_cast<EventCode>('a'));  // the mouse move is stepped over
-  EXPECT_EQ(kbdmac_peek_key(), static_cast<EventCode>('a'));
+  EXPECT_EQ(kbdmac_read_key(key_input_, false), static_cast<EventCode>('a'));  // the mouse move is stepped over
+  EXPECT_EQ(kbdmac_peek_key(key_input_), static_cast<EventCode>('a'));
   EXPECT_EQ(key_input_.dispatch.repeat_count, 1);
-  EXPECT_EQ(kbdmac_next_key(), static_cast<EventCode>('a'));
-  EXPECT_EQ(kbdmac_read_event(0), static_cast<EventCode>('b'));
+  EXPECT_EQ(kbdmac_next_key(key_input_), static_cast<EventCode>('a'));
+  EXPECT_EQ(kbdmac_read_event(key_input_, 0), static_cast<EventCode>('b'));
   // Used up: the event source.
   fakes.events.assign({kEvMouseMove, 'c', kEvMouseMove, 'd'});
-  EXPECT_EQ(kbdmac_read_key(true), 0u);  // a pending mouse move is nothing to read
+  EXPECT_EQ(kbdmac_read_key(key_input_, true), 0u);  // a pending mouse move is nothing to read
   fakes.events.pop_front();
-  EXPECT_EQ(kbdmac_read_event(2), static_cast<EventCode>('c'));
+  EXPECT_EQ(kbdmac_read_event(key_input_, 2), static_cast<EventCode>('c'));
   key_input_.macro.mouse_move_events = true;
-  EXPECT_EQ(kbdmac_read_event(8), kEvMouseMove);
-  EXPECT_EQ(kbdmac_read_event(1), static_cast<EventCode>('d'));  // the waiting read
-  EXPECT_EQ(kbdmac_peek_key(), 0u);
+  EXPECT_EQ(kbdmac_read_event(key_input_, 8), kEvMouseMove);
+  EXPECT_EQ(kbdmac_read_event(key_input_, 1), static_cast<EventCode>('d'));  // the waiting read
+  EXPECT_EQ(kbdmac_peek_key(key_input_), 0u);
   // Recording: keys read for a command are counted for it.
-  kbdmac_control('B', nullptr);
+  kbdmac_control(key_input_, 'B', nullptr);
   fakes.events.assign({'x', 'y'});
-  EXPECT_EQ(kbdmac_first_key(), static_cast<EventCode>('x'));
-  EXPECT_EQ(kbdmac_next_key(), static_cast<EventCode>('y'));
+  EXPECT_EQ(kbdmac_first_key(key_input_), static_cast<EventCode>('x'));
+  EXPECT_EQ(kbdmac_next_key(key_input_), static_cast<EventCode>('y'));
   EXPECT_EQ(key_input_.macro.block.command_keys, 2);
   EXPECT_EQ(key_input_.macro.block.key_count, 2);
 }
@@ -223,11 +223,11 @@ TEST_F(KbdMacro, KeyReaders) {
 TEST_F(KbdMacro, SourceRecorderWritesKeyinAndCommandLines) {
   BufferRec* target = new_buffer("recording.e");
   TextWindow* w = editor("-\n");
-  kbdmac_set_target(target);
+  kbdmac_set_target(key_input_, target);
   type(w, "abc'd");
   // Shift+F7 runs code addressed in the module: nothing names it, so no line.
   type(w, {fkey(2), shift_fkey(7), shift_fkey(5), kCtrlX, kCtrlG, kEvAltChar + '\'', 'e'});
-  kbdmac_set_target(nullptr);
+  kbdmac_set_target(key_input_, nullptr);
   type(w, "f");  // no longer recorded
   EXPECT_EQ(storetest::lines_forward(ts(), target), (std::vector<std::string>{
                                                         "",  // a new buffer's one line
@@ -247,9 +247,9 @@ TEST_F(KbdMacro, SourceRecorderWritesKeyinAndCommandLines) {
 
 TEST_F(KbdMacro, KeyinLinesJoinWhileShorterThan75) {
   BufferRec* target = new_buffer("long.e");
-  kbdmac_set_target(target);
+  kbdmac_set_target(key_input_, target);
   editor("\n");
-  for (int i = 0; i < 70; ++i) kbdmac_record_char(ts(), 'a');
+  for (int i = 0; i < 70; ++i) kbdmac_record_char(key_input_, ts(), 'a');
   const std::vector<std::string> lines = storetest::lines_forward(ts(), target);
   ASSERT_EQ(lines.size(), 3u);  // after the new buffer's empty line
   EXPECT_EQ(lines[1], "keyin '" + std::string(67, 'a') + "'");
@@ -309,11 +309,11 @@ TEST_F(KbdMacro, RecorderBuiltin) {
   EXPECT_EQ(key_input_.tables.current.record, 1);
   EXPECT_EQ(fakes.cursor_keeps, 1);  // R prepared the command once, while the flag was 0
   type(w, {fkey(3)});
-  EXPECT_EQ(kbdmac_r_flag(), 0);  // cleared after a key command
+  EXPECT_EQ(kbdmac_r_flag(key_input_), 0);  // cleared after a key command
   // Recording source needs a buffer.
   window_set_current(ts(), window(), 0);
   EXPECT_EQ(call("macro_record", {"B"}).rc, ERR_NOT_ALLOWED_ON_OBJECT);
-  EXPECT_FALSE(kbdmac_is_recording());
+  EXPECT_FALSE(kbdmac_is_recording(key_input_));
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(KeyDispatch, CommandsTypedInTheCommandLineRunInTheEditorWindow) {
   type(other, {fkey(3), 'z'});
   EXPECT_EQ(global("hits"), "0");
   EXPECT_EQ(text_of(other), std::vector<std::string>{"o"});
-  key_run_binding(key_input_, other, 0, true);  // the any-window dispatcher has no such rule
+  key_run_binding(interp_, key_input_, other, 0, true);  // the any-window dispatcher has no such rule
   EXPECT_EQ(text_of(other), std::vector<std::string>{"zo"});
 }
 
@@ -247,19 +247,19 @@ TEST_F(KeyDispatch, TypingIntoObjectsWithoutAView) {
   TextWindow* box = window();
   winobjtest::type(box) = winobjtest::text_box_type();
   window_set_current(ts(), box, 0);
-  key_run_binding(key_input_, box, 0, false);  // last_event is still 0: nothing to type
+  key_run_binding(interp_, key_input_, box, 0, false);  // last_event is still 0: nothing to type
   key_input_.dispatch.last_event = 'q';
-  key_run_binding(key_input_, box, 0, false);
+  key_run_binding(interp_, key_input_, box, 0, false);
   EXPECT_EQ(fakes.control_text, std::vector<std::string>{"q"});
-  EXPECT_EQ(key_type_text(ts(), "xyz", false), 0);  // a text box takes the whole text
+  EXPECT_EQ(key_type_text(interp_, "xyz", false), 0);  // a text box takes the whole text
   EXPECT_EQ(fakes.control_text.back(), "xyz");
   TextWindow* bare = window();  // no view, no text control
   window_set_current(ts(), bare, 0);
-  EXPECT_EQ(key_type_text(ts(), "a", false), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(key_type_text(interp_, "a", false), ERR_NOT_ALLOWED_ON_OBJECT);
   // keyin from a macro in such a window stops it.
   vmtest::shown.clear();
   key_input_.dispatch.last_event = fkey(2);
-  key_run_binding(key_input_, bare, name_find(interp_, "say-x", NF_COMMAND), false);
+  key_run_binding(interp_, key_input_, bare, name_find(interp_, "say-x", NF_COMMAND), false);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_EQ(vmtest::shown.back().code, ERR_NOT_ALLOWED_ON_OBJECT);
 }
@@ -274,7 +274,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
   ASSERT_EQ(pos_top(ts(), e->view, empty), 0);
   redraw_bits(ts()) = 0;
   key_input_.dispatch.views_need_fixing = true;
-  views_leave_top_of_file(interp_current().text);
+  views_leave_top_of_file(interp_);
   EXPECT_EQ(v->line, 1);
   EXPECT_EQ(v->row, 0);
   EXPECT_EQ(line_get_string(ts(), v, v->buffer), "one");
@@ -288,7 +288,7 @@ TEST_F(KeyDispatch, ViewsLeaveTheTopOfFileLine) {
 TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) {
   TextWindow* w = fresh();
   const uint32_t count = name_find(interp_, "count", NF_COMMAND);
-  ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(vm_default_keys_index())), 0);
+  ASSERT_EQ(name_load_data(interp_, static_cast<uint32_t>(interp_.default_keys_index)), 0);
   uint32_t out = 0;
   EXPECT_FALSE(key_selection_binding(interp_, w, 'a', 2, &out));  // no selection
   SelectionMarks* sel = sel_active(ts());
@@ -296,8 +296,8 @@ TEST_F(KeyDispatch, SelectionBindingTakesTypedKeysWhileASelectionIsInTheBuffer) 
   ASSERT_EQ(sel_extend(ts(), sel, kSelChar, w->view), 0);
   // ON-SELECT unbound: nothing.
   EXPECT_FALSE(key_selection_binding(interp_, w, 'a', 2, &out));
-  ASSERT_TRUE(evtab_is_table(interp_, vm_default_keys_index()));
-  uint8_t* block = name_block(interp_, static_cast<uint32_t>(vm_default_keys_index()));
+  ASSERT_TRUE(evtab_is_table(interp_, interp_.default_keys_index));
+  uint8_t* block = name_block(interp_, static_cast<uint32_t>(interp_.default_keys_index));
   const int32_t k = index_of(kEvOnSelect);
   block[4 + 4 * k] = static_cast<uint8_t>(count);
   block[5 + 4 * k] = static_cast<uint8_t>(count >> 8);

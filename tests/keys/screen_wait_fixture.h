@@ -26,15 +26,15 @@ class ScreenWaitTest : public bitest::BuiltinTest {
     keytest::install_fakes();
     screentest::install();
     asked_options.clear();
-    settings_live() = settings_defaults();
+    interp_.settings = settings_defaults();
     key_input_.macro.mouse_move_events = false;
-    macro_int_setting() = 0;
+    interp_.macro_int = 0;
   }
   void TearDown() override {
     screentest::install();
     evtest::install();
     key_input_.macro.mouse_move_events = false;
-    settings_live() = settings_defaults();
+    interp_.settings = settings_defaults();
     BuiltinTest::TearDown();
   }
   static void install_fake_window() {

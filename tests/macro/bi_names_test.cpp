@@ -284,7 +284,7 @@ TEST_F(NamesBi, GlobalVariablesByIndex) {
       {"set_global_var", {"9999", "x"}, ERR_INVALID_NAME_INDEX, ERR_INVALID_NAME_INDEX, "-3029", ""},
       {"get_global_var", {"x"}, ERR_INVALID_NUMBER_ARGUMENT, ERR_INVALID_NUMBER_ARGUMENT, "-3009", ""},
   });
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(static_cast<uint32_t>(counter_))), "hello there");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(interp_, static_cast<uint32_t>(counter_))), "hello there");
 }
 
 // Every built-in that takes an index or handle from a macro, given the

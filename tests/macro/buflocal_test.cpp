@@ -12,7 +12,7 @@ TEST_F(BufLocalTest, NewBufferStartsWithTheDefaultAndSwitchingRestoresValues) {
   bool mf;
   ASSERT_EQ(mod_load_file(interp_, path("a.ex"), &i, &mf, false), 0);
   uint32_t var = name_find(interp_, "tab-width", NF_BUFLOCAL);
-  int32_t slot = var_slot_of(var);
+  int32_t slot = var_slot_of(interp_, var);
 
   VarList a, b;
   ASSERT_EQ(var_list_init(interp_, a, NF_BUFLOCAL), ERR_OK);

@@ -147,7 +147,7 @@ class BuiltinZozu : public bitest::BuiltinTest {
     return vm_call_index(in, static_cast<int32_t>(name_find(in, name, NF_CALLABLE)), args);
   }
   std::string global(const char* name) {
-    return var_slot_value(interp_, var_slot_of(name_find(interp_, name, NF_GLOBAL)));
+    return var_slot_value(interp_, var_slot_of(interp_, name_find(interp_, name, NF_GLOBAL)));
   }
   bitest::ScratchDir dir_;
 };

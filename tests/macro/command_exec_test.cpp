@@ -63,7 +63,7 @@ class CommandExec : public keytest::KeyTest {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 1);
     close(fd);
-    const int32_t r = cmd_execute_line(line, flags);
+    const int32_t r = cmd_execute_line(interp_, line, flags);
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -276,17 +276,17 @@ TEST_F(CommandExec, TypedTextRunsAsTheObjectAndIsRecorded) {
   TextWindow* b = editor("abcdef\n");
   ASSERT_EQ(window_current(ts()), b);
   BufferRec* rec = make("rec", "");
-  kbdmac_set_target(rec);
+  kbdmac_set_target(key_input_, rec);
   key_input_.dispatch.last_event = 55;
-  EXPECT_EQ(cmd_execute_text(a, "end_line_cmd", 0, false), 0);
+  EXPECT_EQ(cmd_execute_text(interp_, a, "end_line_cmd", 0, false), 0);
   EXPECT_EQ(window_current(ts()), a);
   EXPECT_EQ(a->view->column, 3);
   EXPECT_EQ(b->view->column, 0);
   EXPECT_EQ(key_input_.dispatch.last_event, 0);
-  EXPECT_EQ(cmd_execute_text(a, "begin-line-cmd it's", CMD_RECORD_STATE, true), 0);
+  EXPECT_EQ(cmd_execute_text(interp_, a, "begin-line-cmd it's", CMD_RECORD_STATE, true), 0);
   EXPECT_EQ(a->view->column, 0);
   EXPECT_GE(keytest::fakes.refreshes, 1);
-  kbdmac_set_target(nullptr);
+  kbdmac_set_target(key_input_, nullptr);
   const std::vector<std::string> lines = storetest::lines_forward(ts(), rec);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "execute('end_line_cmd')");
@@ -297,14 +297,14 @@ TEST_F(CommandExec, CallsByNameAndIndexRunAsTheObject) {
   TextWindow* a = editor("abcd\n");
   TextWindow* b = editor("xy\n");
   ASSERT_EQ(window_current(ts()), b);
-  EXPECT_EQ(cmd_call_name_on_object(a, "no-such-command", false, {}), 1);
-  EXPECT_EQ(cmd_call_name_on_object(a, "end_line_cmd", false, {}), 0);
+  EXPECT_EQ(cmd_call_name_on_object(interp_, a, "no-such-command", false, {}), 1);
+  EXPECT_EQ(cmd_call_name_on_object(interp_, a, "end_line_cmd", false, {}), 0);
   EXPECT_EQ(a->view->column, 4);
   EXPECT_EQ(b->view->column, 0);
   EXPECT_EQ(window_current(ts()), b);  // the call's object was current only for the call
   const uint32_t begin = name_find(interp_, "begin_line_cmd", NF_COMMAND);
   ASSERT_NE(begin, 0u);
-  EXPECT_EQ(cmd_call_index_on_object(a, static_cast<int32_t>(begin), true, {}), 0);
+  EXPECT_EQ(cmd_call_index_on_object(interp_, a, static_cast<int32_t>(begin), true, {}), 0);
   EXPECT_EQ(a->view->column, 0);
   EXPECT_EQ(window_current(ts()), b);
   EXPECT_EQ(keytest::fakes.refreshes, 1);
@@ -344,7 +344,7 @@ TEST_F(CommandExec, AModuleNamedOnTheLineRuns) {
   setenv("ZORVEXPATH", dir_.path.c_str(), 1);
   EXPECT_EQ(run("hello there", CMD_LOOKUP), 0);
   EXPECT_TRUE(vmtest::shown.empty());
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find(interp_, "hello_seen", NF_GLOBAL))), "there");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(interp_, name_find(interp_, "hello_seen", NF_GLOBAL))), "there");
 }
 
 }  // namespace

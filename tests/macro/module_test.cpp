@@ -13,7 +13,7 @@ TEST_F(ModuleTest, LinkResolvesEveryKind) {
   ASSERT_EQ(mod_load_file(interp_, path("a.ex"), &index, &module_file, true), 0);
   EXPECT_TRUE(module_file);
   EXPECT_EQ(name_text(interp_, index), "a.ex");
-  EXPECT_EQ(mod_find("a.ex"), int32_t(index));
+  EXPECT_EQ(mod_find(interp_, "a.ex"), int32_t(index));
 
   uint32_t hello = name_find(interp_, "say-hello", NF_CALLABLE);
   uint32_t greet = name_find(interp_, "GREET", NF_CALLABLE);
@@ -25,10 +25,10 @@ TEST_F(ModuleTest, LinkResolvesEveryKind) {
   EXPECT_EQ(name_entry(interp_, name_find(interp_, "elsewhere", NF_CALLABLE))->data, 0u);  // module 0: not defined
 
   uint32_t counter = name_find(interp_, "counter", NF_GLOBAL);
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(counter)), "5");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(interp_, counter)), "5");
   uint32_t tabs = name_find(interp_, "tab_width", NF_BUFLOCAL);
   EXPECT_EQ(name_info(interp_, tabs), "8");
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(tabs)), "8");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(interp_, tabs)), "8");
 
   // The binding word of default-keys index 262 names this module's code.
   uint32_t keys = name_find(interp_, "default-keys", NF_EVENT_TABLE);
@@ -302,7 +302,7 @@ TEST_F(ModuleTest, FailedLinkLeavesTheTableAsItWas) {
   EXPECT_EQ(live_entries(interp_), before);
   ASSERT_EQ(name_load_data(interp_, keys), 0);
   EXPECT_EQ(le::get_u32(name_block(interp_, keys) + 4 + 4 * 262), word);
-  EXPECT_EQ(mod_find("second.ex"), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(mod_find(interp_, "second.ex"), ERR_FILE_NOT_FOUND);
   EXPECT_GT(var_alloc_global(interp_), 0);  // the slot g1 took is free again
   for (int32_t s : held) var_free_slot(interp_, s);
 }

@@ -47,7 +47,7 @@ class StartupSettings : public keytest::KeyTest {
     window_link_edit_list(ts(), first);
   }
   void TearDown() override {
-    settings_live() = settings_defaults();
+    interp_.settings = settings_defaults();
     KeyTest::TearDown();
   }
   // The default macros linked with a settings block of the test's own.
@@ -139,7 +139,7 @@ TEST_F(StartupSettings, TheStatesSettingsReachTheScreenTheInsertModeAndTheStore)
     EXPECT_EQ(settings_calls, 1);
     EXPECT_EQ(seen_settings, b) << "the block as the state file holds it";
     c.check(seen_settings, ts());
-    settings_live() = settings_defaults();
+    interp_.settings = settings_defaults();
     edit_settings(ts()).insert_mode = 1;
     ts().undo.cursor_steps = 0;
     store_set_spill_dir(ts().store, spill_before);

@@ -440,7 +440,7 @@ TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
   fresh_process();
   names_attach_vm(in);
   load_modules();
-  auto slot = [&in](const char* name) { return var_slot_of(name_find(in, name, NF_GLOBAL | NF_BUFLOCAL)); };
+  auto slot = [&in](const char* name) { return var_slot_of(in, name_find(in, name, NF_GLOBAL | NF_BUFLOCAL)); };
   ASSERT_EQ(var_slot_value(interp_, slot("counter")), "5");
   ASSERT_EQ(var_assign_slot(interp_, slot("counter"), "a longer value than before"), 0);
   int32_t extra = var_create_global(interp_, "extra", std::string_view("x\0y", 3));

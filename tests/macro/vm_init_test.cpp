@@ -72,9 +72,9 @@ TEST_F(VmInit, ModuleFileBootRunsMainAndInitEntries) {
   EXPECT_TRUE(arg.empty());
   EXPECT_EQ(name_find(in, "rc", NF_GLOBAL), 1u);
   EXPECT_EQ(name_entry(in, 1)->data, 1u);
-  EXPECT_GT(vm_key_not_defined_index(), 0);
-  EXPECT_EQ(name_text(in, static_cast<uint32_t>(vm_key_not_defined_index())), "key-not-defined");
-  EXPECT_EQ(vm_default_keys_index(), static_cast<int32_t>(name_find(in, "default-keys", NF_EVENT_TABLE)));
+  EXPECT_GT(in.key_not_defined_index, 0);
+  EXPECT_EQ(name_text(in, static_cast<uint32_t>(in.key_not_defined_index)), "key-not-defined");
+  EXPECT_EQ(in.default_keys_index, static_cast<int32_t>(name_find(in, "default-keys", NF_EVENT_TABLE)));
   EXPECT_GT(in.vm.frame_depth, in.vm.target_depth);  // scheduled, not yet run
   vm_run(in);
   EXPECT_EQ(global("got-arg"), "file.txt");
@@ -110,8 +110,8 @@ TEST_F(VmInit, ReloadedModuleIsReplacedWhenTheRunEnds) {
   ASSERT_EQ(run(any, p), ERR_OK);
   EXPECT_TRUE(mod_pending(interp_).empty());
   EXPECT_EQ(global("version"), "new");
-  EXPECT_LT(mod_find("a.ex"), 0);
-  EXPECT_GT(mod_find("b.ex"), 0);
+  EXPECT_LT(mod_find(interp_, "a.ex"), 0);
+  EXPECT_GT(mod_find(interp_, "b.ex"), 0);
 }
 
 // A module run (a macro file run by name) unloads its module when the run
@@ -139,12 +139,12 @@ TEST_F(VmInit, AModuleRunUnloadsItsModuleWhenItEnds) {
     uint32_t index = 0;
     bool module_file = false;
     ASSERT_EQ(mod_load_file(interp_, path, &index, &module_file, false), 0);
-    ASSERT_GT(mod_find(c.file), 0);
+    ASSERT_GT(mod_find(in, c.file), 0);
     const int32_t depth = in.catches.depth;
     ASSERT_EQ(mod_run_init(in, "hello", static_cast<int32_t>(index), false), ERR_OK);
     vm_run(in);
     EXPECT_EQ(global("got-arg"), "hello");
-    EXPECT_EQ(mod_find(c.file), ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(mod_find(in, c.file), ERR_FILE_NOT_FOUND);
     EXPECT_EQ(in.catches.depth, depth);
     EXPECT_EQ(in.catches.last_stop, c.stops ? ERR_ILLEGAL_OPCODE : 0);
   }

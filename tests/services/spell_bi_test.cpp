@@ -29,13 +29,13 @@ class SpellBiTest : public textbi::TextBiTest {
   }
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(spell_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(spell_register_opcodes(interp_.dispatch));
     spelltest::build_dictionaries(dicts_.path(), spelltest::kWords);
     ::setenv("ZORVEXPATH", dicts_.path().c_str(), 1);
     ::setenv("ZORVEXCONFIG", dicts_.path().c_str(), 1);  // the user's own word lists
   }
   void TearDown() override {
-    startup_paths().install.clear();
+    interp_.paths.install.clear();
     ::unsetenv("ZORVEXPATH");
     ::unsetenv("ZORVEXCONFIG");
     TextBiTest::TearDown();
@@ -47,7 +47,7 @@ class SpellBiTest : public textbi::TextBiTest {
     services_.emplace();
     for (int i = 0; i < 4; ++i) {
       if (name_find(interp_, kSpellDictVariables[i], NF_GLOBAL) != 0) {
-        ASSERT_EQ(0, spell_set_dict_name("CM12"[i], kSpellDictDefaults[i]));
+        ASSERT_EQ(0, spell_set_dict_name(interp_, "CM12"[i], kSpellDictDefaults[i]));
       }
     }
   }
@@ -190,8 +190,8 @@ TEST_F(SpellBiTest, DictionaryNamesAreSettingsVariables) {
   EXPECT_EQ("mine.lst", o.out);
   const uint32_t var = name_find(interp_, "spell-user-dictionary-2", NF_GLOBAL);
   ASSERT_NE(0u, var) << "the option made the variable";
-  EXPECT_EQ("mine.lst", var_slot_value(interp_, var_slot_of(var)));
-  EXPECT_EQ(var, le::get_u32(settings_live().data() + SET_SPELL_VARS + 12)) << "the settings word names it";
+  EXPECT_EQ("mine.lst", var_slot_value(interp_, var_slot_of(interp_, var)));
+  EXPECT_EQ(var, le::get_u32(interp_.settings.data() + SET_SPELL_VARS + 12)) << "the settings word names it";
 
   ASSERT_EQ(0, var_create_global(interp_, "spell_user_dictionary_1", std::string_view("chosen.lst")) > 0 ? 0 : 1);
   const textbi::Outcome c =
@@ -200,7 +200,7 @@ TEST_F(SpellBiTest, DictionaryNamesAreSettingsVariables) {
   EXPECT_EQ("chosen.lst", c.out);
   EXPECT_EQ("0", c.rc);
   EXPECT_EQ("zorvexish\n", read_file(dicts_ / "chosen.lst")) << "the checker wrote the file the variable names";
-  EXPECT_NE(0u, le::get_u32(settings_live().data() + SET_SPELL_VARS + 8));
+  EXPECT_NE(0u, le::get_u32(interp_.settings.data() + SET_SPELL_VARS + 8));
 
   // Unset, the start-up defaults hold.
   fresh_checker();
@@ -252,7 +252,7 @@ TEST_F(SpellBiTest, ShippedDictionariesBesideTheProgramUserWordsInTheConfigurati
   ::unsetenv("ZORVEXPATH");
   const std::string config = home / "conf";
   ::setenv("ZORVEXCONFIG", config.c_str(), 1);
-  startup_paths().install = install.path() + "/";
+  interp_.paths.install = install.path() + "/";
   const textbi::Outcome o =
       run("  push_const \"keep\"\n  assign $out\n"
           "  push_const \"The cat is it.\"\n  spell_check 1, $out, $out2, $out3\n"
@@ -264,12 +264,12 @@ TEST_F(SpellBiTest, ShippedDictionariesBesideTheProgramUserWordsInTheConfigurati
   EXPECT_EQ("<missing>", read_file(install / "userdct1.lst"));
   // Found again in the configuration directory on the next open.
   fresh_checker();
-  startup_paths().install = install.path() + "/";
+  interp_.paths.install = install.path() + "/";
   const textbi::Outcome again = run("  push_const \"zorvex\"\n  spell_check 1, $out, $out2, $out3");
   EXPECT_EQ("-3545", again.rc);
   // Nowhere at all: the main dictionary is reported missing.
   fresh_checker();
-  startup_paths().install = home.path() + "/";
+  interp_.paths.install = home.path() + "/";
   EXPECT_EQ("-3501", run("  push_const \"cat\"\n  spell_check 1, $out, $out2, $out3").rc);
 }
 

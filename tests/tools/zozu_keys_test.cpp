@@ -203,10 +203,10 @@ TEST_F(ZozuKeys, ARecordingAssembledAndRunTypesTheSameText) {
   // Record while typing into one buffer.
   BufferRec* target = new_buffer("recording.e");
   TextWindow* typed = editor("hello\n");
-  kbdmac_set_target(target);
+  kbdmac_set_target(*in.keys, target);
   type(typed, "ab");
   type(typed, {keytest::fkey(2), keytest::kCtrlX, keytest::kCtrlF, '\'', 'c', kEvEnter, 'd'});
-  kbdmac_set_target(nullptr);
+  kbdmac_set_target(*in.keys, nullptr);
   const std::vector<std::string> want = text_of(typed);
   EXPECT_EQ(want, std::vector<std::string>{"abx'cdhello"});
   EXPECT_EQ(global("hits"), "1");

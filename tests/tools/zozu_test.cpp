@@ -151,7 +151,7 @@ TEST_F(ZozuTest, AssembledModuleLinks) {
   EXPECT_EQ(name_is_valid(interp_, greet) & NF_COMMAND, uint32_t(NF_COMMAND));
   EXPECT_EQ(name_info(interp_, greet), "Say hello to someone");
   EXPECT_EQ(name_entry(interp_, greet)->data >> 16, index);
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find(interp_, "counter", NF_GLOBAL))), "5");
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(interp_, name_find(interp_, "counter", NF_GLOBAL))), "5");
   EXPECT_NE(name_find(interp_, "tab-width", NF_BUFLOCAL), 0u);
   EXPECT_NE(name_find(interp_, "not-yet-defined", NF_COMMAND), 0u);
   EXPECT_EQ(name_find(interp_, "helper", NF_CALLABLE), 0u);  // private: no names entry
@@ -331,7 +331,7 @@ TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   bool mf = false;
   ASSERT_EQ(mod_load_file(interp_, path("lib.ex"), &lib, &mf, true), 0);
   ASSERT_EQ(mod_load_and_init(interp_, path("app.ex"), &app, std::nullopt), 0);  // runs start("L")
-  auto value = [&in](const char* name) { return var_slot_value(in, var_slot_of(name_find(in, name, NF_GLOBAL))); };
+  auto value = [&in](const char* name) { return var_slot_value(in, var_slot_of(in, name_find(in, name, NF_GLOBAL))); };
   EXPECT_EQ(value("seen"), "load");
   EXPECT_EQ(value("result"), "done");
   EXPECT_EQ(value("shouted"), "x");
@@ -395,15 +395,15 @@ end
   ASSERT_EQ(vm_call_index(in, int32_t(name_find(in, "go", NF_CALLABLE)), {}), ERR_OK);
   EXPECT_EQ(in.catches.last_stop, 0);
   EXPECT_EQ(in.rc_mirror, 0);
-  EXPECT_EQ(var_slot_value(interp_, var_slot_of(name_find(in, "table", NF_GLOBAL))),
+  EXPECT_EQ(var_slot_value(interp_, var_slot_of(in, name_find(in, "table", NF_GLOBAL))),
             std::to_string(name_find(in, "my-keys", NF_EVENT_TABLE)));
   EXPECT_TRUE(fs::exists(path("lib.ex")));  // compiled from its source
-  EXPECT_GT(mod_find("lib.ex"), 0);
+  EXPECT_GT(mod_find(in, "lib.ex"), 0);
   EXPECT_NE(name_find(in, "shout", NF_CALLABLE), 0u);
   EXPECT_TRUE(fs::exists(path("w.stu")));
 
   ASSERT_EQ(vm_call_index(in, int32_t(name_find(in, "unload", NF_CALLABLE)), {}), ERR_OK);
-  EXPECT_EQ(mod_find("lib.ex"), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(mod_find(in, "lib.ex"), ERR_FILE_NOT_FOUND);
 
   // The written state reads back with both modules' names.
   ASSERT_EQ(interp_init(in), ERR_OK);
@@ -412,7 +412,7 @@ end
   state_reset_read_flag(interp_);
   names_attach_vm(interp_);
   ASSERT_EQ(state_read(interp_, path("w.stu"), nullptr, nullptr), 0);
-  EXPECT_GT(mod_find("app.ex"), 0);
+  EXPECT_GT(mod_find(in, "app.ex"), 0);
   EXPECT_NE(name_find(in, "my-keys", NF_EVENT_TABLE), 0u);
   setenv("PATH", old_path.c_str(), 1);
 }
