@@ -14,6 +14,7 @@
 #include "macro/interp.h"
 #include "macro/stack.h"
 #include "text/plain_search.h"
+#include "text/text_state.h"
 
 #include "macro/interpreter.h"
 #include "text/regex.h"
