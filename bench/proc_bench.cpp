@@ -27,7 +27,7 @@ namespace {
 constexpr int64_t kOutputBytes = 64ll << 20;
 
 void BM_ProcessOutput(benchmark::State& state) {
-  TextState& ts = text_state();
+  TextState& ts = text_first_record();
   zvxtest::TempDir dir("zvx-proc-bench");
   if (store_init(ts.store, 16384, dir.path(), 20)) std::abort();  // a 16 MiB page limit: the rest spills
   text_engine_init(ts);

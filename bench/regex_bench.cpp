@@ -33,7 +33,7 @@ const char* const kPatterns[] = {
 bool compile(RegexState& st, int pattern) { return re_compile(st, kPatterns[pattern], 1, 0, 1) == 0; }
 
 void BM_RegexLineCount(benchmark::State& state) {
-  TextState& ts = text_state();  // the first record: nothing installs another
+  TextState& ts = text_first_record();  // nothing installs another
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(1)));
   bench::TempDir spill;
   RegexState st;
@@ -58,7 +58,7 @@ void BM_RegexLineCount(benchmark::State& state) {
     for (;;) {
       const uint8_t* t = nullptr;
       const int32_t len = page_iter_line(ts, it, t, &p, &b);
-      if (re_search(st, 1, t, len) > 0) ++matched;
+      if (re_search(ts.regex_work, st, 1, t, len) > 0) ++matched;
       if (page_iter_advance(it)) continue;
       if (page_iter_next_page(ts, it, &p, &b) != 0) break;
     }
@@ -97,6 +97,7 @@ struct Lines {
 
 void BM_RegexMatcher(benchmark::State& state) {
   static const Lines lines;
+  RegexWork work;
   RegexState st;
   if (lines.starts.size() < 2 || !compile(st, static_cast<int>(state.range(0)))) {
     state.SkipWithError("no reference file, or the pattern does not compile");
@@ -109,7 +110,7 @@ void BM_RegexMatcher(benchmark::State& state) {
     for (size_t i = 0; i + 1 < lines.starts.size(); ++i) {
       const uint32_t s = lines.starts[i];
       const int len = static_cast<int>(lines.starts[i + 1] - s - 1);  // without the LF
-      if (re_search(st, 1, base + s, len) > 0) ++matched;
+      if (re_search(work, st, 1, base + s, len) > 0) ++matched;
     }
     benchmark::DoNotOptimize(matched);
   }

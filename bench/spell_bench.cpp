@@ -78,7 +78,7 @@ const Fixture& fixture() {
 }
 
 void BM_SpellCheckBuffer(benchmark::State& state) {
-  TextState& ts = text_state();
+  TextState& ts = text_first_record();
   const Fixture& f = fixture();
   SpellChecker s;
   if (!f.ok || f.open(s) != 0 || store_init(ts.store, 64000, f.dir.path(), 900) != 0) {

@@ -41,7 +41,7 @@ namespace {
 
 // What the program's main does before the command line, once.
 bool connect_layers() {
-  TextState& ts = text_state();
+  TextState& ts = text_first_record();
   text_engine_init(ts);
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
     if (!bind(interp_current().dispatch)) return false;

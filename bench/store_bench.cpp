@@ -59,7 +59,7 @@ double peak_rss_mib() {
 // counters(record, buffer) reads what the job left while the buffer still exists.
 template <typename Job, typename Counters>
 void per_buffer(benchmark::State& state, Job job, Counters counters) {
-  TextState& ts = text_state();
+  TextState& ts = text_first_record();
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
   if (path.empty()) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");
@@ -136,7 +136,7 @@ int32_t marker_line(const std::string& path) {
 }
 
 void BM_GoToLine(benchmark::State& state) {
-  TextState& ts = text_state();
+  TextState& ts = text_first_record();
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
   // ZVX_BENCH_GOTO_LINE saves a process timed whole (compare.sh) the count.
   const char* given = std::getenv("ZVX_BENCH_GOTO_LINE");
@@ -224,7 +224,7 @@ void BM_WalkAllLines(benchmark::State& state) {
 // BM_WalkAllLines walks. time_per_line is what the walk adds to reading the
 // file, for each line.
 void BM_WalkLinesInMemory(benchmark::State& state) {
-  TextState& ts = text_state();
+  TextState& ts = text_first_record();
   const std::string path = bench::ref_files().path(static_cast<int>(state.range(0)));
   if (path.empty()) {
     state.SkipWithError("the reference file is missing (see bench/ref_files.h)");

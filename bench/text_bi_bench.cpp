@@ -59,7 +59,7 @@ PosRecord at(TextState& ts, BufferRec* b, int32_t line) {
 constexpr int kCopyLines = 100000;
 
 void BM_CopyLines(benchmark::State& state) {
-  TextState& ts = text_state();
+  TextState& ts = text_first_record();
   const zvxtest::TempDir temp("zvx-textbi-bench");
   const std::string& dir = temp.path();
   const std::string path = bench::ref_files().path(64);

@@ -28,7 +28,7 @@ struct Fixture {
   bench::TempDir dir;
   BufferRec buf{};
   bool ok = false;
-  TextState& ts = text_state();  // the first record, whose store the fixture starts
+  TextState& ts = text_first_record();  // whose store the fixture starts
   Fixture(int32_t kb) {
     const std::string path = bench::ref_files().path(64);
     if (path.empty() || dir.path().empty() || store_init(ts.store, kb, dir.path(), 20)) return;

@@ -56,10 +56,10 @@ void each_child(WindowObject* o, F f) {
 
 // Every object of a tree, in pre-order, into a list (walks below that
 // change nothing read it instead of taking a callback each).
-std::vector<WindowObject*> tree_of(WindowObject* top, bool all) {
+std::vector<WindowObject*> tree_of(TextState& ts, WindowObject* top, bool all) {
   std::vector<WindowObject*> v;
   obj_visit_preorder(
-      top, &v,
+      ts, top, &v,
       [](WindowObject* o, void* a) {
         static_cast<std::vector<WindowObject*>*>(a)->push_back(o);
         return 0;
@@ -153,7 +153,7 @@ int32_t clip_collect_controls(FormsState& fs, TextState& ts, std::vector<ClipObj
   WindowObject* top = obj_top_level(cur);
   if (!top) return ERR_NOTHING_SELECTED;
   std::vector<WindowObject*> tops;
-  for (WindowObject* o : tree_of(top, false)) {
+  for (WindowObject* o : tree_of(ts, top, false)) {
     if (obj_is_part(o)) continue;
     if (o->type == kObjText || o->type == kObjCombo) obj_save_edit_text(fs, o);  // what was typed is its text
     if (form_object(o).selected && !ancestor_selected(o)) tops.push_back(o);
@@ -166,7 +166,7 @@ int32_t clip_collect_controls(FormsState& fs, TextState& ts, std::vector<ClipObj
     int32_t* y;
   } corner{&min_x, &min_y};
   obj_visit_preorder(
-      top, &corner,
+      ts, top, &corner,
       [](WindowObject* o, void* a) {
         if (obj_is_part(o) || !form_object(o).selected || ancestor_selected(o)) return 0;
         auto* c = static_cast<Corner*>(a);
@@ -217,7 +217,7 @@ void form_unique_name(Interp& in, WindowObject* form, std::optional<std::string_
 void ctl_unique_name(Interp& in, WindowObject* obj, std::optional<std::string_view> base_arg) {
   if (obj->type == kObjForm) return form_unique_name(in, obj, base_arg);
   WindowObject* top = obj_top_level(obj);
-  const std::vector<WindowObject*> all = tree_of(top, true);
+  const std::vector<WindowObject*> all = tree_of(in.text, top, true);
   const std::string name(prop_block_string(form_object(obj).props, kPropName));
   if (!name.empty()) {
     bool used = false;
@@ -235,11 +235,11 @@ void ctl_unique_name(Interp& in, WindowObject* obj, std::optional<std::string_vi
   drop_name_index(top);
 }
 
-void ctl_next_tab_index(WindowObject* obj) {
+void ctl_next_tab_index(TextState& ts, WindowObject* obj) {
   const int32_t mine = value(obj, kPropTabIndex);
   bool used = false;
   int32_t largest = 0;
-  for (const WindowObject* o : tree_of(obj_top_level(obj), true)) {
+  for (const WindowObject* o : tree_of(ts, obj_top_level(obj), true)) {
     if (o == obj) continue;
     used = used || value(o, kPropTabIndex) == mine;
     largest = std::max(largest, value(o, kPropTabIndex));
@@ -306,7 +306,7 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
   } else if (!in_form) {
     if (!p.keep_tabs) {
       store(form_object(obj).props, kPropTabIndex, 0);
-      ctl_next_tab_index(obj);
+      ctl_next_tab_index(p.in.text, obj);
     }
     if (!prop_block_string(form_object(obj).props, kPropName).empty()) ctl_unique_name(p.in, obj, std::nullopt);
   }
@@ -324,14 +324,14 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
 
 // Tab indexes are kept with a form among the records, or when none of the
 // records' non-zero tab indexes is taken in the container's form.
-bool keep_tab_indexes(std::span<const ClipObject> objects, WindowObject* container) {
+bool keep_tab_indexes(TextState& ts, std::span<const ClipObject> objects, WindowObject* container) {
   std::vector<int32_t> wanted;
   for (const ClipObject& o : objects)
     for (const ClipRecord& r : o.records) {
       if (r.block.type == kObjForm) return true;
       if (const int32_t t = value(r.block, kPropTabIndex)) wanted.push_back(t);
     }
-  for (const WindowObject* o : tree_of(obj_top_level(container), true))
+  for (const WindowObject* o : tree_of(ts, obj_top_level(container), true))
     if (std::find(wanted.begin(), wanted.end(), value(o, kPropTabIndex)) != wanted.end()) return false;
   return true;
 }
@@ -349,7 +349,7 @@ int32_t clip_paste_controls(FormsState& fs, std::span<const ClipObject> objects)
   Paste p{.in = in};
   p.container_id = container->handle;
   p.container_serial = container->serial;
-  p.keep_tabs = keep_tab_indexes(objects, container);
+  p.keep_tabs = keep_tab_indexes(ts, objects, container);
   for (const ClipObject& o : objects) {
     if (o.records.empty()) continue;
     WindowObject* into = p.container();
@@ -360,7 +360,7 @@ int32_t clip_paste_controls(FormsState& fs, std::span<const ClipObject> objects)
     if (err) return err;
     form_object(obj).selected = 1;
     obj_draw_grab_handles(fs, obj);
-    obj_tree_set_design_changed(obj, 1);
+    obj_tree_set_design_changed(ts, obj, 1);
     window_make_current_redraw(ts, obj);
     obj_send_create_events(fs, obj, nullptr);
   }
@@ -401,7 +401,7 @@ void bi_unique_control_name(Interp& in) {
 void bi_renumber_tab_index(Interp& in) {
   WindowObject* o = obj_owner_or_self(in.text, object_current(in.text));
   if (!o || o->type < kObjForm || o->type > kObjSpin) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  ctl_next_tab_index(o);
+  ctl_next_tab_index(in.text, o);
 }
 
 constexpr OpcodeBinding kClipControlOpcodes[] = {

@@ -54,7 +54,7 @@ void ctl_unique_name(Interp& in, WindowObject* obj, std::optional<std::string_vi
 void form_unique_name(Interp& in, WindowObject* form, std::optional<std::string_view> base);
 // Keeps a non-zero tab index that no other object of the form has; else
 // gives the largest of the form + 1.
-void ctl_next_tab_index(WindowObject* obj);
+void ctl_next_tab_index(TextState& ts, WindowObject* obj);
 
 // Built-ins: copy controls, unique control name, renumber tab index.
 BindResult clip_controls_register_opcodes(OpcodeDispatch& d);

@@ -354,7 +354,7 @@ int32_t block_width(Interp& in) {
 // the rectangle's top-left corner.
 int32_t paste_block(Interp& in, std::string_view text, int32_t width, PosRecord* v, BufferRec* b) {
   if (const int32_t e = line_flush_current(in.text)) return e;
-  const TabStops ts = tab_stops_current();
+  const TabStops ts = tab_stops_current(in.text);
   std::vector<std::string> pieces(1);
   for (char c : text) {
     if (c == '\r') continue;
@@ -400,7 +400,7 @@ int32_t clip_paste_text(Interp& in) {
   if (!forms_of(in).clipboard.primary_only)
     if (const int32_t width = block_width(in); width > 0) return paste_block(in, text, width, v, b);
   if (const int32_t e = line_load_current(in.text)) return e;
-  const TabStops ts = tab_stops_current();
+  const TabStops ts = tab_stops_current(in.text);
   // Head: the columns before the cursor. The cursor's column is a display
   // column: its byte is found through the tab stops (a tab it stands inside
   // becomes blanks, as for typing), and a cursor past the end pads with

@@ -535,7 +535,7 @@ void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, cons
   obj_paint_windowless_children(dc, form, update);
   if (!form_object(form).design_mode) return;
   PaintHandles arg{fs, dc, update};
-  obj_visit_preorder(form, &arg, paint_handles, true);
+  obj_visit_preorder(interp_of(fs).text, form, &arg, paint_handles, true);
 }
 }  // namespace
 
@@ -561,7 +561,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // A form that moves closes the drop-down lists of its combo boxes.
     if (WindowObject* o = object_of(in.text, w))
       obj_visit_preorder(
-          o, o,
+          in.text, o, o,
           [](WindowObject* c, void* form) {
             if (c != form && form_object(c).frame_window)
               WinSendMsg(form_object(c).frame_window, ZWM_CLOSEDROPDOWN, 0, 0);
@@ -591,7 +591,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
           WindowObject* form;
         } painted{fs, o};
         obj_visit_preorder(
-            o, &painted,
+            in.text, o, &painted,
             [](WindowObject* c, void* arg) {
               auto& p = *static_cast<Painted*>(arg);
               if (c != p.form) design_painted(p.fs, c);

@@ -94,7 +94,7 @@ WindowObject* ctl_next_tab_stop(FormsState& fs, WindowObject* from, bool backwar
     std::vector<Stop> stops;
   } walk{fs, top, {}};
   obj_visit_preorder(
-      top, &walk,
+      interp_of(fs).text, top, &walk,
       [](WindowObject* o, void* a) {
         auto* w = static_cast<Walk*>(a);
         if (o == w->top || !ctl_prop(o, Prop::TabStop) || !ctl_prop(o, Prop::Visible) ||

@@ -155,9 +155,9 @@ int32_t collect_selected(WindowObject* o, void* arg) {
   if (form_object(o).selected && form_object(o).design_mode) static_cast<SelectedWalk*>(arg)->objects.push_back(o);
   return 0;
 }
-std::vector<WindowObject*> selected_objects(WindowObject* top) {
+std::vector<WindowObject*> selected_objects(TextState& ts, WindowObject* top) {
   SelectedWalk walk;
-  if (top) obj_visit_preorder(top, &walk, collect_selected, true);
+  if (top) obj_visit_preorder(ts, top, &walk, collect_selected, true);
   return walk.objects;
 }
 
@@ -289,7 +289,7 @@ int32_t obj_hit_handles(FormsState& fs, WindowObject* obj, int32_t x, int32_t y,
   int32_t hit = kHandleNone;
   WindowObject* hit_obj = nullptr;
   WindowObject* last = nullptr;
-  for (WindowObject* o : selected_objects(top)) {
+  for (WindowObject* o : selected_objects(interp_of(fs).text, top)) {
     ++*count;
     last = o;
     if (*count >= 2) {
@@ -352,7 +352,7 @@ struct RectWalk {
 void obj_tree_set_selected(FormsState& fs, WindowObject* obj, uint8_t value) {
   if (!obj) return;
   SetSelected s{fs, value};
-  obj_visit_preorder(obj, &s, set_selected_one, true);
+  obj_visit_preorder(interp_of(fs).text, obj, &s, set_selected_one, true);
 }
 
 void obj_set_selected(FormsState& fs, WindowObject* obj, uint8_t value) {
@@ -444,7 +444,7 @@ int32_t track_start(FormsState& fs, WindowObject* cur, uint32_t colour, int32_t 
     fs.designer.track.shown_y = fs.designer.track.start_y;
   }
   if (out->count >= 2)
-    for (WindowObject* s : selected_objects(obj_top_level(o)))
+    for (WindowObject* s : selected_objects(interp_of(fs).text, obj_top_level(o)))
       fs.designer.track.outlines.push_back(design_object_rect(s));
   fs.designer.track.phase = 'M';
   return 0;
@@ -487,7 +487,7 @@ int32_t track_end(FormsState& fs, char letter) {
   fs.designer.handles_hidden = 'H';
   WindowObject* top = obj_top_level(o);
   const std::vector<WindowObject*> sel =
-      fs.designer.track.selected >= 2 ? selected_objects(top) : std::vector<WindowObject*>{};
+      fs.designer.track.selected >= 2 ? selected_objects(interp_of(fs).text, top) : std::vector<WindowObject*>{};
   if (fs.designer.track.selected < 2)
     obj_draw_grab_handles(fs, o);
   else

@@ -198,7 +198,7 @@ void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height)
 int32_t form_make_records(Interp& in, WindowObject* obj, std::vector<PropertyBlock>* out) {
   out->clear();
   if (prop_block_string(form_object(obj).props, Prop::Name).empty()) return ERR_NO_NAME;
-  obj_visit_preorder(obj, &in, count_and_save_text, false);
+  obj_visit_preorder(in.text, obj, &in, count_and_save_text, false);
   const int32_t r = add_records(in, obj, out);
   if (r < 0) {
     release_records(in, *out);
@@ -261,7 +261,7 @@ int32_t form_create_from_template(FormsState& fs, uint32_t handle, WindowObject*
     if (was_current && obj_get(ts, was_current->handle) == was_current) window_set_current(ts, was_current, 0);
     return err;
   }
-  obj_tree_set_design_changed(obj, 0);
+  obj_tree_set_design_changed(ts, obj, 0);
   if (prop_get_field(form_object(obj).props, Prop::Visible))
     window_make_current_redraw(ts, obj);
   else if (parent)
@@ -330,7 +330,7 @@ int32_t obj_reapply_template(FormsState& fs, WindowObject* form, uint32_t flags)
   const uint32_t tpl = static_cast<uint32_t>(form_object(form).template_index);
   if (!tpl_is_template(in, tpl) || tpl_load(in, tpl) != 0) return ERR_INVALID_ARGUMENT;
   Reapply ra{fs, tpl, flags};
-  obj_visit_preorder(form, &ra, reapply_one, true);
+  obj_visit_preorder(in.text, form, &ra, reapply_one, true);
   return form->handle;
 }
 

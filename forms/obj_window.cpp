@@ -1076,10 +1076,11 @@ void input_set_double_click_time(int32_t ms) {
 
 // The display's ports hand no interpreter: these take the installed one's.
 void refresh_update_tree() {
-  WindowObject* cur = object_current(interp_current().text);
+  TextState& ts = interp_current().text;
+  WindowObject* cur = object_current(ts);
   if (!cur) return;
   obj_visit_preorder(
-      obj_top_level(cur), nullptr,
+      ts, obj_top_level(cur), nullptr,
       [](WindowObject* o, void*) -> int32_t {
         if (!form_object(o).frame_window || (o->flags & kWinHidden)) return 0;
         xfUpdateWindow(form_object(o).frame_window);
@@ -1101,7 +1102,7 @@ void obj_redraw_tree(TextState& ts, WindowObject* obj, bool full) {
     return 0;
   };
   if (obj) {
-    obj_visit_preorder(obj, &views, redraw, true);
+    obj_visit_preorder(ts, obj, &views, redraw, true);
   } else {
     for (int32_t h = 1; h < window_table_count(ts); ++h)
       if (WindowObject* o = object_record(ts, h)) redraw(o, &views);

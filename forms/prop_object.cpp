@@ -82,7 +82,7 @@ void pa_set_default_button(Interp& in) {
     WindowObject* self;
   } a{o};
   obj_visit_preorder(
-      obj_top_level(o), &a,
+      in.text, obj_top_level(o), &a,
       [](WindowObject* c, void* p) {
         auto* arg = static_cast<Arg*>(p);
         if (c != arg->self && c->type == kObjCommand) {
@@ -481,7 +481,7 @@ void pa_set_design_mode(Interp& in) {
   WindowObject* o = live(in);
   if ((S(in).num != 0) != (form_object(o).design_mode != 0) || (S(in).num != 0 && S(in).num != 1))
     return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
-  obj_tree_set_design_mode(o, static_cast<uint8_t>(S(in).num));
+  obj_tree_set_design_mode(in.text, o, static_cast<uint8_t>(S(in).num));
 }
 
 void pa_get_selected(Interp& in) { vm_push_int(in, form_object(live(in)).selected); }
@@ -493,8 +493,8 @@ void pa_set_selected(Interp& in) {
   obj_set_selected(fs, obj_owner_or_self(in.text, o), S(in).num != 0);
 }
 
-void pa_get_design_changed(Interp& in) { vm_push_int(in, obj_tree_design_changed(live(in)) ? 1 : 0); }
-void pa_set_design_changed(Interp& in) { obj_tree_set_design_changed(live(in), S(in).num != 0); }
+void pa_get_design_changed(Interp& in) { vm_push_int(in, obj_tree_design_changed(in.text, live(in)) ? 1 : 0); }
+void pa_set_design_changed(Interp& in) { obj_tree_set_design_changed(in.text, live(in), S(in).num != 0); }
 
 void pa_set_range(Interp& in) {
   store_num(in);

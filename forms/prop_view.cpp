@@ -208,7 +208,7 @@ void pv_set_tabs(Interp& in) {
 }
 
 void pv_get_mode_name(Interp& in) { push_string(in, buf(in)->locals.mode_name.view()); }
-void pv_set_mode_name(Interp& in) { buf_set_mode_name(buf(in), S(in).str.view()); }
+void pv_set_mode_name(Interp& in) { buf_set_mode_name(in.text, buf(in), S(in).str.view()); }
 
 void pv_get_record_len(Interp& in) { vm_push_int(in, buf(in)->record_len); }
 void pv_get_wrap_byte(Interp& in) { vm_push_int(in, buf(in)->wrap_flags); }

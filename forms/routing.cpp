@@ -48,13 +48,12 @@ bool visible_in_walk(const WindowObject* o, bool all) {
 }
 
 template <typename F>
-void for_children(WindowObject* obj, F f) {
+void for_children(TextState& ts, WindowObject* obj, F f) {
   WindowObject* first = form_object(obj).first_child;
   if (!first) return;
   std::vector<WindowObject*> kids;
-  // A damaged ring stops at the table's size. The visitors are handed an
-  // object alone (painting, the ports): the installed record's table.
-  const size_t cap = static_cast<size_t>(window_table_count(text_state()));
+  // A damaged ring stops at the table's size.
+  const size_t cap = static_cast<size_t>(window_table_count(ts));
   WindowObject* c = first;
   do {
     kids.push_back(c);
@@ -165,30 +164,30 @@ void obj_set_event_runner(FormsState& fs, ObjEventRunner runner) { fs.event_runn
 
 // ---- walks ----
 
-int32_t obj_visit_preorder(WindowObject* obj, void* arg, ObjVisit cb, bool all) {
+int32_t obj_visit_preorder(TextState& ts, WindowObject* obj, void* arg, ObjVisit cb, bool all) {
   if (!obj || !visible_in_walk(obj, all)) return 0;
   if (int32_t r = cb(obj, arg)) return r;
   int32_t result = 0;
-  for_children(obj, [&](WindowObject* c) {
-    if (!result) result = obj_visit_preorder(c, arg, cb, all);
+  for_children(ts, obj, [&](WindowObject* c) {
+    if (!result) result = obj_visit_preorder(ts, c, arg, cb, all);
   });
   return result;
 }
 
-int32_t obj_visit_postorder(WindowObject* obj, void* arg, ObjVisit cb, bool all) {
+int32_t obj_visit_postorder(TextState& ts, WindowObject* obj, void* arg, ObjVisit cb, bool all) {
   if (!obj || !visible_in_walk(obj, all)) return 0;
   int32_t result = 0;
-  for_children(obj, [&](WindowObject* c) {
-    if (!result) result = obj_visit_postorder(c, arg, cb, all);
+  for_children(ts, obj, [&](WindowObject* c) {
+    if (!result) result = obj_visit_postorder(ts, c, arg, cb, all);
   });
   return result ? result : cb(obj, arg);
 }
 
-int32_t obj_visit_tab_order(WindowObject* obj, void* arg, ObjVisit cb, bool all) {
+int32_t obj_visit_tab_order(TextState& ts, WindowObject* obj, void* arg, ObjVisit cb, bool all) {
   if (!obj || !visible_in_walk(obj, all)) return 0;
   if (int32_t r = cb(obj, arg)) return r;
   std::vector<WindowObject*> kids;
-  for_children(obj, [&](WindowObject* c) {
+  for_children(ts, obj, [&](WindowObject* c) {
     if (visible_in_walk(c, all)) kids.push_back(c);
   });
   // Stable: equal tab indexes keep ring order.
@@ -197,13 +196,13 @@ int32_t obj_visit_tab_order(WindowObject* obj, void* arg, ObjVisit cb, bool all)
            prop_field_value(form_object(b).props, Prop::TabIndex);
   });
   for (WindowObject* k : kids)
-    if (int32_t r = obj_visit_tab_order(k, arg, cb, all)) return r;
+    if (int32_t r = obj_visit_tab_order(ts, k, arg, cb, all)) return r;
   return 0;
 }
 
-void obj_tree_set_design_changed(WindowObject* obj, uint8_t value) {
+void obj_tree_set_design_changed(TextState& ts, WindowObject* obj, uint8_t value) {
   obj_visit_preorder(
-      obj, &value,
+      ts, obj, &value,
       [](WindowObject* o, void* a) {
         form_object(o).design_changed = *static_cast<uint8_t*>(a);
         return 0;
@@ -211,14 +210,14 @@ void obj_tree_set_design_changed(WindowObject* obj, uint8_t value) {
       true);
 }
 
-bool obj_tree_design_changed(WindowObject* obj) {
+bool obj_tree_design_changed(TextState& ts, WindowObject* obj) {
   return obj_visit_preorder(
-             obj, nullptr, [](WindowObject* o, void*) { return form_object(o).design_changed ? 1 : 0; }, true) != 0;
+             ts, obj, nullptr, [](WindowObject* o, void*) { return form_object(o).design_changed ? 1 : 0; }, true) != 0;
 }
 
-void obj_tree_set_design_mode(WindowObject* obj, uint8_t value) {
+void obj_tree_set_design_mode(TextState& ts, WindowObject* obj, uint8_t value) {
   obj_visit_preorder(
-      obj, &value,
+      ts, obj, &value,
       [](WindowObject* o, void* a) {
         form_object(o).design_mode = *static_cast<uint8_t*>(a);
         return 0;
@@ -301,16 +300,16 @@ int32_t look_up_control(const WindowObject* form, std::string_view name, uint8_t
 
 }  // namespace
 
-int32_t form_build_name_hash(WindowObject* form) {
+int32_t form_build_name_hash(TextState& ts, WindowObject* form) {
   if (form_object(form).name_index) {
     hheap_free(static_cast<HeapHandle>(form_object(form).name_index));
     form_object(form).name_index = 0;
   }
   NameTableBuild sizes{form, nullptr};
-  obj_visit_preorder(form, &sizes, enter_control_name, true);
+  obj_visit_preorder(ts, form, &sizes, enter_control_name, true);
   std::vector<uint8_t> block(sizes.bytes, 0);
   NameTableBuild fill{form, &block};
-  obj_visit_preorder(form, &fill, enter_control_name, true);
+  obj_visit_preorder(ts, form, &fill, enter_control_name, true);
   const HeapHandle h = hheap_alloc(block.data(), static_cast<uint32_t>(block.size()));
   if (h == HeapHandle::none) return ERR_INTERPRETER_OUT_OF_MEMORY;
   form_object(form).name_index = static_cast<int32_t>(h);
@@ -323,11 +322,11 @@ int32_t form_find_control_by_name(std::string_view name, uint8_t bucket, int32_t
   WindowObject* top = obj_top_level(object_current(ts));
   if (!free_standing_form(forms_of(in), top)) return 0;
   if (!form_object(top).name_index)
-    if (const int32_t r = form_build_name_hash(top); r != 0) return r;
+    if (const int32_t r = form_build_name_hash(ts, top); r != 0) return r;
   const int32_t id = look_up_control(top, name, bucket, excluded);
   // A control closed since the table was built leaves its entry behind.
   if (id > 0 && obj_top_level(object_record(ts, id)) != top) {
-    if (const int32_t r = form_build_name_hash(top); r != 0) return r;
+    if (const int32_t r = form_build_name_hash(ts, top); r != 0) return r;
     return look_up_control(top, name, bucket, excluded);
   }
   return id;
@@ -365,7 +364,7 @@ void obj_attach_event_table(TextState& ts, std::string_view name, int32_t table)
     if (target.control.empty())
       prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(table));
     else
-      obj_visit_preorder(o, &target, attach_to_named, true);
+      obj_visit_preorder(ts, o, &target, attach_to_named, true);
   }
 }
 
@@ -393,7 +392,7 @@ void obj_attach_tables_by_name(WindowObject* o) {
   if (o != top) return attach(o);
   // A form named anew: its own table and every named control's.
   obj_visit_preorder(
-      top, &attach,
+      in.text, top, &attach,
       [](WindowObject* c, void* fn) {
         (*static_cast<decltype(attach)*>(fn))(c);
         return 0;
@@ -546,10 +545,10 @@ struct Named {
   uint32_t serial;
 };
 
-std::vector<Named> postorder_ids(WindowObject* obj, bool all) {
+std::vector<Named> postorder_ids(TextState& ts, WindowObject* obj, bool all) {
   std::vector<Named> out;
   obj_visit_postorder(
-      obj, &out,
+      ts, obj, &out,
       [](WindowObject* o, void* a) {
         static_cast<std::vector<Named>*>(a)->push_back({o->handle, o->serial});
         return 0;
@@ -561,7 +560,7 @@ std::vector<Named> postorder_ids(WindowObject* obj, bool all) {
 }  // namespace
 
 void obj_send_create_events(FormsState& fs, WindowObject* obj, const std::span<const std::string_view>* args) {
-  for (const Named& n : postorder_ids(obj, false)) {
+  for (const Named& n : postorder_ids(interp_of(fs).text, obj, false)) {
     WindowObject* o = obj_get(interp_of(fs).text, n.id);
     if (!o || o->serial != n.serial || obj_is_part(o) || (o->flags & kWinCreateEvents)) continue;
     o->flags |= kWinCreateEvents;
@@ -582,7 +581,7 @@ void obj_send_create_events(FormsState& fs, WindowObject* obj, const std::span<c
 void obj_send_destroy_events(Interp& in, WindowObject* obj) {
   FormsState& fs = forms_of(in);
   if (in.vm.frame_depth <= in.vm.target_depth) return;  // no macro runs
-  for (const Named& n : postorder_ids(obj, true)) {
+  for (const Named& n : postorder_ids(in.text, obj, true)) {
     WindowObject* o = obj_get(in.text, n.id);
     if (!o || o->serial != n.serial || obj_is_part(o)) continue;
     if (!form_object(o).design_mode) obj_raise_event(fs, o, kEvOnDestroy);
@@ -598,7 +597,7 @@ void obj_default_button_focus(FormsState& fs, WindowObject* obj) {
     WindowObject* shown = nullptr;   // drawn as the default now
   } b;
   obj_visit_preorder(
-      form, &b,
+      interp_of(fs).text, form, &b,
       [](WindowObject* o, void* a) {
         auto* s = static_cast<Buttons*>(a);
         if (o->type != kObjCommand && o->type != kObjImage) return 0;
@@ -636,7 +635,7 @@ WindowObject* obj_first_tab_stop(FormsState& fs, WindowObject* form) {
     WindowObject* best = nullptr;
   } st{fs, form};
   obj_visit_preorder(
-      form, &st,
+      interp_of(fs).text, form, &st,
       [](WindowObject* o, void* a) {
         auto* s = static_cast<Best*>(a);
         if (o == s->form || !prop_get_field(form_object(o).props, Prop::TabStop) ||

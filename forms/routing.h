@@ -49,17 +49,18 @@ inline constexpr int kChainLimit = 20;
 
 // Walks: the callback's first non-zero result stops the walk and is
 // returned. Without `all`, a design-mode object that is not design-visible
-// is skipped with its subtree.
+// is skipped with its subtree. The objects are ts's: a damaged ring of
+// children is cut at the size of its window table.
 using ObjVisit = int32_t (*)(WindowObject* obj, void* arg);
-int32_t obj_visit_preorder(WindowObject* obj, void* arg, ObjVisit cb, bool all);
-int32_t obj_visit_postorder(WindowObject* obj, void* arg, ObjVisit cb, bool all);
+int32_t obj_visit_preorder(TextState& ts, WindowObject* obj, void* arg, ObjVisit cb, bool all);
+int32_t obj_visit_postorder(TextState& ts, WindowObject* obj, void* arg, ObjVisit cb, bool all);
 // The object, then its children by increasing tab index (property 38);
 // equal indexes in ring order.
-int32_t obj_visit_tab_order(WindowObject* obj, void* arg, ObjVisit cb, bool all);
+int32_t obj_visit_tab_order(TextState& ts, WindowObject* obj, void* arg, ObjVisit cb, bool all);
 
-void obj_tree_set_design_changed(WindowObject* obj, uint8_t value);
-bool obj_tree_design_changed(WindowObject* obj);
-void obj_tree_set_design_mode(WindowObject* obj, uint8_t value);
+void obj_tree_set_design_changed(TextState& ts, WindowObject* obj, uint8_t value);
+bool obj_tree_design_changed(TextState& ts, WindowObject* obj);
+void obj_tree_set_design_mode(TextState& ts, WindowObject* obj, uint8_t value);
 // The live object with the lowest id named `name` (case ignored).
 WindowObject* obj_find_by_name(TextState& ts, std::string_view name);
 
@@ -69,7 +70,7 @@ WindowObject* obj_find_by_name(TextState& ts, std::string_view name);
 // control's id and its name in dash form. Forms and parts of combo boxes
 // are not entered, nor controls without a name. 0 or -3002. The lookup
 // itself, form_find_control_by_name, is the macro runtime's (form_port.h).
-int32_t form_build_name_hash(WindowObject* form);
+int32_t form_build_name_hash(TextState& ts, WindowObject* form);
 
 // An event table made or loaded under `name` (a form's name, or a form's
 // name, '.' and a control's): property 27 of every live object named like

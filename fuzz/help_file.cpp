@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   const std::string path = fuzz_input_file(data, size);
   if (path.empty()) return 0;
+  TextState ts;  // the record the file loads through
   HelpViewer v;
-  if (help_load_file(text_state(), v, path) != 0) {
+  if (help_load_file(ts, v, path) != 0) {
     if (help_is_open(v)) std::abort();  // never a half-loaded file
     return 0;
   }

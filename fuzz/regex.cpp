@@ -35,9 +35,9 @@ void check_match(const RegexState& st, int col, int len) {
 }
 
 // One search with a fresh budget; -1 when the budget ran out.
-int budgeted_search(RegexState& st, int start, const uint8_t* text, int len) {
+int budgeted_search(RegexWork& w, RegexState& st, int start, const uint8_t* text, int len) {
   fuzz_polls = 0;
-  int col = re_search(st, start, text, len);
+  int col = re_search(w, st, start, text, len);
   if (col == ERR_COMMAND_CANCELLED) return -1;
   if (col < 0) std::abort();  // -8 cannot happen below the stack's limit here
   if (col > 0) check_match(st, col, len);
@@ -63,11 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t ignore_case = (flags >> 1) & 1;
   uitest::ui.break_source = fuzz_budget_spent;
 
+  RegexWork work;
   RegexState fwd;
   ErrorCode rc = re_compile(fwd, pattern, 1, ignore_case, unix_syntax);
   if (rc != 0 && rc != ERR_INVALID_REGEX && rc != ERR_INSUFFICIENT_MEMORY) std::abort();
   if (rc != 0) {
-    if (fwd.direction != 0 || re_search(fwd, 1, text.get(), len) != 0) std::abort();
+    if (fwd.direction != 0 || re_search(work, fwd, 1, text.get(), len) != 0) std::abort();
     uitest::ui.break_source = nullptr;
     return 0;
   }
@@ -75,15 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (re_compile(bwd, pattern, -1, ignore_case, unix_syntax) != 0) std::abort();
 
   const int start = 1 + (flags >> 2) % (len + 2);
-  int f = budgeted_search(fwd, 1, text.get(), len);
-  int b = budgeted_search(bwd, len + 1, text.get(), len);
+  int f = budgeted_search(work, fwd, 1, text.get(), len);
+  int b = budgeted_search(work, bwd, len + 1, text.get(), len);
   if (f >= 0 && b >= 0 && (f > 0) != (b > 0)) std::abort();
   if (f > 0) {
-    int again = budgeted_search(fwd, f, text.get(), len);
+    int again = budgeted_search(work, fwd, f, text.get(), len);
     if (again >= 0 && again != f) std::abort();
   }
-  budgeted_search(fwd, start, text.get(), len);
-  budgeted_search(bwd, start, text.get(), len);
+  budgeted_search(work, fwd, start, text.get(), len);
+  budgeted_search(work, bwd, start, text.get(), len);
   uitest::ui.break_source = nullptr;
   return 0;
 }

@@ -23,8 +23,7 @@ namespace {
 // also run in the tests, benchmarks and fuzz targets that never make one;
 // this record gives them the text layer's first record, the one the text
 // code that is not handed a record works on there, so both see one state.
-// Read at static initialisation, when nothing else is installed yet.
-Interp first_interp{text_state()};
+Interp first_interp{text_first_record()};
 }  // namespace
 Interp* interp_installed = &first_interp;
 

@@ -14,6 +14,7 @@
 #include "macro/interp.h"
 #include "macro/stack.h"
 #include "text/plain_search.h"
+#include "text/text_state.h"
 
 #include "macro/interpreter.h"
 #include "text/regex.h"
@@ -144,7 +145,8 @@ int32_t str_search(TextState& ts, std::string_view needle, std::string_view text
     // The engine folds case itself; upper-casing the pattern would change
     // its escapes and classes.
     if (re_compile(*rx, needle, forward ? 1 : -1, fold, (mask & kSearchUnix) != 0) != ERR_OK) return -1;
-    int r = re_search(*rx, start, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+    int r = re_search(ts.regex_work, *rx, start, reinterpret_cast<const uint8_t*>(text.data()),
+                      static_cast<int>(text.size()));
     if (r > 0) {
       m->length = rx->match_length;
       m->cursor = rx->cursor_column;

@@ -242,7 +242,7 @@ void bi_spell_check_word(Interp& in) {
   if (!view) return;
   if (start < 1) return vm_raise_fatal(in, ERR_INVALID_ARGUMENT);
   if (!view_select_current(in.text) || line_load_current(in.text) != 0) return;
-  const TabStops ts = tab_stops_current();
+  const TabStops ts = tab_stops_current(in.text);
   LStrBuf<LSTR_CAP_LINE> part;
   tab_expand_range(part, LSTR_CAP_LINE, in.text.curline.line.text.view(), start, end, 'E', ts);
   const std::string text(part.view());

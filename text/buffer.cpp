@@ -681,9 +681,9 @@ int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs
   return 0;
 }
 
-void buf_set_mode_name(BufferRec* buf, std::string_view name) {
+void buf_set_mode_name(TextState& ts, BufferRec* buf, std::string_view name) {
   buf->locals.mode_name.assign(name);
-  redraw_bits(text_state()) |= 0x80;
+  redraw_bits(ts) |= 0x80;
 }
 
 int32_t buf_set_name_current(TextState& ts, std::string_view name) {

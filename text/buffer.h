@@ -219,7 +219,7 @@ struct BufCreateArgs {
 // read through the record's file operations.
 int32_t buf_create_from_file(TextState& ts, BufferRec** out, const BufCreateArgs& args);
 // The mode name, at most 20 bytes (cut); status redraw bit 0x80.
-void buf_set_mode_name(BufferRec* buf, std::string_view name);
+void buf_set_mode_name(TextState& ts, BufferRec* buf, std::string_view name);
 // Renames the current buffer (at most 256 bytes) unless the name is the same
 // file name: buffer redraw, bit 0x20, backup state 2. -2073 without a buffer.
 int32_t buf_set_name_current(TextState& ts, std::string_view name);

@@ -200,13 +200,13 @@ int step_dir(PosStepFn step) { return step == pos_prev_line ? -1 : 1; }
 std::string_view line_view(TextState& ts) { return current_line(ts).text.view(); }
 
 // Display width of a text under the stops that apply.
-int32_t width_of(std::string_view t) { return tab_convert_column(t, 0, 'L', tab_stops_current()); }
+int32_t width_of(TextState& ts, std::string_view t) { return tab_convert_column(t, 0, 'L', tab_stops_current(ts)); }
 
 // Whether a line qualifies for the column stop of a line move.
-bool stop_here(std::string_view t, LineStop stop) {
-  if (stop.mode == 1) return width_of(t) >= stop.col;
+bool stop_here(TextState& ts, std::string_view t, LineStop stop) {
+  if (stop.mode == 1) return width_of(ts, t) >= stop.col;
   LStrLine e;
-  tab_expand_range(e, e.cap, t, 1, stop.col, 'E', tab_stops_current());
+  tab_expand_range(e, e.cap, t, 1, stop.col, 'E', tab_stops_current(ts));
   for (char c : e.view())
     if (c != ' ') return true;
   return false;
@@ -329,7 +329,7 @@ int32_t view_step_lines(TextState& ts, PosStepFn step, int32_t n, int32_t* moved
         rc = len;
         break;
       }
-      if (stop_here(std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(len)), stop)) break;
+      if (stop_here(ts, std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(len)), stop)) break;
     }
     rc = step(ts, &c, b);
     if (rc) break;
@@ -422,19 +422,19 @@ void cursor_begin_line(TextState& ts) { view_set_cursor_col(ts, 0); }
 
 void cursor_end_line(TextState& ts) {
   if (line_load_current(ts)) return;
-  view_set_cursor_col(ts, width_of(line_view(ts)));
+  view_set_cursor_col(ts, width_of(ts, line_view(ts)));
 }
 
 void cursor_left(TextState& ts) {
   if (line_load_current(ts)) return;
   PosRecord* v = view_current(ts);
-  view_set_cursor_col(ts, line_col_char_start(line_view(ts), v->column, tab_stops_current()));
+  view_set_cursor_col(ts, line_col_char_start(line_view(ts), v->column, tab_stops_current(ts)));
 }
 
 void cursor_right(TextState& ts) {
   if (line_load_current(ts)) return;
   PosRecord* v = view_current(ts);
-  view_set_cursor_col(ts, line_col_next_char(line_view(ts), v->column, tab_stops_current()));
+  view_set_cursor_col(ts, line_col_next_char(line_view(ts), v->column, tab_stops_current(ts)));
 }
 
 namespace {
@@ -515,7 +515,9 @@ int32_t read_next_line(TextState& ts, PosRecord& nx, BufferRec* b, NextLine& out
 }
 
 // 0-based display column of the 1-based byte offset i (i = length + 1: the end).
-int32_t col_of(std::string_view t, int32_t i) { return tab_convert_column(t, i, 'I', tab_stops_current()) - 1; }
+int32_t col_of(TextState& ts, std::string_view t, int32_t i) {
+  return tab_convert_column(t, i, 'I', tab_stops_current(ts)) - 1;
+}
 
 // Positions that track columns on the cursor line (selection marks, other
 // views) follow a change of it: `old` became `now`, and the bytes of `old`
@@ -539,7 +541,7 @@ void follow_change(TextState& ts, std::string_view old, std::string_view now, in
     int32_t col, shift;  // old display column of its first byte, and how far it moves
   };
   std::vector<Run> runs;
-  auto add = [&](int32_t k) { runs.push_back({col_of(old, k), col_of(now, k + grow) - col_of(old, k)}); };
+  auto add = [&](int32_t k) { runs.push_back({col_of(ts, old, k), col_of(ts, now, k + grow) - col_of(ts, old, k)}); };
   add(tail);
   for (int32_t k = tail; k <= static_cast<int32_t>(old.size()); ++k)
     if (old[static_cast<size_t>(k - 1)] == '\t') add(k + 1);
@@ -551,11 +553,11 @@ void follow_change(TextState& ts, std::string_view old, std::string_view now, in
 }
 
 // Pads a short line with tabs (then blanks) up to the cursor column.
-void pad_with_tabs(LStrLine& L, int32_t col) {
+void pad_with_tabs(TextState& ts, LStrLine& L, int32_t col) {
   std::string padded(L.view());
   padded.append(static_cast<size_t>(std::max(col, 0) / kTabDefaultWidth + 1), '\t');
   LStrLine out;
-  tab_expand_range(out, out.cap, padded, 1, col, 'S', tab_stops_current());
+  tab_expand_range(out, out.cap, padded, 1, col, 'S', tab_stops_current(ts));
   L = out;
 }
 
@@ -579,7 +581,7 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
   // Break point: the start of the word that crosses the margin.
   const std::string_view t = L.view();
   const int32_t len = static_cast<int32_t>(t.size());
-  int32_t b0 = has_tabs ? tab_convert_column(t, right + 1, 'P', tab_stops_current()) - 1 : right;
+  int32_t b0 = has_tabs ? tab_convert_column(t, right + 1, 'P', tab_stops_current(ts)) - 1 : right;
   b0 = std::clamp(b0, 0, len);
   int32_t b = b0;
   if (B->record_len == 0) {
@@ -593,7 +595,7 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
 
   const std::string indent = make_indent(lm - 1, B);
   std::string nl = indent + std::string(t.substr(static_cast<size_t>(b)));
-  const int32_t break_col = col_of(t, b + 1);
+  const int32_t break_col = col_of(ts, t, b + 1);
   L.len = b;
   if ((B->wrap_flags & 5) && B->record_len == 0)
     while (nl.size() > indent.size() && blank(static_cast<uint8_t>(nl.back()))) nl.pop_back();
@@ -607,7 +609,7 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
   if (next.present && next.join >= 0 && edit_settings(ts).insert_mode == 1 &&
       nl.size() + (next.text.size() - static_cast<size_t>(next.join) + 1) + next.kept.size() + 1 < kMaxLineBytes) {
     std::string cand = nl + next.text.substr(static_cast<size_t>(next.join));
-    if (width_of(cand) <= right) {
+    if (width_of(ts, cand) <= right) {
       nl = cand + next.kept;
       joined = true;
     }
@@ -625,14 +627,14 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
     // Marks on the next line follow its text behind the carried words (its
     // leading blanks went); then marks from the break on go down with the words.
     if (joined) {
-      const int32_t jcol = col_of(next.text, next.join + 1);
+      const int32_t jcol = col_of(ts, next.text, next.join + 1);
       const int32_t carried =
-          width_of(std::string_view(nl).substr(0, nl.size() - next.kept.size() - (next.text.size() - next.join)));
+          width_of(ts, std::string_view(nl).substr(0, nl.size() - next.kept.size() - (next.text.size() - next.join)));
       const int32_t d = carried - jcol;
       if (d > 0) marks_adjust_columns(ts, jcol, d, 0, &nx, B);
       if (d < 0) marks_adjust_columns(ts, jcol + d, d, 0, &nx, B);
     }
-    marks_adjust_columns(ts, break_col, width_of(indent), +1, V, B);
+    marks_adjust_columns(ts, break_col, width_of(ts, indent), +1, V, B);
   }
   set_redraw(ts, B, kRedrawLines);
 
@@ -645,7 +647,7 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
     line_flush_current(ts);
     view_move_lines(ts, pos_next_line, 1);
     const int32_t idx = static_cast<int32_t>(indent.size()) + p - b;
-    view_set_cursor_col(ts, tab_convert_column(nl, idx, 'I', tab_stops_current()) - 1);
+    view_set_cursor_col(ts, tab_convert_column(nl, idx, 'I', tab_stops_current(ts)) - 1);
     if (idx != 0) cursor_right(ts);
   }
   if (rc) ui_show_error(rc);
@@ -662,12 +664,12 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
   int32_t rc = line_load_current(ts);
   if (rc) return rc;
   LStrLine& L = current_line(ts).text;
-  const TabStops stops = tab_stops_current();
+  const TabStops stops = tab_stops_current(ts);
   bool has_tabs = ch == '\t' || L.view().find('\t') != std::string_view::npos;
   const int32_t col = V->column;
   int32_t p = has_tabs ? line_col_to_pos_split_tab(L, col, stops) : col + 1;
   if (L.len < p - 1 && B->indent_tabs) {
-    pad_with_tabs(L, col);
+    pad_with_tabs(ts, L, col);
     p = L.len + 1;
     has_tabs = true;
   }
@@ -686,7 +688,7 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
       if (rc) return rc;
       set_redraw(ts, B, kRedrawLines);
       view_move_lines(ts, pos_next_line, 1);
-      view_set_cursor_col(ts, width_of(std::string_view(&c, 1)));
+      view_set_cursor_col(ts, width_of(ts, std::string_view(&c, 1)));
       return 0;
     }
     const std::string rest(L.view().substr(static_cast<size_t>(p - 1)));
@@ -721,7 +723,7 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
   std::string_view t = L.view();
   if (B->record_len == 0)
     while (!t.empty() && blank(static_cast<uint8_t>(t.back()))) t.remove_suffix(1);
-  const int32_t width = has_tabs ? width_of(t) : static_cast<int32_t>(t.size());
+  const int32_t width = has_tabs ? width_of(ts, t) : static_cast<int32_t>(t.size());
   const int32_t right = std::min(B->margins[1], kMaxWrapColumn);
   // A piece of an over-long line never wraps: a wrap would break the file's line.
   const bool wrap =
@@ -767,7 +769,7 @@ void line_delete_char(TextState& ts) {
   if (B->undo_enable) line_flush_current(ts);
   if (line_load_current(ts)) return;
   const int32_t old_len = current_line(ts).text.len;
-  const int32_t p = line_col_to_pos_split_tab(current_line(ts).text, V->column, tab_stops_current());
+  const int32_t p = line_col_to_pos_split_tab(current_line(ts).text, V->column, tab_stops_current(ts));
   line_delete_char_at(ts, old_len, p);
 }
 
@@ -780,14 +782,14 @@ void line_backspace(TextState& ts) {
   if (line_load_current(ts)) return;
   LStrLine& L = current_line(ts).text;
   const int32_t old_len = L.len;
-  const int32_t p = line_col_to_pos_split_tab(L, V->column, tab_stops_current());
+  const int32_t p = line_col_to_pos_split_tab(L, V->column, tab_stops_current(ts));
   if (L.len != old_len) {
     line_mark_dirty(ts);
     line_flush_current(ts);
   }
   int32_t col = V->column - 1;
   if (p - 1 >= 1 && p - 1 <= L.len && L.text[p - 2] == '\t')
-    col = tab_convert_column(L.view(), p - 1, 'I', tab_stops_current()) - 1;
+    col = tab_convert_column(L.view(), p - 1, 'I', tab_stops_current(ts)) - 1;
   view_set_cursor_col(ts, col);
   line_delete_char_at(ts, L.len, p - 1);
 }
@@ -804,7 +806,7 @@ int32_t line_insert_after_cursor(TextState& ts, const void* text, int32_t length
   view_set_cursor_row(ts, V->row + 1, 1);
   set_redraw(ts, B, 0xa038);
   std::string_view t(static_cast<const char*>(text), static_cast<size_t>(std::max(length, 0)));
-  view_set_cursor_col(ts, width_of(t));
+  view_set_cursor_col(ts, width_of(ts, t));
   return 0;
 }
 

@@ -90,7 +90,8 @@ int64_t read_source(TextState& ts, BufferRec* buf, uint8_t* dst, int64_t n, int6
       ra.data.resize(static_cast<size_t>(want));
       ra.off = off - off % kSourceSumChunk;
       ra.len = read_fully(ts.io, buf->source_fd, ra.data.data(), want, ra.off);
-      if (store_source_check(buf) != 0 || store_source_verify(ts, buf, ra.data.data(), ra.len, ra.off, false) != 0) {
+      if (store_source_check(ts, buf) != 0 ||
+          store_source_verify(ts, buf, ra.data.data(), ra.len, ra.off, false) != 0) {
         ra = ReadAhead{};
         return -1;
       }
@@ -115,7 +116,7 @@ int64_t read_source(TextState& ts, BufferRec* buf, uint8_t* dst, int64_t n, int6
   }
   if (!ra.stamp.known) {
     const int64_t got = read_fully(ts.io, buf->source_fd, dst, n, off);
-    if (store_source_check(buf) != 0) return -1;
+    if (store_source_check(ts, buf) != 0) return -1;
     ra.expect = -1;
     return got;
   }
@@ -125,7 +126,7 @@ int64_t read_source(TextState& ts, BufferRec* buf, uint8_t* dst, int64_t n, int6
   const int64_t hi = std::max(chunk_end(off + n, size), off + n);
   ra.alone.resize(static_cast<size_t>(hi - lo));
   const int64_t all = read_fully(ts.io, buf->source_fd, ra.alone.data(), hi - lo, lo);
-  if (store_source_check(buf) != 0 || store_source_verify(ts, buf, ra.alone.data(), all, lo) != 0) return -1;
+  if (store_source_check(ts, buf) != 0 || store_source_verify(ts, buf, ra.alone.data(), all, lo) != 0) return -1;
   const int64_t got = std::clamp<int64_t>(all - (off - lo), 0, n);
   std::memcpy(dst, ra.alone.data() + (off - lo), static_cast<size_t>(got));
   ra.expect = off + got;
@@ -835,7 +836,7 @@ ErrorResult store_detach_source(TextState& ts, BufferRec* buf) {
 }
 
 ErrorResult store_load_file(TextState& ts, PosRecord* pos, BufferRec* buf, const StoreLoadOptions& opt) {
-  store_source_opened(buf);
+  store_source_opened(ts, buf);
   StoreLoadState& ls = store_load_state(ts.store);
   const bool raw = opt.mode == 2;
   int32_t undo = buf->undo_enable;
@@ -1095,10 +1096,10 @@ bool store_source_run(TextState& ts, int32_t b, const BufferRec* buf, int64_t ma
 
 int32_t store_read_source_bytes(TextState& ts, BufferRec* buf, uint8_t* dst, int64_t n, int64_t off) {
   buf->load_state = 1;
-  if (int32_t rc = store_source_check(buf)) return rc;
+  if (int32_t rc = store_source_check(ts, buf)) return rc;
   const bool whole = read_fully(ts.io, buf->source_fd, dst, n, off) == n;
   // Checked again: the file may have changed while it was read.
-  if (int32_t rc = store_source_check(buf)) return rc;
+  if (int32_t rc = store_source_check(ts, buf)) return rc;
   if (int32_t rc = whole ? store_source_verify(ts, buf, dst, n, off, false) : 0) return rc;
   return whole ? 0 : ERR_READING_FILE;
 }

@@ -129,13 +129,15 @@ ErrorCode re_compile(RegexState& st, std::string_view pattern, int direction, ui
 // can only lie where such a run lies.
 int32_t re_find_chain(const RegexState& st, const uint8_t* text, int32_t n);
 
-// Searches text[0..length) in the compiled direction from a 1-based column.
-// Returns the 1-based column where the match starts, or 0 for none (also
-// when st holds no usable pattern). On a match the state's match length,
-// group mask, group positions and cursor column describe it. Returns -2038
-// when the break key stopped a long backtrack, -8 when the choice stack could
-// not grow; the match fields are then cleared.
-int re_search(RegexState& st, int start_column, const uint8_t* text, int length);
+struct RegexWork;
+// Searches text[0..length) in the compiled direction from a 1-based column,
+// backtracking in the working storage w (RegexWork below). Returns the
+// 1-based column where the match starts, or 0 for none (also when st holds
+// no usable pattern). On a match the state's match length, group mask, group
+// positions and cursor column describe it. Returns -2038 when the break key
+// stopped a long backtrack, -8 when the choice stack could not grow; the
+// match fields are then cleared.
+int re_search(RegexWork& w, RegexState& st, int start_column, const uint8_t* text, int length);
 // The search-slot form: the pattern is not used (ts's search holds it
 // compiled); it shares its signature with the plain searches.
 struct TextState;
@@ -148,10 +150,10 @@ int32_t re_search_line(TextState& ts, int32_t start_column, const LStr* pattern,
 // *cursor and *out unchanged.
 ErrorCode re_decode_escape(const uint8_t** cursor, int remaining, uint8_t* out, int unix_syntax);
 
-// The matcher's working storage (the text record's): the choice stack,
-// grown as a match needs and kept from search to search, the counters of
-// counted repeats, and the backtracking steps left before the break key is
-// polled again.
+// The matcher's working storage (the text record has one): the choice
+// stack, grown as a match needs and kept from search to search, the counters
+// of counted repeats, and the backtracking steps left before the break key is
+// polled again. It owns the stack, so it is not copied.
 struct RegexChoice;
 inline constexpr int kRegexPollSteps = 256;
 struct RegexWork {
@@ -159,8 +161,12 @@ struct RegexWork {
   int32_t stack_cap = 0;
   int32_t counters[kRegexCounters] = {};
   int poll_countdown = kRegexPollSteps;
+
+  RegexWork() = default;
+  RegexWork(const RegexWork&) = delete;
+  RegexWork& operator=(const RegexWork&) = delete;
+  ~RegexWork();
 };
 
-// Frees the engine's working storage (the choice stack); the next search
-// takes it again. The text record frees its own when it goes.
-void re_release_working_storage();
+// Frees w's choice stack; the next search with it takes one again.
+void re_release_working_storage(RegexWork& w);

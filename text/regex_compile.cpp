@@ -1179,27 +1179,37 @@ ErrorCode re_compile(RegexState& st, std::string_view pattern, int direction, ui
 
 // The operating-system layer turns a find wildcard into an anchored
 // expression of the own syntax ("*.c" becomes "^?*.c$") and asks this
-// matcher whether a name fits. Each compiled expression is a private state.
+// matcher whether a name fits. Each compiled expression is a private state
+// with a working storage of its own: the operating-system layer holds no
+// text record to lend one.
+namespace {
+struct FindPattern {
+  RegexState re;
+  RegexWork work;
+};
+}  // namespace
+
 void* find_pattern_compile(std::string_view expr, ErrorCode* error) {
-  RegexState* st = new (std::nothrow) RegexState;
-  if (st == nullptr) {
+  FindPattern* p = new (std::nothrow) FindPattern;
+  if (p == nullptr) {
     *error = ERR_INSUFFICIENT_MEMORY;
     return nullptr;
   }
-  *error = re_compile(*st, expr, 1, 0, 0);
+  *error = re_compile(p->re, expr, 1, 0, 0);
   if (*error != 0) {
-    delete st;
+    delete p;
     return nullptr;
   }
-  return st;
+  return p;
 }
 
 int find_pattern_match(const void* compiled, std::string_view name) {
-  // The search writes its match into the state; the caller's view of it is const.
-  RegexState* st = const_cast<RegexState*>(static_cast<const RegexState*>(compiled));
-  return re_search(*st, 1, reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size())) > 0;
+  // The search writes its match and its stack into the pattern; the caller's
+  // view of it is const.
+  FindPattern* p = const_cast<FindPattern*>(static_cast<const FindPattern*>(compiled));
+  return re_search(p->work, p->re, 1, reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size())) > 0;
 }
 
-void find_pattern_release(void* compiled) { delete static_cast<RegexState*>(compiled); }
+void find_pattern_release(void* compiled) { delete static_cast<FindPattern*>(compiled); }
 
 // }===================

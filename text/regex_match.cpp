@@ -49,8 +49,6 @@ constexpr int32_t kStackMax = 1 << 20;
 // Backtracking steps between two polls of the break key.
 constexpr int kPollSteps = kRegexPollSteps;
 
-RegexWork& work() { return text_state().regex_work; }
-
 constexpr int kMatched = 1;
 constexpr int kNoMatch = 0;
 
@@ -69,8 +67,8 @@ bool grow_stack(RegexWork& w) {
 
 class Matcher {
  public:
-  Matcher(const RegexState& st, const uint8_t* text, int32_t len)
-      : nodes_(st.nodes), text_(text), len_(len), ic_(st.ignore_case != 0) {}
+  Matcher(RegexWork& w, const RegexState& st, const uint8_t* text, int32_t len)
+      : w_(w), nodes_(st.nodes), text_(text), len_(len), ic_(st.ignore_case != 0) {}
 
   // Tries one start offset. kMatched (end in *end_out, groups in the base
   // record), kNoMatch, or a negative code (-2038 break, -8 stack).
@@ -270,7 +268,7 @@ class Matcher {
   }
 
  private:
-  RegexWork& w_ = work();
+  RegexWork& w_;
   const RegexNode* nodes_;
   const uint8_t* text_;
   int32_t len_;
@@ -333,8 +331,8 @@ struct Found {
   int32_t gend[kSlots];
 };
 
-void keep(Found& f, int32_t start, int32_t end) {
-  const Choice& base = work().stack[0];
+void keep(const RegexWork& w, Found& f, int32_t start, int32_t end) {
+  const Choice& base = w.stack[0];
   f.start = start;
   f.end = end;
   f.start_mask = base.start_mask;
@@ -425,29 +423,30 @@ bool holds_chain(const RegexState& st, const uint8_t* text, int32_t n) { return 
 
 }  // namespace
 
-void re_release_working_storage() {
-  RegexWork& w = work();
+RegexWork::~RegexWork() { re_release_working_storage(*this); }
+
+void re_release_working_storage(RegexWork& w) {
   mem_free(w.stack);
   w.stack = nullptr;
   w.stack_cap = 0;
 }
 
-int re_search(RegexState& st, int start_column, const uint8_t* text, int length) {
+int re_search(RegexWork& w, RegexState& st, int start_column, const uint8_t* text, int length) {
   st.match_length = 0;
   st.group_mask = 0;
   st.cursor_column = 0;
   if (st.direction == 0 || st.last_node < 0) return 0;  // nothing usable compiled
   if (length < 0) length = 0;
   if (st.chain_len && !holds_chain(st, text, length)) return 0;  // no match can lie in the line
-  if (work().stack == nullptr && !grow_stack(work())) return ERR_INSUFFICIENT_MEMORY;
+  if (w.stack == nullptr && !grow_stack(w)) return ERR_INSUFFICIENT_MEMORY;
 
-  Matcher m(st, text, length);
+  Matcher m(w, st, text, length);
   const int32_t end = length;  // offset just past the last byte
   int32_t found_end = 0;
   Found f;
   auto attempt = [&](int32_t at) -> int {
     int r = m.match_at(at, &found_end);
-    if (r == kMatched) keep(f, at, found_end);
+    if (r == kMatched) keep(w, f, at, found_end);
     return r;
   };
   const RegexNode& lead = first_real_node(st);
@@ -511,10 +510,10 @@ int re_search(RegexState& st, int start_column, const uint8_t* text, int length)
   while (f.start > 0) {
     Found wider = f;
     int32_t e = 0;
-    int w = m.match_at(f.start - 1, &e);
-    if (w < 0) return w;
-    if (w != kMatched || e < f.end) break;
-    keep(wider, f.start - 1, e);
+    const int r_wider = m.match_at(f.start - 1, &e);
+    if (r_wider < 0) return r_wider;
+    if (r_wider != kMatched || e < f.end) break;
+    keep(w, wider, f.start - 1, e);
     f = wider;
   }
   return report(st, f);
@@ -528,5 +527,5 @@ int32_t re_find_chain(const RegexState& st, const uint8_t* text, int32_t n) {
 
 int32_t re_search_line(TextState& ts, int32_t start_column, const LStr* /*pattern*/, const uint8_t* text,
                        int32_t length) {
-  return re_search(ts.search.regex, start_column, text, length);
+  return re_search(ts.regex_work, ts.search.regex, start_column, text, length);
 }

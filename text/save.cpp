@@ -470,15 +470,15 @@ class Writer {
   // read before has sums: it goes through memory and must match them (a
   // change that kept the size and time); text never read goes in the kernel.
   ErrorCode copy_source(int64_t off, int64_t n) {
-    if (store_source_check(buf_) != 0) return ERR_READING_FILE;
+    if (store_source_check(ts_, buf_) != 0) return ERR_READING_FILE;
     while (n > 0) {
       bool known = false;
-      const int64_t len = store_source_sum_run(buf_, off, n, known);
+      const int64_t len = store_source_sum_run(ts_, buf_, off, n, known);
       if (ErrorCode rc = known ? copy_checked(off, len) : out_.copy_from(buf_->source_fd, off, len)) return rc;
       off += len;
       n -= len;
     }
-    return store_source_check(buf_) != 0 ? ERR_READING_FILE : 0;
+    return store_source_check(ts_, buf_) != 0 ? ERR_READING_FILE : 0;
   }
 
   // Copies n bytes at off that the scan just read into scan_ (checked there
@@ -489,7 +489,7 @@ class Writer {
   ErrorCode copy_scanned(int64_t off, int64_t n) {
     for (int64_t at = 0; at < n;) {
       bool known = false;
-      const int64_t len = store_source_sum_run(buf_, off + at, n - at, known);
+      const int64_t len = store_source_sum_run(ts_, buf_, off + at, n - at, known);
       if (known) {
         if (ErrorCode rc = flush_fresh()) return rc;
         if (ErrorCode rc = out_.put(scan_ + at, static_cast<size_t>(len))) return rc;
@@ -515,9 +515,9 @@ class Writer {
   // Copies source text the buffer never showed: only the stamp can speak
   // for it.
   ErrorCode copy_fresh(int64_t off, int64_t n) {
-    if (store_source_check(buf_) != 0) return ERR_READING_FILE;
+    if (store_source_check(ts_, buf_) != 0) return ERR_READING_FILE;
     if (ErrorCode rc = out_.copy_from(buf_->source_fd, off, n)) return rc;
-    return store_source_check(buf_) != 0 ? ERR_READING_FILE : 0;
+    return store_source_check(ts_, buf_) != 0 ? ERR_READING_FILE : 0;
   }
 
   // Source text with sums, through memory: what goes out is what was checked.
@@ -635,7 +635,7 @@ class Writer {
     if (expand_ && std::memchr(text, '\t', static_cast<size_t>(text_len))) {
       expanded_.len = 0;
       tab_expand_range(expanded_, LSTR_CAP_LINE, std::string_view(text, static_cast<size_t>(text_len)), 1, -1, 'E',
-                       tab_stops_current());
+                       tab_stops_current(ts_));
       text = expanded_.text;
       text_len = expanded_.size();
       changed_ = true;
@@ -1025,7 +1025,7 @@ struct TargetWatch {
 // whole then. A source touched (its change time alone moved) may have given
 // text other than the loaded one: the user is asked (MSG_SOURCE_TOUCHED).
 ErrorCode source_still_whole(TextState& ts, BufferRec* buf, const SaveCommand& sc) {
-  if (buf->source_fd >= 0) store_source_check(buf);
+  if (buf->source_fd >= 0) store_source_check(ts, buf);
   // Text it read already speaks for itself: changed there, it is changed.
   if (buf->source_touched && buf->source_fd >= 0) store_source_verify_summed(ts, buf);
   if (!sc.partial_ok && store_text_lost(ts, buf)) return ERR_READING_FILE;
@@ -1037,8 +1037,8 @@ ErrorCode source_still_whole(TextState& ts, BufferRec* buf, const SaveCommand& s
 // own. The source is looked at right before, so that another program's
 // change is not taken for it.
 template <typename Step>
-auto own_step(BufferRec* buf, Step&& step) {
-  if (buf->source_fd >= 0) store_source_check(buf);
+auto own_step(TextState& ts, BufferRec* buf, Step&& step) {
+  if (buf->source_fd >= 0) store_source_check(ts, buf);
   auto r = step();
   store_source_own_change(buf);
   return r;
@@ -1131,20 +1131,20 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
     // it prepare_backup fails and gives the code.
     (void)file_make_dirs(dir_of(backup));
     rc = source_still_whole(ts, buf, sc);
-    if (!rc) rc = own_step(buf, [&] { return prepare_backup(ts, target, backup, true, &pending); });
+    if (!rc) rc = own_step(ts, buf, [&] { return prepare_backup(ts, target, backup, true, &pending); });
   }
   if (!rc) rc = source_still_whole(ts, buf, sc);
   if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
-  if (!rc && own_step(buf, [&] { return ts.io.rename(tmp.c_str(), target.c_str()); }) != 0) rc = write_errno(errno);
+  if (!rc && own_step(ts, buf, [&] { return ts.io.rename(tmp.c_str(), target.c_str()); }) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
     ::unlink(tmp.c_str());
     // Never left as a second name of the file: the next save would go in place.
-    if (!pending.empty()) own_step(buf, [&] { return ::unlink(pending.c_str()); });
+    if (!pending.empty()) own_step(ts, buf, [&] { return ::unlink(pending.c_str()); });
     return rc;
   }
   sync_dir(ts.save, dir_of(target));
-  *backup_made = !pending.empty() && own_step(buf, [&] { return backup_done(ts, target, pending, backup); });
+  *backup_made = !pending.empty() && own_step(ts, buf, [&] { return backup_done(ts, target, pending, backup); });
   return 0;
 }
 
@@ -1389,7 +1389,7 @@ ErrorResult buffers_detach_from(TextState& ts, const char* name) {
     struct stat bs;
     if (b->source_fd >= 0 && ::fstat(b->source_fd, &bs) == 0 && bs.st_dev == st.st_dev && bs.st_ino == st.st_ino) {
       // A source that changed already is never read again: nothing to keep.
-      if (store_source_check(b) == 0) {
+      if (store_source_check(ts, b) == 0) {
         if (ErrorCode rc = store_detach_source(ts, b)) return rc;
         b->source_name.clear();
       }
@@ -1411,7 +1411,7 @@ bool is_source(const BufferRec* buf, const Target& t) {
 // file and what the user can do.
 ErrorCode lost_text_error(TextState& ts, BufferRec* buf, ErrorCode rc) {
   if (rc != ERR_READING_FILE) return rc;
-  store_source_check(buf);  // a read cut short by the change itself
+  store_source_check(ts, buf);  // a read cut short by the change itself
   if (!buf->source_changed) return rc;
   ts.base.msg.arg.assign(buf->name.view());
   return ERR_SOURCE_CHANGED;

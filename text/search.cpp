@@ -38,9 +38,9 @@ struct ScrollStyleScope {
 };
 
 // Byte offsets and display columns of a line, with the stops that apply now.
-int32_t convert_column(const void* text, int32_t len, int32_t value, char mode) {
+int32_t convert_column(TextState& ts, const void* text, int32_t len, int32_t value, char mode) {
   std::string_view line(static_cast<const char*>(text), static_cast<size_t>(len < 0 ? 0 : len));
-  return tab_convert_column(line, value, mode, tab_stops_current());
+  return tab_convert_column(line, value, mode, tab_stops_current(ts));
 }
 
 bool on_top_line(const PosRecord& pos, const BufferRec* buf) {
@@ -74,14 +74,14 @@ int selection_verdict(TextState& ts, const SearchSelection& sel, int32_t d, int3
   return 1;
 }
 
-bool is_word_byte(TextState& ts, uint8_t b) { return re_search(ts.search.word_regex, 1, &b, 1) > 0; }
+bool is_word_byte(TextState& ts, uint8_t b) { return re_search(ts.regex_work, ts.search.word_regex, 1, &b, 1) > 0; }
 
 // 1-based byte column of the view's cursor in its line.
 int32_t cursor_byte_column(TextState& ts, PosRecord* view) {
   const uint8_t* text = nullptr;
   int32_t len = line_get_ptr(ts, text, view, view->buffer);
   if (len < 0) len = 0;
-  return convert_column(text, len, view->column + 1, 'P');
+  return convert_column(ts, text, len, view->column + 1, 'P');
 }
 
 // The view's cursor column (0-based display column) from a byte column.
@@ -89,7 +89,7 @@ void set_view_column(TextState& ts, PosRecord* view, int32_t byte_column) {
   const uint8_t* text = nullptr;
   int32_t len = line_get_ptr(ts, text, view, view->buffer);
   if (len < 0) len = 0;
-  view->column = convert_column(text, len, byte_column, 'I') - 1;
+  view->column = convert_column(ts, text, len, byte_column, 'I') - 1;
 }
 
 ErrorCode built_in_break(TextState& ts) {
@@ -468,8 +468,8 @@ ErrorCode search_lines(TextState& ts, int32_t start_column, bool keep_cursor_col
     }
     int32_t mlen = regex ? ts.search.regex.match_length : pat->len;
     if (in_sel && sel.kind != 1) {
-      int32_t d = convert_column(text, len, c, 'I');
-      int32_t w = convert_column(text, len, c + mlen, 'I') - d;
+      int32_t d = convert_column(ts, text, len, c, 'I');
+      int32_t w = convert_column(ts, text, len, c + mlen, 'I') - d;
       int v = selection_verdict(ts, sel, d, w);
       if (v < 0) return v;
       if (v == 0) {
@@ -576,7 +576,7 @@ ErrorCode search_replace_match(TextState& ts, std::string_view replacement) {
   const int32_t removed = std::max(0, std::min(s.match_length, line.len - at));
   const int32_t rlen = static_cast<int32_t>(rtext.size());
   if ((s.flags & kSearchFlagShiftMarks) && s.hooks.shift_marks != nullptr)
-    s.hooks.shift_marks(ts, &s.work, convert_column(line.text, line.len, at + 1, 'I'), rlen - removed);
+    s.hooks.shift_marks(ts, &s.work, convert_column(ts, line.text, line.len, at + 1, 'I'), rlen - removed);
   LStrBuf<kSearchLineCap> out;
   append_bytes(out, line.text, at);
   append_bytes(out, rtext.data(), rlen);
@@ -642,7 +642,7 @@ SearchOutcome search_repeat(TextState& ts, std::string_view options, int32_t sta
   if (start_column >= 0) {
     const uint8_t* text = nullptr;
     int32_t len = line_get_ptr(ts, text, view, view->buffer);
-    start = convert_column(text, len < 0 ? 0 : len, start_column, 'P');
+    start = convert_column(ts, text, len < 0 ? 0 : len, start_column, 'P');
   } else if (direction(ts) > 0) {
     start = cursor_byte_column(ts, view) + (s.cursor_offset == 0 ? 1 : 0);
   } else {

@@ -29,9 +29,14 @@ struct RingPos {
 
 // Tab stops of the buffer being worked on, for the length of an operation.
 struct TabScope {
+  TextState& ts;
   BufferRec* saved;
-  explicit TabScope(BufferRec* b) : saved(tab_buffer_processed()) { tab_buffer_processed() = b; }
-  ~TabScope() { tab_buffer_processed() = saved; }
+  TabScope(TextState& record, BufferRec* b) : ts(record), saved(tab_buffer_processed(record)) {
+    tab_buffer_processed(record) = b;
+  }
+  // The selection's own record (text() above), where it is not handed one.
+  explicit TabScope(BufferRec* b) : TabScope(text(), b) {}
+  ~TabScope() { tab_buffer_processed(ts) = saved; }
   TabScope(const TabScope&) = delete;
   TabScope& operator=(const TabScope&) = delete;
 };

@@ -123,7 +123,7 @@ int32_t sel_select_match(TextState& ts, SelectionMarks* sel, PosRecord* view) {
   const SearchState& found = ts.search;
   if (found.match_column < 1 || !view || !view->buffer || on_top(view)) return 0;
   BufferRec* b = view->buffer;
-  TabScope tabs(b);
+  TabScope tabs(ts, b);
   const std::string line = line_get_string(ts, view, b);
   const int32_t first = found.match_column - 1;
   const int32_t after = first + std::max(found.match_length, 0);
@@ -182,7 +182,7 @@ int32_t block_overlay(TextState& ts, SelectionMarks* sel, PosRecord* cursor, boo
   const int32_t n = static_cast<int32_t>(rows.size());
   const int32_t bc = sel->begin->column, ec = sel->end->column, width = ec - bc + 1;
   const int32_t c = cursor->column;
-  TabScope tabs(dbuf);
+  TabScope tabs(ts, dbuf);
   RingPos top(cursor, dbuf);
   RingPos dw(cursor, dbuf);
   for (int32_t i = 1; i < n; ++i) {  // the destination lines, appended past the end
@@ -257,7 +257,7 @@ int32_t clip_walk(TextState& ts, const SelectionMarks* sel, Sink sink) {
   const uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* b = sel->begin->buffer;
-  TabScope tabs(b);
+  TabScope tabs(ts, b);
   const int32_t n = count_lines(ts, sel->begin, sel->end);
   if (n < 0) return ERR_TEXT_NOT_SELECTED;
   PosRecord w{};

@@ -239,11 +239,11 @@ int32_t path_compare(std::string_view a, std::string_view b) {
 ErrorCode sort_lines(TextState& ts, PosRecord* begin, PosRecord* end, const SortOptions& opt, PosRecord* dest,
                      BufferRec* buf) {
   line_flush_if(ts, buf);
-  BufferRec* saved_tab_buf = tab_buffer_processed();
-  tab_buffer_processed() = buf;
+  BufferRec* saved_tab_buf = tab_buffer_processed(ts);
+  tab_buffer_processed(ts) = buf;
   Table t;
   ErrorCode rc = read_lines(ts, t, begin, end, opt, buf);
-  tab_buffer_processed() = saved_tab_buf;
+  tab_buffer_processed(ts) = saved_tab_buf;
   if (rc) return rc;
 
   BufferRec* dbuf = dest->buffer ? dest->buffer : buf;

@@ -15,14 +15,11 @@
 
 namespace {
 
-std::vector<SourceSums>& all_sums() { return text_state().source_sums; }
-
 SourceSums* sums_of(std::vector<SourceSums>& sums, const BufferRec* buf) {
   for (SourceSums& s : sums)
     if (s.buf == buf) return &s;
   return nullptr;
 }
-SourceSums* sums_of(const BufferRec* buf) { return sums_of(all_sums(), buf); }
 
 uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
@@ -100,9 +97,9 @@ int32_t changed(BufferRec* buf) {
 }
 
 // Every chunk of the source has its sum: each read is checked byte for byte.
-bool all_summed(const BufferRec* buf) {
+bool all_summed(TextState& ts, const BufferRec* buf) {
   if (buf->source_stamp.size <= 0) return true;
-  const SourceSums* s = sums_of(buf);
+  const SourceSums* s = sums_of(ts.source_sums, buf);
   if (!s) return false;
   for (uint64_t v : s->sums)
     if (v == 0) return false;
@@ -111,8 +108,8 @@ bool all_summed(const BufferRec* buf) {
 
 }  // namespace
 
-void store_source_forget(const BufferRec* buf) {
-  auto& t = all_sums();
+void store_source_forget(TextState& ts, const BufferRec* buf) {
+  auto& t = ts.source_sums;
   for (size_t i = 0; i < t.size(); ++i)
     if (t[i].buf == buf) {
       t[i] = std::move(t.back());
@@ -121,10 +118,10 @@ void store_source_forget(const BufferRec* buf) {
     }
 }
 
-void store_source_opened(BufferRec* buf) {
+void store_source_opened(TextState& ts, BufferRec* buf) {
   buf->source_changed = 0;
   buf->source_touched = 0;
-  store_source_forget(buf);
+  store_source_forget(ts, buf);
   if (buf->source_fd >= 0) {
     buf->source_stamp = file_stamp_of_fd(buf->source_fd);
     buf->disk_stamp = buf->source_stamp;
@@ -134,7 +131,7 @@ void store_source_opened(BufferRec* buf) {
   }
 }
 
-int32_t store_source_check(BufferRec* buf) {
+int32_t store_source_check(TextState& ts, BufferRec* buf) {
   if (buf->source_changed) return ERR_READING_FILE;
   if (buf->source_fd < 0 || !buf->source_stamp.known) return 0;
   const FileStamp now = file_stamp_of_fd(buf->source_fd);
@@ -142,7 +139,7 @@ int32_t store_source_check(BufferRec* buf) {
   if (now.ctime_ns != buf->source_stamp.ctime_ns) {
     // A new or lost name (another program's rename over the file, a link)
     // explains the move; anything else may be a write with the time put back.
-    if (now.nlink == buf->source_stamp.nlink && !all_summed(buf)) buf->source_touched = 1;
+    if (now.nlink == buf->source_stamp.nlink && !all_summed(ts, buf)) buf->source_touched = 1;
     buf->source_stamp.ctime_ns = now.ctime_ns;  // a later move is another change
     buf->source_stamp.nlink = now.nlink;
   }
@@ -150,7 +147,7 @@ int32_t store_source_check(BufferRec* buf) {
 }
 
 int32_t store_source_verify_summed(TextState& ts, BufferRec* buf) {
-  if (int32_t rc = store_source_check(buf)) return rc;
+  if (int32_t rc = store_source_check(ts, buf)) return rc;
   const SourceSums* s = sums_of(ts.source_sums, buf);
   if (!s || buf->source_fd < 0) return 0;
   const int64_t size = static_cast<int64_t>(buf->source_stamp.size);
@@ -167,7 +164,7 @@ int32_t store_source_verify_summed(TextState& ts, BufferRec* buf) {
     }
     if (got != n || chunk_sum(chunk.data(), static_cast<size_t>(n)) != s->sums[c]) return changed(buf);
   }
-  return store_source_check(buf);
+  return store_source_check(ts, buf);
 }
 
 void store_source_accept_touch(BufferRec* buf) {
@@ -231,8 +228,8 @@ int32_t store_source_verify(TextState& ts, BufferRec* buf, const uint8_t* data, 
   return 0;
 }
 
-int64_t store_source_sum_run(const BufferRec* buf, int64_t off, int64_t n, bool& known) {
-  const SourceSums* s = sums_of(buf);
+int64_t store_source_sum_run(TextState& ts, const BufferRec* buf, int64_t off, int64_t n, bool& known) {
+  const SourceSums* s = sums_of(ts.source_sums, buf);
   known = false;
   if (!s || n <= 0) return n;
   const auto has = [&](int64_t c) {

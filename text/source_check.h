@@ -36,14 +36,14 @@ struct TextState;
 
 // Loading starts: stamps the file open on buf->source_fd (or, without one,
 // whatever is at the buffer's name) and forgets any earlier change.
-void store_source_opened(BufferRec* buf);
+void store_source_opened(TextState& ts, BufferRec* buf);
 
 // 0 when the source file is unchanged (or the buffer has none); -33 "Error
 // reading file" when its device, inode, size or modification time differ
 // from the stamp, and from then on. A change time that moved with the same
 // link count gives 0 and marks the buffer touched, unless every chunk has a
 // sum.
-int32_t store_source_check(BufferRec* buf);
+int32_t store_source_check(TextState& ts, BufferRec* buf);
 
 // Reads every chunk that has a sum and checks it: a touched source may have
 // changed where the buffer read already, and then it is changed, not just
@@ -76,10 +76,10 @@ int32_t store_source_verify(TextState& ts, BufferRec* buf, const uint8_t* data, 
 // How many bytes from off (at most n, at chunk ends) lie in chunks that all
 // have a sum, when known, or all have none: a copy of the ones with sums
 // must go through memory to be checked, the others may go in the kernel.
-int64_t store_source_sum_run(const BufferRec* buf, int64_t off, int64_t n, bool& known);
+int64_t store_source_sum_run(TextState& ts, const BufferRec* buf, int64_t off, int64_t n, bool& known);
 
 // The buffer no longer reads its source: its sums go.
-void store_source_forget(const BufferRec* buf);
+void store_source_forget(TextState& ts, const BufferRec* buf);
 
 // True when the block's text exists only in a source file that changed.
 bool store_block_lost(TextState& ts, const BufferRec* buf, int32_t block);

@@ -141,7 +141,7 @@ bool SourceStream::issue(int64_t w) {
     s.state = State::Empty;
   }
   done_cv_.wait(lk, [&] { return s.state != State::Reading; });
-  if (store_source_check(buf_) != 0) return false;
+  if (store_source_check(ts_, buf_) != 0) return false;
   if (fd_ < 0) fd_ = ::fcntl(buf_->source_fd, F_DUPFD_CLOEXEC, 0);
   if (fd_ < 0) return false;
   s.window = w;
@@ -166,7 +166,7 @@ bool SourceStream::ready(int64_t w) {
     std::unique_lock<std::mutex> lk(m_);
     done_cv_.wait(lk, [&] { return s.state == State::Done; });
   } else if (s.window != w || s.state != State::Done) {
-    if (store_source_check(buf_) != 0) return false;
+    if (store_source_check(ts_, buf_) != 0) return false;
     s.window = w;
     s.off = win_off(w);
     s.len = std::min(kWindow, size_ - s.off);
@@ -176,7 +176,7 @@ bool SourceStream::ready(int64_t w) {
   }
   if (!s.checked) {
     // Checked again after the read: the file may have changed while it ran.
-    if (s.got != s.len || store_source_check(buf_) != 0 ||
+    if (s.got != s.len || store_source_check(ts_, buf_) != 0 ||
         store_source_verify(ts_, buf_, s.data, s.len, s.off, false) != 0)
       return false;
     s.checked = true;

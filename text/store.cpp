@@ -752,7 +752,7 @@ void store_close_buffer(TextState& ts, BufferRec* buf) {
   buf->bytes = 0;
   if (buf->source_fd >= 0) ::close(buf->source_fd);
   buf->source_fd = -1;
-  store_source_forget(buf);
+  store_source_forget(ts, buf);
   if (buf->keep_open & 0x80000000) ::close(buf->keep_open & 0x7fffffff);
   buf->keep_open = 0;
 }
@@ -771,7 +771,7 @@ ErrorResult store_get_page(TextState& ts, Page*& page, int32_t block, BufferRec*
   int32_t rc = 0;
   if (store_loc_is_source(e->loc)) {
     // Never splice in text of a file changed since loading.
-    rc = store_source_read_ahead(ts, block, buf) ? 0 : store_source_check(buf);
+    rc = store_source_read_ahead(ts, block, buf) ? 0 : store_source_check(ts, buf);
     if (!rc) rc = store_read_source_page(ts, block, buf);
   } else {
     Page* p = store_new_page(ts, &rc);

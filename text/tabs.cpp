@@ -5,12 +5,9 @@
 #include "text/buffer.h"
 #include "text/text_state.h"
 
-BufferRec*& tab_buffer_processed() { return text_state().tabs.processed; }
+BufferRec*& tab_buffer_processed(TextState& ts) { return ts.tabs.processed; }
 
-BufferRec* tab_buffer() {
-  TextState& ts = text_state();
-  return ts.tabs.processed ? ts.tabs.processed : buf_current(ts);
-}
+BufferRec* tab_buffer(TextState& ts) { return ts.tabs.processed ? ts.tabs.processed : buf_current(ts); }
 
 TabStops tab_stops_of(const BufferRec* buf) {
   TabStops ts;
@@ -20,4 +17,4 @@ TabStops tab_stops_of(const BufferRec* buf) {
   return ts;
 }
 
-TabStops tab_stops_current() { return tab_stops_of(tab_buffer()); }
+TabStops tab_stops_current(TextState& ts) { return tab_stops_of(tab_buffer(ts)); }

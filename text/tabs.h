@@ -18,10 +18,11 @@
 struct TabState {
   BufferRec* processed = nullptr;  // the buffer being processed, null none
 };
-BufferRec*& tab_buffer_processed();
-// The buffer whose tab stops apply now (may be null).
-BufferRec* tab_buffer();
+struct TextState;
+BufferRec*& tab_buffer_processed(TextState& ts);
+// The buffer whose tab stops apply now in ts (may be null).
+BufferRec* tab_buffer(TextState& ts);
 // The stops of a buffer (null: every 8 columns).
 TabStops tab_stops_of(const BufferRec* buf);
-// The stops that apply now.
-TabStops tab_stops_current();
+// The stops that apply now in ts.
+TabStops tab_stops_current(TextState& ts);

@@ -15,19 +15,17 @@ TextState::TextState() : TextOwnBase{std::make_unique<BaseState>()}, TextStoreBa
 
 TextState::~TextState() {
   store_shutdown(store);
-  // The matcher's working storage is reached through the installed record:
-  // this one's, for the time it takes.
-  TextStoreBase* const was = text_installed;
-  text_installed = this;
-  re_release_working_storage();
+  re_release_working_storage(regex_work);
   // The record tables' storage; what records own is the store's, gone above.
   htab_release(&buffers.windows);
   htab_release(&buffers.buffers);
   htab_release(&buffers.positions);
-  text_installed = was == this ? &first_text : was;
+  if (text_installed == this) text_installed = &first_text;
 }
 
 void text_install(TextState& st) { text_installed = &st; }
+
+TextState& text_first_record() { return first_text; }
 
 // The allocator's one way to the store: it holds no record, so it asks the
 // installed one's, while that store is open.

@@ -79,3 +79,6 @@ extern TextStoreBase* text_installed;
 inline TextState& text_state() { return static_cast<TextState&>(*text_installed); }
 // Makes st the record text_state answers.
 void text_install(TextState& st);
+// The record text_state answers until one is installed: the one that code
+// which never installs a record (tests, tools) works on.
+TextState& text_first_record();

@@ -25,7 +25,7 @@ TEST(MsglineTest, EveryCodeButTruncationStaysPendingForTheRefresh) {
                         Case{ERR_SPILL_IO, ERR_SPILL_IO}}) {
     msgline_show_error(interp_current(), c.code);
     EXPECT_EQ(c.pending, message_state(displaytest::installed()).pending_code) << c.code;
-    EXPECT_EQ(msg_code_text(text_state(), c.code), message_state(displaytest::installed()).pending) << c.code;
+    EXPECT_EQ(msg_code_text(interp_current().text, c.code), message_state(displaytest::installed()).pending) << c.code;
   }
   EXPECT_EQ(0, msgline_show_error_if(interp_current(), 0));
   EXPECT_EQ(ERR_SPILL_IO, message_state(displaytest::installed()).pending_code) << "code 0 reports nothing";

@@ -17,7 +17,7 @@
 #include "winsys/xfsys.h"
 
 int main(int argc, char** argv) {
-  static Interp in{text_state()};  // the demo's one interpreter
+  static Interp in{text_first_record()};  // the demo's one interpreter
   interp_install(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input

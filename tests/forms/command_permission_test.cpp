@@ -72,19 +72,19 @@ class CommandPermission : public keytest::KeyTest {
 TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
   struct Case {
     const char* what;
-    void (*arrange)(WindowObject* edit);
+    void (*arrange)(TextState& ts, WindowObject* edit);
     const char* command;
     int32_t want;
   };
-  const auto none = [](WindowObject*) {};
-  const auto read_only = [](WindowObject* e) { buf_set_mode_name(e->view->buffer, "READ ONLY"); };
-  const auto iconic = [](WindowObject* e) {
+  const auto none = [](TextState&, WindowObject*) {};
+  const auto read_only = [](TextState& ts, WindowObject* e) { buf_set_mode_name(ts, e->view->buffer, "READ ONLY"); };
+  const auto iconic = [](TextState&, WindowObject* e) {
     iconic_ = e;
     static NativeWindowOps ops = kNativeHeadless;
     ops.get_state = [](const WindowObject* w) { return w == iconic_ ? 'I' : 'N'; };
     native_set_table(forms_of(interp_current()), {&ops, &kNativeHeadless, &kNativeHeadless});
   };
-  const auto placeholder = [](WindowObject* e) { e->flags |= kWinHidden; };
+  const auto placeholder = [](TextState&, WindowObject* e) { e->flags |= kWinHidden; };
   const Case cases[] = {
       {"a plain edit window", none, "plain", 0},
       {"read-only", read_only, "plain", ERR_READ_ONLY_MODE},
@@ -96,10 +96,10 @@ TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.command);
-    buf_set_mode_name(edit_->view->buffer, "Fundamental");
+    buf_set_mode_name(ts(), edit_->view->buffer, "Fundamental");
     native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
     edit_->flags &= ~kWinHidden;
-    c.arrange(edit_);
+    c.arrange(ts(), edit_);
     vmtest::shown.clear();
     EXPECT_EQ(typed(edit_, c.command), c.want);
     EXPECT_EQ(global("ran"), c.want == 0 ? c.command : "") << "a refused command does not run";
@@ -118,7 +118,7 @@ TEST_F(CommandPermission, WithoutAnyFrameChildEveryUncheckedCommandIsRefused) {
 }
 
 TEST_F(CommandPermission, FromTheCommandLineACommandRunsAsTheEditWindow) {
-  buf_set_mode_name(edit_->view->buffer, "Read only");
+  buf_set_mode_name(ts(), edit_->view->buffer, "Read only");
   EXPECT_EQ(typed(cmdline_, "plain"), ERR_READ_ONLY_MODE);
   EXPECT_EQ(typed(cmdline_, "read-only-ok"), 0);
   EXPECT_EQ(edit_->view->column, 9) << "it ran as the edit window";
@@ -130,7 +130,7 @@ TEST_F(CommandPermission, FromTheCommandLineACommandRunsAsTheEditWindow) {
 }
 
 TEST_F(CommandPermission, OnlyTypedCommandsInTheFrameAreChecked) {
-  buf_set_mode_name(edit_->view->buffer, "Read only");
+  buf_set_mode_name(ts(), edit_->view->buffer, "Read only");
   window_set_current(ts(), edit_, 0);
   EXPECT_EQ(cmd_execute_line(interp_, "plain", CMD_LOOKUP), 0) << "a macro's command line is not checked";
   EXPECT_EQ(global("ran"), "plain");
@@ -145,7 +145,7 @@ TEST_F(CommandPermission, OnlyTypedCommandsInTheFrameAreChecked) {
   form_object(form_object(other).next).prev = form_object(other).prev;
   form_object(other).next = form_object(other).prev = nullptr;
   form_object(other).parent = nullptr;
-  buf_set_mode_name(other->view->buffer, "Read only");
+  buf_set_mode_name(ts(), other->view->buffer, "Read only");
   EXPECT_EQ(typed(other, "plain"), 0);
   EXPECT_EQ(other->view->column, 9);
 }

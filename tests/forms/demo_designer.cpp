@@ -75,7 +75,7 @@ const char* name_of(const WindowObject* o) {
 }  // namespace
 
 int main(int, char**) {
-  TextState& ts = text_state();
+  TextState& ts = text_first_record();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
   interp_current().keys = &keys;

@@ -54,7 +54,7 @@ void status_run_field_command(std::string_view command) {
 }
 
 int main(int, char**) {
-  TextState& ts = text_state();
+  TextState& ts = text_first_record();
   DisplayState& ds = display_of(interp_current());
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   text_engine_init(ts);

@@ -48,7 +48,7 @@ inline bool start_vm() {
 // start_vm, then the objects, their templates and text controls, the X
 // connection and the native windows of forms and controls.
 inline bool start_objects() {
-  if (!start_vm() || objects_init(forms_of(interp_current()), text_state(), 1024, 768) != 0) return false;
+  if (!start_vm() || objects_init(forms_of(interp_current()), interp_current().text, 1024, 768) != 0) return false;
   xfInitX(xf());
   obj_window_setup(winsys_of(interp_current()));
   native_set_table(forms_of(interp_current()),

@@ -298,7 +298,7 @@ TEST_F(Routing, WalksAndTabStops) {
   prop_set_field(form_object(t).props, Prop::TabIndex, 3);
   std::vector<int32_t> order;
   obj_visit_tab_order(
-      f, &order,
+      ts(), f, &order,
       [](WindowObject* o, void* a) {
         static_cast<std::vector<int32_t>*>(a)->push_back(o->handle);
         return 0;
@@ -310,7 +310,7 @@ TEST_F(Routing, WalksAndTabStops) {
   form_object(z).design_visible = 0;
   order.clear();
   obj_visit_preorder(
-      f, &order,
+      ts(), f, &order,
       [](WindowObject* o, void* a) {
         static_cast<std::vector<int32_t>*>(a)->push_back(o->handle);
         return 0;

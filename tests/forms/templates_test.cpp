@@ -180,7 +180,7 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
   EXPECT_EQ(read(made, 29), "Find text");
   int32_t count = 0;
   obj_visit_preorder(
-      made, &count, [](WindowObject*, void* n) { return ++*static_cast<int32_t*>(n), 0; }, true);
+      ts(), made, &count, [](WindowObject*, void* n) { return ++*static_cast<int32_t*>(n), 0; }, true);
   EXPECT_EQ(count, 6);
   window_set_current(ts(), made, 0);
   const int32_t again = std::stoi(save().value);
@@ -315,7 +315,7 @@ TEST_F(Templates, ReapplyRestoresRecordValues) {
   ASSERT_NE(made, nullptr);
   WindowObject* check = nullptr;
   obj_visit_preorder(
-      made, &check,
+      ts(), made, &check,
       [](WindowObject* o, void* out) {
         if (o->type == kObjCheck) *static_cast<WindowObject**>(out) = o;
         return 0;
@@ -345,7 +345,7 @@ TEST_F(Templates, ReapplyEmptiesTheLists) {
   ASSERT_NE(made, nullptr);
   WindowObject* list = nullptr;
   obj_visit_preorder(
-      made, &list,
+      ts(), made, &list,
       [](WindowObject* o, void* out) {
         if (o->type == kObjList) *static_cast<WindowObject**>(out) = o;
         return 0;

@@ -1,8 +1,8 @@
 // A fresh interpreter for one test case. It is installed for the code that
 // still looks the interpreter up, and the one found before is put back when
-// the case ends. It works on the text record installed when it is made, and
-// keeps the upper layers' records the one found before held (the fresh ones
-// a case installed before it).
+// the case ends. It works on the text record it is given, else on the one
+// found before works on, and keeps the upper layers' records the one found
+// before held (the fresh ones a case installed before it).
 #pragma once
 
 #include "macro/interpreter.h"
@@ -10,7 +10,8 @@
 
 class OwnInterp {
  public:
-  OwnInterp() : outer_(&interp_current()), state_(text_state()) {
+  OwnInterp() : OwnInterp(interp_current().text) {}
+  explicit OwnInterp(TextState& text) : outer_(&interp_current()), state_(text) {
     state_.layers = outer_->layers;
     interp_install(state_);
   }

@@ -67,10 +67,10 @@ class HelpFileTest : public ::testing::Test {
     return le::get_u32(f.data() + f.size() - kHelpTrailerBytes + 4 * word);
   }
 
-  // The record the files load through: the first one, as no case installs another.
+  // The record the files load through, each case's own.
   TextState& ts() { return text_; }
 
-  TextState& text_ = text_state();
+  TextState text_;
   zvxtest::TempDir dir_{"zvx-help"};
   HelpViewer v_;
 };

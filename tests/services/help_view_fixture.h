@@ -153,10 +153,10 @@ class HelpViewTest : public ::testing::Test {
     return s;
   }
   std::string topic() const { return help_query(view_, "topic"); }
-  // The record the files load through: the first one, as no case installs another.
+  // The record the files load through, each case's own.
   TextState& ts() { return text_; }
 
-  TextState& text_ = text_state();
+  TextState text_;
   zvxtest::TempDir dir_{"zvx-helpview"};
   std::string path_;
   RecordingCanvas canvas_{200, 100};

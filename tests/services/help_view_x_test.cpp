@@ -64,9 +64,10 @@
 namespace {
 
 TEST(ShippedHelp, EveryTopicShowsAndEveryLinkLeadsToATopic) {
+  TextState ts;  // the record the file loads through
   HelpFixedCanvas canvas(500, 400);
   HelpView v(&canvas);
-  ASSERT_EQ(0, help_view_load(text_state(), v, ZVX_DEFAULT_HELP));
+  ASSERT_EQ(0, help_view_load(ts, v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_contents(v));
   EXPECT_EQ("Contents", help_query(v, "topic"));
   for (int32_t t = 0; t < static_cast<int32_t>(v.file.topics.size()); ++t) {
@@ -115,9 +116,10 @@ TEST(ShippedHelp, TheKeysTopicNamesEveryKeyOfTheDefaultKeys) {
   std::string error;
   ASSERT_TRUE(helpc_keys_from_module(module, "default-keys", bound, error)) << error;
 
+  TextState ts;  // the record the file loads through
   HelpFixedCanvas canvas(500, 400);
   HelpView v(&canvas);
-  ASSERT_EQ(0, help_view_load(text_state(), v, ZVX_DEFAULT_HELP));
+  ASSERT_EQ(0, help_view_load(ts, v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_goto_topic_name(v, "Keys", 0));
   ASSERT_EQ(0, help_command(v, "copyall", "n"));
   const std::string table(canvas.clipboard.data());
@@ -172,9 +174,10 @@ TEST(ShippedHelp, TheMenusTopicNamesEveryItemOfTheMenuBar) {
   }
   ASSERT_GT(captions.size(), 30u) << "the frame's menu bar was not found in default.e";
 
+  TextState ts;  // the record the file loads through
   HelpFixedCanvas canvas(500, 400);
   HelpView v(&canvas);
-  ASSERT_EQ(0, help_view_load(text_state(), v, ZVX_DEFAULT_HELP));
+  ASSERT_EQ(0, help_view_load(ts, v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_goto_topic_name(v, "Menus", 0));
   ASSERT_EQ(0, help_command(v, "copyall", "n"));
   const std::string topic(canvas.clipboard.data());
@@ -240,7 +243,7 @@ class HelpX : public ::testing::Test {
     xfShowFrameAndWait(frame_);
     view_ = help_window_view(client_);
     ASSERT_NE(nullptr, view_);
-    ASSERT_EQ(0, help_view_load(text_state(), *view_, ZVX_DEFAULT_HELP));
+    ASSERT_EQ(0, help_view_load(text_, *view_, ZVX_DEFAULT_HELP));
   }
   void TearDown() override {
     if (x_.started && frame_) xfDestroyWindow(frame_);
@@ -299,6 +302,7 @@ class HelpX : public ::testing::Test {
     return false;
   }
 
+  TextState text_;  // the record the file loads through
   XSession x_;
   Display* d_ = nullptr;
   XfWindow* frame_ = nullptr;

@@ -309,7 +309,7 @@ TEST_F(BufferTest, RenamingAndModeName) {
   EXPECT_EQ("other name", a->name.view());
   EXPECT_EQ(2, a->backup_state);
   EXPECT_NE(0u, redraw_bits(ts()) & 0x20);
-  buf_set_mode_name(a, "A very long mode name indeed");
+  buf_set_mode_name(ts(), a, "A very long mode name indeed");
   EXPECT_EQ("A very long mode nam", a->locals.mode_name.view());
   std::string longname(300, 'n');
   ASSERT_EQ(0, buf_set_name_current(ts(), longname));

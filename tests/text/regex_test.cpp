@@ -61,13 +61,14 @@ std::string describe(const RegexCase& c) {
 }
 
 void run(const RegexCase& c) {
+  RegexWork work;
   SCOPED_TRACE(describe(c));
   RegexState st;
   ASSERT_EQ(re_compile(st, c.pattern, c.direction, static_cast<uint8_t>(c.ignore_case), c.syntax == 'U'), 0);
   std::string text = c.text;
   int start = c.start;
   if (c.direction < 0 && start == 0) start = static_cast<int>(text.size()) + 1;
-  int col = re_search(st, start, bytes(text), static_cast<int>(text.size()));
+  int col = re_search(work, st, start, bytes(text), static_cast<int>(text.size()));
   EXPECT_EQ(col, c.col);
   if (col <= 0) return;
   EXPECT_EQ(st.match_length, c.len);
@@ -331,6 +332,7 @@ std::string nested(int n, const char* open, const char* close) {
 }
 
 TEST(RegexCompile, InvalidPatternsGive2500AndLeaveNothingUsable) {
+  RegexWork work;
   const BadCase bad[] = {
       {'R', "[abc"},
       {'R', "(ab"},
@@ -386,7 +388,7 @@ TEST(RegexCompile, InvalidPatternsGive2500AndLeaveNothingUsable) {
     EXPECT_EQ(re_compile(st, b.pattern, 1, 0, b.syntax == 'U'), ERR_INVALID_REGEX);
     EXPECT_EQ(st.direction, 0);
     std::string text = "aaa";
-    EXPECT_EQ(re_search(st, 1, bytes(text), 3), 0);
+    EXPECT_EQ(re_search(work, st, 1, bytes(text), 3), 0);
   }
 }
 
@@ -408,11 +410,12 @@ TEST(RegexCompile, NestingLimit) {
 }
 
 TEST(RegexCompile, NulInPatternIsAnOrdinaryByte) {
+  RegexWork work;
   RegexState st;
   std::string pat("a\0b", 3);
   ASSERT_EQ(re_compile(st, pat, 1, 0, 0), 0);
   std::string text("xa\0b", 4);
-  EXPECT_EQ(re_search(st, 1, bytes(text), 4), 2);
+  EXPECT_EQ(re_search(work, st, 1, bytes(text), 4), 2);
   EXPECT_EQ(st.match_length, 3);
 }
 
@@ -436,6 +439,7 @@ TEST(RegexCompile, FirstCharacterTable) {
 }
 
 TEST(RegexCompile, RequiredByte) {
+  RegexWork work;
   struct R {
     const char* pattern;
     int ignore_case;
@@ -453,9 +457,9 @@ TEST(RegexCompile, RequiredByte) {
   // The byte rules out lines, in both directions, before any match is tried.
   ASSERT_EQ(re_compile(st, "[0-9]#\\.[0-9]#", -1, 0, 0), 0);
   std::string text = "12 34.5";
-  EXPECT_EQ(re_search(st, 8, bytes(text), 7), 4);
-  EXPECT_EQ(re_search(st, 8, bytes(text), 5), 0);
-  EXPECT_EQ(re_search(st, 1, nullptr, 0), 0);
+  EXPECT_EQ(re_search(work, st, 8, bytes(text), 7), 4);
+  EXPECT_EQ(re_search(work, st, 8, bytes(text), 5), 0);
+  EXPECT_EQ(re_search(work, st, 1, nullptr, 0), 0);
 }
 
 TEST(RegexCompile, NodeLayouts) {
@@ -482,6 +486,7 @@ TEST(RegexCompile, NodeLayouts) {
 }
 
 TEST(RegexSearch, EmptyLoopsTerminate) {
+  RegexWork work;
   // Closures over bodies that can match empty leave instead of spinning.
   const char* own[] = {"(a|)@", "(a@)@",      "(x*)#",   "(\\c)@", "{a@}@b",
                        "(~a)@", "(\\g0)@{x}", "({}|a)#", "(^)@",   "(a:*0,3)@"};
@@ -490,11 +495,11 @@ TEST(RegexSearch, EmptyLoopsTerminate) {
   RegexState st;
   for (const char* p : own) {
     ASSERT_EQ(re_compile(st, p, 1, 0, 0), 0) << p;
-    EXPECT_GE(re_search(st, 1, bytes(text), 200), 0) << p;
+    EXPECT_GE(re_search(work, st, 1, bytes(text), 200), 0) << p;
   }
   for (const char* p : unix_p) {
     ASSERT_EQ(re_compile(st, p, 1, 0, 1), 0) << p;
-    EXPECT_GE(re_search(st, 1, bytes(text), 200), 0) << p;
+    EXPECT_GE(re_search(work, st, 1, bytes(text), 200), 0) << p;
   }
 }
 
@@ -544,41 +549,44 @@ class BreakKeyFixture : public ::testing::Test {
 };
 
 TEST_F(BreakKeyFixture, ExponentialPatternIsStoppedByTheBreakKey) {
+  RegexWork work;
   RegexState st;
   ASSERT_EQ(re_compile(st, "(a+)+b", 1, 0, 1), 0);
   // The b is there, so no shortcut rules the line out: only backtracking can.
   std::string text = std::string(998, 'a') + "cb";
   uitest::ui.key_down = true;
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(re_search(st, 1, bytes(text), 1000), ERR_COMMAND_CANCELLED);
+  EXPECT_EQ(re_search(work, st, 1, bytes(text), 1000), ERR_COMMAND_CANCELLED);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
   EXPECT_LT(ms.count(), 2000);
   EXPECT_EQ(st.match_length, 0);
   EXPECT_EQ(st.group_mask, 0u);
   // The own syntax too, and backward.
   ASSERT_EQ(re_compile(st, "(a#)#b", -1, 0, 0), 0);
-  EXPECT_EQ(re_search(st, 1001, bytes(text), 1000), ERR_COMMAND_CANCELLED);
+  EXPECT_EQ(re_search(work, st, 1001, bytes(text), 1000), ERR_COMMAND_CANCELLED);
 }
 
 TEST_F(BreakKeyFixture, WithoutABreakTheSameSearchAnswers) {
+  RegexWork work;
   RegexState st;
   ASSERT_EQ(re_compile(st, "(a+)+b", 1, 0, 1), 0);
   std::string text = std::string(14, 'a') + "cb";
-  EXPECT_EQ(re_search(st, 1, bytes(text), 16), 0);
+  EXPECT_EQ(re_search(work, st, 1, bytes(text), 16), 0);
   text = std::string(14, 'a') + "b";
-  EXPECT_EQ(re_search(st, 1, bytes(text), 15), 1);
+  EXPECT_EQ(re_search(work, st, 1, bytes(text), 15), 1);
   EXPECT_EQ(st.match_length, 15);
 }
 
 TEST_F(BreakKeyFixture, FlaggedBreakStopsAndClears) {
+  RegexWork work;
   RegexState st;
   ASSERT_EQ(re_compile(st, "(a|aa)+c", 1, 0, 1), 0);
   std::string text = std::string(198, 'a') + "bc";
   uitest::ui.flagged = true;
-  EXPECT_EQ(re_search(st, 1, bytes(text), 200), ERR_COMMAND_CANCELLED);
+  EXPECT_EQ(re_search(work, st, 1, bytes(text), 200), ERR_COMMAND_CANCELLED);
   uitest::ui.flagged = false;
   text = "aac";
-  EXPECT_EQ(re_search(st, 1, bytes(text), 3), 1);
+  EXPECT_EQ(re_search(work, st, 1, bytes(text), 3), 1);
 }
 
 // }===
@@ -588,14 +596,15 @@ TEST_F(BreakKeyFixture, FlaggedBreakStopsAndClears) {
 class RegexAllocFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    re_release_working_storage();
+    re_release_working_storage(work_);
     live_ = mem_live_blocks();
   }
   void TearDown() override {
     mem_fail_after(0);
-    re_release_working_storage();
+    re_release_working_storage(work_);
     EXPECT_EQ(mem_live_blocks(), live_);
   }
+  RegexWork work_;
   int64_t live_ = 0;
 };
 
@@ -608,14 +617,14 @@ TEST_F(RegexAllocFixture, ChoiceStackThatCannotGrowFailsTheSearch) {
     // The stack's first block and one growth succeed, then nothing: a
     // greedy loop over 2000 bytes needs a record per byte.
     MemFaultGuard guard(3, true);
-    EXPECT_EQ(re_search(st, 1, bytes(text), 2001), ERR_INSUFFICIENT_MEMORY);
+    EXPECT_EQ(re_search(work_, st, 1, bytes(text), 2001), ERR_INSUFFICIENT_MEMORY);
     EXPECT_EQ(st.match_length, 0);
     // Short lines still work with the stack it has.
     std::string shortline = "xaab";
-    EXPECT_EQ(re_search(st, 1, bytes(shortline), 4), 2);
+    EXPECT_EQ(re_search(work_, st, 1, bytes(shortline), 4), 2);
     EXPECT_EQ(st.match_length, 3);
   }
-  EXPECT_EQ(re_search(st, 1, bytes(text), 2001), 1);
+  EXPECT_EQ(re_search(work_, st, 1, bytes(text), 2001), 1);
   EXPECT_EQ(st.match_length, 2001);
 }
 
@@ -626,17 +635,17 @@ TEST_F(RegexAllocFixture, EveryFailedAllocationGives8AndLeavesNoUsablePattern) {
   text += "123.5e7";
   for (int n = 1;; ++n) {
     SCOPED_TRACE(n);
-    re_release_working_storage();
+    re_release_working_storage(work_);
     RegexState st;
     mem_fail_after(n);
     ErrorCode rc = re_compile(st, "(:n|x)@?7", 1, 0, 0);
-    int col = rc == 0 ? re_search(st, 1, bytes(text), static_cast<int>(text.size())) : 0;
+    int col = rc == 0 ? re_search(work_, st, 1, bytes(text), static_cast<int>(text.size())) : 0;
     bool fired = mem_fault_fired();
     mem_fail_after(0);
     if (rc != 0) {
       EXPECT_EQ(rc, ERR_INSUFFICIENT_MEMORY);
       EXPECT_EQ(st.direction, 0);
-      EXPECT_EQ(re_search(st, 1, bytes(text), static_cast<int>(text.size())), 0);
+      EXPECT_EQ(re_search(work_, st, 1, bytes(text), static_cast<int>(text.size())), 0);
       continue;
     }
     if (col < 0) {
@@ -664,7 +673,7 @@ TEST(RegexState, SwapAndCurrent) {
   EXPECT_EQ(mine.match_length, 2);
   RegexState moved(std::move(mine));
   EXPECT_EQ(mine.nodes, nullptr);
-  EXPECT_EQ(re_search(moved, 1, bytes(text), 4), 3);
+  EXPECT_EQ(re_search(ts.regex_work, moved, 1, bytes(text), 4), 3);
 }
 
 TEST(RegexWildcard, DirectorySearchesUseTheEngine) {
@@ -691,6 +700,7 @@ namespace {
 // scan, with decoys of its anchor bytes around it, the line matches at the
 // run and only there, and re_find_chain reports where the run starts.
 TEST(RegexChain, FoundAtEveryPlaceInLinesOfEveryLength) {
+  RegexWork work;
   RegexState st;
   ASSERT_EQ(re_compile(st, "[0-9]+ [-+*/%] [0-9]+", 1, 0, 1), 0);
   ASSERT_GT(st.chain_len, 0);
@@ -699,13 +709,13 @@ TEST(RegexChain, FoundAtEveryPlaceInLinesOfEveryLength) {
     std::string filler(static_cast<size_t>(n), 'x');
     for (int i = 0; i < n; i += 7) filler[static_cast<size_t>(i)] = "+-*/%"[i % 5];
     const auto* f = reinterpret_cast<const uint8_t*>(filler.data());
-    EXPECT_EQ(re_search(st, 1, f, n), 0) << n;
+    EXPECT_EQ(re_search(work, st, 1, f, n), 0) << n;
     EXPECT_EQ(re_find_chain(st, f, n), -1) << n;
     for (int at = 0; at + 5 <= n; ++at) {
       std::string line = filler;
       line.replace(static_cast<size_t>(at), 5, "4 % 2");
       const auto* t = reinterpret_cast<const uint8_t*>(line.data());
-      EXPECT_EQ(re_search(st, 1, t, n), at + 1) << n << " " << at;
+      EXPECT_EQ(re_search(work, st, 1, t, n), at + 1) << n << " " << at;
       EXPECT_EQ(re_find_chain(st, t, n), at) << n << " " << at;
     }
   }

@@ -158,7 +158,7 @@ int disassemble(const std::string& file, const std::string& out) {
 // "default-keys" table present; then the runtime's own writer.
 int link_state(const std::string& out, const std::string& settings_file, const std::vector<std::string>& pictures,
                const std::vector<std::string>& modules) {
-  static Interp in{text_state()};
+  static Interp in{text_first_record()};
   interp_install(in);
   // A variable area, so that the modules' globals get their slots and the
   // state keeps their values.

@@ -33,7 +33,7 @@ class CmdlinePort : public ::testing::Test {
   }
   texttest::FreshTextState text_;  // a window table no earlier case filled
   formstest::FreshFormsState forms_;
-  OwnInterp interp_;  // works on that table: the objects are looked up through it
+  OwnInterp interp_{text_.state()};  // works on that table: the objects are looked up through it
 #endif
 };
 

@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "display/mdi_arrange_port.h"
+#include "macro/interpreter.h"
 #include "text/text_state.h"
 
 namespace {
 
 TEST(MdiArrangePort, TheFrameObjectStaysWhateverIsArranged) {
-  TextState& ts = text_state();
+  TextState& ts = interp_current().text;  // the record the ports reach
   WindowObject* const frame = app_mdi_frame_object();
   app_mdi_tile(1);
   app_mdi_tile(2);

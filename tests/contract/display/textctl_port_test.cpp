@@ -5,12 +5,13 @@
 
 #include "display/textctl_port.h"
 #include "display/window_object.h"
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 
 namespace {
 
 TEST(TextCtlPort, AnObjectWithoutAFieldReadsEmptyAndIgnoresChanges) {
-  TextState& ts = text_state();
+  TextState& ts = interp_current().text;  // the record the ports reach
   WindowObject* plain = object_alloc(ts);
   ASSERT_NE(plain, nullptr);
   plain->type = 2;  // a form, not a text box

@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "display/window_object.h"
 #include "macro/event_port.h"
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(EventPort, OnlyATextControlTakesTypedText) {
 TEST(EventPort, TheWindowOptionsAreTheTwoBitsTheDispatchReads) { EXPECT_EQ(evt_window_options() & ~(1 | 8), 0); }
 
 TEST(EventPort, RequestsWithoutAWindowReturnToTheCaller) {
-  TextState& ts = text_state();
+  TextState& ts = interp_current().text;  // the record the ports reach
   LStrLine prefix("Ctrl+X");
   evt_show_key_prefix(prefix);
   LStrLine none;

@@ -36,7 +36,7 @@ TEST(ScreenPort, WithoutADisplayThePointerStaysAtTheOrigin) {
 }
 
 TEST(ScreenPort, AnEditorWindowIsOfATypedKind) {
-  TextState& ts = text_state();
+  TextState& ts = interp_current().text;  // the record the ports reach
   WindowObject* w = object_alloc(ts);
   ASSERT_NE(w, nullptr);
   w->type = kObjTypeEditor;

@@ -37,7 +37,7 @@ TEST(WindowPort, AnEditorWindowTakesNoCaretKeys) {
 }
 
 TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
-  TextState& ts = text_state();
+  TextState& ts = interp_current().text;  // the record the ports reach
   WindowObject* w = object_alloc(ts);
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
@@ -55,7 +55,7 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
 }
 
 TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
-  TextState& ts = text_state();
+  TextState& ts = interp_current().text;  // the record the ports reach
   WindowObject* owner = object_alloc(ts);
   WindowObject* part = object_alloc(ts);
   ASSERT_NE(owner, nullptr);
@@ -69,7 +69,7 @@ TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
 }
 
 TEST(WindowPort, AWindowInNoRingHasNoSiblings) {
-  TextState& ts = text_state();
+  TextState& ts = interp_current().text;  // the record the ports reach
   WindowObject* w = object_alloc(ts);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(window_sibling(w, 1), nullptr);
