@@ -553,7 +553,7 @@ int32_t sel_text(TextState& ts, const SelectionMarks* sel, std::vector<std::stri
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
-  TabScope tabs(buf);
+  TabScope tabs(ts, buf);
   int32_t n = count_lines(ts, sel->begin, sel->end);
   if (n < 0) return ERR_TEXT_NOT_SELECTED;
   PosRecord w{};
@@ -597,7 +597,7 @@ int32_t sel_delete(TextState& ts, SelectionMarks* sel, PosRecord* cursor) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
-  TabScope tabs(buf);
+  TabScope tabs(ts, buf);
   line_flush_if(ts, buf);
   int32_t rc = 0;
   if (k == kSelLine) {
@@ -689,7 +689,7 @@ int32_t sel_copy_to_cursor(TextState& ts, SelectionMarks* sel, PosRecord* cursor
   std::vector<std::string> text;
   int32_t rc = k == kSelLine ? 0 : sel_text(ts, sel, text);
   if (rc) return rc;
-  TabScope tabs(dbuf);
+  TabScope tabs(ts, dbuf);
   RingPos at(cursor, dbuf);
   uint8_t tracking = cursor->kind[0];
   cursor->kind[0] = 0;  // the cursor stays before the copy
@@ -746,7 +746,7 @@ void place_by_bytes(TextState& ts, const std::vector<Carried>& carried, int32_t 
 // deletion of the source (src, a duplicate of sel).
 int32_t move_chars(TextState& ts, SelectionMarks* sel, SelectionMarks* src, PosRecord* cursor) {
   BufferRec* buf = cursor->buffer;
-  TabScope tabs(buf);
+  TabScope tabs(ts, buf);
   line_flush_if(ts, buf);
   std::vector<std::string> pieces;
   int32_t rc = sel_text(ts, sel, pieces);
@@ -825,7 +825,7 @@ int32_t sel_move_to_cursor(TextState& ts, SelectionMarks* sel, PosRecord* cursor
     sel_free(ts, dup);
     if (rc) return rc;
     // Reinsert through a scratch selection holding the text: insert at cursor.
-    TabScope tabs(sbuf);
+    TabScope tabs(ts, sbuf);
     RingPos w(cursor, sbuf);
     int32_t c = cursor->column;
     rc = insert_block_rows(ts, &w.p, c, text, sbuf);
@@ -849,7 +849,7 @@ int32_t sel_fill(TextState& ts, SelectionMarks* sel, uint8_t fill) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
-  TabScope tabs(buf);
+  TabScope tabs(ts, buf);
   line_flush_if(ts, buf);
   if (k == kSelChar) {
     PosRecord e{};
@@ -889,7 +889,7 @@ int32_t sel_shift(TextState& ts, SelectionMarks* sel, int dir) {
   uint8_t k = sel_kind(sel);
   if (k == kSelNone) return ERR_TEXT_NOT_SELECTED;
   BufferRec* buf = sel->begin->buffer;
-  TabScope tabs(buf);
+  TabScope tabs(ts, buf);
   line_flush_if(ts, buf);
   int32_t col = k == kSelBlock ? sel->begin->column : 0;
   // A CHAR selection ending at column 0 of a later line (exclusive) leaves that line out.
@@ -935,7 +935,7 @@ int32_t sel_change_case(TextState& ts, SelectionMarks* sel, char mode) {
   if (mode != 'U' && mode != 'L' && mode != 'T') return ERR_INVALID_ARGUMENT;
   const auto how = static_cast<CaseChange>(mode);
   BufferRec* buf = sel->begin->buffer;
-  TabScope tabs(buf);
+  TabScope tabs(ts, buf);
   line_flush_if(ts, buf);
   // Tabs are not letters: a tab at either edge is simply taken along.
   auto convert_cols = [&](std::string& line, int32_t from, int32_t to) {

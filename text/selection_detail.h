@@ -34,8 +34,6 @@ struct TabScope {
   TabScope(TextState& record, BufferRec* b) : ts(record), saved(tab_buffer_processed(record)) {
     tab_buffer_processed(record) = b;
   }
-  // The selection's own record (text() above), where it is not handed one.
-  explicit TabScope(BufferRec* b) : TabScope(text(), b) {}
   ~TabScope() { tab_buffer_processed(ts) = saved; }
   TabScope(const TabScope&) = delete;
   TabScope& operator=(const TabScope&) = delete;
