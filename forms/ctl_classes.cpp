@@ -529,7 +529,7 @@ void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, cons
   const int32_t gx = designer_grid_x(), gy = designer_grid_y();
   if (form_object(form).design_mode && gx >= 2 * sm.twips_x && gy >= 2 * sm.twips_y)
     xfDrawDotGrid(dc->state->ps, gx, gy, sm.twips_x, sm.twips_y);
-  obj_paint_windowless_children(dc, form, update);
+  obj_paint_windowless_children(fs, dc, form, update);
   if (!form_object(form).design_mode) return;
   PaintHandles arg{fs, dc, update};
   obj_visit_preorder(form, &arg, paint_handles, true);
@@ -757,7 +757,7 @@ void paint_picture_button(XfSystem& xs, DrawContext* dc, const WindowObject* o, 
 // Background, and a one-pixel border when property 16 is set; `inside`
 // then draws the contents in the same paint.
 using PaintInside = void (*)(DrawContext& dc, WindowObject* o, const WinRect& r);
-void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
+void paint_box(FormsState& fs, XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
@@ -765,7 +765,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   WinRect r{};
   WinQueryWindowRect(w, &r);
   if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) == 1 && ctl_prop(o, Prop::Picture))
-    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
+    if (const XfPicture* pic = ctl_picture_get(fs, static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
       paint_picture_button(xf_of(w), &dc, o, r, pic);
       if (inside) inside(dc, o, r);
       WinEndPaint(&dc, w);
@@ -775,7 +775,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   if (ctl_prop(o, Prop::BorderStyle) && o->type != kObjCombo) frame_rect(&dc, r, 0x000000);
   const XfPicture* arrow = nullptr;
   if (o->type == kObjPicture && o->owner && ctl_prop(o, Prop::Picture))
-    arrow = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)));
+    arrow = ctl_picture_get(fs, static_cast<uint32_t>(ctl_prop(o, Prop::Picture)));
   if (arrow) {
     // The drop-down button of a combo box: its arrow picture, centred.
     const int32_t pw = xfPictureWidth(arrow), ph = xfPictureHeight(arrow);
@@ -783,7 +783,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   } else if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) != 1 && ctl_prop(o, Prop::Picture)) {
     // A picture box shows the frame of its strip that its value names,
     // stretched to the window or at its own size.
-    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
+    if (const XfPicture* pic = ctl_picture_get(fs, static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
       const int32_t frames = obj_picture_frame_count(o);
       const int32_t frame = frames > 1 ? std::clamp(ctl_prop(o, Prop::Value), 0, frames - 1) : 0;
       const bool stretch = ctl_prop(o, Prop::Stretch) != 0;
@@ -849,7 +849,7 @@ intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   Interp& in = interp_current();  // a window procedure's
   WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_PAINT) {
-    paint_box(w, o);
+    paint_box(forms_of(in), w, o);
     design_painted(forms_of(in), o);
     return 0;
   }
@@ -1162,7 +1162,7 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     return r;
   }
   if (o && m == ZWM_PAINT) {
-    paint_box(w, o);
+    paint_box(fs, w, o);
     // Three frames round the parts, the outermost black while the text
     // part has the focus.
     const WindowObject* edit = obj_get(in.text, form_object(o).edit_part);
@@ -1276,7 +1276,7 @@ int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container)
       if (p.type == kObjPicture) ctl_prop_set(o, Prop::BorderStyle, 0);
       if (p.type == kObjPicture) {
         ctl_prop_set(o, Prop::Style, 1);
-        ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(fs.geometry.screen.width)));
+        ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(fs, fs.geometry.screen.width)));
       }
       if (p.type == kObjText) form_object(c).edit_part = o->handle;
       if (p.type == kObjList) form_object(c).list_part = o->handle;

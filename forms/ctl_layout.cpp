@@ -90,7 +90,7 @@ void x_font_metrics(FormsState& fs, const WindowObject* o, int32_t* height, int3
 
 // A row as the list's display lays it out: font, picture, item frame, grid.
 int32_t x_list_row_height(FormsState& fs, const WindowObject* o) {
-  if (const int32_t row = list_control_height(fs.list_displays, measure_window(fs, o), o); row > 0) return row;
+  if (const int32_t row = list_control_height(fs, measure_window(fs, o), o); row > 0) return row;
   int32_t h = 0, lead = 0;
   x_font_metrics(fs, o, &h, &lead);
   return std::max(1, h + lead);
@@ -107,9 +107,9 @@ void x_measure_text(FormsState& fs, const WindowObject* o, std::string_view text
   *h = r.bottom - r.top;
 }
 
-bool x_picture_size(uint32_t picture, int32_t* w, int32_t* h) {
+bool x_picture_size(FormsState& fs, uint32_t picture, int32_t* w, int32_t* h) {
   *w = *h = 0;
-  const XfPicture* p = picture ? ctl_picture_get(picture) : nullptr;
+  const XfPicture* p = picture ? ctl_picture_get(fs, picture) : nullptr;
   if (!p) return false;
   *w = xfPictureWidth(p);
   *h = xfPictureHeight(p);
@@ -184,10 +184,10 @@ ComboLayout combo_measure(FormsState& fs, const WindowObject* c, int32_t x, int3
   if (list) obj_single_line_height(fs, list, &list_total, &row);
   const int32_t style = ctl_prop(c, Prop::Style);
   const WindowObject* button = combo_button(c);
-  const uint32_t arrow =
-      button ? static_cast<uint32_t>(ctl_prop(button, Prop::Picture)) : combo_arrow_picture(fs.geometry.screen.width);
+  const uint32_t arrow = button ? static_cast<uint32_t>(ctl_prop(button, Prop::Picture))
+                                : combo_arrow_picture(fs, fs.geometry.screen.width);
   int32_t pw = 0, ph = 0;
-  if (style == 1 || !fs.layout.metrics.picture_size(arrow, &pw, &ph)) pw = kComboArrowWidth;
+  if (style == 1 || !fs.layout.metrics.picture_size(fs, arrow, &pw, &ph)) pw = kComboArrowWidth;
   return combo_layout_compute(style, x, y, w, h, total, row, pw, fs.geometry.screen.ppi);
 }
 
@@ -198,7 +198,7 @@ int32_t obj_picture_frame_count(const WindowObject* o) {
 }
 
 bool obj_picture_width(FormsState& fs, const WindowObject*, uint32_t picture, int32_t* w, int32_t* h) {
-  if (!fs.layout.metrics.picture_size(picture, w, h)) return false;
+  if (!fs.layout.metrics.picture_size(fs, picture, w, h)) return false;
   *w += 4;
   return true;
 }
@@ -268,7 +268,7 @@ void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
         // pixels on each side, where the pressed picture moves.
         if (!obj_picture_width(fs, o, picture, &pw, &ph)) break;
         ph += 4;
-      } else if (!fs.layout.metrics.picture_size(picture, &pw, &ph)) {
+      } else if (!fs.layout.metrics.picture_size(fs, picture, &pw, &ph)) {
         break;
       }
       if (ctl_prop(o, Prop::BorderStyle)) {
@@ -336,7 +336,7 @@ WinRect picture_button_dest(const WinRect& face, int32_t pw, int32_t ph, bool pr
   return {x, y, x + pw, y + ph};
 }
 
-void obj_paint_windowless_children(DrawContext* dc, WindowObject* o, const WinRect& area) {
+void obj_paint_windowless_children(FormsState& fs, DrawContext* dc, WindowObject* o, const WinRect& area) {
   if (!o || !form_object(o).first_child) return;
   WindowObject* c = form_object(o).first_child;
   do {
@@ -344,12 +344,12 @@ void obj_paint_windowless_children(DrawContext* dc, WindowObject* o, const WinRe
         form_object(c).design_mode ? form_object(c).design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
     if (!form_object(c).frame_window && !form_object(c).client_window && c->type == kObjImage && shown &&
         meets(rect_in_parent(c), area))
-      obj_paint_image(dc, c, true);
+      obj_paint_image(fs, dc, c, true);
     c = form_object(c).next;
   } while (c && c != form_object(o).first_child);
 }
 
-void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
+void obj_paint_image(FormsState& fs, DrawContext* given, WindowObject* o, bool for_paint) {
   if (!o || !form_object(o).parent) return;
   DrawContext own{};
   DrawContext* dc = given;
@@ -361,7 +361,7 @@ void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
   }
   const WinRect r = rect_in_parent(o);
   const uint32_t picture = static_cast<uint32_t>(ctl_prop(o, Prop::Picture));
-  const XfPicture* pic = picture ? ctl_picture_get(picture) : nullptr;
+  const XfPicture* pic = picture ? ctl_picture_get(fs, picture) : nullptr;
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
   const bool text = !pic && !caption.empty();
   const ImagePlan p = image_plan(r, form_object(o).design_mode, ctl_prop(o, Prop::BorderStyle) != 0,
@@ -408,10 +408,10 @@ void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
   if (dc == &own) WinReleasePS(&own);
 }
 
-void obj_set_default_look(WindowObject* o, bool on) {
+void obj_set_default_look(FormsState& fs, WindowObject* o, bool on) {
   if (!o) return;
   if (o->type == kObjImage) {
-    obj_paint_image(nullptr, o, false);
+    obj_paint_image(fs, nullptr, o, false);
     return;
   }
   if ((form_object(o).shows_default != 0) == on) return;

@@ -14,7 +14,7 @@
 #include "winsys/winapi.h"
 
 int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
-  ctl_picture_release_all();
+  ctl_picture_release_all(fs);
   WindowObject* frame = obj_frame_object(fs);
   if (frame && form_object(frame).menu) {
     // The frame keeps an empty bar of its own, so no menu is attached any

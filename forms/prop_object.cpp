@@ -80,14 +80,15 @@ void pa_set_default_button(Interp& in) {
   if (!o || S(in).num == 0) return;
   struct Arg {
     WindowObject* self;
-  } a{o};
+    FormsState& fs;
+  } a{o, forms_of(in)};
   obj_visit_preorder(
       obj_top_level(o), &a,
       [](WindowObject* c, void* p) {
         auto* arg = static_cast<Arg*>(p);
         if (c != arg->self && c->type == kObjCommand) {
           prop_set_field(form_object(c).props, Prop::Default, 0);
-          if (!form_object(c).design_mode) obj_set_default_look(c, false);
+          if (!form_object(c).design_mode) obj_set_default_look(arg->fs, c, false);
         }
         return 0;
       },

@@ -612,8 +612,8 @@ void obj_default_button_focus(FormsState& fs, WindowObject* obj) {
                                !prop_block_string(form_object(obj).props, Prop::Caption).empty());
   WindowObject* want = acts_as_button ? obj : b.marked;
   if (want == b.shown) return;
-  if (b.shown) obj_set_default_look(b.shown, false);
-  if (want) obj_set_default_look(want, true);
+  if (b.shown) obj_set_default_look(fs, b.shown, false);
+  if (want) obj_set_default_look(fs, want, true);
 }
 
 bool obj_is_enabled_in_chain(FormsState& fs, WindowObject* obj, bool need_visible) {

@@ -46,7 +46,7 @@ void fake_measure(FormsState&, const WindowObject*, std::string_view text, int32
   *w = std::min(width, widest);
   *h = lines * kLineH;
 }
-bool fake_picture(uint32_t picture, int32_t* w, int32_t* h) {
+bool fake_picture(FormsState&, uint32_t picture, int32_t* w, int32_t* h) {
   if (picture != 7) return false;
   *w = 90;
   *h = 20;
