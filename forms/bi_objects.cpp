@@ -521,5 +521,5 @@ void bi_draw_shape(Interp& in) {
   if (!o || o->type == kObjImage) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   core_drop(in, n);
   draw_rect(forms_of(in), o, own_unit(o), std::min(c[0], c[2]), std::min(c[1], c[3]), std::max(c[0], c[2]),
-            std::max(c[1], c[3]), ctl_colour(static_cast<uint32_t>(colour)), option == 'E');
+            std::max(c[1], c[3]), ctl_colour(forms_of(in), static_cast<uint32_t>(colour)), option == 'E');
 }

@@ -104,8 +104,12 @@ void frame_rect(DrawContext* dc, const WinRect& r, uint32_t colour) {
   fill(dc, WinRect{r.right - 1, r.top, r.right, r.bottom}, colour);
 }
 
-uint32_t fg_of(const WindowObject* o) { return ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))); }
-uint32_t bg_of(const WindowObject* o) { return ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour))); }
+uint32_t fg_of(FormsState& fs, const WindowObject* o) {
+  return ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour)));
+}
+uint32_t bg_of(FormsState& fs, const WindowObject* o) {
+  return ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
+}
 
 }  // namespace
 
@@ -504,7 +508,9 @@ intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // caption 35).
     if (const WindowObject* o = object_of(in.text, w)) {
       const XfColormap cm = xfQueryColormap(xs);
-      xfSetWindowColors(w, xfColorToPixel(xs, cm, bg_of(o)), static_cast<long>(xfColorToPixel(xs, cm, fg_of(o))));
+      FormsState& fs = forms_of(in);
+      xfSetWindowColors(w, xfColorToPixel(xs, cm, bg_of(fs, o)),
+                        static_cast<long>(xfColorToPixel(xs, cm, fg_of(fs, o))));
     }
   }
   return ctl_button_base_proc(in, ctl_static_default, w, m, mp1, mp2);
@@ -574,7 +580,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
       if (WinBeginPaint(&dc, w, &update)) {
         WinRect all{};
         WinQueryWindowRect(w, &all);
-        fill(&dc, all, bg_of(o));
+        fill(&dc, all, bg_of(fs, o));
         // The whole client: the background was filled through the same clip.
         form_paint_design(fs, &dc, o, all);
         WinEndPaint(&dc, w);
@@ -603,7 +609,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 // A control that paints itself: on a paint message the body draws into the
-// client rectangle; everything else goes to the common procedure.
+// client rectangle with the interpreter's forms record; everything else goes to the common procedure.
 template <class Body>
 intptr_t painted_control(Interp& in, XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2, Body body) {
   WindowObject* o = object_of(in.text, w);
@@ -613,7 +619,7 @@ intptr_t painted_control(Interp& in, XfWindow* w, uint32_t m, intptr_t mp1, intp
   if (WinBeginPaint(&dc, w, &update)) {
     WinRect r{};
     WinQueryWindowRect(w, &r);
-    body(dc, o, r);
+    body(forms_of(in), dc, o, r);
     WinEndPaint(&dc, w);
   }
   design_painted(forms_of(in), o);
@@ -625,13 +631,14 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_MOUSEACTIVATE && !form_object(o).design_mode) return 2;  // a label never takes the focus
   if (o && m == ZWM_PAINT) {
+    FormsState& fs = forms_of(in);
     DrawContext dc{};
     WinRect update{};
     if (WinBeginPaint(&dc, w, &update)) {
       obj_select_font(xf_of(w), &dc, o);
       WinRect r{};
       WinQueryWindowRect(w, &r);
-      fill(&dc, r, bg_of(o));
+      fill(&dc, r, bg_of(fs, o));
       if (ctl_prop(o, Prop::BorderStyle)) {
         frame_rect(&dc, r, 0x000000);
         r = WinRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -641,7 +648,7 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
       uint32_t flags = (align & 3) == 1 ? 8 : (align & 3) == 2 ? 4 : 0;
       if (ctl_prop(o, Prop::WordWrap)) flags |= 0x40;
       WinSetBkMode(&dc, 57);
-      WinSetTextColor(&dc, ctl_prop(o, Prop::Enabled) ? fg_of(o) : 0x808080);
+      WinSetTextColor(&dc, ctl_prop(o, Prop::Enabled) ? fg_of(fs, o) : 0x808080);
       if (align & 4) {
         WinRect m = r;
         WinDrawText(&dc, caption.data(), static_cast<int32_t>(caption.size()), &m, flags | 0x1000);
@@ -658,63 +665,65 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 
 intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   // a window procedure's
-  return painted_control(interp_current(), w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
-    frame_rect(&dc, r, 0x808080);
-    const WinRect in{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-    const GaugeBar g = gauge_bar(ctl_prop(o, Prop::Min), ctl_prop(o, Prop::Max), ctl_prop(o, Prop::Value),
-                                 ctl_prop(o, Prop::Style), in.right - in.left, in.bottom - in.top);
-    const uint32_t fg = fg_of(o), bg = bg_of(o);
-    fill(&dc, WinRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, bg);
-    if (g.drawn) {
-      const int32_t tw =
-          g.text.empty() ? 0 : WinQueryTextWidth(&dc, g.text.data(), static_cast<int32_t>(g.text.size()));
-      const int32_t th = WinQueryFontHeight(&dc);
-      const int32_t tx = in.left + (in.right - in.left - tw) / 2, ty = in.top + (in.bottom - in.top - th) / 2;
-      // The text in the background colours over the whole bar, then again
-      // clipped to the filled part with the colours exchanged.
-      WinSetTextColor(&dc, fg);
-      WinSetBkColor(&dc, bg);
-      WinExtTextOut(&dc, tx, ty, 3, &in, g.text.data(), static_cast<int32_t>(g.text.size()), nullptr);
-      const WinRect bar{in.left + g.left, in.top + g.top, in.left + g.right, in.top + g.bottom};
-      if (bar.right > bar.left && bar.bottom > bar.top) {
-        WinSetTextColor(&dc, bg);
-        WinSetBkColor(&dc, fg);
-        WinExtTextOut(&dc, tx, ty, 3, &bar, g.text.data(), static_cast<int32_t>(g.text.size()), nullptr);
-      }
-    }
-  });
+  return painted_control(
+      interp_current(), w, m, mp1, mp2, [&](FormsState& fs, DrawContext& dc, WindowObject* o, WinRect& r) {
+        frame_rect(&dc, r, 0x808080);
+        const WinRect in{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+        const GaugeBar g = gauge_bar(ctl_prop(o, Prop::Min), ctl_prop(o, Prop::Max), ctl_prop(o, Prop::Value),
+                                     ctl_prop(o, Prop::Style), in.right - in.left, in.bottom - in.top);
+        const uint32_t fg = fg_of(fs, o), bg = bg_of(fs, o);
+        fill(&dc, WinRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, bg);
+        if (g.drawn) {
+          const int32_t tw =
+              g.text.empty() ? 0 : WinQueryTextWidth(&dc, g.text.data(), static_cast<int32_t>(g.text.size()));
+          const int32_t th = WinQueryFontHeight(&dc);
+          const int32_t tx = in.left + (in.right - in.left - tw) / 2, ty = in.top + (in.bottom - in.top - th) / 2;
+          // The text in the background colours over the whole bar, then again
+          // clipped to the filled part with the colours exchanged.
+          WinSetTextColor(&dc, fg);
+          WinSetBkColor(&dc, bg);
+          WinExtTextOut(&dc, tx, ty, 3, &in, g.text.data(), static_cast<int32_t>(g.text.size()), nullptr);
+          const WinRect bar{in.left + g.left, in.top + g.top, in.left + g.right, in.top + g.bottom};
+          if (bar.right > bar.left && bar.bottom > bar.top) {
+            WinSetTextColor(&dc, bg);
+            WinSetBkColor(&dc, fg);
+            WinExtTextOut(&dc, tx, ty, 3, &bar, g.text.data(), static_cast<int32_t>(g.text.size()), nullptr);
+          }
+        }
+      });
 }
 
 intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   // a window procedure's
-  return painted_control(interp_current(), w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
-    fill(&dc, r, bg_of(o));
-    Brush b{}, old{};
-    WinMakeSolidBrush(&b, fg_of(o));
-    WinSelectBrush(&old, &dc, &b);
-    Pen p{}, oldp{};
-    WinMakePen(&p, 0, 1, fg_of(o));
-    WinSelectPen(&oldp, &dc, &p);
-    const int32_t W = r.right, H = r.bottom, half = H / 2;
-    if (ctl_prop(o, Prop::Style) == 0) {
-      const XfPoint up[3] = {{2, half - 2}, {W - 3, half - 2}, {W / 2, 2}};
-      const XfPoint down[3] = {{2, half + 2}, {W - 3, half + 2}, {W / 2, H - 3}};
-      WinPolygon(&dc, up, 3);
-      WinPolygon(&dc, down, 3);
-      const XfPoint line[2] = {{0, half}, {W, half}};
-      WinPolyline(&dc, line, 2);
-    } else {
-      const int32_t mid = W / 2;
-      const XfPoint left[3] = {{mid - 2, 2}, {mid - 2, H - 3}, {2, H / 2}};
-      const XfPoint right[3] = {{mid + 2, 2}, {mid + 2, H - 3}, {W - 3, H / 2}};
-      WinPolygon(&dc, left, 3);
-      WinPolygon(&dc, right, 3);
-      const XfPoint line[2] = {{mid, 0}, {mid, H}};
-      WinPolyline(&dc, line, 2);
-    }
-    WinSelectPen(nullptr, &dc, &oldp);
-    WinSelectBrush(nullptr, &dc, &old);
-  });
+  return painted_control(interp_current(), w, m, mp1, mp2,
+                         [&](FormsState& fs, DrawContext& dc, WindowObject* o, WinRect& r) {
+                           fill(&dc, r, bg_of(fs, o));
+                           Brush b{}, old{};
+                           WinMakeSolidBrush(&b, fg_of(fs, o));
+                           WinSelectBrush(&old, &dc, &b);
+                           Pen p{}, oldp{};
+                           WinMakePen(&p, 0, 1, fg_of(fs, o));
+                           WinSelectPen(&oldp, &dc, &p);
+                           const int32_t W = r.right, H = r.bottom, half = H / 2;
+                           if (ctl_prop(o, Prop::Style) == 0) {
+                             const XfPoint up[3] = {{2, half - 2}, {W - 3, half - 2}, {W / 2, 2}};
+                             const XfPoint down[3] = {{2, half + 2}, {W - 3, half + 2}, {W / 2, H - 3}};
+                             WinPolygon(&dc, up, 3);
+                             WinPolygon(&dc, down, 3);
+                             const XfPoint line[2] = {{0, half}, {W, half}};
+                             WinPolyline(&dc, line, 2);
+                           } else {
+                             const int32_t mid = W / 2;
+                             const XfPoint left[3] = {{mid - 2, 2}, {mid - 2, H - 3}, {2, H / 2}};
+                             const XfPoint right[3] = {{mid + 2, 2}, {mid + 2, H - 3}, {W - 3, H / 2}};
+                             WinPolygon(&dc, left, 3);
+                             WinPolygon(&dc, right, 3);
+                             const XfPoint line[2] = {{mid, 0}, {mid, H}};
+                             WinPolyline(&dc, line, 2);
+                           }
+                           WinSelectPen(nullptr, &dc, &oldp);
+                           WinSelectBrush(nullptr, &dc, &old);
+                         });
 }
 
 namespace {
@@ -771,7 +780,7 @@ void paint_box(FormsState& fs, XfWindow* w, WindowObject* o, PaintInside inside 
       WinEndPaint(&dc, w);
       return;
     }
-  fill(&dc, r, bg_of(o));
+  fill(&dc, r, bg_of(fs, o));
   if (ctl_prop(o, Prop::BorderStyle) && o->type != kObjCombo) frame_rect(&dc, r, 0x000000);
   const XfPicture* arrow = nullptr;
   if (o->type == kObjPicture && o->owner && ctl_prop(o, Prop::Picture))

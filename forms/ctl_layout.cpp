@@ -392,11 +392,11 @@ void obj_paint_image(FormsState& fs, DrawContext* given, WindowObject* o, bool f
   } else if (text) {
     WinRect tr = r;
     WinSetBkMode(dc, 57);
-    WinSetTextColor(dc, ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))));
+    WinSetTextColor(dc, ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))));
     WinDrawText(dc, caption.data(), static_cast<int32_t>(caption.size()), &tr, 0x2000);
   }
   if (for_paint && !text && (!pic || (!ctl_prop(o, Prop::AutoSize) && !ctl_prop(o, Prop::Stretch)))) {
-    const uint32_t bg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
+    const uint32_t bg = ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
     const int32_t in = p.frame_style >= 0 ? 1 : 0;  // keep the frame
     WinRect a = p.right, b = p.below;
     if (a.right > a.left) a = {std::max(a.left, r.left + in), r.top + in, r.right - in, r.bottom - in};
@@ -453,7 +453,7 @@ void obj_draw_design_outline(FormsState& fs, WindowObject* o) {
                        origin[0],
                        origin[1],
                        WinRect{origin[0], origin[1], origin[0] + client.right, origin[1] + client.bottom},
-                       ctl_colour(0x8000000du)};
+                       ctl_colour(fs, 0x8000000du)};
   const WinRect r = design_object_rect(o);
   const bool form = o->type == kObjForm || o->type == kObjFrame;
   WinRect clip{};

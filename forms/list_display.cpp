@@ -114,8 +114,8 @@ ListDisplay* list_display_layout(FormsState& fs, DisplayState& ds, XfWindow* w, 
   o->line_height = e->list.disp.line_height;
   e->laid_width = e->surface->client_width();
   e->laid_height = e->surface->client_height();
-  const uint32_t fg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour)));
-  const uint32_t bg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
+  const uint32_t fg = ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour)));
+  const uint32_t bg = ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
   colour_slot_set(ds, e->list.text_slot, fg, bg);
   colour_slot_set(ds, e->list.chosen_slot, bg, fg);
   return &e->list;

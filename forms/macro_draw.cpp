@@ -83,7 +83,7 @@ int32_t draw_begin(FormsState& fs, WindowObject* o, uint32_t colour, bool on_fra
   Brush hollow{};
   WinGetStockBrush(&hollow, 5);
   WinSelectBrush(nullptr, &m.dc, &hollow);
-  WinSetBkColor(&m.dc, ctl_colour(static_cast<uint32_t>(prop(o, Prop::BackColour))));
+  WinSetBkColor(&m.dc, ctl_colour(fs, static_cast<uint32_t>(prop(o, Prop::BackColour))));
   if (const int32_t mode = prop(o, Prop::FillStyle); mode == 0 || mode == 1) WinSetBkMode(&m.dc, 58);
   m.window = w;
   m.on_frame = on_frame;
