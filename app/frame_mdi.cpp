@@ -29,7 +29,7 @@ void app_mdi_cascade() {
 void app_mdi_arrange_icons() {
   if (XfWindow* c = app_mdi_client()) WinMDIIconArrange(c);
 }
-void app_mdi_save_child_layout(TextState& ts, int32_t mode) { window_save_child_layout(ts, mode); }
+void app_mdi_save_child_layout(Interp& in, int32_t mode) { window_save_child_layout(forms_of(in), mode); }
 
 std::string mdi_menu_name(XfWindow* child) {
   Interp& in = interp_of(app_at_edge());

@@ -137,7 +137,7 @@ bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, int
     // no window of its own) under the pointer.
     if (WindowObject* holder = obj_capture_holder(forms_of(in))) {
       target = holder;
-    } else if (WindowObject* image = obj_windowless_child_at(o, xf_low(mp1), xf_high(mp1))) {
+    } else if (WindowObject* image = obj_windowless_child_at(forms_of(in), o, xf_low(mp1), xf_high(mp1))) {
       target = image;
     }
   }
@@ -166,7 +166,7 @@ int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
   const bool inside = WinPtInRect(&r, pt[0], pt[1]);
   WindowObject* under = o;
   if (inside)
-    if (WindowObject* image = obj_windowless_child_at(o, pt[0], pt[1])) under = image;
+    if (WindowObject* image = obj_windowless_child_at(fs, o, pt[0], pt[1])) under = image;
   if (form_object(o).design_mode) {
     if (o->type == kObjForm && !inside) return obj_pointer_system_id(1);
     WindowObject* top = obj_top_level(under);
@@ -435,7 +435,7 @@ intptr_t ctl_button_base_proc(Interp& in, XfProc dflt, XfWindow* w, uint32_t m, 
         if (ctl_prop(combo, Prop::Style) != 1)
           if (WindowObject* list = obj_get(in.text, form_object(combo).list_part);
               list && ctl_prop(list, Prop::Visible))
-            combo_show_dropdown(in.text, list, false);
+            combo_show_dropdown(forms_of(in), list, false);
         return type == kObjText ? r : 0;
       }
       break;
@@ -866,7 +866,7 @@ intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // The arrow of a combo box opens or closes its list.
     if (WindowObject* c = combo_of(in.text, o))
       if (WindowObject* list = obj_get(in.text, form_object(c).list_part))
-        combo_show_dropdown(in.text, list, !ctl_prop(list, Prop::Visible));
+        combo_show_dropdown(forms_of(in), list, !ctl_prop(list, Prop::Visible));
     return 0;
   }
   if (o && o->owner && m == ZWM_MOUSEACTIVATE) {
@@ -1053,7 +1053,7 @@ void combo_take_choice(FormsState& fs, WindowObject* list, bool pictures) {
   WindowObject* c = combo_of(interp_of(fs).text, list);
   if (!c) return;
   const std::string text = chosen_item_text(interp_of(fs).text, list, pictures);
-  if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(interp_of(fs).text, list, false);
+  if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(fs, list, false);
   ctl_text_set_text(fs, c, text, -1, -1);
   ctl_raise(fs, c, kEvOnChange);
 }
@@ -1196,7 +1196,7 @@ intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     WinRect r{};
     WinQueryWindowRect(w, &r);
     if (!WinPtInRect(&r, xf_low(mp2) - origin[0], xf_high(mp2) - origin[1])) {
-      combo_show_dropdown(in.text, o, false);
+      combo_show_dropdown(forms_of(in), o, false);
       return 0;
     }
     // A press on an item: the list's own press (a binding, else the choice).
@@ -1204,16 +1204,16 @@ intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (o && m == ZWM_MOUSEACTIVATE) return 3;
   if (o && m == ZWM_CLOSEDROPDOWN) {
     if (WindowObject* c = combo_of(in.text, o); c && ctl_prop(c, Prop::Style) != 1 && ctl_prop(o, Prop::Visible))
-      combo_show_dropdown(in.text, o, false);
+      combo_show_dropdown(forms_of(in), o, false);
     return 0;
   }
   return ctl_list_proc(w, m, mp1, mp2);
 }
 
-void combo_show_dropdown(TextState& ts, WindowObject* list, bool show) {
+void combo_show_dropdown(FormsState& fs, WindowObject* list, bool show) {
   if (!list || !form_object(list).client_window) return;
   if ((ctl_prop(list, Prop::Visible) != 0) == show) return;
-  WindowObject* c = combo_of(ts, list);
+  WindowObject* c = combo_of(interp_of(fs).text, list);
   const bool grab = !c || ctl_prop(c, Prop::Style) != 1;
   if (!show) {
     if (grab) WinReleaseCapture(xf_of(form_object(list).client_window));
@@ -1229,9 +1229,9 @@ void combo_show_dropdown(TextState& ts, WindowObject* list, bool show) {
     const XfWindow* lw = form_object(list).frame_window;
     const int32_t x = box->x, y = box->y + box->height - 5;
     WinMoveWindow(form_object(list).frame_window, x, y, lw->width, lw->height, 0);
-    const int32_t unit = obj_container_unit(list, kContainerScale);
-    ctl_prop_set(list, Prop::Left, ctl_pixels_to_twips_x(unit, x));
-    ctl_prop_set(list, Prop::Top, ctl_pixels_to_twips_y(unit, y));
+    const int32_t unit = obj_container_unit(fs, list, kContainerScale);
+    ctl_prop_set(list, Prop::Left, ctl_pixels_to_twips_x(fs, unit, x));
+    ctl_prop_set(list, Prop::Top, ctl_pixels_to_twips_y(fs, unit, y));
   }
   ctl_prop_set(list, Prop::Visible, 1);
   // Over every control of the form, the ones made after the combo box too.
@@ -1246,10 +1246,10 @@ namespace {
 // font (and, for the simple style, whole rows of its list), its window moves
 // there; gives where the parts go, in pixels.
 ComboLayout combo_place(FormsState& fs, WindowObject* c) {
-  PixelRect r = obj_stored_pixels(c);
+  PixelRect r = obj_stored_pixels(fs, c);
   const ComboLayout l = combo_measure(fs, c, r.x, r.y, r.w, r.h);
   r.h = l.combo_height;
-  ctl_prop_set(c, Prop::Height, ctl_pixels_to_twips_y(obj_container_unit(c, kContainerScale), r.h));
+  ctl_prop_set(c, Prop::Height, ctl_pixels_to_twips_y(fs, obj_container_unit(fs, c, kContainerScale), r.h));
   WinMoveWindow(form_object(c).client_window, r.x, r.y, r.w, r.h, 1);
   return l;
 }
@@ -1291,7 +1291,7 @@ int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container)
       if (p.type == kObjList) form_object(c).list_part = o->handle;
       if (list_create_buffer(interp_of(fs).text, o) != 0) return -1;
     }
-    obj_store_pixels(o, p.r);
+    obj_store_pixels(fs, o, p.r);
     if (p.type != kObjPicture) {
       // The text and list parts show the combo box's font.
       prop_block_set_string(form_object(o).props, Prop::FontName,
@@ -1314,9 +1314,9 @@ void combo_relayout(FormsState& fs, WindowObject* c) {
   if (!c || !form_object(c).client_window || !form_object(c).edit_part) return;
   const int32_t style = ctl_prop(c, Prop::Style);
   const ComboLayout l = combo_place(fs, c);
-  auto place = [](WindowObject* part, const PixelRect& r) {
+  auto place = [&fs](WindowObject* part, const PixelRect& r) {
     if (!part) return;
-    obj_store_pixels(part, r);
+    obj_store_pixels(fs, part, r);
     if (form_object(part).client_window) WinMoveWindow(form_object(part).client_window, r.x, r.y, r.w, r.h, 1);
   };
   place(obj_get(interp_of(fs).text, form_object(c).edit_part), {l.edit_x, l.edit_y, l.edit_w, l.edit_h});
@@ -1387,7 +1387,7 @@ XfWindow* ctl_create_window(FormsState& fs, WindowObject* o, XfWindow* parent) {
     case kObjHScroll:
     case kObjVScroll: {
       // Its geometry is in its container's unit.
-      const PixelRect r = obj_stored_pixels(o);
+      const PixelRect r = obj_stored_pixels(fs, o);
       XfWindow* bar = xfCreateScrollBar(parent, nullptr, kChildVisible | (o->type == kObjHScroll ? 4 : 0), kScrollClass,
                                         static_cast<uint32_t>(o->handle), r.x, r.y, r.w, r.h);
       if (!bar) return nullptr;
@@ -1403,7 +1403,7 @@ XfWindow* ctl_create_window(FormsState& fs, WindowObject* o, XfWindow* parent) {
   if (o->type == kObjLabel && ctl_prop(o, Prop::AutoSize))
     obj_label_autosize(fs, o);  // sized to its caption before it shows
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
-  const PixelRect r = obj_stored_pixels(o);  // in its container's unit
+  const PixelRect r = obj_stored_pixels(fs, o);  // in its container's unit
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, cls, caption.c_str(), style, r.x, r.y, r.w, r.h, parent,
                                    static_cast<uint32_t>(o->handle), o, nullptr);
   if (!w) return nullptr;

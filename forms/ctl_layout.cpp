@@ -119,15 +119,19 @@ bool x_picture_size(FormsState& fs, uint32_t picture, int32_t* w, int32_t* h) {
 constexpr LayoutMetrics kXMetrics = {x_font_metrics, x_list_row_height, x_measure_text, x_picture_size,
                                      WinQuerySysValue};
 
-int32_t unit_of(const WindowObject* o) { return obj_container_unit(o, kContainerScale); }
-int32_t px_w(const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_x(unit_of(o), v); }
-int32_t px_h(const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_y(unit_of(o), v); }
-void store_w(WindowObject* o, int32_t px) { ctl_prop_set(o, Prop::Width, ctl_pixels_to_twips_x(unit_of(o), px)); }
-void store_h(WindowObject* o, int32_t px) { ctl_prop_set(o, Prop::Height, ctl_pixels_to_twips_y(unit_of(o), px)); }
+int32_t unit_of(FormsState& fs, const WindowObject* o) { return obj_container_unit(fs, o, kContainerScale); }
+int32_t px_w(FormsState& fs, const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_x(fs, unit_of(fs, o), v); }
+int32_t px_h(FormsState& fs, const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_y(fs, unit_of(fs, o), v); }
+void store_w(FormsState& fs, WindowObject* o, int32_t px) {
+  ctl_prop_set(o, Prop::Width, ctl_pixels_to_twips_x(fs, unit_of(fs, o), px));
+}
+void store_h(FormsState& fs, WindowObject* o, int32_t px) {
+  ctl_prop_set(o, Prop::Height, ctl_pixels_to_twips_y(fs, unit_of(fs, o), px));
+}
 
-WinRect rect_in_parent(const WindowObject* o) {
-  const int32_t x = px_w(o, ctl_prop(o, Prop::Left)), y = px_h(o, ctl_prop(o, Prop::Top));
-  return {x, y, x + px_w(o, ctl_prop(o, Prop::Width)), y + px_h(o, ctl_prop(o, Prop::Height))};
+WinRect rect_in_parent(FormsState& fs, const WindowObject* o) {
+  const int32_t x = px_w(fs, o, ctl_prop(o, Prop::Left)), y = px_h(fs, o, ctl_prop(o, Prop::Top));
+  return {x, y, x + px_w(fs, o, ctl_prop(o, Prop::Width)), y + px_h(fs, o, ctl_prop(o, Prop::Height))};
 }
 
 bool meets(const WinRect& a, const WinRect& b) {
@@ -207,7 +211,7 @@ void obj_label_autosize(FormsState& fs, WindowObject* label) {
   const std::string caption(prop_block_string(form_object(label).props, Prop::Caption));
   if (caption.empty()) return;
   const int32_t border = ctl_prop(label, Prop::BorderStyle) ? 2 : 0;
-  const int32_t width = std::max(0, px_w(label, ctl_prop(label, Prop::Width)) - border);
+  const int32_t width = std::max(0, px_w(fs, label, ctl_prop(label, Prop::Width)) - border);
   const int32_t align = ctl_prop(label, Prop::Alignment) & 3;
   uint32_t flags = align == 1 ? 8 : align == 2 ? 4 : 0;
   if (ctl_prop(label, Prop::WordWrap)) flags |= 0x40;
@@ -216,8 +220,8 @@ void obj_label_autosize(FormsState& fs, WindowObject* label) {
   // Wrapped lines were laid out in the label's width, which it keeps (the
   // measure gives the widest line, which would narrow it at every call).
   if (flags & 0x40) w = width;
-  store_w(label, border + w);
-  store_h(label, border + h);
+  store_w(fs, label, border + w);
+  store_h(fs, label, border + h);
 }
 
 void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
@@ -227,7 +231,7 @@ void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
       if (autosize) {
         int32_t total = 0, text = 0;
         obj_single_line_height(fs, o, &total, &text);
-        store_h(o, total);
+        store_h(fs, o, total);
       }
       break;
     case kObjLabel:
@@ -240,22 +244,23 @@ void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
         const int32_t border = fs.layout.metrics.sys_value(kSysSunkenBorderY) + disp_border_inset(kListBorderStyle);
         const bool hbar = (ctl_prop(o, Prop::ScrollBars) & 1) != 0;
         const int32_t line = fs.layout.metrics.list_row_height(fs, o);
-        const int32_t wanted = px_h(o, *h);
-        store_h(o, list_natural_height(wanted, line, border, ctl_prop(o, Prop::BorderStyle) != 0,
-                                       hbar ? fs.layout.metrics.sys_value(kSysHScrollHeight) : 0,
-                                       ctl_prop(o, Prop::DisplayMode) == 3));
+        const int32_t wanted = px_h(fs, o, *h);
+        store_h(fs, o,
+                list_natural_height(wanted, line, border, ctl_prop(o, Prop::BorderStyle) != 0,
+                                    hbar ? fs.layout.metrics.sys_value(kSysHScrollHeight) : 0,
+                                    ctl_prop(o, Prop::DisplayMode) == 3));
       }
       break;
     case kObjHScroll:
-      if (autosize) store_h(o, fs.layout.metrics.sys_value(kSysHScrollHeight));
+      if (autosize) store_h(fs, o, fs.layout.metrics.sys_value(kSysHScrollHeight));
       break;
     case kObjVScroll:
-      if (autosize) store_w(o, fs.layout.metrics.sys_value(kSysVScrollWidth));
+      if (autosize) store_w(fs, o, fs.layout.metrics.sys_value(kSysVScrollWidth));
       break;
     case kObjCombo: {
       const ComboLayout l =
-          combo_measure(fs, o, 0, 0, px_w(o, ctl_prop(o, Prop::Width)), px_h(o, ctl_prop(o, Prop::Height)));
-      store_h(o, l.combo_height);
+          combo_measure(fs, o, 0, 0, px_w(fs, o, ctl_prop(o, Prop::Width)), px_h(fs, o, ctl_prop(o, Prop::Height)));
+      store_h(fs, o, l.combo_height);
       break;
     }
     case kObjPicture:
@@ -277,8 +282,8 @@ void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
         ph += 2 * (image ? 1 : fs.layout.metrics.sys_value(kSysTextBorder));
       }
       pw /= obj_picture_frame_count(o);
-      store_w(o, pw);
-      store_h(o, ph);
+      store_w(fs, o, pw);
+      store_h(fs, o, ph);
       break;
     }
     default:
@@ -343,7 +348,7 @@ void obj_paint_windowless_children(FormsState& fs, DrawContext* dc, WindowObject
     const bool shown =
         form_object(c).design_mode ? form_object(c).design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
     if (!form_object(c).frame_window && !form_object(c).client_window && c->type == kObjImage && shown &&
-        meets(rect_in_parent(c), area))
+        meets(rect_in_parent(fs, c), area))
       obj_paint_image(fs, dc, c, true);
     c = form_object(c).next;
   } while (c && c != form_object(o).first_child);
@@ -359,7 +364,7 @@ void obj_paint_image(FormsState& fs, DrawContext* given, WindowObject* o, bool f
       return;
     dc = &own;
   }
-  const WinRect r = rect_in_parent(o);
+  const WinRect r = rect_in_parent(fs, o);
   const uint32_t picture = static_cast<uint32_t>(ctl_prop(o, Prop::Picture));
   const XfPicture* pic = picture ? ctl_picture_get(fs, picture) : nullptr;
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
@@ -454,10 +459,10 @@ void obj_draw_design_outline(FormsState& fs, WindowObject* o) {
                        origin[1],
                        WinRect{origin[0], origin[1], origin[0] + client.right, origin[1] + client.bottom},
                        ctl_colour(fs, 0x8000000du)};
-  const WinRect r = design_object_rect(o);
+  const WinRect r = design_object_rect(fs, o);
   const bool form = o->type == kObjForm || o->type == kObjFrame;
   WinRect clip{};
-  const bool clipped = design_handle_clip(o, &clip);
+  const bool clipped = design_handle_clip(fs, o, &clip);
   const WinRect* cp = clipped ? &clip : nullptr;
   if (!form) {
     // The outline: one pixel along each edge.

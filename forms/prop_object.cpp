@@ -169,7 +169,7 @@ void pa_set_visible(Interp& in) {
   if (o->type == kObjList && obj_is_part(o) && !form_object(o).design_mode && form_object(o).client_window) {
     // A combo box's list drops down or closes, from where the box is.
     store(in, old);
-    combo_show_dropdown(in.text, o, S(in).num != 0);
+    combo_show_dropdown(forms_of(in), o, S(in).num != 0);
     return;
   }
   native_ops(o).show(o, S(in).num != 0);
@@ -315,19 +315,20 @@ void pa_set_repaint(Interp& in) {
 // Geometry: a live window is authoritative, in the object's unit.
 namespace {
 int geo_index(uint32_t id) { return id == 40 ? 0 : id == 41 ? 1 : id == 39 ? 2 : 3; }
-int32_t to_unit(int32_t unit, uint32_t id, int32_t px) {
-  return (id == 40 || id == 39) ? ctl_pixels_to_twips_x(unit, px) : ctl_pixels_to_twips_y(unit, px);
+int32_t to_unit(const FormsState& fs, int32_t unit, uint32_t id, int32_t px) {
+  return (id == 40 || id == 39) ? ctl_pixels_to_twips_x(fs, unit, px) : ctl_pixels_to_twips_y(fs, unit, px);
 }
-int32_t to_px(int32_t unit, uint32_t id, int32_t v) {
-  return (id == 40 || id == 39) ? ctl_twips_to_pixels_x(unit, v) : ctl_twips_to_pixels_y(unit, v);
+int32_t to_px(const FormsState& fs, int32_t unit, uint32_t id, int32_t v) {
+  return (id == 40 || id == 39) ? ctl_twips_to_pixels_x(fs, unit, v) : ctl_twips_to_pixels_y(fs, unit, v);
 }
 }  // namespace
 
 void pa_get_geometry(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t r[4];
   if (live(in) && native_ops(live(in)).get_rect(live(in), r))
-    return (void)vm_push_int(in,
-                             to_unit(obj_container_unit(live(in), kContainerScale), S(in).id, r[geo_index(S(in).id)]));
+    return (void)vm_push_int(
+        in, to_unit(fs, obj_container_unit(fs, live(in), kContainerScale), S(in).id, r[geo_index(S(in).id)]));
   prop_get_int_push(in);
 }
 
@@ -339,7 +340,7 @@ void pa_set_geometry(Interp& in) {
   if (o) form_object(o).geometry_set = 1;
   int32_t r[4];
   if (o && native_ops(o).get_rect(o, r)) {
-    r[geo_index(S(in).id)] = to_px(obj_container_unit(o, kContainerScale), S(in).id, S(in).num);
+    r[geo_index(S(in).id)] = to_px(fs, obj_container_unit(fs, o, kContainerScale), S(in).id, S(in).num);
     native_ops(o).set_rect(o, r);
   }
   // An MDI form's new height changes what it takes of the frame's client:
@@ -369,12 +370,13 @@ void pa_set_scale_mode(Interp& in) {
   store_num(in);
   if (!o) return;
   const int32_t now = prop_field_value(*S(in).block, Prop::ScaleMode);
+  const FormsState& fs = forms_of(in);
   if (WindowObject* first = form_object(o).first_child) {
     WindowObject* c = first;
     do {
       for (uint32_t id : {40u, 41u, 39u, 36u}) {
-        const int32_t px = to_px(old, id, prop_field_value(form_object(c).props, id));
-        prop_set_field(form_object(c).props, id, static_cast<uint32_t>(to_unit(now, id, px)));
+        const int32_t px = to_px(fs, old, id, prop_field_value(form_object(c).props, id));
+        prop_set_field(form_object(c).props, id, static_cast<uint32_t>(to_unit(fs, now, id, px)));
       }
       c = form_object(c).next;
     } while (c && c != first);
@@ -604,8 +606,10 @@ void pa_set_window_id(Interp& in) {
   if (window_id_activate(in.text, S(in).num) != 0) prop_refuse(in, ERR_INVALID_ARGUMENT, false);
 }
 
-void pa_get_container_scale(Interp& in) { vm_push_int(in, obj_container_unit(live(in), kContainerScale)); }
-void pa_get_container(Interp& in) { vm_push_int(in, obj_container_unit(live(in), kContainerHandle)); }
+void pa_get_container_scale(Interp& in) {
+  vm_push_int(in, obj_container_unit(forms_of(in), live(in), kContainerScale));
+}
+void pa_get_container(Interp& in) { vm_push_int(in, obj_container_unit(forms_of(in), live(in), kContainerHandle)); }
 
 void pa_get_last_mdi_form(Interp& in) { vm_push_int(in, form_object(live(in)).last_mdi_form); }
 // A set loads a form template as an MDI child of the frame.
