@@ -918,8 +918,8 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
   if (!o) return;
   if (form_object(o).frame_window && !form_object(o).design_mode && !force) {
     if (!form_object(o).redraw_on) return;
-    native_ops(o).repaint(o);
-    if (o->type != kObjPicture) native_ops(o).relayout(o);
+    native_ops(fs, o).repaint(o);
+    if (o->type != kObjPicture) native_ops(fs, o).relayout(o);
     return;
   }
   if (form_object(o).frame_window) {
@@ -930,19 +930,19 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
       case kObjText:
       case kObjList:
       case kObjCombo:
-        native_ops(o).repaint(o);
-        native_ops(o).relayout(o);
+        native_ops(fs, o).repaint(o);
+        native_ops(fs, o).relayout(o);
         return;
       default: {
         // Its geometry again, at its natural size; the designer's change
         // mark stays as it was.
         const uint8_t changed = form_object(o).design_changed;
-        native_ops(o).repaint(o);
+        native_ops(fs, o).repaint(o);
         int32_t w = 0, h = 0;
         obj_natural_size(fs, o, &w, &h);
         int32_t r[4];
         pixel_geometry(fs, o, r);
-        native_ops(o).set_rect(o, r);
+        native_ops(fs, o).set_rect(o, r);
         form_object(o).design_changed = changed;
         return;
       }
@@ -950,10 +950,10 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
   }
   if (!form_object(o).redraw_on) return;
   // Windowless: the old area is erased, the new one drawn.
-  native_ops(o).repaint(o);
+  native_ops(fs, o).repaint(o);
   int32_t w = 0, h = 0;
   obj_natural_size(fs, o, &w, &h);
-  native_ops(o).repaint(o);
+  native_ops(fs, o).repaint(o);
 }
 
 void obj_set_font(const FontDescription& d, WindowObject* o) {
@@ -1060,10 +1060,12 @@ int32_t screen_twips_per_pixel(Interp& in, bool vertical) {
 }
 
 void forms_repaint_design() {
-  TextState& ts = interp_current().text;
+  Interp& in = interp_current();  // the screen port hands no record
+  TextState& ts = in.text;
+  FormsState& fs = forms_of(in);
   for (int32_t h = 1; h < window_table_count(ts); ++h) {
     WindowObject* o = object_record(ts, h);
-    if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(o).repaint(o);
+    if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(fs, o).repaint(o);
   }
 }
 
@@ -1117,8 +1119,8 @@ int32_t obj_realize_tree(Interp& in, WindowObject* obj) {
   TextState& ts = in.text;
   WindowObject* current = object_current(ts);
   const int32_t current_handle = current ? current->handle : 0;
-  native_ops(obj).destroy(obj);
-  const int32_t rc = native_ops(obj).create(obj);
+  native_ops(forms_of(in), obj).destroy(obj);
+  const int32_t rc = native_ops(forms_of(in), obj).create(obj);
   if (rc == 0) {
     if (WindowObject* c = obj_get(ts, current_handle)) window_set_current(ts, c, 0);
     return 0;

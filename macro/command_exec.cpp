@@ -181,7 +181,7 @@ int32_t cmd_check_allowed(Interp& in, uint32_t f) {
   int32_t rc = 0;
   if (!(f & 1) && !edit_window)
     rc = ERR_NOT_ALLOWED_NO_EDIT_WINDOWS;
-  else if (!(f & 2) && child && cmd_window_state(child) == 'I')
+  else if (!(f & 2) && child && cmd_window_state(in, child) == 'I')
     rc = ERR_NOT_ALLOWED_ICONIZED;
   else if (!(f & 16) && cmd_buffer_read_only(child))
     rc = ERR_READ_ONLY_MODE;

@@ -36,7 +36,7 @@ bool cmd_in_frame(const TextWindow* w);
 TextWindow* cmd_command_line();
 // The show state of an object's window: 'N', 'M', 'I' (iconized), or 0 when
 // it has none.
-char cmd_window_state(const TextWindow* w);
+char cmd_window_state(Interp& in, const TextWindow* w);
 // A form is being loaded for the interpreter: event handlers do not run
 // meanwhile. False when no form can load.
 bool cmd_form_loading(Interp& in);

@@ -72,7 +72,7 @@ TEST(CommandPort, BeforeAnyObjectThereIsNoFrameAndNoCommandLine) {
   EXPECT_EQ(cmd_command_line(), nullptr);
   EXPECT_EQ(cmd_edit_window(), nullptr);
   EXPECT_FALSE(cmd_in_frame(nullptr));
-  EXPECT_EQ(cmd_window_state(nullptr), 0);
+  EXPECT_EQ(cmd_window_state(interp_current(), nullptr), 0);
   EXPECT_FALSE(cmd_form_loading(interp_current())) << "handlers run unless a form is loading";
 }
 
