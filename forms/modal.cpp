@@ -326,7 +326,7 @@ int32_t app_dispatch_pending(FormsState& fs, const std::function<int32_t()>& tes
 
 // The key wait's P option (macro/screen_port.h): a port called with no
 // interpreter, which takes the installed one's record.
-void input_dispatch_waiting() { app_dispatch_pending(forms_of(interp_current()), nullptr, 1); }
+void input_dispatch_waiting(Interp& in) { app_dispatch_pending(forms_of(in), nullptr, 1); }
 
 // wait_var: variable: serves waiting messages until it is no longer "0".
 void bi_wait_var(Interp& in) {

@@ -1047,9 +1047,8 @@ void obj_window_setup(XfSystem& xs) { ctl_register_classes(xs); }
 
 // ---- the small built-ins' objects, designer and input (macro/screen_port.h)
 
-// The screen built-ins' ports hand no interpreter: these take the installed one's.
-bool object_has_type_bit() {
-  const WindowObject* o = object_current(interp_current().text);
+bool object_has_type_bit(Interp& in) {
+  const WindowObject* o = object_current(in.text);
   return o && obj_type_bit(static_cast<uint32_t>(o->type)) != 0;
 }
 
@@ -1059,8 +1058,7 @@ int32_t screen_twips_per_pixel(Interp& in, bool vertical) {
   return vertical ? m.twips_y : m.twips_x;
 }
 
-void forms_repaint_design() {
-  Interp& in = interp_current();  // the screen port hands no record
+void forms_repaint_design(Interp& in) {
   TextState& ts = in.text;
   FormsState& fs = forms_of(in);
   for (int32_t h = 1; h < window_table_count(ts); ++h) {
@@ -1069,17 +1067,15 @@ void forms_repaint_design() {
   }
 }
 
-void input_reset_click_count() { evt_reset_click_count(winsys_of(interp_current())); }
-void input_set_double_click_time(int32_t ms) {
-  evt_last_event(winsys_of(interp_current())).double_click_time =
-      static_cast<uint16_t>(std::clamp<int32_t>(ms, 0, 0xFFFF));
+void input_reset_click_count(Interp& in) { evt_reset_click_count(winsys_of(in)); }
+void input_set_double_click_time(Interp& in, int32_t ms) {
+  evt_last_event(winsys_of(in)).double_click_time = static_cast<uint16_t>(std::clamp<int32_t>(ms, 0, 0xFFFF));
 }
 
 // ---- repainting the objects' windows (the display's refresh and redraw ports)
 
-// The display's ports hand no interpreter: these take the installed one's.
-void refresh_update_tree() {
-  WindowObject* cur = object_current(interp_current().text);
+void refresh_update_tree(Interp& in) {
+  WindowObject* cur = object_current(in.text);
   if (!cur) return;
   obj_visit_preorder(
       obj_top_level(cur), nullptr,
@@ -1112,7 +1108,7 @@ void obj_redraw_tree(TextState& ts, WindowObject* obj, bool full) {
   if (full && views) redraw_views();
 }
 
-void redraw_objects() { obj_redraw_tree(interp_current().text, nullptr, true); }
+void redraw_objects(Interp& in) { obj_redraw_tree(in.text, nullptr, true); }
 
 int32_t obj_realize_tree(Interp& in, WindowObject* obj) {
   if (!obj || (!form_object(obj).frame_window && !form_object(obj).client_window)) return 0;

@@ -278,7 +278,7 @@ void pa_set_name(Interp& in) {
     if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index) {
       prop_assign_string_slot(&form_object(top).name_index, std::nullopt);
     }
-  obj_attach_tables_by_name(o);
+  obj_attach_tables_by_name(in, o);
 }
 
 void pa_get_caption(Interp& in) {

@@ -373,9 +373,7 @@ void form_event_table_made(std::string_view name, int32_t table) {
   if (table > 0) obj_attach_event_table(interp_current().text, name, table);  // the macro layer's port hands no record
 }
 
-void obj_attach_tables_by_name(WindowObject* o) {
-  // Object creation and loading hand no interpreter yet: the installed one's tables.
-  Interp& in = interp_current();
+void obj_attach_tables_by_name(Interp& in, WindowObject* o) {
   if (!o) return;
   WindowObject* top = obj_top_level(o);
   const std::string form(top ? prop_block_string(form_object(top).props, Prop::Name) : std::string_view());

@@ -130,7 +130,7 @@ TEST_F(SmallForms, TheWaitingMessagesAreDispatchedUpToInput) {
     SCOPED_TRACE(c.what);
     queue = c.waiting;
     taken.clear();
-    input_dispatch_waiting();
+    input_dispatch_waiting(interp_);
     EXPECT_EQ(taken, std::vector<uint32_t>(c.waiting.begin(), c.waiting.begin() + static_cast<long>(c.dispatched)));
     EXPECT_EQ(queue.size(), c.waiting.size() - c.dispatched) << "the rest stays queued";
   }
