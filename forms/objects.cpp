@@ -205,21 +205,20 @@ WindowObject* obj_app_form(FormsState& fs) { return fixed_object(fs, kAppFormId)
 WindowObject* obj_frame_object(FormsState& fs) { return fixed_object(fs, kFrameObjectId); }
 WindowObject* obj_command_line(FormsState& fs) { return fixed_object(fs, kCommandLineId); }
 
-// The command executor and the start-up find the frame's edit window here;
-// the macro layer's ports hand no record, so each asks for it once.
-TextWindow* cmd_frame_object() { return obj_frame_object(forms_of(interp_current())); }
-TextWindow* cmd_edit_window() {
-  const WindowObject* f = obj_frame_object(forms_of(interp_current()));
+// The command executor and the start-up find the frame's edit window here.
+TextWindow* cmd_frame_object(Interp& in) { return obj_frame_object(forms_of(in)); }
+TextWindow* cmd_edit_window(Interp& in) {
+  const WindowObject* f = obj_frame_object(forms_of(in));
   return f ? form_object(f).first_child : nullptr;
 }
-bool cmd_in_frame(const TextWindow* w) { return obj_is_frame_child(forms_of(interp_current()), window_object(w)); }
+bool cmd_in_frame(Interp& in, const TextWindow* w) { return obj_is_frame_child(forms_of(in), window_object(w)); }
 TextWindow* window_sibling(const TextWindow* w, int dir) {
   const FormObject& f = form_object(window_object(w));
   return dir > 0 ? f.next : f.prev;
 }
-TextWindow* cmd_command_line() { return obj_command_line(forms_of(interp_current())); }
-TextWindow* startup_first_child() {
-  const WindowObject* f = obj_frame_object(forms_of(interp_current()));
+TextWindow* cmd_command_line(Interp& in) { return obj_command_line(forms_of(in)); }
+TextWindow* startup_first_child(Interp& in) {
+  const WindowObject* f = obj_frame_object(forms_of(in));
   return f ? form_object(f).first_child : nullptr;
 }
 
