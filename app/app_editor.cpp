@@ -90,7 +90,9 @@ EditorStatePtr editor_state_new() { return EditorStatePtr(new EditorState); }
 namespace {
 
 // The left margin of editor windows: the option L, in twips, in pixels.
-int32_t editor_left_margin() { return editor_options().left_margin / std::max(screen_metrics().twips_x, 1); }
+int32_t editor_left_margin(const FormsState& fs) {
+  return fs.options.left_margin / std::max(fs.geometry.screen.twips_x, 1);
+}
 
 EditorPane* pane_of(EditorState& e, const WindowObject* obj) {
   for (auto& p : e.panes)
@@ -107,8 +109,9 @@ EditorPane* pane_of_window(EditorState& e, const XfWindow* w) {
 // and columns, so that the cursor's row and page keys match the screen.
 void layout(EditorPane* p) {
   const int32_t columns_before = p->ed.disp.columns;
-  disp_layout(*p->display, &p->ed.disp, p->surface.get(), editor_left_margin(), 0, 0);
-  disp_set_guide_column(&p->ed.disp, editor_options().guide_column);  // needs the font's pitch
+  const FormsState& fs = forms_of(interp_of(*p->display));
+  disp_layout(*p->display, &p->ed.disp, p->surface.get(), editor_left_margin(fs), 0, 0);
+  disp_set_guide_column(&p->ed.disp, fs.options.guide_column);  // needs the font's pitch
   const TextDisplay& d = p->ed.disp;
   // A window that was drawn narrow (a new one is, before the frame gives it
   // its size) shows its text from column 1 again once the cursor fits.
@@ -171,7 +174,7 @@ bool bar_shown(XfWindow* child, int32_t bar) {
 // The bars the options ask for; the vertical one only while the view has
 // lines outside the window.
 void show_bars(EditorPane* p) {
-  const uint32_t opts = editor_options().flags;
+  const uint32_t opts = forms_of(interp_of(*p->display)).options.flags;
   const bool vertical = (opts & kOptVScroll) && p->vbar_wanted, horizontal = (opts & kOptHScroll) != 0;
   if (p->child && (vertical != bar_shown(p->child, kSelectVert) || horizontal != bar_shown(p->child, kSelectHorz)))
     xfMdiSetScrollBars(p->child, vertical, horizontal);
@@ -299,13 +302,14 @@ void option_changed(char letter) {
   AppState& app = app_at_edge();  // the options' port hands no record
   TextState& ts = interp_of(app).text;
   EditorState& e = *app.editors;
-  const uint32_t opts = editor_options().flags;
+  const EditorOptions& options = forms_of(interp_of(app)).options;
+  const uint32_t opts = options.flags;
   if (letter == 'T') {
     edit_settings(ts).show_top_line = (opts & kOptTopLine) != 0;
   } else if (letter == 'V' || letter == 'H') {
     for (auto& p : e.panes) show_bars(p.get());
   } else if (letter == 'R') {
-    for (auto& p : e.panes) disp_set_guide_column(&p->ed.disp, editor_options().guide_column);
+    for (auto& p : e.panes) disp_set_guide_column(&p->ed.disp, options.guide_column);
   } else if (letter == 'L') {
     for (auto& p : e.panes) {
       layout(p.get());
@@ -367,7 +371,7 @@ int32_t app_editor_create(AppState& app, WindowObject* obj, XfWindow* mdi_client
   p->obj = obj;
   std::string title = obj->view && obj->view->buffer ? std::string(obj->view->buffer->name.view()) : "";
   // The scroll bars the editor options ask for (frame flags 4 vertical, 2 horizontal).
-  const uint32_t opts = editor_options().flags;
+  const uint32_t opts = fs.options.flags;
   const uint32_t bars = ((opts & kOptVScroll) ? 4u : 0u) | ((opts & kOptHScroll) ? 2u : 0u);
   // A window asked for without a show state opens maximised as the
   // frame's first, while the window in front is maximised, or under the
@@ -375,7 +379,7 @@ int32_t app_editor_create(AppState& app, WindowObject* obj, XfWindow* mdi_client
   const size_t others = e.panes.size();
   XfWindow* front = xfMdiGetActive(mdi_client);
   const bool front_maximised = front && xfMdiQueryState(front) == 'M';
-  const bool maximise_new = editor_options().maximise_new != 0;
+  const bool maximise_new = fs.options.maximise_new != 0;
   std::optional<EditorPlace> place;
   for (const auto& [o, pl] : e.places)
     if (o == obj) place = pl;
@@ -663,7 +667,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
         int32_t at[2] = {0, 0};
         WinQueryPointerPos(at);
         WinMapWindowPoints(nullptr, w, at, 1);
-        if (at[0] >= editor_left_margin()) {
+        if (at[0] >= editor_left_margin(forms_of(in))) {
           xfSetPointer(w, xfQuerySysPointer(w, kSysPointerIBeam));
           return 0;
         }

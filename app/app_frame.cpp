@@ -108,14 +108,14 @@ int32_t bands_height(DisplayState& ds) { return msgline_message_window(ds) ? msg
 
 // The MDI form made last lies across the top of the MDI client as a band,
 // its side borders just outside the client.
-void dock_last_mdi_form(TextState& ts, const WindowObject* frame, int32_t client_width) {
-  WindowObject* form = obj_get(ts, form_object(frame).last_mdi_form);
+void dock_last_mdi_form(FormsState& fs, const WindowObject* frame, int32_t client_width) {
+  WindowObject* form = obj_get(interp_of(fs).text, form_object(frame).last_mdi_form);
   if (!form || form->type != kObjForm || !form_object(form).mdi_form || !form_object(form).frame_window) return;
   // A maximised or minimised form keeps the place its state gives it.
   if (xfMdiQueryState(form_object(form).frame_window) != 'N') return;
-  const int32_t unit = obj_container_unit(form, kContainerScale);
+  const int32_t unit = obj_container_unit(fs, form, kContainerScale);
   const int32_t height =
-      ctl_twips_to_pixels_y(unit, static_cast<int32_t>(prop_get_field(form_object(form).props, Prop::Height)));
+      ctl_twips_to_pixels_y(fs, unit, static_cast<int32_t>(prop_get_field(form_object(form).props, Prop::Height)));
   constexpr int32_t kSysBorderX = 2054, kSysBorderY = 2055;
   const int32_t bx = WinQuerySysValue(kSysBorderX), by = WinQuerySysValue(kSysBorderY);
   WinMoveWindow(form_object(form).frame_window, -bx, -by, client_width + 2 * bx, height, 1);
@@ -146,7 +146,7 @@ void layout(DisplayState& ds, FrameState& f, XfWindow* w) {
   prop_set_field(form_object(frame).props, Prop::ClientTopInset, 0);
   prop_set_field(form_object(frame).props, Prop::ClientRightInset, 0);
   prop_set_field(form_object(frame).props, Prop::ClientBottomInset, static_cast<uint32_t>(bottom));
-  if (f.mdi_client) dock_last_mdi_form(in.text, frame, client_width);
+  if (f.mdi_client) dock_last_mdi_form(forms_of(in), frame, client_width);
 }
 
 // Minimising the frame keeps, in the frame object's window state, the

@@ -138,10 +138,11 @@ int32_t screen_dimension(Interp& in, bool height, char option) {
   int32_t x = xf_screen_width(xs), y = xf_screen_height(xs);
   if (option == 'D') return height ? y : x;
   WindowObject* o = object_current(in.text);
-  obj_map_point(nullptr, o, &x, &y);
+  FormsState& fs = forms_of(in);
+  obj_map_point(fs, nullptr, o, &x, &y);
   if (option != 'M' || !o) return height ? y : x;
   const int32_t unit = prop_field_value(form_object(o).props, Prop::ScaleMode);
-  return height ? ctl_pixels_to_twips_y(unit, y) : ctl_pixels_to_twips_x(unit, x);
+  return height ? ctl_pixels_to_twips_y(fs, unit, y) : ctl_pixels_to_twips_x(fs, unit, x);
 }
 // The pointer stays where the user put it: a macro only asks.
 void pointer_move(int32_t x, int32_t y) { WinSetPointerPos(x, y); }

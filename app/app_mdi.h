@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-struct TextState;
+struct FormsState;
 struct WindowObject;
 
 // After a tile (mode 0: every window in group 1) or a cascade (mode 1:
 // groups 1, 2, 3 ... in ring order), each visible editor window records
 // its arrangement group and its rectangle (the units of the window-rect
 // built-ins) as its normal rectangle.
-void window_save_child_layout(TextState& ts, int32_t mode);
+void window_save_child_layout(FormsState& fs, int32_t mode);
 
 // When w's window is in the normal state, every other shown window of its
 // ring in the same arrangement group comes directly behind it, so windows

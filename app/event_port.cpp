@@ -43,9 +43,9 @@ TextWindow* evt_active_editor() { return app_active_editor(app_at_edge()); }
 bool evt_iconized(TextWindow* text_window) {
   WindowObject* obj = window_object(text_window);
   if (!obj) return false;
-  if (const EditorDisplay* ed = app_editor_display(app_at_edge(), obj))
-    return ed->chrome && ed->chrome->state(ed) == 'I';
-  return obj_window_state(obj) == 'I';
+  AppState& app = app_at_edge();  // the event port hands no record
+  if (const EditorDisplay* ed = app_editor_display(app, obj)) return ed->chrome && ed->chrome->state(ed) == 'I';
+  return obj_window_state(forms_of(interp_of(app)), obj) == 'I';
 }
 
 void evt_restore_scroll_point(TextState& ts, TextWindow* obj) {

@@ -29,11 +29,12 @@ void app_mdi_cascade() {
 void app_mdi_arrange_icons() {
   if (XfWindow* c = app_mdi_client()) WinMDIIconArrange(c);
 }
-void app_mdi_save_child_layout(TextState& ts, int32_t mode) { window_save_child_layout(ts, mode); }
+void app_mdi_save_child_layout(Interp& in, int32_t mode) { window_save_child_layout(forms_of(in), mode); }
 
 std::string mdi_menu_name(XfWindow* child) {
-  const WindowObject* w = obj_find_by_window(interp_of(app_at_edge()).text, child);
+  Interp& in = interp_of(app_at_edge());
+  const WindowObject* w = obj_find_by_window(in.text, child);
   const BufferRec* b = w && w->view ? w->view->buffer : nullptr;
   if (!b || b->name.view().empty()) return {};
-  return disp_menu_path(b->name.view(), static_cast<size_t>(std::max(editor_options().path_width, 0)));
+  return disp_menu_path(b->name.view(), static_cast<size_t>(std::max(forms_of(in).options.path_width, 0)));
 }

@@ -195,7 +195,7 @@ void bi_color(Interp& in) {
       msgline_redraw_bands(display_of(in));
     } else if (index == 6 || (index >= 8 && index <= 10)) {
       msgline_redraw_bands(display_of(in));
-      redraw_objects();
+      redraw_objects(in);
     } else {
       lex_default_class_attrs(display_of(in));
       msgline_redraw_bands(display_of(in));
@@ -245,7 +245,7 @@ void bi_load_lexer_file(Interp& in) {
   core_drop(in, 1);
   vm_set_rc(in,
             path.find('\0') == std::string::npos ? lex_load_file(display_of(in), path.c_str()) : ERR_INVALID_ARGUMENT);
-  redraw_objects();
+  redraw_objects(in);
 }
 
 void bi_text_col(Interp& in);

@@ -151,7 +151,7 @@ void bi_refresh(Interp& in) {
   char letter = 'A';
   if (n == 1 && !bi_arg_letter(in, 1, 0, "AFW", &letter)) return;
   core_drop(in, n);
-  if (letter != 'F') refresh_update_tree();
+  if (letter != 'F') refresh_update_tree(in);
   if (letter != 'W') {
     int32_t& depth = display_of(in).settings.refresh_depth;
     ++depth;

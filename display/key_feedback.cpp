@@ -39,7 +39,7 @@ void evt_show_key_prefix(const LStr* text) { msgline_show_key_prefix(display_of(
 
 int32_t disp_raise_init_menu(Interp& in) {
   bool& raising = display_of(in).key_feedback.raising;  // a handler that opens a menu itself does not raise it again
-  WindowObject* frame = window_object(cmd_frame_object());
+  WindowObject* frame = window_object(cmd_frame_object(in));
   if (!frame || raising) return 0;
   raising = true;
   KeyTables& tables = in.keys->tables;
@@ -61,7 +61,7 @@ void disp_raise_menu_activation(Interp& in) {
 
 void disp_activate_menu(DisplayState& ds) {
   call_activate_menu(interp_of(ds), ds.key_feedback);
-  if (TextState& ts = interp_of(ds).text; object_current(ts) == cmd_command_line())
+  if (TextState& ts = interp_of(ds).text; object_current(ts) == cmd_command_line(interp_of(ds)))
     redraw_bits(ts) &= ~kRedrawStatusMode;
   refresh_screen();
 }

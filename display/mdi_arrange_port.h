@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-struct TextState;
+struct Interp;
 struct WindowObject;
 
 // The frame object; null when there is none.
@@ -22,4 +22,4 @@ void app_mdi_cascade();
 void app_mdi_arrange_icons();
 // Records each visible editor window's arrangement group and rectangle:
 // mode 0 one group for all, mode 1 a group of its own for each.
-void app_mdi_save_child_layout(TextState& ts, int32_t mode);
+void app_mdi_save_child_layout(Interp& in, int32_t mode);

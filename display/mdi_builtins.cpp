@@ -31,7 +31,7 @@ void bi_tile_windows(Interp& in) {
   if (n == 1 && !bi_arg_options(in, n, 0, "VHS", &mask)) return;
   core_drop(in, n);
   app_mdi_tile(static_cast<uint32_t>(mask));
-  app_mdi_save_child_layout(in.text, 0);
+  app_mdi_save_child_layout(in, 0);
 }
 
 // cascade_windows: ["S"]: cascades the children, each its own group.
@@ -42,7 +42,7 @@ void bi_cascade_windows(Interp& in) {
   if (n == 1 && !bi_arg_options(in, n, 0, "S", &mask)) return;
   core_drop(in, n);
   app_mdi_cascade();
-  app_mdi_save_child_layout(in.text, 1);
+  app_mdi_save_child_layout(in, 1);
 }
 
 // arrange_icons: arranges the icons of the minimised children.

@@ -4,7 +4,9 @@
 // without windows redraws nothing.
 #pragma once
 
+struct Interp;
+
 // Every editor view is drawn again whole, in the current colours.
 void redraw_views();
 // Every object is drawn again, with or without a view.
-void redraw_objects();
+void redraw_objects(Interp& in);

@@ -10,8 +10,10 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct Interp;
+
 // Paints the pending updates of every window in the current object's tree.
-void refresh_update_tree();
+void refresh_update_tree(Interp& in);
 // The screen refresh after commands: editor windows brought up to date,
 // the status fields and the message line, then deferred focus events.
 void refresh_screen();

@@ -63,7 +63,8 @@ void mark_editor_redraw(WindowObject* e) {
 // form outside the frame or another text box stops the macro.
 bool focus_allowed(Interp& in) {
   const WindowObject* w = object_current(in.text);
-  if (w && ((w->type == kTypeForm && !cmd_in_frame(w)) || (w->type == kTypeText && w->handle != kCommandLineHandle))) {
+  if (w &&
+      ((w->type == kTypeForm && !cmd_in_frame(in, w)) || (w->type == kTypeText && w->handle != kCommandLineHandle))) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return false;
   }
@@ -238,7 +239,7 @@ void bi_insert_state(Interp& in) {
     const uint8_t m = mode ? 1 : 0;
     if (startup) {
       startup_mode = m;
-    } else if (cmd_in_frame(w)) {
+    } else if (cmd_in_frame(in, w)) {
       in.text.curline.settings.insert_mode = m;
       mark_editor_redraw(w);
       in.text.curline.redraw |= 0x2080;

@@ -42,7 +42,8 @@
 namespace {
 
 // Converts the variables of a group in place by `f`.
-void convert_vars(Interp& in, int32_t (*fx)(int32_t, int32_t), int32_t (*fy)(int32_t, int32_t)) {
+using UnitConversion = int32_t (*)(const FormsState& fs, int32_t unit, int32_t v);
+void convert_vars(Interp& in, UnitConversion fx, UnitConversion fy) {
   uint32_t vars[2] = {};
   int32_t nv = 0;
   if (!bi_var_group(in, 1, 2, vars, &nv)) return (void)(core_have(in, 1) && (vm_pop(in), true));
@@ -53,24 +54,24 @@ void convert_vars(Interp& in, int32_t (*fx)(int32_t, int32_t), int32_t (*fy)(int
     v.assign(lstr_view(var_value(in, vars[i])));
     int32_t x = 0;
     if (val_to_int(in, v.ls(), &x) != 0) return;
-    var_store_int(in, vars[i], i == 0 ? fx(unit, x) : fy(unit, x));
+    var_store_int(in, vars[i], i == 0 ? fx(forms_of(in), unit, x) : fy(forms_of(in), unit, x));
   }
 }
 
 // The current object's rectangle in its unit: the live window when it has
 // one, else the block.
-void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
+void object_rect(FormsState& fs, WindowObject* o, int32_t r[4], bool normal = false) {
   int32_t px[4];
   XfWindow* frame = form_object(o).frame_window;
-  const char state = frame ? native_ops(o).get_state(o) : 0;
+  const char state = frame ? native_ops(fs, o).get_state(o) : 0;
   if (!normal && state == 'I' && frame->kind == XFTYPE_MDITOPFRAME) {
     // A minimised MDI child is its icon on the screen.
     XfRectLBRT icon{};
     xfQueryWindowRect(frame, &icon);
-    const int32_t unit = obj_container_unit(o, kContainerScale);
-    r[0] = ctl_pixels_to_twips_x(unit, icon.left), r[1] = ctl_pixels_to_twips_y(unit, icon.top);
-    r[2] = ctl_pixels_to_twips_x(unit, icon.right - icon.left),
-    r[3] = ctl_pixels_to_twips_y(unit, icon.bottom - icon.top);
+    const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+    r[0] = ctl_pixels_to_twips_x(fs, unit, icon.left), r[1] = ctl_pixels_to_twips_y(fs, unit, icon.top);
+    r[2] = ctl_pixels_to_twips_x(fs, unit, icon.right - icon.left),
+    r[3] = ctl_pixels_to_twips_y(fs, unit, icon.bottom - icon.top);
     return;
   }
   if (normal && (state == 'M' || state == 'I')) {
@@ -78,10 +79,10 @@ void object_rect(WindowObject* o, int32_t r[4], bool normal = false) {
     const XfWindow* w = form_object(o).frame_window;
     px[0] = w->restore_x, px[1] = w->restore_y, px[2] = w->restore_width, px[3] = w->restore_height;
   }
-  if ((normal && (state == 'M' || state == 'I')) || native_ops(o).get_rect(o, px)) {
-    const int32_t unit = obj_container_unit(o, kContainerScale);
-    r[0] = ctl_pixels_to_twips_x(unit, px[0]), r[1] = ctl_pixels_to_twips_y(unit, px[1]);
-    r[2] = ctl_pixels_to_twips_x(unit, px[2]), r[3] = ctl_pixels_to_twips_y(unit, px[3]);
+  if ((normal && (state == 'M' || state == 'I')) || native_ops(fs, o).get_rect(o, px)) {
+    const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+    r[0] = ctl_pixels_to_twips_x(fs, unit, px[0]), r[1] = ctl_pixels_to_twips_y(fs, unit, px[1]);
+    r[2] = ctl_pixels_to_twips_x(fs, unit, px[2]), r[3] = ctl_pixels_to_twips_y(fs, unit, px[3]);
     return;
   }
   r[0] = prop_field_value(form_object(o).props, Prop::Left), r[1] = prop_field_value(form_object(o).props, Prop::Top);
@@ -120,7 +121,7 @@ void bi_get_window_rect(Interp& in) {
   if (frame_like && option != 'C' && (form_object(o).layout_rect[2] || form_object(o).layout_rect[3]))
     std::copy(form_object(o).layout_rect, form_object(o).layout_rect + 4, r);
   else
-    object_rect(o, r, frame_like && option != 'C');
+    object_rect(forms_of(in), o, r, frame_like && option != 'C');
   for (int32_t i = 0; i < 4; ++i) var_store_int(in, vars[i], r[i]);
   if (nv > 4) {
     // The saved icon position, in pixels; a window that keeps none answers 0.
@@ -146,7 +147,7 @@ void bi_move_window(Interp& in) {
   WindowObject* o = object_current(in.text);
   if (!o || o == obj_command_line(fs)) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   if (obj_is_frame_child(fs, o) && option != 'N') {
-    const char state = native_ops(o).get_state(o);
+    const char state = native_ops(fs, o).get_state(o);
     if (state && state != 'N') return bi_fail(in, n);
   }
   core_drop(in, n);
@@ -154,33 +155,33 @@ void bi_move_window(Interp& in) {
   // at once, whatever the rectangle does.
   if (n >= 6 && form_object(o).frame_window) WinSetIconPos(form_object(o).frame_window, icon[0], icon[1]);
   form_object(o).geometry_set = 1;
-  const char state = native_ops(o).get_state(o);
+  const char state = native_ops(fs, o).get_state(o);
   if (!(option == 'N' && state && state != 'N')) {
     // A windowless image is erased where it was and drawn where it goes, at
     // the size its kind gives it.
     const bool windowless = o->type == kObjImage && !form_object(o).frame_window;
-    if (windowless) native_ops(o).repaint(o);
+    if (windowless) native_ops(fs, o).repaint(o);
     prop_set_field(form_object(o).props, Prop::Left, static_cast<uint32_t>(r[0]));
     prop_set_field(form_object(o).props, Prop::Top, static_cast<uint32_t>(r[1]));
     prop_set_field(form_object(o).props, Prop::Width, static_cast<uint32_t>(r[2]));
     prop_set_field(form_object(o).props, Prop::Height, static_cast<uint32_t>(r[3]));
     int32_t px[4];
-    if (native_ops(o).get_rect(o, px)) {
-      const int32_t unit = obj_container_unit(o, kContainerScale);
-      px[0] = ctl_twips_to_pixels_x(unit, r[0]), px[1] = ctl_twips_to_pixels_y(unit, r[1]);
-      px[2] = ctl_twips_to_pixels_x(unit, r[2]), px[3] = ctl_twips_to_pixels_y(unit, r[3]);
-      native_ops(o).set_rect(o, px);
+    if (native_ops(fs, o).get_rect(o, px)) {
+      const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+      px[0] = ctl_twips_to_pixels_x(fs, unit, r[0]), px[1] = ctl_twips_to_pixels_y(fs, unit, r[1]);
+      px[2] = ctl_twips_to_pixels_x(fs, unit, r[2]), px[3] = ctl_twips_to_pixels_y(fs, unit, r[3]);
+      native_ops(fs, o).set_rect(o, px);
     }
     if (windowless) {
       int32_t w = r[2], h = r[3];
       obj_natural_size(fs, o, &w, &h);
-      native_ops(o).repaint(o);
+      native_ops(fs, o).repaint(o);
     }
   } else if (XfWindow* w = form_object(o).frame_window) {
     // Maximised or an icon: the rectangle it goes back to when restored.
-    const int32_t unit = obj_container_unit(o, kContainerScale);
-    w->restore_x = ctl_twips_to_pixels_x(unit, r[0]), w->restore_y = ctl_twips_to_pixels_y(unit, r[1]);
-    w->restore_width = ctl_twips_to_pixels_x(unit, r[2]), w->restore_height = ctl_twips_to_pixels_y(unit, r[3]);
+    const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+    w->restore_x = ctl_twips_to_pixels_x(fs, unit, r[0]), w->restore_y = ctl_twips_to_pixels_y(fs, unit, r[1]);
+    w->restore_width = ctl_twips_to_pixels_x(fs, unit, r[2]), w->restore_height = ctl_twips_to_pixels_y(fs, unit, r[3]);
   }
   std::copy(r, r + 4, form_object(o).layout_rect);
   vm_set_rc(in, 0);
@@ -280,11 +281,11 @@ bool frame_or_form(FormsState& fs, const WindowObject* o) {
 int32_t own_unit(const WindowObject* o) { return prop_field_value(form_object(o).props, Prop::ScaleMode); }
 // Pixels to the object's unit: its container's scale mode, in which its own
 // geometry is given (a control's own scale mode is its children's).
-int32_t px_to_unit_x(const WindowObject* o, int32_t v) {
-  return ctl_pixels_to_twips_x(obj_container_unit(o, kContainerScale), v);
+int32_t px_to_unit_x(FormsState& fs, const WindowObject* o, int32_t v) {
+  return ctl_pixels_to_twips_x(fs, obj_container_unit(fs, o, kContainerScale), v);
 }
-int32_t px_to_unit_y(const WindowObject* o, int32_t v) {
-  return ctl_pixels_to_twips_y(obj_container_unit(o, kContainerScale), v);
+int32_t px_to_unit_y(FormsState& fs, const WindowObject* o, int32_t v) {
+  return ctl_pixels_to_twips_y(fs, obj_container_unit(fs, o, kContainerScale), v);
 }
 
 }  // namespace
@@ -411,6 +412,7 @@ void bi_release_capture(Interp& in) { obj_capture(in, nullptr); }
 // map_window_points: from to [unit], variables x [y]: a point from one object's
 // client coordinates to another's (0: the screen).
 void bi_map_window_points(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 2, 3, &n)) return;
   uint32_t vars[2] = {};
@@ -429,10 +431,10 @@ void bi_map_window_points(Interp& in) {
     t.assign(lstr_view(var_value(in, vars[i])));
     if (val_to_int(in, t.ls(), &v[i]) != 0) return;
   }
-  int32_t x = ctl_twips_to_pixels_x(unit, v[0]), y = ctl_twips_to_pixels_y(unit, v[1]);
-  obj_map_point(from, to, &x, &y);
-  var_store_int(in, vars[0], ctl_pixels_to_twips_x(unit, x));
-  if (nv == 2) var_store_int(in, vars[1], ctl_pixels_to_twips_y(unit, y));
+  int32_t x = ctl_twips_to_pixels_x(fs, unit, v[0]), y = ctl_twips_to_pixels_y(fs, unit, v[1]);
+  obj_map_point(fs, from, to, &x, &y);
+  var_store_int(in, vars[0], ctl_pixels_to_twips_x(fs, unit, x));
+  if (nv == 2) var_store_int(in, vars[1], ctl_pixels_to_twips_y(fs, unit, y));
 }
 
 // text_width: text -> its width in the current object's font and unit.
@@ -441,14 +443,14 @@ void bi_text_width(Interp& in) {
   vm_pop(in);
   WindowObject* o = target(in);
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_push_int(in, px_to_unit_x(o, obj_text_width(o, text)));
+  vm_push_int(in, px_to_unit_x(forms_of(in), o, obj_text_width(o, text)));
 }
 
 // font_height: -> the height of the current object's font in its unit.
 void bi_font_height(Interp& in) {
   WindowObject* o = target(in);
   if (!o) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_push_int(in, px_to_unit_y(o, obj_font_height(o)));
+  vm_push_int(in, px_to_unit_y(forms_of(in), o, obj_font_height(o)));
 }
 
 // widest_line_width: -> the width of the widest line of the object's view (of a
@@ -470,7 +472,7 @@ void bi_widest_line_width(Interp& in) {
     widest = std::max(widest, obj_text_width(o, shown));
   }
   if (!any) return (void)vm_push_bytes(in, "", 0);
-  vm_push_int(in, px_to_unit_x(o, widest));
+  vm_push_int(in, px_to_unit_x(forms_of(in), o, widest));
 }
 
 // mark_window_changed: marks the object's view changed.
@@ -485,6 +487,7 @@ void bi_mark_window_changed(Interp& in) {
 // option byte, -2 drops the table). Editor windows and lists draw through
 // a text display; any other object is refused.
 void bi_ctl_tab_stops(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t n = 0;
   if (!bi_count(in, 1, 2, &n)) return;
   int32_t index = 0, value = 0;
@@ -495,15 +498,15 @@ void bi_ctl_tab_stops(Interp& in) {
   TextDisplay* d = ed ? &ed->disp : ctl_list_text_display(in, o);
   if (!d) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   core_drop(in, n);
-  const int32_t unit = obj_container_unit(o, kContainerScale);
+  const int32_t unit = obj_container_unit(fs, o, kContainerScale);
   if (n == 2) {
-    disp_set_tab_stop(d, index, index >= 0 ? ctl_twips_to_pixels_x(unit, value) : value);
+    disp_set_tab_stop(d, index, index >= 0 ? ctl_twips_to_pixels_x(fs, unit, value) : value);
     if (o->view->buffer) o->view->buffer->redraw = 1;
     obj_repaint_client(o);
   }
   const int32_t stop = disp_get_tab_stop(d, index);
   if (index == -2) obj_repaint_client(o);
-  vm_push_int(in, index >= 0 ? ctl_pixels_to_twips_x(unit, stop) : stop);
+  vm_push_int(in, index >= 0 ? ctl_pixels_to_twips_x(fs, unit, stop) : stop);
 }
 
 // draw_shape: x1 y1 x2 y2 [colour [option NE]]: a rectangle outline.
@@ -521,5 +524,5 @@ void bi_draw_shape(Interp& in) {
   if (!o || o->type == kObjImage) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   core_drop(in, n);
   draw_rect(forms_of(in), o, own_unit(o), std::min(c[0], c[2]), std::min(c[1], c[3]), std::max(c[0], c[2]),
-            std::max(c[1], c[3]), ctl_colour(static_cast<uint32_t>(colour)), option == 'E');
+            std::max(c[1], c[3]), ctl_colour(forms_of(in), static_cast<uint32_t>(colour)), option == 'E');
 }

@@ -26,7 +26,7 @@ struct XfWindow;
 int32_t obj_text_width(WindowObject* obj, std::string_view text);
 int32_t obj_font_height(WindowObject* obj);
 // Maps a point between objects' client areas (null: the screen).
-void obj_map_point(WindowObject* from, WindowObject* to, int32_t* x, int32_t* y);
+void obj_map_point(FormsState& fs, WindowObject* from, WindowObject* to, int32_t* x, int32_t* y);
 // where 0: to the top, -1: to the bottom, 1: behind `behind`.
 void obj_set_zorder(WindowObject* obj, int32_t where, WindowObject* behind);
 // The id of the object whose window has the focus, 0 for none.

@@ -182,9 +182,9 @@ int32_t clip_collect_controls(FormsState& fs, TextState& ts, std::vector<ClipObj
     int32_t x = value(b, kPropX) - min_x, y = value(b, kPropY) - min_y;
     int32_t w = value(b, kPropWidth), h = value(b, kPropHeight);
     if (o->type != kObjForm) {
-      const int32_t unit = obj_container_unit(o, kContainerScale);
-      x = ctl_twips_to_pixels_x(unit, x), y = ctl_twips_to_pixels_y(unit, y);
-      w = ctl_twips_to_pixels_x(unit, w), h = ctl_twips_to_pixels_y(unit, h);
+      const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+      x = ctl_twips_to_pixels_x(fs, unit, x), y = ctl_twips_to_pixels_y(fs, unit, y);
+      w = ctl_twips_to_pixels_x(fs, unit, w), h = ctl_twips_to_pixels_y(fs, unit, h);
     }
     store(b, kPropX, x), store(b, kPropY, y), store(b, kPropWidth, w), store(b, kPropHeight, h);
     out->push_back(std::move(obj));
@@ -293,12 +293,13 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
       return fail(ERR_NOT_ENOUGH_MEMORY);
   }
   if (top && !form) {
-    const int32_t unit = obj_container_unit(obj, kContainerScale);
+    FormsState& fs = forms_of(p.in);
+    const int32_t unit = obj_container_unit(fs, obj, kContainerScale);
     PropertyBlock& b = form_object(obj).props;
-    store(b, kPropX, ctl_pixels_to_twips_x(unit, value(b, kPropX)));
-    store(b, kPropY, ctl_pixels_to_twips_y(unit, value(b, kPropY)));
-    store(b, kPropWidth, ctl_pixels_to_twips_x(unit, value(b, kPropWidth)));
-    store(b, kPropHeight, ctl_pixels_to_twips_y(unit, value(b, kPropHeight)));
+    store(b, kPropX, ctl_pixels_to_twips_x(fs, unit, value(b, kPropX)));
+    store(b, kPropY, ctl_pixels_to_twips_y(fs, unit, value(b, kPropY)));
+    store(b, kPropWidth, ctl_pixels_to_twips_x(fs, unit, value(b, kPropWidth)));
+    store(b, kPropHeight, ctl_pixels_to_twips_y(fs, unit, value(b, kPropHeight)));
   }
   form_object(obj).design_mode = form ? 1 : (parent ? form_object(parent).design_mode : 0);
   if (form) {
@@ -310,7 +311,7 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
     }
     if (!prop_block_string(form_object(obj).props, kPropName).empty()) ctl_unique_name(p.in, obj, std::nullopt);
   }
-  if (const int32_t e = native_ops(obj).create(obj); e != 0) return fail(e);
+  if (const int32_t e = native_ops(forms_of(p.in), obj).create(obj); e != 0) return fail(e);
   if (const uint16_t first = rec.block.child) {
     // The reader checked that every ring closes within the object's records.
     uint16_t c = first;

@@ -104,8 +104,12 @@ void frame_rect(DrawContext* dc, const WinRect& r, uint32_t colour) {
   fill(dc, WinRect{r.right - 1, r.top, r.right, r.bottom}, colour);
 }
 
-uint32_t fg_of(const WindowObject* o) { return ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))); }
-uint32_t bg_of(const WindowObject* o) { return ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour))); }
+uint32_t fg_of(FormsState& fs, const WindowObject* o) {
+  return ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour)));
+}
+uint32_t bg_of(FormsState& fs, const WindowObject* o) {
+  return ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
+}
 
 }  // namespace
 
@@ -133,7 +137,7 @@ bool run_input_binding(Interp& in, WindowObject* o, XfWindow* w, uint32_t m, int
     // no window of its own) under the pointer.
     if (WindowObject* holder = obj_capture_holder(forms_of(in))) {
       target = holder;
-    } else if (WindowObject* image = obj_windowless_child_at(o, xf_low(mp1), xf_high(mp1))) {
+    } else if (WindowObject* image = obj_windowless_child_at(forms_of(in), o, xf_low(mp1), xf_high(mp1))) {
       target = image;
     }
   }
@@ -162,7 +166,7 @@ int32_t pointer_for(FormsState& fs, WindowObject* o, XfWindow* w) {
   const bool inside = WinPtInRect(&r, pt[0], pt[1]);
   WindowObject* under = o;
   if (inside)
-    if (WindowObject* image = obj_windowless_child_at(o, pt[0], pt[1])) under = image;
+    if (WindowObject* image = obj_windowless_child_at(fs, o, pt[0], pt[1])) under = image;
   if (form_object(o).design_mode) {
     if (o->type == kObjForm && !inside) return obj_pointer_system_id(1);
     WindowObject* top = obj_top_level(under);
@@ -433,7 +437,7 @@ intptr_t ctl_button_base_proc(Interp& in, XfProc dflt, XfWindow* w, uint32_t m, 
         if (ctl_prop(combo, Prop::Style) != 1)
           if (WindowObject* list = obj_get(in.text, form_object(combo).list_part);
               list && ctl_prop(list, Prop::Visible))
-            combo_show_dropdown(in.text, list, false);
+            combo_show_dropdown(forms_of(in), list, false);
         return type == kObjText ? r : 0;
       }
       break;
@@ -506,7 +510,9 @@ intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // caption 35).
     if (const WindowObject* o = object_of(in.text, w)) {
       const XfColormap cm = xfQueryColormap(xs);
-      xfSetWindowColors(w, xfColorToPixel(xs, cm, bg_of(o)), static_cast<long>(xfColorToPixel(xs, cm, fg_of(o))));
+      FormsState& fs = forms_of(in);
+      xfSetWindowColors(w, xfColorToPixel(xs, cm, bg_of(fs, o)),
+                        static_cast<long>(xfColorToPixel(xs, cm, fg_of(fs, o))));
     }
   }
   return ctl_button_base_proc(in, ctl_static_default, w, m, mp1, mp2);
@@ -532,7 +538,7 @@ void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, cons
   const int32_t gx = designer_grid_x(in), gy = designer_grid_y(in);
   if (form_object(form).design_mode && gx >= 2 * sm.twips_x && gy >= 2 * sm.twips_y)
     xfDrawDotGrid(dc->state->ps, gx, gy, sm.twips_x, sm.twips_y);
-  obj_paint_windowless_children(dc, form, update);
+  obj_paint_windowless_children(fs, dc, form, update);
   if (!form_object(form).design_mode) return;
   PaintHandles arg{fs, dc, update};
   obj_visit_preorder(interp_of(fs).text, form, &arg, paint_handles, true);
@@ -577,7 +583,7 @@ intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
       if (WinBeginPaint(&dc, w, &update)) {
         WinRect all{};
         WinQueryWindowRect(w, &all);
-        fill(&dc, all, bg_of(o));
+        fill(&dc, all, bg_of(fs, o));
         // The whole client: the background was filled through the same clip.
         form_paint_design(fs, &dc, o, all);
         WinEndPaint(&dc, w);
@@ -628,13 +634,14 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_MOUSEACTIVATE && !form_object(o).design_mode) return 2;  // a label never takes the focus
   if (o && m == ZWM_PAINT) {
+    FormsState& fs = forms_of(in);
     DrawContext dc{};
     WinRect update{};
     if (WinBeginPaint(&dc, w, &update)) {
       obj_select_font(xf_of(w), &dc, o);
       WinRect r{};
       WinQueryWindowRect(w, &r);
-      fill(&dc, r, bg_of(o));
+      fill(&dc, r, bg_of(fs, o));
       if (ctl_prop(o, Prop::BorderStyle)) {
         frame_rect(&dc, r, 0x000000);
         r = WinRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -644,7 +651,7 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
       uint32_t flags = (align & 3) == 1 ? 8 : (align & 3) == 2 ? 4 : 0;
       if (ctl_prop(o, Prop::WordWrap)) flags |= 0x40;
       WinSetBkMode(&dc, 57);
-      WinSetTextColor(&dc, ctl_prop(o, Prop::Enabled) ? fg_of(o) : 0x808080);
+      WinSetTextColor(&dc, ctl_prop(o, Prop::Enabled) ? fg_of(fs, o) : 0x808080);
       if (align & 4) {
         WinRect m = r;
         WinDrawText(&dc, caption.data(), static_cast<int32_t>(caption.size()), &m, flags | 0x1000);
@@ -660,13 +667,14 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  // a window procedure's
-  return painted_control(interp_current(), w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
+  Interp& interp = interp_current();  // a window procedure's
+  FormsState& fs = forms_of(interp);
+  return painted_control(interp, w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     frame_rect(&dc, r, 0x808080);
     const WinRect in{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     const GaugeBar g = gauge_bar(ctl_prop(o, Prop::Min), ctl_prop(o, Prop::Max), ctl_prop(o, Prop::Value),
                                  ctl_prop(o, Prop::Style), in.right - in.left, in.bottom - in.top);
-    const uint32_t fg = fg_of(o), bg = bg_of(o);
+    const uint32_t fg = fg_of(fs, o), bg = bg_of(fs, o);
     fill(&dc, WinRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, bg);
     if (g.drawn) {
       const int32_t tw =
@@ -689,14 +697,15 @@ intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  // a window procedure's
-  return painted_control(interp_current(), w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
-    fill(&dc, r, bg_of(o));
+  Interp& interp = interp_current();  // a window procedure's
+  FormsState& fs = forms_of(interp);
+  return painted_control(interp, w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
+    fill(&dc, r, bg_of(fs, o));
     Brush b{}, old{};
-    WinMakeSolidBrush(&b, fg_of(o));
+    WinMakeSolidBrush(&b, fg_of(fs, o));
     WinSelectBrush(&old, &dc, &b);
     Pen p{}, oldp{};
-    WinMakePen(&p, 0, 1, fg_of(o));
+    WinMakePen(&p, 0, 1, fg_of(fs, o));
     WinSelectPen(&oldp, &dc, &p);
     const int32_t W = r.right, H = r.bottom, half = H / 2;
     if (ctl_prop(o, Prop::Style) == 0) {
@@ -760,7 +769,7 @@ void paint_picture_button(XfSystem& xs, DrawContext* dc, const WindowObject* o, 
 // Background, and a one-pixel border when property 16 is set; `inside`
 // then draws the contents in the same paint.
 using PaintInside = void (*)(DrawContext& dc, WindowObject* o, const WinRect& r);
-void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
+void paint_box(FormsState& fs, XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   DrawContext dc{};
   WinRect update{};
   if (!WinBeginPaint(&dc, w, &update)) return;
@@ -768,17 +777,17 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   WinRect r{};
   WinQueryWindowRect(w, &r);
   if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) == 1 && ctl_prop(o, Prop::Picture))
-    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
+    if (const XfPicture* pic = ctl_picture_get(fs, static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
       paint_picture_button(xf_of(w), &dc, o, r, pic);
       if (inside) inside(dc, o, r);
       WinEndPaint(&dc, w);
       return;
     }
-  fill(&dc, r, bg_of(o));
+  fill(&dc, r, bg_of(fs, o));
   if (ctl_prop(o, Prop::BorderStyle) && o->type != kObjCombo) frame_rect(&dc, r, 0x000000);
   const XfPicture* arrow = nullptr;
   if (o->type == kObjPicture && o->owner && ctl_prop(o, Prop::Picture))
-    arrow = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)));
+    arrow = ctl_picture_get(fs, static_cast<uint32_t>(ctl_prop(o, Prop::Picture)));
   if (arrow) {
     // The drop-down button of a combo box: its arrow picture, centred.
     const int32_t pw = xfPictureWidth(arrow), ph = xfPictureHeight(arrow);
@@ -786,7 +795,7 @@ void paint_box(XfWindow* w, WindowObject* o, PaintInside inside = nullptr) {
   } else if (o->type == kObjPicture && !o->owner && ctl_prop(o, Prop::Style) != 1 && ctl_prop(o, Prop::Picture)) {
     // A picture box shows the frame of its strip that its value names,
     // stretched to the window or at its own size.
-    if (const XfPicture* pic = ctl_picture_get(static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
+    if (const XfPicture* pic = ctl_picture_get(fs, static_cast<uint32_t>(ctl_prop(o, Prop::Picture)))) {
       const int32_t frames = obj_picture_frame_count(o);
       const int32_t frame = frames > 1 ? std::clamp(ctl_prop(o, Prop::Value), 0, frames - 1) : 0;
       const bool stretch = ctl_prop(o, Prop::Stretch) != 0;
@@ -852,7 +861,7 @@ intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   Interp& in = interp_current();  // a window procedure's
   WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_PAINT) {
-    paint_box(w, o);
+    paint_box(forms_of(in), w, o);
     design_painted(forms_of(in), o);
     return 0;
   }
@@ -860,7 +869,7 @@ intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     // The arrow of a combo box opens or closes its list.
     if (WindowObject* c = combo_of(in.text, o))
       if (WindowObject* list = obj_get(in.text, form_object(c).list_part))
-        combo_show_dropdown(in.text, list, !ctl_prop(list, Prop::Visible));
+        combo_show_dropdown(forms_of(in), list, !ctl_prop(list, Prop::Visible));
     return 0;
   }
   if (o && o->owner && m == ZWM_MOUSEACTIVATE) {
@@ -1047,7 +1056,7 @@ void combo_take_choice(FormsState& fs, WindowObject* list, bool pictures) {
   WindowObject* c = combo_of(interp_of(fs).text, list);
   if (!c) return;
   const std::string text = chosen_item_text(interp_of(fs).text, list, pictures);
-  if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(interp_of(fs).text, list, false);
+  if (ctl_prop(c, Prop::Style) != 1) combo_show_dropdown(fs, list, false);
   ctl_text_set_text(fs, c, text, -1, -1);
   ctl_raise(fs, c, kEvOnChange);
 }
@@ -1165,7 +1174,7 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     return r;
   }
   if (o && m == ZWM_PAINT) {
-    paint_box(w, o);
+    paint_box(fs, w, o);
     // Three frames round the parts, the outermost black while the text
     // part has the focus.
     const WindowObject* edit = obj_get(in.text, form_object(o).edit_part);
@@ -1190,7 +1199,7 @@ intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
     WinRect r{};
     WinQueryWindowRect(w, &r);
     if (!WinPtInRect(&r, xf_low(mp2) - origin[0], xf_high(mp2) - origin[1])) {
-      combo_show_dropdown(in.text, o, false);
+      combo_show_dropdown(forms_of(in), o, false);
       return 0;
     }
     // A press on an item: the list's own press (a binding, else the choice).
@@ -1198,16 +1207,16 @@ intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
   if (o && m == ZWM_MOUSEACTIVATE) return 3;
   if (o && m == ZWM_CLOSEDROPDOWN) {
     if (WindowObject* c = combo_of(in.text, o); c && ctl_prop(c, Prop::Style) != 1 && ctl_prop(o, Prop::Visible))
-      combo_show_dropdown(in.text, o, false);
+      combo_show_dropdown(forms_of(in), o, false);
     return 0;
   }
   return ctl_list_proc(w, m, mp1, mp2);
 }
 
-void combo_show_dropdown(TextState& ts, WindowObject* list, bool show) {
+void combo_show_dropdown(FormsState& fs, WindowObject* list, bool show) {
   if (!list || !form_object(list).client_window) return;
   if ((ctl_prop(list, Prop::Visible) != 0) == show) return;
-  WindowObject* c = combo_of(ts, list);
+  WindowObject* c = combo_of(interp_of(fs).text, list);
   const bool grab = !c || ctl_prop(c, Prop::Style) != 1;
   if (!show) {
     if (grab) WinReleaseCapture(xf_of(form_object(list).client_window));
@@ -1223,9 +1232,9 @@ void combo_show_dropdown(TextState& ts, WindowObject* list, bool show) {
     const XfWindow* lw = form_object(list).frame_window;
     const int32_t x = box->x, y = box->y + box->height - 5;
     WinMoveWindow(form_object(list).frame_window, x, y, lw->width, lw->height, 0);
-    const int32_t unit = obj_container_unit(list, kContainerScale);
-    ctl_prop_set(list, Prop::Left, ctl_pixels_to_twips_x(unit, x));
-    ctl_prop_set(list, Prop::Top, ctl_pixels_to_twips_y(unit, y));
+    const int32_t unit = obj_container_unit(fs, list, kContainerScale);
+    ctl_prop_set(list, Prop::Left, ctl_pixels_to_twips_x(fs, unit, x));
+    ctl_prop_set(list, Prop::Top, ctl_pixels_to_twips_y(fs, unit, y));
   }
   ctl_prop_set(list, Prop::Visible, 1);
   // Over every control of the form, the ones made after the combo box too.
@@ -1240,10 +1249,10 @@ namespace {
 // font (and, for the simple style, whole rows of its list), its window moves
 // there; gives where the parts go, in pixels.
 ComboLayout combo_place(FormsState& fs, WindowObject* c) {
-  PixelRect r = obj_stored_pixels(c);
+  PixelRect r = obj_stored_pixels(fs, c);
   const ComboLayout l = combo_measure(fs, c, r.x, r.y, r.w, r.h);
   r.h = l.combo_height;
-  ctl_prop_set(c, Prop::Height, ctl_pixels_to_twips_y(obj_container_unit(c, kContainerScale), r.h));
+  ctl_prop_set(c, Prop::Height, ctl_pixels_to_twips_y(fs, obj_container_unit(fs, c, kContainerScale), r.h));
   WinMoveWindow(form_object(c).client_window, r.x, r.y, r.w, r.h, 1);
   return l;
 }
@@ -1279,13 +1288,13 @@ int32_t combo_create_parts(FormsState& fs, WindowObject* c, XfWindow* container)
       if (p.type == kObjPicture) ctl_prop_set(o, Prop::BorderStyle, 0);
       if (p.type == kObjPicture) {
         ctl_prop_set(o, Prop::Style, 1);
-        ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(fs.geometry.screen.width)));
+        ctl_prop_set(o, Prop::Picture, static_cast<int32_t>(combo_arrow_picture(fs, fs.geometry.screen.width)));
       }
       if (p.type == kObjText) form_object(c).edit_part = o->handle;
       if (p.type == kObjList) form_object(c).list_part = o->handle;
       if (list_create_buffer(interp_of(fs).text, o) != 0) return -1;
     }
-    obj_store_pixels(o, p.r);
+    obj_store_pixels(fs, o, p.r);
     if (p.type != kObjPicture) {
       // The text and list parts show the combo box's font.
       prop_block_set_string(form_object(o).props, Prop::FontName,
@@ -1308,9 +1317,9 @@ void combo_relayout(FormsState& fs, WindowObject* c) {
   if (!c || !form_object(c).client_window || !form_object(c).edit_part) return;
   const int32_t style = ctl_prop(c, Prop::Style);
   const ComboLayout l = combo_place(fs, c);
-  auto place = [](WindowObject* part, const PixelRect& r) {
+  auto place = [&fs](WindowObject* part, const PixelRect& r) {
     if (!part) return;
-    obj_store_pixels(part, r);
+    obj_store_pixels(fs, part, r);
     if (form_object(part).client_window) WinMoveWindow(form_object(part).client_window, r.x, r.y, r.w, r.h, 1);
   };
   place(obj_get(interp_of(fs).text, form_object(c).edit_part), {l.edit_x, l.edit_y, l.edit_w, l.edit_h});
@@ -1381,7 +1390,7 @@ XfWindow* ctl_create_window(FormsState& fs, WindowObject* o, XfWindow* parent) {
     case kObjHScroll:
     case kObjVScroll: {
       // Its geometry is in its container's unit.
-      const PixelRect r = obj_stored_pixels(o);
+      const PixelRect r = obj_stored_pixels(fs, o);
       XfWindow* bar = xfCreateScrollBar(parent, nullptr, kChildVisible | (o->type == kObjHScroll ? 4 : 0), kScrollClass,
                                         static_cast<uint32_t>(o->handle), r.x, r.y, r.w, r.h);
       if (!bar) return nullptr;
@@ -1397,7 +1406,7 @@ XfWindow* ctl_create_window(FormsState& fs, WindowObject* o, XfWindow* parent) {
   if (o->type == kObjLabel && ctl_prop(o, Prop::AutoSize))
     obj_label_autosize(fs, o);  // sized to its caption before it shows
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
-  const PixelRect r = obj_stored_pixels(o);  // in its container's unit
+  const PixelRect r = obj_stored_pixels(fs, o);  // in its container's unit
   XfWindow* w = WinCreateStdWindow(kCreateChild, 0, cls, caption.c_str(), style, r.x, r.y, r.w, r.h, parent,
                                    static_cast<uint32_t>(o->handle), o, nullptr);
   if (!w) return nullptr;

@@ -68,7 +68,7 @@ void ctl_focus_on_click(TextState& ts, WindowObject* obj);
 
 // Opens or closes a combo box's drop-down list part: while open, the list
 // holds the pointer capture, and a press outside it closes it again.
-void combo_show_dropdown(TextState& ts, WindowObject* list, bool show);
+void combo_show_dropdown(FormsState& fs, WindowObject* list, bool show);
 // Makes a combo box's three parts (edit, arrow button, list) as objects,
 // or keeps the ones it has, and gives them windows laid out for its style;
 // the combo box's window must exist. 0 or -1.

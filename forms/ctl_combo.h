@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct FormsState;
+
 // The names-table names the arrow picture is looked up by: "_cboarro.bmp"
 // on a screen wider than 800 pixels, else "_cboarrl.bmp"; "_cbarrow.bmp"
 // when that one is missing.
@@ -12,4 +14,4 @@ inline constexpr const char* kComboArrowFallback = "_cbarrow.bmp";
 
 // The names-table index of the arrow picture for the screen width; 0 when
 // none of the names is a picture.
-uint32_t combo_arrow_picture(int32_t screen_width);
+uint32_t combo_arrow_picture(FormsState& fs, int32_t screen_width);

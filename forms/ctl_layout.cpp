@@ -90,7 +90,7 @@ void x_font_metrics(FormsState& fs, const WindowObject* o, int32_t* height, int3
 
 // A row as the list's display lays it out: font, picture, item frame, grid.
 int32_t x_list_row_height(FormsState& fs, const WindowObject* o) {
-  if (const int32_t row = list_control_height(fs.list_displays, measure_window(fs, o), o); row > 0) return row;
+  if (const int32_t row = list_control_height(fs, measure_window(fs, o), o); row > 0) return row;
   int32_t h = 0, lead = 0;
   x_font_metrics(fs, o, &h, &lead);
   return std::max(1, h + lead);
@@ -107,9 +107,9 @@ void x_measure_text(FormsState& fs, const WindowObject* o, std::string_view text
   *h = r.bottom - r.top;
 }
 
-bool x_picture_size(uint32_t picture, int32_t* w, int32_t* h) {
+bool x_picture_size(FormsState& fs, uint32_t picture, int32_t* w, int32_t* h) {
   *w = *h = 0;
-  const XfPicture* p = picture ? ctl_picture_get(picture) : nullptr;
+  const XfPicture* p = picture ? ctl_picture_get(fs, picture) : nullptr;
   if (!p) return false;
   *w = xfPictureWidth(p);
   *h = xfPictureHeight(p);
@@ -119,15 +119,19 @@ bool x_picture_size(uint32_t picture, int32_t* w, int32_t* h) {
 constexpr LayoutMetrics kXMetrics = {x_font_metrics, x_list_row_height, x_measure_text, x_picture_size,
                                      WinQuerySysValue};
 
-int32_t unit_of(const WindowObject* o) { return obj_container_unit(o, kContainerScale); }
-int32_t px_w(const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_x(unit_of(o), v); }
-int32_t px_h(const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_y(unit_of(o), v); }
-void store_w(WindowObject* o, int32_t px) { ctl_prop_set(o, Prop::Width, ctl_pixels_to_twips_x(unit_of(o), px)); }
-void store_h(WindowObject* o, int32_t px) { ctl_prop_set(o, Prop::Height, ctl_pixels_to_twips_y(unit_of(o), px)); }
+int32_t unit_of(FormsState& fs, const WindowObject* o) { return obj_container_unit(fs, o, kContainerScale); }
+int32_t px_w(FormsState& fs, const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_x(fs, unit_of(fs, o), v); }
+int32_t px_h(FormsState& fs, const WindowObject* o, int32_t v) { return ctl_twips_to_pixels_y(fs, unit_of(fs, o), v); }
+void store_w(FormsState& fs, WindowObject* o, int32_t px) {
+  ctl_prop_set(o, Prop::Width, ctl_pixels_to_twips_x(fs, unit_of(fs, o), px));
+}
+void store_h(FormsState& fs, WindowObject* o, int32_t px) {
+  ctl_prop_set(o, Prop::Height, ctl_pixels_to_twips_y(fs, unit_of(fs, o), px));
+}
 
-WinRect rect_in_parent(const WindowObject* o) {
-  const int32_t x = px_w(o, ctl_prop(o, Prop::Left)), y = px_h(o, ctl_prop(o, Prop::Top));
-  return {x, y, x + px_w(o, ctl_prop(o, Prop::Width)), y + px_h(o, ctl_prop(o, Prop::Height))};
+WinRect rect_in_parent(FormsState& fs, const WindowObject* o) {
+  const int32_t x = px_w(fs, o, ctl_prop(o, Prop::Left)), y = px_h(fs, o, ctl_prop(o, Prop::Top));
+  return {x, y, x + px_w(fs, o, ctl_prop(o, Prop::Width)), y + px_h(fs, o, ctl_prop(o, Prop::Height))};
 }
 
 bool meets(const WinRect& a, const WinRect& b) {
@@ -184,10 +188,10 @@ ComboLayout combo_measure(FormsState& fs, const WindowObject* c, int32_t x, int3
   if (list) obj_single_line_height(fs, list, &list_total, &row);
   const int32_t style = ctl_prop(c, Prop::Style);
   const WindowObject* button = combo_button(c);
-  const uint32_t arrow =
-      button ? static_cast<uint32_t>(ctl_prop(button, Prop::Picture)) : combo_arrow_picture(fs.geometry.screen.width);
+  const uint32_t arrow = button ? static_cast<uint32_t>(ctl_prop(button, Prop::Picture))
+                                : combo_arrow_picture(fs, fs.geometry.screen.width);
   int32_t pw = 0, ph = 0;
-  if (style == 1 || !fs.layout.metrics.picture_size(arrow, &pw, &ph)) pw = kComboArrowWidth;
+  if (style == 1 || !fs.layout.metrics.picture_size(fs, arrow, &pw, &ph)) pw = kComboArrowWidth;
   return combo_layout_compute(style, x, y, w, h, total, row, pw, fs.geometry.screen.ppi);
 }
 
@@ -198,7 +202,7 @@ int32_t obj_picture_frame_count(const WindowObject* o) {
 }
 
 bool obj_picture_width(FormsState& fs, const WindowObject*, uint32_t picture, int32_t* w, int32_t* h) {
-  if (!fs.layout.metrics.picture_size(picture, w, h)) return false;
+  if (!fs.layout.metrics.picture_size(fs, picture, w, h)) return false;
   *w += 4;
   return true;
 }
@@ -207,7 +211,7 @@ void obj_label_autosize(FormsState& fs, WindowObject* label) {
   const std::string caption(prop_block_string(form_object(label).props, Prop::Caption));
   if (caption.empty()) return;
   const int32_t border = ctl_prop(label, Prop::BorderStyle) ? 2 : 0;
-  const int32_t width = std::max(0, px_w(label, ctl_prop(label, Prop::Width)) - border);
+  const int32_t width = std::max(0, px_w(fs, label, ctl_prop(label, Prop::Width)) - border);
   const int32_t align = ctl_prop(label, Prop::Alignment) & 3;
   uint32_t flags = align == 1 ? 8 : align == 2 ? 4 : 0;
   if (ctl_prop(label, Prop::WordWrap)) flags |= 0x40;
@@ -216,8 +220,8 @@ void obj_label_autosize(FormsState& fs, WindowObject* label) {
   // Wrapped lines were laid out in the label's width, which it keeps (the
   // measure gives the widest line, which would narrow it at every call).
   if (flags & 0x40) w = width;
-  store_w(label, border + w);
-  store_h(label, border + h);
+  store_w(fs, label, border + w);
+  store_h(fs, label, border + h);
 }
 
 void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
@@ -227,7 +231,7 @@ void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
       if (autosize) {
         int32_t total = 0, text = 0;
         obj_single_line_height(fs, o, &total, &text);
-        store_h(o, total);
+        store_h(fs, o, total);
       }
       break;
     case kObjLabel:
@@ -240,22 +244,23 @@ void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
         const int32_t border = fs.layout.metrics.sys_value(kSysSunkenBorderY) + disp_border_inset(kListBorderStyle);
         const bool hbar = (ctl_prop(o, Prop::ScrollBars) & 1) != 0;
         const int32_t line = fs.layout.metrics.list_row_height(fs, o);
-        const int32_t wanted = px_h(o, *h);
-        store_h(o, list_natural_height(wanted, line, border, ctl_prop(o, Prop::BorderStyle) != 0,
-                                       hbar ? fs.layout.metrics.sys_value(kSysHScrollHeight) : 0,
-                                       ctl_prop(o, Prop::DisplayMode) == 3));
+        const int32_t wanted = px_h(fs, o, *h);
+        store_h(fs, o,
+                list_natural_height(wanted, line, border, ctl_prop(o, Prop::BorderStyle) != 0,
+                                    hbar ? fs.layout.metrics.sys_value(kSysHScrollHeight) : 0,
+                                    ctl_prop(o, Prop::DisplayMode) == 3));
       }
       break;
     case kObjHScroll:
-      if (autosize) store_h(o, fs.layout.metrics.sys_value(kSysHScrollHeight));
+      if (autosize) store_h(fs, o, fs.layout.metrics.sys_value(kSysHScrollHeight));
       break;
     case kObjVScroll:
-      if (autosize) store_w(o, fs.layout.metrics.sys_value(kSysVScrollWidth));
+      if (autosize) store_w(fs, o, fs.layout.metrics.sys_value(kSysVScrollWidth));
       break;
     case kObjCombo: {
       const ComboLayout l =
-          combo_measure(fs, o, 0, 0, px_w(o, ctl_prop(o, Prop::Width)), px_h(o, ctl_prop(o, Prop::Height)));
-      store_h(o, l.combo_height);
+          combo_measure(fs, o, 0, 0, px_w(fs, o, ctl_prop(o, Prop::Width)), px_h(fs, o, ctl_prop(o, Prop::Height)));
+      store_h(fs, o, l.combo_height);
       break;
     }
     case kObjPicture:
@@ -268,7 +273,7 @@ void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
         // pixels on each side, where the pressed picture moves.
         if (!obj_picture_width(fs, o, picture, &pw, &ph)) break;
         ph += 4;
-      } else if (!fs.layout.metrics.picture_size(picture, &pw, &ph)) {
+      } else if (!fs.layout.metrics.picture_size(fs, picture, &pw, &ph)) {
         break;
       }
       if (ctl_prop(o, Prop::BorderStyle)) {
@@ -277,8 +282,8 @@ void obj_natural_size(FormsState& fs, WindowObject* o, int32_t* w, int32_t* h) {
         ph += 2 * (image ? 1 : fs.layout.metrics.sys_value(kSysTextBorder));
       }
       pw /= obj_picture_frame_count(o);
-      store_w(o, pw);
-      store_h(o, ph);
+      store_w(fs, o, pw);
+      store_h(fs, o, ph);
       break;
     }
     default:
@@ -336,20 +341,20 @@ WinRect picture_button_dest(const WinRect& face, int32_t pw, int32_t ph, bool pr
   return {x, y, x + pw, y + ph};
 }
 
-void obj_paint_windowless_children(DrawContext* dc, WindowObject* o, const WinRect& area) {
+void obj_paint_windowless_children(FormsState& fs, DrawContext* dc, WindowObject* o, const WinRect& area) {
   if (!o || !form_object(o).first_child) return;
   WindowObject* c = form_object(o).first_child;
   do {
     const bool shown =
         form_object(c).design_mode ? form_object(c).design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
     if (!form_object(c).frame_window && !form_object(c).client_window && c->type == kObjImage && shown &&
-        meets(rect_in_parent(c), area))
-      obj_paint_image(dc, c, true);
+        meets(rect_in_parent(fs, c), area))
+      obj_paint_image(fs, dc, c, true);
     c = form_object(c).next;
   } while (c && c != form_object(o).first_child);
 }
 
-void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
+void obj_paint_image(FormsState& fs, DrawContext* given, WindowObject* o, bool for_paint) {
   if (!o || !form_object(o).parent) return;
   DrawContext own{};
   DrawContext* dc = given;
@@ -359,9 +364,9 @@ void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
       return;
     dc = &own;
   }
-  const WinRect r = rect_in_parent(o);
+  const WinRect r = rect_in_parent(fs, o);
   const uint32_t picture = static_cast<uint32_t>(ctl_prop(o, Prop::Picture));
-  const XfPicture* pic = picture ? ctl_picture_get(picture) : nullptr;
+  const XfPicture* pic = picture ? ctl_picture_get(fs, picture) : nullptr;
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
   const bool text = !pic && !caption.empty();
   const ImagePlan p = image_plan(r, form_object(o).design_mode, ctl_prop(o, Prop::BorderStyle) != 0,
@@ -392,11 +397,11 @@ void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
   } else if (text) {
     WinRect tr = r;
     WinSetBkMode(dc, 57);
-    WinSetTextColor(dc, ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))));
+    WinSetTextColor(dc, ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))));
     WinDrawText(dc, caption.data(), static_cast<int32_t>(caption.size()), &tr, 0x2000);
   }
   if (for_paint && !text && (!pic || (!ctl_prop(o, Prop::AutoSize) && !ctl_prop(o, Prop::Stretch)))) {
-    const uint32_t bg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
+    const uint32_t bg = ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
     const int32_t in = p.frame_style >= 0 ? 1 : 0;  // keep the frame
     WinRect a = p.right, b = p.below;
     if (a.right > a.left) a = {std::max(a.left, r.left + in), r.top + in, r.right - in, r.bottom - in};
@@ -408,10 +413,10 @@ void obj_paint_image(DrawContext* given, WindowObject* o, bool for_paint) {
   if (dc == &own) WinReleasePS(&own);
 }
 
-void obj_set_default_look(WindowObject* o, bool on) {
+void obj_set_default_look(FormsState& fs, WindowObject* o, bool on) {
   if (!o) return;
   if (o->type == kObjImage) {
-    obj_paint_image(nullptr, o, false);
+    obj_paint_image(fs, nullptr, o, false);
     return;
   }
   if ((form_object(o).shows_default != 0) == on) return;
@@ -453,11 +458,11 @@ void obj_draw_design_outline(FormsState& fs, WindowObject* o) {
                        origin[0],
                        origin[1],
                        WinRect{origin[0], origin[1], origin[0] + client.right, origin[1] + client.bottom},
-                       ctl_colour(0x8000000du)};
-  const WinRect r = design_object_rect(o);
+                       ctl_colour(fs, 0x8000000du)};
+  const WinRect r = design_object_rect(fs, o);
   const bool form = o->type == kObjForm || o->type == kObjFrame;
   WinRect clip{};
-  const bool clipped = design_handle_clip(o, &clip);
+  const bool clipped = design_handle_clip(fs, o, &clip);
   const WinRect* cp = clipped ? &clip : nullptr;
   if (!form) {
     // The outline: one pixel along each edge.

@@ -30,7 +30,7 @@ struct LayoutMetrics {
   void (*measure_text)(FormsState& fs, const WindowObject* o, std::string_view text, int32_t width, uint32_t flags,
                        int32_t* w, int32_t* h);
   // The size of a picture (names index), pixels; false when it has none.
-  bool (*picture_size)(uint32_t picture, int32_t* w, int32_t* h);
+  bool (*picture_size)(FormsState& fs, uint32_t picture, int32_t* w, int32_t* h);
   // A system value of the window system.
   int32_t (*sys_value)(int32_t id);
 };
@@ -109,13 +109,13 @@ ImagePlan image_plan(const WinRect& rect, bool design_mode, bool border, int32_t
 WinRect picture_button_dest(const WinRect& face, int32_t pw, int32_t ph, bool pressed, bool stretch);
 
 // Paints every shown windowless child of o that meets the rectangle.
-void obj_paint_windowless_children(DrawContext* dc, WindowObject* o, const WinRect& area);
+void obj_paint_windowless_children(FormsState& fs, DrawContext* dc, WindowObject* o, const WinRect& area);
 // Paints one image control; with no context one is opened on the parent's
 // window. for_paint: a paint message (the uncovered parts are filled).
-void obj_paint_image(DrawContext* dc, WindowObject* o, bool for_paint);
+void obj_paint_image(FormsState& fs, DrawContext* dc, WindowObject* o, bool for_paint);
 // The default-button look: an image is repainted, another control told
 // (control message 63) when its look changes.
-void obj_set_default_look(WindowObject* o, bool on);
+void obj_set_default_look(FormsState& fs, WindowObject* o, bool on);
 
 // In design mode: the outline and sizing handles of o over its top-level
 // window, in the highlight colour.

@@ -10,6 +10,8 @@
 #include "forms/prop_table.h"
 #include "text/buffer.h"
 
+struct FormsState;
+
 // The system colours objects name (in the forms state, forms/forms_state.h),
 // taken from the window system once it is open. Indexes by the code's low
 // byte.
@@ -35,10 +37,10 @@ inline void ctl_prop_set(WindowObject* o, uint32_t id, int32_t v) {
 
 // A colour of an object: 0x00BBGGRR as is, or a system colour (high bit set,
 // its index in the low byte) turned into the colour the editor uses for it.
-uint32_t ctl_colour(uint32_t v);
+uint32_t ctl_colour(FormsState& fs, uint32_t v);
 // The same resolution; the first one with the server open fills the table
 // from the window system and sets colour pairs 6 and 10 (window text on
 // window background) and 8 and 9 (highlight text on highlight).
-uint32_t ctl_resolve_sys_color(uint32_t v);
+uint32_t ctl_resolve_sys_color(FormsState& fs, uint32_t v);
 // Fills the table again and sets the four pairs (nothing without a server).
-void ctl_init_sys_colors();
+void ctl_init_sys_colors(FormsState& fs);

@@ -52,37 +52,37 @@ bool designer_refuses(FormsState& fs, const WindowObject* o) {
 }
 
 // Stored position in twips whatever the object's unit.
-int32_t to_twips_x(const ScreenMetrics& sm, const WindowObject* o, int32_t v) {
-  const int32_t unit = obj_container_unit(o, kContainerScale);
-  return unit == kScaleTwips ? v : v * sm.twips_x;
+int32_t to_twips_x(FormsState& fs, const WindowObject* o, int32_t v) {
+  const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+  return unit == kScaleTwips ? v : v * fs.geometry.screen.twips_x;
 }
-int32_t to_twips_y(const ScreenMetrics& sm, const WindowObject* o, int32_t v) {
-  const int32_t unit = obj_container_unit(o, kContainerScale);
-  return unit == kScaleTwips ? v : v * sm.twips_y;
+int32_t to_twips_y(FormsState& fs, const WindowObject* o, int32_t v) {
+  const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+  return unit == kScaleTwips ? v : v * fs.geometry.screen.twips_y;
 }
-int32_t from_twips_x(const ScreenMetrics& sm, const WindowObject* o, int32_t v) {
-  const int32_t unit = obj_container_unit(o, kContainerScale);
-  return unit == kScaleTwips ? v : twips_to_pixels(v, sm.twips_x);
+int32_t from_twips_x(FormsState& fs, const WindowObject* o, int32_t v) {
+  const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+  return unit == kScaleTwips ? v : twips_to_pixels(v, fs.geometry.screen.twips_x);
 }
-int32_t from_twips_y(const ScreenMetrics& sm, const WindowObject* o, int32_t v) {
-  const int32_t unit = obj_container_unit(o, kContainerScale);
-  return unit == kScaleTwips ? v : twips_to_pixels(v, sm.twips_y);
+int32_t from_twips_y(FormsState& fs, const WindowObject* o, int32_t v) {
+  const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+  return unit == kScaleTwips ? v : twips_to_pixels(v, fs.geometry.screen.twips_y);
 }
 
 // The stored rectangle of o in its parent's client, pixels.
-WinRect stored_rect(const WindowObject* o) {
-  const PixelRect p = obj_stored_pixels(o);
+WinRect stored_rect(FormsState& fs, const WindowObject* o) {
+  const PixelRect p = obj_stored_pixels(fs, o);
   return {p.x, p.y, p.x + p.w, p.y + p.h};
 }
 
 // Moves the object to (x, y) twips: the block in its unit, then its window.
-void move_object(const ScreenMetrics& sm, WindowObject* o, int32_t x, int32_t y) {
-  ctl_prop_set(o, Prop::Left, from_twips_x(sm, o, x));
-  ctl_prop_set(o, Prop::Top, from_twips_y(sm, o, y));
+void move_object(FormsState& fs, WindowObject* o, int32_t x, int32_t y) {
+  ctl_prop_set(o, Prop::Left, from_twips_x(fs, o, x));
+  ctl_prop_set(o, Prop::Top, from_twips_y(fs, o, y));
   form_object(o).design_changed = 1;
-  const WinRect r = stored_rect(o);
+  const WinRect r = stored_rect(fs, o);
   const int32_t px[4] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-  native_ops(o).set_rect(o, px);
+  native_ops(fs, o).set_rect(o, px);
 }
 
 // A drawing context on the window that draws over its child windows.
@@ -127,16 +127,17 @@ WindowObject* tracked(FormsState& fs) {
 }
 
 // One object: the outline at (x, y) twips in its parent's client.
-WinRect single_outline(const ScreenMetrics& sm, const WindowObject* o, int32_t x, int32_t y) {
-  const WinRect s = stored_rect(o);
-  const int32_t px = twips_to_pixels(x, sm.twips_x), py = twips_to_pixels(y, sm.twips_y);
+WinRect single_outline(FormsState& fs, const WindowObject* o, int32_t x, int32_t y) {
+  const WinRect s = stored_rect(fs, o);
+  const int32_t px = twips_to_pixels(x, fs.geometry.screen.twips_x),
+                py = twips_to_pixels(y, fs.geometry.screen.twips_y);
   return {px, py, px + s.right - s.left, py + s.bottom - s.top};
 }
 
 void draw_single(FormsState& fs, WindowObject* o, int32_t x, int32_t y) {
   XfWindow* w = form_object(o).parent ? form_object(form_object(o).parent).client_window : nullptr;
   OverlayContext c(w);
-  if (c.open) xor_frame(&c.dc, single_outline(fs.geometry.screen, o, x, y), fs.designer.track.colour);
+  if (c.open) xor_frame(&c.dc, single_outline(fs, o, x, y), fs.designer.track.colour);
 }
 
 void draw_several(FormsState& fs, WindowObject* top, int32_t dx_twips, int32_t dy_twips) {
@@ -248,35 +249,35 @@ void designer_init_metrics(FormsState& fs) {
   fs.designer.settings.handle_h = design_handle_size(fs.geometry.screen.twips_y);
 }
 
-WinRect design_object_rect(const WindowObject* o) {
+WinRect design_object_rect(FormsState& fs, const WindowObject* o) {
   if (is_top_level(o)) {
     int32_t w = 0, h = 0;
-    native_ops(o).client_size(o, &w, &h);
+    native_ops(fs, o).client_size(o, &w, &h);
     if (w == 0 && h == 0) {
-      const int32_t unit = obj_container_unit(o, kContainerScale);
-      w = ctl_twips_to_pixels_x(unit, ctl_prop(o, Prop::Width));
-      h = ctl_twips_to_pixels_y(unit, ctl_prop(o, Prop::Height));
+      const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+      w = ctl_twips_to_pixels_x(fs, unit, ctl_prop(o, Prop::Width));
+      h = ctl_twips_to_pixels_y(fs, unit, ctl_prop(o, Prop::Height));
     }
     return {0, 0, w, h};
   }
-  WinRect r = stored_rect(o);
+  WinRect r = stored_rect(fs, o);
   for (const WindowObject* p = form_object(o).parent; p && !is_top_level(p); p = form_object(p).parent) {
-    const WinRect pr = stored_rect(p);
+    const WinRect pr = stored_rect(fs, p);
     r = {r.left + pr.left, r.top + pr.top, r.right + pr.left, r.bottom + pr.top};
   }
   return r;
 }
 
-bool design_handle_clip(const WindowObject* o, WinRect* clip) {
+bool design_handle_clip(FormsState& fs, const WindowObject* o, WinRect* clip) {
   if (!form_object(o).parent || is_top_level(form_object(o).parent)) return false;
-  *clip = design_object_rect(form_object(o).parent);
+  *clip = design_object_rect(fs, form_object(o).parent);
   return true;
 }
 
 int32_t obj_hit_grab_handle(FormsState& fs, const WindowObject* o, int32_t x, int32_t y) {
   WinRect clip{};
-  const bool clipped = design_handle_clip(o, &clip);
-  return design_hit_handle(design_object_rect(o), o->type == kObjForm || o->type == kObjFrame,
+  const bool clipped = design_handle_clip(fs, o, &clip);
+  return design_hit_handle(design_object_rect(fs, o), o->type == kObjForm || o->type == kObjFrame,
                            fs.designer.settings.handle_w, fs.designer.settings.handle_h, clipped ? &clip : nullptr, x,
                            y);
 }
@@ -312,16 +313,16 @@ void invalidate_handles(FormsState& fs, WindowObject* o) {
   if (!top || !form_object(top).client_window) return;
   const int32_t w = fs.designer.settings.handle_w, h = fs.designer.settings.handle_h;
   if (is_top_level(o)) {
-    for (const WinRect& r : design_handle_rects(design_object_rect(o), true, w, h))
+    for (const WinRect& r : design_handle_rects(design_object_rect(fs, o), true, w, h))
       WinInvalidateRect(form_object(top).client_window, &r);
     return;
   }
-  const WinRect r = design_object_rect(o);
+  const WinRect r = design_object_rect(fs, o);
   // Siblings under the grown rectangle are refreshed first, so the handles
   // never stay painted over them.
   if (form_object(o).parent) {
-    const WinRect s = stored_rect(o);
-    obj_refresh_children_in_rect(form_object(o).parent, s.left - w / 2, s.top - h / 2, s.right + (w - w / 2),
+    const WinRect s = stored_rect(fs, o);
+    obj_refresh_children_in_rect(fs, form_object(o).parent, s.left - w / 2, s.top - h / 2, s.right + (w - w / 2),
                                  s.bottom + (h - h / 2), false);
   }
   const WinRect grown{r.left - w / 2, r.top - h / 2, r.right + (w - w / 2), r.bottom + (h - h / 2)};
@@ -370,8 +371,8 @@ void obj_paint_grab_handles(FormsState& fs, DrawContext* dc, const WindowObject*
   if (!o || !form_object(o).design_mode || !form_object(o).selected || fs.designer.handles_hidden == 'H') return;
   WinRect limit = clip;
   WinRect parent{};
-  if (design_handle_clip(o, &parent)) limit = intersect(limit, parent);
-  for (const WinRect& r : design_handle_rects(design_object_rect(o), is_top_level(o), fs.designer.settings.handle_w,
+  if (design_handle_clip(fs, o, &parent)) limit = intersect(limit, parent);
+  for (const WinRect& r : design_handle_rects(design_object_rect(fs, o), is_top_level(o), fs.designer.settings.handle_w,
                                               fs.designer.settings.handle_h)) {
     if (!meets(r, limit)) continue;
     const WinRect cut = intersect(r, limit);
@@ -379,33 +380,33 @@ void obj_paint_grab_handles(FormsState& fs, DrawContext* dc, const WindowObject*
   }
 }
 
-void obj_refresh_children_in_rect(WindowObject* parent, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+void obj_refresh_children_in_rect(FormsState& fs, WindowObject* parent, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                   bool by_window) {
   if (!parent || !form_object(parent).first_child) return;
   const WinRect area{x1, y1, x2, y2};
   WindowObject* c = form_object(parent).first_child;
   do {
-    WinRect r = stored_rect(c);
+    WinRect r = stored_rect(fs, c);
     if (by_window && form_object(c).frame_window) {
       int32_t px[4];
-      if (native_ops(c).get_rect(c, px)) r = {px[0], px[1], px[0] + px[2], px[1] + px[3]};
+      if (native_ops(fs, c).get_rect(c, px)) r = {px[0], px[1], px[0] + px[2], px[1] + px[3]};
     }
     if (meets(r, area)) {
-      native_ops(c).repaint(c);
+      native_ops(fs, c).repaint(c);
       if (form_object(c).first_child)
-        obj_refresh_children_in_rect(c, x1 - r.left, y1 - r.top, x2 - r.left, y2 - r.top, by_window);
+        obj_refresh_children_in_rect(fs, c, x1 - r.left, y1 - r.top, x2 - r.left, y2 - r.top, by_window);
     }
     c = form_object(c).next;
   } while (c && c != form_object(parent).first_child);
 }
 
-WindowObject* obj_windowless_child_at(WindowObject* parent, int32_t x, int32_t y) {
+WindowObject* obj_windowless_child_at(FormsState& fs, WindowObject* parent, int32_t x, int32_t y) {
   if (!parent || !form_object(parent).first_child) return nullptr;
   WindowObject* c = form_object(parent).first_child;
   do {
     const bool shown =
         form_object(c).design_mode ? form_object(c).design_visible != 0 : ctl_prop(c, Prop::Visible) != 0;
-    if (!form_object(c).client_window && !form_object(c).frame_window && shown && contains(stored_rect(c), x, y))
+    if (!form_object(c).client_window && !form_object(c).frame_window && shown && contains(stored_rect(fs, c), x, y))
       return c;
     c = form_object(c).next;
   } while (c && c != form_object(parent).first_child);
@@ -433,8 +434,8 @@ int32_t track_start(FormsState& fs, WindowObject* cur, uint32_t colour, int32_t 
   fs.designer.track.pointer_y = py;
   fs.designer.track.id = o->handle;
   fs.designer.track.serial = o->serial;
-  fs.designer.track.start_x = to_twips_x(fs.geometry.screen, o, ctl_prop(o, Prop::Left));
-  fs.designer.track.start_y = to_twips_y(fs.geometry.screen, o, ctl_prop(o, Prop::Top));
+  fs.designer.track.start_x = to_twips_x(fs, o, ctl_prop(o, Prop::Left));
+  fs.designer.track.start_y = to_twips_y(fs, o, ctl_prop(o, Prop::Top));
   fs.designer.track.colour = colour;
   fs.designer.track.hit = out->hit;
   // One object's outline position starts where the object is; several
@@ -445,7 +446,7 @@ int32_t track_start(FormsState& fs, WindowObject* cur, uint32_t colour, int32_t 
   }
   if (out->count >= 2)
     for (WindowObject* s : selected_objects(interp_of(fs).text, obj_top_level(o)))
-      fs.designer.track.outlines.push_back(design_object_rect(s));
+      fs.designer.track.outlines.push_back(design_object_rect(fs, s));
   fs.designer.track.phase = 'M';
   return 0;
 }
@@ -499,7 +500,7 @@ int32_t track_end(FormsState& fs, char letter) {
     if (letter == 'T') {
       // A drag that never moved leaves the object where it was.
       const int32_t x = fs.designer.track.shown_x, y = fs.designer.track.shown_y;
-      if (x != fs.designer.track.start_x || y != fs.designer.track.start_y) move_object(fs.geometry.screen, o, x, y);
+      if (x != fs.designer.track.start_x || y != fs.designer.track.start_y) move_object(fs, o, x, y);
     }
   } else {
     fs.designer.track.erasing = true;
@@ -507,9 +508,8 @@ int32_t track_end(FormsState& fs, char letter) {
     fs.designer.track.erasing = false;
     if (letter == 'T' && fs.designer.track.shown && (fs.designer.track.shown_x || fs.designer.track.shown_y))
       for (WindowObject* s : sel)
-        move_object(fs.geometry.screen, s,
-                    to_twips_x(fs.geometry.screen, s, ctl_prop(s, Prop::Left)) + fs.designer.track.shown_x,
-                    to_twips_y(fs.geometry.screen, s, ctl_prop(s, Prop::Top)) + fs.designer.track.shown_y);
+        move_object(fs, s, to_twips_x(fs, s, ctl_prop(s, Prop::Left)) + fs.designer.track.shown_x,
+                    to_twips_y(fs, s, ctl_prop(s, Prop::Top)) + fs.designer.track.shown_y);
     fs.designer.track.shown = false;
   }
   if (fs.designer.track.selected < 2)

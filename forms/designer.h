@@ -84,10 +84,10 @@ int32_t designer_grid_y(const Interp& in);
 
 // The object's rectangle in its top-level object's client (pixels), from the
 // stored geometry; a top-level object gives its client.
-WinRect design_object_rect(const WindowObject* obj);
+WinRect design_object_rect(FormsState& fs, const WindowObject* obj);
 // The clip of a control's handles: its parent's client when the parent is
 // neither a form nor the frame. False when there is none.
-bool design_handle_clip(const WindowObject* obj, WinRect* clip);
+bool design_handle_clip(FormsState& fs, const WindowObject* obj, WinRect* clip);
 // The hit code of one object's handles at (x, y).
 int32_t obj_hit_grab_handle(FormsState& fs, const WindowObject* obj, int32_t x, int32_t y);
 // Over the top-level tree of obj: the handle under the point (0 with two or
@@ -112,10 +112,11 @@ void obj_paint_grab_handles(FormsState& fs, DrawContext* dc, const WindowObject*
 // Refreshes each child of parent (and its children) whose stored rectangle,
 // or with by_window its window rectangle, meets the rectangle (pixels in
 // the parent's client).
-void obj_refresh_children_in_rect(WindowObject* parent, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool by_window);
+void obj_refresh_children_in_rect(FormsState& fs, WindowObject* parent, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                  bool by_window);
 // The first visible child without a native window (an image) under (x, y),
 // pixels in the parent's client; null when none.
-WindowObject* obj_windowless_child_at(WindowObject* parent, int32_t x, int32_t y);
+WindowObject* obj_windowless_child_at(FormsState& fs, WindowObject* parent, int32_t x, int32_t y);
 
 // ---- the drag ----
 

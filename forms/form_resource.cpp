@@ -87,7 +87,7 @@ int32_t add_records(Interp& in, WindowObject* obj, std::vector<PropertyBlock>* o
   for (uint32_t id : kTemplateStringProps) prop_set_field(b, id, 0);
   if (r == 0 && obj->type == kObjForm) {
     int32_t w = 0, h = 0;
-    form_frame_extra(obj, &w, &h);
+    form_frame_extra(forms_of(in), obj, &w, &h);
     prop_set_field(b, Prop::Width, static_cast<uint32_t>(static_cast<int32_t>(prop_get_field(b, Prop::Width)) - w));
     prop_set_field(b, Prop::Height, static_cast<uint32_t>(static_cast<int32_t>(prop_get_field(b, Prop::Height)) - h));
   }
@@ -152,14 +152,14 @@ WindowObject* create_record(Interp& in, const std::vector<PropertyBlock>& recs, 
     }
   }
   if (top && (flags & kShowHidden)) prop_set_field(form_object(obj).props, Prop::Visible, 0);
-  if (const int32_t e = native_ops(obj).create(obj); e != 0) {
+  if (const int32_t e = native_ops(forms_of(in), obj).create(obj); e != 0) {
     *err = e;
     return obj;
   }
   // A form outside the frame gets its frame parts on top of the client size.
   if (obj->type == kObjForm && top && !form_object(obj).mdi_form) {
     int32_t w = 0, h = 0;
-    form_frame_extra(obj, &w, &h);
+    form_frame_extra(forms_of(in), obj, &w, &h);
     if (w || h) {
       prop_set_int_by_handle(in, obj->handle, Prop::Width,
                              static_cast<int32_t>(prop_get_field(form_object(obj).props, Prop::Width)) + w);
@@ -184,15 +184,15 @@ WindowObject* create_record(Interp& in, const std::vector<PropertyBlock>& recs, 
 bool form_is_loading(const FormsState& fs) { return fs.form_loading.loading; }
 bool cmd_form_loading(Interp& in) { return form_is_loading(forms_of(in)); }
 
-void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height) {
+void form_frame_extra(FormsState& fs, const WindowObject* form, int32_t* width, int32_t* height) {
   *width = *height = 0;
   int32_t rect[4] = {};
-  if (!form_object(form).frame_window || !native_ops(form).get_rect(form, rect)) return;
+  if (!form_object(form).frame_window || !native_ops(fs, form).get_rect(form, rect)) return;
   int32_t cw = 0, ch = 0;
-  native_ops(form).client_size(form, &cw, &ch);
-  const int32_t unit = obj_container_unit(form, kContainerScale);
-  *width = ctl_pixels_to_twips_x(unit, std::max(0, rect[2] - cw));
-  *height = ctl_pixels_to_twips_y(unit, std::max(0, rect[3] - ch));
+  native_ops(fs, form).client_size(form, &cw, &ch);
+  const int32_t unit = obj_container_unit(fs, form, kContainerScale);
+  *width = ctl_pixels_to_twips_x(fs, unit, std::max(0, rect[2] - cw));
+  *height = ctl_pixels_to_twips_y(fs, unit, std::max(0, rect[3] - ch));
 }
 
 int32_t form_make_records(Interp& in, WindowObject* obj, std::vector<PropertyBlock>* out) {

@@ -72,7 +72,7 @@ bool form_is_loading(const FormsState& fs);
 
 // Size of a form's frame parts (border and title) in its parent's unit:
 // the outer window less its client. 0, 0 without a native window.
-void form_frame_extra(const WindowObject* form, int32_t* width, int32_t* height);
+void form_frame_extra(FormsState& fs, const WindowObject* form, int32_t* width, int32_t* height);
 
 // ---- built-ins ----
 void bi_show_form(Interp& in);

@@ -13,8 +13,6 @@ FormsState& forms_of(Interp& in) {
   return st ? *static_cast<FormsState*>(st) : first_forms;
 }
 
-FormsState& forms_state() { return forms_of(interp_current()); }
-
 void forms_install(FormsState& st) { interp_current().layers[kFormsSlot] = &st; }
 
 Interp& interp_of(const FormsState& fs) { return fs.interp ? *fs.interp : interp_current(); }

@@ -75,14 +75,6 @@ struct FormsState {
 // The record of an interpreter, from its forms slot (macro/interpreter.h
 // says how the layers' records are reached); built-ins are handed it so.
 FormsState& forms_of(Interp& in);
-// The installed interpreter's record, for code that has no interpreter
-// (ports, window callbacks, the entry points other layers call): it asks
-// once at its edge. Still asked below an edge by the accessors of the
-// screen metrics and the container units (the unit conversions of every
-// object's geometry), the editor options, the system colours, the pictures,
-// the template checks and the native windows' table, whose callers
-// (painting, the ports, the template store) do not all hold the record yet.
-FormsState& forms_state();
 // Makes st the record of the installed interpreter.
 void forms_install(FormsState& st);
 // The interpreter a record belongs to: the one it was given, else the

@@ -16,14 +16,7 @@
 #include "macro/interpreter.h"
 #include "winsys/fonts.h"
 
-namespace {
-// The unit conversions of every object's geometry still ask for the
-// installed record here: their callers, painting and the layout among them,
-// do not all hold one yet.
-FormsState& geometry_forms() { return forms_state(); }
-}  // namespace
-
-ScreenMetrics& screen_metrics() { return geometry_forms().geometry.screen; }
+ScreenMetrics& screen_metrics(FormsState& fs) { return fs.geometry.screen; }
 
 void screen_metrics_measure(XfSystem& xs, FormsState& fs) {
   GeometryState& g = fs.geometry;
@@ -45,11 +38,11 @@ int32_t twips_to_pixels(int32_t twips, int32_t d) {
   return r >= (d >> 1) + (d & 1) ? q + 1 : q;  // a negative remainder never rounds
 }
 
-int32_t ctl_twips_to_pixels_x(int32_t unit, int32_t v) {
-  return unit == kScaleTwips ? twips_to_pixels(v, screen_metrics().twips_x) : v;
+int32_t ctl_twips_to_pixels_x(const FormsState& fs, int32_t unit, int32_t v) {
+  return unit == kScaleTwips ? twips_to_pixels(v, fs.geometry.screen.twips_x) : v;
 }
-int32_t ctl_twips_to_pixels_y(int32_t unit, int32_t v) {
-  return unit == kScaleTwips ? twips_to_pixels(v, screen_metrics().twips_y) : v;
+int32_t ctl_twips_to_pixels_y(const FormsState& fs, int32_t unit, int32_t v) {
+  return unit == kScaleTwips ? twips_to_pixels(v, fs.geometry.screen.twips_y) : v;
 }
 namespace {
 
@@ -60,16 +53,15 @@ int32_t scaled(int32_t v, int32_t per_pixel) {
 
 }  // namespace
 
-int32_t ctl_pixels_to_twips_x(int32_t unit, int32_t v) {
-  return unit == kScaleTwips ? scaled(v, screen_metrics().twips_x) : v;
+int32_t ctl_pixels_to_twips_x(const FormsState& fs, int32_t unit, int32_t v) {
+  return unit == kScaleTwips ? scaled(v, fs.geometry.screen.twips_x) : v;
 }
-int32_t ctl_pixels_to_twips_y(int32_t unit, int32_t v) {
-  return unit == kScaleTwips ? scaled(v, screen_metrics().twips_y) : v;
+int32_t ctl_pixels_to_twips_y(const FormsState& fs, int32_t unit, int32_t v) {
+  return unit == kScaleTwips ? scaled(v, fs.geometry.screen.twips_y) : v;
 }
 
-int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
+int32_t obj_container_unit(FormsState& fs, const WindowObject* obj, int32_t which) {
   auto answer = [which](int32_t scale, int32_t container) { return which == kContainerScale ? scale : container; };
-  FormsState& fs = geometry_forms();
   const WindowObject* frame = obj_frame_object(fs);
   if (obj->type == kObjFrame) return answer(kScalePixels, 0);
   if (obj->type == kObjForm) {
@@ -93,30 +85,31 @@ int32_t obj_container_unit(const WindowObject* obj, int32_t which) {
   return 0;
 }
 
-PixelRect obj_stored_pixels(const WindowObject* obj) {
-  const int32_t unit = obj_container_unit(obj, kContainerScale);
-  return {ctl_twips_to_pixels_x(unit, ctl_prop(obj, Prop::Left)), ctl_twips_to_pixels_y(unit, ctl_prop(obj, Prop::Top)),
-          ctl_twips_to_pixels_x(unit, ctl_prop(obj, Prop::Width)),
-          ctl_twips_to_pixels_y(unit, ctl_prop(obj, Prop::Height))};
+PixelRect obj_stored_pixels(FormsState& fs, const WindowObject* obj) {
+  const int32_t unit = obj_container_unit(fs, obj, kContainerScale);
+  return {ctl_twips_to_pixels_x(fs, unit, ctl_prop(obj, Prop::Left)),
+          ctl_twips_to_pixels_y(fs, unit, ctl_prop(obj, Prop::Top)),
+          ctl_twips_to_pixels_x(fs, unit, ctl_prop(obj, Prop::Width)),
+          ctl_twips_to_pixels_y(fs, unit, ctl_prop(obj, Prop::Height))};
 }
 
-void obj_store_pixels(WindowObject* obj, const PixelRect& r) {
-  const int32_t unit = obj_container_unit(obj, kContainerScale);
-  ctl_prop_set(obj, Prop::Left, ctl_pixels_to_twips_x(unit, r.x));
-  ctl_prop_set(obj, Prop::Top, ctl_pixels_to_twips_y(unit, r.y));
-  ctl_prop_set(obj, Prop::Width, ctl_pixels_to_twips_x(unit, r.w));
-  ctl_prop_set(obj, Prop::Height, ctl_pixels_to_twips_y(unit, r.h));
+void obj_store_pixels(FormsState& fs, WindowObject* obj, const PixelRect& r) {
+  const int32_t unit = obj_container_unit(fs, obj, kContainerScale);
+  ctl_prop_set(obj, Prop::Left, ctl_pixels_to_twips_x(fs, unit, r.x));
+  ctl_prop_set(obj, Prop::Top, ctl_pixels_to_twips_y(fs, unit, r.y));
+  ctl_prop_set(obj, Prop::Width, ctl_pixels_to_twips_x(fs, unit, r.w));
+  ctl_prop_set(obj, Prop::Height, ctl_pixels_to_twips_y(fs, unit, r.h));
 }
 
 namespace {
 
 void follow_window(FormsState& fs, WindowObject* o, bool moved) {
   int32_t r[4];
-  if (!o || !form_object(o).frame_window || !native_ops(o).get_rect(o, r)) return;
+  if (!o || !form_object(o).frame_window || !native_ops(fs, o).get_rect(o, r)) return;
   if (form_object(o).show_state != 'I') {
-    const int32_t unit = obj_container_unit(o, kContainerScale);
-    const int32_t x = ctl_pixels_to_twips_x(unit, moved ? r[0] : r[2]);
-    const int32_t y = ctl_pixels_to_twips_y(unit, moved ? r[1] : r[3]);
+    const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+    const int32_t x = ctl_pixels_to_twips_x(fs, unit, moved ? r[0] : r[2]);
+    const int32_t y = ctl_pixels_to_twips_y(fs, unit, moved ? r[1] : r[3]);
     const uint32_t id_x = moved ? Prop::Left : Prop::Width, id_y = moved ? Prop::Top : Prop::Height;
     bool changed = false;
     for (const auto& [id, v] : {std::pair{id_x, x}, std::pair{id_y, y}}) {

@@ -32,7 +32,7 @@ struct GeometryState {
   bool measured = false;  // start_ms is set once, by the first measure
   int quiet = 0;          // > 0: window moves do not write back the properties
 };
-ScreenMetrics& screen_metrics();
+ScreenMetrics& screen_metrics(FormsState& fs);
 // Takes the screen's measure from the window system, the one place it is
 // made: the size, the pixels per inch and the dialog twips-per-pixel
 // factors that fonts and forms share. The program calls it once the display
@@ -43,10 +43,10 @@ inline constexpr int32_t kScaleTwips = 1;
 inline constexpr int32_t kScalePixels = 3;
 
 // Conversions in a unit: unit 1 converts, any other passes through.
-int32_t ctl_twips_to_pixels_x(int32_t unit, int32_t v);
-int32_t ctl_twips_to_pixels_y(int32_t unit, int32_t v);
-int32_t ctl_pixels_to_twips_x(int32_t unit, int32_t v);
-int32_t ctl_pixels_to_twips_y(int32_t unit, int32_t v);
+int32_t ctl_twips_to_pixels_x(const FormsState& fs, int32_t unit, int32_t v);
+int32_t ctl_twips_to_pixels_y(const FormsState& fs, int32_t unit, int32_t v);
+int32_t ctl_pixels_to_twips_x(const FormsState& fs, int32_t unit, int32_t v);
+int32_t ctl_pixels_to_twips_y(const FormsState& fs, int32_t unit, int32_t v);
 // With an explicit divisor (the rounding rule alone).
 int32_t twips_to_pixels(int32_t twips, int32_t twips_per_pixel);
 
@@ -54,15 +54,15 @@ int32_t twips_to_pixels(int32_t twips, int32_t twips_per_pixel);
 // property 159 (which = 80): the container's id.
 inline constexpr int32_t kContainerScale = 83;
 inline constexpr int32_t kContainerHandle = 80;
-int32_t obj_container_unit(const WindowObject* obj, int32_t which);
+int32_t obj_container_unit(FormsState& fs, const WindowObject* obj, int32_t which);
 
 // An object's stored place and size in pixels, and a place and size in
 // pixels stored in the object's unit.
 struct PixelRect {
   int32_t x, y, w, h;
 };
-PixelRect obj_stored_pixels(const WindowObject* obj);
-void obj_store_pixels(WindowObject* obj, const PixelRect& r);
+PixelRect obj_stored_pixels(FormsState& fs, const WindowObject* obj);
+void obj_store_pixels(FormsState& fs, WindowObject* obj, const PixelRect& r);
 
 // The stored geometry follows an object's window when it was sized
 // (width and height) or moved (x and y), in the object's unit, and ON-RESIZE

@@ -271,8 +271,8 @@ void paint(Interp& in, InputField& f) {
   bool enabled = !o || ctl_prop(o, Prop::Enabled) != 0;
   if (o && obj_is_part(o))
     if (const WindowObject* c = obj_get(in.text, o->owner)) enabled = enabled && ctl_prop(c, Prop::Enabled) != 0;
-  const uint32_t fg = o ? ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))) : 0;
-  const uint32_t bg = o ? ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour))) : 0xFFFFFF;
+  const uint32_t fg = o ? ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour))) : 0;
+  const uint32_t bg = o ? ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::BackColour))) : 0xFFFFFF;
   const WinRect all{0, 0, f.width, f.height};
   Brush b{};
   WinMakeSolidBrush(&b, bg);

@@ -22,7 +22,7 @@ namespace {
 // a list's item pictures are names entries.
 class ListSurface : public WinsysSurface {
  public:
-  using WinsysSurface::WinsysSurface;
+  ListSurface(FormsState& fs, XfWindow* w, const FontAttrs* font) : WinsysSurface(w, font), fs_(fs) {}
   bool picture_size(int32_t picture, int32_t* width, int32_t* height, bool* masked) override {
     const XfPicture* p = find(picture);
     *width = p ? xfPictureWidth(p) : 0;
@@ -35,9 +35,10 @@ class ListSurface : public WinsysSurface {
   }
 
  private:
+  FormsState& fs_;  // whose pictures the items show
   // Indexes from 32001 up name no picture.
-  static const XfPicture* find(int32_t picture) {
-    return picture > 0 && picture < 32001 ? ctl_picture_get(static_cast<uint32_t>(picture)) : nullptr;
+  const XfPicture* find(int32_t picture) {
+    return picture > 0 && picture < 32001 ? ctl_picture_get(fs_, static_cast<uint32_t>(picture)) : nullptr;
   }
 };
 
@@ -100,7 +101,7 @@ ListDisplay* list_display_layout(FormsState& fs, DisplayState& ds, XfWindow* w, 
   Entry* e = entry_of(fs.list_displays, ds, w);
   const bool own_font = obj_font_attrs(xf_of(w), o, &e->font);
   // The old surface goes after the layout: the display holds it until then.
-  auto surface = std::make_unique<ListSurface>(w, own_font ? &e->font : nullptr);
+  auto surface = std::make_unique<ListSurface>(fs, w, own_font ? &e->font : nullptr);
   const DispLayoutOptions options = layout_options(o);
   disp_layout(ds, &e->list.disp, surface.get(), obj_left_margin(fs, o), 0,
               ctl_prop(o, Prop::BorderStyle) ? kListBorderStyle : 0, options);
@@ -113,20 +114,20 @@ ListDisplay* list_display_layout(FormsState& fs, DisplayState& ds, XfWindow* w, 
   o->line_height = e->list.disp.line_height;
   e->laid_width = e->surface->client_width();
   e->laid_height = e->surface->client_height();
-  const uint32_t fg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour)));
-  const uint32_t bg = ctl_colour(static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
+  const uint32_t fg = ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::ForeColour)));
+  const uint32_t bg = ctl_colour(fs, static_cast<uint32_t>(ctl_prop(o, Prop::BackColour)));
   colour_slot_set(ds, e->list.text_slot, fg, bg);
   colour_slot_set(ds, e->list.chosen_slot, bg, fg);
   return &e->list;
 }
 
-int32_t list_control_height(const ListDisplays& lists, XfWindow* w, const WindowObject* o) {
+int32_t list_control_height(FormsState& fs, XfWindow* w, const WindowObject* o) {
   if (!w || !o) return 0;
   FontAttrs font{};
   const bool own_font = obj_font_attrs(xf_of(w), o, &font);
-  ListSurface surface(w, own_font ? &font : nullptr);
+  ListSurface surface(fs, w, own_font ? &font : nullptr);
   // The window's display, when it has one, holds the list's tab stops.
-  const auto& all = lists.all;
+  const auto& all = fs.list_displays.all;
   auto it = all.find(w);
   TextDisplay* d = it == all.end() ? nullptr : &it->second->list.disp;
   return disp_control_height(d, &surface, layout_options(o));

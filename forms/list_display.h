@@ -37,7 +37,7 @@ ListDisplay* list_display_current(ListDisplays& lists, XfWindow* w);
 // The height of one of the list's rows as its display lays them out (font,
 // picture, item frames, grid), measured on window w; 0 when w cannot be
 // measured on.
-int32_t list_control_height(const ListDisplays& lists, XfWindow* w, const WindowObject* list);
+int32_t list_control_height(FormsState& fs, XfWindow* w, const WindowObject* list);
 // Drops the display of a window that is being destroyed.
 void list_display_forget(ListDisplays& lists, XfWindow* w);
 

@@ -83,7 +83,7 @@ int32_t draw_begin(FormsState& fs, WindowObject* o, uint32_t colour, bool on_fra
   Brush hollow{};
   WinGetStockBrush(&hollow, 5);
   WinSelectBrush(nullptr, &m.dc, &hollow);
-  WinSetBkColor(&m.dc, ctl_colour(static_cast<uint32_t>(prop(o, Prop::BackColour))));
+  WinSetBkColor(&m.dc, ctl_colour(fs, static_cast<uint32_t>(prop(o, Prop::BackColour))));
   if (const int32_t mode = prop(o, Prop::FillStyle); mode == 0 || mode == 1) WinSetBkMode(&m.dc, 58);
   m.window = w;
   m.on_frame = on_frame;
@@ -105,8 +105,8 @@ int32_t draw_rect(FormsState& fs, WindowObject* o, int32_t unit, int32_t x1, int
                   uint32_t colour, bool on_frame) {
   if (const int32_t rc = draw_begin(fs, o, colour, on_frame); rc != 0) return rc;
   MacroDraw& m = M(fs);
-  WinRectangle(&m.dc, ctl_twips_to_pixels_x(unit, x1) + m.off_x, ctl_twips_to_pixels_y(unit, y1) + m.off_y,
-               ctl_twips_to_pixels_x(unit, x2) + m.off_x, ctl_twips_to_pixels_y(unit, y2) + m.off_y);
+  WinRectangle(&m.dc, ctl_twips_to_pixels_x(fs, unit, x1) + m.off_x, ctl_twips_to_pixels_y(fs, unit, y1) + m.off_y,
+               ctl_twips_to_pixels_x(fs, unit, x2) + m.off_x, ctl_twips_to_pixels_y(fs, unit, y2) + m.off_y);
   return 0;
 }
 

@@ -14,7 +14,7 @@
 #include "winsys/winapi.h"
 
 int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
-  ctl_picture_release_all();
+  ctl_picture_release_all(fs);
   WindowObject* frame = obj_frame_object(fs);
   if (frame && form_object(frame).menu) {
     // The frame keeps an empty bar of its own, so no menu is attached any
@@ -34,8 +34,8 @@ int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
     // Editor windows are the frame's children, whatever their parent link.
     if ((frame && form_object(o).parent == frame) || o->view || o->edit_next || form_object(o).owner_form_id != 0)
       continue;
-    native_ops(o).show(o, false);
-    native_ops(o).destroy(o);
+    native_ops(fs, o).show(o, false);
+    native_ops(fs, o).destroy(o);
   }
   return font_cache_count(xs);
 }

@@ -53,20 +53,21 @@ bool fixed_or_editor(FormsState& fs, const WindowObject* o) {
          o == obj_command_line(fs);
 }
 
-void set_shown(WindowObject* o, bool on) {
+void set_shown(FormsState& fs, WindowObject* o, bool on) {
   ctl_prop_set(o, Prop::Visible, on ? 1 : 0);
-  native_ops(o).show(o, on);
+  native_ops(fs, o).show(o, on);
 }
-void set_enabled(WindowObject* o, bool on) {
+void set_enabled(FormsState& fs, WindowObject* o, bool on) {
   ctl_prop_set(o, Prop::Enabled, on ? 1 : 0);
-  native_ops(o).enable(o, on);
+  native_ops(fs, o).enable(o, on);
 }
 
 // The outer modal form becomes usable again and current.
-void restore_outer(TextState& ts, WindowObject* next) {
-  if (!ctl_prop(next, Prop::Visible)) set_shown(next, true);
-  set_enabled(next, true);
-  window_set_current(ts, next, 0);
+void restore_outer(Interp& in, WindowObject* next) {
+  FormsState& fs = forms_of(in);
+  if (!ctl_prop(next, Prop::Visible)) set_shown(fs, next, true);
+  set_enabled(fs, next, true);
+  window_set_current(in.text, next, 0);
 }
 
 }  // namespace
@@ -118,7 +119,7 @@ void windows_enable_all(FormsState& fs, bool enable, WindowObject* except) {
     WindowObject* o = obj_get(ts, id);
     if (!o || !(o->type == kObjFrame || (o->type == kObjForm && (!frame || form_object(o).parent != frame)))) continue;
     if (!ctl_prop(o, Prop::Visible) || (!enable && o == except)) continue;
-    set_enabled(o, enable);
+    set_enabled(fs, o, enable);
   }
 }
 
@@ -126,7 +127,7 @@ void modal_hold_windows(FormsState& fs, bool hold) {
   WindowObject* top = nullptr;
   forms_find_modal(fs, nullptr, &top, nullptr);
   if (top)
-    set_enabled(top, !hold);
+    set_enabled(fs, top, !hold);
   else
     windows_enable_all(fs, !hold, nullptr);
 }
@@ -149,7 +150,7 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
   forms_find_modal(fs, nullptr, &top, &next);
   if (top != o) return ERR_INVALID_ARGUMENT;
   if (next)
-    restore_outer(in.text, next);
+    restore_outer(in, next);
   else
     windows_enable_all(fs, true, nullptr);
   const int32_t back = next ? next->handle : 0;
@@ -161,7 +162,7 @@ int32_t window_close_result(Interp& in, const std::string* result, int32_t close
     const uint32_t serial = o->serial;
     obj_send_destroy_events(in, o);
     if (obj_same(in.text, id, serial)) {
-      set_shown(o, false);
+      set_shown(fs, o, false);
       form_object(o).modal_level = 0;
       if (form_object(o).modal_done) *form_object(o).modal_done = true;
       form_object(o).modal_done = nullptr;
@@ -193,7 +194,7 @@ void bi_show_modal(Interp& in) {
   WindowObject* top = nullptr;
   forms_find_modal(fs, &level, &top, nullptr);
   if (top)
-    set_enabled(top, false);
+    set_enabled(fs, top, false);
   else
     windows_enable_all(fs, false, o);
   ZVX_ASSERT(level < 255, "modal levels: one past the innermost does not fit");
@@ -202,7 +203,7 @@ void bi_show_modal(Interp& in) {
   const uint32_t serial = o->serial;
   bool done = false;
   form_object(o).modal_done = &done;
-  set_shown(o, true);
+  set_shown(fs, o, true);
   window_set_current(in.text, o, 0);
   auto stopped = [&] { return in.catches.depth < catch_depth || in.catches.contexts[catch_depth].stops != 0; };
   while (!done && !stopped()) {
@@ -219,7 +220,7 @@ void bi_show_modal(Interp& in) {
     WindowObject* outer = nullptr;
     forms_find_modal(fs, nullptr, &outer, nullptr);
     if (outer)
-      restore_outer(in.text, outer);
+      restore_outer(in, outer);
     else
       windows_enable_all(fs, true, nullptr);
   } else if (!alive) {
@@ -228,7 +229,7 @@ void bi_show_modal(Interp& in) {
     WindowObject* outer = nullptr;
     forms_find_modal(fs, nullptr, &outer, nullptr);
     if (outer)
-      restore_outer(in.text, outer);
+      restore_outer(in, outer);
     else
       windows_enable_all(fs, true, nullptr);
   }
@@ -260,7 +261,7 @@ void bi_end_modal(Interp& in) {
   form_object(o).modal_level = 0;
   if (form_object(o).modal_done) *form_object(o).modal_done = true;
   form_object(o).modal_done = nullptr;
-  if (next) restore_outer(in.text, next);
+  if (next) restore_outer(in, next);
   ZVX_ASSERT(modal_check(fs).empty(), "modal levels: a modal state ended");
 }
 
@@ -325,7 +326,7 @@ int32_t app_dispatch_pending(FormsState& fs, const std::function<int32_t()>& tes
 
 // The key wait's P option (macro/screen_port.h): a port called with no
 // interpreter, which takes the installed one's record.
-void input_dispatch_waiting() { app_dispatch_pending(forms_of(interp_current()), nullptr, 1); }
+void input_dispatch_waiting(Interp& in) { app_dispatch_pending(forms_of(in), nullptr, 1); }
 
 // wait_var: variable: serves waiting messages until it is no longer "0".
 void bi_wait_var(Interp& in) {

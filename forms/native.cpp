@@ -47,10 +47,7 @@ NativeKind native_kind(FormsState& fs, const WindowObject* o) {
 
 void native_set_table(FormsState& fs, const NativeWindowTable& table) { fs.native = table; }
 
-const NativeWindowOps& native_ops(const WindowObject* obj) {
-  // Asked with an object alone from every object's windows (painting, the
-  // ports): the installed record's table.
-  FormsState& fs = forms_state();
+const NativeWindowOps& native_ops(FormsState& fs, const WindowObject* obj) {
   const NativeWindowTable& table = fs.native;
   switch (native_kind(fs, obj)) {
     case NativeKind::Control:

@@ -76,4 +76,4 @@ inline constexpr NativeWindowTable kNativeHeadlessTable = {&kNativeHeadless, &kN
 // Sets the table of the installed forms state.
 void native_set_table(FormsState& fs, const NativeWindowTable& table);
 // The functions that serve the object.
-const NativeWindowOps& native_ops(const WindowObject* obj);
+const NativeWindowOps& native_ops(FormsState& fs, const WindowObject* obj);

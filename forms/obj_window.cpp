@@ -93,25 +93,25 @@ void clear_windows(WindowObject* o) { form_object(o).frame_window = form_object(
 
 // The geometry in pixels, or the window system's default for a form whose
 // x is the default marker (or missing, -1).
-void pixel_geometry(const WindowObject* o, int32_t r[4]) {
+void pixel_geometry(FormsState& fs, const WindowObject* o, int32_t r[4]) {
   const int32_t x = prop(o, Prop::Left);
   if (x == 0x7FFFFFFF || (o->type == kObjForm && x == -1)) {
     r[0] = r[1] = r[2] = r[3] = kWinDefaultPos;
     return;
   }
-  const int32_t unit = obj_container_unit(o, kContainerScale);
-  r[0] = ctl_twips_to_pixels_x(unit, x);
-  r[1] = ctl_twips_to_pixels_y(unit, prop(o, Prop::Top));
-  r[2] = ctl_twips_to_pixels_x(unit, prop(o, Prop::Width));
-  r[3] = ctl_twips_to_pixels_y(unit, prop(o, Prop::Height));
+  const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+  r[0] = ctl_twips_to_pixels_x(fs, unit, x);
+  r[1] = ctl_twips_to_pixels_y(fs, unit, prop(o, Prop::Top));
+  r[2] = ctl_twips_to_pixels_x(fs, unit, prop(o, Prop::Width));
+  r[3] = ctl_twips_to_pixels_y(fs, unit, prop(o, Prop::Height));
 }
 
 // An image has no window: its area in its parent's client is painted again.
-void invalidate_in_parent(const WindowObject* o) {
+void invalidate_in_parent(FormsState& fs, const WindowObject* o) {
   XfWindow* w = form_object(o).parent ? form_object(form_object(o).parent).client_window : nullptr;
   if (!w) return;
   int32_t r[4];
-  pixel_geometry(o, r);
+  pixel_geometry(fs, o, r);
   const WinRect area{r[0], r[1], r[0] + r[2], r[1] + r[3]};
   WinInvalidateRect(w, &area);
 }
@@ -212,8 +212,8 @@ intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 
 // The window an MDI form asks for: its place in the MDI client, and a
 // child frame sized so that its client area has the form's size.
-void mdi_form_geometry(XfSystem& xs, const WindowObject* o, int32_t r[4]) {
-  pixel_geometry(o, r);
+void mdi_form_geometry(FormsState& fs, XfSystem& xs, const WindowObject* o, int32_t r[4]) {
+  pixel_geometry(fs, o, r);
   if (r[0] == kWinDefaultPos) return;
   const XfMdiMetrics m = xf_mdi_metrics(xs);
   r[2] += 2 * m.border;
@@ -233,7 +233,7 @@ int32_t create_mdi_form(FormsState& fs, WindowObject* o, uint32_t mode) {
   if (!client) return 0;  // no frame on the screen: the form stays a record
   const ObjWindowStyle s = obj_style_for_type(fs, o, mode);
   int32_t r[4];
-  mdi_form_geometry(xf_of(client), o, r);
+  mdi_form_geometry(fs, xf_of(client), o, r);
   // The form's height less the border is the frame's new menu-bar offset.
   if (r[0] != kWinDefaultPos) ws.menubar_offset = r[3] - WinQuerySysValue(0x807);
   const int32_t state = prop(o, Prop::WindowState);  // the state letter asked for
@@ -297,7 +297,7 @@ int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
     int32_t w = 0, h = 0;
     obj_natural_size(fs, o, &w, &h);
     form_object(o).show_state = 'N';
-    invalidate_in_parent(o);
+    invalidate_in_parent(fs, o);
     return 0;
   }
   if (form_object(o).parent && o->type != kObjForm) {
@@ -324,7 +324,7 @@ int32_t create_window(FormsState& fs, WindowObject* o, uint32_t mode) {
   if (const int32_t rc = list_create_buffer(interp_of(fs).text, o); rc != 0) return rc;
   const ObjWindowStyle s = obj_style_for_type(fs, o, mode);
   int32_t r[4];
-  pixel_geometry(o, r);
+  pixel_geometry(fs, o, r);
   const std::string caption(prop_block_string(form_object(o).props, Prop::Caption));
   XfWindow* w = WinCreateStdWindow(s.create_flags, s.frame_flags, s.cls, caption.c_str(), s.style, r[0], r[1], r[2],
                                    r[3], parent, static_cast<uint32_t>(o->handle), o, s.outer);
@@ -419,7 +419,8 @@ void op_set_state(WindowObject* o, char state) {
   WinSetWindowState(form_object(o).frame_window, state);
 }
 void op_repaint(WindowObject* o) {
-  if (o->type == kObjImage && !form_object(o).frame_window) return invalidate_in_parent(o);
+  FormsState& fs = forms_of(interp_current());  // the table hands no record
+  if (o->type == kObjImage && !form_object(o).frame_window) return invalidate_in_parent(fs, o);
   if (o->type == kObjCheck || o->type == kObjRadio) {
     if (form_object(o).client_window)
       WinSendMsg(form_object(o).client_window, ZWM_BTNSETCHECK, prop(o, Prop::Value), 0);
@@ -437,7 +438,7 @@ void op_relayout(WindowObject* o) {
   } else if (o->type == kObjLabel && prop(o, Prop::AutoSize) && form_object(o).frame_window) {
     obj_label_autosize(fs, o);
     int32_t r[4];
-    pixel_geometry(o, r);
+    pixel_geometry(fs, o, r);
     WinMoveWindow(form_object(o).frame_window, r[0], r[1], r[2], r[3], 1);
   } else if ((o->type == kObjPicture || o->type == kObjHScroll || o->type == kObjVScroll) && !is_combo_part(o) &&
              prop(o, Prop::AutoSize) && form_object(o).frame_window && !form_object(o).resizing) {
@@ -448,17 +449,17 @@ void op_relayout(WindowObject* o) {
     int32_t width = prop(o, Prop::Width), height = prop(o, Prop::Height);
     obj_natural_size(fs, o, &width, &height);
     int32_t r[4];
-    pixel_geometry(o, r);
+    pixel_geometry(fs, o, r);
     if (r[2] != w->width || r[3] != w->height) WinMoveWindow(w, w->x, w->y, r[2], r[3], 1);
     form_object(o).design_changed = changed;
   } else if (o->type == kObjList && prop(o, Prop::AutoSize) && form_object(o).frame_window) {
     // An auto-sized list keeps to whole rows of its font: the window's
     // height is the one wanted.
     XfWindow* w = form_object(o).frame_window;
-    const int32_t unit = obj_container_unit(o, kContainerScale);
-    int32_t width = prop(o, Prop::Width), height = ctl_pixels_to_twips_y(unit, w->height);
+    const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+    int32_t width = prop(o, Prop::Width), height = ctl_pixels_to_twips_y(fs, unit, w->height);
     obj_natural_size(fs, o, &width, &height);
-    if (const int32_t px = ctl_twips_to_pixels_y(unit, height); px != w->height) {
+    if (const int32_t px = ctl_twips_to_pixels_y(fs, unit, height); px != w->height) {
       const uint8_t changed = form_object(o).design_changed;
       WinInvalidateRect(w, nullptr);
       WinMoveWindow(w, w->x, w->y, w->width, px, 1);
@@ -518,21 +519,21 @@ bool with_font(WindowObject* o, F f) {
 // the objects' stored geometry: each ancestor's position in its container's
 // unit, in pixels.
 constexpr int32_t kHeadlessCellWidth = 8, kHeadlessFontHeight = 12;
-void stored_origin(const WindowObject* o, int32_t* x, int32_t* y) {
+void stored_origin(FormsState& fs, const WindowObject* o, int32_t* x, int32_t* y) {
   int64_t sx = 0, sy = 0;
   for (; o; o = form_object(o).parent) {
-    const int32_t unit = obj_container_unit(o, kContainerScale);
-    sx += ctl_twips_to_pixels_x(unit, prop_field_value(form_object(o).props, Prop::Left));
-    sy += ctl_twips_to_pixels_y(unit, prop_field_value(form_object(o).props, Prop::Top));
+    const int32_t unit = obj_container_unit(fs, o, kContainerScale);
+    sx += ctl_twips_to_pixels_x(fs, unit, prop_field_value(form_object(o).props, Prop::Left));
+    sy += ctl_twips_to_pixels_y(fs, unit, prop_field_value(form_object(o).props, Prop::Top));
     sx = std::clamp<int64_t>(sx, INT32_MIN, INT32_MAX);
     sy = std::clamp<int64_t>(sy, INT32_MIN, INT32_MAX);
   }
   *x = static_cast<int32_t>(sx), *y = static_cast<int32_t>(sy);
 }
-void stored_map(WindowObject* from, WindowObject* to, int32_t* x, int32_t* y) {
+void stored_map(FormsState& fs, WindowObject* from, WindowObject* to, int32_t* x, int32_t* y) {
   int32_t fx = 0, fy = 0, tx = 0, ty = 0;
-  if (from) stored_origin(from, &fx, &fy);
-  if (to) stored_origin(to, &tx, &ty);
+  if (from) stored_origin(fs, from, &fx, &fy);
+  if (to) stored_origin(fs, to, &tx, &ty);
   // Far-off points stop at the ends of the range, as the window layer's do.
   *x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{*x} + fx - tx, INT32_MIN, INT32_MAX));
   *y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{*y} + fy - ty, INT32_MIN, INT32_MAX));
@@ -557,10 +558,10 @@ int32_t obj_font_height(WindowObject* o) {
   });
   return height;
 }
-void obj_map_point(WindowObject* from, WindowObject* to, int32_t* x, int32_t* y) {
+void obj_map_point(FormsState& fs, WindowObject* from, WindowObject* to, int32_t* x, int32_t* y) {
   XfWindow* a = from ? form_object(from).client_window : nullptr;
   XfWindow* b = to ? form_object(to).client_window : nullptr;
-  if ((from && !a) || (to && !b)) return stored_map(from, to, x, y);
+  if ((from && !a) || (to && !b)) return stored_map(fs, from, to, x, y);
   int32_t pts[2] = {*x, *y};
   WinMapWindowPoints(a ? a : kDesktop, b ? b : kDesktop, pts, 1);
   *x = pts[0], *y = pts[1];
@@ -917,8 +918,8 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
   if (!o) return;
   if (form_object(o).frame_window && !form_object(o).design_mode && !force) {
     if (!form_object(o).redraw_on) return;
-    native_ops(o).repaint(o);
-    if (o->type != kObjPicture) native_ops(o).relayout(o);
+    native_ops(fs, o).repaint(o);
+    if (o->type != kObjPicture) native_ops(fs, o).relayout(o);
     return;
   }
   if (form_object(o).frame_window) {
@@ -929,19 +930,19 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
       case kObjText:
       case kObjList:
       case kObjCombo:
-        native_ops(o).repaint(o);
-        native_ops(o).relayout(o);
+        native_ops(fs, o).repaint(o);
+        native_ops(fs, o).relayout(o);
         return;
       default: {
         // Its geometry again, at its natural size; the designer's change
         // mark stays as it was.
         const uint8_t changed = form_object(o).design_changed;
-        native_ops(o).repaint(o);
+        native_ops(fs, o).repaint(o);
         int32_t w = 0, h = 0;
         obj_natural_size(fs, o, &w, &h);
         int32_t r[4];
-        pixel_geometry(o, r);
-        native_ops(o).set_rect(o, r);
+        pixel_geometry(fs, o, r);
+        native_ops(fs, o).set_rect(o, r);
         form_object(o).design_changed = changed;
         return;
       }
@@ -949,10 +950,10 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
   }
   if (!form_object(o).redraw_on) return;
   // Windowless: the old area is erased, the new one drawn.
-  native_ops(o).repaint(o);
+  native_ops(fs, o).repaint(o);
   int32_t w = 0, h = 0;
   obj_natural_size(fs, o, &w, &h);
-  native_ops(o).repaint(o);
+  native_ops(fs, o).repaint(o);
 }
 
 void obj_set_font(const FontDescription& d, WindowObject* o) {
@@ -1046,9 +1047,8 @@ void obj_window_setup(XfSystem& xs) { ctl_register_classes(xs); }
 
 // ---- the small built-ins' objects, designer and input (macro/screen_port.h)
 
-// The screen built-ins' ports hand no interpreter: these take the installed one's.
-bool object_has_type_bit() {
-  const WindowObject* o = object_current(interp_current().text);
+bool object_has_type_bit(Interp& in) {
+  const WindowObject* o = object_current(in.text);
   return o && obj_type_bit(static_cast<uint32_t>(o->type)) != 0;
 }
 
@@ -1058,25 +1058,24 @@ int32_t screen_twips_per_pixel(Interp& in, bool vertical) {
   return vertical ? m.twips_y : m.twips_x;
 }
 
-void forms_repaint_design() {
-  TextState& ts = interp_current().text;
+void forms_repaint_design(Interp& in) {
+  TextState& ts = in.text;
+  FormsState& fs = forms_of(in);
   for (int32_t h = 1; h < window_table_count(ts); ++h) {
     WindowObject* o = object_record(ts, h);
-    if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(o).repaint(o);
+    if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(fs, o).repaint(o);
   }
 }
 
-void input_reset_click_count() { evt_reset_click_count(winsys_of(interp_current())); }
-void input_set_double_click_time(int32_t ms) {
-  evt_last_event(winsys_of(interp_current())).double_click_time =
-      static_cast<uint16_t>(std::clamp<int32_t>(ms, 0, 0xFFFF));
+void input_reset_click_count(Interp& in) { evt_reset_click_count(winsys_of(in)); }
+void input_set_double_click_time(Interp& in, int32_t ms) {
+  evt_last_event(winsys_of(in)).double_click_time = static_cast<uint16_t>(std::clamp<int32_t>(ms, 0, 0xFFFF));
 }
 
 // ---- repainting the objects' windows (the display's refresh and redraw ports)
 
-// The display's ports hand no interpreter: these take the installed one's.
-void refresh_update_tree() {
-  TextState& ts = interp_current().text;
+void refresh_update_tree(Interp& in) {
+  TextState& ts = in.text;
   WindowObject* cur = object_current(ts);
   if (!cur) return;
   obj_visit_preorder(
@@ -1110,15 +1109,15 @@ void obj_redraw_tree(TextState& ts, WindowObject* obj, bool full) {
   if (full && views) redraw_views();
 }
 
-void redraw_objects() { obj_redraw_tree(interp_current().text, nullptr, true); }
+void redraw_objects(Interp& in) { obj_redraw_tree(in.text, nullptr, true); }
 
 int32_t obj_realize_tree(Interp& in, WindowObject* obj) {
   if (!obj || (!form_object(obj).frame_window && !form_object(obj).client_window)) return 0;
   TextState& ts = in.text;
   WindowObject* current = object_current(ts);
   const int32_t current_handle = current ? current->handle : 0;
-  native_ops(obj).destroy(obj);
-  const int32_t rc = native_ops(obj).create(obj);
+  native_ops(forms_of(in), obj).destroy(obj);
+  const int32_t rc = native_ops(forms_of(in), obj).create(obj);
   if (rc == 0) {
     if (WindowObject* c = obj_get(ts, current_handle)) window_set_current(ts, c, 0);
     return 0;

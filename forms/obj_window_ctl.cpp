@@ -5,6 +5,7 @@
 
 #include "forms/bi_objects.h"
 #include "forms/ctl_props.h"
+#include "forms/forms_state.h"
 #include "forms/input_field.h"
 #include "forms/native.h"
 #include "forms/objects.h"
@@ -151,17 +152,17 @@ void ctl_scroll_set_range(WindowObject* o, int32_t min, int32_t max, int32_t bar
   WinSetScrollInfo(w, &info, bar);
 }
 
-char obj_window_state(WindowObject* o) {
-  const char s = o ? native_ops(o).get_state(o) : 0;
+char obj_window_state(FormsState& fs, WindowObject* o) {
+  const char s = o ? native_ops(fs, o).get_state(o) : 0;
   return s ? s : 'N';
 }
 // The command executor's check of the edit window: no window, no state.
-char cmd_window_state(const TextWindow* tw) {
+char cmd_window_state(Interp& in, const TextWindow* tw) {
   const WindowObject* w = window_object(tw);
-  return w ? native_ops(w).get_state(w) : 0;
+  return w ? native_ops(forms_of(in), w).get_state(w) : 0;
 }
-void obj_set_window_state(WindowObject* o, char state) {
-  if (o) native_ops(o).set_state(o, state == 'I' || state == 'M' ? state : 'N');
+void obj_set_window_state(FormsState& fs, WindowObject* o, char state) {
+  if (o) native_ops(fs, o).set_state(o, state == 'I' || state == 'M' ? state : 'N');
 }
 
 bool obj_is_changed(const WindowObject* o) { return o && form_object(o).changed; }

@@ -52,8 +52,8 @@ ScrollRangeChange scroll_range_change(int32_t cur_min, int32_t cur_max, int32_t 
 void ctl_scroll_set_range(WindowObject* obj, int32_t min, int32_t max, int32_t bar, int32_t page, bool force);
 
 // ---- window state and small queries ----
-char obj_window_state(WindowObject* obj);            // 'N', 'I' or 'M'
-void obj_set_window_state(WindowObject* obj, char);  // 'I' minimises, 'M' maximises, else restores
+char obj_window_state(FormsState& fs, WindowObject* obj);            // 'N', 'I' or 'M'
+void obj_set_window_state(FormsState& fs, WindowObject* obj, char);  // 'I' minimises, 'M' maximises, else restores
 bool obj_is_changed(const WindowObject* obj);
 // Marks the object changed (once) and invalidates a band at half its height.
 void obj_mark_changed_band(WindowObject* obj);

@@ -113,7 +113,10 @@ void evt_reset_pointer(TextWindow* o) {
 
 // The option letters T (the top-of-file line shown) and P (typing resets
 // the pointer) are the window-option bits 0 and 3.
-int32_t evt_window_options() { return static_cast<int32_t>(editor_options().flags & (kOptTopLine | kOptPointer)); }
+int32_t evt_window_options() {
+  const EditorOptions& opts = forms_of(interp_current()).options;  // the event port hands no record
+  return static_cast<int32_t>(opts.flags & (kOptTopLine | kOptPointer));
+}
 
 void app_flush_focus_events(FormsState& fs) {
   FocusEvents& f = fs.focus;

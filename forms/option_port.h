@@ -7,5 +7,5 @@
 #pragma once
 
 // An option was set (its letter, one of kEditorOptionLetters); the new
-// value is in editor_options().
+// value is in the forms record's options.
 void option_changed(char letter);

@@ -58,8 +58,6 @@ uint32_t flag_bit(char letter) {
 
 }  // namespace
 
-EditorOptions& editor_options() { return forms_state().options; }
-
 void editor_options_apply(Interp& in) {
   const EditorOptions& opts = forms_of(in).options;
   DisplayState& ds = display_of(in);

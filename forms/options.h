@@ -29,9 +29,6 @@ struct EditorOptions {
 inline constexpr uint32_t kOptTopLine = 0x01, kOptHScroll = 0x02, kOptVScroll = 0x04, kOptPointer = 0x08,
                           kOptAltMenu = 0x10, kOptCursorCell = 0x20, kOptO = 0x40;
 
-// The installed forms state's options (forms/forms_state.h).
-EditorOptions& editor_options();
-
 struct FormsState;
 struct WindowObject;
 // The left margin of an object's text in pixels: option L for an

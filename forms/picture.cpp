@@ -15,14 +15,13 @@
 
 namespace {
 
-XfPicture* make_with_display(const std::string& xpm) {
-  XfSystem& xs = winsys_of(interp_current());
+XfPicture* make_with_display(Interp& in, const std::string& xpm) {
+  XfSystem& xs = winsys_of(in);
   XfPicture* p = nullptr;
   if (!xf_connected(xs) || xfXpmToPicture(xs, &p, xpm.data(), xpm.size(), kImageXpmText) != 0) return nullptr;
   return p;
 }
 
-PictureCache& picture_cache() { return forms_state().pictures; }
 void free_image(const PictureCache& cache, XfPicture* p) {
   if (PictureFreer f = cache.free)
     f(p);
@@ -95,21 +94,20 @@ int32_t ctl_picture_read_file(const char* path, std::vector<uint8_t>* data) {
   return 0;
 }
 
-void ctl_picture_set_maker(PictureMaker make, PictureFreer free) {
-  PictureCache& cache = picture_cache();
-  ctl_picture_release_all();
+void ctl_picture_set_maker(FormsState& fs, PictureMaker make, PictureFreer free) {
+  PictureCache& cache = fs.pictures;
+  ctl_picture_release_all(fs);
   cache.make = make;
   cache.free = free;
 }
 
-XfPicture* ctl_picture_get(uint32_t index) {
-  // Painting is handed no interpreter: the installed one's pictures.
-  Interp& in = interp_current();
-  PictureCache& cache = picture_cache();
+XfPicture* ctl_picture_get(FormsState& fs, uint32_t index) {
+  Interp& in = interp_of(fs);
+  PictureCache& cache = fs.pictures;
   if (!(name_is_valid(in, index) & NF_PICTURE)) return nullptr;
   if (auto it = cache.slots.find(index); it != cache.slots.end()) {
     if (it->second.name == name_text(in, index)) return it->second.image;
-    ctl_picture_release(index);  // another picture took the index
+    ctl_picture_release(fs, index);  // another picture took the index
   }
   if (name_load_data(in, index) != 0) return nullptr;
   const NameEntry* e = name_entry(in, index);
@@ -120,26 +118,26 @@ XfPicture* ctl_picture_get(uint32_t index) {
   std::string xpm;
   if (ctl_picture_to_xpm(r, &xpm) != 0) return nullptr;
   PictureMaker make = cache.make;
-  XfPicture* p = make ? make(xpm) : make_with_display(xpm);
+  XfPicture* p = make ? make(xpm) : make_with_display(in, xpm);
   if (!p) return nullptr;
   ++cache.made;
   cache.slots[index] = PictureCache::Slot{p, std::string(name_text(in, index))};
   return p;
 }
 
-void ctl_picture_release(uint32_t index) {
-  PictureCache& cache = picture_cache();
+void ctl_picture_release(FormsState& fs, uint32_t index) {
+  PictureCache& cache = fs.pictures;
   auto it = cache.slots.find(index);
   if (it == cache.slots.end()) return;
   if (it->second.image) free_image(cache, it->second.image);
   cache.slots.erase(it);
 }
 
-void ctl_picture_release_all() {
-  PictureCache& cache = picture_cache();
+void ctl_picture_release_all(FormsState& fs) {
+  PictureCache& cache = fs.pictures;
   for (auto& [index, slot] : cache.slots)
     if (slot.image) free_image(cache, slot.image);
   cache.slots.clear();
 }
 
-uint64_t ctl_picture_made_count() { return picture_cache().made; }
+uint64_t ctl_picture_made_count(const FormsState& fs) { return fs.pictures.made; }

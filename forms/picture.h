@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+struct FormsState;
 struct XfPicture;
 
 inline constexpr uint16_t kPictureKindBitmap = 1;
@@ -49,7 +50,7 @@ int32_t ctl_picture_read_file(const char* path, std::vector<uint8_t>* data);
 // uses the display of the window layer; tests install their own.
 using PictureMaker = XfPicture* (*)(const std::string& xpm);
 using PictureFreer = void (*)(XfPicture* picture);
-void ctl_picture_set_maker(PictureMaker make, PictureFreer free);
+void ctl_picture_set_maker(FormsState& fs, PictureMaker make, PictureFreer free);
 
 // The images made of pictures (in the forms state, forms/forms_state.h).
 // Invariant: each cached image was made by `make` and goes with `free`;
@@ -68,10 +69,10 @@ struct PictureCache {
 
 // The image of names entry `index`, made once and cached: null unless the
 // entry is a picture whose data load and convert.
-XfPicture* ctl_picture_get(uint32_t index);
+XfPicture* ctl_picture_get(FormsState& fs, uint32_t index);
 // Frees the cached image of the entry (the entry stays).
-void ctl_picture_release(uint32_t index);
+void ctl_picture_release(FormsState& fs, uint32_t index);
 // Frees every cached image (shutdown, a new state).
-void ctl_picture_release_all();
+void ctl_picture_release_all(FormsState& fs);
 // Number of images made so far (tests check "made once").
-uint64_t ctl_picture_made_count();
+uint64_t ctl_picture_made_count(const FormsState& fs);

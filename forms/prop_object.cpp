@@ -47,12 +47,12 @@ void push_string(Interp& in, std::string_view s) {
   vm_push_bytes(in, copy.data(), static_cast<int32_t>(copy.size()));
 }
 
-void repaint(WindowObject* o) {
-  if (o && (form_object(o).redraw_on || form_object(o).design_mode)) native_ops(o).repaint(o);
+void repaint(FormsState& fs, WindowObject* o) {
+  if (o && (form_object(o).redraw_on || form_object(o).design_mode)) native_ops(fs, o).repaint(o);
 }
 void relayout(Interp& in, WindowObject* o) {
   o = obj_owner_or_self(in.text, o);
-  if (o && form_object(o).redraw_on) native_ops(o).relayout(o);
+  if (o && form_object(o).redraw_on) native_ops(forms_of(in), o).relayout(o);
 }
 // New native windows after a change of style, alignment or similar.
 void recreate(Interp& in, WindowObject* o) { obj_realize_tree(in, o); }
@@ -80,14 +80,15 @@ void pa_set_default_button(Interp& in) {
   if (!o || S(in).num == 0) return;
   struct Arg {
     WindowObject* self;
-  } a{o};
+    FormsState& fs;
+  } a{o, forms_of(in)};
   obj_visit_preorder(
       in.text, obj_top_level(o), &a,
       [](WindowObject* c, void* p) {
         auto* arg = static_cast<Arg*>(p);
         if (c != arg->self && c->type == kObjCommand) {
           prop_set_field(form_object(c).props, Prop::Default, 0);
-          if (!form_object(c).design_mode) obj_set_default_look(c, false);
+          if (!form_object(c).design_mode) obj_set_default_look(arg->fs, c, false);
         }
         return 0;
       },
@@ -105,13 +106,13 @@ void pa_set_enabled(Interp& in) {
   if (o && o == obj_command_line(forms_of(in))) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   store(in, S(in).num != 0);
   if (!o || form_object(o).design_mode) return;
-  native_ops(o).enable(o, S(in).num != 0);
+  native_ops(forms_of(in), o).enable(o, S(in).num != 0);
   if (S(in).num == 0) in.text.curline.redraw |= 4;
 }
 
 void pa_set_font_flag(Interp& in) {
   store_flag_or_num(in);
-  if (live(in)) repaint(live(in)), relayout(in, live(in));
+  if (live(in)) repaint(forms_of(in), live(in)), relayout(in, live(in));
 }
 
 void pa_get_font_size(Interp& in) {
@@ -155,7 +156,7 @@ void pa_set_font_size(Interp& in) {
                              (static_cast<uint32_t>(hv) & 0xffff));
   }
   store(in, static_cast<uint32_t>(v));
-  if (live(in)) repaint(live(in)), relayout(in, live(in));
+  if (live(in)) repaint(forms_of(in), live(in)), relayout(in, live(in));
 }
 
 void pa_set_visible(Interp& in) {
@@ -168,10 +169,10 @@ void pa_set_visible(Interp& in) {
   if (o->type == kObjList && obj_is_part(o) && !form_object(o).design_mode && form_object(o).client_window) {
     // A combo box's list drops down or closes, from where the box is.
     store(in, old);
-    combo_show_dropdown(in.text, o, S(in).num != 0);
+    combo_show_dropdown(forms_of(in), o, S(in).num != 0);
     return;
   }
-  native_ops(o).show(o, S(in).num != 0);
+  native_ops(forms_of(in), o).show(o, S(in).num != 0);
 }
 
 void pa_set_style(Interp& in) {
@@ -183,7 +184,7 @@ void pa_set_style(Interp& in) {
   if (o->type == kObjCombo && old != field(in))
     recreate(in, o);
   else
-    repaint(o);
+    repaint(forms_of(in), o);
 }
 
 void pa_set_border(Interp& in) {
@@ -195,10 +196,10 @@ void pa_set_border(Interp& in) {
   if (!o || old == field(in)) return;
   if (!form_object(o).frame_window && o->type == kObjImage) {
     // Windowless: erased, sized again with or without its border, drawn.
-    native_ops(o).repaint(o);
+    native_ops(forms_of(in), o).repaint(o);
     int32_t w = 0, h = 0;
     obj_natural_size(forms_of(in), o, &w, &h);
-    native_ops(o).repaint(o);
+    native_ops(forms_of(in), o).repaint(o);
     return;
   }
   if (!(o->type == kObjForm && form_object(o).design_mode)) recreate(in, o);
@@ -223,7 +224,7 @@ void pa_set_display_mode(Interp& in) {
   const int32_t old = o->display_mode;
   o->display_mode = static_cast<int32_t>(field(in));
   if (o->display_mode != 3 && o->view && o->view->buffer) o->view->buffer->redraw = 1;
-  if ((old == 3) != (o->display_mode == 3)) relayout(in, o), repaint(o);
+  if ((old == 3) != (o->display_mode == 3)) relayout(in, o), repaint(forms_of(in), o);
 }
 
 void pa_set_recreate(Interp& in) {
@@ -235,7 +236,7 @@ void pa_set_recreate(Interp& in) {
 void pa_get_window_state(Interp& in) {
   char c = static_cast<char>(field(in));
   if (live(in) && !form_object(live(in)).design_mode)
-    if (const char n = native_ops(live(in)).get_state(live(in))) c = n;
+    if (const char n = native_ops(forms_of(in), live(in)).get_state(live(in))) c = n;
   push_string(in, c ? std::string_view(&c, 1) : std::string_view());
 }
 
@@ -245,7 +246,7 @@ void pa_set_window_state(Interp& in) {
   char c = 0;
   if (val_option_letter(&c, "MINR", S(in).str.view()) != 0 || c == 0)
     return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
-  if (o && !form_object(o).design_mode) native_ops(o).set_state(o, c);
+  if (o && !form_object(o).design_mode) native_ops(forms_of(in), o).set_state(o, c);
   store(in, static_cast<uint8_t>(c));
   if (o) form_object(o).show_state = static_cast<uint8_t>(c == 'R' ? 'N' : c);
 }
@@ -253,7 +254,7 @@ void pa_set_window_state(Interp& in) {
 void pa_set_pointer(Interp& in) {
   if (!((S(in).num >= 0 && S(in).num <= 11) || S(in).num == 255)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   store_num(in);
-  if (live(in)) native_ops(live(in)).set_pointer(live(in), S(in).num);
+  if (live(in)) native_ops(forms_of(in), live(in)).set_pointer(live(in), S(in).num);
 }
 
 void pa_set_event_table(Interp& in) {
@@ -277,7 +278,7 @@ void pa_set_name(Interp& in) {
     if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index) {
       prop_assign_string_slot(&form_object(top).name_index, std::nullopt);
     }
-  obj_attach_tables_by_name(o);
+  obj_attach_tables_by_name(in, o);
 }
 
 void pa_get_caption(Interp& in) {
@@ -289,8 +290,8 @@ void pa_set_caption(Interp& in) {
   prop_set_string_value(in);
   if (WindowObject* o = live(in)) {
     const std::string_view c = prop_block_string(form_object(o).props, Prop::Caption);
-    native_ops(o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
-    repaint(o);
+    native_ops(forms_of(in), o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
+    repaint(forms_of(in), o);
     // A label that sizes itself takes the new caption's size.
     if (o->type == kObjLabel && prop_get_field(form_object(o).props, Prop::AutoSize)) relayout(in, o);
   }
@@ -298,35 +299,36 @@ void pa_set_caption(Interp& in) {
 
 void pa_set_face_name(Interp& in) {
   prop_set_string_value(in);
-  if (live(in)) repaint(live(in)), relayout(in, live(in));
+  if (live(in)) repaint(forms_of(in), live(in)), relayout(in, live(in));
 }
 
 void pa_set_back_colour(Interp& in) {
   store_num(in);
-  if (live(in)) form_object(live(in)).colour_set = 1, repaint(live(in));
+  if (live(in)) form_object(live(in)).colour_set = 1, repaint(forms_of(in), live(in));
 }
 
 void pa_set_repaint(Interp& in) {
   store_num(in);
-  repaint(live(in));
+  repaint(forms_of(in), live(in));
 }
 
 // Geometry: a live window is authoritative, in the object's unit.
 namespace {
 int geo_index(uint32_t id) { return id == 40 ? 0 : id == 41 ? 1 : id == 39 ? 2 : 3; }
-int32_t to_unit(int32_t unit, uint32_t id, int32_t px) {
-  return (id == 40 || id == 39) ? ctl_pixels_to_twips_x(unit, px) : ctl_pixels_to_twips_y(unit, px);
+int32_t to_unit(const FormsState& fs, int32_t unit, uint32_t id, int32_t px) {
+  return (id == 40 || id == 39) ? ctl_pixels_to_twips_x(fs, unit, px) : ctl_pixels_to_twips_y(fs, unit, px);
 }
-int32_t to_px(int32_t unit, uint32_t id, int32_t v) {
-  return (id == 40 || id == 39) ? ctl_twips_to_pixels_x(unit, v) : ctl_twips_to_pixels_y(unit, v);
+int32_t to_px(const FormsState& fs, int32_t unit, uint32_t id, int32_t v) {
+  return (id == 40 || id == 39) ? ctl_twips_to_pixels_x(fs, unit, v) : ctl_twips_to_pixels_y(fs, unit, v);
 }
 }  // namespace
 
 void pa_get_geometry(Interp& in) {
+  FormsState& fs = forms_of(in);
   int32_t r[4];
-  if (live(in) && native_ops(live(in)).get_rect(live(in), r))
-    return (void)vm_push_int(in,
-                             to_unit(obj_container_unit(live(in), kContainerScale), S(in).id, r[geo_index(S(in).id)]));
+  if (live(in) && native_ops(fs, live(in)).get_rect(live(in), r))
+    return (void)vm_push_int(
+        in, to_unit(fs, obj_container_unit(fs, live(in), kContainerScale), S(in).id, r[geo_index(S(in).id)]));
   prop_get_int_push(in);
 }
 
@@ -337,9 +339,9 @@ void pa_set_geometry(Interp& in) {
   store_num(in);
   if (o) form_object(o).geometry_set = 1;
   int32_t r[4];
-  if (o && native_ops(o).get_rect(o, r)) {
-    r[geo_index(S(in).id)] = to_px(obj_container_unit(o, kContainerScale), S(in).id, S(in).num);
-    native_ops(o).set_rect(o, r);
+  if (o && native_ops(fs, o).get_rect(o, r)) {
+    r[geo_index(S(in).id)] = to_px(fs, obj_container_unit(fs, o, kContainerScale), S(in).id, S(in).num);
+    native_ops(fs, o).set_rect(o, r);
   }
   // An MDI form's new height changes what it takes of the frame's client:
   // the client arranges itself again (a template being loaded sets every
@@ -355,7 +357,7 @@ void pa_set_value(Interp& in) {
   prop_set_field(*S(in).block, S(in).id, static_cast<uint32_t>(v));
   if (!o) return;
   if (vm_check_break(in) != 0) return;  // the macro was broken off
-  if (o->type == kObjGauge) repaint(o);
+  if (o->type == kObjGauge) repaint(forms_of(in), o);
   obj_set_value(in, o, v);
 }
 
@@ -368,12 +370,13 @@ void pa_set_scale_mode(Interp& in) {
   store_num(in);
   if (!o) return;
   const int32_t now = prop_field_value(*S(in).block, Prop::ScaleMode);
+  const FormsState& fs = forms_of(in);
   if (WindowObject* first = form_object(o).first_child) {
     WindowObject* c = first;
     do {
       for (uint32_t id : {40u, 41u, 39u, 36u}) {
-        const int32_t px = to_px(old, id, prop_field_value(form_object(c).props, id));
-        prop_set_field(form_object(c).props, id, static_cast<uint32_t>(to_unit(now, id, px)));
+        const int32_t px = to_px(fs, old, id, prop_field_value(form_object(c).props, id));
+        prop_set_field(form_object(c).props, id, static_cast<uint32_t>(to_unit(fs, now, id, px)));
       }
       c = form_object(c).next;
     } while (c && c != first);
@@ -400,7 +403,7 @@ void pa_get_edit_part_int(Interp& in) {
 
 void pa_set_text_layout(Interp& in) {
   prop_set_field(*edit_part_block(in), S(in).id, static_cast<uint32_t>(S(in).num));
-  if (live(in)) repaint(live(in)), relayout(in, live(in));
+  if (live(in)) repaint(forms_of(in), live(in)), relayout(in, live(in));
 }
 
 void pa_set_picture(Interp& in) {
@@ -410,14 +413,14 @@ void pa_set_picture(Interp& in) {
   WindowObject* o = live(in);
   if (!o) return;
   if (old != prop_get_field(*b, Prop::Picture) || S(in).num == 0) {
-    repaint(o);
+    repaint(forms_of(in), o);
   } else {
     // The same picture again: every object showing it is redrawn.
     for (int32_t id = 1; id <= obj_last_id(in.text); ++id)
       if (WindowObject* w = obj_get(in.text, id); w &&
                                                   (w->type == 3 || w->type == 9 || w->type == 14 || w->type == 15) &&
                                                   prop_get_field(form_object(w).props, Prop::Picture) == old)
-        native_ops(w).repaint(w);
+        native_ops(forms_of(in), w).repaint(w);
   }
 }
 
@@ -502,7 +505,7 @@ void pa_set_range(Interp& in) {
   if (o && (o->type == kObjHScroll || o->type == kObjVScroll))
     ctl_scroll_sync(o);  // the bar's range and thumb follow
   else
-    repaint(o);
+    repaint(forms_of(in), o);
 }
 
 void pa_get_top_level(Interp& in) { push_id(in, obj_top_level(live(in))); }
@@ -548,12 +551,12 @@ void pa_set_handle(Interp& in) {
 
 void pa_get_client_height(Interp& in) {
   int32_t w = 0, h = 0;
-  native_ops(live(in)).client_size(live(in), &w, &h);
+  native_ops(forms_of(in), live(in)).client_size(live(in), &w, &h);
   vm_push_int(in, h);
 }
 void pa_get_client_width(Interp& in) {
   int32_t w = 0, h = 0;
-  native_ops(live(in)).client_size(live(in), &w, &h);
+  native_ops(forms_of(in), live(in)).client_size(live(in), &w, &h);
   vm_push_int(in, w);
 }
 
@@ -576,10 +579,10 @@ void pa_set_design_visible(Interp& in) {
   // they cover is painted again once the object is shown or hidden.
   obj_draw_grab_handles(fs, o);
   form_object(o).design_visible = S(in).num != 0;
-  native_ops(o).show(o, S(in).num != 0);
+  native_ops(fs, o).show(o, S(in).num != 0);
   // A windowless object (an image) is drawn by its parent, no window of its
   // own appears or goes.
-  if (!form_object(o).frame_window && !form_object(o).client_window) native_ops(o).repaint(o);
+  if (!form_object(o).frame_window && !form_object(o).client_window) native_ops(fs, o).repaint(o);
   obj_draw_grab_handles(fs, o);
   if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index)
     prop_assign_string_slot(&form_object(top).name_index, std::nullopt);
@@ -603,8 +606,10 @@ void pa_set_window_id(Interp& in) {
   if (window_id_activate(in.text, S(in).num) != 0) prop_refuse(in, ERR_INVALID_ARGUMENT, false);
 }
 
-void pa_get_container_scale(Interp& in) { vm_push_int(in, obj_container_unit(live(in), kContainerScale)); }
-void pa_get_container(Interp& in) { vm_push_int(in, obj_container_unit(live(in), kContainerHandle)); }
+void pa_get_container_scale(Interp& in) {
+  vm_push_int(in, obj_container_unit(forms_of(in), live(in), kContainerScale));
+}
+void pa_get_container(Interp& in) { vm_push_int(in, obj_container_unit(forms_of(in), live(in), kContainerHandle)); }
 
 void pa_get_last_mdi_form(Interp& in) { vm_push_int(in, form_object(live(in)).last_mdi_form); }
 // A set loads a form template as an MDI child of the frame.

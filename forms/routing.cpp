@@ -372,9 +372,7 @@ void form_event_table_made(std::string_view name, int32_t table) {
   if (table > 0) obj_attach_event_table(interp_current().text, name, table);  // the macro layer's port hands no record
 }
 
-void obj_attach_tables_by_name(WindowObject* o) {
-  // Object creation and loading hand no interpreter yet: the installed one's tables.
-  Interp& in = interp_current();
+void obj_attach_tables_by_name(Interp& in, WindowObject* o) {
   if (!o) return;
   WindowObject* top = obj_top_level(o);
   const std::string form(top ? prop_block_string(form_object(top).props, Prop::Name) : std::string_view());
@@ -611,8 +609,8 @@ void obj_default_button_focus(FormsState& fs, WindowObject* obj) {
                                !prop_block_string(form_object(obj).props, Prop::Caption).empty());
   WindowObject* want = acts_as_button ? obj : b.marked;
   if (want == b.shown) return;
-  if (b.shown) obj_set_default_look(b.shown, false);
-  if (want) obj_set_default_look(want, true);
+  if (b.shown) obj_set_default_look(fs, b.shown, false);
+  if (want) obj_set_default_look(fs, want, true);
 }
 
 bool obj_is_enabled_in_chain(FormsState& fs, WindowObject* obj, bool need_visible) {

@@ -79,7 +79,7 @@ void obj_attach_event_table(TextState& ts, std::string_view name, int32_t table)
 // A named object takes the event table named after it ("form" for a form,
 // "form.control" for a control of a named form) when one exists; a form
 // renamed does so for its named controls too.
-void obj_attach_tables_by_name(WindowObject* obj);
+void obj_attach_tables_by_name(Interp& in, WindowObject* obj);
 
 // The command bound to an event for an object. 0 with *target and
 // *binding set, 1 when nothing is bound, or a lookup's negative code.

@@ -30,21 +30,22 @@
 
 namespace {
 
-std::vector<TemplateCheck>& checked() { return forms_state().template_checks; }
-
-bool is_checked(uint32_t index, const uint8_t* block, uint32_t size) {
-  if (index >= checked().size()) return false;
-  const TemplateCheck& c = checked()[index];
+bool is_checked(const FormsState& fs, uint32_t index, const uint8_t* block, uint32_t size) {
+  const std::vector<TemplateCheck>& checked = fs.template_checks;
+  if (index >= checked.size()) return false;
+  const TemplateCheck& c = checked[index];
   return c.block == block && c.size == size && c.generation == name_table_generation();
 }
 
-void set_checked(uint32_t index, const uint8_t* block, uint32_t size) {
-  if (index >= checked().size()) checked().resize(index + 32);
-  checked()[index] = {block, size, name_table_generation()};
+void set_checked(FormsState& fs, uint32_t index, const uint8_t* block, uint32_t size) {
+  std::vector<TemplateCheck>& checked = fs.template_checks;
+  if (index >= checked.size()) checked.resize(index + 32);
+  checked[index] = {block, size, name_table_generation()};
 }
 
-void set_checked(uint32_t index, bool) {
-  if (index < checked().size()) checked()[index] = {};
+void set_checked(FormsState& fs, uint32_t index, bool) {
+  std::vector<TemplateCheck>& checked = fs.template_checks;
+  if (index < checked.size()) checked[index] = {};
 }
 
 bool valid_record_type(uint32_t parent_type, uint32_t type) {
@@ -100,13 +101,13 @@ uint8_t* block_of(Interp& in, uint32_t index, uint32_t* size, int32_t* err = nul
     return nullptr;
   }
   *size = entry->size;
-  if (!is_checked(index, p, entry->size)) {
+  if (!is_checked(forms_of(in), index, p, entry->size)) {
     const std::span<const uint8_t> block(p, entry->size);
     if (tpl_check_records(block) != 0 || !strings_owned(in, block)) {
       e = ERR_INCORRECT_VERSION;
       return nullptr;
     }
-    set_checked(index, p, entry->size);
+    set_checked(forms_of(in), index, p, entry->size);
   }
   e = 0;
   return p;
@@ -206,7 +207,7 @@ std::string templates_control_name(Interp& in, uint32_t index, uint32_t control)
 void templates_release(Interp& in, uint32_t index) {
   const std::string form(name_text(in, index));
   tpl_release_strings(in, index);
-  set_checked(index, false);
+  set_checked(forms_of(in), index, false);
   mod_unresolve_template(in, index);
   if (!form.empty()) {
     std::vector<uint32_t> tables;
@@ -278,7 +279,7 @@ int templates_store_module(Interp& in, std::span<const uint8_t> form) {
   return r < 0 ? r : 0;
 }
 
-void templates_picture_release(Interp&, uint32_t index) { ctl_picture_release(index); }
+void templates_picture_release(Interp& in, uint32_t index) { ctl_picture_release(forms_of(in), index); }
 
 // ---- records ----
 
@@ -564,7 +565,7 @@ int32_t tpl_store(Interp& in, std::vector<PropertyBlock> records) {
     index = static_cast<uint32_t>(r);
     cache_register(in, index, data, 0, static_cast<uint32_t>(block.size()), 0, NS_RESIDENT | NS_LOCKED);
   }
-  set_checked(index, false);
+  set_checked(forms_of(in), index, false);
   drop_orphan_tables(in, form, records);
   return static_cast<int32_t>(index << 16);
 }
@@ -731,7 +732,7 @@ int32_t tpl_create(Interp& in, std::string_view name, std::span<const PropertyBl
   for (size_t i = 0; i < records.size(); ++i) tpl_encode(records[i], block + i * kTemplateRecordSize);
   cache_register(in, static_cast<uint32_t>(index), block, 0, size, size, NS_RESIDENT);
   name_pin_data(in, static_cast<uint32_t>(index));
-  set_checked(static_cast<uint32_t>(index), false);
+  set_checked(forms_of(in), static_cast<uint32_t>(index), false);
   return index;
 }
 

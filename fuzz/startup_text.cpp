@@ -27,7 +27,7 @@
 void startup_message_box(std::string_view) {}
 void startup_apply_settings(Interp&, const SettingsBlock&) {}
 int startup_screen_start(Interp&) { return 0; }
-TextWindow* startup_first_child() { return nullptr; }
+TextWindow* startup_first_child(Interp&) { return nullptr; }
 
 namespace {
 

@@ -31,7 +31,7 @@ void grid(Interp& in, uint32_t offset, bool vertical) {
   if (given) {
     if (v < 2 * screen_twips_per_pixel(in, vertical)) v = 1;
     le::put_u32(in.settings.data() + offset, static_cast<uint32_t>(v));
-    forms_repaint_design();
+    forms_repaint_design(in);
   }
   vm_push_int(in, static_cast<int32_t>(le::get_u32(in.settings.data() + offset)));
 }
@@ -73,7 +73,7 @@ void bi_set_pointer_pos(Interp& in) {
 void bi_drop_rect(Interp& in) {
   if (!core_have(in, 4)) return;
   core_drop(in, 4);
-  if (!object_has_type_bit()) vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
+  if (!object_has_type_bit(in)) vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
 // grid_width and grid_height: [value].

@@ -105,7 +105,7 @@ void bi_get_key(Interp& in) {
   EventCode e = 0;
   {
     KeepWindow keep_window(in.text);
-    if (opts & 8) input_dispatch_waiting();
+    if (opts & 8) input_dispatch_waiting(in);
     if (!(opts & (1 | 4))) screen_refresh_before_wait();
     e = kbdmac_read_event(*in.keys, (opts & 2) ? 2 : 0);
     if (e != 0) in.keys->dispatch.last_event = e;
@@ -129,7 +129,7 @@ void bi_get_event(Interp& in) {
       if (!parse_int(std::string_view(t).substr(1), &v)) return bi_fail(in, n, ERR_INVALID_NUMBER_ARGUMENT);
       set_setting(in, SET_DOUBLE_CLICK_MS, 10 * v);
       // The clicks that follow count with it, not only the next start.
-      input_set_double_click_time(10 * v);
+      input_set_double_click_time(in, 10 * v);
     }
     core_drop(in, n);
     vm_push_int(in, setting(in, SET_DOUBLE_CLICK_MS) / 10);
@@ -137,7 +137,7 @@ void bi_get_event(Interp& in) {
   }
   if (first == 'B') {
     core_drop(in, n);
-    input_reset_click_count();
+    input_reset_click_count(in);
     vm_push_view(in, {});
     return;
   }

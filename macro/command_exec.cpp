@@ -163,7 +163,7 @@ uint32_t name_command_flags(Interp& in, uint32_t index) {
 }
 
 bool cmd_needs_edit_window(Interp& in, uint32_t f) {
-  const TextWindow* cl = cmd_command_line();
+  const TextWindow* cl = cmd_command_line(in);
   return !(cl && window_current(in.text) == cl && (f & (4 | 0x800)));
 }
 
@@ -176,12 +176,12 @@ void cmd_error_cleanup(Interp& in) { kbdmac_clear_r_flag(in); }
 
 int32_t cmd_check_allowed(Interp& in, uint32_t f) {
   if (!cmd_needs_edit_window(in, f)) return 0;
-  const TextWindow* child = cmd_edit_window();
+  const TextWindow* child = cmd_edit_window(in);
   const bool edit_window = child && !(child->flags & kWinHidden);
   int32_t rc = 0;
   if (!(f & 1) && !edit_window)
     rc = ERR_NOT_ALLOWED_NO_EDIT_WINDOWS;
-  else if (!(f & 2) && child && cmd_window_state(child) == 'I')
+  else if (!(f & 2) && child && cmd_window_state(in, child) == 'I')
     rc = ERR_NOT_ALLOWED_ICONIZED;
   else if (!(f & 16) && cmd_buffer_read_only(child))
     rc = ERR_READ_ONLY_MODE;
@@ -343,14 +343,14 @@ int32_t cmd_execute_line(Interp& in, std::string_view text, uint32_t flags) {
       TextWindow* as = nullptr;  // the edit window a command from the command line runs as
       if (flags & CMD_TYPED) {
         TextWindow* cur = window_current(in.text);
-        const bool on_cmdline = cur && cur == cmd_command_line();
-        if (on_cmdline || cmd_in_frame(cur)) {
+        const bool on_cmdline = cur && cur == cmd_command_line(in);
+        if (on_cmdline || cmd_in_frame(in, cur)) {
           const uint32_t f = name_command_flags(in, index);
           if (const int32_t a = cmd_check_allowed(in, f); a != 0) {
             vm_set_rc(in, a);
             return a;
           }
-          TextWindow* child = cmd_edit_window();
+          TextWindow* child = cmd_edit_window(in);
           if (on_cmdline && child && !(child->flags & kWinHidden) && cmd_needs_edit_window(in, f)) as = child;
         }
       }

@@ -24,19 +24,19 @@ void cmd_show_message(std::string_view text);
 // program is started and left to run: 0 at once.
 int32_t cmd_run_program(const CmdProcess& p);
 // The frame object; null when there is none.
-TextWindow* cmd_frame_object();
+TextWindow* cmd_frame_object(Interp& in);
 // The frame's first child, the edit window typed commands are checked
 // against and run as; null when there is none.
-TextWindow* cmd_edit_window();
+TextWindow* cmd_edit_window(Interp& in);
 // Whether the object is one of the frame's children (an editor window or an
 // MDI child form): a command typed there is checked as one from the command
 // line is.
-bool cmd_in_frame(const TextWindow* w);
+bool cmd_in_frame(Interp& in, const TextWindow* w);
 // The command-line object; null when there is none.
-TextWindow* cmd_command_line();
+TextWindow* cmd_command_line(Interp& in);
 // The show state of an object's window: 'N', 'M', 'I' (iconized), or 0 when
 // it has none.
-char cmd_window_state(const TextWindow* w);
+char cmd_window_state(Interp& in, const TextWindow* w);
 // A form is being loaded for the interpreter: event handlers do not run
 // meanwhile. False when no form can load.
 bool cmd_form_loading(Interp& in);

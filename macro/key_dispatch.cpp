@@ -85,8 +85,9 @@ bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int3
   // unless it works on the command line itself.
   TextWindow* active = evt_active_editor();
   WindowSave save{};
-  const bool switched = editor && window_current(in.text) != nullptr && window_current(in.text) == cmd_command_line() &&
-                        active != nullptr && !iconized(active) && (flags & kCmdRunsInCommandLine) == 0;
+  const bool switched = editor && window_current(in.text) != nullptr &&
+                        window_current(in.text) == cmd_command_line(in) && active != nullptr && !iconized(active) &&
+                        (flags & kCmdRunsInCommandLine) == 0;
   if (switched) window_push_current(in.text, active, save);
   const int32_t depth = in.vm.frame_depth;
   const ErrorCode rc = vm_start_call(in, binding, d.key_arg_count, true);
@@ -102,7 +103,7 @@ bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int3
 void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, bool refresh, bool editor) {
   KeyDispatch& d = keys.dispatch;
   const bool sel = d.selection_binding;
-  TextWindow* cmdline = cmd_command_line();
+  TextWindow* cmdline = cmd_command_line(in);
   if (editor) {
     TextWindow* cur = window_current(in.text);
     if (cur == nullptr || (cur != cmdline && cur != evt_active_editor())) return;
@@ -231,7 +232,7 @@ void key_record_command(Interp& in, bool record, EventCode event) {
   if (cmd <= 0 || !(name_is_valid(in, static_cast<uint32_t>(cmd)) & NF_CALLABLE)) return;
   const int32_t flags = command_flags(in, cmd);
   TextWindow* cur = window_current(ts);
-  if (cur != nullptr && cur == cmd_command_line() && (flags & kCmdRunsInCommandLine) != 0) return;
+  if (cur != nullptr && cur == cmd_command_line(in) && (flags & kCmdRunsInCommandLine) != 0) return;
   std::string line;
   if (flags & kCmdRecordLastEvent) {
     // A name holding a single quote goes between double quotes, so the
@@ -375,7 +376,7 @@ void bi_call_key(Interp& in) {
   if (vm_check_break(in) != ERR_OK) return;  // raised: the stack was unwound
   KeyInput& keys = *in.keys;
   TextWindow* cur_obj = window_current(in.text);
-  const bool editor = cur_obj != nullptr && (cur_obj == cmd_command_line() || cur_obj == evt_active_editor());
+  const bool editor = cur_obj != nullptr && (cur_obj == cmd_command_line(in) || cur_obj == evt_active_editor());
   int32_t level = 1;
   if (n == 3) {
     char o = 'E';

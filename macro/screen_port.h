@@ -28,18 +28,18 @@ void pointer_move(int32_t x, int32_t y);
 void pointer_position(Interp& in, int32_t* x, int32_t* y);
 // Whether the current object's type has its type bit (an object of one of
 // the typed kinds); false refuses the object.
-bool object_has_type_bit();
+bool object_has_type_bit(Interp& in);
 // Twips per pixel of the screen, horizontal or vertical.
 int32_t screen_twips_per_pixel(Interp& in, bool vertical);
 // Repaints every form in design mode (the grid changed).
-void forms_repaint_design();
+void forms_repaint_design(Interp& in);
 // The next mouse button press counts as a single click.
-void input_reset_click_count();
+void input_reset_click_count(Interp& in);
 // Presses this many milliseconds apart or closer count as a double click
 // from now on.
-void input_set_double_click_time(int32_t ms);
+void input_set_double_click_time(Interp& in, int32_t ms);
 // Dispatches the window messages that are waiting, without waiting for one,
 // up to a key or a mouse button's message, which stays to be read.
-void input_dispatch_waiting();
+void input_dispatch_waiting(Interp& in);
 // Refreshes the screen before a wait for a key or an event.
 void screen_refresh_before_wait();

@@ -744,7 +744,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
     if (const int32_t slot = var_slot_of(in, g); slot > 0)
       var_store_bytes(in, static_cast<uint32_t>(slot), start_line.data(), static_cast<int32_t>(start_line.size()));
   }
-  cmd_call_name_on_object(in, startup_first_child(), "-firstinit", false, {});
+  cmd_call_name_on_object(in, startup_first_child(in), "-firstinit", false, {});
   vm_run(in);
   return 0;
 }

@@ -29,4 +29,4 @@ void startup_apply_settings(Interp& in, const SettingsBlock& settings);
 int startup_screen_start(Interp& in);
 // The object "-firstinit" runs as: the frame object's first child; null
 // when there is none (it then runs as the current window).
-TextWindow* startup_first_child();
+TextWindow* startup_first_child(Interp& in);

@@ -66,7 +66,7 @@ TEST_F(ChildLayout, TileGroupsAllVisibleWindowsAsOneCascadeNumbersThemInRingOrde
   WindowObject* c = editor(600, 0, 301, 400);
   hidden->group = 7;
 
-  window_save_child_layout(ts(), 0);
+  window_save_child_layout(forms_of(interp_), 0);
   for (WindowObject* w : {a, b, c}) EXPECT_EQ(1, w->group);
   EXPECT_EQ(7, hidden->group) << "a hidden window keeps its group";
   EXPECT_EQ((std::vector<int32_t>{300, 0, 300, 400}),
@@ -76,7 +76,7 @@ TEST_F(ChildLayout, TileGroupsAllVisibleWindowsAsOneCascadeNumbersThemInRingOrde
   EXPECT_EQ(0, form_object(hidden).layout_rect[2]);
 
   rects_[0].r[0] = 25;  // a cascaded
-  window_save_child_layout(ts(), 1);
+  window_save_child_layout(forms_of(interp_), 1);
   EXPECT_EQ(1, a->group);
   EXPECT_EQ(2, b->group);
   EXPECT_EQ(3, c->group);

@@ -50,7 +50,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
          }
          EXPECT_EQ(evt_last_event(xf()).double_click_time, settings_double_click_ms(d));
          EXPECT_EQ(displaytest::installed().textctl.startup_insert_mode, 1);
-         EXPECT_EQ(editor_options().fill_char, 0);
+         EXPECT_EQ(formstest::forms_installed().options.fill_char, 0);
        }},
       {"colour pairs",
        [](SettingsBlock& b) {
@@ -74,8 +74,8 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
          le::put_u32(b.data() + SET_DOUBLE_CLICK_MS, 250);
        },
        [] {
-         EXPECT_EQ(editor_options().frame_border, 3);
-         EXPECT_EQ(editor_options().fill_char, '~');
+         EXPECT_EQ(formstest::forms_installed().options.frame_border, 3);
+         EXPECT_EQ(formstest::forms_installed().options.fill_char, '~');
          EXPECT_EQ(displaytest::installed().textctl.startup_insert_mode, 0);
          EXPECT_EQ(evt_last_event(xf()).double_click_time, 250);
        }},

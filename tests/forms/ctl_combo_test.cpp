@@ -14,6 +14,7 @@
 #include <string>
 
 #include "forms/ctl_combo.h"
+#include "forms/forms_state.h"
 #include "macro/interpreter.h"
 #include "macro/names.h"
 #include "tests/support/xvfb.h"
@@ -37,7 +38,7 @@ class ComboArrowName : public ::testing::Test {
 };
 
 TEST_F(ComboArrowName, ByScreenWidthWithTheFallback) {
-  EXPECT_EQ(combo_arrow_picture(1024), 0u) << "none registered";
+  EXPECT_EQ(combo_arrow_picture(forms_of(in), 1024), 0u) << "none registered";
   const uint32_t fallback = entry("_cbarrow.bmp", NF_PICTURE);
   entry("_cboarrl.bmp", NF_EVENT_TABLE);  // the name, but not a picture
   struct Case {
@@ -47,12 +48,12 @@ TEST_F(ComboArrowName, ByScreenWidthWithTheFallback) {
   for (const Case k :
        {Case{1024, "_cboarro.bmp"}, Case{801, "_cboarro.bmp"}, Case{800, "_cboarrl.bmp"}, Case{640, "_cboarrl.bmp"}})
     EXPECT_STREQ(combo_arrow_name(k.width), k.name) << k.width;
-  EXPECT_EQ(combo_arrow_picture(1024), fallback);
-  EXPECT_EQ(combo_arrow_picture(800), fallback) << "an entry that is no picture does not count";
+  EXPECT_EQ(combo_arrow_picture(forms_of(in), 1024), fallback);
+  EXPECT_EQ(combo_arrow_picture(forms_of(in), 800), fallback) << "an entry that is no picture does not count";
   const uint32_t large = entry("_cboarro.bmp", NF_PICTURE);
   const uint32_t small = entry("_cboarrl.bmp", NF_PICTURE);
-  EXPECT_EQ(combo_arrow_picture(1024), large);
-  EXPECT_EQ(combo_arrow_picture(800), small);
+  EXPECT_EQ(combo_arrow_picture(forms_of(in), 1024), large);
+  EXPECT_EQ(combo_arrow_picture(forms_of(in), 800), small);
 }
 
 // A macro makes a form with a combo box, after registering the picture

@@ -46,7 +46,7 @@ void fake_measure(FormsState&, const WindowObject*, std::string_view text, int32
   *w = std::min(width, widest);
   *h = lines * kLineH;
 }
-bool fake_picture(uint32_t picture, int32_t* w, int32_t* h) {
+bool fake_picture(FormsState&, uint32_t picture, int32_t* w, int32_t* h) {
   if (picture != 7) return false;
   *w = 90;
   *h = 20;
@@ -115,7 +115,7 @@ TEST_F(Layout, ListKeepsWholeRows) {
 }
 
 TEST_F(Layout, SizesAreStoredInTheObjectsUnit) {
-  screen_metrics().twips_x = screen_metrics().twips_y = 15;
+  screen_metrics(forms_of(interp_)).twips_x = screen_metrics(forms_of(interp_)).twips_y = 15;
   WindowObject* f = form(1);  // twips
   WindowObject* l = sized(f, kObjList, 1200, 0);
   ctl_prop_set(l, Prop::AutoSize, 1);

@@ -232,7 +232,7 @@ TEST_F(Designer, HandlesOfAControlInAFrameAreCutAtTheFrame) {
   design(f, false);
   design(group, false);
   design(c, true);
-  const WinRect r = design_object_rect(c);
+  const WinRect r = design_object_rect(forms_of(interp_), c);
   EXPECT_EQ(r.left, 120);
   EXPECT_EQ(r.top, 60);
   EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_current()), c, 149, 60), kHandleTopRight)
@@ -260,16 +260,17 @@ TEST_F(Designer, WindowlessChildUnderAPoint) {
   WindowObject* hidden = at(f, kObjImage, 40, 10, 20, 20);
   ctl_prop_set(img, Prop::Visible, 1);
   ctl_prop_set(hidden, Prop::Visible, 0);
-  EXPECT_EQ(obj_windowless_child_at(f, 15, 15), img);
-  EXPECT_EQ(obj_windowless_child_at(f, 30, 15), nullptr) << "right edge excluded";
-  EXPECT_EQ(obj_windowless_child_at(f, 45, 15), nullptr) << "not visible";
+  EXPECT_EQ(obj_windowless_child_at(forms_of(interp_), f, 15, 15), img);
+  EXPECT_EQ(obj_windowless_child_at(forms_of(interp_), f, 30, 15), nullptr) << "right edge excluded";
+  EXPECT_EQ(obj_windowless_child_at(forms_of(interp_), f, 45, 15), nullptr) << "not visible";
   form_object(hidden).design_mode = 1;
   form_object(hidden).design_visible = 1;
-  EXPECT_EQ(obj_windowless_child_at(f, 45, 15), hidden) << "design-visible in design mode";
+  EXPECT_EQ(obj_windowless_child_at(forms_of(interp_), f, 45, 15), hidden) << "design-visible in design mode";
 }
 
 TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
-  screen_metrics().twips_x = screen_metrics().twips_y = 5;  // a pixel of the pointer is 5 twips
+  screen_metrics(forms_of(interp_)).twips_x = screen_metrics(forms_of(interp_)).twips_y =
+      5;  // a pixel of the pointer is 5 twips
   WindowObject* f = design_form(1);
   WindowObject* c = at(f, kObjCommand, 100, 120, 300, 150);  // twips
   design(f, false);
@@ -304,7 +305,7 @@ TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
 }
 
 TEST_F(Designer, CancelledDragLeavesEverythingInPlace) {
-  screen_metrics().twips_x = screen_metrics().twips_y = 5;
+  screen_metrics(forms_of(interp_)).twips_x = screen_metrics(forms_of(interp_)).twips_y = 5;
   WindowObject* f = design_form(1);
   WindowObject* c = at(f, kObjCommand, 100, 120, 300, 150);
   design(f, false);
@@ -324,7 +325,7 @@ TEST_F(Designer, CancelledDragLeavesEverythingInPlace) {
 }
 
 TEST_F(Designer, SeveralObjectsMoveByTheRoundedOffset) {
-  screen_metrics().twips_x = screen_metrics().twips_y = 15;
+  screen_metrics(forms_of(interp_)).twips_x = screen_metrics(forms_of(interp_)).twips_y = 15;
   WindowObject* f = design_form(3);  // children in pixels
   WindowObject* a = at(f, kObjCommand, 10, 20, 40, 20);
   WindowObject* b = at(f, kObjText, 100, 100, 50, 20);

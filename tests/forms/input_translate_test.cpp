@@ -330,8 +330,8 @@ TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
       {"Alt+x between, option on", true, true, kInputNone},
   };
   for (const Case& c : cases) {
-    editor_options().flags =
-        c.option ? (editor_options().flags | kOptAltMenu) : (editor_options().flags & ~kOptAltMenu);
+    forms_of(interp_).options.flags =
+        c.option ? (forms_of(interp_).options.flags | kOptAltMenu) : (forms_of(interp_).options.flags & ~kOptAltMenu);
     EXPECT_EQ(key(XK_Alt_L, 0), kInputNone) << c.what;
     EXPECT_FALSE(key_input_.input.other_key) << c.what;
     if (c.key_between) {
@@ -432,10 +432,10 @@ TEST_F(InputTranslate, TheWindowOptionsFollowTheEditorOptionsTAndP) {
   const Case cases[] = {
       {0, 0}, {kOptTopLine, 1}, {kOptPointer, 8}, {kOptTopLine | kOptPointer | kOptHScroll | kOptAltMenu, 9}};
   for (const Case& c : cases) {
-    editor_options().flags = c.flags;
+    forms_of(interp_).options.flags = c.flags;
     EXPECT_EQ(evt_window_options(), c.want) << c.flags;
   }
-  editor_options() = EditorOptions{};
+  forms_of(interp_).options = EditorOptions{};
   EXPECT_EQ(evt_window_options(), 1) << "T is on from start-up, P off";
 }
 

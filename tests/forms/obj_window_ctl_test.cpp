@@ -140,7 +140,7 @@ TEST_F(ControlOps, PictureFramesStateAndChanges) {
     EXPECT_EQ(obj_picture_frame_count(pic), p) << frames << " " << style;
     EXPECT_EQ(obj_picture_frame_count(img), i) << frames << " " << style;
   }
-  EXPECT_EQ(obj_window_state(f_), 'N') << "no window: normal";
+  EXPECT_EQ(obj_window_state(forms_of(interp_), f_), 'N') << "no window: normal";
   EXPECT_FALSE(obj_is_changed(f_));
   obj_mark_changed_band(f_);
   EXPECT_TRUE(obj_is_changed(f_));

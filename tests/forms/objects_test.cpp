@@ -312,31 +312,31 @@ TEST(Units, TwipsToPixelsRounding) {
 }
 
 TEST_F(Objects, UnitsAndContainers) {
-  EXPECT_EQ(ctl_twips_to_pixels_x(3, 1440), 1440) << "pixels pass through";
-  EXPECT_EQ(ctl_pixels_to_twips_y(3, 7), 7);
-  EXPECT_EQ(ctl_twips_to_pixels_x(1, 1440), 96);
-  EXPECT_EQ(ctl_pixels_to_twips_x(1, 96), 1440);
+  EXPECT_EQ(ctl_twips_to_pixels_x(forms_of(interp_), 3, 1440), 1440) << "pixels pass through";
+  EXPECT_EQ(ctl_pixels_to_twips_y(forms_of(interp_), 3, 7), 7);
+  EXPECT_EQ(ctl_twips_to_pixels_x(forms_of(interp_), 1, 1440), 96);
+  EXPECT_EQ(ctl_pixels_to_twips_x(forms_of(interp_), 1, 96), 1440);
   frame();
   WindowObject* f = form(1);
   WindowObject* c = control(f, kObjText);
-  EXPECT_EQ(obj_container_unit(c, kContainerScale), 1);
-  EXPECT_EQ(obj_container_unit(c, kContainerHandle), f->handle);
-  EXPECT_EQ(obj_container_unit(f, kContainerScale), 1) << "a free form works in twips";
-  EXPECT_EQ(obj_container_unit(f, kContainerHandle), 0);
+  EXPECT_EQ(obj_container_unit(forms_of(interp_), c, kContainerScale), 1);
+  EXPECT_EQ(obj_container_unit(forms_of(interp_), c, kContainerHandle), f->handle);
+  EXPECT_EQ(obj_container_unit(forms_of(interp_), f, kContainerScale), 1) << "a free form works in twips";
+  EXPECT_EQ(obj_container_unit(forms_of(interp_), f, kContainerHandle), 0);
   WindowObject* editor = window_new_child(forms_of(interp_), ts(), nullptr);
   form_object(editor).parent = frame();
   obj_set_type(editor, kObjForm);
-  EXPECT_EQ(obj_container_unit(editor, kContainerScale), 3);
-  EXPECT_EQ(obj_container_unit(editor, kContainerHandle), kFrameObjectId);
-  EXPECT_EQ(obj_container_unit(frame(), kContainerScale), 3);
-  EXPECT_EQ(obj_container_unit(obj_command_line(forms_of(interp_)), kContainerScale), 1);
+  EXPECT_EQ(obj_container_unit(forms_of(interp_), editor, kContainerScale), 3);
+  EXPECT_EQ(obj_container_unit(forms_of(interp_), editor, kContainerHandle), kFrameObjectId);
+  EXPECT_EQ(obj_container_unit(forms_of(interp_), frame(), kContainerScale), 3);
+  EXPECT_EQ(obj_container_unit(forms_of(interp_), obj_command_line(forms_of(interp_)), kContainerScale), 1);
   form_object(editor).parent = nullptr;
 }
 
 TEST_F(Objects, ScreenBuiltins) {
   Interp& in = interp_current();
-  screen_metrics().twips_x = 14;
-  screen_metrics().width = 800;
+  screen_metrics(forms_of(interp_)).twips_x = 14;
+  screen_metrics(forms_of(interp_)).width = 800;
   EXPECT_EQ(call("twips_per_pixel_x", {}).value, "14");
   EXPECT_EQ(call("twips_per_pixel_y", {}).value, "15");
   EXPECT_EQ(call("display_width", {}).value, "800");

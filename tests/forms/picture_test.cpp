@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/le.h"
+#include "forms/forms_state.h"
 #include "forms/picture.h"
 #include "macro/code_cache.h"
 #include "macro/names.h"
@@ -232,11 +233,11 @@ class PictureCache : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(name_pool_init(interp_), 0);
-    ctl_picture_set_maker(fake_make, fake_free);
+    ctl_picture_set_maker(forms_of(interp_), fake_make, fake_free);
     g_made = g_freed = 0;
   }
   void TearDown() override {
-    ctl_picture_set_maker(nullptr, nullptr);
+    ctl_picture_set_maker(forms_of(interp_), nullptr, nullptr);
     EXPECT_EQ(g_made, g_freed) << "every image made is freed";
   }
   OwnInterp own_;  // a fresh names table and code cache per case
@@ -257,17 +258,17 @@ class PictureCache : public ::testing::Test {
 TEST_F(PictureCache, MadeOncePerEntryAndAgainAfterRelease) {
   const uint32_t xpm = entry("a.xpm", NF_PICTURE, resource(3, bytes(kXpm)));
   const uint32_t bmp = entry("b.bmp", NF_PICTURE, resource(1, bmp24(2, 2, 0)));
-  XfPicture* first = ctl_picture_get(xpm);
+  XfPicture* first = ctl_picture_get(forms_of(interp_), xpm);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(ctl_picture_get(xpm), first) << "the cached image";
+  EXPECT_EQ(ctl_picture_get(forms_of(interp_), xpm), first) << "the cached image";
   EXPECT_EQ(g_made, 1);
-  ASSERT_NE(ctl_picture_get(bmp), nullptr);
+  ASSERT_NE(ctl_picture_get(forms_of(interp_), bmp), nullptr);
   EXPECT_EQ(g_made, 2);
-  ctl_picture_release(xpm);
+  ctl_picture_release(forms_of(interp_), xpm);
   EXPECT_EQ(g_freed, 1);
-  EXPECT_NE(ctl_picture_get(xpm), nullptr);
+  EXPECT_NE(ctl_picture_get(forms_of(interp_), xpm), nullptr);
   EXPECT_EQ(g_made, 3) << "made again after the release";
-  ctl_picture_release_all();
+  ctl_picture_release_all(forms_of(interp_));
   EXPECT_EQ(g_freed, 3);
 }
 
@@ -276,17 +277,18 @@ TEST_F(PictureCache, OnlyPictureEntriesWithGoodDataGiveImages) {
   const uint32_t unknown = entry("c.xpm", NF_PICTURE, resource(9, bytes(kXpm)));
   const uint32_t damaged = entry("d.xpm", NF_PICTURE, {3, 0});
   const uint32_t bad_text = entry("e.xpm", NF_PICTURE, resource(3, bytes("not a picture")));
-  for (uint32_t i : {not_picture, unknown, damaged, bad_text, 0u, 9999u}) EXPECT_EQ(ctl_picture_get(i), nullptr) << i;
+  for (uint32_t i : {not_picture, unknown, damaged, bad_text, 0u, 9999u})
+    EXPECT_EQ(ctl_picture_get(forms_of(interp_), i), nullptr) << i;
   EXPECT_EQ(g_made, 0);
 }
 
 TEST_F(PictureCache, ANewPictureAtAReusedIndexIsNotTheOldImage) {
   const uint32_t a = entry("a.xpm", NF_PICTURE, resource(3, bytes(kXpm)));
-  ASSERT_NE(ctl_picture_get(a), nullptr);
+  ASSERT_NE(ctl_picture_get(forms_of(interp_), a), nullptr);
   name_delete(interp_, a, true);
   const uint32_t b = entry("other.xpm", NF_PICTURE, resource(1, bmp24(4, 4, 0)));
   ASSERT_EQ(b, a) << "the freed index is reused";
-  ASSERT_NE(ctl_picture_get(b), nullptr);
+  ASSERT_NE(ctl_picture_get(forms_of(interp_), b), nullptr);
   EXPECT_EQ(g_made, 2) << "made for the new entry";
   EXPECT_EQ(g_freed, 1) << "the old image went";
 }

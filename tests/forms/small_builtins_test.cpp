@@ -66,8 +66,8 @@ TEST_F(SmallForms, AGridChangeRepaintsTheFormsInDesignModeOnly) {
   form();  // running: not repainted
   WindowObject* part = control(designed, kObjCommand);
   form_object(part).design_mode = 1;  // a control repaints with its form's window
-  screen_metrics().twips_x = 15;
-  screen_metrics().twips_y = 20;
+  screen_metrics(forms_of(interp_)).twips_x = 15;
+  screen_metrics(forms_of(interp_)).twips_y = 20;
   repainted.clear();
   struct Case {
     const char* mnemonic;
@@ -130,7 +130,7 @@ TEST_F(SmallForms, TheWaitingMessagesAreDispatchedUpToInput) {
     SCOPED_TRACE(c.what);
     queue = c.waiting;
     taken.clear();
-    input_dispatch_waiting();
+    input_dispatch_waiting(interp_);
     EXPECT_EQ(taken, std::vector<uint32_t>(c.waiting.begin(), c.waiting.begin() + static_cast<long>(c.dispatched)));
     EXPECT_EQ(queue.size(), c.waiting.size() - c.dispatched) << "the rest stays queued";
   }

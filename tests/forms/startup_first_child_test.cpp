@@ -28,12 +28,12 @@ class StartupFirstChild : public keytest::KeyTest {
 };
 
 TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
-  EXPECT_EQ(startup_first_child(), nullptr) << "a frame without children";
+  EXPECT_EQ(startup_first_child(interp_), nullptr) << "a frame without children";
   WindowObject* child = window_object(editor("first\n"));
   window_link_edit_list(ts(), child);
   obj_type_editor_window(forms_of(interp_), child);
   WindowObject* other = window_object(editor("other\n"));
-  ASSERT_EQ(startup_first_child(), child);
+  ASSERT_EQ(startup_first_child(interp_), child);
   ASSERT_EQ(object_current(ts()), other);
   // A state whose "-firstinit" goes to the end of the current line.
   keytest::Mod mod;

@@ -188,7 +188,7 @@ TEST_F(Options, DefaultsAndSets) {
       EXPECT_EQ(o.value, c.value);
     }
   }
-  EXPECT_EQ(editor_options().path_width, 60);
+  EXPECT_EQ(forms_of(interp_).options.path_width, 60);
 }
 
 // Only a set option reaches the editor windows; option E turns on the
@@ -210,7 +210,7 @@ TEST_F(Options, SetOptionsReachTheWindowsAndEAsksForErrorPositions) {
 TEST_F(Options, PositionsOfNonStoppingErrorsAreRecordedUnderOptionE) {
   for (const bool wanted : {false, true}) {
     SCOPED_TRACE(wanted);
-    editor_options().error_where = wanted ? 1 : 0;
+    forms_of(interp_).options.error_where = wanted ? 1 : 0;
     interp_current().catches.error_offset = 0;
     // The break poll of the jump raises the error, in the middle of the run:
     // a poll that runs code, which the run loop must know of.

@@ -6,19 +6,19 @@
 
 #include "display/mdi_arrange_port.h"
 #include "macro/interpreter.h"
-#include "text/text_state.h"
+#include "macro/interpreter.h"
 
 namespace {
 
 TEST(MdiArrangePort, TheFrameObjectStaysWhateverIsArranged) {
-  TextState& ts = interp_current().text;  // the record the ports reach
+  Interp& in = interp_current().text;  // the record the ports reach
   WindowObject* const frame = app_mdi_frame_object();
   app_mdi_tile(1);
   app_mdi_tile(2);
   app_mdi_cascade();
   app_mdi_arrange_icons();
-  app_mdi_save_child_layout(ts, 0);
-  app_mdi_save_child_layout(ts, 1);
+  app_mdi_save_child_layout(in, 0);
+  app_mdi_save_child_layout(in, 1);
   EXPECT_EQ(frame, app_mdi_frame_object());
 }
 

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "display/redraw_port.h"
+#include "macro/interpreter.h"
 
 namespace {
 
 TEST(RedrawPort, WithNoWindowARedrawReturns) {
   redraw_views();
-  redraw_objects();
+  redraw_objects(interp_current());
   SUCCEED();
 }
 

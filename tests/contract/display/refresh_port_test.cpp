@@ -5,6 +5,7 @@
 
 #include "display/refresh_port.h"
 #include "display/window_object.h"
+#include "macro/interpreter.h"
 #include "tests/text/text_state_scope.h"
 #include "text/buffer.h"
 #include "text/curline.h"
@@ -14,7 +15,7 @@ namespace {
 TEST(RefreshPort, WithNothingShownEveryRequestReturns) {
   texttest::FreshTextState text;  // no redraw asked by an earlier case
   const uint32_t bits = redraw_bits(text.state());
-  refresh_update_tree();
+  refresh_update_tree(interp_current());
   refresh_screen();
   WindowObject form{};
   form.type = 2;  // no view, no field: nothing follows a cursor

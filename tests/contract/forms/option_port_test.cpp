@@ -12,7 +12,7 @@ namespace {
 TEST(OptionPort, EveryOptionMayChangeWithNoEditorWindowOpen) {
   formstest::FreshFormsState forms;
   for (const char* l = kEditorOptionLetters; *l; ++l) option_changed(*l);
-  editor_options().flags = 0;
+  forms.state().options.flags = 0;
   option_changed('T');
   option_changed('V');
   SUCCEED() << "no window to change";

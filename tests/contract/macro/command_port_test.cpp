@@ -68,11 +68,11 @@ TEST(CommandPort, TheWaitModeReturnsAtOnceAndLeavesNoZombie) {
 }
 
 TEST(CommandPort, BeforeAnyObjectThereIsNoFrameAndNoCommandLine) {
-  EXPECT_EQ(cmd_frame_object(), nullptr);
-  EXPECT_EQ(cmd_command_line(), nullptr);
-  EXPECT_EQ(cmd_edit_window(), nullptr);
-  EXPECT_FALSE(cmd_in_frame(nullptr));
-  EXPECT_EQ(cmd_window_state(nullptr), 0);
+  EXPECT_EQ(cmd_frame_object(interp_current()), nullptr);
+  EXPECT_EQ(cmd_command_line(interp_current()), nullptr);
+  EXPECT_EQ(cmd_edit_window(interp_current()), nullptr);
+  EXPECT_FALSE(cmd_in_frame(interp_current(), nullptr));
+  EXPECT_EQ(cmd_window_state(interp_current(), nullptr), 0);
   EXPECT_FALSE(cmd_form_loading(interp_current())) << "handlers run unless a form is loading";
 }
 

@@ -41,14 +41,15 @@ TEST(ScreenPort, AnEditorWindowIsOfATypedKind) {
   ASSERT_NE(w, nullptr);
   w->type = kObjTypeEditor;
   window_set_current(ts, w, 0);
-  EXPECT_TRUE(object_has_type_bit());
+  EXPECT_TRUE(object_has_type_bit(interp_current()));
   window_set_current(ts, nullptr, 0);
 }
 
 TEST(ScreenPort, RepaintCountAndDispatchReturnAtOnce) {
-  forms_repaint_design();
-  input_reset_click_count();
-  input_dispatch_waiting();
+  Interp& in = interp_current();
+  forms_repaint_design(in);
+  input_reset_click_count(in);
+  input_dispatch_waiting(in);
   screen_refresh_before_wait();
   SUCCEED() << "nothing waits without a display";
 }

@@ -19,7 +19,7 @@ TEST(StartupPort, WithoutAScreenABoxIsALineOnStandardError) {
 
 TEST(StartupPort, BeforeTheObjectsExistTheScreenStartsAndFirstInitRunsAsTheCurrentWindow) {
   EXPECT_EQ(startup_screen_start(interp_current()), 0);
-  EXPECT_EQ(startup_first_child(), nullptr);
+  EXPECT_EQ(startup_first_child(interp_current()), nullptr);
 }
 
 TEST(StartupPort, SettingsAreTakenWithoutAScreen) {

@@ -3,4 +3,4 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/redraw_fakes.h"
 
-void redraw_objects() { ++redrawfake::redraw.objects; }
+void redraw_objects(Interp&) { ++redrawfake::redraw.objects; }

@@ -4,4 +4,4 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/refresh_fakes.h"
 
-void refresh_update_tree() { ++refreshfake::refresh.update_trees; }
+void refresh_update_tree(Interp&) { ++refreshfake::refresh.update_trees; }

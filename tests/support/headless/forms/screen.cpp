@@ -5,16 +5,16 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/screen_fakes.h"
 
-bool object_has_type_bit() { return screentest::screen.typed; }
+bool object_has_type_bit(Interp&) { return screentest::screen.typed; }
 
 int32_t screen_twips_per_pixel(Interp&, bool vertical) {
   return vertical ? screentest::screen.twips_y : screentest::screen.twips_x;
 }
 
-void forms_repaint_design() { ++screentest::screen.repaints; }
+void forms_repaint_design(Interp&) { ++screentest::screen.repaints; }
 
-void input_reset_click_count() { ++screentest::screen.click_resets; }
+void input_reset_click_count(Interp&) { ++screentest::screen.click_resets; }
 
-void input_set_double_click_time(int32_t ms) { screentest::screen.double_click_ms = ms; }
+void input_set_double_click_time(Interp&, int32_t ms) { screentest::screen.double_click_ms = ms; }
 
-void input_dispatch_waiting() { ++screentest::screen.dispatches; }
+void input_dispatch_waiting(Interp&) { ++screentest::screen.dispatches; }

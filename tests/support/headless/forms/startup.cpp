@@ -4,4 +4,4 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/startup_fakes.h"
 
-TextWindow* startup_first_child() { return startuptest::startup.first_child; }
+TextWindow* startup_first_child(Interp&) { return startuptest::startup.first_child; }
