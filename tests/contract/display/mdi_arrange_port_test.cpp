@@ -6,12 +6,11 @@
 
 #include "display/mdi_arrange_port.h"
 #include "macro/interpreter.h"
-#include "macro/interpreter.h"
 
 namespace {
 
 TEST(MdiArrangePort, TheFrameObjectStaysWhateverIsArranged) {
-  Interp& in = interp_current().text;  // the record the ports reach
+  Interp& in = interp_current();
   WindowObject* const frame = app_mdi_frame_object();
   app_mdi_tile(1);
   app_mdi_tile(2);
