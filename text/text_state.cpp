@@ -5,7 +5,7 @@
 #include "base/mem_port.h"
 
 namespace {
-TextState first_text;  // transitional: what text_state answers until one is installed
+TextState first_text;  // what text_state answers until one is installed
 }  // namespace
 TextStoreBase* text_installed = &first_text;
 

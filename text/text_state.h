@@ -72,9 +72,10 @@ struct TextState : private TextOwnBase, TextStoreBase {
   RegexWork regex_work;
 };
 
-// Transitional: the text state of the code that is not handed one yet.
-// It points at the record the program (or a test) installed last; it goes
-// once every function that needs the state takes it.
+// The record the program (or a test) installed last. The product hands its
+// record everywhere; only the allocator, which holds none, reaches the store
+// through it under memory pressure (mem_release), and test stand-ins of
+// ports that hand no record read it through text_state().
 extern TextStoreBase* text_installed;
 inline TextState& text_state() { return static_cast<TextState&>(*text_installed); }
 // Makes st the record text_state answers.
