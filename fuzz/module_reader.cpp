@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz_input_file(data, size);
   if (path.empty()) return 0;
   std::span<const uint8_t> bytes(data, size);
-  module_verify(bytes, bytes);
-  module_verify(bytes, {}, true);
-
   Interp& in = interp_current();  // the program's one interpreter
+  module_verify(bytes, bytes);
+  module_verify_linked(in, bytes);
+
   name_pool_init(in);
   state_reset_read_flag(in);
   cache_set_limit(in, -1);

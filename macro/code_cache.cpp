@@ -193,7 +193,7 @@ int name_load_data(Interp& in, uint32_t index) {
     std::free(block);
     return ERR_READING_FILE;
   }
-  if ((e->flags & NF_MODULE) && module_verify({block, size}, {}, true) != 0) {
+  if ((e->flags & NF_MODULE) && module_verify_linked(in, {block, size}) != 0) {
     std::free(block);
     return ERR_INCORRECT_VERSION;
   }

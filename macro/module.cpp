@@ -126,9 +126,12 @@ bool module_string_at(std::span<const uint8_t> area, uint32_t off, std::string_v
   return true;
 }
 
-int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strings, bool linked) {
-  // Its callers (the tools among them) hold no interpreter yet.
-  Interp& in = interp_current();
+namespace {
+
+// A linked image's names are indexes into the names table of `names`; an
+// image from a module file (no table) names strings of its area.
+int verify(std::span<const uint8_t> image, std::span<const uint8_t> strings, const Interp* names) {
+  const bool linked = names != nullptr;
   constexpr int bad = ERR_INCORRECT_VERSION;
   if (image.size() < kModuleHeaderSize || image.size() > 0xFFFF) return bad;
   const uint8_t* p = image.data();
@@ -151,7 +154,7 @@ int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strin
   // A name of the strings area; in a linked image the field is an index.
   auto named = [&](uint16_t off) {
     std::string_view s;
-    if (linked) return off >= 1 && int(off) < name_count(in);
+    if (linked) return off >= 1 && int(off) < name_count(*names);
     return module_string_at(strings, off, s) && !s.empty();
   };
   std::string_view s;
@@ -198,6 +201,14 @@ int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strin
   }
   return 0;
 }
+
+}  // namespace
+
+int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strings) {
+  return verify(image, strings, nullptr);
+}
+
+int module_verify_linked(const Interp& in, std::span<const uint8_t> image) { return verify(image, {}, &in); }
 
 // ---- linking ---------------------------------------------------------------------
 

@@ -72,9 +72,10 @@ bool module_string_at(std::span<const uint8_t> area, uint32_t off, std::string_v
 
 // Checks an image (and the strings area of its module file) as described
 // above. 0 or -3000.
-// With `linked` the image comes from a state file: its links hold names
-// indexes and slots instead of string offsets, and those are checked.
-int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strings, bool linked = false);
+int module_verify(std::span<const uint8_t> image, std::span<const uint8_t> strings);
+// The same for an image from a state file: its links hold indexes into in's
+// names table and slots instead of string offsets, and those are checked.
+int module_verify_linked(const Interp& in, std::span<const uint8_t> image);
 
 // Links a verified image (the cache takes `image`, allocated with
 // name_data_alloc): inserts the module under `file_name` (without directory)

@@ -213,7 +213,7 @@ int read_state_data(Reader& r, uint8_t type, const std::vector<uint8_t>& data, u
     }
   } else {
     if (data.size() != size) return ERR_INCORRECT_VERSION;
-    if ((e->flags & NF_MODULE) && module_verify(data, {}, true) != 0) return ERR_INCORRECT_VERSION;
+    if ((e->flags & NF_MODULE) && module_verify_linked(in, data) != 0) return ERR_INCORRECT_VERSION;
     if (name_data_alloc(in, &block, size) != 0) return ERR_INTERPRETER_OUT_OF_MEMORY;
     if (size) std::memcpy(block, data.data(), size);
   }

@@ -123,7 +123,7 @@ TEST_F(StateTest, CacheReadsOnlyTheFirstGroupAndLoadsTheRestOnce) {
   EXPECT_EQ(cache_load_count(interp_), loads + 1);
   EXPECT_EQ(name_block(interp_, table)[100], 7);
   ASSERT_EQ(name_load_data(interp_, b), 0);
-  EXPECT_EQ(module_verify({name_block(interp_, b), name_entry(interp_, b)->size}, {}, true), 0);
+  EXPECT_EQ(module_verify_linked(interp_, {name_block(interp_, b), name_entry(interp_, b)->size}), 0);
 }
 
 TEST_F(StateTest, EvictionDropsLeastRecentlyUsedUnlockedBlocksOnly) {
