@@ -963,9 +963,11 @@ bind "default-keys" F12 probe-report
     }
     const WindowPixels shot = grab_pixels(d, frame);
     boxes.clear();
-    for (int y = line.y - 2; y > line.y - 3 * line.h && y >= 0 && y < shot.height && boxes.size() != 4; --y) {
+    if (shot.px.empty()) return false;
+    // While the frame is laid out a window may still lie partly outside it.
+    for (int y = std::min(line.y - 2, shot.height - 1); y > line.y - 3 * line.h && y >= 0 && boxes.size() != 4; --y) {
       boxes.clear();
-      for (int x = line.x; x < line.x + line.w && x < shot.width; ++x)
+      for (int x = std::max(line.x, 0); x < line.x + line.w && x < shot.width; ++x)
         if (shot.at(x, y) == 0x808080 && (boxes.empty() || x > boxes.back() + 1)) boxes.push_back(x);
       row = y;
     }
