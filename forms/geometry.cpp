@@ -16,8 +16,6 @@
 #include "macro/interpreter.h"
 #include "winsys/fonts.h"
 
-ScreenMetrics& screen_metrics(FormsState& fs) { return fs.geometry.screen; }
-
 void screen_metrics_measure(XfSystem& xs, FormsState& fs) {
   GeometryState& g = fs.geometry;
   WinRecalcScreenMetrics(xs);

@@ -32,7 +32,6 @@ struct GeometryState {
   bool measured = false;  // start_ms is set once, by the first measure
   int quiet = 0;          // > 0: window moves do not write back the properties
 };
-ScreenMetrics& screen_metrics(FormsState& fs);
 // Takes the screen's measure from the window system, the one place it is
 // made: the size, the pixels per inch and the dialog twips-per-pixel
 // factors that fonts and forms share. The program calls it once the display

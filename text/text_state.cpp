@@ -15,7 +15,6 @@ TextState::TextState() : TextOwnBase{std::make_unique<BaseState>()}, TextStoreBa
 
 TextState::~TextState() {
   store_shutdown(store);
-  re_release_working_storage(regex_work);
   // The record tables' storage; what records own is the store's, gone above.
   htab_release(&buffers.windows);
   htab_release(&buffers.buffers);

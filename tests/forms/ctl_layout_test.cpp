@@ -115,7 +115,7 @@ TEST_F(Layout, ListKeepsWholeRows) {
 }
 
 TEST_F(Layout, SizesAreStoredInTheObjectsUnit) {
-  screen_metrics(forms_of(interp_)).twips_x = screen_metrics(forms_of(interp_)).twips_y = 15;
+  forms_of(interp_).geometry.screen.twips_x = forms_of(interp_).geometry.screen.twips_y = 15;
   WindowObject* f = form(1);  // twips
   WindowObject* l = sized(f, kObjList, 1200, 0);
   ctl_prop_set(l, Prop::AutoSize, 1);

@@ -82,7 +82,7 @@ int main(int, char**) {
   text_engine_init(ts);
   xfInitX(xf());
   if (objects_init(forms_of(interp_current()), ts, 1024, 768) != 0) return 2;
-  screen_metrics(forms_of(interp_current())).twips_x = screen_metrics(forms_of(interp_current())).twips_y = 15;
+  forms_of(interp_current()).geometry.screen.twips_x = forms_of(interp_current()).geometry.screen.twips_y = 15;
   designer_init_metrics(forms_of(interp_current()));                // handles of 5 pixels
   le::put_u32(interp_current().settings.data() + SET_GRID_X, 150);  // a grid of 10 pixels
   le::put_u32(interp_current().settings.data() + SET_GRID_Y, 150);

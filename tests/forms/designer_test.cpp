@@ -269,7 +269,7 @@ TEST_F(Designer, WindowlessChildUnderAPoint) {
 }
 
 TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
-  screen_metrics(forms_of(interp_)).twips_x = screen_metrics(forms_of(interp_)).twips_y =
+  forms_of(interp_).geometry.screen.twips_x = forms_of(interp_).geometry.screen.twips_y =
       5;  // a pixel of the pointer is 5 twips
   WindowObject* f = design_form(1);
   WindowObject* c = at(f, kObjCommand, 100, 120, 300, 150);  // twips
@@ -305,7 +305,7 @@ TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
 }
 
 TEST_F(Designer, CancelledDragLeavesEverythingInPlace) {
-  screen_metrics(forms_of(interp_)).twips_x = screen_metrics(forms_of(interp_)).twips_y = 5;
+  forms_of(interp_).geometry.screen.twips_x = forms_of(interp_).geometry.screen.twips_y = 5;
   WindowObject* f = design_form(1);
   WindowObject* c = at(f, kObjCommand, 100, 120, 300, 150);
   design(f, false);
@@ -325,7 +325,7 @@ TEST_F(Designer, CancelledDragLeavesEverythingInPlace) {
 }
 
 TEST_F(Designer, SeveralObjectsMoveByTheRoundedOffset) {
-  screen_metrics(forms_of(interp_)).twips_x = screen_metrics(forms_of(interp_)).twips_y = 15;
+  forms_of(interp_).geometry.screen.twips_x = forms_of(interp_).geometry.screen.twips_y = 15;
   WindowObject* f = design_form(3);  // children in pixels
   WindowObject* a = at(f, kObjCommand, 10, 20, 40, 20);
   WindowObject* b = at(f, kObjText, 100, 100, 50, 20);

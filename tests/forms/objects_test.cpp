@@ -335,8 +335,8 @@ TEST_F(Objects, UnitsAndContainers) {
 
 TEST_F(Objects, ScreenBuiltins) {
   Interp& in = interp_current();
-  screen_metrics(forms_of(interp_)).twips_x = 14;
-  screen_metrics(forms_of(interp_)).width = 800;
+  forms_of(interp_).geometry.screen.twips_x = 14;
+  forms_of(interp_).geometry.screen.width = 800;
   EXPECT_EQ(call("twips_per_pixel_x", {}).value, "14");
   EXPECT_EQ(call("twips_per_pixel_y", {}).value, "15");
   EXPECT_EQ(call("display_width", {}).value, "800");

@@ -66,8 +66,8 @@ TEST_F(SmallForms, AGridChangeRepaintsTheFormsInDesignModeOnly) {
   form();  // running: not repainted
   WindowObject* part = control(designed, kObjCommand);
   form_object(part).design_mode = 1;  // a control repaints with its form's window
-  screen_metrics(forms_of(interp_)).twips_x = 15;
-  screen_metrics(forms_of(interp_)).twips_y = 20;
+  forms_of(interp_).geometry.screen.twips_x = 15;
+  forms_of(interp_).geometry.screen.twips_y = 20;
   repainted.clear();
   struct Case {
     const char* mnemonic;
