@@ -354,7 +354,9 @@ TEST(ProbeFormDesign, AOneLineControlLaidOutForItsFontKeepsItsChangeMark) {
   ASSERT_TRUE(xtest::eventually([&] { return (before = box_rect()).width == 205; }, 5s));
   ASSERT_TRUE(p->keys(p->frame(), {"F9"}));
   ASSERT_TRUE(p->wait_note("font", 5s)) << p->notes();
-  const XWindowAttributes after = box_rect();
+  // The note may come before the server has the window's new size.
+  XWindowAttributes after{};
+  xtest::eventually([&] { return p->note("font") == std::to_string((after = box_rect()).height) + " 0"; }, 5s);
   EXPECT_GT(after.height, before.height) << "a line at 24 points is higher";
   EXPECT_EQ(after.x, 10);
   EXPECT_EQ(after.y, 10);
