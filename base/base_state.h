@@ -11,6 +11,8 @@
 // never goes on the free list.
 #pragma once
 
+#include <string>
+
 #include "base/file_io.h"
 #include "base/filename.h"
 #include "base/messages.h"
@@ -23,4 +25,7 @@ struct BaseState {
   MacroExts macro_ext;
   OsCwd cwd;
   OsSearches searches;
+  // The settings directory last refused for its rights: stderr says so once
+  // per directory, however often the start-up asks.
+  std::string distrusted_dir_told;
 };

@@ -103,24 +103,14 @@ using namespace vm_steps;
 
 // ---- constants ----------------------------------------------------------------
 
-// An integer constant of up to seven bytes.
-struct ConstEntry {
-  const uint8_t* at = nullptr;  // where the constant was read
-  uint64_t key = 0;             // its bytes then; 0: empty
-  int64_t mant = 0;
-};
-constexpr size_t kConstSlots = 256;
-// Stays process-wide: a hit is checked against the address and the bytes,
-// so it is right for any interpreter, and the run loop reads it directly.
-ConstEntry const_table[kConstSlots];
-
 // Placed by address, so the entry is found while the bytes are still being
 // read; checked by both, so bytes that changed at that address never match.
-size_t const_hash(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % kConstSlots; }
+size_t const_hash(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % kVmConstSlots; }
 
 // The integer constant whose length byte is at p, with `room` bytes of the
-// image from p on, if the constant is one.
-[[gnu::always_inline]] inline bool const_int(const uint8_t* p, size_t room, int64_t* out) {
+// image from p on, if the constant is one; memo is the interpreter's.
+[[gnu::always_inline]] inline bool const_int(std::array<VmConstEntry, kVmConstSlots>& memo, const uint8_t* p,
+                                             size_t room, int64_t* out) {
   // The key: the image's next eight bytes from p (fewer at its end), the
   // length byte and the text among them.
   uint64_t key = 0;
@@ -130,7 +120,7 @@ size_t const_hash(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % kC
     for (size_t i = 0; i < room; ++i) key |= static_cast<uint64_t>(p[i]) << (8 * i);
   }
   const uint8_t len = p[0];
-  ConstEntry& e = const_table[const_hash(p)];
+  VmConstEntry& e = memo[const_hash(p)];
   if (e.at == p && e.key == key && len < room) {
     *out = e.mant;
     return true;
@@ -222,7 +212,7 @@ void run_inline(Interp& in) {
   auto const_at = [&](uint32_t off, int64_t* out) {
     const size_t at = consts + off;
     const size_t size = static_cast<size_t>(end - base);
-    return at < size && const_int(base + at, size - at, out);
+    return at < size && const_int(in.vm.consts, base + at, size - at, out);
   };
   // After a jump: the break key. False when that stopped the run.
   // The poll may run other code (the keyboard's hook), so everything is

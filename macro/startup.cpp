@@ -550,11 +550,8 @@ std::string config_dir(BaseState& bs, const std::string& install_dir) {
   // is not used at all, and the editor runs on its built-in defaults.
   const char* home = env_get("HOME");
   if (const std::string why = os_config_dir_distrust(d, home ? home : ""); !why.empty()) {
-    // Process-wide, like the stderr it guards: one line per directory for the
-    // run, however often and by however many interpreters it is asked.
-    static std::string told;
-    if (told != d) {
-      told = d;
+    if (bs.distrusted_dir_told != d) {
+      bs.distrusted_dir_told = d;
       std::fprintf(stderr, "zorvex: %s is not used (%s): built-in defaults instead\n", d.c_str(), why.c_str());
     }
     return {};
