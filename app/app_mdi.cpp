@@ -16,7 +16,7 @@ void window_save_child_layout(FormsState& fs, int32_t mode) {
   int32_t group = 1;
   for (WindowObject* w = head; w;) {
     int32_t px[4];
-    if (!(w->flags & kWinHidden) && form_object(w).frame_window && native_ops(fs, w).get_rect(w, px)) {
+    if (!(w->flags & kWinHidden) && form_object(w).frame_window && native_ops(fs, w).get_rect(fs, w, px)) {
       const int32_t unit = obj_container_unit(fs, w, kContainerScale);
       form_object(w).layout_rect[0] = ctl_pixels_to_twips_x(fs, unit, px[0]),
       form_object(w).layout_rect[1] = ctl_pixels_to_twips_y(fs, unit, px[1]);

@@ -16,37 +16,37 @@ namespace {
 
 // Objects with an editor view get an MDI child; the fixed objects and the
 // command line have windows of their own making.
-int32_t editor_create(WindowObject* obj) {
-  AppState& app = app_at_edge();  // the native windows' table hands no record
-  if (!obj->view || obj == obj_command_line(forms_of(interp_of(app)))) return 0;
+int32_t editor_create(FormsState& fs, WindowObject* obj) {
+  if (!obj->view || obj == obj_command_line(fs)) return 0;
+  AppState& app = app_at_edge();  // the forms layer cannot hand the application's record
   XfWindow* parent = app_mdi_client_of(app);
   if (!parent) return 0;
   return app_editor_create(app, obj, parent);
 }
-void editor_destroy(WindowObject* obj) {
-  app_editor_destroy(app_at_edge(), obj);
+void editor_destroy(FormsState&, WindowObject* obj) {
+  app_editor_destroy(app_at_edge(), obj);  // the forms layer cannot hand the application's record
   form_object(obj).frame_window = form_object(obj).client_window = nullptr;
 }
-bool editor_get_rect(const WindowObject* obj, int32_t rect[4]) {
+bool editor_get_rect(const FormsState&, const WindowObject* obj, int32_t rect[4]) {
   const XfWindow* w = form_object(obj).frame_window;
   if (!w) return false;
   rect[0] = w->x, rect[1] = w->y, rect[2] = w->width, rect[3] = w->height;
   return true;
 }
 // Moved as an MDI child: its text display follows the new size.
-void editor_set_rect(WindowObject* obj, const int32_t rect[4]) {
+void editor_set_rect(FormsState&, WindowObject* obj, const int32_t rect[4]) {
   if (XfWindow* child = form_object(obj).frame_window)
     xfMdiSetWindowPos(child, nullptr, rect[0], rect[1], rect[2], rect[3], 0);
 }
-void editor_client_size(const WindowObject* obj, int32_t* width, int32_t* height) {
+void editor_client_size(const FormsState&, const WindowObject* obj, int32_t* width, int32_t* height) {
   const XfWindow* w = form_object(obj).client_window;
   *width = w ? w->width : 0;
   *height = w ? w->height : 0;
 }
-char editor_get_state(const WindowObject* obj) {
+char editor_get_state(const FormsState&, const WindowObject* obj) {
   return form_object(obj).frame_window ? xfMdiQueryState(form_object(obj).frame_window) : 0;
 }
-void editor_set_state(WindowObject* obj, char state) {
+void editor_set_state(FormsState&, WindowObject* obj, char state) {
   XfWindow* child = form_object(obj).frame_window;
   if (!child) return;
   if (state == 'M')
@@ -56,7 +56,7 @@ void editor_set_state(WindowObject* obj, char state) {
   else
     xfMdiRestore(child, true);
 }
-void editor_repaint(WindowObject*) { app_refresh(app_at_edge()); }
+void editor_repaint(FormsState&, WindowObject*) { app_refresh(app_at_edge()); }
 
 }  // namespace
 

@@ -63,7 +63,7 @@ void convert_vars(Interp& in, UnitConversion fx, UnitConversion fy) {
 void object_rect(FormsState& fs, WindowObject* o, int32_t r[4], bool normal = false) {
   int32_t px[4];
   XfWindow* frame = form_object(o).frame_window;
-  const char state = frame ? native_ops(fs, o).get_state(o) : 0;
+  const char state = frame ? native_ops(fs, o).get_state(fs, o) : 0;
   if (!normal && state == 'I' && frame->kind == XFTYPE_MDITOPFRAME) {
     // A minimised MDI child is its icon on the screen.
     XfRectLBRT icon{};
@@ -79,7 +79,7 @@ void object_rect(FormsState& fs, WindowObject* o, int32_t r[4], bool normal = fa
     const XfWindow* w = form_object(o).frame_window;
     px[0] = w->restore_x, px[1] = w->restore_y, px[2] = w->restore_width, px[3] = w->restore_height;
   }
-  if ((normal && (state == 'M' || state == 'I')) || native_ops(fs, o).get_rect(o, px)) {
+  if ((normal && (state == 'M' || state == 'I')) || native_ops(fs, o).get_rect(fs, o, px)) {
     const int32_t unit = obj_container_unit(fs, o, kContainerScale);
     r[0] = ctl_pixels_to_twips_x(fs, unit, px[0]), r[1] = ctl_pixels_to_twips_y(fs, unit, px[1]);
     r[2] = ctl_pixels_to_twips_x(fs, unit, px[2]), r[3] = ctl_pixels_to_twips_y(fs, unit, px[3]);
@@ -147,7 +147,7 @@ void bi_move_window(Interp& in) {
   WindowObject* o = object_current(in.text);
   if (!o || o == obj_command_line(fs)) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   if (obj_is_frame_child(fs, o) && option != 'N') {
-    const char state = native_ops(fs, o).get_state(o);
+    const char state = native_ops(fs, o).get_state(fs, o);
     if (state && state != 'N') return bi_fail(in, n);
   }
   core_drop(in, n);
@@ -155,27 +155,27 @@ void bi_move_window(Interp& in) {
   // at once, whatever the rectangle does.
   if (n >= 6 && form_object(o).frame_window) WinSetIconPos(form_object(o).frame_window, icon[0], icon[1]);
   form_object(o).geometry_set = 1;
-  const char state = native_ops(fs, o).get_state(o);
+  const char state = native_ops(fs, o).get_state(fs, o);
   if (!(option == 'N' && state && state != 'N')) {
     // A windowless image is erased where it was and drawn where it goes, at
     // the size its kind gives it.
     const bool windowless = o->type == kObjImage && !form_object(o).frame_window;
-    if (windowless) native_ops(fs, o).repaint(o);
+    if (windowless) native_ops(fs, o).repaint(fs, o);
     prop_set_field(form_object(o).props, Prop::Left, static_cast<uint32_t>(r[0]));
     prop_set_field(form_object(o).props, Prop::Top, static_cast<uint32_t>(r[1]));
     prop_set_field(form_object(o).props, Prop::Width, static_cast<uint32_t>(r[2]));
     prop_set_field(form_object(o).props, Prop::Height, static_cast<uint32_t>(r[3]));
     int32_t px[4];
-    if (native_ops(fs, o).get_rect(o, px)) {
+    if (native_ops(fs, o).get_rect(fs, o, px)) {
       const int32_t unit = obj_container_unit(fs, o, kContainerScale);
       px[0] = ctl_twips_to_pixels_x(fs, unit, r[0]), px[1] = ctl_twips_to_pixels_y(fs, unit, r[1]);
       px[2] = ctl_twips_to_pixels_x(fs, unit, r[2]), px[3] = ctl_twips_to_pixels_y(fs, unit, r[3]);
-      native_ops(fs, o).set_rect(o, px);
+      native_ops(fs, o).set_rect(fs, o, px);
     }
     if (windowless) {
       int32_t w = r[2], h = r[3];
       obj_natural_size(fs, o, &w, &h);
-      native_ops(fs, o).repaint(o);
+      native_ops(fs, o).repaint(fs, o);
     }
   } else if (XfWindow* w = form_object(o).frame_window) {
     // Maximised or an icon: the rectangle it goes back to when restored.
@@ -220,7 +220,7 @@ void bi_x_to_col(Interp& in) {
 void bi_find_object(Interp& in) {
   const std::string name(lstr_view(vm_top(in)));
   vm_pop(in);
-  const int32_t id = form_find_control_by_name(name, static_cast<uint8_t>(obj_name_hash(name)), 0);
+  const int32_t id = form_find_control_by_name(in, name, static_cast<uint8_t>(obj_name_hash(name)), 0);
   if (id < 0) vm_raise_error(in, id);
   vm_push_int(in, id > 0 ? id : 0);
 }

@@ -311,7 +311,8 @@ WindowObject* make_object(Paste& p, uint32_t r, WindowObject* parent, bool top, 
     }
     if (!prop_block_string(form_object(obj).props, kPropName).empty()) ctl_unique_name(p.in, obj, std::nullopt);
   }
-  if (const int32_t e = native_ops(forms_of(p.in), obj).create(obj); e != 0) return fail(e);
+  FormsState& fs = forms_of(p.in);
+  if (const int32_t e = native_ops(fs, obj).create(fs, obj); e != 0) return fail(e);
   if (const uint16_t first = rec.block.child) {
     // The reader checked that every ring closes within the object's records.
     uint16_t c = first;

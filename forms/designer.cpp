@@ -82,7 +82,7 @@ void move_object(FormsState& fs, WindowObject* o, int32_t x, int32_t y) {
   form_object(o).design_changed = 1;
   const WinRect r = stored_rect(fs, o);
   const int32_t px[4] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-  native_ops(fs, o).set_rect(o, px);
+  native_ops(fs, o).set_rect(fs, o, px);
 }
 
 // A drawing context on the window that draws over its child windows.
@@ -252,7 +252,7 @@ void designer_init_metrics(FormsState& fs) {
 WinRect design_object_rect(FormsState& fs, const WindowObject* o) {
   if (is_top_level(o)) {
     int32_t w = 0, h = 0;
-    native_ops(fs, o).client_size(o, &w, &h);
+    native_ops(fs, o).client_size(fs, o, &w, &h);
     if (w == 0 && h == 0) {
       const int32_t unit = obj_container_unit(fs, o, kContainerScale);
       w = ctl_twips_to_pixels_x(fs, unit, ctl_prop(o, Prop::Width));
@@ -389,10 +389,10 @@ void obj_refresh_children_in_rect(FormsState& fs, WindowObject* parent, int32_t 
     WinRect r = stored_rect(fs, c);
     if (by_window && form_object(c).frame_window) {
       int32_t px[4];
-      if (native_ops(fs, c).get_rect(c, px)) r = {px[0], px[1], px[0] + px[2], px[1] + px[3]};
+      if (native_ops(fs, c).get_rect(fs, c, px)) r = {px[0], px[1], px[0] + px[2], px[1] + px[3]};
     }
     if (meets(r, area)) {
-      native_ops(fs, c).repaint(c);
+      native_ops(fs, c).repaint(fs, c);
       if (form_object(c).first_child)
         obj_refresh_children_in_rect(fs, c, x1 - r.left, y1 - r.top, x2 - r.left, y2 - r.top, by_window);
     }

@@ -152,7 +152,8 @@ WindowObject* create_record(Interp& in, const std::vector<PropertyBlock>& recs, 
     }
   }
   if (top && (flags & kShowHidden)) prop_set_field(form_object(obj).props, Prop::Visible, 0);
-  if (const int32_t e = native_ops(forms_of(in), obj).create(obj); e != 0) {
+  FormsState& fs = forms_of(in);
+  if (const int32_t e = native_ops(fs, obj).create(fs, obj); e != 0) {
     *err = e;
     return obj;
   }
@@ -187,9 +188,9 @@ bool cmd_form_loading(Interp& in) { return form_is_loading(forms_of(in)); }
 void form_frame_extra(FormsState& fs, const WindowObject* form, int32_t* width, int32_t* height) {
   *width = *height = 0;
   int32_t rect[4] = {};
-  if (!form_object(form).frame_window || !native_ops(fs, form).get_rect(form, rect)) return;
+  if (!form_object(form).frame_window || !native_ops(fs, form).get_rect(fs, form, rect)) return;
   int32_t cw = 0, ch = 0;
-  native_ops(fs, form).client_size(form, &cw, &ch);
+  native_ops(fs, form).client_size(fs, form, &cw, &ch);
   const int32_t unit = obj_container_unit(fs, form, kContainerScale);
   *width = ctl_pixels_to_twips_x(fs, unit, std::max(0, rect[2] - cw));
   *height = ctl_pixels_to_twips_y(fs, unit, std::max(0, rect[3] - ch));

@@ -103,7 +103,7 @@ namespace {
 
 void follow_window(FormsState& fs, WindowObject* o, bool moved) {
   int32_t r[4];
-  if (!o || !form_object(o).frame_window || !native_ops(fs, o).get_rect(o, r)) return;
+  if (!o || !form_object(o).frame_window || !native_ops(fs, o).get_rect(fs, o, r)) return;
   if (form_object(o).show_state != 'I') {
     const int32_t unit = obj_container_unit(fs, o, kContainerScale);
     const int32_t x = ctl_pixels_to_twips_x(fs, unit, moved ? r[0] : r[2]);

@@ -122,7 +122,7 @@ uint32_t new_item_id(FormsState& fs) {
 int32_t offset_of(FormsState& fs, XfMenu* native) {
   MenuState& ms = *fs.menus;
   if (ms.tracking || !native) return 0;
-  return menu_ops(fs).offset(native);
+  return menu_ops(fs).offset(fs, native);
 }
 
 std::string_view command_name(std::string_view command) { return command.substr(0, command.find('\t')); }
@@ -146,7 +146,7 @@ void redraw_bar(FormsState& fs, int32_t menu) {
   MenuRec* r = m ? rec(fs, m->root) : nullptr;
   if (!r || !r->window) return;
   if (WindowObject* o = obj_get(interp_of(fs).text, r->window); o && form_object(o).menu == m->root)
-    menu_ops(fs).relayout(o);
+    menu_ops(fs).relayout(fs, o);
 }
 
 void index_clear(MenuRec& m, bool keep) {
@@ -206,7 +206,7 @@ bool apply_state(FormsState& fs, int32_t named, int32_t menu, int32_t pos, XfMen
   const std::string& caption = s && !s->caption.empty() ? s->caption : it.s.caption;
   if (caption != "-") {  // a separator keeps its native state
     XfMenu* sub = it.submenu && rec(fs, it.sub) ? ms.pool[it.sub].native : nullptr;
-    menu_ops(fs).modify_item(native, pos + offset_of(fs, native), it.id, sub, caption.c_str(), flags);
+    menu_ops(fs).modify_item(fs, native, pos + offset_of(fs, native), it.id, sub, caption.c_str(), flags);
     it.flags = flags;
     it.native_flags = flags;
     redraw = ms.pool[named].window != 0 && menu == named;
@@ -271,7 +271,7 @@ void destroy_tree(FormsState& fs, int32_t h, bool top, bool free_native) {
     if (it.submenu && rec(fs, it.sub)) destroy_tree(fs, it.sub, false, false);  // their native menus go with ours
   if (top && free_native) {
     index_clear(m, false);
-    if (m.native) menu_ops(fs).destroy(m.native);
+    if (m.native) menu_ops(fs).destroy(fs, m.native);
   }
   if (m.window)
     if (WindowObject* o = obj_get(interp_of(fs).text, m.window); o && form_object(o).menu == h)
@@ -303,7 +303,8 @@ void key_texts(FormsState& fs, int32_t menu, std::string_view command, std::stri
     if (!key_text_caption(it.s.caption, it.s.command, command, key_text, option, &caption)) continue;
     // The native item keeps its checked and enabled state: it gets what it
     // shows, not the stored-strings mark.
-    menu_ops(fs).modify_item(m.native, p + offset_of(fs, m.native), it.id, nullptr, caption.c_str(), it.native_flags);
+    menu_ops(fs).modify_item(fs, m.native, p + offset_of(fs, m.native), it.id, nullptr, caption.c_str(),
+                             it.native_flags);
     it.s.caption = caption;
     it.flags = kMenuStored;
   }
@@ -317,7 +318,8 @@ int32_t insert_plain(FormsState& fs, int32_t menu, int32_t position, uint32_t fl
   if (position > count) return ERR_INVALID_ARGUMENT;
   const uint32_t id = new_item_id(fs);
   const uint32_t native_flags = flags & (kMenuChecked | kMenuDisabled | kMenuNativeBit);
-  if (!menu_ops(fs).insert_item(m->native, position + offset_of(fs, m->native), id, s.caption.c_str(), native_flags))
+  if (!menu_ops(fs).insert_item(fs, m->native, position + offset_of(fs, m->native), id, s.caption.c_str(),
+                                native_flags))
     return ERR_INSUFFICIENT_MEMORY;
   Item it;
   it.s = s;
@@ -345,8 +347,8 @@ int32_t insert_cascade(FormsState& fs, int32_t menu, int32_t position, uint32_t 
   }
   const uint32_t id = new_item_id(fs);
   const uint32_t native_flags = flags & kMenuDisabled;
-  XfMenu* popup =
-      menu_ops(fs).insert_cascade(m->native, position + offset_of(fs, m->native), id, s.caption.c_str(), native_flags);
+  XfMenu* popup = menu_ops(fs).insert_cascade(fs, m->native, position + offset_of(fs, m->native), id, s.caption.c_str(),
+                                              native_flags);
   if (!popup) {
     free_record(fs, sub);
     return ERR_INSUFFICIENT_MEMORY;
@@ -419,7 +421,7 @@ int32_t menu_create(FormsState& fs, WindowObject* owner, int32_t kind) {
   MenuState& ms = *fs.menus;
   const int32_t h = new_record(fs);
   if (kind == 2) return h;
-  XfMenu* native = menu_ops(fs).create(kind == 1 ? 1 : 0, owner);
+  XfMenu* native = menu_ops(fs).create(fs, kind == 1 ? 1 : 0, owner);
   if (!native) {
     free_record(fs, h);
     return -1;
@@ -444,7 +446,7 @@ int32_t menu_delete_item(FormsState& fs, int32_t menu, int32_t position) {
   if (!m) return ERR_INVALID_MENU_HANDLE;
   if (!m->has_items) return 0;
   if (position < 0 || position >= static_cast<int32_t>(m->items.size())) return ERR_INVALID_ARGUMENT;
-  menu_ops(fs).delete_item(m->native, position + offset_of(fs, m->native));
+  menu_ops(fs).delete_item(fs, m->native, position + offset_of(fs, m->native));
   const Item it = m->items[position];
   m->items.erase(m->items.begin() + position);
   if (it.submenu && rec(fs, it.sub)) destroy_tree(fs, it.sub, false, false);  // its native menu went with the item
@@ -490,8 +492,8 @@ int32_t menu_attach(FormsState& fs, WindowObject* obj, int32_t menu) {
     if (m->window && m->window != obj->handle) return ERR_MENU_ALREADY_ATTACHED;
   }
   XfMenu* list = m && obj == obj_frame_object(fs) ? submenu_by_caption(fs, menu, "&Window") : nullptr;
-  menu_ops(fs).attach(obj, m ? m->native : nullptr, list);
-  menu_ops(fs).relayout(obj);
+  menu_ops(fs).attach(fs, obj, m ? m->native : nullptr, list);
+  menu_ops(fs).relayout(fs, obj);
   if (MenuRec* old = rec(fs, form_object(obj).menu); old && form_object(obj).menu != menu) old->window = 0;
   if (m) m->window = obj->handle;
   form_object(obj).menu = menu;
@@ -506,7 +508,7 @@ int32_t menu_track_popup(FormsState& fs, WindowObject* obj, int32_t menu, uint32
   ms.tracking = true;
   ms.track_object = obj ? obj->handle : 0;
   ms.track_menu = menu;
-  const int ok = menu_ops(fs).track(m->native, flags, x, y);
+  const int ok = menu_ops(fs).track(fs, m->native, flags, x, y);
   ms.tracking = false;
   return ok ? 0 : ERR_UNABLE_TO_DISPLAY_POPUP;
 }
@@ -643,14 +645,14 @@ int32_t menu_set_key_text(FormsState& fs, int32_t menu, std::string_view command
 int32_t menu_get_font(FormsState& fs, XfSystem& xs, int32_t menu, std::string* face, int32_t* tenths, uint32_t* style) {
   face->clear();
   if (!rec(fs, menu)) return ERR_INVALID_MENU_HANDLE;
-  menu_ops(fs).get_font(xs, face, tenths, style);
+  menu_ops(fs).get_font(fs, xs, face, tenths, style);
   return 0;
 }
 
 int32_t menu_set_font(FormsState& fs, XfSystem& xs, int32_t menu, std::string_view face, int32_t tenths,
                       uint32_t style) {
   if (!rec(fs, menu)) return ERR_INVALID_MENU_HANDLE;
-  menu_ops(fs).set_font(xs, std::string(face).c_str(), tenths, style & 7);
+  menu_ops(fs).set_font(fs, xs, std::string(face).c_str(), tenths, style & 7);
   return 0;
 }
 

@@ -34,31 +34,32 @@ struct XfSystem;
 // set. Failure of an insert is a zero result.
 struct MenuNativeOps {
   // kind 1: a menu bar for the object's frame window; 0: a popup of no owner.
-  XfMenu* (*create)(int32_t kind, WindowObject* owner);
-  void (*destroy)(XfMenu* menu);
-  int (*insert_item)(XfMenu* menu, int32_t position, uint32_t id, const char* caption, uint32_t flags);
+  XfMenu* (*create)(FormsState& fs, int32_t kind, WindowObject* owner);
+  void (*destroy)(FormsState& fs, XfMenu* menu);
+  int (*insert_item)(FormsState& fs, XfMenu* menu, int32_t position, uint32_t id, const char* caption, uint32_t flags);
   // Makes a popup and inserts it as a cascade item; null when it fails (the
   // popup is gone again).
-  XfMenu* (*insert_cascade)(XfMenu* menu, int32_t position, uint32_t id, const char* caption, uint32_t flags);
-  void (*delete_item)(XfMenu* menu, int32_t position);
-  void (*modify_item)(XfMenu* menu, int32_t position, uint32_t id, XfMenu* submenu, const char* caption,
+  XfMenu* (*insert_cascade)(FormsState& fs, XfMenu* menu, int32_t position, uint32_t id, const char* caption,
+                            uint32_t flags);
+  void (*delete_item)(FormsState& fs, XfMenu* menu, int32_t position);
+  void (*modify_item)(FormsState& fs, XfMenu* menu, int32_t position, uint32_t id, XfMenu* submenu, const char* caption,
                       uint32_t flags);
   // Native positions taken before the macro's items (the merged system menu
   // of a maximised editor window in the frame's bar).
-  int32_t (*offset)(XfMenu* menu);
+  int32_t (*offset)(const FormsState& fs, XfMenu* menu);
   // Shows `bar` (null: none) on the object's frame; the frame object's bar
   // also gets the window list in `window_list`. 1, or 0 when refused.
-  int (*attach)(WindowObject* obj, XfMenu* bar, XfMenu* window_list);
+  int (*attach)(FormsState& fs, WindowObject* obj, XfMenu* bar, XfMenu* window_list);
   // Lays out again the frame whose bar changed.
-  void (*relayout)(WindowObject* obj);
+  void (*relayout)(FormsState& fs, WindowObject* obj);
   // Tracks a popup at (x, y); 1, or 0 when refused.
-  int (*track)(XfMenu* menu, uint32_t flags, int32_t x, int32_t y);
+  int (*track)(FormsState& fs, XfMenu* menu, uint32_t flags, int32_t x, int32_t y);
   // Destroys a popup later, when the application's queue comes to it: it
   // may be on screen now.
   void (*post_destroy)(FormsState& fs, int32_t menu);
   // The one menu font of the window system.
-  void (*get_font)(XfSystem& xs, std::string* face, int32_t* tenths, uint32_t* style);
-  void (*set_font)(XfSystem& xs, const char* face, int32_t tenths, uint32_t style);
+  void (*get_font)(const FormsState& fs, XfSystem& xs, std::string* face, int32_t* tenths, uint32_t* style);
+  void (*set_font)(FormsState& fs, XfSystem& xs, const char* face, int32_t tenths, uint32_t style);
 };
 
 // The window system's menus.

@@ -27,43 +27,45 @@ XfWindow* frame_of(FormsState& fs, WindowObject* obj) {
   return form_object(obj).frame_window;
 }
 
-XfMenu* create(int32_t kind, WindowObject* owner) {
-  // The menus' native table is called with no record: the installed one's.
-  if (kind == 1) return WinCreateMenu(kMenuKindBar, frame_of(forms_of(interp_current()), owner));
+XfMenu* create(FormsState& fs, int32_t kind, WindowObject* owner) {
+  if (kind == 1) return WinCreateMenu(kMenuKindBar, frame_of(fs, owner));
   return WinCreateMenu(kMenuKindPopup, nullptr);
 }
 
-void destroy(XfMenu* menu) {
-  if (menu) WinDestroyMenu(winsys_of(interp_current()), menu);
+void destroy(FormsState& fs, XfMenu* menu) {
+  if (menu) WinDestroyMenu(winsys_of(interp_of(fs)), menu);
 }
 
-int insert_item(XfMenu* menu, int32_t position, uint32_t id, const char* caption, uint32_t flags) {
+int insert_item(FormsState&, XfMenu* menu, int32_t position, uint32_t id, const char* caption, uint32_t flags) {
   return WinInsertMenuItem(menu, position, id, caption, native_flags(flags));
 }
 
-XfMenu* insert_cascade(XfMenu* menu, int32_t position, uint32_t id, const char* caption, uint32_t flags) {
+XfMenu* insert_cascade(FormsState& fs, XfMenu* menu, int32_t position, uint32_t id, const char* caption,
+                       uint32_t flags) {
   if (!menu) return nullptr;
   XfMenu* popup = WinCreateMenu(kMenuKindPopup, nullptr);
   if (!popup) return nullptr;
   if (!WinInsertSubmenu(menu, position, id, caption, native_flags(flags), popup)) {
-    WinDestroyMenu(winsys_of(interp_current()), popup);
+    WinDestroyMenu(winsys_of(interp_of(fs)), popup);
     return nullptr;
   }
   return popup;
 }
 
-void delete_item(XfMenu* menu, int32_t position) { WinDeleteMenuItem(menu, static_cast<uint32_t>(position), 1); }
+void delete_item(FormsState&, XfMenu* menu, int32_t position) {
+  WinDeleteMenuItem(menu, static_cast<uint32_t>(position), 1);
+}
 
-void modify_item(XfMenu* menu, int32_t, uint32_t id, XfMenu* submenu, const char* caption, uint32_t flags) {
+void modify_item(FormsState&, XfMenu* menu, int32_t, uint32_t id, XfMenu* submenu, const char* caption,
+                 uint32_t flags) {
   WinModifyMenuItem(menu, nullptr, id, submenu, caption, native_flags(flags));
 }
 
 // The merged system menu of a maximised editor window takes position 0 of
 // the frame's bar.
-int32_t offset(XfMenu* menu) { return menu && xfMenuSysMenuItem(menu) ? 1 : 0; }
+int32_t offset(const FormsState&, XfMenu* menu) { return menu && xfMenuSysMenuItem(menu) ? 1 : 0; }
 
-int attach(WindowObject* obj, XfMenu* bar, XfMenu* window_list) {
-  FormsState& fs = forms_of(interp_current());  // the menus' native table hands no record
+int attach(FormsState& fs, WindowObject* obj, XfMenu* bar, XfMenu* window_list) {
   XfWindow* frame = frame_of(fs, obj);
   if (!frame) return 0;
   if (obj == obj_frame_object(fs) && app_mdi_client()) {
@@ -73,11 +75,11 @@ int attach(WindowObject* obj, XfMenu* bar, XfMenu* window_list) {
   return WinSetMenu(frame, bar);
 }
 
-void relayout(WindowObject* obj) {
-  if (XfWindow* frame = frame_of(forms_of(interp_current()), obj)) WinLayoutFrame(frame);  // the table hands no record
+void relayout(FormsState& fs, WindowObject* obj) {
+  if (XfWindow* frame = frame_of(fs, obj)) WinLayoutFrame(frame);
 }
 
-int track(XfMenu* menu, uint32_t flags, int32_t x, int32_t y) {
+int track(FormsState&, XfMenu* menu, uint32_t flags, int32_t x, int32_t y) {
   XfWindow* owner = app_frame_client();
   return menu ? WinTrackPopupMenu(menu, flags, x, y, owner) : 0;
 }
@@ -91,7 +93,7 @@ void post_destroy(FormsState& fs, int32_t menu) {
 
 // The menus' one font: the one a macro set (the window system's font
 // element 0), else the one the menus opened at start-up.
-void get_font(XfSystem& xs, std::string* face, int32_t* tenths, uint32_t* style) {
+void get_font(const FormsState&, XfSystem& xs, std::string* face, int32_t* tenths, uint32_t* style) {
   if (xf_sys_font_record(xs, 0)) {
     WinQueryMenuFont(xs, 0, face, tenths, style);
     return;
@@ -102,7 +104,7 @@ void get_font(XfSystem& xs, std::string* face, int32_t* tenths, uint32_t* style)
 }
 
 // Every menu is laid out again in the new font.
-void set_font(XfSystem& xs, const char* face, int32_t tenths, uint32_t style) {
+void set_font(FormsState&, XfSystem& xs, const char* face, int32_t tenths, uint32_t style) {
   if (!xf_connected(xs)) return;  // fonts need the server
   WinSetMenuFont(xs, 0, face, tenths, style);
   xfSetMenuFont(xs, xf_sys_font_record(xs, 0), style);

@@ -34,8 +34,8 @@ int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
     // Editor windows are the frame's children, whatever their parent link.
     if ((frame && form_object(o).parent == frame) || o->view || o->edit_next || form_object(o).owner_form_id != 0)
       continue;
-    native_ops(fs, o).show(o, false);
-    native_ops(fs, o).destroy(o);
+    native_ops(fs, o).show(fs, o, false);
+    native_ops(fs, o).destroy(fs, o);
   }
   return font_cache_count(xs);
 }

@@ -55,11 +55,11 @@ bool fixed_or_editor(FormsState& fs, const WindowObject* o) {
 
 void set_shown(FormsState& fs, WindowObject* o, bool on) {
   ctl_prop_set(o, Prop::Visible, on ? 1 : 0);
-  native_ops(fs, o).show(o, on);
+  native_ops(fs, o).show(fs, o, on);
 }
 void set_enabled(FormsState& fs, WindowObject* o, bool on) {
   ctl_prop_set(o, Prop::Enabled, on ? 1 : 0);
-  native_ops(fs, o).enable(o, on);
+  native_ops(fs, o).enable(fs, o, on);
 }
 
 // The outer modal form becomes usable again and current.

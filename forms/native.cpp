@@ -5,20 +5,20 @@
 #include "forms/forms_state.h"
 #include "forms/objects.h"
 
-int32_t native_create_none(WindowObject*) { return 0; }
-void native_destroy_none(WindowObject* obj) {
+int32_t native_create_none(FormsState&, WindowObject*) { return 0; }
+void native_destroy_none(FormsState&, WindowObject* obj) {
   form_object(obj).frame_window = form_object(obj).client_window = nullptr;
 }
-void native_show_none(WindowObject*, bool) {}
-void native_enable_none(WindowObject*, bool) {}
-bool native_get_rect_none(const WindowObject*, int32_t*) { return false; }
-void native_set_rect_none(WindowObject*, const int32_t*) {}
-void native_client_size_none(const WindowObject*, int32_t* w, int32_t* h) { *w = *h = 0; }
-char native_get_state_none(const WindowObject*) { return 0; }
-void native_set_state_none(WindowObject*, char) {}
-void native_paint_none(WindowObject*) {}
-void native_set_text_none(WindowObject*, const char*, int32_t) {}
-void native_set_pointer_none(WindowObject*, int32_t) {}
+void native_show_none(FormsState&, WindowObject*, bool) {}
+void native_enable_none(FormsState&, WindowObject*, bool) {}
+bool native_get_rect_none(const FormsState&, const WindowObject*, int32_t*) { return false; }
+void native_set_rect_none(FormsState&, WindowObject*, const int32_t*) {}
+void native_client_size_none(const FormsState&, const WindowObject*, int32_t* w, int32_t* h) { *w = *h = 0; }
+char native_get_state_none(const FormsState&, const WindowObject*) { return 0; }
+void native_set_state_none(FormsState&, WindowObject*, char) {}
+void native_paint_none(FormsState&, WindowObject*) {}
+void native_set_text_none(FormsState&, WindowObject*, const char*, int32_t) {}
+void native_set_pointer_none(FormsState&, WindowObject*, int32_t) {}
 
 const NativeWindowOps kNativeHeadless = {
     .create = native_create_none,

@@ -21,42 +21,42 @@ struct FormsState;
 struct NativeWindowOps {
   // Makes the object's native windows (frame_window, client_window). 0, or
   // an error code (the object is then closed again).
-  int32_t (*create)(WindowObject* obj);
+  int32_t (*create)(FormsState& fs, WindowObject* obj);
   // Destroys them; the object stays.
-  void (*destroy)(WindowObject* obj);
-  void (*show)(WindowObject* obj, bool visible);
-  void (*enable)(WindowObject* obj, bool enabled);
+  void (*destroy)(FormsState& fs, WindowObject* obj);
+  void (*show)(FormsState& fs, WindowObject* obj, bool visible);
+  void (*enable)(FormsState& fs, WindowObject* obj, bool enabled);
   // Rectangle of the outer window in its parent's client, pixels: false
   // when the object has no window (the block holds its geometry).
-  bool (*get_rect)(const WindowObject* obj, int32_t rect[4]);
-  void (*set_rect)(WindowObject* obj, const int32_t rect[4]);
+  bool (*get_rect)(const FormsState& fs, const WindowObject* obj, int32_t rect[4]);
+  void (*set_rect)(FormsState& fs, WindowObject* obj, const int32_t rect[4]);
   // Client size of the inner window, pixels (0, 0 without a window).
-  void (*client_size)(const WindowObject* obj, int32_t* width, int32_t* height);
+  void (*client_size)(const FormsState& fs, const WindowObject* obj, int32_t* width, int32_t* height);
   // Window state letter 'N', 'M' or 'I' (0 without a window), and setting it.
-  char (*get_state)(const WindowObject* obj);
-  void (*set_state)(WindowObject* obj, char state);
+  char (*get_state)(const FormsState& fs, const WindowObject* obj);
+  void (*set_state)(FormsState& fs, WindowObject* obj, char state);
   // Repaint; re-layout of the text display (control message 4144).
-  void (*repaint)(WindowObject* obj);
-  void (*relayout)(WindowObject* obj);
+  void (*repaint)(FormsState& fs, WindowObject* obj);
+  void (*relayout)(FormsState& fs, WindowObject* obj);
   // The caption shown by the window.
-  void (*set_text)(WindowObject* obj, const char* text, int32_t length);
+  void (*set_text)(FormsState& fs, WindowObject* obj, const char* text, int32_t length);
   // The pointer shape when the pointer is over the object.
-  void (*set_pointer)(WindowObject* obj, int32_t shape);
+  void (*set_pointer)(FormsState& fs, WindowObject* obj, int32_t shape);
 };
 
 // The headless functions: no window is made, shown or measured.
-int32_t native_create_none(WindowObject* obj);
-void native_destroy_none(WindowObject* obj);  // forgets the window fields
-void native_show_none(WindowObject* obj, bool visible);
-void native_enable_none(WindowObject* obj, bool enabled);
-bool native_get_rect_none(const WindowObject* obj, int32_t rect[4]);
-void native_set_rect_none(WindowObject* obj, const int32_t rect[4]);
-void native_client_size_none(const WindowObject* obj, int32_t* width, int32_t* height);
-char native_get_state_none(const WindowObject* obj);
-void native_set_state_none(WindowObject* obj, char state);
-void native_paint_none(WindowObject* obj);
-void native_set_text_none(WindowObject* obj, const char* text, int32_t length);
-void native_set_pointer_none(WindowObject* obj, int32_t shape);
+int32_t native_create_none(FormsState& fs, WindowObject* obj);
+void native_destroy_none(FormsState& fs, WindowObject* obj);  // forgets the window fields
+void native_show_none(FormsState& fs, WindowObject* obj, bool visible);
+void native_enable_none(FormsState& fs, WindowObject* obj, bool enabled);
+bool native_get_rect_none(const FormsState& fs, const WindowObject* obj, int32_t rect[4]);
+void native_set_rect_none(FormsState& fs, WindowObject* obj, const int32_t rect[4]);
+void native_client_size_none(const FormsState& fs, const WindowObject* obj, int32_t* width, int32_t* height);
+char native_get_state_none(const FormsState& fs, const WindowObject* obj);
+void native_set_state_none(FormsState& fs, WindowObject* obj, char state);
+void native_paint_none(FormsState& fs, WindowObject* obj);
+void native_set_text_none(FormsState& fs, WindowObject* obj, const char* text, int32_t length);
+void native_set_pointer_none(FormsState& fs, WindowObject* obj, int32_t shape);
 extern const NativeWindowOps kNativeHeadless;
 
 // Which functions serve an object.

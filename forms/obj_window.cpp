@@ -357,16 +357,13 @@ int32_t create_children(FormsState& fs, WindowObject* o) {
 
 // ---- the native-window functions of forms and controls ----
 
-// The native-window table is called with no record: the installed one's.
-int32_t op_create(WindowObject* o) { return obj_create_native(forms_of(interp_current()), o, 0); }
-void op_destroy(WindowObject* o) {
-  FormsState& fs = forms_of(interp_current());
+int32_t op_create(FormsState& fs, WindowObject* o) { return obj_create_native(fs, o, 0); }
+void op_destroy(FormsState& fs, WindowObject* o) {
   draw_end(fs);  // no context outlives the windows it draws into
   obj_destroy_native_window(fs, o);
 }
-void op_show(WindowObject* o, bool on) {
+void op_show(FormsState& fs, WindowObject* o, bool on) {
   if (!form_object(o).frame_window) return;
-  FormsState& fs = forms_of(interp_current());  // the table hands no record
   WinShowWindow(form_object(o).frame_window, on ? 5 : 0);
   if (on && form_object(o).mdi_form) {
     // Shown, it is the active child, its first tab stop holding the focus.
@@ -383,33 +380,33 @@ void op_show(WindowObject* o, bool on) {
       xfSetFocus(form_object(first).client_window);
   }
 }
-void op_enable(WindowObject* o, bool on) {
+void op_enable(FormsState&, WindowObject* o, bool on) {
   if (!form_object(o).frame_window) return;
   xfEnableWindow(form_object(o).frame_window, on);
   // The client inside a control frame draws the enabled look itself.
   if (form_object(o).client_window && form_object(o).client_window != form_object(o).frame_window)
     WinInvalidateRect(form_object(o).client_window, nullptr);
 }
-bool op_get_rect(const WindowObject* o, int32_t r[4]) {
+bool op_get_rect(const FormsState&, const WindowObject* o, int32_t r[4]) {
   const XfWindow* w = form_object(o).frame_window;
   if (!w) return false;
   r[0] = w->x, r[1] = w->y, r[2] = w->width, r[3] = w->height;
   return true;
 }
-void op_set_rect(WindowObject* o, const int32_t r[4]) {
+void op_set_rect(FormsState&, WindowObject* o, const int32_t r[4]) {
   if (form_object(o).frame_window) WinMoveWindow(form_object(o).frame_window, r[0], r[1], r[2], r[3], 1);
 }
-void op_client_size(const WindowObject* o, int32_t* w, int32_t* h) {
+void op_client_size(const FormsState&, const WindowObject* o, int32_t* w, int32_t* h) {
   const XfWindow* c = form_object(o).client_window;
   *w = c ? c->width : 0;
   *h = c ? c->height : 0;
 }
-char op_get_state(const WindowObject* o) {
+char op_get_state(const FormsState&, const WindowObject* o) {
   if (!form_object(o).frame_window) return o->type == kObjImage ? 'N' : 0;
   if (form_object(o).mdi_form) return xfMdiQueryState(form_object(o).frame_window);
   return static_cast<char>(WinQueryWindowState(form_object(o).frame_window));
 }
-void op_set_state(WindowObject* o, char state) {
+void op_set_state(FormsState&, WindowObject* o, char state) {
   if (!form_object(o).frame_window || o->type != kObjForm) return;
   if (form_object(o).mdi_form) {
     if (state == 'M') return xfMdiMaximize(form_object(o).frame_window);
@@ -418,8 +415,7 @@ void op_set_state(WindowObject* o, char state) {
   }
   WinSetWindowState(form_object(o).frame_window, state);
 }
-void op_repaint(WindowObject* o) {
-  FormsState& fs = forms_of(interp_current());  // the table hands no record
+void op_repaint(FormsState& fs, WindowObject* o) {
   if (o->type == kObjImage && !form_object(o).frame_window) return invalidate_in_parent(fs, o);
   if (o->type == kObjCheck || o->type == kObjRadio) {
     if (form_object(o).client_window)
@@ -429,8 +425,7 @@ void op_repaint(WindowObject* o) {
   if (form_object(o).client_window && form_object(o).client_window != form_object(o).frame_window)
     WinInvalidateRect(form_object(o).client_window, nullptr);
 }
-void op_relayout(WindowObject* o) {
-  FormsState& fs = forms_of(interp_current());  // the table hands no record
+void op_relayout(FormsState& fs, WindowObject* o) {
   // A font change shows in the windows and in the sizes that follow it.
   obj_apply_font(fs, o);
   if (o->type == kObjCombo) {
@@ -466,9 +461,9 @@ void op_relayout(WindowObject* o) {
       form_object(o).design_changed = changed;
     }
   }
-  op_repaint(o);
+  op_repaint(fs, o);
 }
-void op_set_text(WindowObject* o, const char* text, int32_t length) {
+void op_set_text(FormsState&, WindowObject* o, const char* text, int32_t length) {
   XfWindow* w = o->type == kObjForm ? form_object(o).frame_window : form_object(o).client_window;
   if (!w) return;
   const std::string t(text, static_cast<size_t>(length > 0 ? (length > 1024 ? 1024 : length) : 0));
@@ -477,7 +472,7 @@ void op_set_text(WindowObject* o, const char* text, int32_t length) {
   if (form_object(o).frame_window && form_object(o).frame_window != w)
     WinInvalidateRect(form_object(o).frame_window, nullptr);
 }
-void op_set_pointer(WindowObject* o, int32_t shape) {
+void op_set_pointer(FormsState&, WindowObject* o, int32_t shape) {
   const int32_t sys = obj_pointer_system_id(shape);
   if (form_object(o).client_window && sys >= 0)
     xfSetPointer(form_object(o).client_window, shape_pointer(form_object(o).client_window, shape, sys));
@@ -907,7 +902,7 @@ void obj_set_value(Interp& in, WindowObject* o, int32_t value) {
     case kObjPicture:
     case kObjImage:
     case kObjSpin:
-      op_repaint(o);
+      op_repaint(forms_of(in), o);
       return;
     default:
       return;
@@ -918,8 +913,8 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
   if (!o) return;
   if (form_object(o).frame_window && !form_object(o).design_mode && !force) {
     if (!form_object(o).redraw_on) return;
-    native_ops(fs, o).repaint(o);
-    if (o->type != kObjPicture) native_ops(fs, o).relayout(o);
+    native_ops(fs, o).repaint(fs, o);
+    if (o->type != kObjPicture) native_ops(fs, o).relayout(fs, o);
     return;
   }
   if (form_object(o).frame_window) {
@@ -930,19 +925,19 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
       case kObjText:
       case kObjList:
       case kObjCombo:
-        native_ops(fs, o).repaint(o);
-        native_ops(fs, o).relayout(o);
+        native_ops(fs, o).repaint(fs, o);
+        native_ops(fs, o).relayout(fs, o);
         return;
       default: {
         // Its geometry again, at its natural size; the designer's change
         // mark stays as it was.
         const uint8_t changed = form_object(o).design_changed;
-        native_ops(fs, o).repaint(o);
+        native_ops(fs, o).repaint(fs, o);
         int32_t w = 0, h = 0;
         obj_natural_size(fs, o, &w, &h);
         int32_t r[4];
         pixel_geometry(fs, o, r);
-        native_ops(fs, o).set_rect(o, r);
+        native_ops(fs, o).set_rect(fs, o, r);
         form_object(o).design_changed = changed;
         return;
       }
@@ -950,10 +945,10 @@ void obj_redraw_after_change(FormsState& fs, WindowObject* o, bool force) {
   }
   if (!form_object(o).redraw_on) return;
   // Windowless: the old area is erased, the new one drawn.
-  native_ops(fs, o).repaint(o);
+  native_ops(fs, o).repaint(fs, o);
   int32_t w = 0, h = 0;
   obj_natural_size(fs, o, &w, &h);
-  native_ops(fs, o).repaint(o);
+  native_ops(fs, o).repaint(fs, o);
 }
 
 void obj_set_font(const FontDescription& d, WindowObject* o) {
@@ -1063,7 +1058,7 @@ void forms_repaint_design(Interp& in) {
   FormsState& fs = forms_of(in);
   for (int32_t h = 1; h < window_table_count(ts); ++h) {
     WindowObject* o = object_record(ts, h);
-    if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(fs, o).repaint(o);
+    if (o && o->type == kObjForm && form_object(o).design_mode) native_ops(fs, o).repaint(fs, o);
   }
 }
 
@@ -1116,8 +1111,9 @@ int32_t obj_realize_tree(Interp& in, WindowObject* obj) {
   TextState& ts = in.text;
   WindowObject* current = object_current(ts);
   const int32_t current_handle = current ? current->handle : 0;
-  native_ops(forms_of(in), obj).destroy(obj);
-  const int32_t rc = native_ops(forms_of(in), obj).create(obj);
+  FormsState& fs = forms_of(in);
+  native_ops(fs, obj).destroy(fs, obj);
+  const int32_t rc = native_ops(fs, obj).create(fs, obj);
   if (rc == 0) {
     if (WindowObject* c = obj_get(ts, current_handle)) window_set_current(ts, c, 0);
     return 0;

@@ -153,16 +153,17 @@ void ctl_scroll_set_range(WindowObject* o, int32_t min, int32_t max, int32_t bar
 }
 
 char obj_window_state(FormsState& fs, WindowObject* o) {
-  const char s = o ? native_ops(fs, o).get_state(o) : 0;
+  const char s = o ? native_ops(fs, o).get_state(fs, o) : 0;
   return s ? s : 'N';
 }
 // The command executor's check of the edit window: no window, no state.
 char cmd_window_state(Interp& in, const TextWindow* tw) {
   const WindowObject* w = window_object(tw);
-  return w ? native_ops(forms_of(in), w).get_state(w) : 0;
+  FormsState& fs = forms_of(in);
+  return w ? native_ops(fs, w).get_state(fs, w) : 0;
 }
 void obj_set_window_state(FormsState& fs, WindowObject* o, char state) {
-  if (o) native_ops(fs, o).set_state(o, state == 'I' || state == 'M' ? state : 'N');
+  if (o) native_ops(fs, o).set_state(fs, o, state == 'I' || state == 'M' ? state : 'N');
 }
 
 bool obj_is_changed(const WindowObject* o) { return o && form_object(o).changed; }

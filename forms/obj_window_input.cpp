@@ -41,10 +41,10 @@ bool is_text_box(const WindowObject* o) { return o && (o->type == kObjText || o-
 
 bool window_is_text_box(const TextWindow* o) { return is_text_box(window_object(o)); }
 
-int32_t window_textbox_key(TextWindow* text_window, TextBoxKey key) {
+int32_t window_textbox_key(Interp& in, TextWindow* text_window, TextBoxKey key) {
   WindowObject* o = window_object(text_window);
   if (!is_text_box(o)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  InputField* f = ctl_text_field(forms_of(interp_current()), o);  // the macro layer's port hands no record
+  InputField* f = ctl_text_field(forms_of(in), o);
   if (!f) return ERR_NOT_ALLOWED_ON_OBJECT;
   auto send = [&](uint32_t m, void (*apply)(InputField&)) {
     if (f->window)
@@ -78,7 +78,7 @@ int32_t window_textbox_key(TextWindow* text_window, TextBoxKey key) {
 
 int32_t evt_find_binding(Interp& in, TextWindow* text_window, EventCode event, int32_t level, bool second,
                          uint32_t* binding) {
-  FormsState& fs = forms_of(interp_current());  // the event port hands no record
+  FormsState& fs = forms_of(in);
   WindowObject* o = window_object(text_window);
   if (!form_control(fs, o)) return key_find_binding_default(in, o, event, level, second, binding);
   WindowObject* target = nullptr;
@@ -89,10 +89,10 @@ bool evt_takes_text(const TextWindow* o) {
   return window_object(o)->type == kObjTypeTextBox || window_object(o)->type == kObjTypeCombo;
 }
 
-int32_t evt_text_insert(TextWindow* text_window, const LStr* text) {
+int32_t evt_text_insert(Interp& in, TextWindow* text_window, const LStr* text) {
   WindowObject* o = window_object(text_window);
   if (!is_text_box(o)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  InputField* f = ctl_text_field(forms_of(interp_current()), o);  // the event port hands no record
+  InputField* f = ctl_text_field(forms_of(in), o);
   if (!f) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (f->window)
     WinSendMsg(f->window, ZWM_EDIT_INSERT, 0, reinterpret_cast<intptr_t>(text));
@@ -113,8 +113,8 @@ void evt_reset_pointer(TextWindow* o) {
 
 // The option letters T (the top-of-file line shown) and P (typing resets
 // the pointer) are the window-option bits 0 and 3.
-int32_t evt_window_options() {
-  const EditorOptions& opts = forms_of(interp_current()).options;  // the event port hands no record
+int32_t evt_window_options(Interp& in) {
+  const EditorOptions& opts = forms_of(in).options;
   return static_cast<int32_t>(opts.flags & (kOptTopLine | kOptPointer));
 }
 

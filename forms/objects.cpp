@@ -100,7 +100,7 @@ void unlink_from_parent(WindowObject* obj) {
 // Frees the object and its subtree (children first).
 void free_tree(FormsState& fs, TextState& ts, WindowObject* obj) {
   while (WindowObject* c = form_object(obj).first_child) free_tree(fs, ts, c);
-  if (form_object(obj).frame_window || form_object(obj).client_window) native_ops(fs, obj).destroy(obj);
+  if (form_object(obj).frame_window || form_object(obj).client_window) native_ops(fs, obj).destroy(fs, obj);
   obj_close_own_buffer(fs, ts, obj);
   obj_free_strings(obj);
   if (form_object(obj).name_index) hheap_free(static_cast<HeapHandle>(form_object(obj).name_index));
@@ -302,7 +302,7 @@ int32_t obj_destroy(Interp& in, WindowObject* obj) {
   form_object(obj).modal_level = 0;
   if (form_object(obj).modal_done) *form_object(obj).modal_done = true;
   form_object(obj).modal_done = nullptr;
-  if (!obj_is_frame_child(fs, obj) && form_object(obj).frame_window) native_ops(fs, obj).show(obj, false);
+  if (!obj_is_frame_child(fs, obj) && form_object(obj).frame_window) native_ops(fs, obj).show(fs, obj, false);
   WindowObject* parent = form_object(obj).parent;
   const bool was_current = object_current(ts) == obj;
   free_tree(fs, ts, obj);
@@ -353,7 +353,7 @@ int32_t edit_window_create(TextWindow* text_window, bool) {
   // The command line shows its buffer in a field of its own.
   if (w == obj_command_line(fs)) return 0;
   obj_type_editor_window(fs, w);
-  return native_ops(fs, w).create(w);
+  return native_ops(fs, w).create(fs, w);
 }
 
 bool edit_window_full_editor(const TextWindow* w) { return w && window_object(w)->display_mode == kDisplayFullEditor; }
@@ -469,7 +469,7 @@ void bi_create_object(Interp& in) {
     obj_destroy(in, obj);
     return vm_raise_fatal(in, ERR_NOT_ENOUGH_MEMORY);
   }
-  if (const int32_t r = native_ops(fs, obj).create(obj); r != 0) {
+  if (const int32_t r = native_ops(fs, obj).create(fs, obj); r != 0) {
     obj_destroy(in, obj);
     return vm_set_rc(in, r);
   }

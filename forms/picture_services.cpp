@@ -42,8 +42,6 @@ bool obj_has_focus(const WindowObject* obj) {
   return obj && form_object(obj).client_window && xfHasFocus(form_object(obj).client_window);
 }
 
-XfWindow* app_query_focus() { return xfQueryFocus(winsys_of(interp_current())); }
-
 bool app_post_frame_event(int32_t index, const std::string* argument) {
   XfWindow* client = app_frame_client();
   if (!client) return false;

@@ -25,8 +25,6 @@ void obj_remember_focus(WindowObject* obj);
 void obj_focus_owner(WindowObject* obj);
 // Whether obj's inner window has the input focus.
 bool obj_has_focus(const WindowObject* obj);
-// The window with the input focus.
-XfWindow* app_query_focus();
 // The run-event message (4142) to the application frame's inner window, which runs the
 // macro procedure at names index `index` once the editor is idle, with a
 // heap copy of `argument` (a counted text: NUL bytes stay) that the frame

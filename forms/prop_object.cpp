@@ -48,11 +48,12 @@ void push_string(Interp& in, std::string_view s) {
 }
 
 void repaint(FormsState& fs, WindowObject* o) {
-  if (o && (form_object(o).redraw_on || form_object(o).design_mode)) native_ops(fs, o).repaint(o);
+  if (o && (form_object(o).redraw_on || form_object(o).design_mode)) native_ops(fs, o).repaint(fs, o);
 }
 void relayout(Interp& in, WindowObject* o) {
   o = obj_owner_or_self(in.text, o);
-  if (o && form_object(o).redraw_on) native_ops(forms_of(in), o).relayout(o);
+  FormsState& fs = forms_of(in);
+  if (o && form_object(o).redraw_on) native_ops(fs, o).relayout(fs, o);
 }
 // New native windows after a change of style, alignment or similar.
 void recreate(Interp& in, WindowObject* o) { obj_realize_tree(in, o); }
@@ -106,7 +107,8 @@ void pa_set_enabled(Interp& in) {
   if (o && o == obj_command_line(forms_of(in))) return prop_refuse(in, ERR_NOT_ALLOWED_ON_OBJECT);
   store(in, S(in).num != 0);
   if (!o || form_object(o).design_mode) return;
-  native_ops(forms_of(in), o).enable(o, S(in).num != 0);
+  FormsState& fs = forms_of(in);
+  native_ops(fs, o).enable(fs, o, S(in).num != 0);
   if (S(in).num == 0) in.text.curline.redraw |= 4;
 }
 
@@ -172,7 +174,8 @@ void pa_set_visible(Interp& in) {
     combo_show_dropdown(forms_of(in), o, S(in).num != 0);
     return;
   }
-  native_ops(forms_of(in), o).show(o, S(in).num != 0);
+  FormsState& fs = forms_of(in);
+  native_ops(fs, o).show(fs, o, S(in).num != 0);
 }
 
 void pa_set_style(Interp& in) {
@@ -196,10 +199,11 @@ void pa_set_border(Interp& in) {
   if (!o || old == field(in)) return;
   if (!form_object(o).frame_window && o->type == kObjImage) {
     // Windowless: erased, sized again with or without its border, drawn.
-    native_ops(forms_of(in), o).repaint(o);
+    FormsState& fs = forms_of(in);
+    native_ops(fs, o).repaint(fs, o);
     int32_t w = 0, h = 0;
-    obj_natural_size(forms_of(in), o, &w, &h);
-    native_ops(forms_of(in), o).repaint(o);
+    obj_natural_size(fs, o, &w, &h);
+    native_ops(fs, o).repaint(fs, o);
     return;
   }
   if (!(o->type == kObjForm && form_object(o).design_mode)) recreate(in, o);
@@ -235,8 +239,9 @@ void pa_set_recreate(Interp& in) {
 
 void pa_get_window_state(Interp& in) {
   char c = static_cast<char>(field(in));
+  FormsState& fs = forms_of(in);
   if (live(in) && !form_object(live(in)).design_mode)
-    if (const char n = native_ops(forms_of(in), live(in)).get_state(live(in))) c = n;
+    if (const char n = native_ops(fs, live(in)).get_state(fs, live(in))) c = n;
   push_string(in, c ? std::string_view(&c, 1) : std::string_view());
 }
 
@@ -246,7 +251,8 @@ void pa_set_window_state(Interp& in) {
   char c = 0;
   if (val_option_letter(&c, "MINR", S(in).str.view()) != 0 || c == 0)
     return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
-  if (o && !form_object(o).design_mode) native_ops(forms_of(in), o).set_state(o, c);
+  FormsState& fs = forms_of(in);
+  if (o && !form_object(o).design_mode) native_ops(fs, o).set_state(fs, o, c);
   store(in, static_cast<uint8_t>(c));
   if (o) form_object(o).show_state = static_cast<uint8_t>(c == 'R' ? 'N' : c);
 }
@@ -254,7 +260,8 @@ void pa_set_window_state(Interp& in) {
 void pa_set_pointer(Interp& in) {
   if (!((S(in).num >= 0 && S(in).num <= 11) || S(in).num == 255)) return prop_refuse(in, ERR_INVALID_ARGUMENT, false);
   store_num(in);
-  if (live(in)) native_ops(forms_of(in), live(in)).set_pointer(live(in), S(in).num);
+  FormsState& fs = forms_of(in);
+  if (live(in)) native_ops(fs, live(in)).set_pointer(fs, live(in), S(in).num);
 }
 
 void pa_set_event_table(Interp& in) {
@@ -290,8 +297,9 @@ void pa_set_caption(Interp& in) {
   prop_set_string_value(in);
   if (WindowObject* o = live(in)) {
     const std::string_view c = prop_block_string(form_object(o).props, Prop::Caption);
-    native_ops(forms_of(in), o).set_text(o, c.data(), static_cast<int32_t>(c.size()));
-    repaint(forms_of(in), o);
+    FormsState& fs = forms_of(in);
+    native_ops(fs, o).set_text(fs, o, c.data(), static_cast<int32_t>(c.size()));
+    repaint(fs, o);
     // A label that sizes itself takes the new caption's size.
     if (o->type == kObjLabel && prop_get_field(form_object(o).props, Prop::AutoSize)) relayout(in, o);
   }
@@ -326,7 +334,7 @@ int32_t to_px(const FormsState& fs, int32_t unit, uint32_t id, int32_t v) {
 void pa_get_geometry(Interp& in) {
   FormsState& fs = forms_of(in);
   int32_t r[4];
-  if (live(in) && native_ops(fs, live(in)).get_rect(live(in), r))
+  if (live(in) && native_ops(fs, live(in)).get_rect(fs, live(in), r))
     return (void)vm_push_int(
         in, to_unit(fs, obj_container_unit(fs, live(in), kContainerScale), S(in).id, r[geo_index(S(in).id)]));
   prop_get_int_push(in);
@@ -339,9 +347,9 @@ void pa_set_geometry(Interp& in) {
   store_num(in);
   if (o) form_object(o).geometry_set = 1;
   int32_t r[4];
-  if (o && native_ops(fs, o).get_rect(o, r)) {
+  if (o && native_ops(fs, o).get_rect(fs, o, r)) {
     r[geo_index(S(in).id)] = to_px(fs, obj_container_unit(fs, o, kContainerScale), S(in).id, S(in).num);
-    native_ops(fs, o).set_rect(o, r);
+    native_ops(fs, o).set_rect(fs, o, r);
   }
   // An MDI form's new height changes what it takes of the frame's client:
   // the client arranges itself again (a template being loaded sets every
@@ -416,11 +424,12 @@ void pa_set_picture(Interp& in) {
     repaint(forms_of(in), o);
   } else {
     // The same picture again: every object showing it is redrawn.
+    FormsState& fs = forms_of(in);
     for (int32_t id = 1; id <= obj_last_id(in.text); ++id)
       if (WindowObject* w = obj_get(in.text, id); w &&
                                                   (w->type == 3 || w->type == 9 || w->type == 14 || w->type == 15) &&
                                                   prop_get_field(form_object(w).props, Prop::Picture) == old)
-        native_ops(forms_of(in), w).repaint(w);
+        native_ops(fs, w).repaint(fs, w);
   }
 }
 
@@ -551,12 +560,14 @@ void pa_set_handle(Interp& in) {
 
 void pa_get_client_height(Interp& in) {
   int32_t w = 0, h = 0;
-  native_ops(forms_of(in), live(in)).client_size(live(in), &w, &h);
+  FormsState& fs = forms_of(in);
+  native_ops(fs, live(in)).client_size(fs, live(in), &w, &h);
   vm_push_int(in, h);
 }
 void pa_get_client_width(Interp& in) {
   int32_t w = 0, h = 0;
-  native_ops(forms_of(in), live(in)).client_size(live(in), &w, &h);
+  FormsState& fs = forms_of(in);
+  native_ops(fs, live(in)).client_size(fs, live(in), &w, &h);
   vm_push_int(in, w);
 }
 
@@ -579,10 +590,10 @@ void pa_set_design_visible(Interp& in) {
   // they cover is painted again once the object is shown or hidden.
   obj_draw_grab_handles(fs, o);
   form_object(o).design_visible = S(in).num != 0;
-  native_ops(fs, o).show(o, S(in).num != 0);
+  native_ops(fs, o).show(fs, o, S(in).num != 0);
   // A windowless object (an image) is drawn by its parent, no window of its
   // own appears or goes.
-  if (!form_object(o).frame_window && !form_object(o).client_window) native_ops(fs, o).repaint(o);
+  if (!form_object(o).frame_window && !form_object(o).client_window) native_ops(fs, o).repaint(fs, o);
   obj_draw_grab_handles(fs, o);
   if (WindowObject* top = obj_top_level(o); top && form_object(top).name_index)
     prop_assign_string_slot(&form_object(top).name_index, std::nullopt);

@@ -316,8 +316,7 @@ int32_t form_build_name_hash(TextState& ts, WindowObject* form) {
   return 0;
 }
 
-int32_t form_find_control_by_name(std::string_view name, uint8_t bucket, int32_t excluded) {
-  Interp& in = interp_current();  // the macro layer's port hands no record
+int32_t form_find_control_by_name(Interp& in, std::string_view name, uint8_t bucket, int32_t excluded) {
   TextState& ts = in.text;
   WindowObject* top = obj_top_level(object_current(ts));
   if (!free_standing_form(forms_of(in), top)) return 0;
@@ -368,8 +367,8 @@ void obj_attach_event_table(TextState& ts, std::string_view name, int32_t table)
   }
 }
 
-void form_event_table_made(std::string_view name, int32_t table) {
-  if (table > 0) obj_attach_event_table(interp_current().text, name, table);  // the macro layer's port hands no record
+void form_event_table_made(Interp& in, std::string_view name, int32_t table) {
+  if (table > 0) obj_attach_event_table(in.text, name, table);
 }
 
 void obj_attach_tables_by_name(Interp& in, WindowObject* o) {

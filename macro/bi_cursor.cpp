@@ -30,7 +30,7 @@ bool editor_or_text_box(Interp& in, TextBoxKey key) {
   TextWindow* w = window_current(in.text);
   if (w && w->view && w->view->buffer) return true;
   if (w && window_is_text_box(w)) {
-    const int32_t rc = window_textbox_key(w, key);
+    const int32_t rc = window_textbox_key(in, w, key);
     if (rc < 0) vm_raise_fatal(in, rc);
     return false;
   }

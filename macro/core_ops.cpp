@@ -546,7 +546,7 @@ void op_push_control(Interp& in) {
   if (!vm_fetch_const(in, &k)) return;
   std::string_view name = k.empty() ? k : k.substr(0, k.size() - 1);
   uint8_t bucket = k.empty() ? 0 : static_cast<uint8_t>(k.back());
-  int32_t h = form_find_control_by_name(name, bucket, 0);
+  int32_t h = form_find_control_by_name(in, name, bucket, 0);
   if (h > 0) {
     vm_push_int(in, h);
   } else if (h == 0) {

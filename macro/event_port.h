@@ -65,7 +65,7 @@ int32_t evt_find_binding(Interp& in, TextWindow* obj, EventCode event, int32_t l
 bool evt_takes_text(const TextWindow* obj);
 // Inserts typed text at the caret of a text control: 0, or -2073 for an
 // object that is none.
-int32_t evt_text_insert(TextWindow* obj, const LStr* text);
+int32_t evt_text_insert(Interp& in, TextWindow* obj, const LStr* text);
 // Returns an editor window's view to its saved scroll point, if it has one.
 void evt_restore_scroll_point(TextState& ts, TextWindow* obj);
 // The view of the record's current window follows its cursor.
@@ -76,4 +76,4 @@ void evt_reset_pointer(TextWindow* obj);
 // The editor's window-option bits (bit 0: views of full editor windows may
 // rest on the top-of-file line; bit 3: typing resets the pointer).
 // Without windows: 0.
-int32_t evt_window_options();
+int32_t evt_window_options(Interp& in);

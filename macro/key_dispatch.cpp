@@ -146,7 +146,7 @@ void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, 
     if (binding == 0) {
       cur.key_table = in.default_keys_index;
       if (ch != 0) {
-        if (view && (evt_window_options() & kOptResetPointer)) evt_reset_pointer(obj);
+        if (view && (evt_window_options(in) & kOptResetPointer)) evt_reset_pointer(obj);
         key_type_char(in, ch, cur.prev_record != 0);
       }
     } else {
@@ -209,7 +209,7 @@ int32_t key_type_char(Interp& in, uint8_t ch, bool record) {
   LStrBuf<1> one;
   one.text[0] = static_cast<char>(ch);
   one.len = 1;
-  return evt_text_insert(obj, one);
+  return evt_text_insert(in, obj, one);
 }
 
 int32_t key_type_text(Interp& in, std::string_view text, bool record) {
@@ -218,7 +218,7 @@ int32_t key_type_text(Interp& in, std::string_view text, bool record) {
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (evt_takes_text(obj)) {
     LStrLine t(text);
-    return evt_text_insert(obj, t);
+    return evt_text_insert(in, obj, t);
   }
   if (obj->view == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   for (char c : text) key_type_char(in, static_cast<uint8_t>(c), record);
@@ -272,7 +272,7 @@ void views_leave_top_of_file(Interp& in) {
   TextState& ts = in.text;
   KeyDispatch& d = in.keys->dispatch;
   if (!d.views_need_fixing) return;
-  const bool may_rest = (evt_window_options() & kOptViewsOnTopLine) != 0;
+  const bool may_rest = (evt_window_options(in) & kOptViewsOnTopLine) != 0;
   TextWindow* head = ts.buffers.edit_head;
   for (TextWindow* w = head; w != nullptr && !may_rest; w = w->edit_next == head ? nullptr : w->edit_next) {
     PosRecord* v = w->view;

@@ -266,7 +266,7 @@ int32_t table_index(LinkContext& cx, std::string_view name) {
   if (i) return int32_t(i);
   int32_t made = name_create(in, name, NF_EVENT_TABLE, std::nullopt);
   if (made > 0) cx.journal.note_new(uint32_t(made), false);
-  form_event_table_made(name, made);
+  form_event_table_made(in, name, made);
   return made;
 }
 

@@ -104,7 +104,7 @@ void op_push_event_table(Interp& in) {
       return;
     }
     index = uint32_t(made);
-    form_event_table_made(name, made);
+    form_event_table_made(in, name, made);
   }
   vm_push_int(in, int32_t(index));
 }

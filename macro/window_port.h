@@ -30,7 +30,7 @@ int32_t window_line_height(const TextWindow* w);
 bool window_is_text_box(const TextWindow* w);
 // A caret key on a text box: 0, or an error code to raise (-2073 for an
 // object that is no text box).
-int32_t window_textbox_key(TextWindow* w, TextBoxKey key);
+int32_t window_textbox_key(Interp& in, TextWindow* w, TextBoxKey key);
 // Closes the current object, handing `result` (null: none) to whoever
 // showed it modally; close_flag < 0 takes the object's design-mode byte.
 // An editor window quits its views. 0, or an error code to raise: -3015 for

@@ -7,6 +7,7 @@
 
 #include "display/display_state.h"
 #include "forms/ctl_classes.h"
+#include "forms/forms_state.h"
 #include "forms/native.h"
 #include "forms/obj_window.h"
 #include "forms/objects.h"
@@ -162,10 +163,9 @@ namespace {
 
 // A help control's window is made like any control's (a viewer of the
 // control sub-class in a control frame), once its class is known.
-int32_t control_create(WindowObject* obj) {
-  // The forms' window operations have no interpreter: the installed one's.
-  help_register_class(services_of(interp_current()));
-  return kControlWindowOps.create(obj);
+int32_t control_create(FormsState& fs, WindowObject* obj) {
+  help_register_class(services_of(interp_of(fs)));
+  return kControlWindowOps.create(fs, obj);
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ struct ServicesState {
 // says how the layers' records are reached): built-ins are handed it so,
 // and the functions they call take it first (ServicesState& ss). Code that
 // has no interpreter (the lower layers' ports, the tag library's procedures
-// and loader, the forms' window operations) asks services_of(
-// interp_current()) once at its edge; the help instance's window keeps its
-// record in its user word.
+// and loader) asks services_of(interp_current()) once at its edge; the
+// forms' window operations reach it through the forms record they are
+// handed; the help instance's window keeps its record in its user word.
 ServicesState& services_of(Interp& in);
 // Makes st the record of in.
 void services_install(Interp& in, ServicesState& st);

@@ -46,7 +46,7 @@ class ChildLayout : public FormsTest {
     FormsTest::SetUp();
     rects_.clear();
     NativeWindowOps ops = kNativeHeadless;
-    ops.get_rect = [](const WindowObject* o, int32_t r[4]) {
+    ops.get_rect = [](const FormsState&, const WindowObject* o, int32_t r[4]) {
       for (const Rect& e : rects_)
         if (e.obj == o) {
           std::copy(e.r, e.r + 4, r);

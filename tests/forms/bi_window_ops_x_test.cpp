@@ -63,10 +63,10 @@ class WindowOpsX : public FormsTest {
     place(button_, 10, 20, 80, 30);
     image_ = control(f_, kObjImage);
     place(image_, 100, 20, 40, 40);
-    ASSERT_EQ(native_ops(forms_of(interp_), f_).create(f_), 0);
+    ASSERT_EQ(native_ops(forms_of(interp_), f_).create(forms_of(interp_), f_), 0);
     ASSERT_TRUE(form_object(f_).client_window);
     ASSERT_TRUE(form_object(button_).client_window);
-    native_ops(forms_of(interp_), f_).show(f_, true);
+    native_ops(forms_of(interp_), f_).show(forms_of(interp_), f_, true);
     ASSERT_TRUE(pump_until([&] { return viewable(form_object(f_).client_window->xwin); }));
   }
   // Serves the window system's queue until the condition holds (false after
@@ -151,7 +151,7 @@ class WindowOpsX : public FormsTest {
 
 TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   WindowObject* other = shown_form(9000);
-  ASSERT_EQ(native_ops(forms_of(interp_), other).create(other), 0);
+  ASSERT_EQ(native_ops(forms_of(interp_), other).create(forms_of(interp_), other), 0);
   window_set_current(ts(), f_, 0);
   EXPECT_EQ(call("activate_window_by_name", {}).rc, "0");
   EXPECT_TRUE(pump_until([&] { return xfQueryActiveFrame(sys_->state()) == form_object(f_).frame_window; }));
@@ -167,12 +167,12 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   ASSERT_EQ(call("release_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(sys_->state()), nullptr);
   EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), nullptr);
-  native_ops(forms_of(interp_), other).destroy(other);
+  native_ops(forms_of(interp_), other).destroy(forms_of(interp_), other);
 }
 
 TEST_F(WindowOpsX, StackingFollowsSetZorder) {
   WindowObject* other = shown_form(9000);
-  ASSERT_EQ(native_ops(forms_of(interp_), other).create(other), 0);
+  ASSERT_EQ(native_ops(forms_of(interp_), other).create(forms_of(interp_), other), 0);
   window_set_current(ts(), f_, 0);
   ASSERT_EQ(call("set_zorder", {"-1"}).raised, 0);
   std::vector<Window> order = stacking();
@@ -180,7 +180,7 @@ TEST_F(WindowOpsX, StackingFollowsSetZorder) {
   ASSERT_EQ(call("set_zorder", {"0"}).raised, 0);
   order = stacking();
   EXPECT_GT(place_of(order, f_), place_of(order, other)) << "to the top";
-  native_ops(forms_of(interp_), other).destroy(other);
+  native_ops(forms_of(interp_), other).destroy(forms_of(interp_), other);
 }
 
 // The outline of draw_shape, corners in any order, in the form's unit; the

@@ -439,7 +439,7 @@ TEST_F(ClipCtl, AFailedPasteKeepsWhatItMade) {
     g_creates = 0;
     WindowObject* dst = free_form(true);
     NativeWindowOps failing = kNativeHeadless;
-    failing.create = [](WindowObject*) { return ++g_creates == fail_at ? int32_t{-2029} : int32_t{0}; };
+    failing.create = [](FormsState&, WindowObject*) { return ++g_creates == fail_at ? int32_t{-2029} : int32_t{0}; };
     native_for_all(failing);
     std::vector<WindowObject*> made;
     EXPECT_EQ(paste_into(dst, &made), std::to_string(ERR_NOT_ENOUGH_MEMORY));

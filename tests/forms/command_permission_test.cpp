@@ -81,7 +81,7 @@ TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
   const auto iconic = [](TextState&, WindowObject* e) {
     iconic_ = e;
     static NativeWindowOps ops = kNativeHeadless;
-    ops.get_state = [](const WindowObject* w) { return w == iconic_ ? 'I' : 'N'; };
+    ops.get_state = [](const FormsState&, const WindowObject* w) { return w == iconic_ ? 'I' : 'N'; };
     native_set_table(forms_of(interp_current()), {&ops, &kNativeHeadless, &kNativeHeadless});
   };
   const auto placeholder = [](TextState&, WindowObject* e) { e->flags |= kWinHidden; };

@@ -47,7 +47,7 @@ constexpr Spec kControls[] = {
 };
 constexpr int32_t kFirstId = 5;
 
-bool get_rect(const WindowObject* o, int32_t r[4]) {
+bool get_rect(const FormsState&, const WindowObject* o, int32_t r[4]) {
   if (!form_object(o).frame_window) return false;
   r[0] = ctl_prop(o, Prop::Left);
   r[1] = ctl_prop(o, Prop::Top);
@@ -55,15 +55,15 @@ bool get_rect(const WindowObject* o, int32_t r[4]) {
   r[3] = ctl_prop(o, Prop::Height);
   return true;
 }
-void set_rect(WindowObject* o, const int32_t r[4]) {
+void set_rect(FormsState&, WindowObject* o, const int32_t r[4]) {
   if (form_object(o).frame_window) WinMoveWindow(form_object(o).frame_window, r[0], r[1], r[2], r[3], 1);
 }
-void client_size(const WindowObject* o, int32_t* w, int32_t* h) {
+void client_size(const FormsState&, const WindowObject* o, int32_t* w, int32_t* h) {
   *w = *h = 0;
   WinRect r{};
   if (form_object(o).client_window && WinQueryWindowRect(form_object(o).client_window, &r)) *w = r.right, *h = r.bottom;
 }
-void repaint(WindowObject* o) {
+void repaint(FormsState&, WindowObject* o) {
   if (form_object(o).client_window) WinInvalidateRect(form_object(o).client_window, nullptr);
 }
 

@@ -57,10 +57,10 @@ int32_t first_wait(bool wait) {
   return g_inner.dispatch_one(wait);
 }
 
-void destroy_and_tell(WindowObject* o) {
+void destroy_and_tell(FormsState& fs, WindowObject* o) {
   const int32_t id = o->handle;
   const bool had = form_object(o).frame_window != nullptr;
-  kControlWindowOps.destroy(o);
+  kControlWindowOps.destroy(fs, o);
   if (had) std::printf("gone %d\n", id);
 }
 

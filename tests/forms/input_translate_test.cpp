@@ -433,10 +433,10 @@ TEST_F(InputTranslate, TheWindowOptionsFollowTheEditorOptionsTAndP) {
       {0, 0}, {kOptTopLine, 1}, {kOptPointer, 8}, {kOptTopLine | kOptPointer | kOptHScroll | kOptAltMenu, 9}};
   for (const Case& c : cases) {
     forms_of(interp_).options.flags = c.flags;
-    EXPECT_EQ(evt_window_options(), c.want) << c.flags;
+    EXPECT_EQ(evt_window_options(interp_), c.want) << c.flags;
   }
   forms_of(interp_).options = EditorOptions{};
-  EXPECT_EQ(evt_window_options(), 1) << "T is on from start-up, P off";
+  EXPECT_EQ(evt_window_options(interp_), 1) << "T is on from start-up, P off";
 }
 
 TEST_F(InputTranslate, QueuedScrollTwinsAndThumbSkips) {

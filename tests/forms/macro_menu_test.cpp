@@ -68,44 +68,47 @@ Fake* fake = nullptr;
 
 MenuNativeOps fake_ops() {
   MenuNativeOps o{};
-  o.create = [](int32_t kind, WindowObject*) -> XfMenu* { return fake->fail_create ? nullptr : fake->make(kind); };
-  o.destroy = [](XfMenu* m) { fake->menus.erase(m); };
-  o.insert_item = [](XfMenu* m, int32_t pos, uint32_t id, const char* caption, uint32_t flags) -> int {
+  o.create = [](FormsState&, int32_t kind, WindowObject*) -> XfMenu* {
+    return fake->fail_create ? nullptr : fake->make(kind);
+  };
+  o.destroy = [](FormsState&, XfMenu* m) { fake->menus.erase(m); };
+  o.insert_item = [](FormsState&, XfMenu* m, int32_t pos, uint32_t id, const char* caption, uint32_t flags) -> int {
     if (fake->fail_insert || !fake->menus.count(m)) return 0;
     auto& items = fake->of(m).items;
     items.insert(items.begin() + pos, FakeItem{id, caption, flags, nullptr});
     return 1;
   };
-  o.insert_cascade = [](XfMenu* m, int32_t pos, uint32_t id, const char* caption, uint32_t flags) -> XfMenu* {
+  o.insert_cascade = [](FormsState&, XfMenu* m, int32_t pos, uint32_t id, const char* caption,
+                        uint32_t flags) -> XfMenu* {
     if (fake->fail_insert || !fake->menus.count(m)) return nullptr;
     XfMenu* sub = fake->make(0);
     auto& items = fake->of(m).items;
     items.insert(items.begin() + pos, FakeItem{id, caption, flags, sub});
     return sub;
   };
-  o.delete_item = [](XfMenu* m, int32_t pos) {
+  o.delete_item = [](FormsState&, XfMenu* m, int32_t pos) {
     auto& items = fake->of(m).items;
     if (items[pos].sub) fake->menus.erase(items[pos].sub);
     items.erase(items.begin() + pos);
   };
-  o.modify_item = [](XfMenu* m, int32_t, uint32_t id, XfMenu*, const char* caption, uint32_t flags) {
+  o.modify_item = [](FormsState&, XfMenu* m, int32_t, uint32_t id, XfMenu*, const char* caption, uint32_t flags) {
     ++fake->modifies;
     if (FakeItem* it = fake->by_id(m, id)) it->caption = caption, it->flags = flags;
   };
-  o.offset = [](XfMenu*) { return fake->offset; };
-  o.attach = [](WindowObject* obj, XfMenu* bar, XfMenu* list) -> int {
+  o.offset = [](const FormsState&, XfMenu*) { return fake->offset; };
+  o.attach = [](FormsState&, WindowObject* obj, XfMenu* bar, XfMenu* list) -> int {
     fake->attached[obj->handle] = bar;
     fake->window_list[obj->handle] = list;
     return 1;
   };
-  o.relayout = [](WindowObject*) {};
-  o.track = [](XfMenu*, uint32_t, int32_t, int32_t) -> int {
+  o.relayout = [](FormsState&, WindowObject*) {};
+  o.track = [](FormsState&, XfMenu*, uint32_t, int32_t, int32_t) -> int {
     ++fake->tracks;
     return fake->refuse_track ? 0 : 1;
   };
   o.post_destroy = [](FormsState&, int32_t menu) { fake->posted.push_back(menu); };
-  o.get_font = [](XfSystem&, std::string* face, int32_t*, uint32_t*) { face->clear(); };
-  o.set_font = [](XfSystem&, const char*, int32_t, uint32_t) {};
+  o.get_font = [](const FormsState&, XfSystem&, std::string* face, int32_t*, uint32_t*) { face->clear(); };
+  o.set_font = [](FormsState&, XfSystem&, const char*, int32_t, uint32_t) {};
   return o;
 }
 
@@ -797,10 +800,10 @@ class MenuFont : public MacroMenus {
     MacroMenus::SetUp();
     ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
     font_state = FontState{"fixed", 100, 0, 0};
-    ops_.get_font = [](XfSystem&, std::string* face, int32_t* tenths, uint32_t* style) {
+    ops_.get_font = [](const FormsState&, XfSystem&, std::string* face, int32_t* tenths, uint32_t* style) {
       *face = font_state.face, *tenths = font_state.tenths, *style = font_state.style;
     };
-    ops_.set_font = [](XfSystem&, const char* face, int32_t tenths, uint32_t style) {
+    ops_.set_font = [](FormsState&, XfSystem&, const char* face, int32_t tenths, uint32_t style) {
       font_state = FontState{face, tenths, style, font_state.sets + 1};
     };
     saved_font_ = *default_font(displaytest::installed(), kMenuFontId);

@@ -111,7 +111,7 @@ TEST_F(Objects, FailedNativeCreationClosesTheObject) {
   frame();
   WindowObject* f = form();
   NativeWindowOps failing = kNativeHeadless;
-  failing.create = [](WindowObject*) { return int32_t{-2087}; };
+  failing.create = [](FormsState&, WindowObject*) { return int32_t{-2087}; };
   native_for_all(failing);
   const int32_t next = obj_last_id(ts()) + 1;
   Out o = call("create_object", {"3", std::to_string(f->handle), "", "0", "0", "9", "9", "64"});
@@ -377,7 +377,7 @@ std::string control_constant(const std::string& name) { return name + static_cas
 class ControlNames : public Objects {
  protected:
   int32_t find(const std::string& name, int32_t excluded = 0) {
-    return form_find_control_by_name(name, static_cast<uint8_t>(obj_name_hash(name)), excluded);
+    return form_find_control_by_name(interp_, name, static_cast<uint8_t>(obj_name_hash(name)), excluded);
   }
   Out push_control(const std::string& name) {
     return run_code([&](bc::ImageBuilder& b) { b.op("push_control", {bc::k(control_constant(name))}); }, true);

@@ -311,11 +311,11 @@ TEST_F(Dispatch, GeometryFollowsTheNativeWindow) {
   WindowObject* c = control(f, kObjText);
   static int32_t rect[4] = {10, 20, 30, 40};
   NativeWindowOps ops = kNativeHeadless;
-  ops.get_rect = [](const WindowObject*, int32_t r[4]) {
+  ops.get_rect = [](const FormsState&, const WindowObject*, int32_t r[4]) {
     std::copy(rect, rect + 4, r);
     return true;
   };
-  ops.set_rect = [](WindowObject*, const int32_t r[4]) { std::copy(r, r + 4, rect); };
+  ops.set_rect = [](FormsState&, WindowObject*, const int32_t r[4]) { std::copy(r, r + 4, rect); };
   native_for_all(ops);
   EXPECT_EQ(read(c, 40), "150") << "10 px in twips";
   EXPECT_EQ(read(c, 36), "600");

@@ -59,7 +59,7 @@ TEST_F(SmallForms, TheTypeCheckTakesTheCurrentObjectsTypeBit) {
 
 TEST_F(SmallForms, AGridChangeRepaintsTheFormsInDesignModeOnly) {
   NativeWindowOps ops = kNativeHeadless;
-  ops.repaint = [](WindowObject* o) { repainted.push_back(o->handle); };
+  ops.repaint = [](FormsState&, WindowObject* o) { repainted.push_back(o->handle); };
   native_for_all(ops);
   WindowObject* designed = form();
   form_object(designed).design_mode = 1;

@@ -423,7 +423,8 @@ class HelpControlX : public textbi::TextBiTest {
 TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
   WindowObject* form = nullptr;
   WindowObject* help = help_on_form(&form, 400, 300);
-  ASSERT_EQ(0, native_ops(forms_of(interp_), form).create(form)) << "the form's window, and its controls'";
+  ASSERT_EQ(0, native_ops(forms_of(interp_), form).create(forms_of(interp_), form))
+      << "the form's window, and its controls'";
   ASSERT_NE(nullptr, form_object(help).client_window);
   HelpView* v = help_window_view(form_object(help).client_window);
   ASSERT_NE(nullptr, v);
@@ -432,11 +433,11 @@ TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
   // controls get windows of their own classes.
   WindowObject* more = window_new_child(forms_of(interp_), ts(), form);
   obj_set_type(more, kObjHelp);
-  ASSERT_EQ(0, native_ops(forms_of(interp_), more).create(more));
+  ASSERT_EQ(0, native_ops(forms_of(interp_), more).create(forms_of(interp_), more));
   EXPECT_NE(nullptr, help_window_view(form_object(more).client_window));
   WindowObject* label = window_new_child(forms_of(interp_), ts(), form);
   obj_set_type(label, kObjLabel);
-  EXPECT_EQ(0, native_ops(forms_of(interp_), label).create(label));
+  EXPECT_EQ(0, native_ops(forms_of(interp_), label).create(forms_of(interp_), label));
   ASSERT_NE(nullptr, form_object(label).client_window);
   EXPECT_EQ(nullptr, help_window_view(form_object(label).client_window));
 
@@ -455,10 +456,10 @@ TEST_F(HelpControlX, TheBuiltInsDriveTheControlsOwnWindow) {
 
   XfWindow* frame = form_object(help).frame_window;
   ASSERT_NE(nullptr, frame);
-  native_ops(forms_of(interp_), help).destroy(help);
+  native_ops(forms_of(interp_), help).destroy(forms_of(interp_), help);
   EXPECT_EQ(nullptr, form_object(help).frame_window);
   EXPECT_EQ(nullptr, form_object(help).client_window);
-  native_ops(forms_of(interp_), form).destroy(form);
+  native_ops(forms_of(interp_), form).destroy(forms_of(interp_), form);
 }
 
 std::vector<std::pair<WindowObject*, EventCode>> g_raised;
@@ -469,7 +470,7 @@ std::vector<std::pair<WindowObject*, EventCode>> g_raised;
 TEST_F(HelpControlX, TheControlsWindowRaisesObjectEventsAndStillScrolls) {
   WindowObject* form = nullptr;
   WindowObject* help = help_on_form(&form, 300, 120);
-  ASSERT_EQ(0, native_ops(forms_of(interp_), form).create(form));
+  ASSERT_EQ(0, native_ops(forms_of(interp_), form).create(forms_of(interp_), form));
   XfWindow* w = form_object(help).client_window;
   ASSERT_NE(nullptr, w);
   ASSERT_NE(nullptr, w->cls);
@@ -501,7 +502,7 @@ TEST_F(HelpControlX, TheControlsWindowRaisesObjectEventsAndStillScrolls) {
   WinSendMsg(w, ZWM_VSCROLL, 0, static_cast<intptr_t>(1) << 16);
   EXPECT_GT(help_vpos(*v), before);
   EXPECT_TRUE(g_raised.empty());
-  native_ops(forms_of(interp_), form).destroy(form);
+  native_ops(forms_of(interp_), form).destroy(forms_of(interp_), form);
 }
 
 }  // namespace

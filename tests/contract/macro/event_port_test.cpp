@@ -19,13 +19,16 @@ TEST(EventPort, BeforeAnyWindowThereIsNoEditorAndTheFocusCounts) {
 }
 
 TEST(EventPort, OnlyATextControlTakesTypedText) {
+  Interp& in = interp_current();  // the record the ports reach
   WindowObject plain{};
   LStrLine text("abc");
-  EXPECT_EQ(evt_text_insert(&plain, text), ERR_NOT_ALLOWED_ON_OBJECT);
-  EXPECT_EQ(evt_text_insert(nullptr, text), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(evt_text_insert(in, &plain, text), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(evt_text_insert(in, nullptr, text), ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
-TEST(EventPort, TheWindowOptionsAreTheTwoBitsTheDispatchReads) { EXPECT_EQ(evt_window_options() & ~(1 | 8), 0); }
+TEST(EventPort, TheWindowOptionsAreTheTwoBitsTheDispatchReads) {
+  EXPECT_EQ(evt_window_options(interp_current()) & ~(1 | 8), 0);
+}
 
 TEST(EventPort, RequestsWithoutAWindowReturnToTheCaller) {
   TextState& ts = interp_current().text;  // the record the ports reach

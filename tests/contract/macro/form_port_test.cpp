@@ -4,18 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "macro/form_port.h"
+#include "macro/interpreter.h"
 
 namespace {
 
 TEST(MacroFormPort, WithoutAFormNoControlIsFound) {
   for (const char* name : {"okay", "", "form.okay"})
-    for (uint8_t bucket : {0, 7, 15}) EXPECT_EQ(form_find_control_by_name(name, bucket, 0), 0) << name;
+    for (uint8_t bucket : {0, 7, 15})
+      EXPECT_EQ(form_find_control_by_name(interp_current(), name, bucket, 0), 0) << name;
 }
 
 TEST(MacroFormPort, ATableMadeWithoutAFormNamesNoControl) {
-  form_event_table_made("form.okay", 5);
-  form_event_table_made("", 0);
-  EXPECT_EQ(form_find_control_by_name("okay", 0, 0), 0);
+  Interp& in = interp_current();  // the record the ports reach
+  form_event_table_made(in, "form.okay", 5);
+  form_event_table_made(in, "", 0);
+  EXPECT_EQ(form_find_control_by_name(in, "okay", 0, 0), 0);
 }
 
 }  // namespace

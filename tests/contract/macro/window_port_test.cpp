@@ -33,7 +33,7 @@ TEST(WindowPort, AnEditorWindowTakesNoCaretKeys) {
   EXPECT_FALSE(window_is_text_box(&w));
   for (TextBoxKey k : {TextBoxKey::Home, TextBoxKey::End, TextBoxKey::Left, TextBoxKey::Right, TextBoxKey::Backspace,
                        TextBoxKey::Delete})
-    EXPECT_EQ(window_textbox_key(&w, k), ERR_NOT_ALLOWED_ON_OBJECT) << static_cast<int>(k);
+    EXPECT_EQ(window_textbox_key(interp_current(), &w, k), ERR_NOT_ALLOWED_ON_OBJECT) << static_cast<int>(k);
 }
 
 TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {

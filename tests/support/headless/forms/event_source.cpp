@@ -35,7 +35,7 @@ bool evt_takes_text(const TextWindow* obj) {
   return type == kObjTypeTextBox || type == kObjTypeCombo;
 }
 
-int32_t evt_text_insert(TextWindow*, const LStr* text) {
+int32_t evt_text_insert(Interp&, TextWindow*, const LStr* text) {
   if (!evtest::events.text_controls) return ERR_NOT_ALLOWED_ON_OBJECT;
   evtest::events.control_text.emplace_back(text->view());
   return 0;
@@ -43,4 +43,4 @@ int32_t evt_text_insert(TextWindow*, const LStr* text) {
 
 void evt_reset_pointer(TextWindow* obj) { evtest::events.pointer_resets.push_back(obj); }
 
-int32_t evt_window_options() { return evtest::events.window_options; }
+int32_t evt_window_options(Interp&) { return evtest::events.window_options; }

@@ -3,5 +3,5 @@
 #include "macro/form_port.h"
 #include "tests/support/headless/mark.h"
 
-int32_t form_find_control_by_name(std::string_view, uint8_t, int32_t) { return 0; }
-void form_event_table_made(std::string_view, int32_t) {}
+int32_t form_find_control_by_name(Interp&, std::string_view, uint8_t, int32_t) { return 0; }
+void form_event_table_made(Interp&, std::string_view, int32_t) {}

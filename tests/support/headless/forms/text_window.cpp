@@ -13,7 +13,7 @@
 
 bool window_is_text_box(const TextWindow*) { return false; }
 
-int32_t window_textbox_key(TextWindow*, TextBoxKey) { return ERR_NOT_ALLOWED_ON_OBJECT; }
+int32_t window_textbox_key(Interp&, TextWindow*, TextBoxKey) { return ERR_NOT_ALLOWED_ON_OBJECT; }
 
 int32_t window_close_result(Interp& in, const std::string*, int32_t) { return bi_close_editor_window(in.text); }
 
