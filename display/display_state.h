@@ -26,9 +26,9 @@
 
 struct Interp;
 
-// The window system's client (winsys_state.h) where both the window system
-// and the interpreter are installed in one interpreter: a window leads to
-// its system, the system to this record, the record to its interpreter.
+// The client of the window system its interpreter draws on (XfClient,
+// winsys_state.h): a window leads to its system, the system to this record
+// and the record to its interpreter (interp_of(w), below).
 struct DisplayState : XfClient {
   MsglineState msgline;
   DisplaySettings settings;

@@ -126,10 +126,10 @@ struct Interp {
   // buffer-local, process buffer, edit window, message box, break and
   // recorder ports, the command executor's message, the display's
   // text-control port, the key path's and the event ports, the window
-  // system's focus, primary selection and other-key ports, the wait); the
-  // operation tables the forms layer calls by window object (the native
-  // windows', the menus'); a library's calls back into the editor (dll.cpp's
-  // table, the tag library's procedures and loader, the spell
+  // system's primary selection and other-key ports, the wait, the focus
+  // query); the operation tables the forms layer calls by window object (the
+  // native windows', the menus'); a library's calls back into the editor
+  // (dll.cpp's table, the tag library's procedures and loader, the spell
   // dictionaries' reader); the application's window procedures, timers and
   // hooks, through its record (app_at_edge); the entry points another layer
   // calls by window object (cmd_execute_text); start-up's failure box; and
