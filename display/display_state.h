@@ -22,10 +22,14 @@
 #include "display/lexer.h"
 #include "display/msgline.h"
 #include "display/textctl.h"
+#include "winsys/winsys_state.h"
 
 struct Interp;
 
-struct DisplayState {
+// The client of the window system its interpreter draws on (XfClient,
+// winsys_state.h): a window leads to its system, the system to this record
+// and the record to its interpreter (interp_of(w), below).
+struct DisplayState : XfClient {
   MsglineState msgline;
   DisplaySettings settings;
   TextCtlState textctl;
@@ -47,22 +51,34 @@ struct DisplayState {
 // The record of an interpreter, from its display slot (macro/interpreter.h
 // says how the layers' records are reached): built-ins are handed it so,
 // and the functions they call take it first (DisplayState& ds). Code that
-// has no interpreter (the lower layers' ports) asks display_of(
-// interp_current()) once at its edge; the bands' windows keep theirs in
-// their user word, and a text display the one it was laid out for.
+// has no interpreter (the lower layers' ports: the text engine's error
+// report, the command executor's message, the key path's prefix, a
+// library's message and command) asks display_of(interp_current()) once at
+// its edge; the bands' windows keep theirs in their user word, a text
+// display the one it was laid out for, and any other window reaches its
+// interpreter through its system (interp_of(w), below).
 DisplayState& display_of(Interp& in);
-// Makes st the record of in.
+// Makes st the record of in, and the client of in's window system when it
+// has one.
 void display_install(Interp& in, DisplayState& st);
 // The interpreter a record belongs to: the one it was given, else the
 // installed one (a record a test program made).
 Interp& interp_of(const DisplayState& ds);
 
-struct XfSystem;
 // The window system an interpreter's layers draw on, from its window-system
 // slot: the code above the window system that holds an interpreter hands
 // this to the window calls that are handed no window. An empty slot (a test
 // program that fills none) answers the window system's installed record.
 XfSystem& winsys_of(Interp& in);
-// Makes sys the window system of in; the program installs the same record
-// in the window system itself (xf_install).
+// Makes sys the window system of in, and in's display record (when it has
+// one) the client of sys; the program installs the same record in the
+// window system itself (xf_install).
 void winsys_install(Interp& in, XfSystem& sys);
+
+// The interpreter a window procedure, hook or timer works for, from the
+// window it is handed: its system's client, the display record installed
+// with it, leads there. A system no program drives (a test's, which has no
+// client), and a client record a test program made, answer the installed
+// interpreter.
+Interp& interp_of(XfSystem& sys);
+Interp& interp_of(const XfWindow* w);

@@ -469,7 +469,7 @@ intptr_t ctl_button_base_proc(Interp& in, XfProc dflt, XfWindow* w, uint32_t m, 
 }
 
 intptr_t ctl_text_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   const intptr_t r = ctl_button_base_proc(in, ctl_input_field_proc, w, m, mp1, mp2);
   if (m == ZWM_SETFOCUS || m == ZWM_KILLFOCUS) {
     // A combo box's border shows whether its text part has the focus.
@@ -489,7 +489,7 @@ intptr_t ctl_button_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 }  // namespace
 
 intptr_t ctl_control_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   return ctl_button_base_proc(in, ctl_button_default, w, m, mp1, mp2);
 }
 
@@ -503,7 +503,7 @@ intptr_t ctl_static_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2)
 }  // namespace
 
 intptr_t ctl_frame_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   XfSystem& xs = xf_of(w);
   if (m == ZWM_PAINT) {
     // The groove and caption in the frame's own colours (background 31,
@@ -546,7 +546,7 @@ void form_paint_design(FormsState& fs, DrawContext* dc, WindowObject* form, cons
 }  // namespace
 
 intptr_t form_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   if (m == ZWM_INITMENU) {
     // A menu of the form's bar or system menu is about to show.
     if (WindowObject* o = object_of(in.text, w)) {
@@ -630,7 +630,7 @@ intptr_t painted_control(Interp& in, XfWindow* w, uint32_t m, intptr_t mp1, intp
 }
 
 intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_MOUSEACTIVATE && !form_object(o).design_mode) return 2;  // a label never takes the focus
   if (o && m == ZWM_PAINT) {
@@ -667,7 +667,7 @@ intptr_t ctl_label_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& interp = interp_current();  // a window procedure's
+  Interp& interp = interp_of(w);
   FormsState& fs = forms_of(interp);
   return painted_control(interp, w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     frame_rect(&dc, r, 0x808080);
@@ -697,7 +697,7 @@ intptr_t ctl_gauge_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_spin_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& interp = interp_current();  // a window procedure's
+  Interp& interp = interp_of(w);
   FormsState& fs = forms_of(interp);
   return painted_control(interp, w, m, mp1, mp2, [&](DrawContext& dc, WindowObject* o, WinRect& r) {
     fill(&dc, r, bg_of(fs, o));
@@ -840,7 +840,7 @@ void ctl_scroll_sync(WindowObject* o) {
 }
 
 intptr_t ctl_scroll_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   WindowObject* o = object_of(in.text, w);
   if (o && (m == ZWM_VSCROLL || m == ZWM_HSCROLL)) {
     // The bar notifies itself: the control's value follows (line steps by
@@ -858,7 +858,7 @@ intptr_t ctl_scroll_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_picture_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_PAINT) {
     paint_box(forms_of(in), w, o);
@@ -1093,7 +1093,7 @@ void list_click(Interp& in, XfWindow* w, WindowObject* o, int32_t y) {
 }
 
 intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   if (m == ZWM_LBUTTONDOWN) {
     // The press's root position rides in mp2 (a dropped list holds the
     // capture, so mp1 may be another window's).
@@ -1114,7 +1114,7 @@ intptr_t list_default(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }  // namespace
 
 intptr_t ctl_list_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   FormsState& fs = forms_of(in);
   WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_PAINT) {
@@ -1154,7 +1154,7 @@ void ctl_lists_follow_items(FormsState& fs) {
 }
 
 intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   FormsState& fs = forms_of(in);
   WindowObject* o = object_of(in.text, w);
   if (o && (m == ZWM_SIZE || m == ZWM_MOVE)) {
@@ -1188,7 +1188,7 @@ intptr_t ctl_combo_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
 }
 
 intptr_t ctl_cblist_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   WindowObject* o = object_of(in.text, w);
   if (o && m == ZWM_LBUTTONDOWN) {
     // While dropped the list holds the capture: a press outside closes it.

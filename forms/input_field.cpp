@@ -362,7 +362,7 @@ XfWindow* ctl_input_field_create(XfWindow* parent, WindowObject* owner, int32_t 
 }
 
 intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(window);
   TextFields& fields = forms_of(in).fields;
   if (message == ZWM_CREATE) {
     auto f = std::make_unique<InputField>();

@@ -180,7 +180,7 @@ bool designer_command(Interp& in, XfWindow* w, intptr_t mp1) {
 // The client area of a free form with a system menu: the designer's entries
 // run their commands, the rest goes to the form's own procedure.
 intptr_t free_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   if (m == ZWM_SYSCOMMAND && designer_command(in, w, mp1)) return 0;
   const ObjWindowState& ws = forms_of(in).windows;
   return ws.free_form_proc ? ws.free_form_proc(w, m, mp1, mp2) : WinDefWindowProc(w, m, mp1, mp2);
@@ -190,7 +190,7 @@ intptr_t free_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2
 // MDI child's client does by default (its system commands, activation on a
 // click) in front of it.
 intptr_t mdi_form_area_proc(XfWindow* w, uint32_t m, intptr_t mp1, intptr_t mp2) {
-  Interp& in = interp_current();  // a window procedure's
+  Interp& in = interp_of(w);
   const ObjWindowState& ws = forms_of(in).windows;
   XfProc form = ws.form_area_proc ? ws.form_area_proc : WinDefWindowProc;
   switch (m) {

@@ -116,16 +116,25 @@ struct Interp {
   // close and grid built-ins'), and the functions they call take the record
   // first (FormsState& fs...); a window made for a record keeps it in its
   // user word (the help instance's), and a record may lead to its
-  // interpreter (interp_of(app), interp_of(ss), interp_of(ds)). Code that
-  // has no interpreter takes the installed one once at its edge
-  // (display_of(interp_current())...), the one way in. The edges left: the
-  // ports a lower layer calls with none (the text engine's error, buffer,
-  // process and recorder ports, the key path's); a library's calls back
-  // into the editor (dll.cpp's table, the tag library's procedures); the
-  // application's window procedures, timers and hooks, through its record
-  // (app_at_edge); the entry points another layer calls by window object
-  // (cmd_execute_text); and the accessors whose callers are not handed one
-  // yet (the names table, the code cache, the settings, the key input). An
+  // interpreter (interp_of(app), interp_of(ss), interp_of(ds)). A window
+  // leads to its interpreter too: its system's client is the display
+  // record installed with it (interp_of(w), display/display_state.h); the
+  // window procedures and hooks of the forms and services layers take
+  // theirs so. Code that has no interpreter takes the installed one once at
+  // its edge (display_of(interp_current())...), the one way in. The edges
+  // left: the ports a lower layer calls with none (the text engine's error,
+  // buffer-local, process buffer, edit window, message box, break and
+  // recorder ports, the command executor's message, the display's
+  // text-control port, the key path's and the event ports, the window
+  // system's primary selection and other-key ports, the wait, the focus
+  // query); the operation tables the forms layer calls by window object (the
+  // native windows', the menus'); a library's calls back into the editor
+  // (dll.cpp's table, the tag library's procedures and loader, the spell
+  // dictionaries' reader); the application's window procedures, timers and
+  // hooks, through its record (app_at_edge); the entry points another layer
+  // calls by window object (cmd_execute_text); start-up's failure box; and
+  // the accessors whose callers are not handed one yet (the names table,
+  // the code cache, the settings, the key input, the environment copy). An
   // empty slot answers the layer's default record, which test programs
   // that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};

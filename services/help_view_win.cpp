@@ -143,9 +143,8 @@ intptr_t help_hook_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp
     case ZWM_PAINT:
       return help_viewer_proc(w, message, mp1, mp2);
     default:
-      // Keys and the mouse become the control's object events first; a
-      // window procedure's interpreter is the installed one.
-      return ctl_common_proc(interp_current(), help_viewer_proc, w, message, mp1, mp2);
+      // Keys and the mouse become the control's object events first.
+      return ctl_common_proc(interp_of(w), help_viewer_proc, w, message, mp1, mp2);
   }
 }
 

@@ -51,6 +51,15 @@ inline XfSystem& xf_of(const XfWindow* w) {
   return (v > 2 && v != UINTPTR_MAX && v != 0xFFFFFFFFu && w->sys) ? *w->sys : xf();
 }
 
+// The program that drives a system, in the window system's own words: the
+// layer above makes a record of its own derive from this and leaves it here,
+// so that a window leads back to that program the way it leads to its
+// system. The window system never reads it; null where no program drives
+// the system (a test's).
+struct XfClient {};
+XfClient* xf_client(const XfSystem& xs);
+void xf_set_client(XfSystem& xs, XfClient* client);
+
 struct XfFont;
 
 // A server connection is open (without one the layer runs its logic alone).

@@ -148,6 +148,9 @@ void xf_install(XfSystem& sys) {
   break_countdown = &sys.brk;
 }
 
+XfClient* xf_client(const XfSystem& xs) { return xs.client; }
+void xf_set_client(XfSystem& xs, XfClient* client) { xs.client = client; }
+
 void xf_set_clock(XfSystem& xs, const XfClock& clock) { xs.clock = clock; }
 
 void xf_set_event_source(XfSystem& xs, const XfEventSource& source) { xs.events = source; }

@@ -300,6 +300,9 @@ struct XfSystem {
   uint32_t beeps = 0;            // bell rings (counted also without a display)
   uint32_t x_errors = 0;         // protocol errors reported and survived
   bool connection_lost = false;  // the I/O error handler ran: the process is ending
+  // The program that drives this system (winsys_state.h); the window system
+  // never reads it.
+  XfClient* client = nullptr;
 
   XfSystem();
   ~XfSystem();
