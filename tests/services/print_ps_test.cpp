@@ -106,12 +106,13 @@ TEST_F(PrintPsTest, AFileThatCannotBeWrittenFailsTheJob) {
 // The spooler gets the document as a file with the queue chosen; one that
 // refuses it fails the job.
 TEST_F(PrintPsTest, TheSpoolerTakesTheDocumentOrTheJobFails) {
+  Interp& in = interp_current();
   spooler(0);
-  EXPECT_EQ("office", print_ps_choose(servicestest::installed(), interp_current().text.base, "office"));
+  EXPECT_EQ("office", print_ps_choose(servicestest::installed(), in.text.base, "office"));
   ASSERT_EQ(0, print(5));
   EXPECT_EQ(slurp(dir_ / "kept").rfind("%!PS-Adobe-3.0\n", 0), 0u);
   EXPECT_EQ(slurp(dir_ / "args").rfind("-P office ", 0), 0u) << slurp(dir_ / "args");
-  print_ps_choose(servicestest::installed(), interp_current().text.base, "");
+  print_ps_choose(servicestest::installed(), in.text.base, "");
   ASSERT_EQ(0, print(5));
   // No "-P" argument; the spooled file's random name may hold those letters.
   const std::string args = " " + slurp(dir_ / "args");
