@@ -297,7 +297,7 @@ std::vector<uint8_t> changed_copy(const std::vector<uint8_t>& image, uint16_t pr
 
 // Runs `count` rounds of random programs (with calls or without) under
 // the three modes, which must agree.
-void random_rounds(InlineLoop* t, int count, bool calls) {
+void random_rounds(InlineLoop* t, Interp& in, int count, bool calls) {
   int budget_stops = 0, errors = 0, compacted = 0, pressed = 0, redecoded = 0;
   int break_at = 0;  // the round's
   // One buffer holds every image the decoded runs see, so a changed image
@@ -317,9 +317,8 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
     rounds::Round<Outcome> r;
     r.settings = "heap " + std::to_string(heap) + ", budget " + std::to_string(budget) + ", changed copy first " +
                  std::to_string(changed_first);
-    r.run = [t, &rng, &buffer, &redecoded, heap, budget, break_at, changed_first, prog, round, calls](
+    r.run = [t, &in, &rng, &buffer, &redecoded, heap, budget, break_at, changed_first, prog, round, calls](
                 int mode, std::string* listing) {
-      Interp& in = interp_current();
       uint32_t slots[kGlobals];
       auto fresh = [&] {
         t->reset_area(200, heap);
@@ -367,9 +366,11 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
   EXPECT_GT(redecoded, count / 4);  // a changed image read again where its copy was
 }
 
-TEST_F(InlineLoop, RandomProgramsSeeTheSameWithAndWithoutInlineSteps) { random_rounds(this, 2000, false); }
+TEST_F(InlineLoop, RandomProgramsSeeTheSameWithAndWithoutInlineSteps) { random_rounds(this, interp_, 2000, false); }
 
-TEST_F(InlineLoop, RandomProgramsWithCallsSeeTheSameWithAndWithoutFastCalls) { random_rounds(this, 1500, true); }
+TEST_F(InlineLoop, RandomProgramsWithCallsSeeTheSameWithAndWithoutFastCalls) {
+  random_rounds(this, interp_, 1500, true);
+}
 
 // ---- damaged code and edges -----------------------------------------------
 
@@ -2660,7 +2661,8 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
         const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data, 0};
         vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
         in.vm.steps_left = budget;
-        out[mode] = outcome_of(in, vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
+        out[mode] =
+            outcome_of(in, vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
         vmtest::on_break_poll = nullptr;
         name_entry(in, name_find(in, "inc", NF_CALLABLE))->data =
             name_entry(in, name_find(in, "inc10", NF_CALLABLE))->data;
