@@ -257,9 +257,10 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   on_raise = [](WindowObject* t, EventCode e) {
     if (e != kEvOnCreate) return;
+    Interp& in = interp_current();  // the raiser hands no interpreter
     const int32_t table = form_object(t).props.words[5] & 0xFFFF;
-    obj_destroy(interp_current(), t);
-    WindowObject* n = window_new_child(forms_of(interp_current()), interp_current().text, nullptr);
+    obj_destroy(in, t);
+    WindowObject* n = window_new_child(forms_of(in), in.text, nullptr);
     obj_set_type(n, kObjForm);
     prop_set_field(form_object(n).props, Prop::EventTable, static_cast<uint32_t>(table));
   };
