@@ -41,10 +41,10 @@ struct Editor {
   std::string dir = temp.path();
   WindowObject* window = nullptr;
   KeyInput keys;
-  TextState& ts = interp_current().text;  // the interpreter's, which the keys edit
+  Interp& in = interp_current();  // the program's one interpreter
+  TextState& ts = in.text;        // the interpreter's, which the keys edit
 
   Editor() {
-    Interp& in = interp_current();
     in.keys = &keys;
     if (store_init(ts.store, -1, dir, 20)) std::abort();
     text_engine_init(ts);
@@ -88,7 +88,6 @@ struct Editor {
     evtest::install();
     buf_shutdown(ts);
     store_shutdown(ts.store);
-    Interp& in = interp_current();
     name_pool_init(in);
     in.keys = nullptr;
   }
@@ -96,7 +95,7 @@ struct Editor {
 
 void BM_KeyDispatch(benchmark::State& state, EventCode key) {
   Editor ed;
-  Interp& in = interp_current();  // the one the editor installed
+  Interp& in = ed.in;
   std::deque<EventCode>& queue = evtest::events.events;
   int typed = 0;
   for (auto _ : state) {
@@ -110,7 +109,7 @@ void BM_KeyDispatch(benchmark::State& state, EventCode key) {
       state.ResumeTiming();
     }
   }
-  if (key != 'a' && interp_current().catches.depth != 0) state.SkipWithError("a catch context was left open");
+  if (key != 'a' && in.catches.depth != 0) state.SkipWithError("a catch context was left open");
 }
 
 BENCHMARK_CAPTURE(BM_KeyDispatch, printable, EventCode('a'));

@@ -41,16 +41,18 @@ namespace {
 
 // What the program's main does before the command line, once.
 bool connect_layers() {
+  Interp& in = interp_current();
   TextState& ts = text_first_record();
   text_engine_init(ts);
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
-    if (!bind(interp_current().dispatch)) return false;
-  if (objects_init(forms_of(interp_current()), ts, 1024, 768) != 0) return false;
+    if (!bind(in.dispatch)) return false;
+  if (objects_init(forms_of(in), ts, 1024, 768) != 0) return false;
   if (TextWindow* first = nullptr; !object_current(ts) && edit_window_new(EditPlacement{}, &first) != 0) return false;
   return true;
 }
 
 void BM_StartupHeadless(benchmark::State& state) {
+  Interp& in = interp_current();
   static const bool connected = connect_layers();
   if (!connected) {
     state.SkipWithError("the layers could not be connected");
@@ -66,15 +68,15 @@ void BM_StartupHeadless(benchmark::State& state) {
   const std::string program = std::string(ZVX_BINARY_DIR) + "/app/zorvex";
   const char* argv[] = {program.c_str()};
   static KeyInput keys;
-  interp_current().keys = &keys;
+  in.keys = &keys;
   for (auto _ : state) {
-    state_reset_read_flag(interp_current());
+    state_reset_read_flag(in);
     StartupConfig cfg;
-    if (startup_command_line(interp_current(), 1, argv, &cfg) >= 0) {
+    if (startup_command_line(in, 1, argv, &cfg) >= 0) {
       state.SkipWithError("the command line ended the start-up");
       break;
     }
-    if (startup_macros(interp_current(), &cfg) != 0) {
+    if (startup_macros(in, &cfg) != 0) {
       state.SkipWithError("the macro start-up failed");
       break;
     }

@@ -36,8 +36,7 @@ namespace {
 int fuzz_polls = 0;
 bool fuzz_break() { return ++fuzz_polls > 2000; }
 
-[[noreturn]] void fuzz_fail(const char* why) {
-  Interp& in = interp_current();
+[[noreturn]] void fuzz_fail(Interp& in, const char* why) {
   std::fprintf(stderr, "interp fuzz: %s (depth %d, target %d, catch %d)\n", why, in.vm.frame_depth, in.vm.target_depth,
                in.catches.depth);
   std::abort();
@@ -119,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vm_call_image(in, std::span<const uint8_t>(image), kModuleHeaderSize,
                 std::span<const std::string_view>(args, static_cast<size_t>(argc)));
   // Whatever happened, the run is over and the heap is sound.
-  if (in.vm.frame_depth != 0 || in.vm.target_depth != 0) fuzz_fail("run not over");
-  if (in.catches.depth != 0) fuzz_fail("catch contexts left open");
-  if (const char* why = var_check(in)) fuzz_fail(why);
+  if (in.vm.frame_depth != 0 || in.vm.target_depth != 0) fuzz_fail(in, "run not over");
+  if (in.catches.depth != 0) fuzz_fail(in, "catch contexts left open");
+  if (const char* why = var_check(in)) fuzz_fail(in, why);
   // Selections a macro made and kept belong to the editor, not to one run.
   sel_shutdown(in.text);
   os_find_close_all(in.text.base);

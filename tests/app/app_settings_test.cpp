@@ -113,11 +113,12 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
 
 // An empty face leaves the font as it was.
 TEST_F(AppSettings, AnEmptyFaceKeepsTheFont) {
+  Interp& in = interp_current();
   SettingsBlock b = settings_defaults();
   put_face(b, SET_FONT1, "Courier", 12, 0);
-  app_apply_settings(interp_current(), b);
+  app_apply_settings(in, b);
   SettingsBlock none = settings_defaults();
-  app_apply_settings(interp_current(), none);
+  app_apply_settings(in, none);
   EXPECT_STREQ(default_font(displaytest::installed(), 252)->face, "Courier");
   EXPECT_EQ(default_font(displaytest::installed(), 252)->size, 12);
 }

@@ -27,7 +27,7 @@ class ColourCode : public textbi::TextBiTest {
   displaytest::FreshDisplayState display_;  // default colours, put back after
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(display_register_opcodes(interp_.dispatch));
     lex_reset_all(displaytest::installed());
     ASSERT_EQ(0, lex_load_text(displaytest::installed(), kC, "c.zlx"));
   }

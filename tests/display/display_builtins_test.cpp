@@ -27,7 +27,7 @@ class DisplayBuiltins : public bitest::BufferBuiltinTest {
  protected:
   void SetUp() override {
     BufferBuiltinTest::SetUp();
-    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(display_register_opcodes(interp_.dispatch));
     refreshfake::install();
     mdiarrangefake::install();
     redrawfake::install();

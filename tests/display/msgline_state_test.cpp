@@ -195,14 +195,15 @@ TEST_F(MessageLine, KeyPrefixWaitsForItsDelay) {
 // Without a screen for the box the text goes to the message line; every
 // code but truncation stays pending for the refresh.
 TEST_F(MessageLine, ErrorsShowAndTruncationNeverStaysPending) {
-  msgline_show_error(interp_current(), ERR_LINES_TRUNCATED);
+  Interp& in = interp_current();
+  msgline_show_error(in, ERR_LINES_TRUNCATED);
   EXPECT_EQ("Lines truncated", msgline_get_text(displaytest::installed()));
   EXPECT_EQ(0, message_state(displaytest::installed()).pending_code);
-  msgline_show_error(interp_current(), ERR_INVALID_ARGUMENT);
+  msgline_show_error(in, ERR_INVALID_ARGUMENT);
   EXPECT_EQ("Invalid argument", msgline_get_text(displaytest::installed()));
   EXPECT_EQ(ERR_INVALID_ARGUMENT, message_state(displaytest::installed()).pending_code);
   msgline_quiet_truncation(displaytest::installed()) = true;
-  msgline_show_error(interp_current(), ERR_LINES_TRUNCATED);
+  msgline_show_error(in, ERR_LINES_TRUNCATED);
   msgline_quiet_truncation(displaytest::installed()) = false;
   EXPECT_EQ(ERR_INVALID_ARGUMENT, msgline_last_error(displaytest::installed())) << "quiet truncation reports nothing";
 }

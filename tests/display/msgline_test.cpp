@@ -16,6 +16,7 @@
 namespace {
 
 TEST(MsglineTest, EveryCodeButTruncationStaysPendingForTheRefresh) {
+  Interp& in = interp_current();
   displaytest::FreshDisplayState display;
   struct Case {
     int32_t code;
@@ -23,17 +24,17 @@ TEST(MsglineTest, EveryCodeButTruncationStaysPendingForTheRefresh) {
   };
   for (const Case& c : {Case{ERR_NOT_ENOUGH_MEMORY, ERR_NOT_ENOUGH_MEMORY}, Case{ERR_LINES_TRUNCATED, 0},
                         Case{ERR_SPILL_IO, ERR_SPILL_IO}}) {
-    msgline_show_error(interp_current(), c.code);
+    msgline_show_error(in, c.code);
     EXPECT_EQ(c.pending, message_state(displaytest::installed()).pending_code) << c.code;
-    EXPECT_EQ(msg_code_text(interp_current().text, c.code), message_state(displaytest::installed()).pending) << c.code;
+    EXPECT_EQ(msg_code_text(in.text, c.code), message_state(displaytest::installed()).pending) << c.code;
   }
-  EXPECT_EQ(0, msgline_show_error_if(interp_current(), 0));
+  EXPECT_EQ(0, msgline_show_error_if(in, 0));
   EXPECT_EQ(ERR_SPILL_IO, message_state(displaytest::installed()).pending_code) << "code 0 reports nothing";
-  EXPECT_EQ(ERR_SPILL_IO, msgline_show_error_if(interp_current(), ERR_SPILL_IO));
+  EXPECT_EQ(ERR_SPILL_IO, msgline_show_error_if(in, ERR_SPILL_IO));
   EXPECT_EQ(4, msgline_error_count(displaytest::installed()));
   EXPECT_EQ(ERR_SPILL_IO, msgline_last_error(displaytest::installed()));
   msgline_quiet_truncation(displaytest::installed()) = true;
-  msgline_show_error(interp_current(), ERR_LINES_TRUNCATED);
+  msgline_show_error(in, ERR_LINES_TRUNCATED);
   msgline_quiet_truncation(displaytest::installed()) = false;
   EXPECT_EQ(4, msgline_error_count(displaytest::installed())) << "quiet truncation shows nothing";
   EXPECT_EQ(ERR_SPILL_IO, message_state(displaytest::installed()).pending_code);

@@ -36,7 +36,7 @@ class WindowOps : public FormsTest {
   static std::string id(const WindowObject* o) { return std::to_string(o->handle); }
   // A built-in whose variable group starts with the given values.
   Out call_vars(std::string_view mnemonic, const std::vector<std::string>& args, const std::vector<std::string>& init) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     bc::ImageBuilder b;
     std::vector<uint32_t> slots;
     std::vector<uint16_t> links;
@@ -77,7 +77,7 @@ TEST_F(WindowOps, PointerIdsMapToSystemPointers) {
 }
 
 TEST_F(WindowOps, FrameAndFormOperations) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   struct Case {
     const char* mnemonic;
     std::vector<std::string> args;
@@ -136,16 +136,16 @@ TEST_F(WindowOps, FocusBuiltins) {
   std::vector<std::pair<int32_t, EventCode>> events;
   static std::vector<std::pair<int32_t, EventCode>>* seen;
   seen = &events;
-  ctl_set_event_raiser(forms_of(interp_current()), [](WindowObject* o, EventCode e) {
+  ctl_set_event_raiser(forms_of(interp_), [](WindowObject* o, EventCode e) {
     seen->push_back({o->handle, e});
   });
-  forms_of(interp_current()).focus.holder = f_->handle;
-  forms_of(interp_current()).focus.pending = button_->handle;
+  forms_of(interp_).focus.holder = f_->handle;
+  forms_of(interp_).focus.pending = button_->handle;
   EXPECT_EQ(call("focus_current", {}).raised, 0);
-  ctl_set_event_raiser(forms_of(interp_current()), nullptr);
+  ctl_set_event_raiser(forms_of(interp_), nullptr);
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, EventCode>>{{f_->handle, kEvOnLostFocus},
                                                                 {button_->handle, kEvOnGotFocus}}));
-  EXPECT_EQ(forms_of(interp_current()).focus.holder, button_->handle);
+  EXPECT_EQ(forms_of(interp_).focus.holder, button_->handle);
   EXPECT_EQ(object_current(ts()), button_);
 }
 
@@ -153,18 +153,18 @@ TEST_F(WindowOps, FlushDeliversADeferredFocusChangeOnce) {
   std::vector<std::pair<int32_t, EventCode>> events;
   static std::vector<std::pair<int32_t, EventCode>>* seen;
   seen = &events;
-  ctl_set_event_raiser(forms_of(interp_current()), [](WindowObject* o, EventCode e) {
+  ctl_set_event_raiser(forms_of(interp_), [](WindowObject* o, EventCode e) {
     seen->push_back({o->handle, e});
   });
-  FocusEvents& f = forms_of(interp_current()).focus;
+  FocusEvents& f = forms_of(interp_).focus;
   f.holder = f_->handle;
   f.pending = button_->handle;
   f.lost_running = true;
-  app_flush_focus_events(forms_of(interp_current()));
+  app_flush_focus_events(forms_of(interp_));
   EXPECT_TRUE(events.empty()) << "not while ON-LOST-FOCUS runs";
   f.lost_running = false;
-  app_flush_focus_events(forms_of(interp_current()));
-  app_flush_focus_events(forms_of(interp_current()));
+  app_flush_focus_events(forms_of(interp_));
+  app_flush_focus_events(forms_of(interp_));
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, EventCode>>{{f_->handle, kEvOnLostFocus},
                                                                 {button_->handle, kEvOnGotFocus}}));
   EXPECT_FALSE(f.deferred);
@@ -173,10 +173,10 @@ TEST_F(WindowOps, FlushDeliversADeferredFocusChangeOnce) {
   events.clear();
   WindowObject* gone = control(f_, kObjCheck);
   f.pending = gone->handle;
-  obj_destroy(interp_current(), gone);
-  app_flush_focus_events(forms_of(interp_current()));
+  obj_destroy(interp_, gone);
+  app_flush_focus_events(forms_of(interp_));
   EXPECT_EQ(events, (std::vector<std::pair<int32_t, EventCode>>{{button_->handle, kEvOnLostFocus}}));
-  ctl_set_event_raiser(forms_of(interp_current()), nullptr);
+  ctl_set_event_raiser(forms_of(interp_), nullptr);
 }
 
 TEST_F(WindowOps, MapWindowPointsThroughObjects) {

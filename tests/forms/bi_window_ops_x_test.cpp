@@ -55,8 +55,8 @@ class WindowOpsX : public FormsTest {
     xf_gfx_start(sys_->state());
     xfInitKeyboard(sys_->state());
     xfReadResources(sys_->state());
-    ctl_register_classes(winsys_of(interp_current()));
-    native_set_table(forms_of(interp_current()), {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});
+    ctl_register_classes(winsys_of(interp_));
+    native_set_table(forms_of(interp_), {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});
     frame();
     f_ = shown_form(1500);
     button_ = control(f_, kObjCommand);
@@ -94,8 +94,8 @@ class WindowOpsX : public FormsTest {
     return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
   }
   void TearDown() override {
-    draw_end(forms_of(interp_current()));  // a context left open by a draw goes with the server
-    native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
+    draw_end(forms_of(interp_));  // a context left open by a draw goes with the server
+    native_set_table(forms_of(interp_), kNativeHeadlessTable);
     xf_gfx_shutdown(sys_->state());
     if (d_) {
       XSync(d_, False);
@@ -163,10 +163,10 @@ TEST_F(WindowOpsX, FocusCaptureAndActivationReachTheObjectsWindows) {
   window_set_current(ts(), image_, 0);
   ASSERT_EQ(call("set_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(sys_->state()), form_object(f_).client_window);
-  EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), image_);
+  EXPECT_EQ(obj_capture_holder(forms_of(interp_)), image_);
   ASSERT_EQ(call("release_capture", {}).raised, 0);
   EXPECT_EQ(xfQueryCapture(sys_->state()), nullptr);
-  EXPECT_EQ(obj_capture_holder(forms_of(interp_current())), nullptr);
+  EXPECT_EQ(obj_capture_holder(forms_of(interp_)), nullptr);
   native_ops(forms_of(interp_), other).destroy(forms_of(interp_), other);
 }
 
@@ -213,20 +213,20 @@ TEST_F(WindowOpsX, MacroDrawingCollectsFiguresAndKeepsItsContext) {
   const Window w = form_object(f_).client_window->xwin;
   constexpr unsigned long kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
   settle();
-  ASSERT_EQ(draw_rect(forms_of(interp_current()), f_, kScalePixels, 10, 60, 40, 80, 0x0000FF, false),
+  ASSERT_EQ(draw_rect(forms_of(interp_), f_, kScalePixels, 10, 60, 40, 80, 0x0000FF, false),
             0);  // 0x00BBGGRR: red
-  EXPECT_TRUE(draw_active(forms_of(interp_current())));
-  ASSERT_EQ(draw_rect(forms_of(interp_current()), f_, kScalePixels, 50, 60, 80, 80, 0xFF0000, false), 0);  // blue
+  EXPECT_TRUE(draw_active(forms_of(interp_)));
+  ASSERT_EQ(draw_rect(forms_of(interp_), f_, kScalePixels, 50, 60, 80, 80, 0xFF0000, false), 0);  // blue
   XSync(d_, False);
   EXPECT_EQ(server_->pixel_when(w, 10, 70, kRed), kRed) << "the first outline in its colour";
   EXPECT_EQ(server_->pixel_when(w, 50, 70, kBlue), kBlue) << "the second in its own";
 
-  ASSERT_EQ(draw_points_add_rect(forms_of(interp_current()), true, 0, 0, 0, 0), 0);
-  EXPECT_EQ(draw_figure_count(forms_of(interp_current())), 0);
-  ASSERT_EQ(draw_points_add_rect(forms_of(interp_current()), false, 10, 100, 40, 120), 0);
-  ASSERT_EQ(draw_points_add_rect(forms_of(interp_current()), false, 60, 100, 90, 120), 0);
-  EXPECT_EQ(draw_figure_count(forms_of(interp_current())), 2);
-  draw_polylines(forms_of(interp_current()), f_, 5, 10, 0x00FF00, false);
+  ASSERT_EQ(draw_points_add_rect(forms_of(interp_), true, 0, 0, 0, 0), 0);
+  EXPECT_EQ(draw_figure_count(forms_of(interp_)), 0);
+  ASSERT_EQ(draw_points_add_rect(forms_of(interp_), false, 10, 100, 40, 120), 0);
+  ASSERT_EQ(draw_points_add_rect(forms_of(interp_), false, 60, 100, 90, 120), 0);
+  EXPECT_EQ(draw_figure_count(forms_of(interp_)), 2);
+  draw_polylines(forms_of(interp_), f_, 5, 10, 0x00FF00, false);
   XSync(d_, False);
   struct Spot {
     int x, y;
@@ -245,17 +245,17 @@ TEST_F(WindowOpsX, MacroDrawingCollectsFiguresAndKeepsItsContext) {
       EXPECT_NE(server_->pixel(w, s.x, s.y), kGreen) << s.what;
     }
   }
-  draw_polylines(forms_of(interp_current()), f_, 0, 0, 0x00FF00, false);
+  draw_polylines(forms_of(interp_), f_, 0, 0, 0x00FF00, false);
   XSync(d_, False);
   EXPECT_EQ(server_->pixel_when(w, 25, 100, kGreen), kGreen) << "the figures stayed where they were collected";
 
   // Another window ends the drawing on the form and begins on the button.
-  ASSERT_EQ(draw_rect(forms_of(interp_current()), button_, kScalePixels, 0, 0, 20, 10, 0x00FF00, false), 0);
+  ASSERT_EQ(draw_rect(forms_of(interp_), button_, kScalePixels, 0, 0, 20, 10, 0x00FF00, false), 0);
   XSync(d_, False);
   EXPECT_EQ(server_->pixel_when(form_object(button_).client_window->xwin, 10, 0, kGreen), kGreen);
-  draw_end(forms_of(interp_current()));
-  EXPECT_FALSE(draw_active(forms_of(interp_current())));
-  draw_points_add_rect(forms_of(interp_current()), true, 0, 0, 0, 0);
+  draw_end(forms_of(interp_));
+  EXPECT_FALSE(draw_active(forms_of(interp_)));
+  draw_points_add_rect(forms_of(interp_), true, 0, 0, 0, 0);
 }
 
 // This used to crash: the measure asked the window system for no overhang.

@@ -67,11 +67,11 @@ class ClipCtl : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    clip_put(interp_current(), {});  // an empty clipboard
+    clip_put(interp_, {});  // an empty clipboard
     frame();
   }
   void TearDown() override {
-    clip_put(interp_current(), {});  // an empty clipboard
+    clip_put(interp_, {});  // an empty clipboard
     FormsTest::TearDown();
   }
 
@@ -405,7 +405,7 @@ TEST_F(ClipCtl, AMalformedBlockIsRefusedBeforeAnythingIsMade) {
     ASSERT_FALSE(block.empty());
     std::vector<ClipObject> out;
     EXPECT_EQ(clip_read_controls(block, &out), ERR_GET_CLIPBOARD_DATA);
-    ASSERT_EQ(clip_put_controls(interp_current(), block), 0);
+    ASSERT_EQ(clip_put_controls(interp_, block), 0);
     WindowObject* dst = free_form(true);
     std::vector<WindowObject*> made;
     EXPECT_EQ(paste_into(dst, &made), std::to_string(ERR_GET_CLIPBOARD_DATA));
@@ -443,7 +443,7 @@ TEST_F(ClipCtl, AFailedPasteKeepsWhatItMade) {
     native_for_all(failing);
     std::vector<WindowObject*> made;
     EXPECT_EQ(paste_into(dst, &made), std::to_string(ERR_NOT_ENOUGH_MEMORY));
-    native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
+    native_set_table(forms_of(interp_), kNativeHeadlessTable);
     EXPECT_EQ(made.size(), c.left);
     EXPECT_EQ(kids(dst).size(), c.left < 2 ? 1u : 2u);
     EXPECT_EQ(name_of(kids(dst)[0]), "one");
@@ -494,16 +494,16 @@ class ClipCtlEvents : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    clip_put(interp_current(), {});  // an empty clipboard
+    ASSERT_TRUE(forms_register_opcodes(interp_.dispatch));
+    clip_put(interp_, {});  // an empty clipboard
     raised.clear();
-    obj_set_event_runner(forms_of(interp_current()),
+    obj_set_event_runner(forms_of(interp_),
                          [](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view>) {
                            raised.push_back({t->handle, e});
                            if (on_raise) on_raise(t, e);
                          });
     on_raise = nullptr;
-    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
     keytest::Mod mod;
     mod.command("noop");
     mod.op("return");
@@ -515,13 +515,13 @@ class ClipCtlEvents : public keytest::KeyTest {
     boot(mod);
   }
   void TearDown() override {
-    obj_set_event_runner(forms_of(interp_current()), nullptr);
-    clip_put(interp_current(), {});  // an empty clipboard
-    objects_shutdown(forms_of(interp_current()), ts());
+    obj_set_event_runner(forms_of(interp_), nullptr);
+    clip_put(interp_, {});  // an empty clipboard
+    objects_shutdown(forms_of(interp_), ts());
     KeyTest::TearDown();
   }
-  static WindowObject* make(TextState& ts, WindowObject* parent, int32_t type, bool design) {
-    WindowObject* o = window_new_child(forms_of(interp_current()), ts, parent);
+  WindowObject* make(TextState& ts, WindowObject* parent, int32_t type, bool design) {
+    WindowObject* o = window_new_child(forms_of(interp_), ts, parent);
     obj_set_type(o, type);
     form_object(o).design_mode = design ? 1 : 0;
     return o;
@@ -560,7 +560,7 @@ TEST_F(ClipCtlEvents, APasteRaisesOnlyTheSecondCreationEvent) {
     WindowObject* dst = make(ts(), nullptr, kObjForm, k.design);
     raised.clear();
     window_set_current(ts(), dst, 0);
-    ASSERT_EQ(clip_paste_controls(forms_of(interp_current()), objects), 0);
+    ASSERT_EQ(clip_paste_controls(forms_of(interp_), objects), 0);
     WindowObject* pg = form_object(dst).first_child;
     ASSERT_NE(pg, nullptr);
     WindowObject* pc = form_object(pg).first_child;
@@ -602,7 +602,7 @@ TEST_F(ClipCtlEvents, AHandlerClosingTheContainerEndsThePaste) {
     }
   };
   window_set_current(ts(), g_closing, 0);
-  EXPECT_EQ(clip_paste_controls(forms_of(interp_current()), objects), 0);
+  EXPECT_EQ(clip_paste_controls(forms_of(interp_), objects), 0);
   EXPECT_EQ(raised.size(), 1u) << "one object made, then its form closed";
   for (int32_t id = 1; id <= obj_last_id(ts()); ++id) {
     WindowObject* o = obj_get(ts(), id);
@@ -616,22 +616,22 @@ class ClipCtlDefaultKeys : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
-    clip_put(interp_current(), {});  // an empty clipboard
-    obj_set_event_runner(forms_of(interp_current()), nullptr);
-    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
+    ASSERT_TRUE(forms_register_opcodes(interp_.dispatch));
+    clip_put(interp_, {});  // an empty clipboard
+    obj_set_event_runner(forms_of(interp_), nullptr);
+    ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
     const std::vector<uint8_t> state = slurp_bytes(std::string(ZVX_BINARY_DIR) + "/app/zorvex.stu");
     ASSERT_FALSE(state.empty()) << "the build makes app/zorvex.stu";
     window_link_edit_list(ts(), editor(""));
     boot(state, "zorvex.stu");
   }
   void TearDown() override {
-    clip_put(interp_current(), {});  // an empty clipboard
-    objects_shutdown(forms_of(interp_current()), ts());
+    clip_put(interp_, {});  // an empty clipboard
+    objects_shutdown(forms_of(interp_), ts());
     KeyTest::TearDown();
   }
-  static WindowObject* make(TextState& ts, WindowObject* parent, int32_t type) {
-    WindowObject* o = window_new_child(forms_of(interp_current()), ts, parent);
+  WindowObject* make(TextState& ts, WindowObject* parent, int32_t type) {
+    WindowObject* o = window_new_child(forms_of(interp_), ts, parent);
     obj_set_type(o, type);
     form_object(o).design_mode = 1;
     return o;
@@ -645,10 +645,10 @@ TEST_F(ClipCtlDefaultKeys, CtrlCAndCtrlVCopyAndPasteControlsInDesignMode) {
   WindowObject* b = make(ts(), src, kObjCommand);
   prop_block_set_string(form_object(b).props, Prop::Name, "ok");
   form_object(b).selected = 1;
-  obj_raise_event(forms_of(interp_current()), b, kCtrlC);
+  obj_raise_event(forms_of(interp_), b, kCtrlC);
   WindowObject* dst = make(ts(), nullptr, kObjForm);
   WindowObject* there = make(ts(), dst, kObjLabel);
-  obj_raise_event(forms_of(interp_current()), there, kCtrlV);
+  obj_raise_event(forms_of(interp_), there, kCtrlV);
   const std::vector<WindowObject*> k = kids(dst);
   ASSERT_EQ(k.size(), 2u) << "pasted beside the label, into its form";
   EXPECT_EQ(k[1]->type, kObjCommand);
@@ -656,9 +656,9 @@ TEST_F(ClipCtlDefaultKeys, CtrlCAndCtrlVCopyAndPasteControlsInDesignMode) {
   EXPECT_EQ(form_object(k[1]).design_mode, 1);
   // With text on the clipboard Ctrl+V leaves a control alone, and raises
   // nothing.
-  ASSERT_EQ(clip_put_text(interp_current(), "pid=1 char", "words"), 0);
+  ASSERT_EQ(clip_put_text(interp_, "pid=1 char", "words"), 0);
   vmtest::shown.clear();
-  obj_raise_event(forms_of(interp_current()), there, kCtrlV);
+  obj_raise_event(forms_of(interp_), there, kCtrlV);
   EXPECT_EQ(kids(dst).size(), 2u);
   EXPECT_TRUE(vmtest::shown.empty());
 }

@@ -24,11 +24,11 @@ int main(int argc, char** argv) {
   in.keys = &keys;
   if (argc < 3) return 2;
   text_engine_init(in.text);
-  if (!demo::start_objects()) return 2;
-  if (const int r = demo::init_module(argv[1], "clip_demo", argv[2]); r != 0) return r;
+  if (!demo::start_objects(in)) return 2;
+  if (const int r = demo::init_module(in, argv[1], "clip_demo", argv[2]); r != 0) return r;
   vm_run(in);
-  for (int32_t id = 4; id <= obj_last_id(interp_current().text); ++id)
-    if (const WindowObject* o = obj_get(interp_current().text, id); o && form_object(o).frame_window)
+  for (int32_t id = 4; id <= obj_last_id(in.text); ++id)
+    if (const WindowObject* o = obj_get(in.text, id); o && form_object(o).frame_window)
       std::printf("obj %d %d %lu %lu %d\n", id, o->type, form_object(o).frame_window->xwin,
                   form_object(o).client_window ? form_object(o).client_window->xwin : 0UL,
                   form_object(o).parent ? form_object(o).parent->handle : 0);

@@ -24,25 +24,25 @@ class Clipboard : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    clip_put(interp_current(), {});  // an empty clipboard
-    ASSERT_TRUE(clip_register_opcodes(interp_current().dispatch));
+    clip_put(interp_, {});  // an empty clipboard
+    ASSERT_TRUE(clip_register_opcodes(interp_.dispatch));
   }
   void TearDown() override {
-    clip_put(interp_current(), {});
+    clip_put(interp_, {});
     TextBiTest::TearDown();
   }
 };
 
 // The in-memory clipboard as the built-ins see it, through the paste path:
 // holding exactly the given plain text.
-void hold_text(const std::string& t) {
+void hold_text(Interp& in, const std::string& t) {
   const std::pair<ClipFormat, std::string> text[] = {{ClipFormat::Text, t}};
-  ASSERT_EQ(clip_put(interp_current(), text), 0);
+  ASSERT_EQ(clip_put(in, text), 0);
 }
 
 TEST_F(Clipboard, CopiedTextGoesWithItsHeaderAndPastesBack) {
   // The copy built-ins' clipboard (their port) is this one.
-  ASSERT_EQ(clip_put_text(interp_current(), "pid=7 line", "a\nb\nc\n"), 0);
+  ASSERT_EQ(clip_put_text(interp_, "pid=7 line", "a\nb\nc\n"), 0);
   open("x\n");
   at(1, 1);
   const textbi::Outcome o = run(R"(  push_const "zxtext"
@@ -86,9 +86,9 @@ TEST_F(Clipboard, TheCopyBuiltInWritesTheHeaderWithTheProcessId) {
 }
 
 // What a format of the clipboard holds, without the NUL its writer adds.
-std::string held(ClipFormat f) {
+std::string held(Interp& in, ClipFormat f) {
   std::string s;
-  if (clip_get(interp_current(), f, &s) != 0) return "(none)";
+  if (clip_get(in, f, &s) != 0) return "(none)";
   if (!s.empty() && s.back() == '\0') s.pop_back();
   return s;
 }
@@ -115,8 +115,8 @@ TEST_F(Clipboard, TheCopyBuiltInPutsEachSelectionKindWithItsHeader) {
     at(1, 0);
     const textbi::Outcome o = run("deselect 0\n" + k.code + "copy_to_clipboard 0");
     EXPECT_EQ("0", o.rc) << k.code;
-    EXPECT_EQ(k.header, held(ClipFormat::ZorvexText)) << k.code;
-    EXPECT_EQ(k.text, held(ClipFormat::Text)) << k.code;
+    EXPECT_EQ(k.header, held(interp_, ClipFormat::ZorvexText)) << k.code;
+    EXPECT_EQ(k.text, held(interp_, ClipFormat::Text)) << k.code;
   }
   EXPECT_EQ("-2013", run("deselect 0\ncopy_to_clipboard 0").rc);
 }
@@ -148,8 +148,8 @@ TEST_F(Clipboard, PasteSplitsJoinsAndPlacesTheCursor) {
     SCOPED_TRACE(c.name);
     open(c.line + "\n", std::string("p") + std::to_string(&c - cases) + ".txt");
     at(1, c.col);
-    hold_text(c.clip);
-    ASSERT_EQ(clip_paste_text(interp_current()), 0);
+    hold_text(interp_, c.clip);
+    ASSERT_EQ(clip_paste_text(interp_), 0);
     EXPECT_EQ(text(), c.want);
     EXPECT_EQ(cur_line(), c.line_after);
     EXPECT_EQ(cur_col(), c.col_after);
@@ -180,8 +180,8 @@ TEST_F(Clipboard, TabsStayWholeAndCountTheirColumns) {
     SCOPED_TRACE(c.name);
     open(c.line + "\n", std::string("t") + std::to_string(&c - cases) + ".txt");
     at(1, c.col);
-    hold_text(c.clip);
-    ASSERT_EQ(clip_paste_text(interp_current()), 0);
+    hold_text(interp_, c.clip);
+    ASSERT_EQ(clip_paste_text(interp_), 0);
     EXPECT_EQ(text(), c.want);
     EXPECT_EQ(cur_col(), c.col_after);
   }
@@ -190,8 +190,8 @@ TEST_F(Clipboard, TabsStayWholeAndCountTheirColumns) {
 TEST_F(Clipboard, TextAfterTheCursorIsNeverCutOff) {
   open(std::string(1000, 'a') + "\n");
   at(1, 10);
-  hold_text(std::string(1000, 'b'));
-  ASSERT_EQ(clip_paste_text(interp_current()), 0);
+  hold_text(interp_, std::string(1000, 'b'));
+  ASSERT_EQ(clip_paste_text(interp_), 0);
   EXPECT_EQ(text(), std::string(10, 'a') + std::string(1000, 'b') + "\n" + std::string(990, 'a') + "\n");
   EXPECT_EQ(cur_line(), 1);
   EXPECT_EQ(cur_col(), 1010);
@@ -200,8 +200,8 @@ TEST_F(Clipboard, TextAfterTheCursorIsNeverCutOff) {
 TEST_F(Clipboard, NothingOnTheTopOfFileLine) {
   open("abc\n");
   at(0, 0);
-  hold_text("X");
-  EXPECT_EQ(clip_paste_text(interp_current()), 0);
+  hold_text(interp_, "X");
+  EXPECT_EQ(clip_paste_text(interp_), 0);
   EXPECT_EQ(text(), "abc\n");
 }
 

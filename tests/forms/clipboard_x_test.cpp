@@ -62,7 +62,7 @@ class ClipboardX : public textbi::TextBiTest {
     XfWindow* client = nullptr;
     frame_ = xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Zorvex", nullptr, nullptr, 1, &client, 0, 0, 200, 100);
     ASSERT_TRUE(frame_);
-    ASSERT_TRUE(clip_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(clip_register_opcodes(interp_.dispatch));
     in_file_ = file("xclip-in");
     out_file_ = file("xclip-out");
   }
@@ -150,7 +150,7 @@ TEST_F(ClipboardX, CopiedLinesReachXclipInBothSelections) {
 
 TEST_F(ClipboardX, A300KbCopyReachesXclip) {
   const std::string big = big_text(300000);
-  ASSERT_EQ(clip_put_text(interp_current(), "pid=1 line", big), 0);
+  ASSERT_EQ(clip_put_text(interp_, "pid=1 line", big), 0);
   const std::string got = xclip_out("clipboard");
   EXPECT_EQ(got.size(), big.size());
   EXPECT_TRUE(got == big);
@@ -226,7 +226,7 @@ TEST_F(ClipboardX, TheClipboardIsEmptyWithoutTextOnClipboard) {
         break;
       case Put::OwnSelection:
         ASSERT_EQ(run("  select_char 0\n  cursor_right\n  cursor_right\n  select_char 0").stop, 0);
-        clip_follow_selection(interp_current());
+        clip_follow_selection(interp_);
         ASSERT_TRUE(xf_primary_offered(sys_->state()));
         ASSERT_EQ(xclip_out("primary"), "ab") << "the selection is PRIMARY";
         at(1, 0);

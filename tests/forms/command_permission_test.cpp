@@ -37,7 +37,7 @@ class CommandPermission : public keytest::KeyTest {
       mod.op("return");
     }
     boot(mod);
-    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
     edit_ = window_object(editor("some text\n"));
     obj_type_editor_window(forms_of(interp_), edit_);  // a child of the frame, as the window layer makes them
     ASSERT_EQ(form_object(obj_frame_object(forms_of(interp_))).first_child, edit_);
@@ -46,20 +46,20 @@ class CommandPermission : public keytest::KeyTest {
     obj_set_type(cmdline_, kObjText);
   }
   void TearDown() override {
-    objects_shutdown(forms_of(interp_current()), ts());
+    objects_shutdown(forms_of(interp_), ts());
     KeyTest::TearDown();
   }
   // Runs a line as the command line's built-in does, with cur current.
   // A command that runs answers rc, which starts at 0.
   int32_t typed(WindowObject* cur, const std::string& line) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     set_global("ran", "");
     vm_set_rc(in, 0);
     window_set_current(ts(), cur, 0);
     return cmd_execute_line(interp_, line, 805);
   }
-  static void set_global(const std::string& name, const std::string& value) {
-    Interp& in = interp_current();
+  void set_global(const std::string& name, const std::string& value) {
+    Interp& in = interp_;
     var_store_bytes(in, var_slot_of(in, name_find(in, name, NF_GLOBAL)), value.data(),
                     static_cast<int32_t>(value.size()));
   }
@@ -97,7 +97,7 @@ TEST_F(CommandPermission, TheEditWindowsStateDecidesWhatMayRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.command);
     buf_set_mode_name(ts(), edit_->view->buffer, "Fundamental");
-    native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
+    native_set_table(forms_of(interp_), kNativeHeadlessTable);
     edit_->flags &= ~kWinHidden;
     c.arrange(ts(), edit_);
     vmtest::shown.clear();

@@ -36,8 +36,8 @@ class CtlBuiltins : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
-    interp_current().text.search.flags = 0;
+    ASSERT_TRUE(display_register_opcodes(interp_.dispatch));
+    interp_.text.search.flags = 0;
   }
   void TearDown() override {
     cmd_history_attach(displaytest::installed(), ts(), nullptr);
@@ -70,10 +70,10 @@ TEST_F(CtlBuiltins, SearchCase) {
       {"lower case letter", "search_case", {"i"}, 0, "I"},
       {"bad letter keeps the setting", "search_case", {"X"}, ERR_EXPECTING_IGNORE_OR_EXACT, "I"},
   });
-  EXPECT_TRUE(interp_current().text.search.flags & kSearchFlagIgnoreCase);
+  EXPECT_TRUE(interp_.text.search.flags & kSearchFlagIgnoreCase);
   call("search_case", {"E"});
-  EXPECT_FALSE(interp_current().text.search.flags & kSearchFlagIgnoreCase);
-  EXPECT_EQ(interp_current().text.search.case_option, 0);
+  EXPECT_FALSE(interp_.text.search.flags & kSearchFlagIgnoreCase);
+  EXPECT_EQ(interp_.text.search.case_option, 0);
 }
 
 TEST_F(CtlBuiltins, CursorShape) {
@@ -211,7 +211,7 @@ TEST_F(CtlBuiltins, StdoutPrint) {
 
 // The text returned to a library is a copy: a later change of rc leaves it.
 TEST_F(CtlBuiltins, LibraryEntryReturnsACopyOfRc) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   disp_set_command_runner(displaytest::installed(), [](std::string_view, uint32_t) {
     Interp& in = interp_current();
     vm_set_rc(in, 42);

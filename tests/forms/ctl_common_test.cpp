@@ -30,7 +30,7 @@ class CtlCommon : public formstest::FormsTest {
 };
 
 // Every raised event is recorded.
-void bind_all() { ctl_set_event_raiser(forms_of(interp_current()), record); }
+void bind_all(Interp& in) { ctl_set_event_raiser(forms_of(in), record); }
 
 TEST(CheckBox, CyclesByStyle) {
   struct Case {
@@ -152,11 +152,11 @@ TEST_F(CtlCommon, ScrollBarValues) {
       EXPECT_EQ(c.event, ev);
     }
     events.clear();
-    bind_all();
-    EXPECT_EQ(c.changes, ctl_scroll_notify(forms_of(interp_current()), sb, c.code, c.position));
+    bind_all(interp_);
+    EXPECT_EQ(c.changes, ctl_scroll_notify(forms_of(interp_), sb, c.code, c.position));
     EXPECT_EQ(c.to, ctl_prop(sb, Prop::Value));
     EXPECT_EQ(c.changes ? 1u : 0u, events.size());
-    ctl_set_event_raiser(forms_of(interp_current()), nullptr);
+    ctl_set_event_raiser(forms_of(interp_), nullptr);
   }
 }
 
@@ -173,11 +173,11 @@ TEST_F(CtlCommon, RadioGroupHoldsOneChoice) {
   std::vector<std::pair<int32_t, int32_t>> checks;
   static std::vector<std::pair<int32_t, int32_t>>* sink = nullptr;
   sink = &checks;
-  bind_all();
+  bind_all(interp_);
   for (WindowObject* clicked : {r2, r1, r3, r3}) {
     checks.clear();
     events.clear();
-    btn_click(interp_current(), clicked, 0, [](WindowObject* o, int32_t v) { sink->emplace_back(o->handle, v); });
+    btn_click(interp_, clicked, 0, [](WindowObject* o, int32_t v) { sink->emplace_back(o->handle, v); });
     for (WindowObject* r : {r1, r2, r3}) EXPECT_EQ(r == clicked ? 1 : 0, ctl_prop(r, Prop::Value));
     EXPECT_EQ(3u, checks.size()) << "each radio of the group is told its state";
     EXPECT_EQ((std::vector<std::pair<int32_t, EventCode>>{{clicked->handle, kEvLButtonUp}}), events);
@@ -190,25 +190,25 @@ TEST_F(CtlCommon, CheckBoxAndCommandButtonClicks) {
   WindowObject* f = form();
   WindowObject* chk = control(f, kObjCheck);
   ctl_prop_set(chk, Prop::Style, 1);
-  bind_all();
+  bind_all(interp_);
   std::vector<int32_t> values;
   for (int i = 0; i < 3; ++i) {
-    btn_click(interp_current(), chk, 0, nullptr);
+    btn_click(interp_, chk, 0, nullptr);
     values.push_back(ctl_prop(chk, Prop::Value));
   }
   EXPECT_EQ((std::vector<int32_t>{2, 1, 0}), values);
   EXPECT_EQ(3u, events.size());
   WindowObject* cmd = control(f, kObjCommand);
   events.clear();
-  btn_click(interp_current(), cmd, 1 << 16, nullptr);
-  btn_click(interp_current(), cmd, 2 << 16, nullptr);
-  btn_click(interp_current(), cmd, 3 << 16, nullptr);
+  btn_click(interp_, cmd, 1 << 16, nullptr);
+  btn_click(interp_, cmd, 2 << 16, nullptr);
+  btn_click(interp_, cmd, 3 << 16, nullptr);
   EXPECT_EQ((std::vector<std::pair<int32_t, EventCode>>{{cmd->handle, kEvLButtonUp}, {cmd->handle, kEvLButtonDblClk}}),
             events);
   // In design mode a check box changes but raises nothing.
   form_object(chk).design_mode = 1;
   events.clear();
-  btn_click(interp_current(), chk, 0, nullptr);
+  btn_click(interp_, chk, 0, nullptr);
   EXPECT_EQ(2, ctl_prop(chk, Prop::Value));
   EXPECT_TRUE(events.empty());
 }
@@ -218,38 +218,38 @@ int nested = 0;
 TEST_F(CtlCommon, ClicksNestedPastTwentyStopWithRecursionTooDeep) {
   WindowObject* cmd = control(form(), kObjCommand);
   nested = 0;
-  ctl_set_event_raiser(forms_of(interp_current()), [](WindowObject* t, EventCode) {
+  ctl_set_event_raiser(forms_of(interp_), [](WindowObject* t, EventCode) {
     ++nested;
     btn_raise_click(interp_current(), t);
   });
   vmtest::shown.clear();
-  btn_raise_click(interp_current(), cmd);
+  btn_raise_click(interp_, cmd);
   EXPECT_EQ(kObjEventDepthLimit, nested);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_EQ(ERR_RECURSION_TOO_DEEP, vmtest::shown.back().code);
-  EXPECT_EQ(0, forms_of(interp_current()).focus.click_depth);
+  EXPECT_EQ(0, forms_of(interp_).focus.click_depth);
 }
 
 TEST_F(CtlCommon, OneLostAndOneGotPerFocusChange) {
   WindowObject* f = form();
   WindowObject* a = control(f, kObjText);
   WindowObject* b = control(f, kObjCommand);
-  bind_all();
-  ctl_focus_got(forms_of(interp_current()), a, nullptr);
-  ctl_focus_lost(forms_of(interp_current()), a, nullptr);
-  ctl_focus_got(forms_of(interp_current()), b, nullptr);
+  bind_all(interp_);
+  ctl_focus_got(forms_of(interp_), a, nullptr);
+  ctl_focus_lost(forms_of(interp_), a, nullptr);
+  ctl_focus_got(forms_of(interp_), b, nullptr);
   EXPECT_EQ((std::vector<std::pair<int32_t, EventCode>>{
                 {a->handle, kEvOnGotFocus}, {a->handle, kEvOnLostFocus}, {b->handle, kEvOnGotFocus}}),
             events);
   EXPECT_EQ(b->handle, form_object(f).focus_child) << "the form remembers its last focused control";
   // Deferred: the lost event is skipped and b only becomes pending, until delivery.
   events.clear();
-  forms_of(interp_current()).focus.deferred = true;
-  ctl_focus_lost(forms_of(interp_current()), b, nullptr);
-  ctl_focus_got(forms_of(interp_current()), a, nullptr);
+  forms_of(interp_).focus.deferred = true;
+  ctl_focus_lost(forms_of(interp_), b, nullptr);
+  ctl_focus_got(forms_of(interp_), a, nullptr);
   EXPECT_TRUE(events.empty());
-  forms_of(interp_current()).focus.deferred = false;
-  ctl_deliver_focus_events(forms_of(interp_current()));
+  forms_of(interp_).focus.deferred = false;
+  ctl_deliver_focus_events(forms_of(interp_));
   EXPECT_EQ((std::vector<std::pair<int32_t, EventCode>>{{b->handle, kEvOnLostFocus}, {a->handle, kEvOnGotFocus}}),
             events);
 }
@@ -292,11 +292,11 @@ TEST_F(CtlCommon, HandlerMovingTheFocusRaisesNoSecondGot) {
   WindowObject* f = form();
   WindowObject* a = control(f, kObjText);
   bounce_to = a;
-  ctl_set_event_raiser(forms_of(interp_current()), [](WindowObject* t, EventCode e) {
+  ctl_set_event_raiser(forms_of(interp_), [](WindowObject* t, EventCode e) {
     events.emplace_back(t->handle, e);
     if (e == kEvOnGotFocus) ctl_focus_got(forms_of(interp_current()), bounce_to, nullptr);
   });
-  ctl_focus_got(forms_of(interp_current()), a, nullptr);
+  ctl_focus_got(forms_of(interp_), a, nullptr);
   EXPECT_EQ((std::vector<std::pair<int32_t, EventCode>>{{a->handle, kEvOnGotFocus}}), events);
 }
 

@@ -116,10 +116,10 @@ TEST_F(ListBuffer, TheBufferGoesWithItsList) {
   const int32_t second_buffer = second->view->buffer->handle;
   ASSERT_EQ(buf_live_count(ts()), base + 2);
 
-  ASSERT_EQ(obj_destroy(interp_current(), first), 0);
+  ASSERT_EQ(obj_destroy(interp_, first), 0);
   EXPECT_EQ(buf_live_count(ts()), base + 1) << "the list's buffer is closed";
   EXPECT_EQ(buf_record(ts(), second_buffer), second->view->buffer) << "the other list keeps its own";
-  ASSERT_EQ(obj_destroy(interp_current(), f), 0);
+  ASSERT_EQ(obj_destroy(interp_, f), 0);
   EXPECT_EQ(buf_live_count(ts()), base) << "a form takes its lists' buffers along";
   EXPECT_EQ(buf_record(ts(), keep->handle), keep);
 }
@@ -136,7 +136,7 @@ TEST_F(ListBuffer, ABufferShownByChoiceStaysWhenItsObjectGoes) {
   window_set_current(ts(), list, 0);
   ASSERT_EQ(view_show_buffer(ts(), shown, 0), 0);
   const int before = buf_live_count(ts());
-  ASSERT_EQ(obj_destroy(interp_current(), list), 0);
+  ASSERT_EQ(obj_destroy(interp_, list), 0);
   EXPECT_EQ(buf_live_count(ts()), before);
   EXPECT_EQ(buf_record(ts(), shown->handle), shown);
 }

@@ -75,25 +75,26 @@ const char* name_of(const WindowObject* o) {
 }  // namespace
 
 int main(int, char**) {
+  Interp& in = interp_current();
   TextState& ts = text_first_record();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   static KeyInput keys;  // the demo's one key input
-  interp_current().keys = &keys;
+  in.keys = &keys;
   text_engine_init(ts);
   xfInitX(xf());
-  if (objects_init(forms_of(interp_current()), ts, 1024, 768) != 0) return 2;
-  forms_of(interp_current()).geometry.screen.twips_x = forms_of(interp_current()).geometry.screen.twips_y = 15;
-  designer_init_metrics(forms_of(interp_current()));                // handles of 5 pixels
-  le::put_u32(interp_current().settings.data() + SET_GRID_X, 150);  // a grid of 10 pixels
-  le::put_u32(interp_current().settings.data() + SET_GRID_Y, 150);
+  if (objects_init(forms_of(in), ts, 1024, 768) != 0) return 2;
+  forms_of(in).geometry.screen.twips_x = forms_of(in).geometry.screen.twips_y = 15;
+  designer_init_metrics(forms_of(in));                // handles of 5 pixels
+  le::put_u32(in.settings.data() + SET_GRID_X, 150);  // a grid of 10 pixels
+  le::put_u32(in.settings.data() + SET_GRID_Y, 150);
   static NativeWindowOps ops = kNativeHeadless;
   ops.get_rect = get_rect;
   ops.set_rect = set_rect;
   ops.client_size = client_size;
   ops.repaint = repaint;
-  native_set_table(forms_of(interp_current()), {&ops, &ops, &ops});
-  ctl_register_classes(winsys_of(interp_current()));
-  WindowObject* form = window_new_child(forms_of(interp_current()), ts, nullptr);  // id 4
+  native_set_table(forms_of(in), {&ops, &ops, &ops});
+  ctl_register_classes(winsys_of(in));
+  WindowObject* form = window_new_child(forms_of(in), ts, nullptr);  // id 4
   obj_set_type(form, kObjForm);
   ctl_prop_set(form, Prop::BackColour, 0xC0C0C0);
   ctl_prop_set(form, Prop::ScaleMode, 3);  // its controls in pixels
@@ -105,7 +106,7 @@ int main(int, char**) {
   form_object(form).frame_window = frame;
   form_object(form).client_window = client;
   for (const Spec& s : kControls) {
-    WindowObject* c = window_new_child(forms_of(interp_current()), ts, form);
+    WindowObject* c = window_new_child(forms_of(in), ts, form);
     obj_set_type(c, s.type);
     ctl_prop_set(c, Prop::Left, s.x);
     ctl_prop_set(c, Prop::Top, s.y);
@@ -120,7 +121,7 @@ int main(int, char**) {
       ctl_prop_set(c, Prop::BorderStyle, 1);
       continue;  // windowless: the form paints it
     }
-    if (!ctl_create_window(forms_of(interp_current()), c, client)) return 3;
+    if (!ctl_create_window(forms_of(in), c, client)) return 3;
   }
   form_object(obj_get(ts, kFirstId)).selected = 1;
   xfShowFrameAndWait(frame);
@@ -139,7 +140,7 @@ int main(int, char**) {
     DesignOpResult r{};
     if (m.number == ZWM_LBUTTONDOWN && control && !dragging) {
       window_set_current(ts, o, 0);
-      if (design_op(forms_of(interp_current()), 'I', 0x808080, rx, ry, &r) == 0) {
+      if (design_op(forms_of(in), 'I', 0x808080, rx, ry, &r) == 0) {
         std::printf("start %d %d %d\n", r.hit, r.count, r.id);
         dragging = o;
         WinSetCapture(m.window);
@@ -147,18 +148,18 @@ int main(int, char**) {
       continue;
     }
     if (m.number == ZWM_MOUSEMOVE && dragging) {
-      const DesignTrack before = design_track(forms_of(interp_current()));
-      if (design_op(forms_of(interp_current()), 'M', 0x808080, rx, ry, &r) == 0 &&
-          design_track(forms_of(interp_current())).shown &&
-          (!before.shown || before.shown_x != design_track(forms_of(interp_current())).shown_x ||
-           before.shown_y != design_track(forms_of(interp_current())).shown_y))
-        std::printf("outline %d %d\n", twips_to_pixels(design_track(forms_of(interp_current())).shown_x, 15),
-                    twips_to_pixels(design_track(forms_of(interp_current())).shown_y, 15));
+      const DesignTrack before = design_track(forms_of(in));
+      if (design_op(forms_of(in), 'M', 0x808080, rx, ry, &r) == 0 &&
+          design_track(forms_of(in)).shown &&
+          (!before.shown || before.shown_x != design_track(forms_of(in)).shown_x ||
+           before.shown_y != design_track(forms_of(in)).shown_y))
+        std::printf("outline %d %d\n", twips_to_pixels(design_track(forms_of(in)).shown_x, 15),
+                    twips_to_pixels(design_track(forms_of(in)).shown_y, 15));
       continue;
     }
     if (m.number == ZWM_LBUTTONUP && dragging) {
-      design_op(forms_of(interp_current()), 'M', 0x808080, rx, ry, &r);
-      design_op(forms_of(interp_current()), 'T', 0x808080, rx, ry, &r);
+      design_op(forms_of(in), 'M', 0x808080, rx, ry, &r);
+      design_op(forms_of(in), 'T', 0x808080, rx, ry, &r);
       WinReleaseCapture(xf());
       std::printf("moved %s %d %d\n", name_of(dragging), ctl_prop(dragging, Prop::Left), ctl_prop(dragging, Prop::Top));
       dragging = nullptr;

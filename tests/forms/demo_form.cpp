@@ -62,9 +62,10 @@ constexpr Spec kControls[] = {
 };
 
 std::string name_of(const WindowObject* o) {
+  Interp& in = interp_current();
   for (size_t i = 0; i < std::size(kControls); ++i)
-    if (obj_get(interp_current().text, static_cast<int32_t>(i) + 5) == o) return kControls[i].name;
-  if (const WindowObject* c = o->owner ? obj_get(interp_current().text, o->owner) : nullptr)
+    if (obj_get(in.text, static_cast<int32_t>(i) + 5) == o) return kControls[i].name;
+  if (const WindowObject* c = o->owner ? obj_get(in.text, o->owner) : nullptr)
     return form_object(c).edit_part == o->handle   ? "combo_edit"
            : form_object(c).list_part == o->handle ? "combo_list"
                                                    : "combo_button";
@@ -96,16 +97,14 @@ bool fill_items(TextState& ts, WindowObject* list) {
 }
 
 // Assembles the macro source and starts its main entry; false on failure.
-bool start_macros(const char* source_path) {
-  Interp& in = interp_current();
-  if (!demo::start_vm() || demo::init_module(source_path, "demo_form", "") != 0) return false;
+bool start_macros(Interp& in, const char* source_path) {
+  if (!demo::start_vm(in) || demo::init_module(in, source_path, "demo_form", "") != 0) return false;
   vm_run(in);
   return true;
 }
 
 // The value of the macros' global "tabbed", or empty without one.
-std::string tabbed() {
-  Interp& in = interp_current();
+std::string tabbed(Interp& in) {
   const uint32_t i = name_find(in, "tabbed", NF_GLOBAL);
   return i ? std::string(lstr_view(var_value(in, name_entry(in, i)->data))) : std::string();
 }
@@ -120,12 +119,12 @@ int main(int argc, char** argv) {
   in.keys = &keys;
   text_engine_init(in.text);
   const bool macros = argc > 1;
-  if (macros && !start_macros(argv[1])) return 6;
+  if (macros && !start_macros(in, argv[1])) return 6;
   xfInitX(xf());
   if (objects_init(forms_of(in), in.text, 1024, 768) != 0) return 2;
-  ctl_register_classes(winsys_of(interp_current()));
-  ctl_set_event_raiser(forms_of(interp_current()), print_event);
-  WindowObject* form = window_new_child(forms_of(interp_current()), in.text, nullptr);  // id 4
+  ctl_register_classes(winsys_of(in));
+  ctl_set_event_raiser(forms_of(in), print_event);
+  WindowObject* form = window_new_child(forms_of(in), in.text, nullptr);  // id 4
   obj_set_type(form, kObjForm);
   ctl_prop_set(form, Prop::ScaleMode, 3);  // the controls are placed in pixels
   ctl_prop_set(form, Prop::BackColour, 0xC0C0C0);
@@ -136,7 +135,7 @@ int main(int argc, char** argv) {
   form_object(form).frame_window = frame;
   form_object(form).client_window = client;
   for (const Spec& s : kControls) {
-    WindowObject* c = window_new_child(forms_of(interp_current()), in.text, form);
+    WindowObject* c = window_new_child(forms_of(in), in.text, form);
     obj_set_type(c, s.type);
     ctl_prop_set(c, Prop::Left, s.x);
     ctl_prop_set(c, Prop::Top, s.y);
@@ -161,27 +160,27 @@ int main(int argc, char** argv) {
     if (s.type == kObjPicture || s.type == kObjList) ctl_prop_set(c, Prop::BorderStyle, 1);
     static int32_t tab_index = 0;
     ctl_prop_set(c, Prop::TabIndex, ++tab_index);
-    if (!ctl_create_window(forms_of(interp_current()), c, client)) return 3;
+    if (!ctl_create_window(forms_of(in), c, client)) return 3;
     if (std::string(s.name) == "items" && !fill_items(in.text, c)) return 5;
   }
-  WindowObject* combo = obj_get(interp_current().text, static_cast<int32_t>(std::size(kControls)) + 4);
-  if (combo_create_parts(forms_of(interp_current()), combo, client) != 0) return 4;
+  WindowObject* combo = obj_get(in.text, static_cast<int32_t>(std::size(kControls)) + 4);
+  if (combo_create_parts(forms_of(in), combo, client) != 0) return 4;
   xfShowFrameAndWait(frame);
-  xfSetFocus(form_object(obj_get(interp_current().text, 5)).client_window);
+  xfSetFocus(form_object(obj_get(in.text, 5)).client_window);
   if (Display* d = xf_display(xf())) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu", client->xwin);
   for (size_t i = 0; i < std::size(kControls); ++i)
-    std::printf(" %lu", form_object(obj_get(interp_current().text, static_cast<int32_t>(i) + 5)).client_window->xwin);
+    std::printf(" %lu", form_object(obj_get(in.text, static_cast<int32_t>(i) + 5)).client_window->xwin);
   std::printf(" %lu %lu %lu\n",
-              form_object(obj_get(interp_current().text, form_object(combo).edit_part)).client_window->xwin,
-              form_object(obj_get(interp_current().text, form_object(combo).list_part)).client_window->xwin,
-              form_object(obj_get(interp_current().text, form_object(combo).list_part - 1)).client_window->xwin);
-  std::string count = macros ? tabbed() : std::string();
+              form_object(obj_get(in.text, form_object(combo).edit_part)).client_window->xwin,
+              form_object(obj_get(in.text, form_object(combo).list_part)).client_window->xwin,
+              form_object(obj_get(in.text, form_object(combo).list_part - 1)).client_window->xwin);
+  std::string count = macros ? tabbed(in) : std::string();
   XfMessage m{};
   while (WinGetMsg(&m, nullptr, 0, 0)) {
     WinDispatchMsg(&m);
-    if (macros && tabbed() != count) {
-      count = tabbed();
+    if (macros && tabbed(in) != count) {
+      count = tabbed(in);
       std::printf("global tabbed %s\n", count.c_str());
     }
   }

@@ -54,12 +54,13 @@ void status_run_field_command(std::string_view command) {
 }
 
 int main(int, char**) {
+  Interp& in = interp_current();
   TextState& ts = text_first_record();
-  DisplayState& ds = display_of(interp_current());
+  DisplayState& ds = display_of(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   text_engine_init(ts);
   xfInitX(xf());
-  if (objects_init(forms_of(interp_current()), ts, 1024, 768) != 0) return 2;
+  if (objects_init(forms_of(in), ts, 1024, 768) != 0) return 2;
   colour_pair_set(ds, 4, ColourPair{0x000000, 0x80FFFF});
   colour_pair_set(ds, 5, ColourPair{0x000000, 0xE0FFE0});
   WinRegisterClass(xf(), "zx_lines", client_proc, 0, 0);

@@ -41,8 +41,9 @@
 namespace {
 
 void list_windows() {
-  for (int32_t id = 4; id <= obj_last_id(interp_current().text); ++id)
-    if (const WindowObject* o = obj_get(interp_current().text, id); o && form_object(o).frame_window)
+  Interp& in = interp_current();
+  for (int32_t id = 4; id <= obj_last_id(in.text); ++id)
+    if (const WindowObject* o = obj_get(in.text, id); o && form_object(o).frame_window)
       std::printf("obj %d %d %lu %lu\n", id, o->type, form_object(o).frame_window->xwin,
                   form_object(o).client_window ? form_object(o).client_window->xwin : 0UL);
   // The windows must exist on the server before the test asks after them.
@@ -74,14 +75,14 @@ int main(int argc, char** argv) {
   in.keys = &keys;
   if (argc < 3) return 2;
   text_engine_init(in.text);
-  if (!demo::start_objects()) return 2;
+  if (!demo::start_objects(in)) return 2;
   static NativeWindowOps controls = kControlWindowOps;
   controls.destroy = destroy_and_tell;
-  native_set_table(forms_of(interp_current()), {&kNativeHeadless, &controls, &kNativeHeadless});
-  g_inner = forms_of(interp_current()).modal.pump;
-  forms_of(interp_current()).modal.pump.dispatch_one = first_wait;
+  native_set_table(forms_of(in), {&kNativeHeadless, &controls, &kNativeHeadless});
+  g_inner = forms_of(in).modal.pump;
+  forms_of(in).modal.pump.dispatch_one = first_wait;
 
-  if (const int r = demo::init_module(argv[1], "demo_macro_form.main", argv[2]); r != 0) return r;
+  if (const int r = demo::init_module(in, argv[1], "demo_macro_form.main", argv[2]); r != 0) return r;
   for (int i = 3; i < argc; ++i) {
     const std::string more = demo::assemble(argv[i], "demo_macro_form." + std::to_string(i));
     if (more.empty()) return 3;

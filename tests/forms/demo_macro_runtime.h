@@ -34,8 +34,7 @@ namespace demo {
 
 // The interpreter with the built-ins of every layer up to the forms; its
 // errors print as "error CODE".
-inline bool start_vm() {
-  Interp& in = interp_current();  // the one the demo's main installed
+inline bool start_vm(Interp& in) {
   if (interp_init(in) != ERR_OK) return false;
   uitest::install();  // no break key
   errtest::install();
@@ -47,11 +46,11 @@ inline bool start_vm() {
 
 // start_vm, then the objects, their templates and text controls, the X
 // connection and the native windows of forms and controls.
-inline bool start_objects() {
-  if (!start_vm() || objects_init(forms_of(interp_current()), interp_current().text, 1024, 768) != 0) return false;
+inline bool start_objects(Interp& in) {
+  if (!start_vm(in) || objects_init(forms_of(in), in.text, 1024, 768) != 0) return false;
   xfInitX(xf());
-  obj_window_setup(winsys_of(interp_current()));
-  native_set_table(forms_of(interp_current()),
+  obj_window_setup(winsys_of(in));
+  native_set_table(forms_of(in),
                    {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});  // forms and controls get windows
   return true;
 }
@@ -75,8 +74,7 @@ inline std::string assemble(const char* source_path, const std::string& tag) {
 
 // Assembles the source and starts the interpreter on it with `arg` as the
 // start-up line: 0, 3 when it does not assemble, 4 when it does not start.
-inline int init_module(const char* source_path, const std::string& tag, std::string arg) {
-  Interp& in = interp_current();
+inline int init_module(Interp& in, const char* source_path, const std::string& tag, std::string arg) {
   const std::string path = assemble(source_path, tag);
   if (path.empty()) return 3;
   const ErrorCode rc = vm_init(in, &arg, path, 0);

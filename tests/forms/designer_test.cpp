@@ -152,7 +152,7 @@ class Designer : public formstest::FormsTest {
     FormsTest::SetUp();
     le::put_u32(interp_.settings.data() + SET_GRID_X, 60);
     le::put_u32(interp_.settings.data() + SET_GRID_Y, 60);
-    designer_set_pointer_source(forms_of(interp_current()), test_pointer);
+    designer_set_pointer_source(forms_of(interp_), test_pointer);
     g_px = g_py = 0;
   }
   void TearDown() override {
@@ -193,14 +193,14 @@ TEST_F(Designer, OneSelectedControlReportsItsHandle) {
   design(a, true);
   design(b, false);
   int32_t id = -1, count = -1;
-  EXPECT_EQ(obj_hit_handles(forms_of(interp_current()), b, 50, 40, &id, &count), kHandleBottomRight);
+  EXPECT_EQ(obj_hit_handles(forms_of(interp_), b, 50, 40, &id, &count), kHandleBottomRight);
   EXPECT_EQ(id, a->handle);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(obj_hit_handles(forms_of(interp_current()), f, 30, 30, &id, &count), kHandleNone);
+  EXPECT_EQ(obj_hit_handles(forms_of(interp_), f, 30, 30, &id, &count), kHandleNone);
   EXPECT_EQ(id, a->handle) << "no hit: the last selected object";
   form_object(b).selected = 0;
   form_object(a).selected = 0;
-  EXPECT_EQ(obj_hit_handles(forms_of(interp_current()), f, 50, 40, &id, &count), kHandleNone);
+  EXPECT_EQ(obj_hit_handles(forms_of(interp_), f, 50, 40, &id, &count), kHandleNone);
   EXPECT_EQ(id, 0);
   EXPECT_EQ(count, 0);
 }
@@ -213,13 +213,13 @@ TEST_F(Designer, SeveralSelectedObjectsNeverReportAHandle) {
   design(a, true);
   design(b, true);
   int32_t id = 0, count = 0;
-  EXPECT_EQ(obj_hit_handles(forms_of(interp_current()), a, 10, 20, &id, &count), kHandleNone);
+  EXPECT_EQ(obj_hit_handles(forms_of(interp_), a, 10, 20, &id, &count), kHandleNone);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(id, b->handle) << "the last selected object in pre-order";
   // A selected form counts but has no handle hit of its own.
   form_object(a).selected = form_object(b).selected = 0;
   form_object(f).selected = 1;
-  EXPECT_EQ(obj_hit_handles(forms_of(interp_current()), a, 0, 0, &id, &count), kHandleNone);
+  EXPECT_EQ(obj_hit_handles(forms_of(interp_), a, 0, 0, &id, &count), kHandleNone);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(id, f->handle);
 }
@@ -235,18 +235,18 @@ TEST_F(Designer, HandlesOfAControlInAFrameAreCutAtTheFrame) {
   const WinRect r = design_object_rect(forms_of(interp_), c);
   EXPECT_EQ(r.left, 120);
   EXPECT_EQ(r.top, 60);
-  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_current()), c, 149, 60), kHandleTopRight)
+  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_), c, 149, 60), kHandleTopRight)
       << "the part inside the frame";
-  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_current()), c, 150, 60), kHandleNone) << "the part outside the frame";
-  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_current()), c, 151, 70), kHandleNone);
-  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_current()), c, 120, 60), kHandleTopLeft);
+  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_), c, 150, 60), kHandleNone) << "the part outside the frame";
+  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_), c, 151, 70), kHandleNone);
+  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_), c, 120, 60), kHandleTopLeft);
 }
 
 TEST_F(Designer, FixedObjectsAreRefused) {
   int32_t id = 0, count = 0;
   for (WindowObject* o : {obj_app_form(forms_of(interp_)), frame(), obj_command_line(forms_of(interp_))}) {
     form_object(o).design_mode = form_object(o).selected = 1;
-    EXPECT_EQ(obj_hit_handles(forms_of(interp_current()), o, 0, 0, &id, &count), kHandleNone);
+    EXPECT_EQ(obj_hit_handles(forms_of(interp_), o, 0, 0, &id, &count), kHandleNone);
     EXPECT_EQ(count, 0);
     window_set_current(ts(), o, 0);
     const Out r = op("I", 0, 0);
@@ -292,8 +292,8 @@ TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
     SCOPED_TRACE(std::string(s.letter) + std::to_string(s.px));
     const Out r = op(s.letter, s.px, s.py);
     EXPECT_EQ(r.raised, 0);
-    EXPECT_EQ(design_track(forms_of(interp_current())).shown_x, s.shown_x);
-    EXPECT_EQ(design_track(forms_of(interp_current())).shown_y, s.shown_y);
+    EXPECT_EQ(design_track(forms_of(interp_)).shown_x, s.shown_x);
+    EXPECT_EQ(design_track(forms_of(interp_)).shown_y, s.shown_y);
   }
   const Out end = op("T", 57, 56);
   EXPECT_EQ(end.raised, 0);
@@ -301,7 +301,7 @@ TEST_F(Designer, OneObjectDragSnapsWithTheHalfWayRule) {
   EXPECT_EQ(ctl_prop(c, Prop::Top), 180);
   EXPECT_EQ(end.vars, (std::vector<std::string>{"0", "1", std::to_string(c->handle)}));
   EXPECT_TRUE(form_object(c).design_changed);
-  EXPECT_EQ(design_handles_hidden(forms_of(interp_current())), 0);
+  EXPECT_EQ(design_handles_hidden(forms_of(interp_)), 0);
 }
 
 TEST_F(Designer, CancelledDragLeavesEverythingInPlace) {
@@ -313,9 +313,9 @@ TEST_F(Designer, CancelledDragLeavesEverythingInPlace) {
   window_set_current(ts(), c, 0);
   op("I", 0, 0);
   op("M", 40, 40);
-  EXPECT_TRUE(design_track(forms_of(interp_current())).shown);
+  EXPECT_TRUE(design_track(forms_of(interp_)).shown);
   EXPECT_EQ(op("C", 40, 40).raised, 0);
-  EXPECT_FALSE(design_track(forms_of(interp_current())).shown) << "the outline is erased";
+  EXPECT_FALSE(design_track(forms_of(interp_)).shown) << "the outline is erased";
   EXPECT_EQ(ctl_prop(c, Prop::Left), 100);
   EXPECT_EQ(ctl_prop(c, Prop::Top), 120);
   // A drag that ends where it began does not move either.
@@ -337,11 +337,11 @@ TEST_F(Designer, SeveralObjectsMoveByTheRoundedOffset) {
   window_set_current(ts(), b, 0);
   const Out start = op("I", 10, 10);
   EXPECT_EQ(start.vars, (std::vector<std::string>{"0", "2", std::to_string(b->handle)}));
-  EXPECT_EQ(design_track(forms_of(interp_current())).outlines.size(), 2u);
+  EXPECT_EQ(design_track(forms_of(interp_)).outlines.size(), 2u);
   // 3 pixels = 45 twips rounds to 60 (4 pixels); 1 pixel = 15 twips to 0.
   op("M", 13, 11);
-  EXPECT_EQ(design_track(forms_of(interp_current())).shown_x, 60);
-  EXPECT_EQ(design_track(forms_of(interp_current())).shown_y, 0);
+  EXPECT_EQ(design_track(forms_of(interp_)).shown_x, 60);
+  EXPECT_EQ(design_track(forms_of(interp_)).shown_y, 0);
   EXPECT_EQ(op("T", 13, 11).raised, 0);
   EXPECT_EQ(ctl_prop(a, Prop::Left), 14);
   EXPECT_EQ(ctl_prop(a, Prop::Top), 20);
@@ -362,7 +362,7 @@ TEST_F(Designer, TrackingErrors) {
   window_set_current(ts(), c, 0);
   EXPECT_EQ(op("X", 0, 0).raised, ERR_INVALID_ARGUMENT);
   EXPECT_EQ(op("I", 0, 0).raised, 0);
-  obj_destroy(interp_current(), c);
+  obj_destroy(interp_, c);
   window_set_current(ts(), f, 0);
   EXPECT_EQ(op("M", 5, 5).raised, ERR_INVALID_ARGUMENT) << "the tracked object is gone";
   EXPECT_EQ(op("T", 5, 5).raised, ERR_INVALID_ARGUMENT);
@@ -376,10 +376,10 @@ TEST_F(Designer, SelectionChangesOnlyWhatDiffers) {
   WindowObject* a = at(f, kObjCommand, 10, 20, 40, 20);
   design(f, false);
   design(a, true);
-  obj_tree_set_selected(forms_of(interp_current()), f, 1);
+  obj_tree_set_selected(forms_of(interp_), f, 1);
   EXPECT_EQ(form_object(f).selected, 1);
   EXPECT_EQ(form_object(a).selected, 1);
-  obj_tree_set_selected(forms_of(interp_current()), f, 0);
+  obj_tree_set_selected(forms_of(interp_), f, 0);
   EXPECT_EQ(form_object(f).selected, 0);
   EXPECT_EQ(form_object(a).selected, 0);
 }

@@ -109,33 +109,35 @@ class DispatchPendingX : public gfxtest::XDraw {
 // pointer motion) and stops before a key, which stays queued for its
 // reader; mode 0 takes the key too.
 TEST_F(DispatchPendingX, ModeOneStopsBeforeAQueuedKeyAndLeavesIt) {
+  Interp& in = interp_current();
   WinPostMsg(client_, kPosted, 0, 0);
   pointer_to_client(30, 30);
   pointer_to_client(40, 35);
   type_a();
   ASSERT_TRUE(arrived(KeyPress)) << "the key never came";
-  EXPECT_EQ(app_dispatch_pending(forms_of(interp_current()), nullptr, 1), 1) << "stopped at the key";
+  EXPECT_EQ(app_dispatch_pending(forms_of(in), nullptr, 1), 1) << "stopped at the key";
   EXPECT_EQ(count(kPosted), 1u) << "the posted message was served";
   EXPECT_GE(count(ZWM_MOUSEMOVE), 1u) << "pointer motion does not stop it";
   EXPECT_EQ(count(ZWM_CHAR), 0u) << "the key was not dispatched";
   EXPECT_EQ(next(), ZWM_CHAR) << "the key is still the next message";
-  EXPECT_EQ(app_dispatch_pending(forms_of(interp_current()), nullptr, 1), 1) << "again: the key stays";
+  EXPECT_EQ(app_dispatch_pending(forms_of(in), nullptr, 1), 1) << "again: the key stays";
   EXPECT_EQ(next(), ZWM_CHAR);
-  app_dispatch_pending(forms_of(interp_current()), nullptr, 0);
+  app_dispatch_pending(forms_of(in), nullptr, 0);
   EXPECT_EQ(count(ZWM_CHAR), 1u) << "mode 0 takes the key";
 }
 
 // A button press stops mode 1 the same way.
 TEST_F(DispatchPendingX, ModeOneStopsBeforeAButtonPress) {
+  Interp& in = interp_current();
   pointer_to_client(50, 40);
   XTestFakeButtonEvent(d, 1, True, 0);
   XTestFakeButtonEvent(d, 1, False, 0);
   ASSERT_TRUE(arrived(ButtonPress)) << "the press never came";
   WinPostMsg(client_, kPosted, 0, 0);
-  EXPECT_EQ(app_dispatch_pending(forms_of(interp_current()), nullptr, 1), 1);
+  EXPECT_EQ(app_dispatch_pending(forms_of(in), nullptr, 1), 1);
   EXPECT_EQ(count(ZWM_LBUTTONDOWN), 0u);
   EXPECT_EQ(next(), ZWM_LBUTTONDOWN);
-  app_dispatch_pending(forms_of(interp_current()), nullptr, 0);
+  app_dispatch_pending(forms_of(in), nullptr, 0);
   EXPECT_EQ(count(ZWM_LBUTTONDOWN), 1u);
   EXPECT_EQ(count(kPosted), 1u);
 }
@@ -143,13 +145,14 @@ TEST_F(DispatchPendingX, ModeOneStopsBeforeAButtonPress) {
 // The other stop rules: the empty queue (0), the test function's answer
 // (asked before every message), the 20th timer message and the break key.
 TEST_F(DispatchPendingX, ItStopsAtTheEmptyQueueTheTestTwentyTimersAndTheBreakKey) {
-  EXPECT_EQ(app_dispatch_pending(forms_of(interp_current()), nullptr, 0), 0) << "nothing waits";
+  Interp& in = interp_current();
+  EXPECT_EQ(app_dispatch_pending(forms_of(in), nullptr, 0), 0) << "nothing waits";
   EXPECT_TRUE(seen.empty());
 
   for (int i = 0; i < 4; ++i) WinPostMsg(client_, kPosted, i, 0);
   int asked = 0;
   EXPECT_EQ(app_dispatch_pending(
-                forms_of(interp_current()),
+                forms_of(in),
                 [&] {
                   ++asked;
                   return count(kPosted) == 2 ? 7 : 0;
@@ -159,23 +162,23 @@ TEST_F(DispatchPendingX, ItStopsAtTheEmptyQueueTheTestTwentyTimersAndTheBreakKey
       << "the test's own value";
   EXPECT_EQ(count(kPosted), 2u);
   EXPECT_EQ(asked, 3) << "before each message";
-  app_dispatch_pending(forms_of(interp_current()), nullptr, 0);
+  app_dispatch_pending(forms_of(in), nullptr, 0);
   EXPECT_EQ(count(kPosted), 4u);
 
   // A timer that is always due: without the bound the wait would never end.
   seen.clear();
   WinStartTimer(client_, 7, 0);
-  EXPECT_EQ(app_dispatch_pending(forms_of(interp_current()), nullptr, 0), 1);
+  EXPECT_EQ(app_dispatch_pending(forms_of(in), nullptr, 0), 1);
   EXPECT_EQ(count(ZWM_TIMER), 20u);
   seen.clear();
-  EXPECT_EQ(app_dispatch_pending(forms_of(interp_current()), nullptr, 1), 1) << "in mode 1 too";
+  EXPECT_EQ(app_dispatch_pending(forms_of(in), nullptr, 1), 1) << "in mode 1 too";
   EXPECT_EQ(count(ZWM_TIMER), 20u);
   WinStopTimer(client_, 7);
 
   seen.clear();
   for (int i = 0; i < 3; ++i) WinPostMsg(client_, kPosted, i, 0);
   evt_flag_break(sys());
-  EXPECT_EQ(app_dispatch_pending(forms_of(interp_current()), nullptr, 0), 1) << "the break state";
+  EXPECT_EQ(app_dispatch_pending(forms_of(in), nullptr, 0), 1) << "the break state";
   EXPECT_EQ(count(kPosted), 1u) << "one message, then the break";
   EXPECT_TRUE(evt_break_pressed()) << "the break stays for the caller's own check";
 }

@@ -302,7 +302,7 @@ class ChooseFont : public FormsTest {
   void SetUp() override {
     FormsTest::SetUp();
     g_log = RunnerLog{};
-    font_dialog_set_runner(forms_of(interp_current()), fake_runner);
+    font_dialog_set_runner(forms_of(interp_), fake_runner);
   }
 };
 
@@ -365,7 +365,7 @@ TEST_F(ChooseFont, RefusalsReachTheMacro) {
   EXPECT_EQ(failed.raised, ERR_SYSTEM_CALL_FAILED);
   EXPECT_EQ(failed.value, "");
 
-  font_dialog_set_runner(forms_of(interp_current()), nullptr);  // the native dialog, with no server here
+  font_dialog_set_runner(forms_of(interp_), nullptr);  // the native dialog, with no server here
   const bitest::Out none = call("choose_font", {});
   EXPECT_EQ(none.raised, ERR_SYSTEM_CALL_FAILED);
 }

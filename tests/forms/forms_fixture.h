@@ -37,7 +37,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
  protected:
   void SetUp() override {
     BufferBuiltinTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_.dispatch));
     viewtest::install();
     editor_options_apply(interp_);  // the fresh options' copies below
     ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
@@ -51,10 +51,10 @@ class FormsTest : public bitest::BufferBuiltinTest {
 
   // Every kind of object served by `ops` (the headless functions with some
   // replaced), until the fixture ends.
-  static void native_for_all(const NativeWindowOps& ops) {
+  void native_for_all(const NativeWindowOps& ops) {
     static NativeWindowOps kept;
     kept = ops;
-    native_set_table(forms_of(interp_current()), {&kept, &kept, &kept});
+    native_set_table(forms_of(interp_), {&kept, &kept, &kept});
   }
   // The frame object, typed as once the first buffer is shown.
   WindowObject* frame() {
@@ -80,7 +80,7 @@ class FormsTest : public bitest::BufferBuiltinTest {
   // is left.
   template <typename Emit>
   Out run_code(Emit emit, bool pushes) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     bc::ImageBuilder b;
     const uint32_t result = static_cast<uint32_t>(var_alloc_global(interp_));
     const uint16_t link = b.global(static_cast<uint16_t>(result));
@@ -131,9 +131,9 @@ class FormsTest : public bitest::BufferBuiltinTest {
         false);
   }
   // The value of a property read through the direct entry point.
-  static std::string read(WindowObject* o, int id) {
+  std::string read(WindowObject* o, int id) {
     char out[1100];
-    prop_get_cstr_by_handle(interp_current(), o->handle, static_cast<uint32_t>(id), out, sizeof out);
+    prop_get_cstr_by_handle(interp_, o->handle, static_cast<uint32_t>(id), out, sizeof out);
     return out;
   }
 

@@ -77,9 +77,9 @@ class InputTranslate : public KeyTest {
     xf_set_clock(sys_->state(), XfClock{fake_clock, nullptr});
     xf_set_event_source(sys_->state(),
                         XfEventSource{no_pending, no_event, no_event, count_wait, no_keysym, &sys_->state()});
-    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_.dispatch));
     editor_options_apply(interp_);
-    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
     Mod mod;
     mod.global("menus");
     mod.command("noop");
@@ -101,7 +101,7 @@ class InputTranslate : public KeyTest {
   void TearDown() override {
     evt_clear_break(sys_->state());
     sys_.reset();  // the case's windows go here
-    objects_shutdown(forms_of(interp_current()), ts());
+    objects_shutdown(forms_of(interp_), ts());
     KeyTest::TearDown();
   }
   static XfWindow* make_window() {

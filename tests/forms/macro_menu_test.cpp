@@ -798,7 +798,7 @@ class MenuFont : public MacroMenus {
  protected:
   void SetUp() override {
     MacroMenus::SetUp();
-    ASSERT_TRUE(display_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(display_register_opcodes(interp_.dispatch));
     font_state = FontState{"fixed", 100, 0, 0};
     ops_.get_font = [](const FormsState&, XfSystem&, std::string* face, int32_t* tenths, uint32_t* style) {
       *face = font_state.face, *tenths = font_state.tenths, *style = font_state.style;

@@ -120,7 +120,7 @@ TEST_F(MdiForms, ClosingAnMdiFormLeavesTheFramesChildren) {
   form_object(mdi).mdi_form = 1;
   control(mdi, kObjCommand);
   ASSERT_TRUE(obj_is_frame_child(forms_of(interp_), mdi));
-  EXPECT_EQ(obj_destroy(interp_current(), mdi), 0);
+  EXPECT_EQ(obj_destroy(interp_, mdi), 0);
   EXPECT_EQ(form_object(fr).first_child, editor) << "the active editor window stays the frame's first child";
   EXPECT_EQ(form_object(editor).next, editor);
   form_object(editor).parent = nullptr;

@@ -27,7 +27,7 @@ class Modal : public FormsTest {
     FormsTest::SetUp();
     dispatches = 0;
     on_dispatch = nullptr;
-    forms_of(interp_current()).modal.pump.dispatch_one = [](bool wait) -> int32_t {
+    forms_of(interp_).modal.pump.dispatch_one = [](bool wait) -> int32_t {
       ++dispatches;
       return on_dispatch ? on_dispatch(wait) : 0;
     };
@@ -96,7 +96,7 @@ TEST_F(Modal, LoopEndsWithTheResultOfAClose) {
     if (dispatches < 3) return 1;  // other messages first
     window_set_current(ts(), s_form, 0);
     const std::string result = "chosen";
-    EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);
+    EXPECT_EQ(window_close_result(interp_, &result, -1), 0);
     return 1;
   };
   const int32_t fid = f->handle;
@@ -190,7 +190,7 @@ TEST_F(Modal, TheModalCheckNamesBrokenLevels) {
   for (const Case& k : cases) {
     for (int i = 0; i < 3; ++i) form_object(objs[i]).modal_level = static_cast<uint8_t>(k.levels[i]);
     form_object(a).modal_done = k.waited ? &done : nullptr;
-    EXPECT_EQ(modal_check(forms_of(interp_current())), k.fault) << k.levels[0] << k.levels[1] << k.levels[2];
+    EXPECT_EQ(modal_check(forms_of(interp_)), k.fault) << k.levels[0] << k.levels[1] << k.levels[2];
   }
   for (WindowObject* o : objs) form_object(o).modal_level = 0;
   form_object(a).modal_done = nullptr;
@@ -229,12 +229,12 @@ TEST_F(Modal, EndModalRulesAndTheOuterFormComesBack) {
   EXPECT_EQ(o.raised, 0);
   EXPECT_TRUE(done) << "the loop is told to end";
   EXPECT_EQ(form_object(inner).modal_level, 0);
-  EXPECT_EQ(forms_of(interp_current()).modal.result, "picked");
+  EXPECT_EQ(forms_of(interp_).modal.result, "picked");
   EXPECT_EQ(object_current(ts()), outer) << "the outer modal form is usable again";
   EXPECT_EQ(enabled(outer), 1);
   EXPECT_EQ(prop_field_value(form_object(outer).props, Prop::Visible), 1);
   EXPECT_EQ(call("end_modal", {}).raised, 0);
-  EXPECT_EQ(forms_of(interp_current()).modal.result, "") << "the default result is empty";
+  EXPECT_EQ(forms_of(interp_).modal.result, "") << "the default result is empty";
 }
 
 TEST_F(Modal, EndAllModalClosesEveryModalForm) {
@@ -252,7 +252,7 @@ TEST_F(Modal, EndAllModalClosesEveryModalForm) {
   EXPECT_EQ(obj_get(ts(), keep->handle), keep);
   EXPECT_EQ(object_current(ts()), keep);
   EXPECT_EQ(enabled(keep), 1);
-  EXPECT_EQ(forms_of(interp_current()).modal.result, "all");
+  EXPECT_EQ(forms_of(interp_).modal.result, "all");
 }
 
 TEST_F(Modal, CloseWithResultRules) {
@@ -262,14 +262,14 @@ TEST_F(Modal, CloseWithResultRules) {
   form_object(outer).modal_level = 1, form_object(inner).modal_level = 2;
   const std::string r = "r";
   window_set_current(ts(), outer, 0);
-  EXPECT_EQ(window_close_result(interp_current(), &r, -1), ERR_INVALID_ARGUMENT) << "not the topmost modal form";
+  EXPECT_EQ(window_close_result(interp_, &r, -1), ERR_INVALID_ARGUMENT) << "not the topmost modal form";
   EXPECT_EQ(obj_get(ts(), outer->handle), outer) << "nothing closed";
   // A form kept for showing again (property 20 bit 2) is hidden, not destroyed.
   window_set_current(ts(), inner, 0);
   prop_set_field(form_object(inner).props, Prop::OptionByte, 2);
   bool done = false;
   form_object(inner).modal_done = &done;
-  EXPECT_EQ(window_close_result(interp_current(), &r, 0), 0);
+  EXPECT_EQ(window_close_result(interp_, &r, 0), 0);
   EXPECT_EQ(obj_get(ts(), inner->handle), inner);
   EXPECT_EQ(prop_field_value(form_object(inner).props, Prop::Visible), 0);
   EXPECT_EQ(form_object(inner).modal_level, 0);
@@ -278,7 +278,7 @@ TEST_F(Modal, CloseWithResultRules) {
   // With the close flag it goes.
   window_set_current(ts(), outer, 0);
   const int32_t oid = outer->handle;
-  EXPECT_EQ(window_close_result(interp_current(), nullptr, 1), 0);
+  EXPECT_EQ(window_close_result(interp_, nullptr, 1), 0);
   EXPECT_EQ(obj_get(ts(), oid), nullptr);
   // A part of a combo box is refused.
   WindowObject* f = shown_form();
@@ -286,7 +286,7 @@ TEST_F(Modal, CloseWithResultRules) {
   WindowObject* part = control(combo, kObjText);
   part->owner = combo->handle;
   window_set_current(ts(), part, 0);
-  EXPECT_EQ(window_close_result(interp_current(), nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(window_close_result(interp_, nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
   // Through the built-in (object_show) a plain control closes.
   WindowObject* button = control(f, kObjCommand);
   window_set_current(ts(), button, 0);
@@ -296,7 +296,7 @@ TEST_F(Modal, CloseWithResultRules) {
 }
 
 TEST_F(Modal, WaitVarEnds) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   // The variable, a pump result per dispatch, the dispatches expected.
   struct Case {
     const char* initial;
@@ -382,7 +382,7 @@ TEST_F(Modal, AnErrorInAHandlerEndsTheModalShow) {
   EXPECT_EQ(form_object(f).modal_level, 0);
   EXPECT_EQ(enabled(other), 1) << "what the show disabled is enabled again";
   EXPECT_NE(obj_get(ts(), f->handle), nullptr) << "the form stays";
-  EXPECT_EQ(interp_current().catches.depth, 0) << "every context the show opened is closed";
+  EXPECT_EQ(interp_.catches.depth, 0) << "every context the show opened is closed";
 }
 
 TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
@@ -413,7 +413,7 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
       case 3: {  // the outer form ends normally
         window_set_current(ts(), s_outer, 0);
         const std::string r = "outer";
-        EXPECT_EQ(window_close_result(interp_current(), &r, -1), 0);
+        EXPECT_EQ(window_close_result(interp_, &r, -1), 0);
         return 1;
       }
       default:
@@ -425,7 +425,7 @@ TEST_F(Modal, AnErrorInAnInnerShowLeavesTheOuterOneRunning) {
   EXPECT_EQ(dispatches, 3);
   EXPECT_EQ(o.value, "outer");
   EXPECT_EQ(enabled(behind), 1);
-  EXPECT_EQ(interp_current().catches.depth, 0);
+  EXPECT_EQ(interp_.catches.depth, 0);
 }
 
 TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
@@ -434,7 +434,7 @@ TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
   static WindowObject* s_form;
   s_form = f;
   on_dispatch = [this](bool) -> int32_t {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     if (dispatches == 1) {
       // A handler whose error a catch block of its own takes.
       bc::ImageBuilder b;
@@ -455,7 +455,7 @@ TEST_F(Modal, AnErrorCaughtInsideTheHandlerDoesNotEndTheShow) {
     if (dispatches == 2) {
       window_set_current(ts(), s_form, 0);
       const std::string r = "kept";
-      EXPECT_EQ(window_close_result(interp_current(), &r, -1), 0);
+      EXPECT_EQ(window_close_result(interp_, &r, -1), 0);
     }
     return 1;
   };

@@ -125,7 +125,7 @@ TEST_F(Objects, IdsAreReusedButSerialsAreNot) {
   WindowObject* a = control(f, kObjText);
   const int32_t id = a->handle;
   const uint32_t serial = a->serial;
-  EXPECT_EQ(obj_destroy(interp_current(), a), 0);
+  EXPECT_EQ(obj_destroy(interp_, a), 0);
   EXPECT_EQ(obj_get(ts(), id), nullptr);
   EXPECT_EQ(obj_last_id(ts()), id) << "the high-water mark stays";
   EXPECT_EQ(call("is_window_id", {std::to_string(id)}).value, "0");
@@ -171,7 +171,7 @@ TEST_F(Objects, AReusedIdStartsWithAFreshFormsRecord) {
     EXPECT_EQ(r.layout_rect[2], 0);
   };
   dirty(a);
-  ASSERT_EQ(obj_destroy(interp_current(), a), 0);
+  ASSERT_EQ(obj_destroy(interp_, a), 0);
   WindowObject* b = control(f, kObjLabel);
   ASSERT_EQ(b->handle, id) << "last freed, first reused";
   expect_fresh(b, "destroyed and made again");
@@ -207,7 +207,7 @@ TEST_F(Objects, NoFormsRecordOutlivesTheShutdown) {
   form_object(a).first_child = f;
   const int32_t handle = a->handle;
   const uint32_t serial = a->serial;
-  objects_shutdown(forms_of(interp_current()), ts());
+  objects_shutdown(forms_of(interp_), ts());
   texttest::FreshTextState text;
   WindowObject* later = object_alloc(text.state());
   while (later && later->handle < handle) later = object_alloc(text.state());
@@ -226,17 +226,17 @@ TEST_F(Objects, DestroyFreesTheSubtreeAndRelinks) {
   WindowObject* inner = control(b, kObjCheck);
   WindowObject* c = control(f, kObjLabel);
   const int32_t ib = b->handle, ii = inner->handle;
-  EXPECT_EQ(obj_destroy(interp_current(), b), 0);
+  EXPECT_EQ(obj_destroy(interp_, b), 0);
   EXPECT_EQ(obj_get(ts(), ib), nullptr);
   EXPECT_EQ(obj_get(ts(), ii), nullptr);
   EXPECT_EQ(form_object(a).next, c);
   EXPECT_EQ(form_object(c).prev, a);
   // Freeing the first child makes the previous sibling the first child.
-  EXPECT_EQ(obj_destroy(interp_current(), a), 0);
+  EXPECT_EQ(obj_destroy(interp_, a), 0);
   EXPECT_EQ(form_object(f).first_child, c);
   EXPECT_EQ(form_object(c).next, c);
-  EXPECT_EQ(obj_destroy(interp_current(), obj_frame_object(forms_of(interp_))), ERR_NOT_ALLOWED_ON_OBJECT);
-  EXPECT_EQ(obj_destroy(interp_current(), obj_app_form(forms_of(interp_))), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(obj_destroy(interp_, obj_frame_object(forms_of(interp_))), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(obj_destroy(interp_, obj_app_form(forms_of(interp_))), ERR_NOT_ALLOWED_ON_OBJECT);
 }
 
 // Closing the current object hands over to its previous sibling; the last
@@ -246,9 +246,9 @@ TEST_F(Objects, TheCurrentObjectClosedHandsOverToItsPreviousSibling) {
   WindowObject* a = control(f, kObjText);
   WindowObject* b = control(f, kObjText);
   window_set_current(ts(), b, 0);
-  EXPECT_EQ(obj_destroy(interp_current(), b), 0);
+  EXPECT_EQ(obj_destroy(interp_, b), 0);
   EXPECT_EQ(object_current(ts()), a);
-  EXPECT_EQ(obj_destroy(interp_current(), a), 0);
+  EXPECT_EQ(obj_destroy(interp_, a), 0);
   EXPECT_EQ(object_current(ts()), f);
 }
 
@@ -334,7 +334,7 @@ TEST_F(Objects, UnitsAndContainers) {
 }
 
 TEST_F(Objects, ScreenBuiltins) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   forms_of(interp_).geometry.screen.twips_x = 14;
   forms_of(interp_).geometry.screen.width = 800;
   EXPECT_EQ(call("twips_per_pixel_x", {}).value, "14");
@@ -433,7 +433,7 @@ TEST_F(ControlNames, FollowRenamesAndClosesAndOnlyFreeForms) {
   ASSERT_EQ(set(a->handle, 28, "renamed").raised, 0);
   EXPECT_EQ(find("first"), 0);
   EXPECT_EQ(find("renamed"), a->handle);
-  ASSERT_EQ(obj_destroy(interp_current(), b), 0);
+  ASSERT_EQ(obj_destroy(interp_, b), 0);
   window_set_current(ts(), f, 0);
   EXPECT_EQ(find("second"), 0);
   form_object(f).mdi_form = 1;

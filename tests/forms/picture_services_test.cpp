@@ -40,7 +40,7 @@ TEST_F(FocusServices, RemembersAndReturnsToTheFormsFocusObject) {
 
   obj_remember_focus(a);
   const int32_t id = a->handle;
-  obj_destroy(interp_current(), a);
+  obj_destroy(interp_, a);
   EXPECT_EQ(form_object(f).focus_child, id);
   EXPECT_EQ(obj_focus_target(ts(), f), &form_win) << "a closed object is not taken";
   EXPECT_EQ(obj_focus_target(ts(), nullptr), nullptr);

@@ -49,14 +49,14 @@ TEST_F(Dispatch, EveryIdOnEveryType) {
     }
     o->type = kObjLabel;
     form_object(o).props.type = kObjLabel;
-    obj_destroy(interp_current(), o);
+    obj_destroy(interp_, o);
   }
 }
 
 TEST_F(Dispatch, HandlesThatNameNothing) {
   WindowObject* f = form();
   const int32_t dead = control(f, kObjText)->handle;
-  obj_destroy(interp_current(), obj_get(ts(), dead));
+  obj_destroy(interp_, obj_get(ts(), dead));
   for (const char* h : {"abc", "0", "-5", "99", "4294967296"}) {
     Out o = run_code(
         [&](bc::ImageBuilder& b) {
@@ -327,15 +327,15 @@ TEST_F(Dispatch, GeometryFollowsTheNativeWindow) {
 TEST_F(Dispatch, DirectEntryPoints) {
   WindowObject* f = form();
   window_set_current(ts(), f, 0);
-  EXPECT_EQ(prop_set_int_by_handle(interp_current(), 0, Prop::TabIndex, 7), 0);
-  EXPECT_EQ(prop_get_int_by_handle(interp_current(), 0, Prop::TabIndex), 7);
-  EXPECT_EQ(prop_set_cstr_by_handle(interp_current(), f->handle, Prop::Caption, "Title"), 0);
+  EXPECT_EQ(prop_set_int_by_handle(interp_, 0, Prop::TabIndex, 7), 0);
+  EXPECT_EQ(prop_get_int_by_handle(interp_, 0, Prop::TabIndex), 7);
+  EXPECT_EQ(prop_set_cstr_by_handle(interp_, f->handle, Prop::Caption, "Title"), 0);
   char small[4];
-  EXPECT_EQ(prop_get_cstr_by_handle(interp_current(), f->handle, Prop::Caption, small, sizeof small), 3);
+  EXPECT_EQ(prop_get_cstr_by_handle(interp_, f->handle, Prop::Caption, small, sizeof small), 3);
   EXPECT_STREQ(small, "Tit");
-  const int32_t top = interp_current().stack.top;
-  EXPECT_EQ(prop_get_int_by_handle(interp_current(), f->handle, 21), 0) << "a refused get gives 0";
-  EXPECT_EQ(interp_current().stack.top, top) << "and leaves the stack as it was";
+  const int32_t top = interp_.stack.top;
+  EXPECT_EQ(prop_get_int_by_handle(interp_, f->handle, 21), 0) << "a refused get gives 0";
+  EXPECT_EQ(interp_.stack.top, top) << "and leaves the stack as it was";
 }
 
 }  // namespace

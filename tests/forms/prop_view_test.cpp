@@ -207,7 +207,7 @@ TEST_F(ViewProps, CursorPixelsAndRows) {
 
 TEST_F(ViewProps, Lexer) {
   WindowObject* w = editor("x\n");
-  ASSERT_EQ(0, lex_load_text(display_of(interp_current()), "[c]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\n",
+  ASSERT_EQ(0, lex_load_text(display_of(interp_), "[c]\nIDCHARS=a-z a-z\nCASE-SENSITIVE=Y\nKEYWORDS=int\n",
                              "view-props.zlx"));
   EXPECT_EQ(set(w->handle, 167, "c").raised, 0);
   EXPECT_EQ(read(w, 167), "c");

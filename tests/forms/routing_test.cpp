@@ -35,15 +35,15 @@ class Routing : public KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_.dispatch));
     routed.clear();
     on_raise = nullptr;
-    obj_set_event_runner(forms_of(interp_current()),
+    obj_set_event_runner(forms_of(interp_),
                          [](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
                            routed.push_back({t->handle, e, std::vector<std::string>(a.begin(), a.end())});
                            if (on_raise) on_raise(t, e);
                          });
-    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
     Mod mod;
     mod.command("noop");
     mod.op("return");
@@ -70,8 +70,8 @@ class Routing : public KeyTest {
     boot(mod);
   }
   void TearDown() override {
-    obj_set_event_runner(forms_of(interp_current()), nullptr);
-    objects_shutdown(forms_of(interp_current()), ts());
+    obj_set_event_runner(forms_of(interp_), nullptr);
+    objects_shutdown(forms_of(interp_), ts());
     KeyTest::TearDown();
   }
   int32_t table(const char* name) { return static_cast<int32_t>(name_find(interp_, name, NF_EVENT_TABLE)); }
@@ -81,15 +81,15 @@ class Routing : public KeyTest {
     if (f->type != kObjFrame) obj_set_type(f, kObjFrame);
     return f;
   }
-  static WindowObject* make(TextState& ts, WindowObject* parent, int32_t type) {
-    WindowObject* o = window_new_child(forms_of(interp_current()), ts, parent);
+  WindowObject* make(TextState& ts, WindowObject* parent, int32_t type) {
+    WindowObject* o = window_new_child(forms_of(interp_), ts, parent);
     obj_set_type(o, type);
     return o;
   }
   int32_t find(WindowObject* o, EventCode e, uint32_t* binding = nullptr, WindowObject** target = nullptr) {
     uint32_t b = 0;
     WindowObject* t = nullptr;
-    const int32_t r = obj_find_binding(forms_of(interp_current()), o, &t, e, &b, false, 1, false);
+    const int32_t r = obj_find_binding(forms_of(interp_), o, &t, e, &b, false, 1, false);
     if (binding) *binding = b;
     if (target) *target = t;
     return r;
@@ -107,7 +107,7 @@ TEST_F(Routing, ChainsStopAfterTwentyTables) {
   EXPECT_EQ(find(c, kF5), 1) << "the 21st table is never searched";
   // The assigned table (76) is searched too; its setter drops the sign.
   prop_set_field(form_object(c).props, Prop::EventTable, 0);
-  ASSERT_EQ(prop_set_int_by_handle(interp_current(), c->handle, Prop::EventTable2, -table("chain20")), 0);
+  ASSERT_EQ(prop_set_int_by_handle(interp_, c->handle, Prop::EventTable2, -table("chain20")), 0);
   EXPECT_EQ(prop_field_value(form_object(c).props, Prop::EventTable2), table("chain20"));
   EXPECT_EQ(find(c, kF6), 0);
 }
@@ -225,7 +225,7 @@ TEST_F(Routing, CreationEventsInOrder) {
   for (WindowObject* o : {f, a, b})
     prop_set_field(form_object(o).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   const std::span<const std::string_view> args;
-  obj_send_create_events(forms_of(interp_current()), f, &args);
+  obj_send_create_events(forms_of(interp_), f, &args);
   const std::vector<std::pair<int32_t, EventCode>> want = {
       {a->handle, kEvOnCreate}, {a->handle, kEvOnResize}, {a->handle, kEvOnResize}, {a->handle, kEvOnCreate2},
       {b->handle, kEvOnCreate}, {b->handle, kEvOnResize}, {b->handle, kEvOnResize}, {b->handle, kEvOnCreate2},
@@ -239,12 +239,12 @@ TEST_F(Routing, CreationEventsInOrder) {
   EXPECT_EQ(routed[1].args, Args{"0"}) << "ON-RESIZE as made";
   EXPECT_EQ(routed[2].args, Args{"1"}) << "ON-RESIZE as placed";
   routed.clear();
-  obj_send_create_events(forms_of(interp_current()), f, &args);
+  obj_send_create_events(forms_of(interp_), f, &args);
   EXPECT_TRUE(routed.empty()) << "each object once";
   // Without arguments (pasted controls) only ON-CREATE2.
   WindowObject* c = make(ts(), f, kObjLabel);
   prop_set_field(form_object(c).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
-  obj_send_create_events(forms_of(interp_current()), c, nullptr);
+  obj_send_create_events(forms_of(interp_), c, nullptr);
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0].event, kEvOnCreate2);
 }
@@ -257,14 +257,15 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
   on_raise = [](WindowObject* t, EventCode e) {
     if (e != kEvOnCreate) return;
+    Interp& in = interp_current();  // the raiser hands no interpreter
     const int32_t table = form_object(t).props.words[5] & 0xFFFF;
-    obj_destroy(interp_current(), t);
-    WindowObject* n = window_new_child(forms_of(interp_current()), interp_current().text, nullptr);
+    obj_destroy(in, t);
+    WindowObject* n = window_new_child(forms_of(in), in.text, nullptr);
     obj_set_type(n, kObjForm);
     prop_set_field(form_object(n).props, Prop::EventTable, static_cast<uint32_t>(table));
   };
   const std::span<const std::string_view> args;
-  obj_send_create_events(forms_of(interp_current()), f, &args);
+  obj_send_create_events(forms_of(interp_), f, &args);
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0].event, kEvOnCreate);
   ASSERT_NE(obj_get(ts(), id), nullptr) << "the new form took the id";
@@ -274,7 +275,7 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
 TEST_F(Routing, DestructionEventsOnlyWhileAMacroRuns) {
   WindowObject* f = make(ts(), nullptr, kObjForm);
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
-  obj_destroy(interp_current(), f);
+  obj_destroy(interp_, f);
   EXPECT_TRUE(routed.empty());
 }
 

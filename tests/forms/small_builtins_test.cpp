@@ -103,13 +103,13 @@ std::vector<uint32_t> queue;  // the numbers of the waiting messages, next first
 std::vector<uint32_t> taken;
 
 TEST_F(SmallForms, TheWaitingMessagesAreDispatchedUpToInput) {
-  forms_of(interp_current()).modal.pump.dispatch_one = [](bool wait) -> int32_t { return wait ? ++waited, 0 : 0; };
-  forms_of(interp_current()).modal.pump.peek = [](uint32_t* number) {
+  forms_of(interp_).modal.pump.dispatch_one = [](bool wait) -> int32_t { return wait ? ++waited, 0 : 0; };
+  forms_of(interp_).modal.pump.peek = [](uint32_t* number) {
     if (queue.empty()) return false;
     *number = queue.front();
     return true;
   };
-  forms_of(interp_current()).modal.pump.dispatch_number = [](uint32_t number) -> int32_t {
+  forms_of(interp_).modal.pump.dispatch_number = [](uint32_t number) -> int32_t {
     if (queue.empty() || queue.front() != number) return 0;
     taken.push_back(number);
     queue.erase(queue.begin());

@@ -19,10 +19,10 @@ class StartupFirstChild : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_EQ(objects_init(forms_of(interp_current()), ts(), 1024, 768), 0);
+    ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
   }
   void TearDown() override {
-    objects_shutdown(forms_of(interp_current()), ts());
+    objects_shutdown(forms_of(interp_), ts());
     KeyTest::TearDown();
   }
 };
@@ -47,7 +47,7 @@ TEST_F(StartupFirstChild, FirstInitRunsAsTheFramesFirstChild) {
   StartupConfig cfg;
   cfg.opt.state_file_name = path;
   cfg.opt.state_file_given = true;
-  ASSERT_EQ(startup_macros(interp_current(), &cfg), 0);
+  ASSERT_EQ(startup_macros(interp_, &cfg), 0);
   EXPECT_TRUE(vmtest::shown.empty());
   EXPECT_EQ(child->view->column, 5) << "it ran in the first child";
   EXPECT_EQ(other->view->column, 0);

@@ -167,7 +167,7 @@ TEST_F(Templates, SaveShowSaveGivesIdenticalRecords) {
   const int32_t h = std::stoi(save().value);
   const uint32_t index = static_cast<uint32_t>(h) >> 16;
   const std::vector<RecordText> first = texts_of(interp_, index);
-  obj_destroy(interp_current(), f);
+  obj_destroy(interp_, f);
   Out o = show({std::to_string(h)});
   ASSERT_EQ(o.raised, 0);
   const int32_t id = std::stoi(o.value);
@@ -240,7 +240,7 @@ TEST_F(Templates, ShowFormOptionsAndEvents) {
   const std::string h = save().value;
   static std::vector<std::pair<int32_t, EventCode>> seen;
   static std::vector<std::string> args;
-  obj_set_event_runner(forms_of(interp_current()),
+  obj_set_event_runner(forms_of(interp_),
                        [](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
                          seen.push_back({t->handle, e});
                          if (e == kEvOnCreate) args.assign(a.begin(), a.end());
@@ -279,7 +279,7 @@ TEST_F(Templates, ShowFormOptionsAndEvents) {
   for (int i = 0; i < 22; ++i) many.push_back("a" + std::to_string(i));
   ASSERT_GT(std::stoi(show(many).value), 0);
   EXPECT_EQ(args.size(), 17u);
-  obj_set_event_runner(forms_of(interp_current()), nullptr);
+  obj_set_event_runner(forms_of(interp_), nullptr);
 }
 
 TEST_F(Templates, ShowFormRefusals) {
@@ -330,7 +330,7 @@ TEST_F(Templates, ReapplyRestoresRecordValues) {
   EXPECT_EQ(prop_get_field(form_object(check).props, Prop::Value), 1u);
   EXPECT_EQ(read(check, 29), "Match case");
   EXPECT_EQ(check->flags & kWinCreateEvents, 0);
-  EXPECT_FALSE(form_is_loading(forms_of(interp_current())));
+  EXPECT_FALSE(form_is_loading(forms_of(interp_)));
   o = show({"3", "", "W"});
   EXPECT_EQ(o.raised, ERR_INVALID_ARGUMENT) << "the command line is no form";
 }
@@ -439,7 +439,7 @@ TEST_F(Templates, ControlTablesLinkAndGoWithTheirControl) {
     if (form_object(c).next == form_object(f).first_child) break;
   }
   ASSERT_NE(ok, nullptr);
-  obj_destroy(interp_current(), ok);
+  obj_destroy(interp_, ok);
   window_set_current(ts(), f, 0);
   ASSERT_EQ(std::stoi(save().value), h);
   EXPECT_EQ(name_is_valid(interp_, static_cast<uint32_t>(ok_table)), 0u) << "the control's table went with it";

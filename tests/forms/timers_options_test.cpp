@@ -35,7 +35,7 @@ class Timers : public keytest::KeyTest {
  protected:
   void SetUp() override {
     KeyTest::SetUp();
-    ASSERT_TRUE(forms_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(forms_register_opcodes(interp_.dispatch));
     fake_now = 1000;
     obj_timers_use_clock(forms_of(interp_), [] { return fake_now; });
     keytest::Mod mod;
@@ -56,7 +56,7 @@ class Timers : public keytest::KeyTest {
   }
   // Runs one built-in with its arguments; returns rc.
   std::string bi(std::string_view mnemonic, const std::vector<std::string>& args) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     bc::ImageBuilder b;
     const uint16_t p = b.proc(0, 0, 0);
     for (const auto& a : args) b.op("push_const", {bc::k(a)});
@@ -195,13 +195,13 @@ TEST_F(Options, DefaultsAndSets) {
 // positions of errors that do not stop a macro.
 TEST_F(Options, SetOptionsReachTheWindowsAndEAsksForErrorPositions) {
   opttest::install();
-  EXPECT_FALSE(vm_error_positions_wanted(interp_current()));
+  EXPECT_FALSE(vm_error_positions_wanted(interp_));
   const std::vector<std::string> calls[] = {{"T"}, {"H", "0"}, {"W", "abc"}, {"E", "1"}, {"N", "q"}, {"E"}};
   for (const std::vector<std::string>& args : calls) call("editor_option", args);
   EXPECT_EQ(opttest::options.changed, "HEN");
-  EXPECT_TRUE(vm_error_positions_wanted(interp_current()));
+  EXPECT_TRUE(vm_error_positions_wanted(interp_));
   call("editor_option", {"E", "0"});
-  EXPECT_FALSE(vm_error_positions_wanted(interp_current()));
+  EXPECT_FALSE(vm_error_positions_wanted(interp_));
   EXPECT_EQ(opttest::options.changed, "HENE");
 }
 
@@ -211,7 +211,7 @@ TEST_F(Options, PositionsOfNonStoppingErrorsAreRecordedUnderOptionE) {
   for (const bool wanted : {false, true}) {
     SCOPED_TRACE(wanted);
     forms_of(interp_).options.error_where = wanted ? 1 : 0;
-    interp_current().catches.error_offset = 0;
+    interp_.catches.error_offset = 0;
     // The break poll of the jump raises the error, in the middle of the run:
     // a poll that runs code, which the run loop must know of.
     uitest::poll_every_time(vmtest::poll_break);
@@ -232,9 +232,9 @@ TEST_F(Options, PositionsOfNonStoppingErrorsAreRecordedUnderOptionE) {
     EXPECT_EQ(run(b, p), ERR_OK);
     EXPECT_EQ(rc(), "-3022");
     if (wanted) {
-      EXPECT_EQ(interp_current().catches.error_offset, at + 3) << "after the jump";
+      EXPECT_EQ(interp_.catches.error_offset, at + 3) << "after the jump";
     } else {
-      EXPECT_EQ(interp_current().catches.error_offset, 0);
+      EXPECT_EQ(interp_.catches.error_offset, 0);
     }
   }
   vmtest::on_break_poll = nullptr;

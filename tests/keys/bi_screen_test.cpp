@@ -72,7 +72,7 @@ TEST_F(ScreenBi, PointerMovesAndReads) {
 // An editor window passes the type check; an object of no typed kind (type
 // 0) is refused, whoever answers (forms by the type, or the fakes record).
 TEST_F(ScreenBi, ReservedAndTypeCheckedSlots) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   EXPECT_EQ(call("reserved_ext109", {}).stop, ERR_ILLEGAL_OPCODE);
   install_fake_window();
   TextWindow* w = window_alloc_record(ts());

@@ -197,9 +197,9 @@ TEST_F(DefaultMacros, HelpAndPasteFailuresAreSaidOnTheMessageLine) {
                                  {opcode_slot("clipboard_empty"), clipboard_empty_standin},
                                  {opcode_slot("clipboard_has_format"), clipboard_has_format_standin}};
   const OpcodeBinding services[] = {{opcode_slot("help"), help_standin}};
-  ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
-  ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Forms, forms));
-  ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Services, services));
+  ASSERT_TRUE(opcodes_register(interp_.dispatch, Layer::Display, display));
+  ASSERT_TRUE(opcodes_register(interp_.dispatch, Layer::Forms, forms));
+  ASSERT_TRUE(opcodes_register(interp_.dispatch, Layer::Services, services));
   struct Case {
     const char* name;
     EventCode key;

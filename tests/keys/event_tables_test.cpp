@@ -270,7 +270,7 @@ TEST_F(EventTables, SetAndReadBindings) {
 }
 
 TEST_F(EventTables, NextBindingFindsEachKeyInTurn) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   const uint32_t d4 = cmd("d4");
   ASSERT_EQ(call("set_eventtab_index", {num(D), num(index_of(kF8)), num(static_cast<int32_t>(d4))}).rc, ERR_OK);
   ASSERT_EQ(call("set_eventtab_index", {num(M), num(index_of(kF8)), num(static_cast<int32_t>(cmd("m2")))}).rc, ERR_OK);

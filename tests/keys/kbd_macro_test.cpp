@@ -98,7 +98,7 @@ TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
   kbdmac_control(key_input_, 'B', nullptr);
   type(w, "ab");
   KeyInput other;
-  interp_current().keys = &other;
+  interp_.keys = &other;
   EXPECT_EQ(kbdmac_control(other, 'I', nullptr), 0);
   fakes.events.push_back('c');
   while (key_feed_next(interp_, other, w)) {
@@ -106,7 +106,7 @@ TEST_F(KbdMacro, TwoKeyInputsShareNoState) {
   EXPECT_EQ(other.dispatch.last_event, static_cast<EventCode>('c'));
   EXPECT_EQ(other.macro.block.key_count, 0);
   EXPECT_EQ(key_input_.dispatch.last_event, static_cast<EventCode>('b'));
-  interp_current().keys = &key_input_;
+  interp_.keys = &key_input_;
   EXPECT_EQ(kbdmac_control(key_input_, 'I', nullptr), 1);
   type(w, {shift_fkey(4)});  // end-macro
   EXPECT_EQ(text_of(w), std::vector<std::string>{"abc-"});

@@ -30,7 +30,7 @@ class KeyDispatch : public KeyTest {
   }
   // Fresh counters, records and an editor window on "-".
   TextWindow* fresh() {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     var_assign_bytes(in, name_entry(in, name_find(in, "hits", NF_GLOBAL))->data, "0", 1);
     var_assign_bytes(in, name_entry(in, name_find(in, "undefined", NF_GLOBAL))->data, "0", 1);
     var_assign_bytes(in, 1, "", 0);
@@ -75,8 +75,8 @@ TEST_F(KeyDispatch, KeysTypeOrRunTheirCommands) {
     EXPECT_EQ(global("undefined"), c.undefined) << c.keys[0];
     EXPECT_EQ(rc(), c.rc) << c.keys[0];
     EXPECT_TRUE(vmtest::shown.empty()) << c.keys[0];
-    EXPECT_EQ(interp_current().catches.depth, 0);
-    EXPECT_EQ(interp_current().stack.top, stack_base_);
+    EXPECT_EQ(interp_.catches.depth, 0);
+    EXPECT_EQ(interp_.stack.top, stack_base_);
   }
 }
 
@@ -94,9 +94,9 @@ TEST_F(KeyDispatch, AnErrorInACommandIsReportedAndTheNextKeyWorks) {
   TextWindow* w = fresh();
   type(w, {fkey(4)});  // divides by zero
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_DIVIDE_BY_ZERO});
-  EXPECT_EQ(interp_current().catches.depth, 0);
-  EXPECT_EQ(interp_current().vm.frame_depth, 0);
-  EXPECT_EQ(interp_current().stack.top, stack_base_);
+  EXPECT_EQ(interp_.catches.depth, 0);
+  EXPECT_EQ(interp_.vm.frame_depth, 0);
+  EXPECT_EQ(interp_.stack.top, stack_base_);
   type(w, {'q'});
   type(w, {fkey(3)});
   EXPECT_EQ(text_of(w), std::vector<std::string>{"q-"});
@@ -116,7 +116,7 @@ TEST_F(KeyDispatch, TheCheckModeChecksAfterEveryCommand) {
   EXPECT_EQ(text_of(w), std::vector<std::string>{"a-"});
   EXPECT_DEATH(
       {
-        interp_current().catches.contexts[0].stack_depth = -2;
+        interp_.catches.contexts[0].stack_depth = -2;
         type(w, {'b'});
       },
       "interpreter broken: a catch context's stack top below the bottom");
@@ -132,8 +132,8 @@ TEST_F(KeyDispatch, ACommandThatCannotStartLeavesNoCatchContext) {
   TextWindow* w = fresh();
   key_feed_event(interp_, key_input_, w, fkey(6), 3);                 // bound to "ghost", which no module defines
   EXPECT_EQ(shown_codes(), std::vector<int>{ERR_COMMAND_NOT_FOUND});  // the repetition ended
-  EXPECT_EQ(interp_current().catches.depth, 0);
-  EXPECT_EQ(interp_current().stack.top, stack_base_);
+  EXPECT_EQ(interp_.catches.depth, 0);
+  EXPECT_EQ(interp_.stack.top, stack_base_);
   type(w, {fkey(3)});
   EXPECT_EQ(global("hits"), "1");
 }
@@ -218,13 +218,13 @@ TEST_F(KeyDispatch, CallKeyBuiltin) {
     EXPECT_EQ(global("hits"), c.hits) << c.key;
     EXPECT_EQ(global("undefined"), c.undefined) << c.key;
     EXPECT_EQ(shown_codes(), c.errors) << c.key;
-    EXPECT_EQ(interp_current().stack.top, stack_base_);
+    EXPECT_EQ(interp_.stack.top, stack_base_);
     EXPECT_FALSE(key_input_.tables.prefix_mode);
   }
 }
 
 TEST_F(KeyDispatch, CallEventBuiltin) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   TextWindow* w = fresh();
   type(w, {fkey(11)});  // leading argument "val" reaches take-arg
   EXPECT_EQ(global("args"), "val");

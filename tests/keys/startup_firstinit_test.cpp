@@ -29,7 +29,7 @@ class FirstInit : public keytest::KeyTest {
     cfg.opt.state_file_name = state;
     cfg.opt.state_file_given = true;
     cfg.opt.args = args;
-    return startup_macros(interp_current(), &cfg);
+    return startup_macros(interp_, &cfg);
   }
   BufferRec* buffer_named(const std::string& name) {
     BufferRec* head = buf_ring_head(ts());

@@ -221,7 +221,7 @@ class MacroModel : public textbi::TextBiTest {
     return at + static_cast<size_t>(col);
   }
   textbi::Outcome call_undo(const char* mode) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     std::string_view args[] = {mode};
     in.catches.last_stop = 0;
     vm_call_index(in, static_cast<int32_t>(name_find(in, "undo1", NF_CALLABLE)), args);
@@ -231,7 +231,7 @@ class MacroModel : public textbi::TextBiTest {
     return o;
   }
   void call(const std::string& proc, std::vector<std::string> args) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     std::vector<std::string_view> v(args.begin(), args.end());
     vm_call_index(in, static_cast<int32_t>(name_find(in, "step", NF_CALLABLE)), {});
     ASSERT_EQ(0, vm_call_index(in, static_cast<int32_t>(name_find(in, proc, NF_CALLABLE)), v)) << proc;

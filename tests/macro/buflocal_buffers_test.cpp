@@ -10,8 +10,8 @@ namespace {
 class BufLocalBuffers : public textbi::TextBiTest {
  protected:
   int32_t slot(const char* name) { return var_slot_of(interp_, name_find(interp_, name, NF_BUFLOCAL)); }
-  std::string value(const char* name) { return var_slot_value(interp_current(), slot(name)); }
-  void set(const char* name, const char* v) { var_assign_slot(interp_current(), slot(name), v); }
+  std::string value(const char* name) { return var_slot_value(interp_, slot(name)); }
+  void set(const char* name, const char* v) { var_assign_slot(interp_, slot(name), v); }
 };
 
 TEST_F(BufLocalBuffers, EachBufferKeepsItsOwnValues) {

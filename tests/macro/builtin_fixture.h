@@ -132,7 +132,7 @@ class BuiltinTest : public vmtest::VmTest {
   // operands get the number of arguments; each variable operand gets a
   // fresh global (group operands get `group_size` of them).
   Out call(std::string_view mnemonic, const std::vector<std::string>& args, int group_size = 0) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     bc::ImageBuilder b;
     auto ref = opcode_find(mnemonic);
     EXPECT_TRUE(ref.has_value()) << mnemonic;

@@ -143,7 +143,7 @@ class BuiltinZozu : public bitest::BuiltinTest {
     BuiltinTest::TearDown();
   }
   ErrorCode run_proc(const char* name, std::vector<std::string_view> args) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     return vm_call_index(in, static_cast<int32_t>(name_find(in, name, NF_CALLABLE)), args);
   }
   std::string global(const char* name) {

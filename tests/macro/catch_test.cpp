@@ -20,9 +20,9 @@ struct Guarded {
   uint32_t g;
   uint16_t a;
 };
-Guarded build_guarded(ImageBuilder& b, const std::function<void(ImageBuilder&, uint16_t self)>& fault) {
+Guarded build_guarded(Interp& in, ImageBuilder& b, const std::function<void(ImageBuilder&, uint16_t self)>& fault) {
   Guarded r;
-  r.g = static_cast<uint32_t>(var_alloc_global(interp_current()));
+  r.g = static_cast<uint32_t>(var_alloc_global(in));
   const uint16_t lg = b.global(static_cast<uint16_t>(r.g)), lrc = b.global(1);
   const uint16_t c = b.proc(1, 0, 0);
   b.op("push_const", {k("c's value")});
@@ -80,12 +80,12 @@ TEST_F(Catch, BlockCatchesAStoppingErrorSeveralFramesDown) {
   for (const auto& c : cases) {
     reset();
     ImageBuilder b;
-    const Guarded gd = build_guarded(b, c.fault);
+    const Guarded gd = build_guarded(interp_, b, c.fault);
     EXPECT_EQ(run(b, gd.a), c.run_result) << c.name;
     EXPECT_EQ(value(gd.g), c.g) << c.name;
-    EXPECT_EQ(interp_current().stack.top, -1) << c.name;
-    EXPECT_EQ(interp_current().vm.frame_depth, 0) << c.name;
-    EXPECT_EQ(interp_current().catches.depth, 0) << c.name;
+    EXPECT_EQ(interp_.stack.top, -1) << c.name;
+    EXPECT_EQ(interp_.vm.frame_depth, 0) << c.name;
+    EXPECT_EQ(interp_.catches.depth, 0) << c.name;
     // Caught errors are never shown in a box.
     for (const auto& s : vmtest::shown) EXPECT_FALSE(s.boxed) << c.name;
   }
@@ -93,7 +93,7 @@ TEST_F(Catch, BlockCatchesAStoppingErrorSeveralFramesDown) {
 
 TEST_F(Catch, HardErrorsPassThroughBlocks) {
   ImageBuilder b;
-  const Guarded gd = build_guarded(b, [](ImageBuilder& b, uint16_t c) {
+  const Guarded gd = build_guarded(interp_, b, [](ImageBuilder& b, uint16_t c) {
     // Endless recursion of c itself.
     b.op("call_link", {cnt(0), lnk(b.private_proc(c))});
   });
@@ -102,8 +102,8 @@ TEST_F(Catch, HardErrorsPassThroughBlocks) {
   EXPECT_EQ(rc(), "-3010");
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_TRUE(vmtest::shown.back().boxed);
-  EXPECT_EQ(interp_current().stack.top, -1);
-  EXPECT_EQ(interp_current().catches.depth, 0);
+  EXPECT_EQ(interp_.stack.top, -1);
+  EXPECT_EQ(interp_.catches.depth, 0);
 }
 
 TEST_F(Catch, ErrorsWithoutStopFlagOnlySetRc) {
@@ -145,7 +145,7 @@ TEST_F(Catch, BreakKeyStopsAnEndlessLoop) {
   EXPECT_EQ(run(b, p), ERR_BREAK_KEY);
   EXPECT_EQ(rc(), "-3020");
   EXPECT_EQ(vmtest::break_polls, 50);
-  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(interp_.stack.top, -1);
   ASSERT_EQ(vmtest::shown.size(), 1u);
   EXPECT_TRUE(vmtest::shown[0].boxed);
 }
@@ -208,7 +208,7 @@ TEST_F(Catch, CatchValueChecksItsArguments) {
     if (c.want == ERR_OK) {
       EXPECT_EQ(rc(), c.pushed);
     }
-    EXPECT_EQ(interp_current().stack.top, -1);
+    EXPECT_EQ(interp_.stack.top, -1);
   }
 }
 
@@ -227,7 +227,7 @@ TEST_F(Catch, ErrorPositionIsRecordedAndReadable) {
   const uint16_t at = b2.here();
   b2.bytes({109});
   EXPECT_EQ(run(b2, p2), ERR_ILLEGAL_OPCODE);
-  EXPECT_EQ(interp_current().catches.error_offset, at + 1);
+  EXPECT_EQ(interp_.catches.error_offset, at + 1);
 }
 
 TEST_F(Catch, ContextsAreLimitedToOneHundred) {
@@ -246,8 +246,8 @@ TEST_F(Catch, ContextsAreLimitedToOneHundred) {
   b.op("assign", {var(lg)});
   b.op("return");
   EXPECT_EQ(run(b, p), ERR_RECURSION_TOO_DEEP);
-  EXPECT_EQ(interp_current().catches.depth, 0);
-  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(interp_.catches.depth, 0);
+  EXPECT_EQ(interp_.stack.top, -1);
 }
 
 TEST_F(Catch, DamagedCodeRaisesIllegalOpcode) {
@@ -301,8 +301,8 @@ TEST_F(Catch, DamagedCodeRaisesIllegalOpcode) {
     const uint16_t p = b.proc(0, 0, 0);
     c.build(b);
     EXPECT_EQ(run(b, p), ERR_ILLEGAL_OPCODE) << c.name;
-    EXPECT_EQ(interp_current().vm.frame_depth, 0) << c.name;
-    EXPECT_EQ(interp_current().stack.top, -1) << c.name;
+    EXPECT_EQ(interp_.vm.frame_depth, 0) << c.name;
+    EXPECT_EQ(interp_.stack.top, -1) << c.name;
   }
 }
 
@@ -329,8 +329,8 @@ TEST_F(CatchReturn, ReturnInsideABlockLeavesFromTheProcedure) {
   b.op("return_value");  // returns inner's value; "below" stays under it
   EXPECT_EQ(run(b, main), ERR_OK);
   EXPECT_EQ(rc(), "v");
-  EXPECT_EQ(interp_current().vm.frame_depth, 0);
-  EXPECT_EQ(interp_current().catches.depth, 0);
+  EXPECT_EQ(interp_.vm.frame_depth, 0);
+  EXPECT_EQ(interp_.catches.depth, 0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class CommandExec : public keytest::KeyTest {
     displaystandins::scroll_style = "S 2";
     const OpcodeBinding display[] = {{opcode_slot("is_text_control"), displaystandins::no_text_control},
                                      {opcode_slot("scroll_style"), displaystandins::scroll_style_builtin}};
-    ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
+    ASSERT_TRUE(opcodes_register(interp_.dispatch, Layer::Display, display));
     first_ = editor("");
     window_link_edit_list(ts(), first_);
     boot(default_state(), "zorvex.stu");
@@ -120,7 +120,7 @@ TEST_F(CommandExec, ProgramsGiveTheirOutputAndExitStatus) {
 // command by name, a program with its exit status in rc, and an empty line
 // not at all.
 TEST_F(CommandExec, TheExecuteStatementRunsTheLine) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   TextWindow* w = editor("abc\n");
   const std::string st = script("ex.sh", "exit 6\n");
   struct Case {
@@ -244,7 +244,7 @@ TEST_F(CommandExec, ShellBuiltInOptions) {
 // The shell built-in as a macro calls it: options, the prefix, and a bad
 // letter that leaves no prefix behind.
 TEST_F(CommandExec, ShellBuiltInFromAMacro) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   const std::string st = script("st3.sh", "exit 4\n");
   bc::ImageBuilder b;
   const uint16_t p = b.proc(0, 0, 0);

@@ -145,8 +145,8 @@ class DefaultMacros : public KeyTest {
     const OpcodeBinding forms[] = {{opcode_slot("property_set_current"), property_set_standin},
                                    {opcode_slot("property_get_current"), property_get_standin},
                                    {opcode_slot("message_box"), message_box_standin}};
-    ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Display, display));
-    ASSERT_TRUE(opcodes_register(interp_current().dispatch, Layer::Forms, forms));
+    ASSERT_TRUE(opcodes_register(interp_.dispatch, Layer::Display, display));
+    ASSERT_TRUE(opcodes_register(interp_.dispatch, Layer::Forms, forms));
     const std::vector<uint8_t> state = default_state();
     ASSERT_FALSE(state.empty()) << "the build makes app/zorvex.stu";
     // The start-up entry edits in the current window, as the editor's first

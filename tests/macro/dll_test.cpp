@@ -39,7 +39,7 @@ class DllTest : public keytest::KeyTest {
     ErrorCode rc;
   };
   Out call_fn(const std::string& name, const std::vector<std::string>& args) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     const uint32_t index = name_find(in, name, NF_CALLABLE);
     EXPECT_NE(index, 0u) << name;
     bc::ImageBuilder b;
@@ -87,7 +87,7 @@ TEST_F(DllTest, DeclarationsMakeEntriesWithTheirTypes) {
 }
 
 TEST_F(DllTest, CallsConvertEveryTypeAndCallBack) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
   struct Case {
     const char* name;
@@ -151,7 +151,7 @@ TEST_F(DllTest, DeclarationErrors) {
 // files; the window, message and command-line ones belong to the layers
 // above (their answers are proven through the editor and the contracts).
 TEST_F(DllTest, EveryEntryOfTheTableAnswers) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   editor("one\ntwo\nthree\n");
   ASSERT_EQ(dll_load(interp_, ZVX_TEST_DLL, 'L'), 0);
   call_fn("roundtrip", {"&", dir_.file("scratch.bin")});

@@ -38,9 +38,9 @@ using namespace bc;
 // How the loop runs a procedure.
 enum Mode { kHandlers, kInline, kDecoded, kModes };
 
-void set_mode(int m) {
-  interp_current().inline_ops = m == kInline;
-  interp_current().decoded_ops = m == kDecoded;
+void set_mode(Interp& in, int m) {
+  in.inline_ops = m == kInline;
+  in.decoded_ops = m == kDecoded;
 }
 
 class InlineLoop : public vmtest::VmTest {
@@ -49,8 +49,8 @@ class InlineLoop : public vmtest::VmTest {
 
  protected:
   void TearDown() override {
-    interp_current().inline_ops = true;
-    interp_current().decoded_ops = true;
+    interp_.inline_ops = true;
+    interp_.decoded_ops = true;
     VmTest::TearDown();
   }
 };
@@ -92,8 +92,7 @@ struct Program {
   uint16_t proc = 0;
 };
 
-Outcome outcome_of(ErrorCode rc, const uint32_t (&slots)[kGlobals]) {
-  Interp& in = interp_current();
+Outcome outcome_of(Interp& in, ErrorCode rc, const uint32_t (&slots)[kGlobals]) {
   Outcome o;
   o.rc = rc;
   for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(in, s)));
@@ -298,7 +297,7 @@ std::vector<uint8_t> changed_copy(const std::vector<uint8_t>& image, uint16_t pr
 
 // Runs `count` rounds of random programs (with calls or without) under
 // the three modes, which must agree.
-void random_rounds(InlineLoop* t, int count, bool calls) {
+void random_rounds(InlineLoop* t, Interp& in, int count, bool calls) {
   int budget_stops = 0, errors = 0, compacted = 0, pressed = 0, redecoded = 0;
   int break_at = 0;  // the round's
   // One buffer holds every image the decoded runs see, so a changed image
@@ -318,13 +317,12 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
     rounds::Round<Outcome> r;
     r.settings = "heap " + std::to_string(heap) + ", budget " + std::to_string(budget) + ", changed copy first " +
                  std::to_string(changed_first);
-    r.run = [t, &rng, &buffer, &redecoded, heap, budget, break_at, changed_first, prog, round, calls](
+    r.run = [t, &in, &rng, &buffer, &redecoded, heap, budget, break_at, changed_first, prog, round, calls](
                 int mode, std::string* listing) {
-      Interp& in = interp_current();
       uint32_t slots[kGlobals];
       auto fresh = [&] {
         t->reset_area(200, heap);
-        set_mode(mode);
+        set_mode(in, mode);
         for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(in));
       };
       fresh();
@@ -342,7 +340,7 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
       buffer.assign(prog->image.begin(), prog->image.end());
       vmtest::on_break_poll = [break_at](int n) { return n == break_at ? 1 : 0; };
       in.vm.steps_left = budget;
-      const Outcome o = outcome_of(vm_call_image(in, buffer, prog->proc, {}), slots);
+      const Outcome o = outcome_of(in, vm_call_image(in, buffer, prog->proc, {}), slots);
       if (differs) redecoded += vm_decodes(in) - decodes >= 2;
       return o;
     };
@@ -368,9 +366,11 @@ void random_rounds(InlineLoop* t, int count, bool calls) {
   EXPECT_GT(redecoded, count / 4);  // a changed image read again where its copy was
 }
 
-TEST_F(InlineLoop, RandomProgramsSeeTheSameWithAndWithoutInlineSteps) { random_rounds(this, 2000, false); }
+TEST_F(InlineLoop, RandomProgramsSeeTheSameWithAndWithoutInlineSteps) { random_rounds(this, interp_, 2000, false); }
 
-TEST_F(InlineLoop, RandomProgramsWithCallsSeeTheSameWithAndWithoutFastCalls) { random_rounds(this, 1500, true); }
+TEST_F(InlineLoop, RandomProgramsWithCallsSeeTheSameWithAndWithoutFastCalls) {
+  random_rounds(this, interp_, 1500, true);
+}
 
 // ---- damaged code and edges -----------------------------------------------
 
@@ -439,19 +439,19 @@ const EdgeCase kEdges[] = {
 };
 
 TEST_F(InlineLoop, DamagedCodeStopsAsTheHandlersStopIt) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   for (const EdgeCase& c : kEdges) {
     Outcome out[kModes];
     for (int k = 0; k < kModes; ++k) {
       reset();
-      set_mode(k);
+      set_mode(in, k);
       uint32_t slots[kGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       uint16_t proc = 0, loop = 0;
       std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
       c.damage(img, loop);
       in.vm.steps_left = 10000;  // a damaged loop may never end
-      out[k] = outcome_of(vm_call_image(in, img, proc, {}), slots);
+      out[k] = outcome_of(in, vm_call_image(in, img, proc, {}), slots);
     }
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", mode " << m;
     if (c.rc != kAnyCode) {
@@ -466,18 +466,18 @@ TEST_F(InlineLoop, DamagedCodeStopsAsTheHandlersStopIt) {
 // Every budget from 1 to past the loop's end: the stop comes at the same
 // instruction, with the same values, inline or not.
 TEST_F(InlineLoop, BudgetStopsAtTheSameInstruction) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   for (int64_t budget = 1; budget < 70; ++budget) {
     Outcome out[kModes];
     for (int k = 0; k < kModes; ++k) {
       reset();
-      set_mode(k);
+      set_mode(in, k);
       uint32_t slots[kGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       uint16_t proc = 0, loop = 0;
       const std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
       in.vm.steps_left = budget;
-      out[k] = outcome_of(vm_call_image(in, img, proc, {}), slots);
+      out[k] = outcome_of(in, vm_call_image(in, img, proc, {}), slots);
     }
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << "budget " << budget << ", mode " << m;
     // 2 + 5 * 9 + 4 + 3 instructions: the budget must outlast them.
@@ -488,18 +488,18 @@ TEST_F(InlineLoop, BudgetStopsAtTheSameInstruction) {
 // The break key is polled as the procedure starts and at each backward
 // jump, and a press stops the loop there, inline as without.
 TEST_F(InlineLoop, BreakKeyPolledAtEveryBackwardJump) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   for (int press = 0; press <= 7; ++press) {
     Outcome out[kModes];
     for (int k = 0; k < kModes; ++k) {
       reset();
-      set_mode(k);
+      set_mode(in, k);
       vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
       uint32_t slots[kGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       uint16_t proc = 0, loop = 0;
       const std::vector<uint8_t> img = counting_loop(&proc, &loop, slots[0]);
-      out[k] = outcome_of(vm_call_image(in, img, proc, {}), slots);
+      out[k] = outcome_of(in, vm_call_image(in, img, proc, {}), slots);
     }
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << "press " << press << ", mode " << m;
     const bool stops = press >= 1 && press <= 6;
@@ -512,7 +512,7 @@ TEST_F(InlineLoop, BreakKeyPolledAtEveryBackwardJump) {
 // A constant's number is remembered by its place; an image put where
 // another was, with other bytes there, reads its own constants.
 TEST_F(InlineLoop, ConstantsReadAfreshWhereAnImageChanged) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   ImageBuilder b;
   const uint16_t gl = b.global(static_cast<uint16_t>(g));
@@ -576,12 +576,12 @@ const CodeChange kChanges[] = {
 // Decoded once, run from then on; changed in place, read again and run as
 // it now is, the same as the handlers run it.
 TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   for (const CodeChange& c : kChanges) {
     Outcome out[kModes];
     for (int mode = 0; mode < kModes; ++mode) {
       reset();
-      set_mode(mode);
+      set_mode(in, mode);
       uint32_t slots[kGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       uint16_t proc = 0, loop = 0;
@@ -596,7 +596,7 @@ TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
       c.change(img, loop);
       const uint64_t changed = vm_decodes(in);
       in.vm.steps_left = 500;
-      out[mode] = outcome_of(vm_call_image(in, img, proc, {}), slots);
+      out[mode] = outcome_of(in, vm_call_image(in, img, proc, {}), slots);
       if (mode == kDecoded) {
         EXPECT_EQ(vm_decodes(in) - changed, 1u) << c.what << ": read again";
       }
@@ -706,19 +706,19 @@ std::vector<uint8_t> shape_program(const Shape& c, const uint32_t (&slots)[kGlob
 // integers and variables the handlers refuse: the same values, errors,
 // polls and heap as the handlers alone, whatever the budget.
 TEST_F(InlineLoop, EveryFusedShapeSeesWhatTheHandlersSee) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   for (const Shape& c : kShapes) {
     for (int64_t budget : {int64_t{1000000}, int64_t{23}, int64_t{40}, int64_t{61}}) {
       Outcome out[kModes];
       for (int k = 0; k < kModes; ++k) {
         reset();
-        set_mode(k);
+        set_mode(in, k);
         uint32_t slots[kGlobals];
         for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
         uint16_t proc = 0;
         const std::vector<uint8_t> img = shape_program(c, slots, &proc);
         in.vm.steps_left = budget;
-        out[k] = outcome_of(vm_call_image(in, img, proc, {}), slots);
+        out[k] = outcome_of(in, vm_call_image(in, img, proc, {}), slots);
       }
       for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", budget " << budget << ", mode " << m;
       EXPECT_EQ(out[kHandlers].check, "") << c.what;
@@ -1407,7 +1407,7 @@ const std::pair<const char*, const char*> kRanges[] = {
 // and the decoded form leave the same values, errors, polls and heap; and
 // a count that runs to its end ends at the limit.
 TEST_F(InlineLoop, LoopFormsAndCallsSeeWhatTheHandlersSee) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   for (const LoopForm& f : kForms) {
     for (const auto& [start, limit] : kRanges) {
       for (const int64_t budget : {int64_t{1000000}, int64_t{30}, int64_t{77}, int64_t{200}}) {
@@ -1415,13 +1415,13 @@ TEST_F(InlineLoop, LoopFormsAndCallsSeeWhatTheHandlersSee) {
           Outcome out[kModes];
           for (int mode = 0; mode < kModes; ++mode) {
             reset();
-            set_mode(mode);
+            set_mode(in, mode);
             uint32_t slots[kGlobals];
             for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
             const Listing l = assemble(f.listing, slots, start, limit);
             vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
             in.vm.steps_left = budget;
-            out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
+            out[mode] = outcome_of(in, vm_call_image(in, l.image, l.first, {}), slots);
           }
           const std::string at = std::string(f.what) + " from " + start + " to " + limit + ", budget " +
                                  std::to_string(budget) + ", press " + std::to_string(press);
@@ -1688,18 +1688,18 @@ proc one 0 0 0
 };
 
 TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   for (const CallCase& c : kCalls) {
     for (const int64_t budget : {int64_t{1000000}, int64_t{7}, int64_t{20}}) {
       Outcome out[kModes];
       for (int mode = 0; mode < kModes; ++mode) {
         reset();
-        set_mode(mode);
+        set_mode(in, mode);
         uint32_t slots[kGlobals];
         for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
         const Listing l = assemble(c.listing, slots, "", "");
         in.vm.steps_left = budget;
-        out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
+        out[mode] = outcome_of(in, vm_call_image(in, l.image, l.first, {}), slots);
       }
       for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << c.what << ", budget " << budget << ", mode " << m;
       if (budget == 1000000) {
@@ -1718,7 +1718,7 @@ TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
 // pressed at each of their polls, the handlers, the inline steps and the
 // decoded form leave the same.
 TEST_F(InlineLoop, LeafCalleesStopWhereTheHandlersStop) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   for (const std::string_view name :
        {"i = i + one()", "i = i + k(i), a constant callee with locals and an extra argument", "i = inc(i), by value",
         "i = plus(1, i), a leaf with two arguments", "i = id(i + 1), a leaf that returns its argument",
@@ -1735,13 +1735,13 @@ TEST_F(InlineLoop, LeafCalleesStopWhereTheHandlersStop) {
         Outcome out[kModes];
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
-          set_mode(mode);
+          set_mode(in, mode);
           uint32_t slots[kGlobals];
           for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
           const Listing l = assemble(f->listing, slots, "0", "6");
           vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
           in.vm.steps_left = budget;
-          out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
+          out[mode] = outcome_of(in, vm_call_image(in, l.image, l.first, {}), slots);
         }
         const std::string at =
             std::string(name) + ", budget " + std::to_string(budget) + ", press " + std::to_string(press);
@@ -1760,7 +1760,7 @@ TEST_F(InlineLoop, LeafCalleesStopWhereTheHandlersStop) {
 // A callee changed in place after its caller ran it from the decoded form:
 // the next run calls it as it now is.
 TEST_F(InlineLoop, AChangedCalleeIsReadAgain) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   const char* const kCaller = R"(
 proc main 1 0 0
   push_const #0
@@ -1786,7 +1786,7 @@ proc step 0 0 0
 )";
   for (const int mode : {int{kHandlers}, int{kDecoded}}) {
     reset();
-    set_mode(mode);
+    set_mode(in, mode);
     uint32_t slots[kGlobals];
     for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
     Listing l = assemble(kCaller, slots, "", "");
@@ -1812,7 +1812,7 @@ proc step 0 0 0
 // compacts the heap: the decoded form reads its operands again after every
 // such poll, and leaves what the handlers leave.
 TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   const char* const kValues[] = {"7", "-3", "2.5", "abc", "123456789012345", "", nullptr};
   for (const LoopForm& f : kForms) {
     for (const char* value : kValues) {
@@ -1820,7 +1820,7 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
         Outcome out[kModes];
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
-          set_mode(mode);
+          set_mode(in, mode);
           uint32_t slots[kGlobals];
           for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
           const Listing l = assemble(f.listing, slots, "0", "40");
@@ -1839,7 +1839,7 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
             var_assign_bytes(in, g0, value, len);
             return 0;
           };
-          out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
+          out[mode] = outcome_of(in, vm_call_image(in, l.image, l.first, {}), slots);
         }
         const std::string what = std::string(f.what) + ", poll " + std::to_string(at) + " sets " +
                                  (value ? "\"" + std::string(value) + "\"" : std::string("nothing, compacts"));
@@ -2096,7 +2096,7 @@ proc one 0 0 0
 // errors, polls and heap, where a value leaves the 16 digits mid-loop, the
 // callee reads a text, or the call meets the frame limit.
 TEST_F(InlineLoop, AnOperatorOnACallsValueStopsWhereTheHandlersStop) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   for (const OperandCall& c : kOperandCalls) {
     std::vector<int64_t> budgets{c.budget};
     for (int64_t b = 1; b <= 60; ++b) budgets.push_back(b);
@@ -2107,13 +2107,13 @@ TEST_F(InlineLoop, AnOperatorOnACallsValueStopsWhereTheHandlersStop) {
         Outcome out[kModes];
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
-          set_mode(mode);
+          set_mode(in, mode);
           uint32_t slots[kGlobals];
           for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
           const Listing l = assemble(c.listing, slots, "", "");
           vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
           in.vm.steps_left = budget;
-          out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
+          out[mode] = outcome_of(in, vm_call_image(in, l.image, l.first, {}), slots);
         }
         const std::string at =
             std::string(c.what) + ", budget " + std::to_string(budget) + ", press " + std::to_string(press);
@@ -2197,7 +2197,7 @@ void pop_then_rebind(Interp& in) {
   if (pops_left > 0 && --pops_left == 0) point_step_at_step2(in);
 }
 
-bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std::string& source) {
+bool load_module(Interp& in, const zvxtest::TempDir& dir, const std::string& name, const std::string& source) {
   std::vector<uint8_t> bytes;
   std::vector<ZozuDiag> diags;
   if (!zozu_assemble(name + ".e", source, bytes, diags)) {
@@ -2209,7 +2209,7 @@ bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   uint32_t index = 0;
   bool module_file = false;
-  return mod_load_file(interp_current(), path, &index, &module_file, true) == ERR_OK;
+  return mod_load_file(in, path, &index, &module_file, true) == ERR_OK;
 }
 
 // The name "step" pointed at step2 by a poll that runs code, at poll
@@ -2218,7 +2218,7 @@ bool load_module(const zvxtest::TempDir& dir, const std::string& name, const std
 // with the handlers alone, the inline steps and the decoded form alike,
 // and calls between which nothing else ran leave what the handlers leave.
 TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   zvxtest::TempDir dir{"zvx-byname"};
   const uint8_t pop_slot = opcode_find("pop")->slot;
   for (const bool other_module : {false, true}) {
@@ -2227,15 +2227,15 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
         Outcome out[kModes];
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
-          set_mode(mode);
+          set_mode(in, mode);
           ASSERT_EQ(name_pool_init(in), 0);
           names_attach_vm(interp_);
           cache_set_limit(in, -1);
           if (other_module) {
-            ASSERT_TRUE(load_module(dir, "inc", kByNameInc));
-            ASSERT_TRUE(load_module(dir, "main", kByNameMain));
+            ASSERT_TRUE(load_module(in, dir, "inc", kByNameInc));
+            ASSERT_TRUE(load_module(in, dir, "main", kByNameMain));
           } else {
-            ASSERT_TRUE(load_module(dir, "main", std::string(kByNameMain) + kByNameInc));
+            ASSERT_TRUE(load_module(in, dir, "main", std::string(kByNameMain) + kByNameInc));
           }
           uitest::source_runs_code = by_poll && at != 0;
           vmtest::on_break_poll = [&in, at, by_poll](int n) {
@@ -2248,7 +2248,7 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
           const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data,
                                             name_entry(in, name_find(in, "g1", NF_GLOBAL))->data};
           out[mode] =
-              outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
+              outcome_of(in, vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
           in.dispatch.main[pop_slot] = plain_pop;
         }
         const std::string what = std::string(other_module ? "inc in another module" : "one module") +
@@ -2309,7 +2309,7 @@ end
 )";
 
 TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   zvxtest::TempDir dir{"zvx-operand-byname"};
   // The poll in the second run that points "step" at step2 (0: none;
   // then it is pointed there between the runs), and g0 after the runs:
@@ -2322,11 +2322,11 @@ TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
     Outcome out[kModes];
     for (int mode = 0; mode < kModes; ++mode) {
       reset();
-      set_mode(mode);
+      set_mode(in, mode);
       ASSERT_EQ(name_pool_init(in), 0);
       names_attach_vm(interp_);
       cache_set_limit(in, -1);
-      ASSERT_TRUE(load_module(dir, "main", kOperandByName));
+      ASSERT_TRUE(load_module(in, dir, "main", kOperandByName));
       const int32_t main = static_cast<int32_t>(name_find(in, "main", NF_CALLABLE));
       const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data,
                                         name_entry(in, name_find(in, "g1", NF_GLOBAL))->data};
@@ -2338,7 +2338,7 @@ TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
         return 0;
       };
       if (at == 0) point_step_at_step2(in);
-      out[mode] = outcome_of(vm_call_index(in, main, {}), slots);
+      out[mode] = outcome_of(in, vm_call_index(in, main, {}), slots);
     }
     const std::string what = at == 0 ? "between the runs" : "at poll " + std::to_string(at);
     for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << what << ", mode " << m;
@@ -2644,7 +2644,7 @@ end
 )";
 
 TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   zvxtest::TempDir dir{"zvx-byname-loop"};
   std::vector<int64_t> budgets{1000000};
   for (int64_t b = 1; b <= 60; ++b) budgets.push_back(b);
@@ -2653,21 +2653,22 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
       Outcome out[kModes], again[kModes];
       for (int mode = 0; mode < kModes; ++mode) {
         reset();
-        set_mode(mode);
+        set_mode(in, mode);
         ASSERT_EQ(name_pool_init(in), 0);
         names_attach_vm(interp_);
         cache_set_limit(in, -1);
-        ASSERT_TRUE(load_module(dir, "main", kByNameLoop));
+        ASSERT_TRUE(load_module(in, dir, "main", kByNameLoop));
         const uint32_t slots[kGlobals] = {name_entry(in, name_find(in, "g0", NF_GLOBAL))->data, 0};
         vmtest::on_break_poll = [press](int n) { return n == press ? 1 : 0; };
         in.vm.steps_left = budget;
-        out[mode] = outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
+        out[mode] =
+            outcome_of(in, vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
         vmtest::on_break_poll = nullptr;
         name_entry(in, name_find(in, "inc", NF_CALLABLE))->data =
             name_entry(in, name_find(in, "inc10", NF_CALLABLE))->data;
         in.vm.steps_left = 1000000;
         again[mode] =
-            outcome_of(vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
+            outcome_of(in, vm_call_index(in, static_cast<int32_t>(name_find(in, "main", NF_CALLABLE)), {}), slots);
       }
       const std::string at = "budget " + std::to_string(budget) + ", press " + std::to_string(press);
       for (int m = 1; m < kModes; ++m) {
@@ -2684,7 +2685,7 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
 }
 
 TEST_F(InlineLoop, JoinedStringsStayEachVariablesOwn) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   std::string cut;
   while (cut.size() < 1024) cut += "0123456789abcdef";
   // The heap the empty slots and globals take before a listing runs.
@@ -2699,11 +2700,11 @@ TEST_F(InlineLoop, JoinedStringsStayEachVariablesOwn) {
       Outcome out[kModes];
       for (int mode = 0; mode < kModes; ++mode) {
         reset_area(200, heap);
-        set_mode(mode);
+        set_mode(in, mode);
         uint32_t slots[kGlobals];
         for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
         const Listing l = assemble(c.listing, slots, "", "");
-        out[mode] = outcome_of(vm_call_image(in, l.image, l.first, {}), slots);
+        out[mode] = outcome_of(in, vm_call_image(in, l.image, l.first, {}), slots);
       }
       const std::string at = std::string(c.what) + ", heap " + std::to_string(heap);
       for (int m = 1; m < kModes; ++m) EXPECT_EQ(out[0], out[m]) << at << ", mode " << m;

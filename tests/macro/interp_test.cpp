@@ -65,8 +65,8 @@ TEST_F(InterpCore, JumpsAndCaseTests) {
       cond(b, cond_ops[i - 1][0], cond_ops[i - 1][1]);
     EXPECT_EQ(run(b, p), ERR_OK) << cases[i].name;
     EXPECT_EQ(rc(), cases[i].want) << cases[i].name;
-    EXPECT_EQ(interp_current().stack.top, -1) << cases[i].name;
-    EXPECT_EQ(interp_current().vm.frame_depth, 0) << cases[i].name;
+    EXPECT_EQ(interp_.stack.top, -1) << cases[i].name;
+    EXPECT_EQ(interp_.vm.frame_depth, 0) << cases[i].name;
   }
 }
 
@@ -90,7 +90,7 @@ TEST_F(InterpCore, CaseJumpsCompareVariableWithConstant) {
     b.op("return_value");
     EXPECT_EQ(run(b, p), ERR_OK);
     EXPECT_EQ(rc(), std::string_view(v) == "abc" ? "eq" : "ne") << v;
-    EXPECT_EQ(interp_current().stack.top, -1);
+    EXPECT_EQ(interp_.stack.top, -1);
   }
 }
 
@@ -154,8 +154,8 @@ TEST_F(InterpCore, CountedLoopsNestAndRestoreTheOuterLoop) {
     EXPECT_EQ(value(g_outer_after), "3");
     // Each body iteration ends in a polled jump: outer 2 + inner 2 x n.
     EXPECT_EQ(vmtest::break_polls, 1 + 2 + 2 * c.iterations);
-    EXPECT_EQ(interp_current().stack.top, -1);
-    EXPECT_EQ(interp_current().catches.loop_depth, -1);
+    EXPECT_EQ(interp_.stack.top, -1);
+    EXPECT_EQ(interp_.catches.loop_depth, -1);
   }
 }
 
@@ -166,8 +166,8 @@ TEST_F(InterpCore, NonNumericLoopBoundsRaise3009) {
   b.op("return");
   EXPECT_EQ(run(b, p), ERR_INVALID_NUMBER_ARGUMENT);
   EXPECT_EQ(rc(), "-3009");
-  EXPECT_EQ(interp_current().stack.top, -1);
-  EXPECT_EQ(interp_current().catches.loop_depth, -1);
+  EXPECT_EQ(interp_.stack.top, -1);
+  EXPECT_EQ(interp_.catches.loop_depth, -1);
 }
 
 // ------------------------------------------------------------------ calls
@@ -207,7 +207,7 @@ TEST_F(InterpCore, ArgumentsByValueAndByReference) {
   EXPECT_EQ(value(ga), "set");  // by reference: reaches the caller
   EXPECT_EQ(value(gb), "2");    // by value: the callee had a copy
   EXPECT_EQ(value(gseen), "2");
-  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(interp_.stack.top, -1);
 }
 
 TEST_F(InterpCore, ArgumentChecks) {
@@ -254,8 +254,8 @@ TEST_F(InterpCore, ArgumentChecks) {
     EXPECT_EQ(value(ran), c.want == ERR_OK ? "yes" : "") << c.name;
     // The extra argument was copied: the callee's write stays with it.
     EXPECT_EQ(value(x), "x0") << c.name;
-    EXPECT_EQ(interp_current().stack.top, -1) << c.name;
-    EXPECT_EQ(interp_current().vm.frame_depth, 0) << c.name;
+    EXPECT_EQ(interp_.stack.top, -1) << c.name;
+    EXPECT_EQ(interp_.vm.frame_depth, 0) << c.name;
   }
 }
 
@@ -305,7 +305,7 @@ TEST_F(InterpCore, ReturnsAndNestedCalls) {
   EXPECT_EQ(value(g), "deep");
   EXPECT_EQ(value(depth_seen), "keep");
   EXPECT_EQ(rc(), "to-rc");
-  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(interp_.stack.top, -1);
 }
 
 TEST_F(InterpCore, ReturnValueOfACommandGoesToRc) {
@@ -315,8 +315,8 @@ TEST_F(InterpCore, ReturnValueOfACommandGoesToRc) {
   b.op("return_value");
   EXPECT_EQ(run(b, p), ERR_OK);
   EXPECT_EQ(rc(), "42");
-  EXPECT_EQ(interp_current().rc_mirror, 42);
-  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(interp_.rc_mirror, 42);
+  EXPECT_EQ(interp_.stack.top, -1);
 }
 
 TEST_F(InterpCore, LocalsKeepValuesButNotReferences) {
@@ -360,8 +360,8 @@ TEST_F(InterpCore, RecursionStopsAtTheFrameLimit) {
   // Every entered procedure polls the break key once: frames 1 .. 1699.
   EXPECT_EQ(vmtest::break_polls, 1699);
   EXPECT_EQ(rc(), "-3010");
-  EXPECT_EQ(interp_current().vm.frame_depth, 0);
-  EXPECT_EQ(interp_current().stack.top, -1);
+  EXPECT_EQ(interp_.vm.frame_depth, 0);
+  EXPECT_EQ(interp_.stack.top, -1);
   ASSERT_FALSE(vmtest::shown.empty());
   EXPECT_TRUE(vmtest::shown.back().boxed);
   // The stacks were trimmed after the hard error and the runtime still runs.
@@ -374,7 +374,7 @@ TEST_F(InterpCore, RecursionStopsAtTheFrameLimit) {
 }
 
 TEST_F(InterpCore, CallByIndexUsesTheNamesHook) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   static std::vector<uint8_t> img;
   static uint16_t target;
   ImageBuilder lib;

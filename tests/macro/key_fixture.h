@@ -229,16 +229,16 @@ class KeyTest : public buftest::BufferTest {
     interp_install(interp_);
     ASSERT_EQ(interp_init(interp_), ERR_OK);
     state_reset_read_flag(interp_);  // each test boots a state file of its own
-    install_macro_opcodes();
+    install_macro_opcodes(interp_);
     errtest::install();
     uitest::install();  // no break key
     vm_set_name_hooks(interp_, VmNameHooks{});
     install_fakes();
     vmtest::install_upper_fakes();
-    interp_current().keys = &key_input_;
+    interp_.keys = &key_input_;
   }
   void TearDown() override {
-    interp_current().keys = nullptr;  // nothing records into the buffers that close now
+    interp_.keys = nullptr;  // nothing records into the buffers that close now
     evtest::install();
     if (SelectionMarks* a = sel_active_peek(ts())) sel_free(ts(), a);  // its marks go with the buffers
     EXPECT_EQ(var_check(interp_), nullptr);
@@ -256,8 +256,8 @@ class KeyTest : public buftest::BufferTest {
     std::string arg;
     ASSERT_EQ(vm_init(interp_, &arg, path, 0), ERR_OK);
     vm_run(interp_);
-    ASSERT_EQ(interp_current().catches.depth, 0);
-    stack_base_ = interp_current().stack.top;  // the start-up argument stays in the permanent context
+    ASSERT_EQ(interp_.catches.depth, 0);
+    stack_base_ = interp_.stack.top;  // the start-up argument stays in the permanent context
   }
   void boot(Mod& mod) { boot(mod.m.file()); }
 
@@ -286,13 +286,13 @@ class KeyTest : public buftest::BufferTest {
     line_flush_current(ts());
     return storetest::lines_forward(ts(), w->view->buffer);
   }
-  static std::string global(const std::string& name) {
-    Interp& in = interp_current();
+  std::string global(const std::string& name) {
+    Interp& in = interp_;
     const uint32_t i = name_find(in, name, NF_GLOBAL);
     return i ? std::string(lstr_view(var_value(in, name_entry(in, i)->data))) : "<none>";
   }
-  static std::string rc() {
-    Interp& in = interp_current();
+  std::string rc() {
+    Interp& in = interp_;
     return std::string(lstr_view(var_value(in, 1)));
   }
 

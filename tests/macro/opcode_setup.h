@@ -7,7 +7,7 @@
 #include "macro/interpreter.h"
 #include "macro/opcodes.h"
 
-inline void install_macro_opcodes() {
-  opcodes_clear(interp_current().dispatch);
-  ASSERT_TRUE(macro_register_opcodes(interp_current().dispatch));
+inline void install_macro_opcodes(Interp& in) {
+  opcodes_clear(in.dispatch);
+  ASSERT_TRUE(macro_register_opcodes(in.dispatch));
 }

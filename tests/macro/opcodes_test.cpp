@@ -234,7 +234,7 @@ TEST_F(Registered, EveryBuiltSlotHasItsHandler) {
   for (std::string_view m : built) {
     const auto r = opcode_find(m);
     ASSERT_TRUE(r) << m;
-    EXPECT_NE(bound(interp_current().dispatch, {r->ext, r->slot}), op_illegal) << m;
+    EXPECT_NE(bound(interp_.dispatch, {r->ext, r->slot}), op_illegal) << m;
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(Registered, OnlyTheUnbuiltMacroSlotsStayIllegal) {
     const std::size_t n = ext ? kExtSlots : kMainSlots;
     for (std::size_t s = 0; s < n; ++s) {
       const OpcodeInfo& r = opcode_info(ext, static_cast<uint8_t>(s));
-      if (r.layer == Layer::Macro && bound(interp_current().dispatch, {ext, static_cast<uint8_t>(s)}) == op_illegal)
+      if (r.layer == Layer::Macro && bound(interp_.dispatch, {ext, static_cast<uint8_t>(s)}) == op_illegal)
         unbound.insert(std::string(r.mnemonic));
     }
   }
@@ -261,7 +261,7 @@ TEST_F(Registered, OnlyTheUnbuiltMacroSlotsStayIllegal) {
 TEST_F(Registered, EveryOtherSlotRaisesIllegalOpcode) {
   for (bool ext : {false, true}) {
     for (int s = 0; s < 256; ++s) {
-      if (bound(interp_current().dispatch, {ext, static_cast<uint8_t>(s)}) != op_illegal) continue;
+      if (bound(interp_.dispatch, {ext, static_cast<uint8_t>(s)}) != op_illegal) continue;
       reset();
       bc::ImageBuilder b;
       const uint16_t p = b.proc(0, 0, 0);

@@ -14,7 +14,7 @@ using vmtest::VmTest;
 class StackConv : public VmTest {};
 
 TEST_F(StackConv, DecimalIntegersTakeFractionsAndExponents) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   struct Case {
     const char* v;
     ErrorCode rc;
@@ -39,7 +39,7 @@ TEST_F(StackConv, DecimalIntegersTakeFractionsAndExponents) {
 }
 
 TEST_F(StackConv, StoringIntegersAndCStrings) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   uint32_t holder = 0;
   var_assign_new_cstr(in, "made", &holder);
   ASSERT_GT(holder, 2u);

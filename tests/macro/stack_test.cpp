@@ -12,7 +12,7 @@ using vmtest::VmTest;
 class Stack : public VmTest {};
 
 TEST_F(Stack, ValToInt) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   struct Case {
     const char* v;
     ErrorCode rc;
@@ -64,7 +64,7 @@ TEST_F(Stack, OptionMasks) {
 }
 
 TEST_F(Stack, PushesGrowTheStackUntilTheArrayIsFull) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   reset(500, 200000);
   EXPECT_EQ(var_stack_capacity(in), 0);
   ASSERT_EQ(vm_push_int(in, -5), ERR_OK);
@@ -80,7 +80,7 @@ TEST_F(Stack, PushesGrowTheStackUntilTheArrayIsFull) {
 }
 
 TEST_F(Stack, RcAndItsMirror) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   vm_set_rc(in, -3022);
   EXPECT_EQ(lstr_view(var_value(in, 1)), "-3022");
   EXPECT_EQ(in.rc_mirror, -3022);
@@ -91,7 +91,7 @@ TEST_F(Stack, RcAndItsMirror) {
 }
 
 TEST_F(Stack, AssignNewMakesTheGlobalOnce) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   uint32_t holder = 0;
   var_assign_new(in, "first", &holder);
   ASSERT_GT(holder, 2u);
@@ -102,7 +102,7 @@ TEST_F(Stack, AssignNewMakesTheGlobalOnce) {
 }
 
 TEST_F(Stack, ArgumentSlotsFollowReferences) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   // Inside a procedure with arguments (value, reference to global g).
   const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   static uint32_t seen[3];

@@ -65,7 +65,7 @@ class StartupSettings : public keytest::KeyTest {
     cfg.opt.state_file_given = given;
     cfg.install_dir = "/opt/zx/";
     cfg.ini_text = ini;
-    return startup_macros(interp_current(), &cfg);
+    return startup_macros(interp_, &cfg);
   }
 };
 

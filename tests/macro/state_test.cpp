@@ -436,7 +436,7 @@ namespace {
 TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
   Interp& in = interp_;  // the fixture's own, given a variable heap here
   ASSERT_EQ(interp_init(in), ERR_OK);
-  install_macro_opcodes();
+  install_macro_opcodes(in);
   fresh_process();
   names_attach_vm(in);
   load_modules();
@@ -449,7 +449,7 @@ TEST_F(StateTest, GlobalValuesComeBackFromTheStateFile) {
   ASSERT_EQ(state_write(interp_, path("z.stu")), 0);
 
   ASSERT_EQ(interp_init(in), ERR_OK);
-  install_macro_opcodes();
+  install_macro_opcodes(in);
   fresh_process();
   names_attach_vm(in);
   ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);

@@ -100,7 +100,7 @@ class TextBiTest : public vmtest::VmTest {
     return call("t");
   }
   Outcome call(const std::string& name) {
-    Interp& in = interp_current();
+    Interp& in = interp_;
     Outcome o;
     vmtest::shown.clear();
     in.catches.last_stop = 0;
@@ -116,7 +116,7 @@ class TextBiTest : public vmtest::VmTest {
     return o;
   }
   std::string global(const std::string& name) {
-    return var_slot_value(interp_current(), var_slot_of(interp_, name_find(interp_, name, NF_GLOBAL)));
+    return var_slot_value(interp_, var_slot_of(interp_, name_find(interp_, name, NF_GLOBAL)));
   }
 
   // A buffer made from text, shown in the current window; the cursor on line 1.

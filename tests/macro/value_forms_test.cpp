@@ -26,7 +26,7 @@ using namespace bc;
 class ValueForms : public vmtest::VmTest {
  protected:
   void TearDown() override {
-    interp_current().number_forms = true;
+    interp_.number_forms = true;
     VmTest::TearDown();
   }
 };
@@ -130,8 +130,7 @@ const char* mnemonic_of(const std::string& op) {
 // Runs a op b in byte code, the operands pushed as constants or (through)
 // variables, the result assigned to a global. Returns the run's code; *out
 // gets the global's text.
-ErrorCode run_row(const FormRow& r, bool through_variables, std::string* out) {
-  Interp& in = interp_current();
+ErrorCode run_row(Interp& in, const FormRow& r, bool through_variables, std::string* out) {
   ImageBuilder b;
   const uint32_t g = static_cast<uint32_t>(var_alloc_global(in));
   const uint16_t lg = b.global(static_cast<uint16_t>(g));
@@ -168,7 +167,7 @@ ErrorCode run_row(const FormRow& r, bool through_variables, std::string* out) {
 }
 
 TEST_F(ValueForms, OracleTableRunsAsByteCode) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   const std::vector<FormRow> rows = oracle_rows();
   ASSERT_GT(rows.size(), 5000u);
   int runs = 0, failures = 0;
@@ -179,7 +178,7 @@ TEST_F(ValueForms, OracleTableRunsAsByteCode) {
         reset(300, 8000);  // small: a fresh area per row stays cheap
         in.number_forms = forms;
         std::string got;
-        const ErrorCode rc = run_row(r, through_variables, &got);
+        const ErrorCode rc = run_row(in, r, through_variables, &got);
         std::string want = r.want;
         if (r.op == "cmp") want = want == "-1" ? "100" : want == "0" ? "010" : "001";
         ++runs;
@@ -323,8 +322,8 @@ struct FormsOutcome {
   std::string check;
 };
 
-FormsOutcome run_program(const std::vector<uint8_t>& image, uint16_t proc, const uint32_t (&slots)[kFormGlobals]) {
-  Interp& in = interp_current();
+FormsOutcome run_program(Interp& in, const std::vector<uint8_t>& image, uint16_t proc,
+                         const uint32_t (&slots)[kFormGlobals]) {
   FormsOutcome o;
   o.rc = vm_call_image(in, image, proc, {});
   for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(in, s)));
@@ -347,12 +346,12 @@ TEST_F(ValueForms, RandomProgramsSeeTheSameWithAndWithoutNumberForms) {
     r.settings = "heap " + std::to_string(heap);
     r.run = [this, &rng, heap, image, proc](int forms, std::string* listing) {
       reset(200, heap);
-      interp_current().number_forms = forms == 1;
+      interp_.number_forms = forms == 1;
       uint32_t slots[kFormGlobals];
       for (uint32_t& s : slots) s = static_cast<uint32_t>(var_alloc_global(interp_));
       // The same slots both times: one image serves both runs.
       if (forms == 0) *image = random_forms_program(rng, slots, proc.get(), listing);
-      return run_program(*image, *proc, slots);
+      return run_program(interp_, *image, *proc, slots);
     };
     return r;
   };
@@ -404,7 +403,7 @@ std::vector<uint8_t> counting_forms_loop(uint16_t* proc, uint16_t* g_link, uint3
 }
 
 TEST_F(ValueForms, NumberAssignmentsLeaveTheHeapAlone) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   uint16_t proc = 0, link = 0;
   const std::vector<uint8_t> image = counting_forms_loop(&proc, &link, g, "10000000", "10000500");
@@ -434,7 +433,7 @@ TEST_F(ValueForms, FullHeapRefusesANumberAsItRefusesItsText) {
   FormsOutcome out[2];
   for (int forms = 0; forms < 2; ++forms) {
     reset(400, 4000);
-    interp_current().number_forms = forms == 1;
+    interp_.number_forms = forms == 1;
     ImageBuilder b;
     uint32_t slots[kFormGlobals];
     std::vector<uint16_t> links;
@@ -449,7 +448,7 @@ TEST_F(ValueForms, FullHeapRefusesANumberAsItRefusesItsText) {
       b.op("assign", {var(links[static_cast<size_t>(i)])});
     }
     b.op("return");
-    out[forms] = run_program(b.finish(), p, slots);
+    out[forms] = run_program(interp_, b.finish(), p, slots);
   }
   EXPECT_EQ(out[1].rc, ERR_OUT_OF_STRING_SPACE);
   EXPECT_EQ(out[0].rc, out[1].rc);
@@ -461,7 +460,7 @@ TEST_F(ValueForms, FullHeapRefusesANumberAsItRefusesItsText) {
 }
 
 TEST_F(ValueForms, CompactionAndTheStateFileGetTheText) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   state_attach_var_heap(interp_);
   const uint32_t a = static_cast<uint32_t>(var_alloc_global(interp_));
   const uint32_t b = static_cast<uint32_t>(var_alloc_global(interp_));

@@ -15,39 +15,37 @@ using vmtest::VmTest;
 
 class VarHeap : public VmTest {};
 
-uint32_t block_capacity(uint32_t number) {
-  Interp& in = interp_current();
+uint32_t block_capacity(Interp& in, uint32_t number) {
   const uint32_t w = in.vars.slots[static_cast<size_t>(var_index(in, number))];
   uint32_t cap;
   std::memcpy(&cap, in.vars.heap.data() + w - 4, 4);
   return cap;
 }
-uint32_t block_at(uint32_t number) {
-  Interp& in = interp_current();
+uint32_t block_at(Interp& in, uint32_t number) {
   return in.vars.slots[static_cast<size_t>(var_index(in, number))];
 }
 
 TEST_F(VarHeap, ShorterValuesReuseTheirBlock) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   ASSERT_EQ(var_assign_bytes(in, g, "hello", 5), ERR_OK);
-  EXPECT_EQ(block_capacity(g), 8u);  // 5 bytes: capacity 8, 20 bytes in all
-  const uint32_t at = block_at(g);
+  EXPECT_EQ(block_capacity(interp_, g), 8u);  // 5 bytes: capacity 8, 20 bytes in all
+  const uint32_t at = block_at(interp_, g);
   const uint32_t free_before = in.vars.heap_free;
   ASSERT_EQ(var_assign_bytes(in, g, "abc", 3), ERR_OK);
-  EXPECT_EQ(block_at(g), at);
+  EXPECT_EQ(block_at(interp_, g), at);
   EXPECT_EQ(in.vars.heap_free, free_before);
   ASSERT_EQ(var_assign_bytes(in, g, "longer than 8", 13), ERR_OK);
-  EXPECT_NE(block_at(g), at);  // the old block is garbage now
+  EXPECT_NE(block_at(interp_, g), at);  // the old block is garbage now
   ASSERT_EQ(var_assign_bytes(in, g, "abc", 3), ERR_OK);
   var_compact(in);
-  EXPECT_EQ(block_capacity(g), 4u);  // shrunk to the length rounded up to 4
+  EXPECT_EQ(block_capacity(interp_, g), 4u);  // shrunk to the length rounded up to 4
   EXPECT_EQ(lstr_view(var_value(in, g)), "abc");
   EXPECT_EQ(var_check(in), nullptr);
 }
 
 TEST_F(VarHeap, GlobalsStopBelowTheStackNumbers) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   reset(20000, 400000);
   int32_t last = 0, got = 0;
   for (;;) {
@@ -65,7 +63,7 @@ TEST_F(VarHeap, GlobalsStopBelowTheStackNumbers) {
 }
 
 TEST_F(VarHeap, GrowingGlobalsKeepsStackReferencesValid) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   // A value on the stack and a reference to it one entry up.
   ASSERT_EQ(vm_push_view(in, "on the stack"), ERR_OK);
   ASSERT_EQ(vm_push_ref(in, vm_stack_number(0)), ERR_OK);
@@ -81,7 +79,7 @@ TEST_F(VarHeap, GrowingGlobalsKeepsStackReferencesValid) {
 }
 
 TEST_F(VarHeap, FullHeapRaisesOutOfStringSpaceAndKeepsTheSlot) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   reset(200, 2000);
   const uint32_t g = static_cast<uint32_t>(var_alloc_global(interp_));
   ASSERT_EQ(var_assign_bytes(in, g, "kept", 4), ERR_OK);
@@ -94,7 +92,7 @@ TEST_F(VarHeap, FullHeapRaisesOutOfStringSpaceAndKeepsTheSlot) {
 // Random churn of long strings against a model, in a heap small enough that
 // it compacts again and again.
 TEST_F(VarHeap, ChurnAgainstAModel) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   const uint32_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);

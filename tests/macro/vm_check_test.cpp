@@ -18,30 +18,22 @@ using vmtest::VmTest;
 class VmCheck : public VmTest {};
 
 TEST_F(VmCheck, EachBrokenStateIsNamed) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   struct Case {
     const char* fault;
     std::function<void()> breaks;
   };
   const Case cases[] = {
-      {"stack top outside the stack scope",
-       [] {
-         Interp& in = interp_current();
-         in.stack.top = var_stack_capacity(in);
-       }},
-      {"stack top outside the stack scope", [] { interp_current().stack.top = -2; }},
-      {"target depth above the frame depth",
-       [] { interp_current().vm.target_depth = interp_current().vm.frame_depth + 1; }},
-      {"frame depth past its frames",
-       [] { interp_current().vm.frame_depth = static_cast<int32_t>(interp_current().vm.frames.size()) + 1; }},
-      {"catch depth outside 0..99", [] { interp_current().catches.depth = kMaxCatchContexts; }},
-      {"a catch context's target depth",
-       [] { interp_current().catches.contexts[0].saved_target = interp_current().vm.frame_depth + 1; }},
-      {"a catch context's stack top below the bottom", [] { interp_current().catches.contexts[0].stack_depth = -2; }},
+      {"stack top outside the stack scope", [&in] { in.stack.top = var_stack_capacity(in); }},
+      {"stack top outside the stack scope", [&in] { in.stack.top = -2; }},
+      {"target depth above the frame depth", [&in] { in.vm.target_depth = in.vm.frame_depth + 1; }},
+      {"frame depth past its frames", [&in] { in.vm.frame_depth = static_cast<int32_t>(in.vm.frames.size()) + 1; }},
+      {"catch depth outside 0..99", [&in] { in.catches.depth = kMaxCatchContexts; }},
+      {"a catch context's target depth", [&in] { in.catches.contexts[0].saved_target = in.vm.frame_depth + 1; }},
+      {"a catch context's stack top below the bottom", [&in] { in.catches.contexts[0].stack_depth = -2; }},
       {"loop depth past its frames",
-       [] { interp_current().catches.loop_depth = static_cast<int32_t>(interp_current().catches.loops.size()) + 1; }},
-      {"variables: heap_free",
-       [] { interp_current().vars.heap_free = static_cast<uint32_t>(interp_current().vars.heap.size()) + 4; }},
+       [&in] { in.catches.loop_depth = static_cast<int32_t>(in.catches.loops.size()) + 1; }},
+      {"variables: heap_free", [&in] { in.vars.heap_free = static_cast<uint32_t>(in.vars.heap.size()) + 4; }},
   };
   ASSERT_EQ(vm_push_catch(in), ERR_OK);  // the key path's context 0
   ASSERT_EQ("", vm_check(in)) << "whole before";
@@ -60,7 +52,7 @@ TEST_F(VmCheck, EachBrokenStateIsNamed) {
 // A context closed after the run outside it lost its frames asserts: the
 // outer run could not go on.
 TEST_F(VmCheck, ClosingAContextAboveItsCallersFramesAsserts) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   if (!kAssertsOn) GTEST_SKIP() << "asserts are compiled out in this build";
   ASSERT_EQ(vm_push_catch(in), ERR_OK);
   ASSERT_EQ(vm_push_catch(in), ERR_OK);

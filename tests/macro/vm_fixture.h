@@ -66,8 +66,8 @@ class VmTest : public ::testing::Test {
 
   void reset(int32_t slots = 10000, int32_t heap = 200000) {
     ASSERT_EQ(interp_init(interp_, slots, heap), ERR_OK);
-    interp_current().keys = &key_input_;
-    install_macro_opcodes();
+    interp_.keys = &key_input_;
+    install_macro_opcodes(interp_);
     errtest::install();
     break_polls = 0;
     on_break_poll = nullptr;
@@ -87,11 +87,11 @@ class VmTest : public ::testing::Test {
     return vm_call_image(interp_, image_, offset, args);
   }
 
-  static std::string value(uint32_t slot) {
-    Interp& in = interp_current();
+  std::string value(uint32_t slot) {
+    Interp& in = interp_;
     return std::string(lstr_view(var_value(in, slot)));
   }
-  static std::string rc() { return value(1); }
+  std::string rc() { return value(1); }
 
   // The case's text record: the interpreter's.
   TextState& ts() { return interp_.text; }

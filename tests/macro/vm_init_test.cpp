@@ -51,7 +51,7 @@ void op(ModuleBuilder& m, std::string_view mnemonic, std::initializer_list<uint1
 }
 
 TEST_F(VmInit, ModuleFileBootRunsMainAndInitEntries) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   ModuleBuilder m;
   const uint16_t got = m.add_link(LK_GLOBAL, m.add_string("got-arg"));
   const uint16_t inited = m.add_link(LK_GLOBAL, m.add_string("inited"));
@@ -117,7 +117,7 @@ TEST_F(VmInit, ReloadedModuleIsReplacedWhenTheRunEnds) {
 // A module run (a macro file run by name) unloads its module when the run
 // ends, whether it returned or stopped at an error.
 TEST_F(VmInit, AModuleRunUnloadsItsModuleWhenItEnds) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   ASSERT_EQ(name_pool_init(in), 0);
   names_attach_vm(interp_);
   ASSERT_EQ(vm_push_catch(in), ERR_OK);  // context 0, which start-up leaves open
@@ -151,7 +151,7 @@ TEST_F(VmInit, AModuleRunUnloadsItsModuleWhenItEnds) {
 }
 
 TEST_F(VmInit, MissingStateFileIsReported) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   std::string arg;
   EXPECT_EQ(vm_init(in, &arg, (dir_ / "absent.stu").string(), 0), ERR_FILE_NOT_FOUND);
 }

@@ -26,7 +26,7 @@ class HelpTest : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_.dispatch));
     bin_ = file("bin");
     books_ = file("books");
     ::mkdir(bin_.c_str(), 0755);

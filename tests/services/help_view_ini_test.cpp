@@ -223,7 +223,7 @@ class HelpBuiltins : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_.dispatch));
     spelltest::write_file(files_ / "tall.xpm", helptest::kTallXpm);
     std::vector<uint8_t> out;
     std::vector<HelpcDiag> diags;
@@ -232,7 +232,7 @@ class HelpBuiltins : public textbi::TextBiTest {
     spelltest::write_file(hlp_, std::string(out.begin(), out.end()));
   }
   void TearDown() override {
-    objects_shutdown(forms_of(interp_current()), ts());
+    objects_shutdown(forms_of(interp_), ts());
     TextBiTest::TearDown();
   }
   // A help control, made current.

@@ -390,12 +390,12 @@ class HelpControlX : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_.dispatch));
     x_.start();
     if (HasFatalFailure()) return;
-    ctl_register_classes(winsys_of(interp_current()));
+    ctl_register_classes(winsys_of(interp_));
     help_register_class(servicestest::installed());
-    native_set_table(forms_of(interp_current()), {&kNativeHeadless, &kControlWindowOps, &kHelpControlWindowOps});
+    native_set_table(forms_of(interp_), {&kNativeHeadless, &kControlWindowOps, &kHelpControlWindowOps});
   }
   // A form (geometry in pixels) and a help control of w x h pixels in it.
   WindowObject* help_on_form(WindowObject** form, int32_t w, int32_t h) {
@@ -411,7 +411,7 @@ class HelpControlX : public textbi::TextBiTest {
     return help;
   }
   void TearDown() override {
-    native_set_table(forms_of(interp_current()), kNativeHeadlessTable);
+    native_set_table(forms_of(interp_), kNativeHeadlessTable);
     x_.stop();
     TextBiTest::TearDown();
   }
@@ -480,7 +480,7 @@ TEST_F(HelpControlX, TheControlsWindowRaisesObjectEventsAndStillScrolls) {
   ASSERT_EQ(0, help_view_load(ts(), *v, ZVX_DEFAULT_HELP));
   ASSERT_EQ(0, help_goto_topic_name(*v, "Keys", 0));
   g_raised.clear();
-  ctl_set_event_raiser(forms_of(interp_current()), [](WindowObject* o, EventCode e) { g_raised.emplace_back(o, e); });
+  ctl_set_event_raiser(forms_of(interp_), [](WindowObject* o, EventCode e) { g_raised.emplace_back(o, e); });
   struct Case {
     uint32_t message;
     EventCode event;
@@ -494,7 +494,7 @@ TEST_F(HelpControlX, TheControlsWindowRaisesObjectEventsAndStillScrolls) {
     EXPECT_EQ(help, g_raised[0].first);
     EXPECT_EQ(c.event, g_raised[0].second) << c.message;
   }
-  ctl_set_event_raiser(forms_of(interp_current()), nullptr);
+  ctl_set_event_raiser(forms_of(interp_), nullptr);
   EXPECT_TRUE(help_window_view(w)) << "ON-CLOSE left the window to the macros";
   // A line down from the scroll bar moves the view; no object event.
   g_raised.clear();

@@ -180,7 +180,7 @@ class PrintBiTest : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_.dispatch));
     // A shown top-level form, which a job holds off while it runs.
     form_ = window_new_child(forms_of(interp_), ts(), nullptr);
     obj_set_type(form_, kObjForm);
@@ -232,9 +232,9 @@ TEST_F(PrintBiTest, ThePrintCallbackBracketsTheJobAndCannotPrintAgain) {
 // The printer translations (sizes in tenths of a point) give the font the
 // device selects; a face with size 0 translates every size.
 TEST_F(PrintBiTest, ThePrinterTranslationsChooseTheFont) {
-  ASSERT_EQ(0, font_alias_add(winsys_of(interp_current()), 1, "ZvxPrintFace", 120, "ZvxPrinted", 90));
-  ASSERT_EQ(0, font_alias_add(winsys_of(interp_current()), 1, "ZvxAnySize", 0, "ZvxRenamed", 0));
-  ASSERT_EQ(0, font_alias_add(winsys_of(interp_current()), 0, "ZvxScreenOnly", 0, "ZvxWrong", 0));
+  ASSERT_EQ(0, font_alias_add(winsys_of(interp_), 1, "ZvxPrintFace", 120, "ZvxPrinted", 90));
+  ASSERT_EQ(0, font_alias_add(winsys_of(interp_), 1, "ZvxAnySize", 0, "ZvxRenamed", 0));
+  ASSERT_EQ(0, font_alias_add(winsys_of(interp_), 0, "ZvxScreenOnly", 0, "ZvxWrong", 0));
   struct Case {
     const char* font;
     const char* want;

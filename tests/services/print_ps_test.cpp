@@ -41,15 +41,17 @@ int32_t next_ps_line(void* u, std::string& line) {
 
 class PrintPsTest : public ::testing::Test {
  protected:
+  // The installed interpreter, whose text record the printer works on.
+  Interp& in = interp_current();
   void SetUp() override {
     saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", bin_.path().c_str(), 1);  // only the test's own spooler, when it writes one
     ::setenv("PAPERSIZE", "a4", 1);
     print_set_device(servicestest::installed(), nullptr);
-    print_ps_choose(servicestest::installed(), interp_current().text.base, "");
+    print_ps_choose(servicestest::installed(), in.text.base, "");
   }
   void TearDown() override {
-    print_ps_choose(servicestest::installed(), interp_current().text.base, "");
+    print_ps_choose(servicestest::installed(), in.text.base, "");
     ::setenv("PATH", saved_path_.c_str(), 1);
     ::unsetenv("PAPERSIZE");
   }
@@ -85,7 +87,7 @@ TEST_F(PrintPsTest, WithoutAFileOrASpoolerThereIsNoPrinter) { EXPECT_EQ(-2092, p
 // the lines in order.
 TEST_F(PrintPsTest, AChosenFileGetsTheDocumentPageByPage) {
   const std::string out = dir_ / "out.ps";
-  EXPECT_EQ(out, print_ps_choose(servicestest::installed(), interp_current().text.base, out));
+  EXPECT_EQ(out, print_ps_choose(servicestest::installed(), in.text.base, out));
   ASSERT_EQ(0, print(150));
   const std::string ps = slurp(out);
   ASSERT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u) << ps.substr(0, 200);
@@ -99,7 +101,7 @@ TEST_F(PrintPsTest, AChosenFileGetsTheDocumentPageByPage) {
 }
 
 TEST_F(PrintPsTest, AFileThatCannotBeWrittenFailsTheJob) {
-  print_ps_choose(servicestest::installed(), interp_current().text.base, dir_ / "no-such-dir/out.ps");
+  print_ps_choose(servicestest::installed(), in.text.base, dir_ / "no-such-dir/out.ps");
   EXPECT_EQ(-2093, print(3));
 }
 
@@ -107,11 +109,11 @@ TEST_F(PrintPsTest, AFileThatCannotBeWrittenFailsTheJob) {
 // refuses it fails the job.
 TEST_F(PrintPsTest, TheSpoolerTakesTheDocumentOrTheJobFails) {
   spooler(0);
-  EXPECT_EQ("office", print_ps_choose(servicestest::installed(), interp_current().text.base, "office"));
+  EXPECT_EQ("office", print_ps_choose(servicestest::installed(), in.text.base, "office"));
   ASSERT_EQ(0, print(5));
   EXPECT_EQ(slurp(dir_ / "kept").rfind("%!PS-Adobe-3.0\n", 0), 0u);
   EXPECT_EQ(slurp(dir_ / "args").rfind("-P office ", 0), 0u) << slurp(dir_ / "args");
-  print_ps_choose(servicestest::installed(), interp_current().text.base, "");
+  print_ps_choose(servicestest::installed(), in.text.base, "");
   ASSERT_EQ(0, print(5));
   // No "-P" argument; the spooled file's random name may hold those letters.
   const std::string args = " " + slurp(dir_ / "args");

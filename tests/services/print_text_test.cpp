@@ -178,7 +178,7 @@ class PrintTextBiTest : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_.dispatch));
   }
   // A target buffer with one line, then the source in a second view.
   int32_t target_and_source(const std::string& source) {

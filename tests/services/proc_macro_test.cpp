@@ -17,7 +17,7 @@ class ProcMacro : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(proc_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(proc_register_opcodes(interp_.dispatch));
   }
   void TearDown() override {
     proc_shutdown(servicestest::installed());
@@ -75,7 +75,7 @@ end
   EXPECT_EQ(global("out4"), std::to_string(std::stoi(global("out4"))));  // a process id
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (proc_count(servicestest::installed()) > 0 && std::chrono::steady_clock::now() < end) {
-    proc_poll(interp_current());
+    proc_poll(interp_);
     ::usleep(2000);
   }
   EXPECT_EQ(proc_count(servicestest::installed()), 0);

@@ -30,7 +30,7 @@ class ProcTest : public BufferBuiltinTest {
     BufferBuiltinTest::SetUp();
     ::setenv("SHELL", "/bin/sh", 1);
     ::setenv("PS1", "$ ", 1);
-    ASSERT_TRUE(proc_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(proc_register_opcodes(interp_.dispatch));
     prochosttest::install();
   }
   void TearDown() override {
@@ -52,7 +52,7 @@ class ProcTest : public BufferBuiltinTest {
   bool poll_until(Pred pred) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
-      proc_poll(interp_current());
+      proc_poll(interp_);
       if (pred()) return true;
       ::usleep(2000);
     }
@@ -216,7 +216,7 @@ TEST_F(ProcTest, AChildThatNeverReadsDoesNotBlockTheEditor) {
   mark_at_cursor();
   type_line_at_mark("first");
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) proc_poll(interp_current());
+  for (int i = 0; i < 20; ++i) proc_poll(interp_);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_TRUE(proc_running(servicestest::installed()));
   // The line went out, but the mark moves on only once the child reads it.

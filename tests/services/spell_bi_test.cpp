@@ -166,14 +166,14 @@ TEST_F(SpellBiTest, MissingDictionariesSetRcAndLeaveTheVariables) {
   EXPECT_EQ(0, o.stop);
   EXPECT_EQ("-3501", o.rc);
   EXPECT_EQ("keep", o.out);
-  EXPECT_EQ("nowhere.dct", std::string(interp_current().text.base.msg.dict_file));
+  EXPECT_EQ("nowhere.dct", std::string(interp_.text.base.msg.dict_file));
   // The common list missing: the same code, naming it beside the main dictionary.
   fresh_checker();
   const textbi::Outcome c =
       run("  push_const \"C\"\n  push_const \"none.lst\"\n  spell_option 2\n  pop\n"
           "  push_const \"x\"\n  spell_add_word 1");
   EXPECT_EQ("-3501", c.rc);
-  EXPECT_EQ(dicts_ / "none.lst", std::string(interp_current().text.base.msg.dict_file));
+  EXPECT_EQ(dicts_ / "none.lst", std::string(interp_.text.base.msg.dict_file));
   // Reopening with a good name through the option once open.
   fresh_checker();
   const textbi::Outcome g =

@@ -38,6 +38,7 @@ TEST_F(SpellTest, OpensAndRefusesMissingOrShortDictionaries) {
 // error at once: no wait on a FIFO, no endless read of /dev/zero, nothing
 // read of a file larger than a dictionary can be.
 TEST_F(SpellTest, SpecialFilesInPlaceOfTheDictionariesGiveTheirErrors) {
+  Interp& in = interp_current();
   using zvxtest::Special;
   struct Case {
     Special kind;
@@ -61,11 +62,11 @@ TEST_F(SpellTest, SpecialFilesInPlaceOfTheDictionariesGiveTheirErrors) {
     ASSERT_NE(c, nullptr);
     zvxtest::make_special(path, sc.kind);
     zvxtest::Watchdog watch(std::string("the dictionaries' readers on ") + sc.name);
-    interp_current().text.base.msg.dict_file[0] = '\0';
+    in.text.base.msg.dict_file[0] = '\0';
     SpellMainIndex m;
     EXPECT_EQ(c->main, spell_main_open(m, path, false));
     if (c->main != 0) {
-      EXPECT_EQ(path, std::string(interp_current().text.base.msg.dict_file)) << "the message names the file";
+      EXPECT_EQ(path, std::string(in.text.base.msg.dict_file)) << "the message names the file";
     }
     spell_main_close(m);
     WordList common, user;

@@ -19,7 +19,7 @@ class TagLibrary : public textbi::TextBiTest {
  protected:
   void SetUp() override {
     TextBiTest::SetUp();
-    ASSERT_TRUE(services_register_opcodes(interp_current().dispatch));
+    ASSERT_TRUE(services_register_opcodes(interp_.dispatch));
   }
   void TearDown() override {
     dll_unload_all(interp_);

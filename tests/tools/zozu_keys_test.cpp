@@ -194,7 +194,7 @@ const char* const kEditorKeys =
     "end\n";
 
 TEST_F(ZozuKeys, ARecordingAssembledAndRunTypesTheSameText) {
-  Interp& in = interp_current();
+  Interp& in = interp_;
   write_text(path("keys.e"), kEditorKeys);
   ASSERT_EQ(zozu("-q -w " + path("keys.e")).status, 0);
   const std::string image = read_text(path("keys.ex"));

@@ -321,7 +321,7 @@ end
 TEST_F(ZozuTest, AssembledModulesRunInTheInterpreter) {
   Interp& in = interp_;
   ASSERT_EQ(interp_init(in), ERR_OK);
-  install_macro_opcodes();
+  install_macro_opcodes(in);
   ASSERT_EQ(name_pool_init(in), 0);
   names_attach_vm(interp_);
   write(path("lib.e"), kLibSource);
@@ -361,7 +361,7 @@ TEST_F(ZozuTest, ModuleAndStateOpcodesRunFromByteCode) {
   std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (fs::path(kZozu).parent_path().string() + ":" + old_path).c_str(), 1);
   ASSERT_EQ(interp_init(in), ERR_OK);
-  install_macro_opcodes();
+  install_macro_opcodes(in);
   ASSERT_EQ(name_pool_init(in), 0);
   names_attach_vm(interp_);
   write(path("lib.e"), kLibSource);
@@ -407,7 +407,7 @@ end
 
   // The written state reads back with both modules' names.
   ASSERT_EQ(interp_init(in), ERR_OK);
-  install_macro_opcodes();
+  install_macro_opcodes(in);
   ASSERT_EQ(name_pool_init(in), 0);
   state_reset_read_flag(interp_);
   names_attach_vm(interp_);

@@ -23,12 +23,12 @@ class CmdlinePort : public ::testing::Test {
   void SetUp() override {
 #ifdef ZVX_CONTRACT_real
     // The editor's command line is the field of its command-line object.
-    ASSERT_EQ(0, objects_init(forms_of(interp_current()), text_.state(), 1024, 768));
+    ASSERT_EQ(0, objects_init(forms_of(interp_.state()), text_.state(), 1024, 768));
 #endif
   }
 #ifdef ZVX_CONTRACT_real
   void TearDown() override {
-    objects_shutdown(forms_of(interp_current()), text_.state());
+    objects_shutdown(forms_of(interp_.state()), text_.state());
     buf_shutdown(text_.state());  // the fresh window table's memory goes with it
   }
   texttest::FreshTextState text_;  // a window table no earlier case filled

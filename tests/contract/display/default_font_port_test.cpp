@@ -13,14 +13,15 @@
 namespace {
 
 TEST(DefaultFontPort, NoOwnerHasNothingToTellAndTheRecordStays) {
+  Interp& in = interp_current();
   for (int32_t id : {2, 8, 10, 12, 500, 502, 504, 506}) {
     SCOPED_TRACE(id);
     std::string face = "untouched";
     int32_t tenths = -1;
     uint32_t flags = 77;
-    EXPECT_FALSE(default_font_query(interp_current(), id, &face, &tenths, &flags) && !face.empty());
+    EXPECT_FALSE(default_font_query(in, id, &face, &tenths, &flags) && !face.empty());
     const DefaultFont before = *default_font(displaytest::installed(), id / 2);
-    default_font_changed(interp_current(), id);
+    default_font_changed(in, id);
     EXPECT_STREQ(before.face, default_font(displaytest::installed(), id / 2)->face);
     EXPECT_EQ(before.size, default_font(displaytest::installed(), id / 2)->size);
   }

@@ -12,9 +12,10 @@
 namespace {
 
 TEST(ErrorBoxPort, WithoutAScreenNoBoxIsClaimedAndTheMessageLineTakesTheText) {
-  EXPECT_FALSE(app_error_box(interp_current(), ERR_INVALID_ARGUMENT));
+  Interp& in = interp_current();
+  EXPECT_FALSE(app_error_box(in, ERR_INVALID_ARGUMENT));
   displaytest::FreshDisplayState display;
-  msgline_show_error(interp_current(), ERR_BOTTOM_OF_FILE);
+  msgline_show_error(in, ERR_BOTTOM_OF_FILE);
   EXPECT_EQ("Bottom of file", msgline_get_text(displaytest::installed()));
   EXPECT_EQ(ERR_BOTTOM_OF_FILE, message_state(displaytest::installed()).pending_code);
 }

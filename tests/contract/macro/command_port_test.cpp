@@ -68,12 +68,13 @@ TEST(CommandPort, TheWaitModeReturnsAtOnceAndLeavesNoZombie) {
 }
 
 TEST(CommandPort, BeforeAnyObjectThereIsNoFrameAndNoCommandLine) {
-  EXPECT_EQ(cmd_frame_object(interp_current()), nullptr);
-  EXPECT_EQ(cmd_command_line(interp_current()), nullptr);
-  EXPECT_EQ(cmd_edit_window(interp_current()), nullptr);
-  EXPECT_FALSE(cmd_in_frame(interp_current(), nullptr));
-  EXPECT_EQ(cmd_window_state(interp_current(), nullptr), 0);
-  EXPECT_FALSE(cmd_form_loading(interp_current())) << "handlers run unless a form is loading";
+  Interp& in = interp_current();
+  EXPECT_EQ(cmd_frame_object(in), nullptr);
+  EXPECT_EQ(cmd_command_line(in), nullptr);
+  EXPECT_EQ(cmd_edit_window(in), nullptr);
+  EXPECT_FALSE(cmd_in_frame(in, nullptr));
+  EXPECT_EQ(cmd_window_state(in, nullptr), 0);
+  EXPECT_FALSE(cmd_form_loading(in)) << "handlers run unless a form is loading";
 }
 
 TEST(CommandPort, AMessageReturnsToTheCaller) {

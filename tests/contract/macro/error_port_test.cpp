@@ -11,9 +11,10 @@
 namespace {
 
 TEST(ErrorPort, WithoutADisplayShowingNeverWaits) {
-  vm_show_error(interp_current(), ERR_STRING_NOT_FOUND, false);
-  vm_show_error(interp_current(), ERR_ILLEGAL_OPCODE, true);
-  vm_show_error(interp_current(), ERR_BREAK_KEY, true);
+  Interp& in = interp_current();
+  vm_show_error(in, ERR_STRING_NOT_FOUND, false);
+  vm_show_error(in, ERR_ILLEGAL_OPCODE, true);
+  vm_show_error(in, ERR_BREAK_KEY, true);
   SUCCEED() << "a box nobody can answer is not shown";
 }
 

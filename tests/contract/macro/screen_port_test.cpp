@@ -15,33 +15,36 @@
 namespace {
 
 TEST(ScreenPort, WithoutADisplayTheScreenIsTheAssumedOne) {
+  Interp& in = interp_current();
   for (char option : {'\0', 'D', 'M'}) {
-    EXPECT_EQ(screen_dimension(interp_current(), false, option), 1024) << option;
-    EXPECT_EQ(screen_dimension(interp_current(), true, option), 768) << option;
+    EXPECT_EQ(screen_dimension(in, false, option), 1024) << option;
+    EXPECT_EQ(screen_dimension(in, true, option), 768) << option;
   }
-  EXPECT_EQ(screen_twips_per_pixel(interp_current(), false), 15);
-  EXPECT_EQ(screen_twips_per_pixel(interp_current(), true), 15);
+  EXPECT_EQ(screen_twips_per_pixel(in, false), 15);
+  EXPECT_EQ(screen_twips_per_pixel(in, true), 15);
 }
 
 TEST(ScreenPort, WithoutADisplayThePointerStaysAtTheOrigin) {
+  Interp& in = interp_current();
   int32_t x = -1, y = -1;
-  pointer_position(interp_current(), &x, &y);
+  pointer_position(in, &x, &y);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
   pointer_move(40, 50);
   x = y = -1;
-  pointer_position(interp_current(), &x, &y);
+  pointer_position(in, &x, &y);
   EXPECT_EQ(x, 0) << "there is no pointer to move";
   EXPECT_EQ(y, 0);
 }
 
 TEST(ScreenPort, AnEditorWindowIsOfATypedKind) {
-  TextState& ts = interp_current().text;  // the record the ports reach
+  Interp& in = interp_current();
+  TextState& ts = in.text;  // the record the ports reach
   WindowObject* w = object_alloc(ts);
   ASSERT_NE(w, nullptr);
   w->type = kObjTypeEditor;
   window_set_current(ts, w, 0);
-  EXPECT_TRUE(object_has_type_bit(interp_current()));
+  EXPECT_TRUE(object_has_type_bit(in));
   window_set_current(ts, nullptr, 0);
 }
 

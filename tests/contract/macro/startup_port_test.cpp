@@ -18,8 +18,9 @@ TEST(StartupPort, WithoutAScreenABoxIsALineOnStandardError) {
 }
 
 TEST(StartupPort, BeforeTheObjectsExistTheScreenStartsAndFirstInitRunsAsTheCurrentWindow) {
-  EXPECT_EQ(startup_screen_start(interp_current()), 0);
-  EXPECT_EQ(startup_first_child(interp_current()), nullptr);
+  Interp& in = interp_current();
+  EXPECT_EQ(startup_screen_start(in), 0);
+  EXPECT_EQ(startup_first_child(in), nullptr);
 }
 
 TEST(StartupPort, SettingsAreTakenWithoutAScreen) {

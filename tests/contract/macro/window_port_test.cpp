@@ -37,7 +37,8 @@ TEST(WindowPort, AnEditorWindowTakesNoCaretKeys) {
 }
 
 TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
-  TextState& ts = interp_current().text;  // the record the ports reach
+  Interp& in = interp_current();
+  TextState& ts = in.text;  // the record the ports reach
   WindowObject* w = object_alloc(ts);
   ASSERT_NE(w, nullptr);
   const int32_t id = w->handle;
@@ -47,7 +48,7 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
   ASSERT_EQ(view_show_buffer(ts, b, 0), 0);
   ASSERT_NE(w->view, nullptr);
   const std::string result = "done";
-  EXPECT_EQ(window_close_result(interp_current(), &result, -1), 0);
+  EXPECT_EQ(window_close_result(in, &result, -1), 0);
   const WindowObject* after = object_record(ts, id);
   EXPECT_TRUE(after == nullptr || after->view == nullptr) << "no view is left";
   EXPECT_EQ(buf_check(ts), "");
@@ -55,7 +56,8 @@ TEST(WindowPort, ClosingTheCurrentEditorWindowQuitsItsViews) {
 }
 
 TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
-  TextState& ts = interp_current().text;  // the record the ports reach
+  Interp& in = interp_current();
+  TextState& ts = in.text;  // the record the ports reach
   WindowObject* owner = object_alloc(ts);
   WindowObject* part = object_alloc(ts);
   ASSERT_NE(owner, nullptr);
@@ -63,7 +65,7 @@ TEST(WindowPort, APartOfAnotherObjectIsNotClosed) {
   part->owner = owner->handle;
   part->type = kObjTypeEditor;
   window_set_current(ts, part, 0);
-  EXPECT_EQ(window_close_result(interp_current(), nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
+  EXPECT_EQ(window_close_result(in, nullptr, -1), ERR_NOT_ALLOWED_ON_OBJECT);
   EXPECT_EQ(object_current(ts), part) << "the part stays current";
   window_set_current(ts, nullptr, 0);
 }
@@ -78,11 +80,12 @@ TEST(WindowPort, AWindowInNoRingHasNoSiblings) {
 }
 
 TEST(WindowPort, FocusAndClipboardTakeWhatTheyAreGiven) {
+  Interp& in = interp_current();
   WindowObject w{};
   window_focus(&w);
   window_focus(nullptr);
-  EXPECT_EQ(clip_put_text(interp_current(), "pid=1 line", "a\nb\n"), 0);
-  EXPECT_EQ(clip_put_text(interp_current(), "pid=1 char", ""), 0);
+  EXPECT_EQ(clip_put_text(in, "pid=1 line", "a\nb\n"), 0);
+  EXPECT_EQ(clip_put_text(in, "pid=1 char", ""), 0);
 }
 
 }  // namespace
