@@ -69,8 +69,9 @@ struct ServicesState {
 // has no interpreter (the lower layers' ports, the tag library's procedures
 // and loader) asks services_of(interp_current()) once at its edge; the
 // forms' window operations reach it through the forms record they are
-// handed; the help instance's window keeps its record in its user word, and a help control's window procedure reaches
-// its interpreter through its window (interp_of(w), display/display_state.h).
+// handed; the help instance's window keeps its record in its user word, and
+// a help control's window procedure reaches its interpreter through its
+// window (interp_of(w), display/display_state.h).
 ServicesState& services_of(Interp& in);
 // Makes st the record of in.
 void services_install(Interp& in, ServicesState& st);
