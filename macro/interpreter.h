@@ -47,6 +47,7 @@
 #include "macro/string_bi.h"
 #include "macro/var_area.h"
 #include "text/regex.h"
+#include "text/text_host.h"
 
 struct KeyInput;
 struct TextState;
@@ -58,8 +59,12 @@ struct EvalStack {
 // The slots of the upper layers' records in an interpreter (Interp::layers).
 enum class LayerSlot : uint8_t { Winsys, Display, Forms, Services, Count };
 
-struct Interp {
-  explicit Interp(TextState& text_record) : text(text_record) {}
+// An interpreter drives the text record it is made on: the text engine's
+// ports, handed the record, lead back to it (interp_of).
+struct Interp : TextHost {
+  explicit Interp(TextState& text_record);
+  // The record forgets an interpreter that goes while still driving it.
+  ~Interp();
 
   TextState& text;  // the text layer's record the built-ins work on
   VmState vm;
@@ -138,3 +143,7 @@ extern Interp* interp_installed;
 inline Interp& interp_current() { return *interp_installed; }
 // Make in the interpreter interp_current answers.
 void interp_install(Interp& in);
+// The interpreter that drives the text record ts, the one a port of the
+// text engine handed ts works in; the installed one for a record no
+// interpreter drives (a test's).
+Interp& interp_of(const TextState& ts);

@@ -37,6 +37,7 @@
 #include "text/store.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "text/text_host.h"
 #include "text/undo.h"
 
 // The base record a text record made alone owns (see TextState()); a base
@@ -70,6 +71,10 @@ struct TextState : private TextOwnBase, TextStoreBase {
   std::map<std::string, KeptLeftover> kept_leftovers;
   PlainSearchTables plain_search;
   RegexWork regex_work;
+  // What drives this record (the interpreter made on it), the way its ports
+  // lead back up; the text engine never reads it. Null: nothing does (a
+  // test's record), and the ports answer the installed program.
+  TextHost* host = nullptr;
 };
 
 // The record the program (or a test) installed last. The product hands its
