@@ -121,12 +121,16 @@ struct Interp : TextHost {
   // close and grid built-ins'), and the functions they call take the record
   // first (FormsState& fs...); a window made for a record keeps it in its
   // user word (the help instance's), and a record may lead to its
-  // interpreter (interp_of(app), interp_of(ss), interp_of(ds)). Code that
-  // has no interpreter takes the installed one once at its edge
-  // (display_of(interp_current())...), the one way in. The edges left: the
-  // ports a lower layer calls with none (the text engine's error, buffer,
-  // process and recorder ports, the key path's); a library's calls back
-  // into the editor (dll.cpp's table, the tag library's procedures); the
+  // interpreter (interp_of(app), interp_of(ss), interp_of(ds)); the text
+  // record leads to the interpreter made on it (interp_of(ts), through
+  // TextState::host), so the text engine's ports, handed the record, reach
+  // theirs. Code that has no interpreter takes the installed one once at its
+  // edge (display_of(interp_current())...), the one way in. The edges left:
+  // the ports a lower layer calls with none (the foundation's environment
+  // lookup, the command executor's message, the key path's; the text
+  // engine's break key is the window system's installed one's); a library's
+  // calls back into the editor (dll.cpp's table, the tag library's
+  // procedures); the
   // application's window procedures, timers and hooks, through its record
   // (app_at_edge); the entry points another layer calls by window object
   // (cmd_execute_text); and the accessors whose callers are not handed one

@@ -162,7 +162,7 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   if (edit_placement(ts).requested || !window_current(ts) || in_command_line) {
     if (!(run.flags & kEditNoSave)) save_view_place(ts);
     window_close_if_no_view(run.ts);
-    const ErrorCode rc = edit_window_new(edit_placement(run.ts), &made);
+    const ErrorCode rc = edit_window_new(run.ts, edit_placement(run.ts), &made);
     edit_placement(run.ts).requested = false;
     if (rc) {
       if (created) buf_close(ts, buf);

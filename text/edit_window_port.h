@@ -10,8 +10,8 @@
 // new one, makes no native windows, and a window whose last view is quit
 // just gives its views back and leaves the ring of editor windows.
 //
-// Making the native window and closing take the text record that holds the
-// window: they work in the program that drives it. The questions about a
+// Making a window, its native window and closing one take the text record
+// that holds the windows: they work in the program that drives it. The questions about a
 // window read the window's own record alone.
 #pragma once
 
@@ -26,7 +26,7 @@ struct TextWindow;
 // ERR_INVALID_OPTION when the current window has no place among the frame's
 // windows to put the new one after, ERR_TOO_MANY_WINDOWS when none can be
 // made. Without windows: the one window, made on first use.
-int32_t edit_window_new(const EditPlacement& place, TextWindow** made);
+int32_t edit_window_new(TextState& ts, const EditPlacement& place, TextWindow** made);
 
 // The window w (current, just given its first view) becomes an editor
 // window, shown as a full editor window, and gets its native window: full-screen for the first, hidden edit
