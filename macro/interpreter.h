@@ -130,13 +130,12 @@ struct Interp : TextHost {
   // lookup, the command executor's message, the key path's; the text
   // engine's break key is the window system's installed one's); a library's
   // calls back into the editor (dll.cpp's table, the tag library's
-  // procedures); the
-  // application's window procedures, timers and hooks, through its record
-  // (app_at_edge); the entry points another layer calls by window object
-  // (cmd_execute_text); and the accessors whose callers are not handed one
-  // yet (the names table, the code cache, the settings, the key input). An
-  // empty slot answers the layer's default record, which test programs
-  // that install none run on.
+  // procedures); the application's window procedures, timers and hooks,
+  // through its record (app_at_edge); the entry points another layer calls
+  // by window object (cmd_execute_text); and the accessors whose callers are
+  // not handed one yet (the names table, the code cache, the settings, the
+  // key input). An empty slot answers the layer's default record, which test
+  // programs that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };
 
