@@ -70,11 +70,10 @@ int32_t window_line_height(const TextWindow* text_window) {
 // follows when the first view is attached, at the place the edit command
 // asked for. A window made before any other is current (start-up's first)
 // stays out of the ring until it shows a buffer.
-int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
-  AppState& app = app_at_edge();  // the text engine's port hands no record
-  TextState& ts = interp_of(app).text;
+int32_t edit_window_new(TextState& ts, const EditPlacement& place, TextWindow** made) {
+  AppState& app = app_at_edge();  // the text record leads to the interpreter, not to the program's record
   *made = nullptr;
-  FormsState& fs = forms_of(interp_of(app));
+  FormsState& fs = forms_of(interp_of(ts));
   WindowObject* cur = object_current(ts);
   WindowObject* frame = obj_frame_object(fs);
   WindowObject* after = nullptr;

@@ -243,7 +243,8 @@ int main(int argc, char** argv) {
   dde_init_server_name(services);
   // The first edit window: the text built-ins and the start-up macros work
   // in it until the frame shows its own.
-  if (TextWindow* first = nullptr; !object_current(interp.text) && edit_window_new(EditPlacement{}, &first) != 0) {
+  if (TextWindow* first = nullptr;
+      !object_current(interp.text) && edit_window_new(interp.text, EditPlacement{}, &first) != 0) {
     std::fputs("zorvex: Not enough memory\n", stderr);
     return 1;
   }

@@ -47,7 +47,8 @@ bool connect_layers() {
   for (BindResult (*bind)(OpcodeDispatch&) : {macro_register_opcodes, display_register_opcodes, forms_register_opcodes})
     if (!bind(in.dispatch)) return false;
   if (objects_init(forms_of(in), ts, 1024, 768) != 0) return false;
-  if (TextWindow* first = nullptr; !object_current(ts) && edit_window_new(EditPlacement{}, &first) != 0) return false;
+  if (TextWindow* first = nullptr; !object_current(ts) && edit_window_new(ts, EditPlacement{}, &first) != 0)
+    return false;
   return true;
 }
 

@@ -66,11 +66,11 @@ void msgline_reset_errors(DisplayState& ds) {
   ds.msgline.errors.error_count = 0;
 }
 
-// The text engine reports its errors on the message line; its ports come
-// with no interpreter, so they report in the installed one's.
-void ui_show_error(int32_t code) { msgline_show_error(interp_current(), code); }
-void ui_show_note(int32_t code) {
-  Interp& in = interp_current();
+// The text engine reports its errors on the message line of the program
+// that drives the record it works on.
+void ui_show_error(TextState& ts, int32_t code) { msgline_show_error(interp_of(ts), code); }
+void ui_show_note(TextState& ts, int32_t code) {
+  Interp& in = interp_of(ts);
   msgline_show(display_of(in), msg_code_text(in.text, code));
 }
 

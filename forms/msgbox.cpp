@@ -28,8 +28,8 @@
 
 // The window layer's box with Retry and Cancel; without a display the answer
 // is cancel.
-bool ui_ask_spill_retry() {
-  Interp& in = interp_current();  // the text layer's port hands no record
+bool ui_ask_spill_retry(TextState& ts) {
+  Interp& in = interp_of(ts);
   XfSystem& xs = winsys_of(in);
   if (!xf_msgbox_can_show(xs)) return false;
   std::string text(msg_text(in.text.base.msg, ERR_SPILL_IO));
@@ -38,16 +38,16 @@ bool ui_ask_spill_retry() {
 
 // Yes and No, with the warning icon; without a display the answer is no and
 // the file on disk stays.
-bool ui_ask_save_changed_file(const char* name) {
-  XfSystem& xs = winsys_of(interp_current());  // the text layer's port hands no record
+bool ui_ask_save_changed_file(TextState& ts, const char* name) {
+  XfSystem& xs = winsys_of(interp_of(ts));
   if (!xf_msgbox_can_show(xs)) return false;
   std::string text(name);
   text += " has changed on disk since it was read. Save it anyway?";
   return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
-bool ui_ask_save_changing_file(const char* name) {
-  XfSystem& xs = winsys_of(interp_current());  // the text layer's port hands no record
+bool ui_ask_save_changing_file(TextState& ts, const char* name) {
+  XfSystem& xs = winsys_of(interp_of(ts));
   if (!xf_msgbox_can_show(xs)) return false;
   std::string text(name);
   text +=
@@ -56,23 +56,19 @@ bool ui_ask_save_changing_file(const char* name) {
   return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
-bool ui_ask_save_touched_file(const char* name) {
-  // A port of the text layer's, handed no record: the installed
-  // interpreter's base record holds the message argument.
-  Interp& in = interp_current();
-  XfSystem& xs = winsys_of(in);
+bool ui_ask_save_touched_file(TextState& ts, const char* name) {
+  XfSystem& xs = winsys_of(interp_of(ts));
   if (!xf_msgbox_can_show(xs)) return false;
-  MessageArgs& m = in.text.base.msg;
+  MessageArgs& m = ts.base.msg;  // the record's base holds the message argument
   m.arg.assign(name);
   const std::string text(msg_text(m, MSG_SOURCE_TOUCHED));
   return WinMessageBox(xs, nullptr, text.c_str(), "Zorvex", 0x2034) == kMbYes;
 }
 
 // Also on standard error: the box may be answered unread, the log stays.
-void ui_show_notice(const char* title, const char* text) {
+void ui_show_notice(TextState& ts, const char* title, const char* text) {
   std::fprintf(stderr, "zorvex: %s: %s\n", title ? title : "", text ? text : "");
-  // A port the text layer calls with no interpreter: the installed one.
-  Interp& in = interp_current();
+  Interp& in = interp_of(ts);
   if (!xf_msgbox_can_show(winsys_of(in))) return;
   app_message_box(in, text ? text : "", title ? title : "");
 }

@@ -345,11 +345,11 @@ void obj_type_editor_window(FormsState& fs, WindowObject* w) {
 
 // ---- editor windows of the buffers (text/edit_window_port.h) ----
 
-int32_t edit_window_create(TextWindow* text_window, bool) {
+int32_t edit_window_create(TextState& ts, TextWindow* text_window, bool) {
   WindowObject* w = window_object(text_window);
   w->type = kObjTypeEditor;
   w->display_mode = kDisplayFullEditor;
-  FormsState& fs = forms_of(interp_current());  // the text engine's port hands no record
+  FormsState& fs = forms_of(interp_of(ts));
   // The command line shows its buffer in a field of its own.
   if (w == obj_command_line(fs)) return 0;
   obj_type_editor_window(fs, w);
@@ -385,9 +385,8 @@ WindowObject* next_working_window(FormsState& fs, TextState& ts) {
 }
 }  // namespace
 
-void edit_window_close(TextWindow* w) {
-  Interp& in = interp_current();  // the text engine's port hands no record
-  TextState& ts = in.text;
+void edit_window_close(TextState& ts, TextWindow* w) {
+  Interp& in = interp_of(ts);
   FormsState& fs = forms_of(in);
   if (obj_destroy(in, window_object(w)) >= 0) {
     // The work goes on in another window, never in one without a view.

@@ -61,23 +61,22 @@ VarList* list_of(const BufferRec* b) { return static_cast<VarList*>(b->locals.va
 
 // ---- each buffer's copies (text/buflocal_port.h) ----
 
-void buflocal_init(BufferRec* b) {
-  // The text engine's port hands no interpreter.
-  Interp& in = interp_current();
+void buflocal_init(TextState& ts, BufferRec* b) {
+  Interp& in = interp_of(ts);
   VarList* l = new (std::nothrow) VarList;
   if (!l) return;                      // the buffer works without its own copies
   var_list_init(in, *l, NF_BUFLOCAL);  // on -3012 the entries made so far stay
   b->locals.vars = l;
 }
 
-// The text engine switches buffers without an interpreter at hand: the
-// copies go to and from the installed one's slots.
-void buflocal_save(BufferRec* b) {
-  if (VarList* l = list_of(b)) var_list_save(interp_current(), *l);
+// The copies go to and from the slots of the interpreter that drives the
+// record holding the buffers.
+void buflocal_save(TextState& ts, BufferRec* b) {
+  if (VarList* l = list_of(b)) var_list_save(interp_of(ts), *l);
 }
 
-void buflocal_load(BufferRec* b) {
-  if (const VarList* l = list_of(b)) var_list_load(interp_current(), *l);
+void buflocal_load(TextState& ts, BufferRec* b) {
+  if (const VarList* l = list_of(b)) var_list_load(interp_of(ts), *l);
 }
 
 void buflocal_free(BufferRec* b) {

@@ -29,6 +29,14 @@ Interp* interp_installed = &first_interp;
 
 void interp_install(Interp& in) { interp_installed = &in; }
 
+Interp::Interp(TextState& text_record) : text(text_record) { text_record.host = this; }
+
+Interp::~Interp() {
+  if (text.host == this) text.host = nullptr;
+}
+
+Interp& interp_of(const TextState& ts) { return ts.host ? static_cast<Interp&>(*ts.host) : interp_current(); }
+
 namespace {
 
 constexpr uint32_t kRcSlot = 1;

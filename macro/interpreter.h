@@ -47,6 +47,7 @@
 #include "macro/string_bi.h"
 #include "macro/var_area.h"
 #include "text/regex.h"
+#include "text/text_host.h"
 
 struct KeyInput;
 struct TextState;
@@ -58,8 +59,12 @@ struct EvalStack {
 // The slots of the upper layers' records in an interpreter (Interp::layers).
 enum class LayerSlot : uint8_t { Winsys, Display, Forms, Services, Count };
 
-struct Interp {
-  explicit Interp(TextState& text_record) : text(text_record) {}
+// An interpreter drives the text record it is made on: the text engine's
+// ports, handed the record, lead back to it (interp_of).
+struct Interp : TextHost {
+  explicit Interp(TextState& text_record);
+  // The record forgets an interpreter that goes while still driving it.
+  ~Interp();
 
   TextState& text;  // the text layer's record the built-ins work on
   VmState vm;
@@ -118,25 +123,14 @@ struct Interp {
   // user word (the help instance's), and a record may lead to its
   // interpreter (interp_of(app), interp_of(ss), interp_of(ds)). A window
   // leads to its interpreter too: its system's client is the display
-  // record installed with it (interp_of(w), display/display_state.h); the
-  // window procedures and hooks of the forms and services layers take
-  // theirs so. Code that has no interpreter takes the installed one once at
-  // its edge (display_of(interp_current())...), the one way in. The edges
-  // left: the ports a lower layer calls with none (the text engine's error,
-  // buffer-local, process buffer, edit window, message box, break and
-  // recorder ports, the command executor's message, the display's
-  // text-control port, the key path's and the event ports, the window
-  // system's primary selection and other-key ports, the wait, the focus
-  // query); the operation tables the forms layer calls by window object (the
-  // native windows', the menus'); a library's calls back into the editor
-  // (dll.cpp's table, the tag library's procedures and loader, the spell
-  // dictionaries' reader); the application's window procedures, timers and
-  // hooks, through its record (app_at_edge); the entry points another layer
-  // calls by window object (cmd_execute_text); start-up's failure box; and
-  // the accessors whose callers are not handed one yet (the names table,
-  // the code cache, the settings, the key input, the environment copy). An
-  // empty slot answers the layer's default record, which test programs
-  // that install none run on.
+  // record installed with it (interp_of(w), display/display_state.h), so the
+  // window procedures and hooks of the forms and services layers take theirs
+  // so; and the text record leads to the interpreter made on it
+  // (interp_of(ts), through TextState::host), so the text engine's ports,
+  // handed the record, reach theirs. Code that has no interpreter takes the
+  // installed one once at its edge (display_of(interp_current())...), the
+  // one way in. The edges left: EDGES. An empty slot answers the layer's
+  // default record, which test programs that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };
 
@@ -147,3 +141,7 @@ extern Interp* interp_installed;
 inline Interp& interp_current() { return *interp_installed; }
 // Make in the interpreter interp_current answers.
 void interp_install(Interp& in);
+// The interpreter that drives the text record ts, the one a port of the
+// text engine handed ts works in; the installed one for a record no
+// interpreter drives (a test's).
+Interp& interp_of(const TextState& ts);

@@ -201,8 +201,8 @@ EventCode kbdmac_read_key(KeyInput& keys, bool direct) {
 bool kbdmac_is_recording(const KeyInput& keys) { return keys.macro.target != nullptr; }
 
 // Asked by the text engine, also where no key input was given (nothing records then).
-bool kbdmac_is_target_buffer(const BufferRec* buffer) {
-  const KeyInput* keys = interp_current().keys;
+bool kbdmac_is_target_buffer(TextState& ts, const BufferRec* buffer) {
+  const KeyInput* keys = interp_of(ts).keys;
   return buffer != nullptr && keys != nullptr && buffer == keys->macro.target;
 }
 

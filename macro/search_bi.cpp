@@ -66,10 +66,7 @@ void note_found_match(Interp& in) {
 }  // namespace
 
 // A break in a search built-in stops the macro like any other break.
-ErrorCode search_check_break() {
-  Interp& in = interp_current();
-  return vm_check_break(in);
-}
+ErrorCode search_check_break(TextState& ts) { return vm_check_break(interp_of(ts)); }
 
 // search: pattern [, options [, replacement]], then a group of at most one
 // variable for the number of replacements.

@@ -703,10 +703,10 @@ void reap(ServicesState& ss) {
 
 // ---- the process buffer ----
 
-// The text layer's ports come with no interpreter: the installed one's
-// record.
-bool proc_is_process_buffer(const BufferRec* buf) {
-  ServicesState& ss = services_of(interp_current());
+// The text layer's ports: the services record of the program that drives
+// the text record.
+bool proc_is_process_buffer(TextState& ts, const BufferRec* buf) {
+  ServicesState& ss = services_of(interp_of(ts));
   return buf && proc(ss).mark && proc(ss).mark->buffer == buf;
 }
 
@@ -841,9 +841,8 @@ int32_t proc_input_after_mark(ServicesState& ss, std::string* out) {
   return 0;
 }
 
-void proc_reset_mark() {
-  ServicesState& ss = services_of(interp_current());
-  TextState& ts = interp_of(ss).text;
+void proc_reset_mark(TextState& ts) {
+  ServicesState& ss = services_of(interp_of(ts));
   if (!proc(ss).running || !proc(ss).mark || !on_top_of_file_line(ts, proc(ss).mark)) return;
   TempPos old(ts, proc(ss).mark);
   if (!old.get()) return;

@@ -65,7 +65,7 @@ void bi_process_info(Interp& in) {
                   proc_running(services_of(in)) && view && mark && pos_same_place(view, mark) ? mark->column + 1 : 0);
       return;
     case 'B':
-      vm_push_int(in, proc_running(services_of(in)) && view && proc_is_process_buffer(view->buffer) ? 1 : 0);
+      vm_push_int(in, proc_running(services_of(in)) && view && proc_is_process_buffer(in.text, view->buffer) ? 1 : 0);
       return;
     case 'P':
       vm_push_int(in, static_cast<int32_t>(proc_pid(services_of(in))));

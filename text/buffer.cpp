@@ -269,7 +269,7 @@ BufferRec* buf_new(TextState& ts) {
   b->word_chars.assign("A-Za-z0-9_$");
   pos_link_new(o, b);
   o->owner = -1;
-  buflocal_init(b);
+  buflocal_init(ts, b);
 
   // After the buffer the current window shows, else the first one any window shows.
   BufferRec* after = buf_current(ts);
@@ -324,8 +324,8 @@ void buf_swap_locals(TextState& ts, BufferRec* previous) {
   if (ts.buffers.nested_edit) return;
   BufferRec* cur = buf_current(ts);
   if (cur == previous) return;
-  if (previous) buflocal_save(previous);
-  if (cur) buflocal_load(cur);
+  if (previous) buflocal_save(ts, previous);
+  if (cur) buflocal_load(ts, cur);
   ts.curline.redraw |= 0x880;
 }
 
@@ -355,7 +355,7 @@ void window_set_current(TextState& ts, TextWindow* obj, int flags) {
     if ((flags & 2) && b) b->redraw = keep;
     return;
   }
-  if (prev && !bl.nested_edit) buflocal_save(prev);
+  if (prev && !bl.nested_edit) buflocal_save(ts, prev);
   bl.current = obj;
   if (flags & 2) return;
   uint32_t& redraw = ts.curline.redraw;
@@ -422,7 +422,7 @@ int32_t view_attach_buffer(TextState& ts, const PosRecord* tmpl, BufferRec* buf,
   window_link_edit_list(ts, w);
   if (!had_view && !keep_window) {
     const bool first = (w->flags & kWinHidden) != 0;
-    if (edit_window_create(w, first) != 0) {
+    if (edit_window_create(ts, w, first) != 0) {
       if (made) {
         pos_free(ts, v);
         if (!w->view) window_unlink_edit_list(ts, w);
@@ -556,7 +556,7 @@ TextWindow* window_find(TextState& ts, std::string_view name, int flags) {
 int32_t buf_close(TextState& ts, BufferRec* buf) {
   BufferListState& bl = ts.buffers;
   if (!buf || buf == bl.cmdline) return 1;
-  if (proc_is_process_buffer(buf) || kbdmac_is_target_buffer(buf)) return 1;
+  if (proc_is_process_buffer(ts, buf) || kbdmac_is_target_buffer(ts, buf)) return 1;
   line_flush_current(ts);
   bl.nested_edit = 1;
   BufferRec* prev_current = buf_current(ts);
@@ -721,7 +721,7 @@ void window_close_if_no_view(TextState& ts) {
   // A form or control shows no buffer by nature and is the macros' own:
   // only a window still waiting for its text (no kind yet) goes.
   if (!w || w->view || edit_window_has_kind(w)) return;
-  edit_window_close(w);
+  edit_window_close(ts, w);
 }
 
 // ---- switching ---------------------------------------------------------------------------
@@ -765,7 +765,7 @@ int32_t view_quit(TextState& ts) {
     return 0;
   }
   if (w->owner != 0 && !edit_window_is_combo(w)) return ERR_NOT_ALLOWED_ON_OBJECT;
-  edit_window_close(w);
+  edit_window_close(ts, w);
   return 0;
 }
 
@@ -795,7 +795,7 @@ int32_t buf_delete_current(TextState& ts) {
   buf_close(ts, b);
   for (auto [w, generation] : showing)
     if (window_record(ts, w->handle) == w && htab_generation(&bl.windows, w->handle) == generation && !w->view)
-      edit_window_close(w);
+      edit_window_close(ts, w);
   return 0;
 }
 

@@ -4,20 +4,22 @@
 // A buffer carries a list of its copies (BufferRec::locals.vars); the macro
 // runtime makes, swaps and frees it, since the variables are its own. A
 // program without the macro runtime has no such variables: every buffer
-// works without copies.
+// works without copies. The copies go to and from the variables of the
+// interpreter that drives ts, the record that holds the buffers.
 #pragma once
 
 #include <cstdint>
 
 struct BufferRec;
+struct TextState;
 
 // Gives a new buffer its copies of every buffer-local variable, at their
 // defaults. Without the macro runtime: none.
-void buflocal_init(BufferRec* buf);
+void buflocal_init(TextState& ts, BufferRec* buf);
 // The buffer stops being current: its copies take the variables' values.
-void buflocal_save(BufferRec* buf);
+void buflocal_save(TextState& ts, BufferRec* buf);
 // The buffer becomes current: its copies go back into the variables.
-void buflocal_load(BufferRec* buf);
+void buflocal_load(TextState& ts, BufferRec* buf);
 // Frees the buffer's copies; its list is null afterwards.
 void buflocal_free(BufferRec* buf);
 // Adds a copy of a newly declared variable with its value: 0, or -2029 when

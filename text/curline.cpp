@@ -141,7 +141,7 @@ int32_t line_flush_current(TextState& ts) {
   int32_t rc = line_replace_text(ts, current_line(ts).text.text, current_line(ts).text.size(), v, b);
   if (rc) {
     current_line(ts).dirty = 1;  // keep the edits: nothing is lost
-    ui_show_error(rc);
+    ui_show_error(ts, rc);
   }
   return rc;
 }
@@ -574,7 +574,7 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
   NextLine next;
   int32_t rc = read_next_line(ts, nx, B, next);
   if (rc) {
-    ui_show_error(rc);
+    ui_show_error(ts, rc);
     return rc;
   }
 
@@ -650,7 +650,7 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
     view_set_cursor_col(ts, tab_convert_column(nl, idx, 'I', tab_stops_current(ts)) - 1);
     if (idx != 0) cursor_right(ts);
   }
-  if (rc) ui_show_error(rc);
+  if (rc) ui_show_error(ts, rc);
   return rc;
 }
 
@@ -711,7 +711,7 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
   LStrField field{inserting ? 1 : 0, 1, 1, 0};
   lstr_put_field(one, L, p, LSTR_CAP_LINE, field);
   if (field.overflow == -1) {
-    ui_show_error(ERR_LINES_TRUNCATED);
+    ui_show_error(ts, ERR_LINES_TRUNCATED);
     // An insert into a full line pushed its last byte out.
     if (inserting && p <= L.len && before.size() >= L.view().size()) before.resize(L.view().size() - 1);
   }
@@ -753,7 +753,7 @@ void line_delete_char_at(TextState& ts, int32_t old_length, int32_t q) {
     // change record keeps only the bytes that differ, so it holds the one
     // old byte.
     if (!B->modified) set_redraw(ts, B, kRedrawCaption);
-    if (int32_t rc = line_replace_text(ts, L.text, L.len, current_line(ts).view, B)) ui_show_error(rc);
+    if (int32_t rc = line_replace_text(ts, L.text, L.len, current_line(ts).view, B)) ui_show_error(ts, rc);
   } else {
     redraw_bits(ts) |= kRedrawCaret;
     line_mark_dirty(ts);
@@ -831,7 +831,7 @@ int32_t line_delete_current(TextState& ts) {
   if (rc == ERR_BOTTOM_OF_FILE) rc = 0;
   set_redraw(ts, B, 0x8028);
   view_fix_rows(ts, nullptr, B);
-  proc_reset_mark();
+  proc_reset_mark(ts);
   return rc;
 }
 
@@ -840,7 +840,7 @@ int32_t line_get_current_cstr(TextState& ts, char* out, int32_t size) {
   out[0] = 0;
   PosRecord* v = view_current(ts);
   if (!v || !v->buffer) {
-    ui_show_error(ERR_NOT_ALLOWED_ON_OBJECT);
+    ui_show_error(ts, ERR_NOT_ALLOWED_ON_OBJECT);
     return ERR_NOT_ALLOWED_ON_OBJECT;
   }
   if (current_line(ts).dirty && current_line(ts).view == v) {

@@ -506,7 +506,7 @@ int32_t line_get_ptr(TextState& ts, const uint8_t*& text, PosRecord* pos, Buffer
       len += n;
       if (!(q->nlines == 1 && q->cont)) break;
     }
-    if (cut) report_line_truncation(buf);
+    if (cut) report_line_truncation(ts, buf);
     text = join_buf;
   } else {
     text = p->text + pos->offset;

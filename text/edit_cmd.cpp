@@ -162,7 +162,7 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
   if (edit_placement(ts).requested || !window_current(ts) || in_command_line) {
     if (!(run.flags & kEditNoSave)) save_view_place(ts);
     window_close_if_no_view(run.ts);
-    const ErrorCode rc = edit_window_new(edit_placement(run.ts), &made);
+    const ErrorCode rc = edit_window_new(run.ts, edit_placement(run.ts), &made);
     edit_placement(run.ts).requested = false;
     if (rc) {
       if (created) buf_close(ts, buf);
@@ -180,7 +180,7 @@ ErrorCode show(BufferRec* buf, EditRun& run, bool created) {
     if (created) buf_close(ts, buf);
     // The window made for the file shows nothing: it goes again, and the
     // work goes back to where it was.
-    if (made && !made->view && made == window_current(ts)) edit_window_close(made);
+    if (made && !made->view && made == window_current(ts)) edit_window_close(ts, made);
   }
   return rc;
 }
@@ -261,7 +261,7 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
     }
   }
   BufferRec* cb = buf_current(run.ts);
-  if ((f & kEditReplace) && cb && cb != buf_cmdline(run.ts) && !proc_is_process_buffer(cb)) {
+  if ((f & kEditReplace) && cb && cb != buf_cmdline(run.ts) && !proc_is_process_buffer(run.ts, cb)) {
     line_flush_current(run.ts);
     replace_current(run.ts, cb, b);
     return result;

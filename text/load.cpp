@@ -473,7 +473,7 @@ int32_t page_count_lines(TextState& ts, Page* page, int32_t block, BufferRec* bu
   if (truncated && !store_load_state(ts.store).raw) buf->load_cut_lines = 1;
   if (truncated && !buf->trunc_reported && !store_load_state(ts.store).raw) {
     buf->trunc_reported = 1;
-    ui_show_error(ERR_LINES_TRUNCATED);
+    ui_show_error(ts, ERR_LINES_TRUNCATED);
   }
   return 0;
 }
@@ -711,7 +711,7 @@ int32_t load_expanding(TextState& ts, BufferRec* buf, int64_t size, bool detect)
   if (truncated) buf->load_cut_lines = buf->long_pieces = 1;
   if (truncated && !buf->trunc_reported) {
     buf->trunc_reported = 1;
-    ui_show_error(ERR_LINES_TRUNCATED);
+    ui_show_error(ts, ERR_LINES_TRUNCATED);
   }
   buf->no_reread = 1;
   buf->modified = 0;  // loading is no change

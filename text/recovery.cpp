@@ -463,5 +463,5 @@ std::string recovery_copies_notice(const std::string& file, const std::vector<Re
 
 void recovery_tell_copies(TextState& ts, const std::string& file) {
   const std::string text = recovery_copies_notice(file, recovery_copies_of(ts, file));
-  if (!text.empty()) ui_show_notice("Recovery copies", text.c_str());
+  if (!text.empty()) ui_show_notice(ts, "Recovery copies", text.c_str());
 }

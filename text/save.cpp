@@ -1010,10 +1010,10 @@ struct TargetWatch {
 
   // True to go on: the file is as seen, or the user says to save over the
   // change (what the user accepted is what is seen from then on).
-  bool confirmed() {
+  bool confirmed(TextState& ts) {
     const FileStamp now = file_stamp_of_path(name.c_str());
     if (file_stamp_same(now, seen)) return true;
-    if (!ui_ask_save_changed_file(name.c_str())) return false;
+    if (!ui_ask_save_changed_file(ts, name.c_str())) return false;
     seen = now;
     return true;
   }
@@ -1074,7 +1074,7 @@ bool secured_copy_to_backup(TextState& ts, const std::string& target, const std:
   if (ts.io.rename(copy.c_str(), backup.c_str()) == 0) return true;
   const ErrorCode rc = errno == EXDEV ? copy_file_safely(ts, backup, copy.c_str()) : write_errno(errno);
   ::unlink(copy.c_str());
-  if (rc) ui_show_error(copy_move_error(ts, rc, target.c_str(), backup.c_str()));
+  if (rc) ui_show_error(ts, copy_move_error(ts, rc, target.c_str(), backup.c_str()));
   return rc == 0;
 }
 
@@ -1083,7 +1083,7 @@ bool secured_copy_to_backup(TextState& ts, const std::string& target, const std:
 // text was not kept. True when the backup is made.
 bool backup_done(TextState& ts, const std::string& target, const std::string& pending, const std::string& backup) {
   const ErrorCode rc = finish_backup(ts, target, pending, backup);
-  if (rc) ui_show_error(rc);
+  if (rc) ui_show_error(ts, rc);
   return rc == 0;
 }
 
@@ -1121,7 +1121,7 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
   if (!rc && ts.io.rename(tmp.c_str(), done.c_str()) != 0) rc = write_errno(errno);
   if (!rc) tmp = done;
   if (!rc) rc = source_still_whole(ts, buf, sc);
-  if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
+  if (!rc && !watch.confirmed(ts)) rc = ERR_COMMAND_CANCELLED;
   // The old file stays where it is until the rename; the backup is another
   // name for it, made ready beside the previous backup, which stays until
   // the new text is in place.
@@ -1134,7 +1134,7 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
     if (!rc) rc = own_step(ts, buf, [&] { return prepare_backup(ts, target, backup, true, &pending); });
   }
   if (!rc) rc = source_still_whole(ts, buf, sc);
-  if (!rc && !watch.confirmed()) rc = ERR_COMMAND_CANCELLED;
+  if (!rc && !watch.confirmed(ts)) rc = ERR_COMMAND_CANCELLED;
   if (!rc && own_step(ts, buf, [&] { return ts.io.rename(tmp.c_str(), target.c_str()); }) != 0) rc = write_errno(errno);
   if (rc) {
     out.reset();
@@ -1178,7 +1178,7 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   const std::string& target = watch.name;
   if (ErrorCode rc = buffers_detach_from(ts, target.c_str())) return rc;
   if (ErrorCode rc = source_still_whole(ts, buf, sc)) return rc;
-  if (!watch.confirmed()) return ERR_COMMAND_CANCELLED;
+  if (!watch.confirmed(ts)) return ERR_COMMAND_CANCELLED;
   // The old text is secured first, as a copy named after the file: a copy
   // named after the backup would not tell whose old text it is.
   std::string copy;
@@ -1186,7 +1186,7 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   if (ErrorCode rc = secure_copy(ts, target, copy, hold)) return rc;
   // Looked at again: the copy must be of the file that is written over, and
   // so must the file opened.
-  ErrorCode rc = watch.confirmed() ? 0 : ERR_COMMAND_CANCELLED;
+  ErrorCode rc = watch.confirmed(ts) ? 0 : ERR_COMMAND_CANCELLED;
   Fd out(rc ? -1 : ts.io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
   if (!rc && out.fd < 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
   struct stat before {};
@@ -1211,7 +1211,7 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
       MessageArgs& m = ts.base.msg;
       m.arg.assign(target);
       m.arg2.assign(copy);
-      ui_show_note(MSG_SAVE_COPY_LEFT);
+      ui_show_note(ts, MSG_SAVE_COPY_LEFT);
     }
     return 0;
   }
@@ -1240,11 +1240,11 @@ ErrorCode save_direct(TextState& ts, BufferRec* buf, const SaveCommand& sc, cons
 
 // Before a save replaces the buffer's own file: the user is asked when the
 // file changed on disk since the buffer last loaded or saved it; true to go on.
-bool replace_confirmed(BufferRec* buf, const std::string& target, const Target& t) {
+bool replace_confirmed(TextState& ts, BufferRec* buf, const std::string& target, const Target& t) {
   // A renamed buffer never saw the file now at its name.
   const bool changed =
       buf->backup_state != 2 && buf->disk_stamp.known && !file_stamp_same(file_stamp_of_stat(t.st), buf->disk_stamp);
-  return !changed || ui_ask_save_changed_file(target.c_str());
+  return !changed || ui_ask_save_changed_file(ts, target.c_str());
 }
 
 // A buffer whose load cut lines at the limit is most likely no text file:
@@ -1256,11 +1256,11 @@ bool changing_save_confirmed(TextState& ts, BufferRec* buf, const SaveCommand& s
   rc = 0;
   if (!buf->load_cut_lines || buf->record_len || (sc.flags & kSaveRaw)) return true;
   Fd sink(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  if (sink.fd < 0) return ui_ask_save_changing_file(target.c_str());
+  if (sink.fd < 0) return ui_ask_save_changing_file(ts, target.c_str());
   std::vector<StripEdit> strips;
   bool changed = false;
   if ((rc = write_buffer(ts, buf, sink.fd, sc.flags, strips, nullptr, sc.partial_ok, nullptr, &changed))) return false;
-  return !(changed || buf->load_fixed_end) || ui_ask_save_changing_file(target.c_str());
+  return !(changed || buf->load_fixed_end) || ui_ask_save_changing_file(ts, target.c_str());
 }
 
 // Removes the trailing blanks the file lost from the buffer's lines too.
@@ -1428,7 +1428,7 @@ ErrorResult buf_save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd)
     if (rc != MSG_SOURCE_TOUCHED) return lost_text_error(ts, buf, rc);
     // The file may hold other text than was read: saved only when the user
     // says so, with what it holds now, from the start again.
-    if (!ui_ask_save_touched_file(touched.c_str())) return ERR_COMMAND_CANCELLED;
+    if (!ui_ask_save_touched_file(ts, touched.c_str())) return ERR_COMMAND_CANCELLED;
     store_source_accept_touch(buf);
   }
 }
@@ -1469,7 +1469,7 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
   // The file the buffer reads unread text from, when the question is of it.
   touched.assign(buf->source_name.view().empty() ? buf->name.view() : buf->source_name.view());
   if (ErrorCode rc = source_still_whole(ts, buf, sc)) return rc;
-  if (same && t.exists && !t.special && !replace_confirmed(buf, target, t)) return ERR_COMMAND_CANCELLED;
+  if (same && t.exists && !t.special && !replace_confirmed(ts, buf, target, t)) return ERR_COMMAND_CANCELLED;
   {
     ErrorCode rc = 0;
     if (!changing_save_confirmed(ts, buf, sc, target, rc)) return rc ? rc : ERR_COMMAND_CANCELLED;
@@ -1517,13 +1517,13 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
     MessageArgs& m = ts.base.msg;
     m.arg.assign(unsafe);
     m.arg2.assign(backup);
-    ui_show_note(backup.empty() ? MSG_SAVED_WITHOUT_BACKUP : MSG_BACKUP_ELSEWHERE);
+    ui_show_note(ts, backup.empty() ? MSG_SAVED_WITHOUT_BACKUP : MSG_BACKUP_ELSEWHERE);
   }
   if (left_out > 0) {
     MessageArgs& m = ts.base.msg;
     m.arg.assign(std::to_string(left_out));
     m.arg2.assign(buf->name.view());
-    ui_show_error(ERR_SAVED_PART);
+    ui_show_error(ts, ERR_SAVED_PART);
   }
   return 0;
 }

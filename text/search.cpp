@@ -96,7 +96,7 @@ ErrorCode built_in_break(TextState& ts) {
   if (--ts.search.break_countdown >= 0) return 0;
   ts.search.break_countdown = kSearchBreakEvery;
   ui_poll_break_soon();
-  return search_check_break();
+  return search_check_break(ts);
 }
 
 void append_bytes(LStrBuf<kSearchLineCap>& out, const void* p, int32_t n) {
@@ -582,7 +582,7 @@ ErrorCode search_replace_match(TextState& ts, std::string_view replacement) {
   append_bytes(out, rtext.data(), rlen);
   append_bytes(out, line.text + at + removed, line.len - at - removed);
   int64_t wanted = static_cast<int64_t>(line.len) - removed + rlen;
-  if (wanted > kSearchLineCap) ui_show_error(ERR_LINES_TRUNCATED);
+  if (wanted > kSearchLineCap) ui_show_error(ts, ERR_LINES_TRUNCATED);
   if (s.direction >= 0) {
     // The next search begins after the replacement; after an empty match
     // one byte further, past the byte that followed it, so an empty match

@@ -253,11 +253,11 @@ int32_t insert_line(TextState& ts, const uint8_t* text, int32_t len, bool add_eo
   if (len < 0) return ERR_INVALID_ARGUMENT;
   int32_t eol = 0, total;
   if (add_eol) {
-    total = line_eol_length(eol, len, buf);
+    total = line_eol_length(ts, eol, len, buf);
   } else {
     if (len > kMaxLineBytes) {
       len = kMaxLineBytes;
-      report_line_truncation(buf);
+      report_line_truncation(ts, buf);
     }
     total = len;
   }
@@ -405,10 +405,10 @@ int32_t append_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSource& sr
   for (;;) {
     int32_t len = l.len, eol = 0, total = len;
     if (!l.raw) {
-      total = line_eol_length(eol, len, buf);
+      total = line_eol_length(ts, eol, len, buf);
     } else if (len > kMaxLineBytes) {
       len = total = kMaxLineBytes;
-      report_line_truncation(buf);
+      report_line_truncation(ts, buf);
     }
     if ((rc = store_get_page_counted(ts, p, b, buf)) != 0) break;  // reading the source may have evicted it
     int64_t bytes = store_block(ts.store, b).bytes;
@@ -474,17 +474,17 @@ int32_t line_whole_page(TextState& ts, PosRecord* q, BufferRec* buf, Page*& p) {
 
 }  // namespace
 
-void report_line_truncation(BufferRec* buf) {
+void report_line_truncation(TextState& ts, BufferRec* buf) {
   if (buf->trunc_reported) return;
   buf->trunc_reported = 1;
-  ui_show_error(ERR_LINES_TRUNCATED);
+  ui_show_error(ts, ERR_LINES_TRUNCATED);
 }
 
-int32_t line_eol_length(int32_t& eol, int32_t& len, BufferRec* buf) {
+int32_t line_eol_length(TextState& ts, int32_t& eol, int32_t& len, BufferRec* buf) {
   eol = eol_count(buf);
   if (len + eol > kMaxLineBytes) {
     len = kMaxLineBytes - 2;
-    report_line_truncation(buf);
+    report_line_truncation(ts, buf);
   }
   return len + eol;
 }
@@ -651,7 +651,7 @@ int32_t line_replace_text(TextState& ts, const void* text, int32_t len, PosRecor
   const auto* bytes = static_cast<const uint8_t*>(text);
   if (line_is_open_piece(ts, pos, buf)) return replace_piece(ts, bytes, len, pos, buf);
   int32_t eol = 0;
-  line_eol_length(eol, len, buf);
+  line_eol_length(ts, eol, len, buf);
   const uint8_t end[2] = {buf->eol[0], buf->eol[1]};
   return replace_bytes(ts, bytes, len, end + 2 - eol, eol, pos, buf);
 }

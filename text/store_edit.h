@@ -44,7 +44,7 @@ bool line_is_piece(TextState& ts, PosRecord* pos, BufferRec* buf);
 int32_t line_delete(TextState& ts, PosRecord* pos, BufferRec* buf);
 
 // Shows that lines were cut at the line length, once per buffer.
-void report_line_truncation(BufferRec* buf);
+void report_line_truncation(TextState& ts, BufferRec* buf);
 
 // Copies the lines from src through end (same buffer or another) to after
 // dst. dst moves to the last copied line, src to the line after the range;
@@ -95,7 +95,7 @@ int32_t lines_delete_run(TextState& ts, PosRecord* pos, int32_t n, BufferRec* bu
 // End-of-line count (0 for fixed records, 1 or 2) for a text of len bytes; len
 // is cut to 1022 when text and end of line would pass 1024 (-2011 once per
 // buffer). Returns len + count.
-int32_t line_eol_length(int32_t& eol_count, int32_t& len, BufferRec* buf);
+int32_t line_eol_length(TextState& ts, int32_t& eol_count, int32_t& len, BufferRec* buf);
 
 // Moves every position of the buffer's ring after a change at P:
 // lines +1 / bytes after an inserted line; lines 0 / the byte difference after

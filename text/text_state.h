@@ -9,7 +9,9 @@
 // buffer whose tab stops apply; the undo log; the loading's read-ahead and
 // count buffer; the sums of the buffers' source files; the recovery copies
 // this process kept; the plain search's skip tables and the matcher's
-// working storage. The program makes one (app/main.cpp) and installs it; a
+// working storage; and the link to what drives it, through which the text
+// engine's ports, each handed the record, reach the program above. The
+// program makes one (app/main.cpp) and installs it; a
 // test makes a fresh one for each case instead of resetting what an earlier
 // case left: a fresh record is a fresh store and text engine.
 //
@@ -37,6 +39,7 @@
 #include "text/store.h"
 #include "text/store_edit.h"
 #include "text/tabs.h"
+#include "text/text_host.h"
 #include "text/undo.h"
 
 // The base record a text record made alone owns (see TextState()); a base
@@ -70,12 +73,17 @@ struct TextState : private TextOwnBase, TextStoreBase {
   std::map<std::string, KeptLeftover> kept_leftovers;
   PlainSearchTables plain_search;
   RegexWork regex_work;
+  // What drives this record (the interpreter made on it), the way its ports
+  // lead back up; the text engine never reads it. Null: nothing does (a
+  // test's record), and the ports answer the installed program.
+  TextHost* host = nullptr;
 };
 
 // The record the program (or a test) installed last. The product hands its
 // record everywhere; only the allocator, which holds none, reaches the store
-// through it under memory pressure (mem_release), and test stand-ins of
-// ports that hand no record read it through text_state().
+// through it under memory pressure (mem_release), and a test's stand-in of
+// a port above that hands no record (the key path's active editor) reads
+// it through text_state(). The text engine's own ports are handed theirs.
 extern TextStoreBase* text_installed;
 inline TextState& text_state() { return static_cast<TextState&>(*text_installed); }
 // Makes st the record text_state answers.

@@ -145,8 +145,8 @@ int32_t undo_newest_room(TextState& ts, BufferRec* buf) {
   return header(p)->free;
 }
 
-int32_t fail(int32_t rc) {
-  ui_show_error(rc);
+int32_t fail(TextState& ts, int32_t rc) {
+  ui_show_error(ts, rc);
   return rc;
 }
 
@@ -674,7 +674,7 @@ int32_t undo_record_text_change(TextState& ts, int32_t first, const uint8_t* old
   std::memcpy(copy, old_bytes, static_cast<size_t>(old_len));
   int32_t err = 0;
   uint8_t* r = undo_alloc(ts, 32 + old_len, buf, &err);
-  if (!r) return fail(err);
+  if (!r) return fail(ts, err);
   r[0] = static_cast<uint8_t>(zero ? UndoKind::kChangedZero : UndoKind::kChanged);
   r[1] = r[2] = r[3] = 0;
   le::put_i32(r + field::kFirstByte, first);
@@ -726,7 +726,7 @@ int32_t undo_record_delete_lines(TextState& ts, int64_t point, int32_t zero, con
     copy.assign(raw, raw + bytes);
     int32_t err = 0;
     uint8_t* r = undo_alloc(ts, 24 + bytes + 4 * n, buf, &err);
-    if (!r) return fail(err);
+    if (!r) return fail(ts, err);
     r[0] = static_cast<uint8_t>(UndoKind::kDeleted);
     r[1] = r[2] = r[3] = 0;
     le::put_i32(r + field::kZero, zero);
@@ -749,7 +749,7 @@ int32_t undo_record_copy_lines(TextState& ts, int64_t point, int32_t zero, int32
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
   uint8_t* r = undo_alloc(ts, 32, buf, &err);
-  if (!r) return fail(err);
+  if (!r) return fail(ts, err);
   r[0] = static_cast<uint8_t>(UndoKind::kCopied);
   r[1] = r[2] = r[3] = 0;
   le::put_i32(r + field::kZero, zero);
@@ -764,7 +764,7 @@ int32_t undo_record_line_flags(TextState& ts, int64_t point, int32_t zero, uint1
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
   uint8_t* r = undo_alloc(ts, 20, buf, &err);
-  if (!r) return fail(err);
+  if (!r) return fail(ts, err);
   r[0] = static_cast<uint8_t>(UndoKind::kFlags);
   r[1] = r[2] = r[3] = 0;
   le::put_i32(r + field::kZero, zero);
@@ -778,7 +778,7 @@ int32_t undo_record_insert_line(TextState& ts, int64_t point, int32_t zero, Buff
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
   uint8_t* r = undo_alloc(ts, 16, buf, &err);
-  if (!r) return fail(err);
+  if (!r) return fail(ts, err);
   r[0] = static_cast<uint8_t>(UndoKind::kInserted);
   r[1] = r[2] = r[3] = 0;
   le::put_i32(r + field::kZero, zero);
@@ -790,7 +790,7 @@ int32_t undo_record_marker(TextState& ts, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
   uint8_t* r = undo_alloc(ts, 1, buf, &err);
-  if (!r) return fail(err);
+  if (!r) return fail(ts, err);
   r[0] = static_cast<uint8_t>(UndoKind::kMarker);
   return 0;
 }
@@ -799,7 +799,7 @@ int32_t undo_record_save_strip(TextState& ts, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
   uint8_t* r = undo_alloc(ts, 1, buf, &err);
-  if (!r) return fail(err);
+  if (!r) return fail(ts, err);
   r[0] = static_cast<uint8_t>(UndoKind::kSaveStrip);
   return 0;
 }

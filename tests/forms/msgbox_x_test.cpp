@@ -14,6 +14,7 @@
 
 #include "tests/support/xvfb.h"
 #include "tests/winsys/xf_state_scope.h"
+#include "text/text_state.h"
 #include "text/ui_port.h"
 #include "winsys/gfx.h"
 #include "winsys/keyboard.h"
@@ -48,9 +49,9 @@ bool end_box(xtest::XvfbServer& server, Window w) {
 
 TEST(TextQuestions, WithoutADisplayTheyCancel) {
   winsystest::FreshXfSystem sys;
-  EXPECT_FALSE(ui_ask_spill_retry());
-  EXPECT_FALSE(ui_ask_save_changed_file("/tmp/x.c"));
-  EXPECT_FALSE(ui_ask_save_touched_file("/tmp/x.c"));
+  EXPECT_FALSE(ui_ask_spill_retry(text_state()));
+  EXPECT_FALSE(ui_ask_save_changed_file(text_state(), "/tmp/x.c"));
+  EXPECT_FALSE(ui_ask_save_touched_file(text_state(), "/tmp/x.c"));
 }
 
 TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
@@ -102,15 +103,15 @@ TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
     EXPECT_EQ(failure, "");
     return yes;
   };
-  auto spill = [] { return ui_ask_spill_retry(); };
+  auto spill = [] { return ui_ask_spill_retry(text_state()); };
   EXPECT_TRUE(answer("Error", "r", spill));
   EXPECT_FALSE(answer("Error", "Escape", spill));
   EXPECT_TRUE(answer("Error", "Return", spill));  // Retry is the default button
-  auto changed = [] { return ui_ask_save_changed_file("/tmp/x.c"); };
+  auto changed = [] { return ui_ask_save_changed_file(text_state(), "/tmp/x.c"); };
   EXPECT_TRUE(answer("Zorvex", "y", changed));
   EXPECT_FALSE(answer("Zorvex", "n", changed));
   EXPECT_TRUE(answer("Zorvex", "Return", changed));  // Yes is the default button
-  auto touched = [] { return ui_ask_save_touched_file("/tmp/x.c"); };
+  auto touched = [] { return ui_ask_save_touched_file(text_state(), "/tmp/x.c"); };
   EXPECT_TRUE(answer("Zorvex", "y", touched));
   EXPECT_FALSE(answer("Zorvex", "n", touched));
   xf_gfx_shutdown(sys->state());

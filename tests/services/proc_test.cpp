@@ -164,7 +164,7 @@ TEST_F(ProcTest, InteractiveShellRunsInTheBuffer) {
   ASSERT_EQ(o.raised, 0);
   EXPECT_EQ(o.rc, "0");
   EXPECT_TRUE(proc_running(servicestest::installed()));
-  EXPECT_TRUE(proc_is_process_buffer(buf_));
+  EXPECT_TRUE(proc_is_process_buffer(ts(), buf_));
   EXPECT_EQ(call("attach_process_buffer", {""}).raised, ERR_PROCESS_ALREADY_RUNNING);
   ASSERT_TRUE(poll_until([&] { return all().find("$ ") != std::string::npos; })) << all();
 
@@ -175,7 +175,7 @@ TEST_F(ProcTest, InteractiveShellRunsInTheBuffer) {
   ASSERT_TRUE(poll_until([&] { return !proc_running(servicestest::installed()); })) << all();
   EXPECT_NE(all().find("Exited\n"), std::string::npos) << all();
   EXPECT_EQ(call("process_info", {}).value, "0");
-  EXPECT_FALSE(proc_is_process_buffer(buf_));
+  EXPECT_FALSE(proc_is_process_buffer(ts(), buf_));
 }
 
 TEST_F(ProcTest, AllOutputArrivesBeforeExited) {

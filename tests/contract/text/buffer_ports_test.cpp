@@ -15,22 +15,24 @@
 namespace {
 
 TEST(TextBufferPorts, ABufferOwnsItsVariableListUntilFreed) {
+  TextState& ts = text_state();
   BufferRec b{};
-  buflocal_init(&b);
+  buflocal_init(ts, &b);
   EXPECT_EQ(buflocal_add(&b, 7, "8", 1), 0) << "adding a variable's copy succeeds";
-  buflocal_load(&b);
+  buflocal_load(ts, &b);
   buflocal_free(&b);
   EXPECT_EQ(b.locals.vars, nullptr) << "nothing is left to free twice";
   buflocal_free(&b);
 }
 
 TEST(TextBufferPorts, NoRecordingAndNoProcessUntilOneStarts) {
+  TextState& ts = text_state();
   BufferRec b{};
-  EXPECT_FALSE(kbdmac_is_target_buffer(&b));
-  EXPECT_FALSE(kbdmac_is_target_buffer(nullptr));
-  EXPECT_FALSE(proc_is_process_buffer(&b));
-  EXPECT_FALSE(proc_is_process_buffer(nullptr));
-  proc_reset_mark();
+  EXPECT_FALSE(kbdmac_is_target_buffer(ts, &b));
+  EXPECT_FALSE(kbdmac_is_target_buffer(ts, nullptr));
+  EXPECT_FALSE(proc_is_process_buffer(ts, &b));
+  EXPECT_FALSE(proc_is_process_buffer(ts, nullptr));
+  proc_reset_mark(ts);
   SUCCEED() << "without a process there is no mark to keep";
 }
 

@@ -15,7 +15,7 @@ TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
   TextState& ts = text_state();
   window_set_current(ts, nullptr, 0);
   TextWindow* first = nullptr;
-  ASSERT_EQ(edit_window_new(EditPlacement{}, &first), 0);
+  ASSERT_EQ(edit_window_new(ts, EditPlacement{}, &first), 0);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(window_current(ts), first);
   EXPECT_EQ(first->rows, 25);
@@ -24,7 +24,7 @@ TEST(EditWindowPort, ANewEditWindowIsCurrentAndSizedLikeTheLast) {
   place.requested = true;
   place.show = 'N';
   TextWindow* next = nullptr;
-  ASSERT_EQ(edit_window_new(place, &next), 0);
+  ASSERT_EQ(edit_window_new(ts, place, &next), 0);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(window_current(ts), next);
   EXPECT_EQ(next->rows, first->rows);

@@ -27,8 +27,7 @@ TextWindow* one_window(TextState& ts) {
 
 }  // namespace textwintest
 
-int32_t edit_window_new(const EditPlacement& place, TextWindow** made) {
-  TextState& ts = text_state();
+int32_t edit_window_new(TextState& ts, const EditPlacement& place, TextWindow** made) {
   ++textwintest::windows.new_windows;
   TextWindow* w = nullptr;
   if (const auto make = textwintest::windows.make) {

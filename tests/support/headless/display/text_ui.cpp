@@ -3,12 +3,12 @@
 #include "tests/support/headless/text_ui_fakes.h"
 #include "text/ui_port.h"
 
-void ui_show_error(int32_t code) {
+void ui_show_error(TextState&, int32_t code) {
   uitest::ui.last_error = code;
   ++uitest::ui.error_count;
 }
 
-void ui_show_note(int32_t code) {
+void ui_show_note(TextState&, int32_t code) {
   uitest::ui.last_note = code;
   ++uitest::ui.notes;
 }

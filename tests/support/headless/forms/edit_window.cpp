@@ -7,7 +7,7 @@
 #include "text/buffer.h"
 #include "text/edit_window_port.h"
 
-int32_t edit_window_create(TextWindow* w, bool first_edit_window) {
+int32_t edit_window_create(TextState&, TextWindow* w, bool first_edit_window) {
   window_object(w)->type = kObjTypeEditor;
   window_object(w)->display_mode = kDisplayFullEditor;
   ++editwintest::windows.created;
@@ -27,8 +27,7 @@ bool edit_window_has_kind(const TextWindow* w) { return window_object(w)->type !
 
 bool edit_window_is_combo(const TextWindow* w) { return window_object(w)->type == kObjTypeCombo; }
 
-void edit_window_close(TextWindow* w) {
-  TextState& ts = text_state();
+void edit_window_close(TextState& ts, TextWindow* w) {
   ++editwintest::windows.closed;
   while (PosRecord* v = w->view) {
     PosRecord* next = v->win_next != v ? v->win_next : nullptr;

@@ -4,9 +4,9 @@
 #include "tests/support/headless/mark.h"
 #include "text/buflocal_port.h"
 
-void buflocal_init(BufferRec*) {}
-void buflocal_save(BufferRec*) {}
-void buflocal_load(BufferRec*) {}
+void buflocal_init(TextState&, BufferRec*) {}
+void buflocal_save(TextState&, BufferRec*) {}
+void buflocal_load(TextState&, BufferRec*) {}
 void buflocal_free(BufferRec*) {}
 
 int32_t buflocal_add(BufferRec* buf, int32_t names_index, const void* value, int32_t length) {

@@ -3,4 +3,4 @@
 #include "tests/support/headless/mark.h"
 #include "text/kbdmac_port.h"
 
-bool kbdmac_is_target_buffer(const BufferRec*) { return false; }
+bool kbdmac_is_target_buffer(TextState&, const BufferRec*) { return false; }

@@ -4,4 +4,4 @@
 #include "text/search_port.h"
 #include "text/ui_port.h"
 
-ErrorCode search_check_break() { return ui_break_pressed() ? ERR_BREAK_KEY : 0; }
+ErrorCode search_check_break(TextState&) { return ui_break_pressed() ? ERR_BREAK_KEY : 0; }

@@ -5,9 +5,9 @@
 #include "tests/support/headless/process_fakes.h"
 #include "text/process_port.h"
 
-bool proc_is_process_buffer(const BufferRec* buf) {
+bool proc_is_process_buffer(TextState&, const BufferRec* buf) {
   const auto is = processtest::process.is_process_buffer;
   return is && is(buf);
 }
 
-void proc_reset_mark() { ++processtest::process.mark_resets; }
+void proc_reset_mark(TextState&) { ++processtest::process.mark_resets; }
