@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   display_install(interp, display);
   display.interp = &interp;
   static FormsState forms;
-  forms_install(forms);
+  forms_install(interp, forms);
   forms.interp = &interp;
   static ServicesState services;
   services_install(interp, services);

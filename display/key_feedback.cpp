@@ -35,7 +35,7 @@ void call_activate_menu(Interp& in, KeyFeedbackState& feedback) {
 }  // namespace
 
 // The key path's port has no interpreter: the installed one's record.
-void evt_show_key_prefix(const LStr* text) { msgline_show_key_prefix(display_of(interp_current()), text->view()); }
+void evt_show_key_prefix(Interp& in, const LStr* text) { msgline_show_key_prefix(display_of(in), text->view()); }
 
 int32_t disp_raise_init_menu(Interp& in) {
   bool& raising = display_of(in).key_feedback.raising;  // a handler that opens a menu itself does not raise it again

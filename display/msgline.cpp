@@ -76,7 +76,7 @@ void ui_show_note(TextState& ts, int32_t code) {
 
 // The command executor's errors under flag 0x200 show here too (in the
 // installed interpreter's record, as its port has none).
-void cmd_show_message(std::string_view text) { msgline_show(display_of(interp_current()), text); }
+void cmd_show_message(Interp& in, std::string_view text) { msgline_show(display_of(in), text); }
 
 // ---------------------------------------------------------------- messages
 
@@ -149,8 +149,8 @@ void msgline_show_key_prefix(DisplayState& ds, std::string_view text) {
   }
   if (message_state(ds).key_prefix_delay) {
     // A key typed within the delay ends the wait, and the prefix never shows.
-    proc_delay(message_state(ds).key_prefix_delay, true);
-    if (proc_input_pending()) return;
+    proc_delay(interp_of(ds), message_state(ds).key_prefix_delay, true);
+    if (proc_input_pending(interp_of(ds))) return;
   }
   redraw_bits(ts) &= ~kRedrawMessage;
   msgline_show(ds, text);

@@ -27,7 +27,7 @@ constexpr size_t kPromptCap = 80;
 // null after raising the fatal -2073.
 WindowObject* current_text_control(Interp& in) {
   WindowObject* w = object_current(in.text);
-  if (w && w->type == kTypeCombo) w = textctl_edit_part(w);
+  if (w && w->type == kTypeCombo) w = textctl_edit_part(in, w);
   if (!w || w->type != kTypeText) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return nullptr;
@@ -41,19 +41,17 @@ size_t hidden_of(const TextCtlState& tc, const WindowObject* c) {
   return is_command_line(c) ? tc.prompt_command.size() : 0;
 }
 
-std::string text_of(const TextCtlState& tc, WindowObject* c) {
-  std::string t = textctl_get_text(c);
+std::string text_of(Interp& in, const TextCtlState& tc, WindowObject* c) {
+  std::string t = textctl_get_text(in, c);
   if (hidden_of(tc, c)) t.insert(0, tc.prompt_command);
   return t;
 }
-void sel_of(const TextCtlState& tc, WindowObject* c, int32_t* anchor, int32_t* caret) {
+void sel_of(Interp& in, const TextCtlState& tc, WindowObject* c, int32_t* anchor, int32_t* caret) {
   *anchor = *caret = 0;
-  textctl_get_sel(c, anchor, caret);
+  textctl_get_sel(in, c, anchor, caret);
   const auto h = static_cast<int32_t>(hidden_of(tc, c));
   *anchor += h, *caret += h;
 }
-
-WindowObject* active_editor() { return textctl_active_editor(); }
 
 void mark_editor_redraw(WindowObject* e) {
   if (e && e->view && e->view->buffer) e->view->buffer->redraw = 1;
@@ -71,28 +69,30 @@ bool focus_allowed(Interp& in) {
   return true;
 }
 
-void focus_cmdline(TextState& ts) {
+void focus_cmdline(Interp& in) {
+  TextState& ts = in.text;
   WindowObject* c = object_record(ts, kCommandLineHandle);
   if (c && object_current(ts) != c) window_set_current(ts, c, 0);
-  mark_editor_redraw(active_editor());
+  mark_editor_redraw(textctl_active_editor(in));
   ts.curline.redraw |= 0x2014;
-  textctl_focus_current();
+  textctl_focus_current(in);
 }
 
-void focus_edit_window(TextState& ts) {
-  WindowObject* e = active_editor();
+void focus_edit_window(Interp& in) {
+  TextState& ts = in.text;
+  WindowObject* e = textctl_active_editor(in);
   if (!e) return;
   if (object_current(ts) != e) window_set_current(ts, e, 0);
   mark_editor_redraw(e);
   ts.curline.redraw |= 0x2004;
-  if (!(e->flags & kWinHidden)) textctl_focus_current();
+  if (!(e->flags & kWinHidden)) textctl_focus_current(in);
 }
 
 // The insert built-ins' object: forms with a buffer, text boxes, lists and
 // combo boxes (the edit part); null after raising the fatal -2073.
 WindowObject* insert_target(Interp& in) {
   WindowObject* w = object_current(in.text);
-  if (w && w->type == kTypeCombo) w = textctl_edit_part(w);
+  if (w && w->type == kTypeCombo) w = textctl_edit_part(in, w);
   const bool ok = w && ((w->type == kTypeForm && w->view) || w->type == kTypeText || w->type == kTypeList);
   if (!ok) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
@@ -124,9 +124,9 @@ void bi_get_ctl_text(Interp& in) {
   WindowObject* c = current_text_control(in);
   if (!c) return;
   const TextCtlState& tc = display_of(in).textctl;
-  const std::string t = text_of(tc, c);
+  const std::string t = text_of(in, tc, c);
   int32_t anchor = 0, caret = 0;
-  sel_of(tc, c, &anchor, &caret);
+  sel_of(in, tc, c, &anchor, &caret);
   var_store_bytes(in, vars[0], t.data(), static_cast<int32_t>(std::min<size_t>(t.size(), 1024)));
   if (nv == 2) var_store_int(in, vars[1], caret + 1);
   if (nv >= 3) {
@@ -163,9 +163,9 @@ void bi_set_ctl_text(Interp& in) {
   } else if (is_command_line(c)) {
     tc.prompt_command.clear();  // a new text ends what a prompt hid
   }
-  textctl_set_text(c, std::string_view(t).substr(hide));
+  textctl_set_text(in, c, std::string_view(t).substr(hide));
   const auto h = static_cast<int32_t>(hide);
-  if (n >= 2) textctl_set_sel(c, field_index(start, h), field_index(end, h));
+  if (n >= 2) textctl_set_sel(in, c, field_index(start, h), field_index(end, h));
 }
 
 // get_ctl_sel: a group of 1-2 variables: start [, end]; rc = end.
@@ -176,7 +176,7 @@ void bi_get_ctl_sel(Interp& in) {
   WindowObject* c = current_text_control(in);
   if (!c) return;
   int32_t anchor = 0, caret = 0;
-  sel_of(display_of(in).textctl, c, &anchor, &caret);
+  sel_of(in, display_of(in).textctl, c, &anchor, &caret);
   var_store_int(in, vars[0], anchor + 1);
   if (nv == 2) var_store_int(in, vars[1], caret + 1);
   vm_set_rc(in, caret + 1);
@@ -193,7 +193,7 @@ void bi_set_ctl_sel(Interp& in) {
   core_drop(in, n);
   WindowObject* c = current_text_control(in);
   const auto h = static_cast<int32_t>(hidden_of(display_of(in).textctl, c));
-  if (c) textctl_set_sel(c, field_index(start, h), field_index(end, h));
+  if (c) textctl_set_sel(in, c, field_index(start, h), field_index(end, h));
 }
 
 // is_text_control: -> 1 for a text or combo box.
@@ -212,15 +212,15 @@ void bi_toggle_cmdline_focus(Interp& in) {
   if (!focus_allowed(in)) return;
   const WindowObject* w = object_current(in.text);
   if (w && w->handle == kCommandLineHandle)
-    focus_edit_window(in.text);
+    focus_edit_window(in);
   else
-    focus_cmdline(in.text);
+    focus_cmdline(in);
 }
 void bi_focus_cmdline(Interp& in) {
-  if (focus_allowed(in)) focus_cmdline(in.text);
+  if (focus_allowed(in)) focus_cmdline(in);
 }
 void bi_focus_edit_window(Interp& in) {
-  if (focus_allowed(in)) focus_edit_window(in.text);
+  if (focus_allowed(in)) focus_edit_window(in);
 }
 
 // insert_state: [mode [any]] -> the insert mode.
@@ -244,7 +244,7 @@ void bi_insert_state(Interp& in) {
       mark_editor_redraw(w);
       in.text.curline.redraw |= 0x2080;
     } else if (w->type == kTypeText) {
-      textctl_set_insert(w, m);
+      textctl_set_insert(in, w, m);
     }
   }
   vm_push_int(in, startup ? startup_mode : in.text.curline.settings.insert_mode);
@@ -255,7 +255,7 @@ void bi_insert_toggle(Interp& in) {
   WindowObject* w = insert_target(in);
   if (!w) return;
   if (!w->view) {
-    textctl_set_insert(w, textctl_get_insert(w) ? 0 : 1);
+    textctl_set_insert(in, w, textctl_get_insert(in, w) ? 0 : 1);
     return;
   }
   in.text.curline.settings.insert_mode = in.text.curline.settings.insert_mode ? 0 : 1;

@@ -15,22 +15,26 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct Interp;
+
+// Each takes the interpreter whose forms hold the control.
+
 // The control's text (at most 1024 bytes); empty without a field.
-std::string textctl_get_text(WindowObject* ctl);
+std::string textctl_get_text(Interp& in, WindowObject* ctl);
 // The selection's ends, 0-based: the anchor and the caret; both left as they
 // are without a field.
-void textctl_get_sel(WindowObject* ctl, int32_t* anchor, int32_t* caret);
+void textctl_get_sel(Interp& in, WindowObject* ctl, int32_t* anchor, int32_t* caret);
 // A new whole text (ON-CHANGE follows as when typed).
-void textctl_set_text(WindowObject* ctl, std::string_view text);
+void textctl_set_text(Interp& in, WindowObject* ctl, std::string_view text);
 // Selects from anchor to caret, 0-based.
-void textctl_set_sel(WindowObject* ctl, int32_t anchor, int32_t caret);
+void textctl_set_sel(Interp& in, WindowObject* ctl, int32_t anchor, int32_t caret);
 // The field's insert mode: 1 insert, 0 replace (1 without a field).
-uint8_t textctl_get_insert(WindowObject* ctl);
-void textctl_set_insert(WindowObject* ctl, uint8_t mode);
+uint8_t textctl_get_insert(Interp& in, WindowObject* ctl);
+void textctl_set_insert(Interp& in, WindowObject* ctl, uint8_t mode);
 // Gives the current object the focus with its focus events.
-void textctl_focus_current();
+void textctl_focus_current(Interp& in);
 // The frame's active editor window: the topmost with a view; null when none.
-WindowObject* textctl_active_editor();
+WindowObject* textctl_active_editor(Interp& in);
 // A combo box's edit part, the text box its text built-ins act on; null
 // when it has none.
-WindowObject* textctl_edit_part(const WindowObject* combo);
+WindowObject* textctl_edit_part(Interp& in, const WindowObject* combo);

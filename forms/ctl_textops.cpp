@@ -27,39 +27,36 @@ void send_or_apply(InputField* f, uint32_t message, intptr_t mp1, intptr_t mp2) 
 
 }  // namespace
 
-// The display's port hands no record: its functions take the installed
-// interpreter's.
-std::string textctl_get_text(WindowObject* c) {
-  InputField* f = ctl_text_field(forms_of(interp_current()), c);
+std::string textctl_get_text(Interp& in, WindowObject* c) {
+  InputField* f = ctl_text_field(forms_of(in), c);
   return f ? std::string(ifield_text(*f)) : std::string();
 }
-void textctl_get_sel(WindowObject* c, int32_t* anchor, int32_t* caret) {
-  InputField* f = ctl_text_field(forms_of(interp_current()), c);
+void textctl_get_sel(Interp& in, WindowObject* c, int32_t* anchor, int32_t* caret) {
+  InputField* f = ctl_text_field(forms_of(in), c);
   if (!f) return;
   *anchor = ifield_query_sel(*f, caret);
 }
-void textctl_set_text(WindowObject* c, std::string_view text) {
-  InputField* f = ctl_text_field(forms_of(interp_current()), c);
+void textctl_set_text(Interp& in, WindowObject* c, std::string_view text) {
+  InputField* f = ctl_text_field(forms_of(in), c);
   if (!f) return;
   LStrLine t;
   t.assign(text);
   send_or_apply(f, ZWM_EDIT_SETTEXT, 0, reinterpret_cast<intptr_t>(&t));
 }
-void textctl_set_sel(WindowObject* c, int32_t anchor, int32_t caret) {
-  if (InputField* f = ctl_text_field(forms_of(interp_current()), c)) send_or_apply(f, ZWM_EDIT_SETSEL, anchor, caret);
+void textctl_set_sel(Interp& in, WindowObject* c, int32_t anchor, int32_t caret) {
+  if (InputField* f = ctl_text_field(forms_of(in), c)) send_or_apply(f, ZWM_EDIT_SETSEL, anchor, caret);
 }
-uint8_t textctl_get_insert(WindowObject* c) {
-  InputField* f = ctl_text_field(forms_of(interp_current()), c);
+uint8_t textctl_get_insert(Interp& in, WindowObject* c) {
+  InputField* f = ctl_text_field(forms_of(in), c);
   return f ? f->insert_mode : 1;
 }
-void textctl_set_insert(WindowObject* c, uint8_t mode) {
-  if (InputField* f = ctl_text_field(forms_of(interp_current()), c)) send_or_apply(f, ZWM_EDIT_SETINSERTMODE, 1, mode);
+void textctl_set_insert(Interp& in, WindowObject* c, uint8_t mode) {
+  if (InputField* f = ctl_text_field(forms_of(in), c)) send_or_apply(f, ZWM_EDIT_SETINSERTMODE, 1, mode);
 }
-void textctl_focus_current() { window_focus(object_current(interp_current().text)); }
+void textctl_focus_current(Interp& in) { window_focus(object_current(in.text)); }
 // The topmost editor window: the first of the ring of windows with a view
 // whose parent is the frame object.
-WindowObject* textctl_active_editor() {
-  Interp& in = interp_current();
+WindowObject* textctl_active_editor(Interp& in) {
   WindowObject* head = object_edit_head(in.text);
   for (WindowObject* w = head; w;) {
     if (obj_is_frame_child(forms_of(in), w) && w->view) return w;
@@ -68,6 +65,6 @@ WindowObject* textctl_active_editor() {
   }
   return nullptr;
 }
-WindowObject* textctl_edit_part(const WindowObject* combo) {
-  return object_record(interp_current().text, form_object(combo).edit_part);
+WindowObject* textctl_edit_part(Interp& in, const WindowObject* combo) {
+  return object_record(in.text, form_object(combo).edit_part);
 }

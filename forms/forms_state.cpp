@@ -13,6 +13,6 @@ FormsState& forms_of(Interp& in) {
   return st ? *static_cast<FormsState*>(st) : first_forms;
 }
 
-void forms_install(FormsState& st) { interp_current().layers[kFormsSlot] = &st; }
+void forms_install(Interp& in, FormsState& st) { in.layers[kFormsSlot] = &st; }
 
 Interp& interp_of(const FormsState& fs) { return fs.interp ? *fs.interp : interp_current(); }

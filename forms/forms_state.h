@@ -75,8 +75,8 @@ struct FormsState {
 // The record of an interpreter, from its forms slot (macro/interpreter.h
 // says how the layers' records are reached); built-ins are handed it so.
 FormsState& forms_of(Interp& in);
-// Makes st the record of the installed interpreter.
-void forms_install(FormsState& st);
+// Makes st the record of in.
+void forms_install(Interp& in, FormsState& st);
 // The interpreter a record belongs to: the one it was given, else the
 // installed one (a record a test program made).
 Interp& interp_of(const FormsState& fs);

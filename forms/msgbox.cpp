@@ -87,7 +87,7 @@ void app_message_box(Interp& in, std::string_view text, std::string_view title) 
     xfFlush(xs);  // seen during the pause
     xfBeep(xs);
     xfBeep(xs);
-    proc_delay(200, false);
+    proc_delay(in, 200, false);
   } else {
     const std::string t(text), caption(title.empty() ? "Zorvex" : title);
     WinMessageBox(xs, nullptr, t.c_str(), caption.c_str(), 0x2000);

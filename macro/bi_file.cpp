@@ -377,8 +377,8 @@ void bi_delay(Interp& in) {
   if (n == 2 && val_option_letter(&option, "K", bi_arg(in, n, 1)) != 0) return bi_fail(in, n, ERR_INVALID_ARGUMENT);
   core_drop(in, n);
   const bool keys = option == 'K';
-  if (keys && proc_input_pending()) return;
-  proc_delay(time, keys);
+  if (keys && proc_input_pending(in)) return;
+  proc_delay(in, time, keys);
 }
 
 // file_read: handle count, variable operand -> the number of bytes read (0 on

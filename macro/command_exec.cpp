@@ -85,7 +85,7 @@ int32_t run_with_prefix(const Interp& in, std::vector<std::string> tail, uint32_
 int32_t report(Interp& in, int32_t result, uint32_t flags) {
   if (result >= 0) return result;
   if (flags & CMD_MESSAGE_LINE) {
-    cmd_show_message(msg_text(in.text.base.msg, result));
+    cmd_show_message(in, msg_text(in.text.base.msg, result));
     return result;
   }
   vm_report_error(in, result, false);
@@ -96,7 +96,7 @@ int32_t report(Interp& in, int32_t result, uint32_t flags) {
 // word, so that a typing slip shows.
 int32_t report_unknown(Interp& in, std::string_view word, uint32_t flags) {
   if (!(flags & CMD_MESSAGE_LINE)) return report(in, ERR_UNKNOWN_COMMAND, flags);
-  cmd_show_message(std::string(msg_text(in.text.base.msg, ERR_UNKNOWN_COMMAND)) + ": " + std::string(word));
+  cmd_show_message(in, std::string(msg_text(in.text.base.msg, ERR_UNKNOWN_COMMAND)) + ": " + std::string(word));
   return ERR_UNKNOWN_COMMAND;
 }
 

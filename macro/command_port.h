@@ -17,7 +17,7 @@
 
 // Shows a text on the message line (a command's error under executor flag
 // 0x200). Without a message line nothing is shown.
-void cmd_show_message(std::string_view text);
+void cmd_show_message(Interp& in, std::string_view text);
 // Runs a program synchronously: its exit status, 256 x the signal that
 // killed it, 127 when it could not be executed, -32 when no child could be
 // started. A bare argv[0] is looked up along PATH. With CMD_WAIT_MODE the

@@ -40,7 +40,7 @@ EventCode evt_test();
 bool evt_focus_on_editor();
 // Shows the keys of a multi-key binding typed so far; an empty text clears
 // the message line unless a message is kept there.
-void evt_show_key_prefix(const LStr* text);
+void evt_show_key_prefix(Interp& in, const LStr* text);
 // Clears the message line (a message that vanishes at the next key).
 void evt_clear_message();
 // Refreshes the screen after the outermost key command.

@@ -47,7 +47,7 @@ int check_binding(Interp& in, uint32_t b) {
 void clear_prefix(Interp& in, bool shown) {
   LStrBuf<kPrefixTextCap>& p = in.keys->tables.prefix;
   p.len = 0;
-  if (shown) evt_show_key_prefix(p);
+  if (shown) evt_show_key_prefix(in, p);
 }
 
 void show_prefix_key(Interp& in, EventCode event) {
@@ -55,7 +55,7 @@ void show_prefix_key(Interp& in, EventCode event) {
   if (p.len > 0) lstr_append_mem(p, " ", 1, p.cap);
   const std::string_view name = event_name(event, kStyleLong);
   lstr_append_mem(p, name.data(), static_cast<int32_t>(name.size()), p.cap);
-  evt_show_key_prefix(p);
+  evt_show_key_prefix(in, p);
 }
 
 bool break_ignored(Interp& in) {

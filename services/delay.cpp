@@ -45,16 +45,13 @@ bool input_pending(XfSystem& xs) {
 
 }  // namespace
 
-// A port the lower layers call with no interpreter: the installed one's.
-bool proc_input_pending() { return input_pending(winsys_of(interp_current())); }
+bool proc_input_pending(Interp& in) { return input_pending(winsys_of(in)); }
 
-void proc_delay(int32_t hundredths, bool stop_on_input) {
+void proc_delay(Interp& in, int32_t hundredths, bool stop_on_input) {
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
   const auto end = start + std::chrono::milliseconds(static_cast<int64_t>(hundredths) * 10);
   auto next_poll = start + std::chrono::milliseconds(kProcPollMs);
-  // A port the lower layers call with no interpreter: the installed one's.
-  Interp& in = interp_current();
   ServicesState& ss = services_of(in);
   for (;;) {
     ui_poll_break_soon();

@@ -14,7 +14,8 @@ inline FormsState& forms_installed() { return forms_of(interp_current()); }
 // The fresh (or restored) options' copies, in the installed interpreter's
 // display and text records.
 inline void options_applied() { editor_options_apply(interp_current()); }
+inline void install(FormsState& st) { forms_install(interp_current(), st); }
 
-using FreshFormsState = FreshState<FormsState, forms_installed, forms_install, options_applied>;
+using FreshFormsState = FreshState<FormsState, forms_installed, install, options_applied>;
 
 }  // namespace formstest

@@ -78,8 +78,9 @@ TEST(CommandPort, BeforeAnyObjectThereIsNoFrameAndNoCommandLine) {
 }
 
 TEST(CommandPort, AMessageReturnsToTheCaller) {
-  cmd_show_message("Unknown command");
-  cmd_show_message("");
+  Interp& in = interp_current();
+  cmd_show_message(in, "Unknown command");
+  cmd_show_message(in, "");
   SUCCEED() << "showing a message never stops the executor";
 }
 

@@ -31,11 +31,12 @@ TEST(EventPort, TheWindowOptionsAreTheTwoBitsTheDispatchReads) {
 }
 
 TEST(EventPort, RequestsWithoutAWindowReturnToTheCaller) {
-  TextState& ts = interp_current().text;  // the record the ports reach
+  Interp& in = interp_current();  // the program's, whose record the ports reach
+  TextState& ts = in.text;
   LStrLine prefix("Ctrl+X");
-  evt_show_key_prefix(prefix);
+  evt_show_key_prefix(in, prefix);
   LStrLine none;
-  evt_show_key_prefix(none);
+  evt_show_key_prefix(in, none);
   evt_clear_message();
   evt_refresh();
   evt_scroll_to_cursor(ts);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "macro/interpreter.h"
 #include "macro/proc_port.h"
 #include "text/ui_port.h"
 
@@ -19,13 +20,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-TEST(MacroProcPort, NoInputWithoutADisplay) { EXPECT_FALSE(proc_input_pending()); }
+TEST(MacroProcPort, NoInputWithoutADisplay) { EXPECT_FALSE(proc_input_pending(interp_current())); }
 
 TEST(MacroProcPort, AWaitLastsItsTime) {
   ui_clear_break();
+  Interp& in = interp_current();
   const auto t0 = Clock::now();
-  proc_delay(5, false);
-  proc_delay(5, true);
+  proc_delay(in, 5, false);
+  proc_delay(in, 5, true);
   const auto waited = Clock::now() - t0;
   EXPECT_GE(waited, std::chrono::milliseconds(100));
   EXPECT_LT(waited, std::chrono::seconds(5));
@@ -39,7 +41,7 @@ TEST(MacroProcPort, TheBreakKeyEndsAnEndlessWait) {
   uitest::ui.flagged = true;
 #endif
   const auto t0 = Clock::now();
-  proc_delay(-1, false);
+  proc_delay(interp_current(), -1, false);
   EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
   ui_clear_break();
 }

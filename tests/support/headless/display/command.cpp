@@ -3,4 +3,4 @@
 #include "tests/support/headless/command_fakes.h"
 #include "tests/support/headless/mark.h"
 
-void cmd_show_message(std::string_view text) { cmdtest::cmd.messages.emplace_back(text); }
+void cmd_show_message(Interp&, std::string_view text) { cmdtest::cmd.messages.emplace_back(text); }

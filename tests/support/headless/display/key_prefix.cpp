@@ -3,4 +3,4 @@
 #include "tests/support/headless/event_fakes.h"
 #include "tests/support/headless/mark.h"
 
-void evt_show_key_prefix(const LStr* text) { evtest::events.prefixes.emplace_back(text->view()); }
+void evt_show_key_prefix(Interp&, const LStr* text) { evtest::events.prefixes.emplace_back(text->view()); }
