@@ -50,13 +50,14 @@ struct DisplayState : XfClient {
 
 // The record of an interpreter, from its display slot (macro/interpreter.h
 // says how the layers' records are reached): built-ins are handed it so,
-// and the functions they call take it first (DisplayState& ds). Code that
-// has no interpreter (the lower layers' ports: the text engine's error
-// report, the command executor's message, the key path's prefix, a
-// library's message and command) asks display_of(interp_current()) once at
-// its edge; the bands' windows keep theirs in their user word, a text
-// display the one it was laid out for, and any other window reaches its
-// interpreter through its system (interp_of(w), below).
+// and the functions they call take it first (DisplayState& ds), as do the
+// lower layers' ports (the command executor's message, the key path's
+// prefix) and, through the text record they are handed, the text engine's
+// (interp_of(ts)). Only a library's message and command, which come with
+// nothing, ask display_of(interp_current()) once at their edge; the bands'
+// windows keep theirs in their user word, a text display the one it was
+// laid out for, and any other window reaches its interpreter through its
+// system (interp_of(w), below).
 DisplayState& display_of(Interp& in);
 // Makes st the record of in, and the client of in's window system when it
 // has one.

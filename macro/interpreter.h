@@ -112,8 +112,8 @@ struct Interp : TextHost {
   DllTable dlls;                                 // the extension libraries loaded
   // The window system's and the display, forms and services layers' records,
   // which this layer cannot name, like a Lua state's extra space: the
-  // composition root installs each (display_install...), which fills its slot
-  // in the installed interpreter, and the layer casts its slot back
+  // composition root installs each (display_install(in, ...)...), which
+  // fills the interpreter's slot, and the layer casts its slot back
   // (display_of...; the window system's is cast back by the display layer,
   // the lowest that sees both, as winsys_of). A built-in is handed
   // its layer's record so, through the interpreter it is handed, as is a
@@ -129,14 +129,23 @@ struct Interp : TextHost {
   // (interp_of(ts), through TextState::host), so the text engine's ports,
   // handed the record, reach theirs. Code that has no interpreter takes the
   // installed one once at its edge (display_of(interp_current())...), the
-  // one way in. The edges left: EDGES. An empty slot answers the layer's
-  // default record, which test programs that install none run on.
+  // one way in, marked by a comment. The edges left are those called with
+  // nothing that leads to an interpreter: a library's calls back into the
+  // editor (dll.cpp's table, the display's message and command entries, the
+  // forms' property entries, the tag library's procedures and loader); the
+  // window system's primary-selection and other-key ports; the event ports
+  // the key recorder reads through (evt_get, evt_test); the foundation's
+  // environment port; the spelling dictionaries' reader; start-up's failure
+  // screen; and the fallback of each interp_of for a record no interpreter
+  // drives (a test's). The application's window procedures, timers and hooks
+  // reach it through the application's record (app_at_edge). An empty slot
+  // answers the layer's default record, which test programs that install
+  // none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };
 
-// Transitional: the interpreter of the code that is not handed one yet.
-// It points at the object the program (or a test) installed last; it goes
-// once every function that needs the interpreter takes it.
+// The interpreter of the edges listed above, which are handed nothing that
+// leads to one: the object the program (or a test) installed last.
 extern Interp* interp_installed;
 inline Interp& interp_current() { return *interp_installed; }
 // Make in the interpreter interp_current answers.

@@ -66,8 +66,8 @@ struct ServicesState {
 // The record of an interpreter, from its services slot (macro/interpreter.h
 // says how the layers' records are reached): built-ins are handed it so,
 // and the functions they call take it first (ServicesState& ss). Code that
-// has no interpreter (the lower layers' ports, the tag library's procedures
-// and loader) asks services_of(interp_current()) once at its edge; the
+// has no interpreter (the tag library's procedures and loader) asks
+// services_of(interp_current()) once at its edge; the
 // forms' window operations reach it through the forms record they are
 // handed; the help instance's window keeps its record in its user word, and
 // a help control's window procedure reaches its interpreter through its
