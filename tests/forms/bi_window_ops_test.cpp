@@ -136,9 +136,7 @@ TEST_F(WindowOps, FocusBuiltins) {
   std::vector<std::pair<int32_t, EventCode>> events;
   static std::vector<std::pair<int32_t, EventCode>>* seen;
   seen = &events;
-  ctl_set_event_raiser(forms_of(interp_), [](WindowObject* o, EventCode e) {
-    seen->push_back({o->handle, e});
-  });
+  ctl_set_event_raiser(forms_of(interp_), [](WindowObject* o, EventCode e) { seen->push_back({o->handle, e}); });
   forms_of(interp_).focus.holder = f_->handle;
   forms_of(interp_).focus.pending = button_->handle;
   EXPECT_EQ(call("focus_current", {}).raised, 0);
@@ -153,9 +151,7 @@ TEST_F(WindowOps, FlushDeliversADeferredFocusChangeOnce) {
   std::vector<std::pair<int32_t, EventCode>> events;
   static std::vector<std::pair<int32_t, EventCode>>* seen;
   seen = &events;
-  ctl_set_event_raiser(forms_of(interp_), [](WindowObject* o, EventCode e) {
-    seen->push_back({o->handle, e});
-  });
+  ctl_set_event_raiser(forms_of(interp_), [](WindowObject* o, EventCode e) { seen->push_back({o->handle, e}); });
   FocusEvents& f = forms_of(interp_).focus;
   f.holder = f_->handle;
   f.pending = button_->handle;

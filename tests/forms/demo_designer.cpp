@@ -149,8 +149,7 @@ int main(int, char**) {
     }
     if (m.number == ZWM_MOUSEMOVE && dragging) {
       const DesignTrack before = design_track(forms_of(in));
-      if (design_op(forms_of(in), 'M', 0x808080, rx, ry, &r) == 0 &&
-          design_track(forms_of(in)).shown &&
+      if (design_op(forms_of(in), 'M', 0x808080, rx, ry, &r) == 0 && design_track(forms_of(in)).shown &&
           (!before.shown || before.shown_x != design_track(forms_of(in)).shown_x ||
            before.shown_y != design_track(forms_of(in)).shown_y))
         std::printf("outline %d %d\n", twips_to_pixels(design_track(forms_of(in)).shown_x, 15),

@@ -171,8 +171,7 @@ int main(int argc, char** argv) {
   std::printf("ready %lu", client->xwin);
   for (size_t i = 0; i < std::size(kControls); ++i)
     std::printf(" %lu", form_object(obj_get(in.text, static_cast<int32_t>(i) + 5)).client_window->xwin);
-  std::printf(" %lu %lu %lu\n",
-              form_object(obj_get(in.text, form_object(combo).edit_part)).client_window->xwin,
+  std::printf(" %lu %lu %lu\n", form_object(obj_get(in.text, form_object(combo).edit_part)).client_window->xwin,
               form_object(obj_get(in.text, form_object(combo).list_part)).client_window->xwin,
               form_object(obj_get(in.text, form_object(combo).list_part - 1)).client_window->xwin);
   std::string count = macros ? tabbed(in) : std::string();

@@ -235,8 +235,7 @@ TEST_F(Designer, HandlesOfAControlInAFrameAreCutAtTheFrame) {
   const WinRect r = design_object_rect(forms_of(interp_), c);
   EXPECT_EQ(r.left, 120);
   EXPECT_EQ(r.top, 60);
-  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_), c, 149, 60), kHandleTopRight)
-      << "the part inside the frame";
+  EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_), c, 149, 60), kHandleTopRight) << "the part inside the frame";
   EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_), c, 150, 60), kHandleNone) << "the part outside the frame";
   EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_), c, 151, 70), kHandleNone);
   EXPECT_EQ(obj_hit_grab_handle(forms_of(interp_), c, 120, 60), kHandleTopLeft);

@@ -21,9 +21,7 @@ uint32_t block_capacity(Interp& in, uint32_t number) {
   std::memcpy(&cap, in.vars.heap.data() + w - 4, 4);
   return cap;
 }
-uint32_t block_at(Interp& in, uint32_t number) {
-  return in.vars.slots[static_cast<size_t>(var_index(in, number))];
-}
+uint32_t block_at(Interp& in, uint32_t number) { return in.vars.slots[static_cast<size_t>(var_index(in, number))]; }
 
 TEST_F(VarHeap, ShorterValuesReuseTheirBlock) {
   Interp& in = interp_;
