@@ -49,9 +49,10 @@ bool end_box(xtest::XvfbServer& server, Window w) {
 
 TEST(TextQuestions, WithoutADisplayTheyCancel) {
   winsystest::FreshXfSystem sys;
-  EXPECT_FALSE(ui_ask_spill_retry(text_state()));
-  EXPECT_FALSE(ui_ask_save_changed_file(text_state(), "/tmp/x.c"));
-  EXPECT_FALSE(ui_ask_save_touched_file(text_state(), "/tmp/x.c"));
+  TextState ts;  // the record whose engine asks
+  EXPECT_FALSE(ui_ask_spill_retry(ts));
+  EXPECT_FALSE(ui_ask_save_changed_file(ts, "/tmp/x.c"));
+  EXPECT_FALSE(ui_ask_save_touched_file(ts, "/tmp/x.c"));
 }
 
 TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
@@ -103,15 +104,16 @@ TEST(TextQuestions, TheRealBoxesOfferTheirButtons) {
     EXPECT_EQ(failure, "");
     return yes;
   };
-  auto spill = [] { return ui_ask_spill_retry(text_state()); };
+  TextState ts;  // the record whose engine asks
+  auto spill = [&ts] { return ui_ask_spill_retry(ts); };
   EXPECT_TRUE(answer("Error", "r", spill));
   EXPECT_FALSE(answer("Error", "Escape", spill));
   EXPECT_TRUE(answer("Error", "Return", spill));  // Retry is the default button
-  auto changed = [] { return ui_ask_save_changed_file(text_state(), "/tmp/x.c"); };
+  auto changed = [&ts] { return ui_ask_save_changed_file(ts, "/tmp/x.c"); };
   EXPECT_TRUE(answer("Zorvex", "y", changed));
   EXPECT_FALSE(answer("Zorvex", "n", changed));
   EXPECT_TRUE(answer("Zorvex", "Return", changed));  // Yes is the default button
-  auto touched = [] { return ui_ask_save_touched_file(text_state(), "/tmp/x.c"); };
+  auto touched = [&ts] { return ui_ask_save_touched_file(ts, "/tmp/x.c"); };
   EXPECT_TRUE(answer("Zorvex", "y", touched));
   EXPECT_FALSE(answer("Zorvex", "n", touched));
   xf_gfx_shutdown(sys->state());
