@@ -31,15 +31,17 @@
 #include "base/messages.h"
 #include "macro/module.h"
 
-// The interpreter registers; call frames and catch contexts save copies.
 // An integer constant of up to seven bytes the run loop has read.
 struct VmConstEntry {
   const uint8_t* at = nullptr;  // where the constant was read
   uint64_t key = 0;             // its bytes then; 0: empty
   int64_t mant = 0;
 };
-inline constexpr size_t kVmConstSlots = 256;
+// The run loop's memo of them, placed by address and checked against the
+// bytes on every hit.
+using VmConstMemo = std::array<VmConstEntry, 256>;
 
+// The interpreter registers; call frames and catch contexts save copies.
 struct VmRegs {
   const uint8_t* ip = nullptr;
   const uint8_t* proc = nullptr;         // the running procedure's header
@@ -72,9 +74,7 @@ struct VmState {
   // unless a test harness sets it; once spent, nothing catches the stop.
   int64_t steps_left = INT64_MAX;
   bool budget_spent = false;
-  // The run loop's memo of integer constants, placed by address and checked
-  // against the bytes on every hit.
-  std::array<VmConstEntry, kVmConstSlots> consts{};
+  VmConstMemo consts{};  // the run loop's integer constants
 };
 
 // ---------------------------------------------------------------- hooks

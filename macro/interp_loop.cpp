@@ -105,12 +105,11 @@ using namespace vm_steps;
 
 // Placed by address, so the entry is found while the bytes are still being
 // read; checked by both, so bytes that changed at that address never match.
-size_t const_hash(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % kVmConstSlots; }
+size_t const_hash(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % std::tuple_size_v<VmConstMemo>; }
 
 // The integer constant whose length byte is at p, with `room` bytes of the
 // image from p on, if the constant is one; memo is the interpreter's.
-[[gnu::always_inline]] inline bool const_int(std::array<VmConstEntry, kVmConstSlots>& memo, const uint8_t* p,
-                                             size_t room, int64_t* out) {
+[[gnu::always_inline]] inline bool const_int(VmConstMemo& memo, const uint8_t* p, size_t room, int64_t* out) {
   // The key: the image's next eight bytes from p (fewer at its end), the
   // length byte and the text among them.
   uint64_t key = 0;

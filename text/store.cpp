@@ -29,10 +29,6 @@
 
 namespace {
 
-// The store's part of the record is always a whole text record's (TextState
-// is the one that holds a store): the user interface port takes the whole.
-TextState& whole_record(TextStoreBase& ts) { return static_cast<TextState&>(ts); }
-
 // The page text sizes the store chooses from, smallest first.
 constexpr int kPageSizes[] = {8192, 16384, 32768, 53248};
 constexpr int kMinFileMb = 2;
@@ -210,7 +206,7 @@ int32_t ensure_spill(TextStoreBase& ts) {
     fd = file_make_temp(ts.io, dir, "$zvx.", 0600, 2);
   }
   if (fd < 0) {
-    ui_show_error(whole_record(ts), fd);
+    ui_show_error(text_record_of(ts), fd);
     return fd;
   }
   ZVX_ASSERT(s.spill_end == 0 && s.spill_free == -1, "spill file: slots before it was made");
@@ -244,7 +240,7 @@ int32_t spill_take_slot(TextStoreBase& ts, int64_t& slot) {
   }
   slot = s.spill_end;
   if (slot > s.spill_limit) {  // warned once; offsets are 64-bit, so going on is safe
-    ui_show_error(whole_record(ts), ERR_SPILL_TOO_LARGE);
+    ui_show_error(text_record_of(ts), ERR_SPILL_TOO_LARGE);
     s.spill_limit = INT64_MAX;
   }
   return 0;
@@ -277,7 +273,7 @@ Page* evict_page(TextStoreBase& ts, int32_t* err) {
     if (rc) {
       // A slot at the file's end was never written: there is nothing to give back.
       if (v->loc < 0 && slot < s.spill_end) spill_free_slot(ts, slot);
-      ui_show_error(whole_record(ts), rc);
+      ui_show_error(text_record_of(ts), rc);
       *err = rc;
       return nullptr;
     }
@@ -289,7 +285,7 @@ Page* evict_page(TextStoreBase& ts, int32_t* err) {
   if (v->owner < 0 && s.undo_hook) {
     int32_t rc = s.undo_hook(v, v->loc);
     if (rc) {
-      ui_show_error(whole_record(ts), rc);
+      ui_show_error(text_record_of(ts), rc);
       *err = rc;
       return nullptr;
     }
@@ -886,14 +882,14 @@ void store_close_spill(StoreState& s) {
 ErrorResult spill_read_at(TextStoreBase& ts, void* dst, size_t n, int64_t off) {
   for (;;) {
     if (ts.io.pread(ts.store.spill_fd, dst, n, off) == static_cast<long>(n)) return 0;
-    if (!ui_ask_spill_retry(whole_record(ts))) return ERR_SPILL_IO;
+    if (!ui_ask_spill_retry(text_record_of(ts))) return ERR_SPILL_IO;
   }
 }
 
 ErrorResult spill_write_at(TextStoreBase& ts, const void* src, size_t n, int64_t off) {
   for (;;) {
     if (ts.io.pwrite(ts.store.spill_fd, src, n, off) == static_cast<long>(n)) return 0;
-    if (!ui_ask_spill_retry(whole_record(ts))) return ERR_SPILL_IO;
+    if (!ui_ask_spill_retry(text_record_of(ts))) return ERR_SPILL_IO;
   }
 }
 

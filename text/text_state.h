@@ -85,7 +85,10 @@ struct TextState : private TextOwnBase, TextStoreBase {
 // a port above that hands no record (the key path's active editor) reads
 // it through text_state(). The text engine's own ports are handed theirs.
 extern TextStoreBase* text_installed;
-inline TextState& text_state() { return static_cast<TextState&>(*text_installed); }
+// The whole record a store part belongs to: TextState is the one record
+// that holds a store.
+inline TextState& text_record_of(TextStoreBase& store) { return static_cast<TextState&>(store); }
+inline TextState& text_state() { return text_record_of(*text_installed); }
 // Makes st the record text_state answers.
 void text_install(TextState& st);
 // The record text_state answers until one is installed: the one that code
