@@ -19,8 +19,8 @@
 
 // A box the user answers before the editor ends (once the window system is
 // up); the line on standard error stays for logs and a terminal.
-void startup_message_box(std::string_view text) {
-  XfSystem& xs = winsys_of(interp_current());  // start-up's failures hand no interpreter
+void startup_message_box(Interp& in, std::string_view text) {
+  XfSystem& xs = winsys_of(in);
   const std::string t(text);
   std::fprintf(stderr, "zorvex: %s\n", t.c_str());
   std::fflush(stderr);

@@ -34,7 +34,7 @@ void call_activate_menu(Interp& in, KeyFeedbackState& feedback) {
 
 }  // namespace
 
-// The key path's port has no interpreter: the installed one's record.
+// The key path's port is handed its interpreter: that one's record.
 void evt_show_key_prefix(Interp& in, const LStr* text) { msgline_show_key_prefix(display_of(in), text->view()); }
 
 int32_t disp_raise_init_menu(Interp& in) {

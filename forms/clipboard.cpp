@@ -446,8 +446,8 @@ int32_t clip_paste_text(Interp& in) {
 }
 
 // The editor's selection as the primary selection (winsys/app_port.h).
-bool app_primary_text(std::string* out) {
-  TextState& ts = interp_current().text;
+bool app_primary_text(XfSystem& xs, std::string* out) {
+  TextState& ts = interp_of(xs).text;
   const SelectionMarks* s = sel_active_peek(ts);
   if (!s || sel_kind(s) == 0) return false;
   line_flush_if(ts, sel_buffer(s));

@@ -239,9 +239,8 @@ int32_t obj_menu_key_binding(FormsState& fs, KeyInput& keys, EventCode event, Wi
   return obj_look_up_binding(fs, keys, object, &target, event, &binding, false, 1, true);
 }
 
-// The window system's port hands no interpreter: the installed one's keys.
-void app_set_other_key_flag(bool value) {
-  if (KeyInput* keys = interp_current().keys) keys->input.other_key = value;
+void app_set_other_key_flag(XfSystem& xs, bool value) {
+  if (KeyInput* keys = interp_of(xs).keys) keys->input.other_key = value;
 }
 
 bool app_take_scroll_skip(KeyInput& keys) {
@@ -291,10 +290,7 @@ XfWindow* input_window(const XfMessage& m) { return m.number == ZWM_CHAR ? key_t
 
 }  // namespace
 
-// The event ports are called by the macro layer with no interpreter: they
-// take the installed one's records.
-EventCode evt_get() {
-  Interp& in = interp_current();
+EventCode evt_get(Interp& in) {
   XfSystem& xs = winsys_of(in);
   BusyScope busy(xs);
   KeyInput& keys = *in.keys;
@@ -354,15 +350,14 @@ EventCode evt_get() {
   }
 }
 
-EventCode evt_get_wait() {
+EventCode evt_get_wait(Interp& in) {
   for (;;) {
-    EventCode e = evt_get();
+    EventCode e = evt_get(in);
     if (e) return e;
   }
 }
 
-EventCode evt_test() {
-  Interp& in = interp_current();
+EventCode evt_test(Interp& in) {
   XfSystem& xs = winsys_of(in);
   BusyScope busy(xs);
   XfLastEvent& le = evt_last_event(xs);

@@ -23,6 +23,7 @@
 struct FormsState;
 struct KeyInput;
 struct Interp;
+struct XfSystem;
 struct XfWindow;
 struct WindowObject;
 
@@ -52,14 +53,15 @@ int app_translate_input(Interp& in, XfWindow* window, uint32_t message, intptr_t
 // menu of its own, keeps every key.
 int32_t obj_menu_key_binding(FormsState& fs, KeyInput& keys, EventCode event, WindowObject* object);
 
-// The window system's frame, asked to close, sets the key input's
-// other-key flag (keys.input.other_key) through this port; with no key
-// input given to the interpreter yet there is nothing to set.
-void app_set_other_key_flag(bool value);
+// The window system's frame, asked to close, sets the other-key flag
+// (keys.input.other_key) of the key input of the interpreter that drives
+// xs; with no key input given to it yet there is nothing to set.
+void app_set_other_key_flag(XfSystem& xs, bool value);
 
 // Takes one of the scroll-bar updates thumb tracking skips
 // (keys.input.scroll_skip): true, skip this one.
 bool app_take_scroll_skip(KeyInput& keys);
 
 // The macro runtime's event reader, evt_get, evt_get_wait and evt_test
-// (macro/event_port.h), is defined here.
+// (macro/event_port.h), is defined here; it reads the queue of the window
+// system of the interpreter it is handed, whose key input takes the event.

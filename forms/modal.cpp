@@ -324,8 +324,8 @@ int32_t app_dispatch_pending(FormsState& fs, const std::function<int32_t()>& tes
   }
 }
 
-// The key wait's P option (macro/screen_port.h): a port called with no
-// interpreter, which takes the installed one's record.
+// The key wait's P option (macro/screen_port.h): a port handed the
+// waiting interpreter, whose record it serves.
 void input_dispatch_waiting(Interp& in) { app_dispatch_pending(forms_of(in), nullptr, 1); }
 
 // wait_var: variable: serves waiting messages until it is no longer "0".

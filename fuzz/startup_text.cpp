@@ -24,7 +24,7 @@
 #include "macro/startup_port.h"
 
 // The screen's part of start-up: nothing to show or start here.
-void startup_message_box(std::string_view) {}
+void startup_message_box(Interp&, std::string_view) {}
 void startup_apply_settings(Interp&, const SettingsBlock&) {}
 int startup_screen_start(Interp&) { return 0; }
 TextWindow* startup_first_child(Interp&) { return nullptr; }

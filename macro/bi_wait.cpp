@@ -107,7 +107,7 @@ void bi_get_key(Interp& in) {
     KeepWindow keep_window(in.text);
     if (opts & 8) input_dispatch_waiting(in);
     if (!(opts & (1 | 4))) screen_refresh_before_wait();
-    e = kbdmac_read_event(*in.keys, (opts & 2) ? 2 : 0);
+    e = kbdmac_read_event(in, *in.keys, (opts & 2) ? 2 : 0);
     if (e != 0) in.keys->dispatch.last_event = e;
   }
   if (e == 0) {
@@ -176,7 +176,7 @@ void bi_get_event(Interp& in) {
         broke = true;
         break;
       }
-      keys.dispatch.last_event = kbdmac_read_event(*in.keys, mode);
+      keys.dispatch.last_event = kbdmac_read_event(in, *in.keys, mode);
     }
   }
   keys.macro.mouse_move_events = saved_moves;

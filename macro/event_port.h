@@ -24,14 +24,16 @@ struct TextWindow;
 
 // ---- the event source (the forms' input translation)
 
+// The reads work in the records of `in`: its window system's queue, and its
+// key input takes the event.
 // Waits for the next key or mouse event; 0 when the wait ended without one.
 // Without an event queue nothing can arrive: the wait flags the break key
 // and gives 0.
-EventCode evt_get();
+EventCode evt_get(Interp& in);
 // evt_get repeated until it gives an event.
-EventCode evt_get_wait();
+EventCode evt_get_wait(Interp& in);
 // A pending event without waiting; 0 when none.
-EventCode evt_test();
+EventCode evt_test(Interp& in);
 
 // ---- feedback
 

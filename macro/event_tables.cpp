@@ -66,7 +66,7 @@ bool break_ignored(Interp& in) {
 // moves; 0 when the break key ended the wait.
 EventCode next_prefix_key(Interp& in) {
   for (;;) {
-    const EventCode e = kbdmac_next_key(*in.keys);
+    const EventCode e = kbdmac_next_key(in, *in.keys);
     if (e != 0 && e != kEvMouseMove) return e;
     if (ui_break_pressed()) return 0;
   }

@@ -123,24 +123,25 @@ struct Interp : TextHost {
   // user word (the help instance's), and a record may lead to its
   // interpreter (interp_of(app), interp_of(ss), interp_of(ds)). A window
   // leads to its interpreter too: its system's client is the display
-  // record installed with it (interp_of(w), display/display_state.h), so the
-  // window procedures and hooks of the forms and services layers take theirs
-  // so; and the text record leads to the interpreter made on it
-  // (interp_of(ts), through TextState::host), so the text engine's ports,
-  // handed the record, reach theirs. Code that has no interpreter takes the
-  // installed one once at its edge (display_of(interp_current())...), the
-  // one way in, marked by a comment. The edges left are those called with
-  // nothing that leads to an interpreter: a library's calls back into the
-  // editor (dll.cpp's table, the display's message and command entries, the
-  // forms' property entries, the tag library's procedures and loader); the
-  // window system's primary-selection and other-key ports; the event ports
-  // the key recorder reads through (evt_get, evt_test); the foundation's
-  // environment port; the spelling dictionaries' reader; start-up's failure
-  // screen; and the fallback of each interp_of for a record no interpreter
-  // drives (a test's). The application's window procedures, timers and hooks
-  // reach it through the application's record (app_at_edge). An empty slot
-  // answers the layer's default record, which test programs that install
-  // none run on.
+  // record installed with it (interp_of(w), interp_of(xs),
+  // display/display_state.h), so the window procedures and hooks of the
+  // forms and services layers take theirs so, as do the window system's
+  // application ports (winsys/app_port.h), handed the system; and the text
+  // record leads to the interpreter made on it (interp_of(ts), through
+  // TextState::host), so the text engine's ports, handed the record, reach
+  // theirs. The event source the key recorder reads through
+  // (macro/event_port.h) and start-up's failure box are handed the
+  // interpreter. Code that has no interpreter takes the installed one once
+  // at its edge (display_of(interp_current())...), the one way in, marked by
+  // a comment. The edges left are those called with nothing that leads to
+  // an interpreter: a library's calls back into the editor (dll.cpp's table,
+  // the display's message and command entries, the forms' property entries,
+  // the tag library's procedures and loader); the foundation's environment
+  // port; the spelling dictionaries' reader; and the fallback of each
+  // interp_of for a record no interpreter drives (a test's). The
+  // application's window procedures, timers and hooks reach it through the
+  // application's record (app_at_edge). An empty slot answers the layer's
+  // default record, which test programs that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };
 

@@ -146,10 +146,10 @@ bool kbdmac_play_next(Interp& in, KeyInput& keys) {
 
 // ---- key readers -----------------------------------------------------------------
 
-EventCode kbdmac_next_key(KeyInput& keys) {
+EventCode kbdmac_next_key(Interp& in, KeyInput& keys) {
   KeyMacroBlock& b = keys.macro.block;
   if (b.playing && keys_left(b)) return take_played(keys, true);
-  const EventCode e = evt_get();
+  const EventCode e = evt_get(in);
   if (e == 0) return 0;
   keys.dispatch.last_event = e;  // as the window system's read leaves it
   if (b.recording && b.key_count < kKeyMacroKeys && recordable(e)) {
@@ -159,37 +159,37 @@ EventCode kbdmac_next_key(KeyInput& keys) {
   return e;
 }
 
-EventCode kbdmac_first_key(KeyInput& keys) {
+EventCode kbdmac_first_key(Interp& in, KeyInput& keys) {
   keys.macro.block.command_keys = 0;
-  return kbdmac_next_key(keys);
+  return kbdmac_next_key(in, keys);
 }
 
-EventCode kbdmac_peek_key(KeyInput& keys) {
+EventCode kbdmac_peek_key(Interp& in, KeyInput& keys) {
   const KeyMacroBlock& b = keys.macro.block;
   if (b.playing && keys_left(b) && evt_focus_on_editor()) return take_played(keys, false);
-  return evt_test();
+  return evt_test(in);
 }
 
-EventCode kbdmac_read_event(KeyInput& keys, int32_t mode) {
+EventCode kbdmac_read_event(Interp& in, KeyInput& keys, int32_t mode) {
   for (;;) {
     EventCode e;
     if (mode == 0)
-      e = kbdmac_first_key(keys);
+      e = kbdmac_first_key(in, keys);
     else if (mode & 2)
-      e = evt_get();
+      e = evt_get(in);
     else if (mode & 8)
-      e = kbdmac_next_key(keys);
+      e = kbdmac_next_key(in, keys);
     else
-      e = evt_get_wait();
+      e = evt_get_wait(in);
     if (!skip_mouse_move(keys, e)) return e;
   }
 }
 
-EventCode kbdmac_read_key(KeyInput& keys, bool direct) {
+EventCode kbdmac_read_key(Interp& in, KeyInput& keys, bool direct) {
   KeyMacroBlock& b = keys.macro.block;
   for (;;) {
     const bool played = !direct && b.playing && keys_left(b) && evt_focus_on_editor();
-    const EventCode e = direct ? evt_test() : kbdmac_peek_key(keys);
+    const EventCode e = direct ? evt_test(in) : kbdmac_peek_key(in, keys);
     if (!skip_mouse_move(keys, e)) return e;
     if (!played) return 0;  // a pending mouse move counts as nothing pending
     ++b.play_index;         // a peek does not take the key: step over it here

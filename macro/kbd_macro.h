@@ -62,22 +62,24 @@ bool kbdmac_play_next(Interp& in, KeyInput& keys);
 
 // ---- key readers -----------------------------------------------------------------
 
+// The event source read is that of `in` (macro/event_port.h); the keys
+// played and recorded are those of `keys`.
 // The next key for a command: the next played key, else the next event of
 // the event source, recorded (and counted for the command) while recording.
-EventCode kbdmac_next_key(KeyInput& keys);
+EventCode kbdmac_next_key(Interp& in, KeyInput& keys);
 // The first key of a command: its key count starts again.
-EventCode kbdmac_first_key(KeyInput& keys);
+EventCode kbdmac_first_key(Interp& in, KeyInput& keys);
 // The next key without taking it: the next played key, else the event
 // source's pending event (0 when none).
-EventCode kbdmac_peek_key(KeyInput& keys);
+EventCode kbdmac_peek_key(Interp& in, KeyInput& keys);
 // Reads with mode 0 kbdmac_first_key, mode bit 2 the event source, mode bit
 // 8 kbdmac_next_key, any other mode the event source's waiting read; skips
 // MOUSE-MOVE unless the mouse-move flag is set.
-EventCode kbdmac_read_event(KeyInput& keys, int32_t mode);
+EventCode kbdmac_read_event(Interp& in, KeyInput& keys, int32_t mode);
 // Without waiting: the pending event (direct) or kbdmac_peek_key; played
 // mouse moves are stepped over, and a pending one counts as nothing pending
 // (unless the mouse-move flag is set).
-EventCode kbdmac_read_key(KeyInput& keys, bool direct);
+EventCode kbdmac_read_key(Interp& in, KeyInput& keys, bool direct);
 
 // ---- source recorder -------------------------------------------------------------
 

@@ -331,7 +331,7 @@ bool key_feed_next(Interp& in, KeyInput& keys, TextWindow* window) {
     key_feed_translated(in, keys, window);
     return true;
   }
-  const EventCode e = evt_get();
+  const EventCode e = evt_get(in);
   if (e == 0) return false;
   key_feed_event(in, keys, window, e, 1);
   return true;

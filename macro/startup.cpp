@@ -69,7 +69,7 @@ constexpr size_t kRestoreBytes = 1024;
 // How much of a restored frame stays on the screen at least, each way.
 constexpr int32_t kRestoreShownPixels = 64;
 
-void box(std::string_view text) { startup_message_box(text); }
+void box(Interp& in, std::string_view text) { startup_message_box(in, text); }
 
 std::string env_string(const char* name) {
   const char* v = env_get(name);
@@ -593,7 +593,7 @@ int startup_command_line(Interp& in, int argc, const char* const* argv, StartupC
   TextState& ts = in.text;
   BaseState& bs = ts.base;
   if (env_copy() != 0) {
-    box(msg_text(bs.msg, ERR_NOT_ENOUGH_MEMORY));
+    box(in, msg_text(bs.msg, ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }
   if (const char* ext = env_get("ZORVEXEXT")) {
@@ -674,7 +674,7 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
   const int32_t slots = o.heap_slots > 0 ? std::min(o.heap_slots, kMaxSlots) : 10000;
   const int32_t heap = o.heap_kb > 0 ? std::min(o.heap_kb, kMaxHeapKb) * 1024 : 200000;
   if (interp_init(in, slots, heap) != ERR_OK) {
-    box(msg_text(m, ERR_NOT_ENOUGH_MEMORY));
+    box(in, msg_text(m, ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }
   const std::string path = startup_state_path(bs, *cfg);
@@ -693,16 +693,16 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
     struct stat st {};
     if (rc == -2) {
       m.arg.assign(o.state_file_name);
-      box(msg_text(m, ERR_MACRO_FILE_NOT_FOUND));
+      box(in, msg_text(m, ERR_MACRO_FILE_NOT_FOUND));
     } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       // A directory, FIFO or device of that name is no state file, old or
       // new: erasing it is not the cure the other message suggests.
-      box(absolute_file(bs, path) + ": " + std::string(msg_text(m, ERR_NOT_REGULAR_FILE)));
+      box(in, absolute_file(bs, path) + ": " + std::string(msg_text(m, ERR_NOT_REGULAR_FILE)));
     } else if (rc == -3000) {
       m.arg.assign(absolute_file(bs, path));
-      box(msg_text(m, ERR_OLD_LOCAL_STATE_FILE));
+      box(in, msg_text(m, ERR_OLD_LOCAL_STATE_FILE));
     } else {
-      box(msg_text(m, rc));
+      box(in, msg_text(m, rc));
     }
     return 1;
   }
@@ -729,11 +729,11 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
   in.text.curline.settings.insert_mode = settings_insert_mode(s) ? 1 : 0;
   in.text.undo.cursor_steps = s[SET_UNDO];
   if (startup_text_store(in, s, o.max_file_mb) != 0) {
-    box(msg_text(m, ERR_NOT_ENOUGH_MEMORY));
+    box(in, msg_text(m, ERR_NOT_ENOUGH_MEMORY));
     return 1;
   }
   if (const int r = startup_screen_start(in); r != 0) {
-    box(msg_text(m, r));
+    box(in, msg_text(m, r));
     return 1;
   }
   // "-firstinit" learns the start-up line from the state's own global.

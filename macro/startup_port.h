@@ -16,8 +16,9 @@
 
 struct Interp;
 
-// Shows a start-up failure to the user before the process ends.
-void startup_message_box(std::string_view text);
+// Shows a start-up failure to the user before the process ends, on the
+// window system of `in` once it is up.
+void startup_message_box(Interp& in, std::string_view text);
 // Applies what the state's settings ask of the screen: the fonts 504 and
 // 506, the options D and N, the colour slots 0..25 and the colour classes,
 // the double-click time and the start-up insert mode, in the records and

@@ -7,16 +7,19 @@
 
 #include <string>
 
-// The window manager asked a frame to close: the application's "another
-// key was pressed" flag is set, so the Alt release that may follow does not
-// open the menu bar. A program without the application keeps the flag in
-// its headless answer.
-void app_set_other_key_flag(bool value);
+struct XfSystem;
 
-// The text offered as the primary selection: the editor's selection as it
-// is now (the copy's text). True with *out filled; false when nothing is
-// selected. A program without the application has nothing selected.
-bool app_primary_text(std::string* out);
+// The window manager asked a frame of xs to close: the "another key was
+// pressed" flag of the application that drives xs is set, so the Alt
+// release that may follow does not open the menu bar. A program without
+// the application keeps the flag in its headless answer.
+void app_set_other_key_flag(XfSystem& xs, bool value);
+
+// The text xs offers as the primary selection: the selection of the editor
+// that drives xs as it is now (the copy's text). True with *out filled;
+// false when nothing is selected. A program without the application has
+// nothing selected.
+bool app_primary_text(XfSystem& xs, std::string* out);
 
 // The connection to the X server is gone and the process is about to end:
 // the application keeps what it can without a server (the editor writes

@@ -436,7 +436,7 @@ intptr_t xfFrameProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t 
   switch (message) {
     case ZWM_WMDELETE:
       xfSendMsg(window->k.frame.client, ZWM_CLOSE, 0, 0);
-      app_set_other_key_flag(true);
+      app_set_other_key_flag(xf_of(window), true);
       break;
     case ZWM_SETPOINTER:
       xfSetPointer(window, xfQuerySysPointer(window, 1));

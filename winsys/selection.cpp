@@ -390,10 +390,10 @@ XfClipEntry* store(XfSelState& st, Atom format, const void* data, size_t length)
 
 // An offered PRIMARY takes its text now, the application's selection as
 // it is at this moment; none when nothing is selected any more.
-void fill_offer(XfSelState& st) {
+void fill_offer(XfSystem& xs, XfSelState& st) {
   if (!st.offered) return;
   std::string text;
-  const bool any = app_primary_text(&text);
+  const bool any = app_primary_text(xs, &text);
   // The same text as before keeps its bytes, which transfers may share.
   XfClipEntry* kept = find_entry(st, XA_STRING);
   if (kept && !(any && kept->valid && kept->length == text.size() &&
@@ -456,7 +456,7 @@ int xf_sel_get(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out) 
   out->clear();
   st.stalled = false;
   if (st.owned) {
-    fill_offer(st);
+    fill_offer(xs, st);
     XfClipEntry* e = find_entry(st, format);
     if (!e || !e->valid) return -1;
     copy_out(e->data->data(), e->length, out);
@@ -480,7 +480,7 @@ int xf_sel_available(XfSystem& xs, XfSel sel, Atom format) {
   XfSelState& st = state(xs, sel);
   st.stalled = false;
   if (st.owned) {
-    fill_offer(st);
+    fill_offer(xs, st);
     XfClipEntry* e = find_entry(st, format);
     return e && e->valid ? 1 : 0;
   }
@@ -528,7 +528,7 @@ void xfServeSelection(XfWindow* w, Atom selection, Window requestor, Atom target
   XfSelState& st = state(xs, sel);
   Atom answer = kXNone;
   if (property != kXNone && st.owned) {
-    fill_offer(st);
+    fill_offer(xs, st);
     if (target == xs.atoms.targets && target) {
       if (serve_targets(xs, d, st, requestor, property)) answer = property;
     } else if (const XfClipEntry* e = entry_for(xs, st, target)) {

@@ -18,11 +18,13 @@
 #include "forms/prop_table.h"
 #include "forms/routing.h"
 #include "forms/timers.h"
+#include "macro/key_input.h"
 #include "macro/names.h"
 #include "tests/forms/forms_state_scope.h"
 #include "tests/macro/key_fixture.h"
 #include "tests/support/headless/refresh_fakes.h"
 #include "tests/winsys/xf_state_scope.h"
+#include "text/text_state.h"
 #include "winsys/break_key.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
@@ -340,7 +342,7 @@ TEST_F(InputTranslate, AltReleaseOpensTheMenuOnlyAfterALoneAlt) {
     EXPECT_EQ(app_translate_input(interp_, a, ZWM_ALTUP, xf_key_mp1(XK_Alt_L, Mod1Mask), 64, 1, 0), c.result) << c.what;
   }
   for (unsigned long k : {XK_Meta_L, XK_Meta_R, XK_Alt_R, XK_Mode_switch}) {
-    app_set_other_key_flag(true);
+    app_set_other_key_flag(sys_->state(), true);
     EXPECT_EQ(key(k, 0), kInputNone);
     EXPECT_FALSE(key_input_.input.other_key);
   }
@@ -478,29 +480,29 @@ TEST_F(InputTranslate, WaitAndTestReplayAnEvent) {
   XfLastEvent& le = evt_last_event(sys_->state());
   le.replay_event = 'r';
   le.replay_count = 2;
-  EXPECT_EQ(evt_test(), static_cast<EventCode>('r'));
+  EXPECT_EQ(evt_test(interp_), static_cast<EventCode>('r'));
   EXPECT_EQ(le.replay_count, 2) << "a test does not use a replay up";
-  EXPECT_EQ(evt_get(), static_cast<EventCode>('r'));
-  EXPECT_EQ(evt_get(), static_cast<EventCode>('r'));
+  EXPECT_EQ(evt_get(interp_), static_cast<EventCode>('r'));
+  EXPECT_EQ(evt_get(interp_), static_cast<EventCode>('r'));
   EXPECT_EQ(le.replay_count, 0);
   post_key(a, 'k', 0);
-  EXPECT_EQ(evt_get(), static_cast<EventCode>('k'));
+  EXPECT_EQ(evt_get(interp_), static_cast<EventCode>('k'));
 }
 
 TEST_F(InputTranslate, AWaitTakesOneKeyAtATimeAndSeesTheBreakKey) {
   post_key(a, 'z', 0);
   post_key(a, 'z', 0);
-  EXPECT_EQ(evt_test(), static_cast<EventCode>('z'));
+  EXPECT_EQ(evt_test(interp_), static_cast<EventCode>('z'));
   EXPECT_EQ(queued(), 2) << "a test leaves the key queued";
-  EXPECT_EQ(evt_get(), static_cast<EventCode>('z'));
+  EXPECT_EQ(evt_get(interp_), static_cast<EventCode>('z'));
   EXPECT_EQ(evt_last_event(sys_->state()).repeat_count, 1u);
   EXPECT_EQ(queued(), 1);
-  EXPECT_EQ(evt_get_wait(), static_cast<EventCode>('z'));
+  EXPECT_EQ(evt_get_wait(interp_), static_cast<EventCode>('z'));
 
   xfPostMsg(a, ZWM_CHAR, xf_key_mp1(XK_Break, 0), 127);
   post_key(a, 'q', 0);
   EXPECT_FALSE(evt_busy(sys_->state()));
-  EXPECT_EQ(evt_get(), static_cast<EventCode>('q'));
+  EXPECT_EQ(evt_get(interp_), static_cast<EventCode>('q'));
   EXPECT_EQ(evt_last_event(sys_->state()).break_flag, 1);
   EXPECT_TRUE(evt_break_pressed());
   EXPECT_FALSE(evt_busy(sys_->state()));
@@ -518,12 +520,12 @@ TEST_F(InputTranslate, ATestDropsMessagesThatGiveNoEventAndKeepsTheClickCount) {
   evt_last_event(sys_->state()).wait_for_button = 0;
   xfPostMsg(a, ZWM_MOUSEMOVE, xf_mouse_mp1(40, 40, 0), xf_mouse_mp2(0, 0, 1010));
   xfPostMsg(a, ZWM_LBUTTONUP, xf_mouse_mp1(40, 40, 0), xf_mouse_mp2(0, 0, 1020));
-  EXPECT_EQ(evt_test(), 0u);
+  EXPECT_EQ(evt_test(interp_), 0u);
   EXPECT_EQ(queued(), 0);
   EXPECT_EQ(evt_click_count(sys_->state()), 1);
 
   xfPostMsg(a, ZWM_LBUTTONDOWN, xf_mouse_mp1(30, 30, 0), xf_mouse_mp2(0, 0, 1100));
-  EXPECT_EQ(evt_test(), 594u);
+  EXPECT_EQ(evt_test(interp_), 594u);
   EXPECT_EQ(evt_last_event(sys_->state()).mouse_x, 3) << "a test keeps the last event's position";
   EXPECT_EQ(evt_click_count(sys_->state()), 1);
   EXPECT_EQ(queued(), 1);
@@ -535,14 +537,14 @@ TEST_F(InputTranslate, AWaitEndsWithEscWhenADialogTakesTheCapture) {
   form_object(cur).client_window = a;
   xfPostMsg(b, 0x4001, 0, 0);
   post_key(a, 'n', 0);
-  EXPECT_EQ(evt_get(), kEvEsc);
+  EXPECT_EQ(evt_get(interp_), kEvEsc);
   EXPECT_EQ(queued(), 1) << "the key stays for whoever has the input now";
 
   // Without a capture to lose, other messages do not end the wait.
   form_object(cur).client_window = nullptr;
   evt_last_event(sys_->state()).capture_held = 0;
   xfPostMsg(b, 0x4001, 0, 0);
-  EXPECT_EQ(evt_get(), static_cast<EventCode>('n'));
+  EXPECT_EQ(evt_get(interp_), static_cast<EventCode>('n'));
 }
 
 TEST_F(InputTranslate, AWaitHoldsTheCaptureOnlyWhileItRuns) {
@@ -550,13 +552,39 @@ TEST_F(InputTranslate, AWaitHoldsTheCaptureOnlyWhileItRuns) {
   window_set_current(ts(), cur, 0);
   form_object(cur).client_window = a;
   post_key(a, 'w', 0);
-  EXPECT_EQ(evt_get(), static_cast<EventCode>('w'));
+  EXPECT_EQ(evt_get(interp_), static_cast<EventCode>('w'));
   EXPECT_EQ(xfQueryCapture(sys_->state()), nullptr) << "released after the wait";
   xfSetCapture(b);
   evt_last_event(sys_->state()).capture_held = 0;
   post_key(a, 'w', 0);
-  EXPECT_EQ(evt_get(), static_cast<EventCode>('w'));
+  EXPECT_EQ(evt_get(interp_), static_cast<EventCode>('w'));
   EXPECT_EQ(xfQueryCapture(sys_->state()), b) << "a capture held before the wait is left alone";
+}
+
+TEST_F(InputTranslate, AWaitOrTestHandedAnInterpreterGivesTheEventToThatOnesKeys) {
+  // A second interpreter on the same window system and forms, with key
+  // input of its own; the case's interpreter stays the installed one.
+  TextState other_text;
+  Interp other{other_text};
+  other.layers = interp_.layers;
+  KeyInput other_keys;
+  other.keys = &other_keys;
+  ASSERT_EQ(&interp_current(), &interp_);
+  key_input_.dispatch.last_event = 0;
+
+  XfLastEvent& le = evt_last_event(sys_->state());
+  le.replay_event = 'r';
+  le.replay_count = 1;
+  EXPECT_EQ(evt_get(other), static_cast<EventCode>('r'));
+  EXPECT_EQ(other_keys.dispatch.last_event, static_cast<EventCode>('r'));
+  EXPECT_EQ(key_input_.dispatch.last_event, 0u) << "the installed interpreter's keys are not the ones handed";
+
+  post_key(a, 'k', 0);
+  EXPECT_EQ(evt_test(other), static_cast<EventCode>('k'));
+  EXPECT_EQ(evt_get_wait(other), static_cast<EventCode>('k'));
+  EXPECT_EQ(other_keys.dispatch.last_event, static_cast<EventCode>('k'));
+  EXPECT_EQ(key_input_.dispatch.last_event, 0u);
+  EXPECT_EQ(queued(), 0);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(KbdMacro, RecordingStopsCleanlyAtTheLimit) {
   for (int i = 0; i < kKeyMacroKeys + 1; ++i) kbdmac_add_key(key_input_, 'x');
   EXPECT_EQ(key_input_.macro.block.key_count, kKeyMacroKeys);  // the 1001st key is not stored
   fakes.events.assign({'y', 'z'});
-  EXPECT_EQ(kbdmac_next_key(key_input_), static_cast<EventCode>('y'));  // still read, not stored
+  EXPECT_EQ(kbdmac_next_key(interp_, key_input_), static_cast<EventCode>('y'));  // still read, not stored
   EXPECT_EQ(key_input_.macro.block.key_count, kKeyMacroKeys);
   kbdmac_control(key_input_, 'E', nullptr);
   kbdmac_control(key_input_, 'P', nullptr);
@@ -133,7 +133,7 @@ TEST_F(KbdMacro, DropRemovesTheCurrentCommandsKeys) {
   kbdmac_add_key(key_input_, 'a');
   kbdmac_add_key(key_input_, kCtrlX);  // a command's first key
   fakes.events.assign({kCtrlF});
-  kbdmac_next_key(key_input_);  // and a key it read
+  kbdmac_next_key(interp_, key_input_);  // and a key it read
   EXPECT_EQ(key_input_.macro.block.command_keys, 2);
   kbdmac_control(key_input_, 'D', nullptr);
   EXPECT_EQ(key_input_.macro.block.key_count, 1);
@@ -154,8 +154,8 @@ TEST_F(KbdMacro, MouseAndObjectEventsAreNotRecorded) {
   EXPECT_EQ(key_input_.macro.block.key_count, 2) << "the b stays";
   fakes.events.assign({kEvMouseMove, 'c'});
   kbdmac_add_key(key_input_, kCtrlX);
-  kbdmac_next_key(key_input_);  // read by the command: a pointer move
-  kbdmac_next_key(key_input_);  // and a key
+  kbdmac_next_key(interp_, key_input_);  // read by the command: a pointer move
+  kbdmac_next_key(interp_, key_input_);  // and a key
   EXPECT_EQ(key_input_.macro.block.command_keys, 2);
   kbdmac_control(key_input_, 'E', nullptr);
   kbdmac_control(key_input_, 'P', nullptr);
@@ -197,25 +197,26 @@ TEST_F(KbdMacro, KeyReaders) {
   kbdmac_control(key_input_, 'E', nullptr);
   kbdmac_control(key_input_, 'P', nullptr);
   key_input_.dispatch.repeat_count = 4;
-  EXPECT_EQ(kbdmac_read_key(key_input_, false), static_cast<EventCode>('a'));  // the mouse move is stepped over
-  EXPECT_EQ(kbdmac_peek_key(key_input_), static_cast<EventCode>('a'));
+  EXPECT_EQ(kbdmac_read_key(interp_, key_input_, false),
+            static_cast<EventCode>('a'));  // the mouse move is stepped over
+  EXPECT_EQ(kbdmac_peek_key(interp_, key_input_), static_cast<EventCode>('a'));
   EXPECT_EQ(key_input_.dispatch.repeat_count, 1);
-  EXPECT_EQ(kbdmac_next_key(key_input_), static_cast<EventCode>('a'));
-  EXPECT_EQ(kbdmac_read_event(key_input_, 0), static_cast<EventCode>('b'));
+  EXPECT_EQ(kbdmac_next_key(interp_, key_input_), static_cast<EventCode>('a'));
+  EXPECT_EQ(kbdmac_read_event(interp_, key_input_, 0), static_cast<EventCode>('b'));
   // Used up: the event source.
   fakes.events.assign({kEvMouseMove, 'c', kEvMouseMove, 'd'});
-  EXPECT_EQ(kbdmac_read_key(key_input_, true), 0u);  // a pending mouse move is nothing to read
+  EXPECT_EQ(kbdmac_read_key(interp_, key_input_, true), 0u);  // a pending mouse move is nothing to read
   fakes.events.pop_front();
-  EXPECT_EQ(kbdmac_read_event(key_input_, 2), static_cast<EventCode>('c'));
+  EXPECT_EQ(kbdmac_read_event(interp_, key_input_, 2), static_cast<EventCode>('c'));
   key_input_.macro.mouse_move_events = true;
-  EXPECT_EQ(kbdmac_read_event(key_input_, 8), kEvMouseMove);
-  EXPECT_EQ(kbdmac_read_event(key_input_, 1), static_cast<EventCode>('d'));  // the waiting read
-  EXPECT_EQ(kbdmac_peek_key(key_input_), 0u);
+  EXPECT_EQ(kbdmac_read_event(interp_, key_input_, 8), kEvMouseMove);
+  EXPECT_EQ(kbdmac_read_event(interp_, key_input_, 1), static_cast<EventCode>('d'));  // the waiting read
+  EXPECT_EQ(kbdmac_peek_key(interp_, key_input_), 0u);
   // Recording: keys read for a command are counted for it.
   kbdmac_control(key_input_, 'B', nullptr);
   fakes.events.assign({'x', 'y'});
-  EXPECT_EQ(kbdmac_first_key(key_input_), static_cast<EventCode>('x'));
-  EXPECT_EQ(kbdmac_next_key(key_input_), static_cast<EventCode>('y'));
+  EXPECT_EQ(kbdmac_first_key(interp_, key_input_), static_cast<EventCode>('x'));
+  EXPECT_EQ(kbdmac_next_key(interp_, key_input_), static_cast<EventCode>('y'));
   EXPECT_EQ(key_input_.macro.block.command_keys, 2);
   EXPECT_EQ(key_input_.macro.block.key_count, 2);
 }

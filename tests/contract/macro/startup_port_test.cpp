@@ -13,7 +13,7 @@ namespace {
 
 TEST(StartupPort, WithoutAScreenABoxIsALineOnStandardError) {
   testing::internal::CaptureStderr();
-  startup_message_box("Macro file zorvex.stu not found");
+  startup_message_box(interp_current(), "Macro file zorvex.stu not found");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "zorvex: Macro file zorvex.stu not found\n");
 }
 

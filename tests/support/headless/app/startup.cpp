@@ -7,7 +7,7 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/startup_fakes.h"
 
-void startup_message_box(std::string_view text) {
+void startup_message_box(Interp&, std::string_view text) {
   startuptest::startup.boxes.emplace_back(text);
   std::fprintf(stderr, "zorvex: %.*s\n", static_cast<int>(text.size()), text.data());
 }

@@ -11,7 +11,7 @@
 
 // A wait that nothing can end stops as a break would: the break key it
 // flags is seen, and cleared, as the user's own.
-EventCode evt_get() {
+EventCode evt_get(Interp&) {
   evtest::FakeEvents& f = evtest::events;
   if (f.events.empty()) {
     if (++f.starved >= f.starved_limit) uitest::ui.flagged = true;
@@ -22,8 +22,8 @@ EventCode evt_get() {
   f.events.pop_front();
   return e;
 }
-EventCode evt_get_wait() { return evt_get(); }
-EventCode evt_test() { return evtest::events.events.empty() ? 0 : evtest::events.events.front(); }
+EventCode evt_get_wait(Interp& in) { return evt_get(in); }
+EventCode evt_test(Interp&) { return evtest::events.events.empty() ? 0 : evtest::events.events.front(); }
 
 int32_t evt_find_binding(Interp& in, TextWindow* obj, EventCode event, int32_t level, bool second_events,
                          uint32_t* binding) {

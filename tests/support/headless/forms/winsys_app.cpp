@@ -4,12 +4,12 @@
 #include "tests/support/headless/winsys_app_fakes.h"
 #include "winsys/app_port.h"
 
-void app_set_other_key_flag(bool value) {
+void app_set_other_key_flag(XfSystem&, bool value) {
   appfake::app.other_key_flag = value;
   ++appfake::app.other_key_sets;
 }
 
-bool app_primary_text(std::string* out) {
+bool app_primary_text(XfSystem&, std::string* out) {
   ++appfake::app.primary_asks;
   if (!appfake::app.primary_text) return false;
   *out = *appfake::app.primary_text;
