@@ -4,7 +4,8 @@
 // exists, and in a program without one.
 #pragma once
 
+struct FormsState;
 struct XfWindow;
 
-XfWindow* app_frame_client();
-XfWindow* app_mdi_client();
+XfWindow* app_frame_client(FormsState& fs);
+XfWindow* app_mdi_client(FormsState& fs);
