@@ -283,7 +283,7 @@ void scroll_message(AppState& app, Interp& in, EditorPane* p, uint32_t message, 
 }
 
 intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  AppState& app = app_at_edge();  // called by the window system
+  AppState& app = app_of(interp_of(w));
   EditorPane* p = pane_of_frame(*app.editors, w);
   if (p && (message == ZWM_VSCROLL || message == ZWM_HSCROLL)) {
     scroll_message(app, interp_of(app), p, message, mp1, mp2);
@@ -298,11 +298,11 @@ intptr_t editor_frame_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
 // Options that change what editor windows show: the Top of File line (T),
 // the scroll bars (V, H), the guide line (R), the rows below the last line
 // (N), the left margin (L), the caret's shape (K) and the cursor cell (C).
-void option_changed(char letter) {
-  AppState& app = app_at_edge();  // the options' port hands no record
-  TextState& ts = interp_of(app).text;
+void option_changed(Interp& in, char letter) {
+  AppState& app = app_of(in);
+  TextState& ts = in.text;
   EditorState& e = *app.editors;
-  const EditorOptions& options = forms_of(interp_of(app)).options;
+  const EditorOptions& options = forms_of(in).options;
   const uint32_t opts = options.flags;
   if (letter == 'T') {
     edit_settings(ts).show_top_line = (opts & kOptTopLine) != 0;
@@ -457,8 +457,7 @@ EditorDisplay* app_editor_display(AppState& app, const WindowObject* obj) {
   EditorPane* p = pane_of(*app.editors, obj);
   return p ? &p->ed : nullptr;
 }
-// The display's port hands no record.
-EditorDisplay* view_editor_display(const WindowObject* obj) { return app_editor_display(app_at_edge(), obj); }
+EditorDisplay* view_editor_display(Interp& in, const WindowObject* obj) { return app_editor_display(app_of(in), obj); }
 
 uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, uint32_t message, intptr_t mp1,
                           intptr_t mp2) {
@@ -603,7 +602,7 @@ void resize_event(AppState& app, Interp& in, EditorPane* p, bool moved) {
 }  // namespace
 
 intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  AppState& app = app_at_edge();  // called by the window system
+  AppState& app = app_of(interp_of(w));
   Interp& in = interp_of(app);
   EditorState& e = *app.editors;
   EditorPane* p = pane_of_window(e, w);

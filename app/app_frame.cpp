@@ -312,7 +312,7 @@ void field_keys(AppState& app, const KeyDispatch& d, XfWindow* w, EventCode e) {
 // without an editor window the others run their bindings, as in the empty
 // frame.
 bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  AppState& app = app_at_edge();  // the command line's port hands no record
+  AppState& app = app_of(interp_of(w));
   switch (message) {
     case ZWM_LBUTTONDOWN:
       xfSetFocus(w);  // a click gives the command line the keys
@@ -586,18 +586,18 @@ void app_frame_start(AppState& app) {
 }
 
 XfWindow* app_frame_client_of(const AppState& app) { return app.frame->client; }
-XfWindow* app_frame_client() { return app_frame_client_of(app_at_edge()); }
+XfWindow* app_frame_client(FormsState& fs) { return app_frame_client_of(app_of(interp_of(fs))); }
 
 // Before the frame exists nothing of the frame polls: whoever runs the
 // program calls proc_poll, as a program without a frame does.
-bool proc_start_poll_timer() {
-  XfWindow* client = app_frame_client();
+bool proc_start_poll_timer(Interp& in) {
+  XfWindow* client = app_frame_client_of(app_of(in));
   return !client || WinStartTimer(client, kProcessPollTimer, 100) != 0;
 }
-void proc_stop_poll_timer() {
-  if (XfWindow* client = app_frame_client()) WinStopTimer(client, kProcessPollTimer);
+void proc_stop_poll_timer(Interp& in) {
+  if (XfWindow* client = app_frame_client_of(app_of(in))) WinStopTimer(client, kProcessPollTimer);
 }
-void proc_refresh_screen(uint32_t) { app_refresh(app_at_edge()); }
+void proc_refresh_screen(Interp& in, uint32_t) { app_refresh(app_of(in)); }
 
 bool app_process_poll_tick(const AppState& app, XfWindow* window, uint32_t id) {
   if (!window || window != app.frame->client || id != kProcessPollTimer) return false;
@@ -607,7 +607,7 @@ bool app_process_poll_tick(const AppState& app, XfWindow* window, uint32_t id) {
   return true;
 }
 XfWindow* app_mdi_client_of(const AppState& app) { return app.frame->mdi_client; }
-XfWindow* app_mdi_client() { return app_mdi_client_of(app_at_edge()); }
+XfWindow* app_mdi_client(FormsState& fs) { return app_mdi_client_of(app_of(interp_of(fs))); }
 void app_frame_set_client(AppState& app, XfWindow* client, const FontAttrs* font) {
   FrameState& f = *app.frame;
   f.client = client;
@@ -636,10 +636,9 @@ void app_menu_select(Interp& in, intptr_t mp1) {
   if (!help.empty()) app_show_message(display_of(in), help);
 }
 
-intptr_t app_menubar_key_hook(intptr_t id) {
-  const AppState& app = app_at_edge();  // the menu bar's hook hands no record
-  Interp& in = interp_of(app);
-  XfSystem& xs = winsys_of(in);
+intptr_t app_menubar_key_hook(XfSystem& xs, intptr_t id) {
+  Interp& in = interp_of(xs);
+  const AppState& app = app_of(in);
   if (id & 0x8000) return 0;
   const WindowObject* f = obj_frame_object(forms_of(in));
   MenuStrings s;
@@ -730,7 +729,7 @@ void app_close_request(AppState& app) {
 }
 
 intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  AppState& app = app_at_edge();  // called by the window system
+  AppState& app = app_of(interp_of(w));
   Interp& in = interp_of(app);
   DisplayState& ds = display_of(in);
   FrameState& f = *app.frame;
@@ -770,7 +769,7 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       app_menu_select(in, mp1);
       return 0;
     case ZWM_MENUKEY:  // F1 on an item: the bar's tracking tells its owner
-      app_menubar_key_hook(mp1);
+      app_menubar_key_hook(winsys_of(in), mp1);
       return 0;
     case ZWM_INITMENU:
       app_frame_start(app);

@@ -81,7 +81,7 @@ void app_menu_select(Interp& in, intptr_t mp1);
 
 // F1 on an item of the frame's menu bar: the item's help command runs on
 // the editor window in front (ids with bit 15 set are not the bar's items).
-intptr_t app_menubar_key_hook(intptr_t id);
+intptr_t app_menubar_key_hook(XfSystem& xs, intptr_t id);
 
 // The message line along the bottom of the frame's client.
 void app_show_message(DisplayState& ds, std::string_view text);

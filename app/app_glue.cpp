@@ -58,9 +58,9 @@ constexpr int32_t kFirstRows = 25, kFirstCols = 80, kFirstLineHeight = 16;
 
 // ---- the editor windows of the text built-ins (macro/window_port.h, text/edit_window_port.h)
 
-int32_t window_line_height(const TextWindow* text_window) {
+int32_t window_line_height(Interp& in, const TextWindow* text_window) {
   const WindowObject* w = window_object(text_window);
-  if (const EditorDisplay* ed = app_editor_display(app_at_edge(), w); ed && ed->disp.line_height > 0)
+  if (const EditorDisplay* ed = app_editor_display(app_of(in), w); ed && ed->disp.line_height > 0)
     return ed->disp.line_height;
   return w && w->line_height > 0 ? w->line_height : kFirstLineHeight;
 }
@@ -71,7 +71,7 @@ int32_t window_line_height(const TextWindow* text_window) {
 // asked for. A window made before any other is current (start-up's first)
 // stays out of the ring until it shows a buffer.
 int32_t edit_window_new(TextState& ts, const EditPlacement& place, TextWindow** made) {
-  AppState& app = app_at_edge();  // the text record leads to the interpreter, not to the program's record
+  AppState& app = app_of(interp_of(ts));
   *made = nullptr;
   FormsState& fs = forms_of(interp_of(ts));
   WindowObject* cur = object_current(ts);
@@ -118,8 +118,8 @@ int32_t edit_window_new(TextState& ts, const EditPlacement& place, TextWindow** 
 
 // The command line's field for the command line (a prompt waits there);
 // an editor window is activated in the frame.
-void window_focus(TextWindow* text_window) {
-  AppState& app = app_at_edge();  // the text engine's window port hands no record
+void window_focus(Interp& in, TextWindow* text_window) {
+  AppState& app = app_of(in);
   WindowObject* w = window_object(text_window);
   if (w && w == obj_command_line(forms_of(interp_of(app)))) {
     if (XfWindow* field = msgline_command_window(display_of(interp_of(app)))) xfSetFocus(field);
@@ -146,7 +146,7 @@ int32_t screen_dimension(Interp& in, bool height, char option) {
 // The pointer stays where the user put it: a macro only asks.
 void pointer_move(int32_t x, int32_t y) { WinSetPointerPos(x, y); }
 void pointer_position(Interp& in, int32_t* x, int32_t* y) { xfQueryScreenPointer(winsys_of(in), x, y); }
-void screen_refresh_before_wait() { app_refresh(app_at_edge()); }
+void screen_refresh_before_wait(Interp& in) { app_refresh(app_of(in)); }
 
 // The stop icon and an OK button.
 constexpr int32_t kErrorBoxStyle = 0x10;

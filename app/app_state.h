@@ -4,8 +4,9 @@
 // and installs it; it is never destroyed there, as the process ends from
 // inside the window system, which may still refer to these windows.
 // Functions take the record, or the part of it they work on, from their
-// callers; only the code that is called with nothing to hand it asks
-// app_at_edge, once where it starts.
+// callers, or through the interpreter they are handed (app_of); only the
+// code that is called with nothing to hand it asks app_at_edge, once where
+// it starts.
 //
 // Invariants: the parts held by pointer are never null; `inner_wait` is set
 // once the signal check is installed in the idle wait, and is never that
@@ -52,10 +53,17 @@ struct AppState {
 // and answers the installed interpreter.
 Interp& interp_of(const AppState& app);
 
-// The installed record, the one way in for the code that has no state
-// argument: window procedures, timer and Xlib callbacks, the signal check
-// in the idle wait, and the ports the lower layers call (forms/app_port.h,
-// the exit path, the text engine's window port).
+// The record of the interpreter in, which the composition root installs
+// with app_install, the way the other layers install theirs: window
+// procedures reach it through the window's interpreter (interp_of(w)), and
+// the ports the lower layers call through the interpreter, text record or
+// forms record they are handed. An interpreter with none (a test
+// program's) answers the installed one.
+AppState& app_of(Interp& in);
+// Fills in's slot with st.
+void app_install(Interp& in, AppState& st);
+// The installed interpreter's record, the one way in for the code that is
+// handed nothing that leads to an interpreter: the signal check in the idle
+// wait and what a signal sets going, and the key path's event ports
+// (macro/event_port.h), whose callers hand nothing.
 AppState& app_at_edge();
-// Makes st the record app_at_edge answers.
-void app_install(AppState& st);

@@ -5,6 +5,7 @@
 
 #include "app/app_frame.h"
 #include "app/app_state.h"
+#include "display/display_state.h"
 #include "forms/ctl_props.h"
 #include "forms/forms_state.h"
 #include "forms/msgbox.h"
@@ -55,7 +56,7 @@ void request_command(const AppState& app, const WinWindowParams& p) {
 }  // namespace
 
 intptr_t app_window_subclass_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
-  AppState& app = app_at_edge();  // called by the window system
+  AppState& app = app_of(interp_of(w));
   AppWindowState& a = *app.window;
   if (message == ZWM_SETWINDOWPARAMS && !a.text_request) {
     a.text_request = true;
@@ -80,7 +81,7 @@ void app_window_activate(AppState& app, bool active) {
     // Posted: the activation may come in the middle of a macro's wait.
     if (const uint32_t index = name_find(in, kEvent, NF_CALLABLE)) {
       const std::string one = "1";
-      app_post_frame_event(static_cast<int32_t>(index), &one);
+      app_post_frame_event(fs, static_cast<int32_t>(index), &one);
     }
     return;
   }

@@ -29,7 +29,7 @@ InputField* cmdline_field(DisplayState& ds) {
 
 XfWindow* cmdline_create(XfWindow* parent, int32_t x, int32_t y, int32_t cx, int32_t cy) {
   ctl_input_field_register(xf_of(parent));
-  FormsState& fs = forms_of(interp_of(app_at_edge()));  // the display's port hands no record
+  FormsState& fs = forms_of(interp_of(parent));
   return ctl_input_field_create(parent, obj_command_line(fs), x, y, cx, cy, kCommandLineId);
 }
 

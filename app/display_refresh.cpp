@@ -16,32 +16,31 @@
 #include "text/curline.h"
 #include "winsys/paint.h"
 
-void refresh_screen() {
-  AppState& app = app_at_edge();  // a port's, with no record
-  app_refresh(app);
-  app_flush_focus_events(forms_of(interp_of(app)));  // focus changes deferred meanwhile
+void refresh_screen(Interp& in) {
+  app_refresh(app_of(in));
+  app_flush_focus_events(forms_of(in));  // focus changes deferred meanwhile
 }
 
 void refresh_scroll_to_cursor(TextState& ts, WindowObject* obj) {
   if (!obj) return;
   if (!obj->view) {
-    if (obj->type == kObjText) ctl_text_scroll_to_caret(interp_of(app_at_edge()), obj);  // the port hands ts alone
+    if (obj->type == kObjText) ctl_text_scroll_to_caret(interp_of(ts), obj);
     return;
   }
-  EditorDisplay* ed = app_editor_display(app_at_edge(), obj);
+  EditorDisplay* ed = app_editor_display(app_of(interp_of(ts)), obj);
   if (!ed || !view_scroll_to_cursor(ts, ed)) return;
   ed->whole_pending = true;
   if (obj->view->buffer) obj->view->buffer->redraw = 1;
   redraw_bits(ts) |= 0x2002;
 }
 
-EditorDisplay* refresh_editor_display(const WindowObject* obj) {
-  return obj ? app_editor_display(app_at_edge(), obj) : nullptr;
+EditorDisplay* refresh_editor_display(Interp& in, const WindowObject* obj) {
+  return obj ? app_editor_display(app_of(in), obj) : nullptr;
 }
 
-void redraw_views() {
-  AppState& app = app_at_edge();
-  WindowObject* head = object_edit_head(interp_of(app).text);
+void redraw_views(Interp& in) {
+  AppState& app = app_of(in);
+  WindowObject* head = object_edit_head(in.text);
   for (WindowObject* w = head; w;) {
     if (EditorDisplay* ed = app_editor_display(app, w)) {
       ed->whole_pending = true;

@@ -26,15 +26,16 @@ bool evt_focus_on_editor() {
   AppState& app = app_at_edge();  // the key path's port hands no record
   Interp& in = interp_of(app);
   XfWindow* focus = xfQueryFocus(winsys_of(in));
-  if (!focus) return app_frame_client() == nullptr;
+  if (!focus) return app_frame_client_of(app) == nullptr;
   if (focus == msgline_command_window(display_of(in))) return true;
   const WindowObject* obj = obj_find_by_window(in.text, focus);
   return obj && (obj == obj_command_line(forms_of(in)) || app_editor_display(app, obj) != nullptr);
 }
 
+// The key dispatch's ports below hand no record either.
 void evt_clear_message() { app_clear_message(display_of(interp_of(app_at_edge()))); }
 
-void evt_refresh() { refresh_screen(); }
+void evt_refresh() { refresh_screen(interp_of(app_at_edge())); }
 
 TextWindow* evt_active_editor() { return app_active_editor(app_at_edge()); }
 
@@ -49,9 +50,12 @@ bool evt_iconized(TextWindow* text_window) {
 }
 
 void evt_restore_scroll_point(TextState& ts, TextWindow* obj) {
-  if (EditorDisplay* ed = app_editor_display(app_at_edge(), window_object(obj))) view_restore_scroll_point(ts, ed);
+  if (EditorDisplay* ed = app_editor_display(app_of(interp_of(ts)), window_object(obj)))
+    view_restore_scroll_point(ts, ed);
 }
 
 void evt_scroll_to_cursor(TextState& ts) { refresh_scroll_to_cursor(ts, object_current(ts)); }
 
-bool input_app_timer(XfWindow* window, uint32_t id) { return app_process_poll_tick(app_at_edge(), window, id); }
+bool input_app_timer(XfWindow* window, uint32_t id) {
+  return app_process_poll_tick(app_of(interp_of(window)), window, id);
+}

@@ -9,8 +9,8 @@
 
 // A normal exit: "-on-exit" agreed. The frame's place is kept first, while
 // the frame is still there.
-void exit_release() {
-  AppState& app = app_at_edge();  // the exit path hands no record
+void exit_release(Interp& in) {
+  AppState& app = app_of(in);
   app_save_frame_place(app);
   app_release_for_exit(app);
 }

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "display/lex_error_port.h"
+#include "forms/forms_state.h"
 #include "forms/picture_services.h"
 
-void lex_error_post(uint32_t procedure, std::string_view text) {
+void lex_error_post(Interp& in, uint32_t procedure, std::string_view text) {
   const std::string copy(text);
-  app_post_frame_event(static_cast<int32_t>(procedure), &copy);
+  app_post_frame_event(forms_of(in), static_cast<int32_t>(procedure), &copy);
 }

@@ -8,6 +8,7 @@
 #include "app/app_frame.h"
 #include "app/app_mdi.h"
 #include "app/app_state.h"
+#include "display/display_state.h"
 #include "display/mdi_arrange_port.h"
 #include "display/view_scroll.h"
 #include "forms/forms_state.h"
@@ -17,22 +18,21 @@
 #include "winsys/mdi_port.h"
 #include "winsys/mdi_winapi.h"
 
-// The display's and the window system's ports hand no record.
-WindowObject* app_mdi_frame_object() { return obj_frame_object(forms_of(interp_of(app_at_edge()))); }
+WindowObject* app_mdi_frame_object(Interp& in) { return obj_frame_object(forms_of(in)); }
 
-void app_mdi_tile(uint32_t flags) {
-  if (XfWindow* c = app_mdi_client()) WinMDITile(c, flags);
+void app_mdi_tile(Interp& in, uint32_t flags) {
+  if (XfWindow* c = app_mdi_client_of(app_of(in))) WinMDITile(c, flags);
 }
-void app_mdi_cascade() {
-  if (XfWindow* c = app_mdi_client()) WinMDICascade(c);
+void app_mdi_cascade(Interp& in) {
+  if (XfWindow* c = app_mdi_client_of(app_of(in))) WinMDICascade(c);
 }
-void app_mdi_arrange_icons() {
-  if (XfWindow* c = app_mdi_client()) WinMDIIconArrange(c);
+void app_mdi_arrange_icons(Interp& in) {
+  if (XfWindow* c = app_mdi_client_of(app_of(in))) WinMDIIconArrange(c);
 }
 void app_mdi_save_child_layout(Interp& in, int32_t mode) { window_save_child_layout(forms_of(in), mode); }
 
 std::string mdi_menu_name(XfWindow* child) {
-  Interp& in = interp_of(app_at_edge());
+  Interp& in = interp_of(child);
   const WindowObject* w = obj_find_by_window(in.text, child);
   const BufferRec* b = w && w->view ? w->view->buffer : nullptr;
   if (!b || b->name.view().empty()) return {};

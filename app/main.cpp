@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   // The application's own: never destroyed, as the process ends from inside
   // the window system, which may still refer to its windows.
   AppState& app = *new AppState;
-  app_install(app);
+  app_install(interp, app);
   app.interp = &interp;
   // Each layer binds its built-ins into the interpreter's dispatch, lowest
   // layer first.

@@ -18,13 +18,13 @@ namespace {
 // command line have windows of their own making.
 int32_t editor_create(FormsState& fs, WindowObject* obj) {
   if (!obj->view || obj == obj_command_line(fs)) return 0;
-  AppState& app = app_at_edge();  // the forms layer cannot hand the application's record
+  AppState& app = app_of(interp_of(fs));
   XfWindow* parent = app_mdi_client_of(app);
   if (!parent) return 0;
   return app_editor_create(app, obj, parent);
 }
-void editor_destroy(FormsState&, WindowObject* obj) {
-  app_editor_destroy(app_at_edge(), obj);  // the forms layer cannot hand the application's record
+void editor_destroy(FormsState& fs, WindowObject* obj) {
+  app_editor_destroy(app_of(interp_of(fs)), obj);
   form_object(obj).frame_window = form_object(obj).client_window = nullptr;
 }
 bool editor_get_rect(const FormsState&, const WindowObject* obj, int32_t rect[4]) {
@@ -56,7 +56,7 @@ void editor_set_state(FormsState&, WindowObject* obj, char state) {
   else
     xfMdiRestore(child, true);
 }
-void editor_repaint(FormsState&, WindowObject*) { app_refresh(app_at_edge()); }
+void editor_repaint(FormsState& fs, WindowObject*) { app_refresh(app_of(interp_of(fs))); }
 
 }  // namespace
 

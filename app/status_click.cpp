@@ -13,11 +13,9 @@ namespace {
 constexpr uint32_t kClickCommandFlags = 608;
 }  // namespace
 
-// The status line's port hands no record: the application's edge.
-void status_run_field_command(std::string_view command) {
-  AppState& app = app_at_edge();
-  WindowObject* front = app_active_editor(app);
+void status_run_field_command(Interp& in, std::string_view command) {
+  WindowObject* front = app_active_editor(app_of(in));
   if (!front || (front->flags & kWinHidden)) return;  // only the placeholder
-  cmd_execute_text(interp_of(app), front, command, kClickCommandFlags, true);
-  exit_if_requested(interp_of(app));
+  cmd_execute_text(in, front, command, kClickCommandFlags, true);
+  exit_if_requested(in);
 }

@@ -199,7 +199,7 @@ void bi_color(Interp& in) {
     } else {
       lex_default_class_attrs(display_of(in));
       msgline_redraw_bands(display_of(in));
-      redraw_views();
+      redraw_views(in);
     }
   }
   vm_push_view(in, std::to_string(p.fg) + " " + std::to_string(p.bg));

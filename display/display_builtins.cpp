@@ -155,7 +155,7 @@ void bi_refresh(Interp& in) {
   if (letter != 'W') {
     int32_t& depth = display_of(in).settings.refresh_depth;
     ++depth;
-    refresh_screen();
+    refresh_screen(in);
     --depth;
   }
 }
@@ -212,7 +212,7 @@ void bi_scroll_pos(Interp& in) {
     return;
   }
   BufferRec* b = v->buffer;
-  EditorDisplay* ed = refresh_editor_display(w);
+  EditorDisplay* ed = refresh_editor_display(in, w);
   const int32_t rows = std::max(1, ed ? std::max(ed->disp.rows, 1) : w->rows);
   pos_line_number(in.text, v, b, 1);
   const int32_t line = v->line;

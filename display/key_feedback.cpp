@@ -63,5 +63,5 @@ void disp_activate_menu(DisplayState& ds) {
   call_activate_menu(interp_of(ds), ds.key_feedback);
   if (TextState& ts = interp_of(ds).text; object_current(ts) == cmd_command_line(interp_of(ds)))
     redraw_bits(ts) &= ~kRedrawStatusMode;
-  refresh_screen();
+  refresh_screen(interp_of(ds));
 }

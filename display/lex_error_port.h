@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+struct Interp;
+
 // Posts the report (file name, NUL, code, " ", lexer name, "]", key, "=",
 // value) for the procedure at names index `procedure`.
-void lex_error_post(uint32_t procedure, std::string_view text);
+void lex_error_post(Interp& in, uint32_t procedure, std::string_view text);

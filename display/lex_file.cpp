@@ -497,7 +497,7 @@ std::string lex_error_text(std::string_view file, int32_t code, std::string_view
 void lex_report_error(Interp& in, std::string_view file, int32_t code, std::string_view lexer, std::string_view key,
                       std::string_view value) {
   const uint32_t index = name_find(in, "_clex_error", NF_CALLABLE);
-  if (index) lex_error_post(index, lex_error_text(file, code, lexer, key, value));
+  if (index) lex_error_post(in, index, lex_error_text(file, code, lexer, key, value));
 }
 
 void lex_report_file_error(Interp& in, std::string_view file, int32_t code) {

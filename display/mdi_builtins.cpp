@@ -16,7 +16,7 @@ namespace {
 // The current object is the frame object? Otherwise the arguments go and
 // -2073 stops the macro.
 bool on_frame(Interp& in, int32_t n) {
-  WindowObject* f = app_mdi_frame_object();
+  WindowObject* f = app_mdi_frame_object(in);
   if (f && object_current(in.text) == f) return true;
   bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   return false;
@@ -30,7 +30,7 @@ void bi_tile_windows(Interp& in) {
   int32_t mask = 0;
   if (n == 1 && !bi_arg_options(in, n, 0, "VHS", &mask)) return;
   core_drop(in, n);
-  app_mdi_tile(static_cast<uint32_t>(mask));
+  app_mdi_tile(in, static_cast<uint32_t>(mask));
   app_mdi_save_child_layout(in, 0);
 }
 
@@ -41,12 +41,12 @@ void bi_cascade_windows(Interp& in) {
   int32_t mask = 0;
   if (n == 1 && !bi_arg_options(in, n, 0, "S", &mask)) return;
   core_drop(in, n);
-  app_mdi_cascade();
+  app_mdi_cascade(in);
   app_mdi_save_child_layout(in, 1);
 }
 
 // arrange_icons: arranges the icons of the minimised children.
 void bi_arrange_icons(Interp& in) {
   if (!on_frame(in, 0)) return;
-  app_mdi_arrange_icons();
+  app_mdi_arrange_icons(in);
 }

@@ -263,7 +263,7 @@ intptr_t msgline_status_proc(XfWindow* window, uint32_t message, intptr_t mp1, i
       int32_t x = 0, y = 0;
       WinMouseMsgPos(window, mp1, mp2, &x, &y);
       const char* command = status_field_command(msgline_status_hit(ds.bands.layout, x));
-      if (command) status_run_field_command(command);
+      if (command) status_run_field_command(interp_of(ds), command);
       return 0;
     }
     case ZWM_PAINT:

@@ -7,6 +7,6 @@
 struct Interp;
 
 // Every editor view is drawn again whole, in the current colours.
-void redraw_views();
+void redraw_views(Interp& in);
 // Every object is drawn again, with or without a view.
 void redraw_objects(Interp& in);

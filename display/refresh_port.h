@@ -16,11 +16,11 @@ struct Interp;
 void refresh_update_tree(Interp& in);
 // The screen refresh after commands: editor windows brought up to date,
 // the status fields and the message line, then deferred focus events.
-void refresh_screen();
+void refresh_screen(Interp& in);
 // The object follows its cursor: a text box scrolls its field to the caret,
 // an object with a view scrolls the view sideways to the cursor.
 void refresh_scroll_to_cursor(TextState& ts, WindowObject* obj);
 // The display of an editor window, whose view may scroll away from its
 // cursor; null for any other object.
 struct EditorDisplay;
-EditorDisplay* refresh_editor_display(const WindowObject* obj);
+EditorDisplay* refresh_editor_display(Interp& in, const WindowObject* obj);

@@ -6,7 +6,9 @@
 
 #include <string_view>
 
+struct Interp;
+
 // Runs the command of a clicked field ("gui_goto_line", "gui_goto_col",
 // "select_mode", "insert_toggle") as the editor window in front, then
 // refreshes; nothing while only the placeholder window is there.
-void status_run_field_command(std::string_view command);
+void status_run_field_command(Interp& in, std::string_view command);

@@ -204,7 +204,7 @@ void bi_col_to_x(Interp& in) {
   if (WindowObject* t = text_box_of(in.text, o))
     return (void)vm_push_int(in, ctl_text_col_to_x(forms_of(in), t, col - 1, kColToX) - 1);
   if (!o || o->line_height <= 0) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_push_int(in, std::max(col - 1, 0) * view_char_width(o) - view_h_offset(o));
+  vm_push_int(in, std::max(col - 1, 0) * view_char_width(in, o) - view_h_offset(in, o));
 }
 void bi_x_to_col(Interp& in) {
   int32_t x = 0;
@@ -213,7 +213,7 @@ void bi_x_to_col(Interp& in) {
   if (WindowObject* t = text_box_of(in.text, o))
     return (void)vm_push_int(in, ctl_text_col_to_x(forms_of(in), t, x, kXToCol));
   if (!o || o->line_height <= 0) return vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
-  vm_push_int(in, view_column_at_x(o, x + view_h_offset(o)) + 1);
+  vm_push_int(in, view_column_at_x(in, o, x + view_h_offset(in, o)) + 1);
 }
 
 // find_object: name -> id of that control in the current object's free form.
@@ -397,7 +397,7 @@ void bi_activate_window_by_name(Interp& in) {
 void bi_set_mouse_pointer(Interp& in) {
   int32_t id = 0;
   if (vm_pop_int(in, &id) != 0) return;
-  if (id == 11) app_post_restore_pointer();  // the watch goes once the macro is done
+  if (id == 11) app_post_restore_pointer(forms_of(in));  // the watch goes once the macro is done
   if (id >= 0 && id <= 11) obj_set_pointer_all(in.text, id);
 }
 
@@ -494,7 +494,7 @@ void bi_ctl_tab_stops(Interp& in) {
   if (!bi_arg_int(in, n, 0, &index)) return;
   if (n == 2 && !bi_arg_int(in, n, 1, &value)) return;
   WindowObject* o = object_current(in.text);
-  EditorDisplay* ed = o && o->view ? view_editor_display(o) : nullptr;
+  EditorDisplay* ed = o && o->view ? view_editor_display(in, o) : nullptr;
   TextDisplay* d = ed ? &ed->disp : ctl_list_text_display(in, o);
   if (!d) return bi_fail(in, n, ERR_NOT_ALLOWED_ON_OBJECT, true);
   core_drop(in, n);

@@ -53,7 +53,7 @@ uint8_t textctl_get_insert(Interp& in, WindowObject* c) {
 void textctl_set_insert(Interp& in, WindowObject* c, uint8_t mode) {
   if (InputField* f = ctl_text_field(forms_of(in), c)) send_or_apply(f, ZWM_EDIT_SETINSERTMODE, 1, mode);
 }
-void textctl_focus_current(Interp& in) { window_focus(object_current(in.text)); }
+void textctl_focus_current(Interp& in) { window_focus(in, object_current(in.text)); }
 // The topmost editor window: the first of the ring of windows with a view
 // whose parent is the frame object.
 WindowObject* textctl_active_editor(Interp& in) {

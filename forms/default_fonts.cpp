@@ -69,7 +69,7 @@ void default_font_changed(Interp& in, int32_t id) {
   } else if (sys_element(id) >= 0) {
     const std::string face = f->face;
     app_set_sys_font(in, id, face.c_str(), f->size >= 0 ? f->size * 10 : f->size, f->flags);
-  } else if (XfWindow* client = app_frame_client(); client && msgline_message_window(ds)) {
+  } else if (XfWindow* client = app_frame_client(forms_of(in)); client && msgline_message_window(ds)) {
     // The bands' heights follow their fonts: the frame's client lays them
     // and the windows above them out again, then they repaint.
     WinSendMsg(client, ZWM_SIZE, 0, 0);

@@ -23,7 +23,7 @@ uint32_t native_flags(uint32_t flags) { return flags & (kMiChecked | kMiDisabled
 // The frame window of an object: the editor's main frame for the frame object.
 XfWindow* frame_of(FormsState& fs, WindowObject* obj) {
   if (!obj) return nullptr;
-  if (obj == obj_frame_object(fs)) return app_frame_client() ? WinFrameFromClient(app_frame_client()) : nullptr;
+  if (obj == obj_frame_object(fs)) return app_frame_client(fs) ? WinFrameFromClient(app_frame_client(fs)) : nullptr;
   return form_object(obj).frame_window;
 }
 
@@ -68,9 +68,9 @@ int32_t offset(const FormsState&, XfMenu* menu) { return menu && xfMenuSysMenuIt
 int attach(FormsState& fs, WindowObject* obj, XfMenu* bar, XfMenu* window_list) {
   XfWindow* frame = frame_of(fs, obj);
   if (!frame) return 0;
-  if (obj == obj_frame_object(fs) && app_mdi_client()) {
-    if (bar) return WinMDISetMenu(app_mdi_client(), bar, window_list);
-    WinMDISetMenu(app_mdi_client(), nullptr, nullptr);
+  if (obj == obj_frame_object(fs) && app_mdi_client(fs)) {
+    if (bar) return WinMDISetMenu(app_mdi_client(fs), bar, window_list);
+    WinMDISetMenu(app_mdi_client(fs), nullptr, nullptr);
   }
   return WinSetMenu(frame, bar);
 }
@@ -79,13 +79,13 @@ void relayout(FormsState& fs, WindowObject* obj) {
   if (XfWindow* frame = frame_of(fs, obj)) WinLayoutFrame(frame);
 }
 
-int track(FormsState&, XfMenu* menu, uint32_t flags, int32_t x, int32_t y) {
-  XfWindow* owner = app_frame_client();
+int track(FormsState& fs, XfMenu* menu, uint32_t flags, int32_t x, int32_t y) {
+  XfWindow* owner = app_frame_client(fs);
   return menu ? WinTrackPopupMenu(menu, flags, x, y, owner) : 0;
 }
 
 void post_destroy(FormsState& fs, int32_t menu) {
-  if (XfWindow* w = app_frame_client())
+  if (XfWindow* w = app_frame_client(fs))
     WinPostMsg(w, kMsgDestroyMenu, 0, menu);
   else
     menu_destroy(fs, menu, true);

@@ -23,7 +23,7 @@ int32_t app_release_gui(FormsState& fs, XfSystem& xs) {
     if (empty > 0 && menu_attach(fs, frame, empty) != 0) menu_destroy(fs, empty, true);
   }
   menu_destroy_unattached(fs);
-  if (XfWindow* client = app_frame_client())
+  if (XfWindow* client = app_frame_client(fs))
     if (XfWindow* outer = WinFrameFromClient(client)) WinShowWindow(outer, 0);
   // Free forms: not the application's, not in the frame, owned by nobody.
   WindowObject* app = obj_app_form(fs);

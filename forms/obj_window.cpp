@@ -229,7 +229,7 @@ int32_t create_mdi_form(FormsState& fs, WindowObject* o, uint32_t mode) {
   XfWindow* client =
       frame && form_object(frame).client_window && form_object(frame).client_window->kind == XFTYPE_MDICLIENT
           ? form_object(frame).client_window
-          : app_mdi_client();
+          : app_mdi_client(fs);
   if (!client) return 0;  // no frame on the screen: the form stays a record
   const ObjWindowStyle s = obj_style_for_type(fs, o, mode);
   int32_t r[4];
@@ -632,7 +632,7 @@ namespace {
 XfWindow* mdi_child_of(FormsState& fs, WindowObject* o) {
   if (obj_is_frame_child(fs, o) || form_object(o).mdi_form) return form_object(o).frame_window;
   if (o != obj_frame_object(fs)) return nullptr;
-  XfWindow* client = app_mdi_client();
+  XfWindow* client = app_mdi_client(fs);
   return client ? xfMdiGetActive(client) : nullptr;
 }
 // A free form's own frame when it has a system menu.
@@ -665,7 +665,7 @@ void obj_set_system_menu_text(FormsState& fs, WindowObject* o, uint32_t command,
 void obj_menu_mnemonic(FormsState& fs, WindowObject* o, char c) {
   XfWindow* frame = form_object(o).frame_window;
   if (o == obj_frame_object(fs))
-    if (XfWindow* client = app_mdi_client()) frame = xf_mdi_app_frame(client);
+    if (XfWindow* client = app_mdi_client(fs)) frame = xf_mdi_app_frame(client);
   if (frame) WinMenuSelectMnemonic(frame, nullptr, c);
 }
 
@@ -696,7 +696,7 @@ void form_trim_system_menu(XfMenu* menu, bool minimise, bool maximise, bool siza
 int32_t obj_mdi_menubar_offset(const FormsState& fs) { return fs.windows.menubar_offset; }
 void obj_mdi_client_rearrange(FormsState& fs) {
   fs.windows.menubar_offset = 0;
-  if (XfWindow* client = app_frame_client()) WinSendMsg(client, ZWM_RELAYOUT, 0, 0);
+  if (XfWindow* client = app_frame_client(fs)) WinSendMsg(client, ZWM_RELAYOUT, 0, 0);
 }
 
 uint32_t frame_scroll_bits(int32_t bars) { return bars >= 1 && bars <= 3 ? static_cast<uint32_t>(bars) << 12 : 0; }
@@ -1101,7 +1101,7 @@ void obj_redraw_tree(TextState& ts, WindowObject* obj, bool full) {
     for (int32_t h = 1; h < window_table_count(ts); ++h)
       if (WindowObject* o = object_record(ts, h)) redraw(o, &views);
   }
-  if (full && views) redraw_views();
+  if (full && views) redraw_views(interp_of(ts));
 }
 
 void redraw_objects(Interp& in) { obj_redraw_tree(in.text, nullptr, true); }

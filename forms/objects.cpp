@@ -396,7 +396,7 @@ void edit_window_close(TextState& ts, TextWindow* w) {
       window_make_current_redraw(ts, next);
       // Without a window the frame keeps the keys, not the command line's
       // field: New, Open and the other keys of the bindings still work.
-      if (next != obj_command_line(forms_of(in))) window_focus(next);
+      if (next != obj_command_line(forms_of(in))) window_focus(in, next);
     }
     return;
   }

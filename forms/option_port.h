@@ -6,6 +6,8 @@
 // it once. A program without editor windows has nothing to change.
 #pragma once
 
+struct Interp;
+
 // An option was set (its letter, one of kEditorOptionLetters); the new
-// value is in the forms record's options.
-void option_changed(char letter);
+// value is in the options of in's forms record.
+void option_changed(Interp& in, char letter);

@@ -130,7 +130,7 @@ void bi_editor_option(Interp& in) {
   core_drop(in, n);
   if (n == 2) {
     editor_options_apply(in);
-    option_changed(letter);
+    option_changed(in, letter);
   }
   if (letter == 'N') {
     const char c = o.fill_char;
@@ -227,7 +227,7 @@ void bi_post_frame_command(Interp& in) {
   const std::string text = n >= 2 ? bi_arg_str(in, n, 1) : std::string();
   core_drop(in, n);
   // Without a frame the message reaches nobody.
-  app_post_frame_event(number, n >= 2 ? &text : nullptr);
+  app_post_frame_event(forms_of(in), number, n >= 2 ? &text : nullptr);
   vm_set_rc(in, 0);
 }
 

@@ -42,8 +42,8 @@ bool obj_has_focus(const WindowObject* obj) {
   return obj && form_object(obj).client_window && xfHasFocus(form_object(obj).client_window);
 }
 
-bool app_post_frame_event(int32_t index, const std::string* argument) {
-  XfWindow* client = app_frame_client();
+bool app_post_frame_event(FormsState& fs, int32_t index, const std::string* argument) {
+  XfWindow* client = app_frame_client(fs);
   if (!client) return false;
   auto copy = argument ? std::make_unique<std::string>(*argument) : nullptr;
   // The copy is the frame's now.
@@ -51,8 +51,8 @@ bool app_post_frame_event(int32_t index, const std::string* argument) {
   return true;
 }
 
-void app_post_restore_pointer() {
-  XfWindow* client = app_frame_client();
+void app_post_restore_pointer(FormsState& fs) {
+  XfWindow* client = app_frame_client(fs);
   if (!client) return;
   XfSystem& xs = xf_of(client);
   if (xfQueryCapture(xs)) return;

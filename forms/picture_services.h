@@ -10,6 +10,7 @@
 #include "display/window_object.h"
 #include "text/buffer.h"
 
+struct FormsState;
 struct TextState;
 struct XfWindow;
 
@@ -30,14 +31,14 @@ bool obj_has_focus(const WindowObject* obj);
 // heap copy of `argument` (a counted text: NUL bytes stay) that the frame
 // deletes (null: no argument). False, and nothing posted, without a frame.
 inline constexpr uint32_t kMsgRunEvent = 4142;
-bool app_post_frame_event(int32_t index, const std::string* argument);
+bool app_post_frame_event(FormsState& fs, int32_t index, const std::string* argument);
 // Message 4151 to the frame's inner window with the pointer shown now,
 // before a macro puts up the watch: the frame puts it back once the editor
 // is idle again, unless the watch was replaced meanwhile. Nothing is posted
 // while a window holds the capture or the watch is shown already (the
 // first message puts back what was there before it).
 inline constexpr uint32_t kMsgRestorePointer = 4151;
-void app_post_restore_pointer();
+void app_post_restore_pointer(FormsState& fs);
 
 // Constant answers: no drive letters here, every path on a fixed disk (3),
 // no text.

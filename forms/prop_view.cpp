@@ -96,14 +96,14 @@ bool date_part(std::string_view t, size_t at, size_t len, int32_t* out) {
 }  // namespace
 
 void pv_get_scroll_scale(Interp& in) { vm_push_int(in, form_object(win(in)).scroll_scale); }
-void pv_get_hoffset(Interp& in) { vm_push_int(in, view_h_offset(win(in))); }
-void pv_get_cursor_x(Interp& in) { vm_push_int(in, view_cursor_x(win(in))); }
+void pv_get_hoffset(Interp& in) { vm_push_int(in, view_h_offset(in, win(in))); }
+void pv_get_cursor_x(Interp& in) { vm_push_int(in, view_cursor_x(in, win(in))); }
 
 void pv_set_cursor_x(Interp& in) {
-  const int32_t area = view_area_width(win(in));
+  const int32_t area = view_area_width(in, win(in));
   const int32_t x = std::clamp(S(in).num, 0, std::max(area - 1, 0));
   // The column counts from the text's start, scrolled out or not.
-  const int32_t col = std::min(view_column_at_x(win(in), x + view_h_offset(win(in))), kMaxCursorColumn);
+  const int32_t col = std::min(view_column_at_x(in, win(in), x + view_h_offset(in, win(in))), kMaxCursorColumn);
   if (col != view(in)->column) {
     view(in)->column = col;
     in.text.curline.redraw |= 0x2010;
@@ -253,13 +253,13 @@ void pv_get_columns(Interp& in) { vm_push_int(in, win(in)->columns); }
 void pv_get_vscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(view_v_scroll_max(win(in)))); }
 void pv_get_hscroll_max(Interp& in) { push_unsigned(in, static_cast<uint32_t>(view_h_scroll_max(win(in)))); }
 void pv_get_line_height(Interp& in) { vm_push_int(in, win(in)->line_height); }
-void pv_get_char_width(Interp& in) { vm_push_int(in, view_char_width(win(in))); }
+void pv_get_char_width(Interp& in) { vm_push_int(in, view_char_width(in, win(in))); }
 void pv_get_layout_rect(Interp& in) { vm_push_int(in, form_object(win(in)).layout_rect[S(in).id - 133]); }
 void pv_set_layout_rect(Interp& in) { form_object(win(in)).layout_rect[S(in).id - 133] = S(in).num; }
 void pv_get_key_handler(Interp& in) { vm_push_int(in, buf(in)->key_handler); }
 void pv_set_key_handler(Interp& in) { buf(in)->key_handler = S(in).num; }
 void pv_get_widths(Interp& in) { vm_push_int(in, view_extra_widths(in, win(in))); }
-void pv_get_fixed_pitch(Interp& in) { vm_push_int(in, view_fixed_pitch(win(in)) ? 1 : 0); }
+void pv_get_fixed_pitch(Interp& in) { vm_push_int(in, view_fixed_pitch(in, win(in)) ? 1 : 0); }
 void pv_get_cursor_row(Interp& in) { vm_push_int(in, view(in)->row); }
 void pv_set_cursor_row(Interp& in) { move_to_row(in, S(in).num); }
 void pv_get_scroll_point(Interp& in) { vm_push_int(in, view(in)->display[kScrollPointWord]); }

@@ -14,15 +14,15 @@ struct Interp;
 
 // The horizontal offset of the text (what is scrolled out on the left) and
 // the cursor's x within the window, pixels.
-int32_t view_h_offset(WindowObject* w);
-int32_t view_cursor_x(WindowObject* w);
+int32_t view_h_offset(Interp& in, WindowObject* w);
+int32_t view_cursor_x(Interp& in, WindowObject* w);
 // Width of the text area, pixels.
-int32_t view_area_width(const WindowObject* w);
+int32_t view_area_width(Interp& in, const WindowObject* w);
 // Number of characters of the cursor line that fit up to x, counted from
 // the text's start (a character counts when more than half of it fits).
-int32_t view_column_at_x(WindowObject* w, int32_t x);
-int32_t view_char_width(const WindowObject* w);
-bool view_fixed_pitch(const WindowObject* w);
+int32_t view_column_at_x(Interp& in, WindowObject* w, int32_t x);
+int32_t view_char_width(Interp& in, const WindowObject* w);
+bool view_fixed_pitch(Interp& in, const WindowObject* w);
 // Where a line's text starts after its picture: the picture's width and the
 // indent after it (an editor window's or a list's display; 0 without one).
 int32_t view_extra_widths(Interp& in, const WindowObject* w);

@@ -5,8 +5,9 @@
 #pragma once
 
 struct EditorDisplay;
+struct Interp;
 struct WindowObject;
 
 // The display of an editor window object; null for any other object, and
 // in a program without editor windows (its text is then a grid of cells).
-EditorDisplay* view_editor_display(const WindowObject* obj);
+EditorDisplay* view_editor_display(Interp& in, const WindowObject* obj);

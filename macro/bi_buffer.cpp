@@ -58,7 +58,7 @@ void switch_window(Interp& in, int dir) {
     if (!w || w == cur) return;
   } while (!hidden && (w->flags & kWinHidden));
   window_set_current(in.text, w, keep ? 2 : 0);
-  if (!keep && !no_focus) window_focus(w);
+  if (!keep && !no_focus) window_focus(in, w);
 }
 
 // Whether a restart argument asks to start over: a number, not 0.

@@ -168,7 +168,7 @@ void bi_set_line_col(Interp& in) {
   if (!v) return;
   TextWindow* w = window_current(in.text);
   const int32_t height = std::max(w->rows, 1);
-  const int32_t lh = std::max(window_line_height(w), 1);
+  const int32_t lh = std::max(window_line_height(in, w), 1);
   v->row = y < 0 ? 0 : std::clamp(y / lh, 0, height - 1);
   v->display[0] = std::max(offset, 0);
   view_fix_rows(in.text, v, v->buffer);

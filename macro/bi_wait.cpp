@@ -106,7 +106,7 @@ void bi_get_key(Interp& in) {
   {
     KeepWindow keep_window(in.text);
     if (opts & 8) input_dispatch_waiting(in);
-    if (!(opts & (1 | 4))) screen_refresh_before_wait();
+    if (!(opts & (1 | 4))) screen_refresh_before_wait(in);
     e = kbdmac_read_event(in, *in.keys, (opts & 2) ? 2 : 0);
     if (e != 0) in.keys->dispatch.last_event = e;
   }
@@ -168,7 +168,7 @@ void bi_get_event(Interp& in) {
   bool broke = false;
   {
     KeepWindow keep_window(in.text);
-    if (!(opts & (1 | 4))) screen_refresh_before_wait();
+    if (!(opts & (1 | 4))) screen_refresh_before_wait(in);
     const int32_t mode = ((opts & 2) ? 2 : 0) | ((opts & 8) ? 8 : 0);
     keys.dispatch.last_event = 0;
     while (keys.dispatch.last_event == 0) {

@@ -48,7 +48,7 @@ bool exit_editor(Interp& in, int32_t code) {
   // A nested exit inside "-on-exit" gives its own code.
   code = x.code;
   x.pending = false;
-  exit_release();
+  exit_release(in);
   store_close_spill(in.text.store);
   exit_leave(in, code);
   return true;

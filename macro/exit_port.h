@@ -9,9 +9,10 @@
 
 #include <cstdint>
 
-// Releases what the layers above hold (extension libraries first).
-void exit_release();
 struct Interp;
+
+// Releases what the layers above hold for `in` (extension libraries first).
+void exit_release(Interp& in);
 
 // Ends the process with the code, through the window system of `in`.
 void exit_leave(Interp& in, int32_t code);

@@ -57,7 +57,7 @@ struct EvalStack {
 };
 
 // The slots of the upper layers' records in an interpreter (Interp::layers).
-enum class LayerSlot : uint8_t { Winsys, Display, Forms, Services, Count };
+enum class LayerSlot : uint8_t { Winsys, Display, Forms, Services, App, Count };
 
 // An interpreter drives the text record it is made on: the text engine's
 // ports, handed the record, lead back to it (interp_of).
@@ -139,9 +139,10 @@ struct Interp : TextHost {
   // the tag library's procedures and loader); the foundation's environment
   // port; the spelling dictionaries' reader; and the fallback of each
   // interp_of for a record no interpreter drives (a test's). The
-  // application's window procedures, timers and hooks reach it through the
-  // application's record (app_at_edge). An empty slot answers the layer's
-  // default record, which test programs that install none run on.
+  // application's record has its slot too (app_of), through which its
+  // window procedures and ports reach it; empty, it answers the installed
+  // one (app_at_edge). Another empty slot answers the layer's default
+  // record, which test programs that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };
 

@@ -42,4 +42,4 @@ void input_set_double_click_time(Interp& in, int32_t ms);
 // up to a key or a mouse button's message, which stays to be read.
 void input_dispatch_waiting(Interp& in);
 // Refreshes the screen before a wait for a key or an event.
-void screen_refresh_before_wait();
+void screen_refresh_before_wait(Interp& in);

@@ -24,7 +24,7 @@ enum class TextBoxKey : uint8_t { Home, End, Left, Right, Backspace, Delete };
 
 // Pixels per text row of the window w: its text display's, else its own
 // line height, else 16 (also for null).
-int32_t window_line_height(const TextWindow* w);
+int32_t window_line_height(Interp& in, const TextWindow* w);
 // Whether the object takes the caret keys as a text box (a text control, or
 // the text part of a combo box); then window_textbox_key handles them.
 bool window_is_text_box(const TextWindow* w);
@@ -38,7 +38,7 @@ int32_t window_textbox_key(Interp& in, TextWindow* w, TextBoxKey key);
 // object.
 int32_t window_close_result(Interp& in, const std::string* result, int32_t close_flag);
 // The window system's focus follows a window that became current.
-void window_focus(TextWindow* w);
+void window_focus(Interp& in, TextWindow* w);
 // The next (dir > 0) or previous object of w's ring of siblings (the
 // frame's editor windows, or the controls of one form); null when it is in
 // no ring.

@@ -141,7 +141,7 @@ BufferRec* mark_buffer(ServicesState& ss) { return proc(ss).mark ? proc(ss).mark
 void refresh(ServicesState& ss, uint32_t bits) {
   if (BufferRec* b = mark_buffer(ss)) b->redraw = 1;
   redraw_bits(interp_of(ss).text) |= bits;
-  proc_refresh_screen(bits);
+  proc_refresh_screen(interp_of(ss), bits);
 }
 
 // Bytes waiting in a pipe (either end answers on Linux).
@@ -250,7 +250,7 @@ void insert_after_mark(ServicesState& ss, const std::string& text) {
 // ---- starting ----
 
 void poll_timer_stop_if_idle(ServicesState& ss) {
-  if (proc(ss).count < 1) proc_stop_poll_timer();
+  if (proc(ss).count < 1) proc_stop_poll_timer(interp_of(ss));
 }
 
 // Text after a program that only a shell understands.
@@ -311,7 +311,7 @@ int32_t spawn(ServicesState& ss, std::string_view command, bool shell_interactiv
   proc_sigchld_fd();
   proc_ignore_sigpipe();
   ::signal(SIGINT, SIG_IGN);  // Ctrl+C in the editor's terminal is for the children
-  if (!proc_start_poll_timer()) return ERR_CREATE_TIMER_EDITOR;
+  if (!proc_start_poll_timer(interp_of(ss))) return ERR_CREATE_TIMER_EDITOR;
 
   std::vector<std::string> argv;
   std::string shell;

@@ -184,8 +184,9 @@ int32_t xfMenuTextWidth(XfSystem& xs, const char* text, int32_t n);
 void xfMenuOpenItem(XfMenu* menu, XfMenuItem* item, bool by_key);
 intptr_t xfMenuBarProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
-// The hook of the bar for keys it does not use (ZWM_MENUKEY).
-using XfMenuKeyHook = intptr_t (*)(intptr_t mp1);
+// The hook of the bar for keys it does not use (ZWM_MENUKEY), handed the
+// bar's system.
+using XfMenuKeyHook = intptr_t (*)(XfSystem& xs, intptr_t mp1);
 void xfSetMenuKeyHook(XfSystem& xs, XfMenuKeyHook hook);
 
 // The menu bar of a standard frame, made inside its inner window and laid

@@ -550,7 +550,7 @@ intptr_t xfMenuBarProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_
       xfValidateWindow(window);
       break;
     case ZWM_MENUKEY:
-      if (menu_draw_state(xs).key_hook) menu_draw_state(xs).key_hook(mp1);
+      if (menu_draw_state(xs).key_hook) menu_draw_state(xs).key_hook(xs, mp1);
       break;
     default:
       break;

@@ -49,7 +49,7 @@ intptr_t client_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
 
 // The demo has no editor window to run a field's command as: it prints the
 // command a click asks for, for the test to read.
-void status_run_field_command(std::string_view command) {
+void status_run_field_command(Interp&, std::string_view command) {
   std::printf("click %.*s\n", static_cast<int>(command.size()), command.data());
 }
 

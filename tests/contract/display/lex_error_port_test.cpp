@@ -7,14 +7,16 @@
 
 #include "display/lex_error_port.h"
 #include "display/lexer.h"
+#include "macro/interpreter.h"
 
 namespace {
 
 TEST(LexErrorPort, APostReturnsAtOnceWithOrWithoutAFrame) {
   const std::string text = lex_error_text("bad.zlx", -3555, "C", "BOGUS", "1");
   ASSERT_EQ(std::string("bad.zlx\0-3555 C]BOGUS=1", 23), text);
-  lex_error_post(1, text);
-  lex_error_post(1, std::string(1024, 'x'));
+  Interp& in = interp_current();
+  lex_error_post(in, 1, text);
+  lex_error_post(in, 1, std::string(1024, 'x'));
   SUCCEED();
 }
 

@@ -11,14 +11,14 @@ namespace {
 
 TEST(MdiArrangePort, TheFrameObjectStaysWhateverIsArranged) {
   Interp& in = interp_current();
-  WindowObject* const frame = app_mdi_frame_object();
-  app_mdi_tile(1);
-  app_mdi_tile(2);
-  app_mdi_cascade();
-  app_mdi_arrange_icons();
+  WindowObject* const frame = app_mdi_frame_object(in);
+  app_mdi_tile(in, 1);
+  app_mdi_tile(in, 2);
+  app_mdi_cascade(in);
+  app_mdi_arrange_icons(in);
   app_mdi_save_child_layout(in, 0);
   app_mdi_save_child_layout(in, 1);
-  EXPECT_EQ(frame, app_mdi_frame_object());
+  EXPECT_EQ(frame, app_mdi_frame_object(in));
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 namespace {
 
 TEST(RedrawPort, WithNoWindowARedrawReturns) {
-  redraw_views();
-  redraw_objects(interp_current());
+  Interp& in = interp_current();
+  redraw_views(in);
+  redraw_objects(in);
   SUCCEED();
 }
 

@@ -15,14 +15,15 @@ namespace {
 TEST(RefreshPort, WithNothingShownEveryRequestReturns) {
   texttest::FreshTextState text;  // no redraw asked by an earlier case
   const uint32_t bits = redraw_bits(text.state());
-  refresh_update_tree(interp_current());
-  refresh_screen();
+  Interp& in = interp_current();
+  refresh_update_tree(in);
+  refresh_screen(in);
   WindowObject form{};
   form.type = 2;  // no view, no field: nothing follows a cursor
   refresh_scroll_to_cursor(text.state(), &form);
   refresh_scroll_to_cursor(text.state(), nullptr);
-  EXPECT_EQ(nullptr, refresh_editor_display(&form)) << "a form has no editor display";
-  EXPECT_EQ(nullptr, refresh_editor_display(nullptr));
+  EXPECT_EQ(nullptr, refresh_editor_display(in, &form)) << "a form has no editor display";
+  EXPECT_EQ(nullptr, refresh_editor_display(in, nullptr));
   EXPECT_EQ(bits, redraw_bits(text.state())) << "nothing scrolled, so nothing to redraw";
 }
 

@@ -5,6 +5,7 @@
 
 #include "display/msgline.h"
 #include "display/status_click_port.h"
+#include "macro/interpreter.h"
 #include "tests/display/display_state_scope.h"
 
 #ifdef ZVX_CONTRACT_real
@@ -26,7 +27,7 @@ TEST(StatusClickPort, WithNoEditorWindowAClickRunsNothing) {
   displaytest::FreshDisplayState display;
   msgline_show(displaytest::installed(), "before");
   for (const char* command : {"gui_goto_line", "gui_goto_col", "select_mode", "insert_toggle"})
-    status_run_field_command(command);
+    status_run_field_command(interp_current(), command);
   EXPECT_EQ("before", msgline_get_text(displaytest::installed()));
 #ifdef ZVX_CONTRACT_real
   objects_shutdown(forms_of(interp_current()), text.state());

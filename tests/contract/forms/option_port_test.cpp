@@ -11,10 +11,11 @@ namespace {
 
 TEST(OptionPort, EveryOptionMayChangeWithNoEditorWindowOpen) {
   formstest::FreshFormsState forms;
-  for (const char* l = kEditorOptionLetters; *l; ++l) option_changed(*l);
+  Interp& in = interp_current();
+  for (const char* l = kEditorOptionLetters; *l; ++l) option_changed(in, *l);
   forms.state().options.flags = 0;
-  option_changed('T');
-  option_changed('V');
+  option_changed(in, 'T');
+  option_changed(in, 'V');
   SUCCEED() << "no window to change";
 }
 

@@ -5,15 +5,17 @@
 
 #include "display/window_object.h"
 #include "forms/view_port.h"
+#include "macro/interpreter.h"
 #include "text/buffer.h"
 
 namespace {
 
 TEST(ViewPort, AnObjectThatIsNoEditorWindowHasNoDisplay) {
-  EXPECT_EQ(view_editor_display(nullptr), nullptr);
+  Interp& in = interp_current();
+  EXPECT_EQ(view_editor_display(in, nullptr), nullptr);
   WindowObject form{};
   form.type = 2;
-  EXPECT_EQ(view_editor_display(&form), nullptr);
+  EXPECT_EQ(view_editor_display(in, &form), nullptr);
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 namespace {
 
 TEST(ExitPort, ReleasingReturnsAndMayBeRepeated) {
-  exit_release();
-  exit_release();
+  Interp& in = interp_current();
+  exit_release(in);
+  exit_release(in);
   SUCCEED() << "nothing held is released twice";
 }
 

@@ -53,7 +53,7 @@ TEST(ScreenPort, RepaintCountAndDispatchReturnAtOnce) {
   forms_repaint_design(in);
   input_reset_click_count(in);
   input_dispatch_waiting(in);
-  screen_refresh_before_wait();
+  screen_refresh_before_wait(in);
   SUCCEED() << "nothing waits without a display";
 }
 

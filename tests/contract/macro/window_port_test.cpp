@@ -20,11 +20,12 @@
 namespace {
 
 TEST(WindowPort, AWindowWithoutADisplayHasItsOwnRowHeight) {
+  Interp& in = interp_current();
   WindowObject w{};
-  EXPECT_EQ(window_line_height(&w), 16) << "no height of its own";
+  EXPECT_EQ(window_line_height(in, &w), 16) << "no height of its own";
   w.line_height = 21;
-  EXPECT_EQ(window_line_height(&w), 21);
-  EXPECT_EQ(window_line_height(nullptr), 16);
+  EXPECT_EQ(window_line_height(in, &w), 21);
+  EXPECT_EQ(window_line_height(in, nullptr), 16);
 }
 
 TEST(WindowPort, AnEditorWindowTakesNoCaretKeys) {
@@ -82,8 +83,8 @@ TEST(WindowPort, AWindowInNoRingHasNoSiblings) {
 TEST(WindowPort, FocusAndClipboardTakeWhatTheyAreGiven) {
   Interp& in = interp_current();
   WindowObject w{};
-  window_focus(&w);
-  window_focus(nullptr);
+  window_focus(in, &w);
+  window_focus(in, nullptr);
   EXPECT_EQ(clip_put_text(in, "pid=1 line", "a\nb\n"), 0);
   EXPECT_EQ(clip_put_text(in, "pid=1 char", ""), 0);
 }

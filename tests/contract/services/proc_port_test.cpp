@@ -5,21 +5,24 @@
 // proved through the editor, tests/app/probe_test.cpp).
 #include <gtest/gtest.h>
 
+#include "macro/interpreter.h"
 #include "services/proc_port.h"
 
 namespace {
 
 TEST(ProcPort, ThePollTimerStartsStopsAndStartsAgain) {
-  ASSERT_TRUE(proc_start_poll_timer());
-  proc_stop_poll_timer();
-  EXPECT_TRUE(proc_start_poll_timer()) << "a stopped timer starts again";
-  proc_stop_poll_timer();
-  proc_stop_poll_timer();  // a second stop is harmless
+  Interp& in = interp_current();
+  ASSERT_TRUE(proc_start_poll_timer(in));
+  proc_stop_poll_timer(in);
+  EXPECT_TRUE(proc_start_poll_timer(in)) << "a stopped timer starts again";
+  proc_stop_poll_timer(in);
+  proc_stop_poll_timer(in);  // a second stop is harmless
 }
 
 TEST(ProcPort, ARefreshReturnsToTheCaller) {
-  proc_refresh_screen(0);
-  proc_refresh_screen(0xFFFFFFFFu);
+  Interp& in = interp_current();
+  proc_refresh_screen(in, 0);
+  proc_refresh_screen(in, 0xFFFFFFFFu);
   SUCCEED() << "a refresh never stops the processes";
 }
 

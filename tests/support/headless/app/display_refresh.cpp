@@ -8,7 +8,7 @@
 #include "tests/support/headless/redraw_fakes.h"
 #include "tests/support/headless/refresh_fakes.h"
 
-void refresh_screen() {
+void refresh_screen(Interp&) {
   ++refreshfake::refresh.screens;
   refreshfake::refresh.depth_seen = displaytest::installed().settings.refresh_depth;
 }
@@ -17,5 +17,5 @@ void refresh_scroll_to_cursor(TextState&, WindowObject* obj) {
   refreshfake::refresh.scrolled = obj;
 }
 // No editor windows: the scroll built-in moves the view's cursor row.
-EditorDisplay* refresh_editor_display(const WindowObject*) { return nullptr; }
-void redraw_views() { ++redrawfake::redraw.views; }
+EditorDisplay* refresh_editor_display(Interp&, const WindowObject*) { return nullptr; }
+void redraw_views(Interp&) { ++redrawfake::redraw.views; }

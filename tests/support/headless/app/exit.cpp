@@ -6,7 +6,7 @@
 #include "tests/support/headless/exit_fakes.h"
 #include "tests/support/headless/mark.h"
 
-void exit_release() { ++exittest::exits.releases; }
+void exit_release(Interp&) { ++exittest::exits.releases; }
 void exit_leave(Interp&, int32_t code) {
   if (!exittest::exits.stay) std::exit(code);
   exittest::exits.left = code;

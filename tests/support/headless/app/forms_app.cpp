@@ -3,5 +3,5 @@
 #include "tests/support/headless/app_fakes.h"
 #include "tests/support/headless/mark.h"
 
-XfWindow* app_frame_client() { return apptest::app.frame_client; }
-XfWindow* app_mdi_client() { return apptest::app.mdi_client; }
+XfWindow* app_frame_client(FormsState&) { return apptest::app.frame_client; }
+XfWindow* app_mdi_client(FormsState&) { return apptest::app.mdi_client; }

@@ -4,4 +4,4 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/option_fakes.h"
 
-void option_changed(char letter) { opttest::options.changed += letter; }
+void option_changed(Interp&, char letter) { opttest::options.changed += letter; }

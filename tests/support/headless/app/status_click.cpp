@@ -5,4 +5,6 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/status_click_fakes.h"
 
-void status_run_field_command(std::string_view command) { statusclickfake::frame.commands.emplace_back(command); }
+void status_run_field_command(Interp&, std::string_view command) {
+  statusclickfake::frame.commands.emplace_back(command);
+}

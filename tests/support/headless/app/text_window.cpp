@@ -40,11 +40,11 @@ int32_t edit_window_new(TextState& ts, const EditPlacement& place, TextWindow** 
   return w ? 0 : ERR_TOO_MANY_WINDOWS;
 }
 
-int32_t window_line_height(const TextWindow* w) {
+int32_t window_line_height(Interp&, const TextWindow* w) {
   return w && window_object(w)->line_height > 0 ? window_object(w)->line_height : textwintest::kLineHeight;
 }
 
-void window_focus(TextWindow* w) {
+void window_focus(Interp&, TextWindow* w) {
   textwintest::windows.focused = w;
   ++textwintest::windows.focus_count;
 }

@@ -3,6 +3,6 @@
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/view_fakes.h"
 
-EditorDisplay* view_editor_display(const WindowObject* obj) {
+EditorDisplay* view_editor_display(Interp&, const WindowObject* obj) {
   return obj && obj == viewtest::views.editor ? viewtest::views.display : nullptr;
 }
