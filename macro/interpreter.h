@@ -131,16 +131,16 @@ struct Interp : TextHost {
   // installed one once at its edge (display_of(interp_current())...), the
   // one way in, marked by a comment. The edges left are those called with
   // nothing that leads to an interpreter: a library's calls back into the
-  // editor (dll.cpp's table, the display's message and command entries, the
-  // forms' property entries, the tag library's procedures and loader); the
+  // editor, which all come in through dll_caller (macro/dll.h); the
   // window system's primary-selection and other-key ports; the event ports
   // the key recorder reads through (evt_get, evt_test); the foundation's
-  // environment port; the spelling dictionaries' reader; start-up's failure
-  // screen; and the fallback of each interp_of for a record no interpreter
-  // drives (a test's). The application's window procedures, timers and hooks
-  // reach it through the application's record (app_at_edge). An empty slot
-  // answers the layer's default record, which test programs that install
-  // none run on.
+  // environment port (env_of: most of its askers hold no record, and the
+  // copy is the interpreter's, which the foundation's record cannot name);
+  // start-up's failure screen; and the fallback of each interp_of for a
+  // record no interpreter drives (a test's). The application's window
+  // procedures, timers and hooks reach it through the application's record
+  // (app_at_edge). An empty slot answers the layer's default record, which
+  // test programs that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };
 
