@@ -94,7 +94,9 @@ struct SpellChecker {
 
 // Opening and closing. spell_open: 0 or the first fatal code (main and
 // common list); failing user dictionaries leave them empty. With the user
-// names empty, no user dictionary is read.
+// names empty, no user dictionary is read. Here and below, a dictionary
+// that fails to open, load or save names its file in msg.dict_file, for the
+// message of the code.
 ErrorCode spell_open(MessageArgs& msg, SpellChecker& s, const std::string& main, const std::string& common,
                      const std::string& user1, const std::string& user2, bool preload);
 void spell_close(SpellChecker& s);
