@@ -69,7 +69,9 @@ struct Fixture {
                  static_cast<long long>(words));
     ok = true;
   }
-  ErrorCode open(SpellChecker& s) const { return spell_open(s, dir / "smain.dct", dir / "scommon.lst", "", "", false); }
+  ErrorCode open(MessageArgs& msg, SpellChecker& s) const {
+    return spell_open(msg, s, dir / "smain.dct", dir / "scommon.lst", "", "", false);
+  }
 };
 
 const Fixture& fixture() {
@@ -81,7 +83,7 @@ void BM_SpellCheckBuffer(benchmark::State& state) {
   TextState& ts = text_first_record();
   const Fixture& f = fixture();
   SpellChecker s;
-  if (!f.ok || f.open(s) != 0 || store_init(ts.store, 64000, f.dir.path(), 900) != 0) {
+  if (!f.ok || f.open(ts.base.msg, s) != 0 || store_init(ts.store, 64000, f.dir.path(), 900) != 0) {
     state.SkipWithError("no dictionaries or text");
     return;
   }
@@ -118,7 +120,8 @@ BENCHMARK(BM_SpellCheckBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SpellCheckText(benchmark::State& state) {
   const Fixture& f = fixture();
   SpellChecker s;
-  if (!f.ok || f.open(s) != 0) {
+  MessageArgs msg;
+  if (!f.ok || f.open(msg, s) != 0) {
     state.SkipWithError("no dictionaries or text");
     return;
   }
@@ -136,7 +139,8 @@ BENCHMARK(BM_SpellCheckText)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SpellSuggest(benchmark::State& state) {
   const Fixture& f = fixture();
   SpellChecker s;
-  if (!f.ok || f.open(s) != 0) {
+  MessageArgs msg;
+  if (!f.ok || f.open(msg, s) != 0) {
     state.SkipWithError("no dictionaries");
     return;
   }

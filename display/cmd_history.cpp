@@ -13,6 +13,7 @@
 #include "display/msgline.h"
 #include "display/textctl.h"
 #include "macro/command_exec.h"
+#include "macro/dll.h"
 #include "macro/dll_port.h"
 #include "macro/interpreter.h"
 #include "macro/stack.h"
@@ -159,15 +160,14 @@ int32_t disp_execute_command_line(DisplayState& ds, TextState& ts, const std::st
 
 // ---------------------------------------------------------------- library entries
 
-// A library's calls come with no interpreter: they reach the installed one's
-// record.
+// A library's calls come with no interpreter: dll_caller's record.
 void dll_show_message(const char* text) {
   if (!text) return;
-  msgline_show(display_of(interp_current()), std::string_view(text, strnlen(text, kMessageCapacity - 1)));
+  msgline_show(display_of(dll_caller()), std::string_view(text, strnlen(text, kMessageCapacity - 1)));
 }
 
 const char* dll_execute_command(const char* command, const char* options) {
-  Interp& in = interp_current();
+  Interp& in = dll_caller();
   DisplayState& ds = display_of(in);
   // Both texts are copied first: the command may change whatever they point into.
   const std::string cmd = command ? std::string(command, strnlen(command, kMessageCapacity - 1)) : std::string();

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ErrorCode answers[2][10][2] = {};
   for (int preload = 0; preload < 2; ++preload) {
     SpellChecker s;
-    if (spell_main_open(s.main, path, preload != 0) != 0) return 0;
+    MessageArgs msg;
+    if (spell_main_open(msg, s.main, path, preload != 0) != 0) return 0;
     for (int i = 0; i < 10; ++i) {
       answers[preload][i][0] = spell_lookup_main(s, words[i], false);
       answers[preload][i][1] = spell_lookup_main(s, words[i], true);

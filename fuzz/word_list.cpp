@@ -41,6 +41,7 @@ std::vector<std::string> entries(const WordList& l) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
+  MessageArgs msg;
   SpellChecker s;
   spell_list_set_text(s.user[0], text);
   std::vector<std::string> words = entries(s.user[0]);
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kept.push_back(words[i]);
     }
   }
-  if (spell_add_user_word(s, "zzadded", 1) != 0) std::abort();
+  if (spell_add_user_word(msg, s, "zzadded", 1) != 0) std::abort();
   kept.push_back("zzadded");
   for (const auto& w : kept)
     if (!spell_list_find(s.user[0], w, false)) std::abort();
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz_input_file(files.main.data(), files.main.size());
   if (path.empty()) return 0;
   SpellChecker d;
-  if (spell_main_open(d.main, path, false) != 0) std::abort();
+  if (spell_main_open(msg, d.main, path, false) != 0) std::abort();
   for (size_t i = 0; i < list.size() && i < 500; ++i) {
     const std::string& w = list[i];
     if (w.size() < 3 || w.size() > kSpellMaxLookup) continue;

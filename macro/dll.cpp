@@ -391,73 +391,73 @@ void dll_unload_all(Interp& in) {
   dl.loading_module = 0;
 }
 
-namespace {
+Interp& dll_caller() { return interp_current(); }
 
-// A library calls back with plain C arguments and no record: its calls
-// reach the installed interpreter, the one way in.
-Interp& caller() { return interp_current(); }
+namespace {
 
 // Library-side shapes of the editor operations: plain C calls with the
 // arguments the table's columns name.
-int api_declare(const char* d, const char* info, int flags) { return dll_declare(caller(), d, info, flags); }
+int api_declare(const char* d, const char* info, int flags) { return dll_declare(dll_caller(), d, info, flags); }
 // A negative length: the text runs to its NUL.
 int api_insert_line(const char* t, int n) {
-  return line_insert_after_cursor(caller().text, t, n < 0 && t ? static_cast<int>(std::strlen(t)) : n);
+  return line_insert_after_cursor(dll_caller().text, t, n < 0 && t ? static_cast<int>(std::strlen(t)) : n);
 }
-int api_get_line(char* out, int size) { return line_get_current_cstr(caller().text, out, size); }
-int api_get_text(int offset, int count, char* out) { return buf_get_text_at(caller().text, count, offset, out); }
-int api_edit_line(const char* line) { return api_edit(caller(), line); }
+int api_get_line(char* out, int size) { return line_get_current_cstr(dll_caller().text, out, size); }
+int api_get_text(int offset, int count, char* out) { return buf_get_text_at(dll_caller().text, count, offset, out); }
+int api_edit_line(const char* line) { return api_edit(dll_caller(), line); }
 int api_find_name(const char* name, int mask) {
-  return static_cast<int>(name_find(caller(), name, static_cast<uint32_t>(mask)));
+  return static_cast<int>(name_find(dll_caller(), name, static_cast<uint32_t>(mask)));
 }
 const LStr* api_var_value(int h) {
-  Interp& in = caller();
+  Interp& in = dll_caller();
   return var_value(in, static_cast<uint32_t>(h));
 }
 int api_var_int(int h) {
-  Interp& in = caller();
+  Interp& in = dll_caller();
   return var_int(in, static_cast<uint32_t>(h));
 }
 void api_var_set_int(int h, int v) {
-  Interp& in = caller();
+  Interp& in = dll_caller();
   var_store_int(in, static_cast<uint32_t>(h), v);
 }
 void api_var_set_bytes(int h, const void* p, int n) {
-  Interp& in = caller();
+  Interp& in = dll_caller();
   var_store_bytes(in, static_cast<uint32_t>(h), p, n);
 }
 void api_var_set_cstr(int h, const char* s) {
-  Interp& in = caller();
+  Interp& in = dll_caller();
   var_store_cstr(in, static_cast<uint32_t>(h), s);
 }
 // The save area is the library's: kDllSaveArea bytes, 8-byte aligned.
 static_assert(sizeof(WindowSave) <= kDllSaveArea && alignof(WindowSave) <= 8);
 int api_push_window(int id, void* save) { return dll_push_window(id, static_cast<WindowSave*>(save)); }
-void api_pop_window(const void* save) { window_pop_current(caller().text, *static_cast<const WindowSave*>(save)); }
-int api_top() { return api_top_of_buffer(caller().text); }
-int api_bottom() { return api_bottom_of_buffer(caller().text); }
-int api_up(int n) { return api_cursor_up(caller().text, n); }
-int api_down(int n) { return api_cursor_down(caller().text, n); }
-int api_open(const char* p, int mode) { return os_open(caller().text.base, p, mode); }
-int api_close(int h) { return os_close(caller().text.base.io, h); }
+void api_pop_window(const void* save) { window_pop_current(dll_caller().text, *static_cast<const WindowSave*>(save)); }
+int api_top() { return api_top_of_buffer(dll_caller().text); }
+int api_bottom() { return api_bottom_of_buffer(dll_caller().text); }
+int api_up(int n) { return api_cursor_up(dll_caller().text, n); }
+int api_down(int n) { return api_cursor_down(dll_caller().text, n); }
+int api_open(const char* p, int mode) { return os_open(dll_caller().text.base, p, mode); }
+int api_close(int h) { return os_close(dll_caller().text.base.io, h); }
 long api_read(int h, void* b, long n) {
-  return static_cast<long>(os_read(caller().text.base.io, h, b, static_cast<size_t>(n)));
+  return static_cast<long>(os_read(dll_caller().text.base.io, h, b, static_cast<size_t>(n)));
 }
 long api_write(int h, const void* b, long n) {
-  return static_cast<long>(os_write(caller().text.base.io, h, b, static_cast<size_t>(n)));
+  return static_cast<long>(os_write(dll_caller().text.base.io, h, b, static_cast<size_t>(n)));
 }
-long api_seek(int h, long off, int origin) { return static_cast<long>(os_seek(caller().text.base.io, h, off, origin)); }
-int api_var_slot(int index) { return var_slot_of(caller(), static_cast<uint32_t>(index)); }
+long api_seek(int h, long off, int origin) {
+  return static_cast<long>(os_seek(dll_caller().text.base.io, h, off, origin));
+}
+int api_var_slot(int index) { return var_slot_of(dll_caller(), static_cast<uint32_t>(index)); }
 char* api_lstr_to_cstr(char* buf, const LStr* s, int n) { return lstr_to_cstr(buf, s, n); }
 int api_arg(int n) {
-  Interp& in = caller();
+  Interp& in = dll_caller();
   return vm_arg_slot(in, n);
 }
 void* api_alloc(long n) { return store_alloc(static_cast<size_t>(n)); }
 void api_free(void* p) { store_free(p); }
-int32_t api_activate_window(int32_t id) { return window_id_activate(caller().text, id); }
-void api_replace_line(const char* t, int n) { line_replace_current(caller().text, t, n); }
-int api_delete_line() { return line_delete_current(caller().text); }
+int32_t api_activate_window(int32_t id) { return window_id_activate(dll_caller().text, id); }
+void api_replace_line(const char* t, int n) { line_replace_current(dll_caller().text, t, n); }
+int api_delete_line() { return line_delete_current(dll_caller().text); }
 
 // Every word that holds an operation is set; the window, property, message
 // and command-line entries are the layers above's (dll_port.h).

@@ -60,6 +60,12 @@ ErrorCode dll_call(Interp& in, int32_t index, int32_t argc);
 // Releases every library in loaded (end of the run, tests).
 void dll_unload_all(Interp& in);
 
+// The interpreter a library's call back into the editor works in, the one
+// way in for every entry of the API table and the libraries built into the
+// program. The entry points carry no handle, and the interpreter that
+// called the library is the one running it: the installed one.
+Interp& dll_caller();
+
 // The editor API table handed to libraries: 53 pointer-sized words, word k
 // at byte 8 * k (the 32-bit form's +4k), a binary interface libraries build
 // against without linking the editor. The words at +52 and +124..+168 carry

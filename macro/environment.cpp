@@ -24,7 +24,11 @@ extern char** environ;
 
 namespace {
 
-// The installed interpreter's: the environment port asks without one.
+// The installed interpreter's. The foundation's lookups (os_env_get) come
+// from code that mostly holds no record (a program found along PATH, the
+// shell, the backup directory, the paper size), and the copy is the
+// interpreter's, which the foundation's record cannot name: the port asks
+// without one.
 EnvCopy& env_of() { return interp_current().env; }
 
 // Removed entries are squeezed out once they outnumber the live ones (and

@@ -132,17 +132,17 @@ struct Interp : TextHost {
   // theirs. The event source the key recorder reads through
   // (macro/event_port.h) and start-up's failure box are handed the
   // interpreter. Code that has no interpreter takes the installed one once
-  // at its edge (display_of(interp_current())...), the one way in, marked by
-  // a comment. The edges left are those called with nothing that leads to
-  // an interpreter: a library's calls back into the editor (dll.cpp's table,
-  // the display's message and command entries, the forms' property entries,
-  // the tag library's procedures and loader); the foundation's environment
-  // port; the spelling dictionaries' reader; and the fallback of each
-  // interp_of for a record no interpreter drives (a test's). The
-  // application's record has its slot too (app_of), through which its
-  // window procedures and ports reach it; empty, it answers the installed
-  // one (app_at_edge). Another empty slot answers the layer's default
-  // record, which test programs that install none run on.
+  // at its edge, the one way in, marked by a comment. The edges left are
+  // those called with nothing that leads to an interpreter: a library's
+  // calls back into the editor, which all come in through dll_caller
+  // (macro/dll.h); the foundation's environment port (env_of: most of its
+  // askers hold no record, and the copy is the interpreter's, which the
+  // foundation's record cannot name); and the fallback of each interp_of
+  // for a record no interpreter drives (a test's). The application's record
+  // has its slot too (app_of), through which its window procedures and
+  // ports reach it; empty, it answers the installed one (app_at_edge).
+  // Another empty slot answers the layer's default record, which test
+  // programs that install none run on.
   std::array<void*, static_cast<size_t>(LayerSlot::Count)> layers{};
 };
 

@@ -94,19 +94,21 @@ struct SpellChecker {
 
 // Opening and closing. spell_open: 0 or the first fatal code (main and
 // common list); failing user dictionaries leave them empty. With the user
-// names empty, no user dictionary is read.
-ErrorCode spell_open(SpellChecker& s, const std::string& main, const std::string& common, const std::string& user1,
-                     const std::string& user2, bool preload);
+// names empty, no user dictionary is read. Here and below, a dictionary
+// that fails to open, load or save names its file in msg.dict_file, for the
+// message of the code.
+ErrorCode spell_open(MessageArgs& msg, SpellChecker& s, const std::string& main, const std::string& common,
+                     const std::string& user1, const std::string& user2, bool preload);
 void spell_close(SpellChecker& s);
 // Reopens one dictionary: 'M' main, 'C' common list, '1' or '2' a user
 // dictionary. A main dictionary or common list that fails closes the checker.
-ErrorCode spell_reload(SpellChecker& s, char letter, const std::string& name);
+ErrorCode spell_reload(MessageArgs& msg, SpellChecker& s, char letter, const std::string& name);
 
 // The pieces, for the tests and the fuzz targets.
-ErrorCode spell_main_open(SpellMainIndex& m, const std::string& name, bool preload);
+ErrorCode spell_main_open(MessageArgs& msg, SpellMainIndex& m, const std::string& name, bool preload);
 void spell_main_close(SpellMainIndex& m);
-ErrorCode spell_list_load_common(WordList& l, const std::string& name);
-ErrorCode spell_list_load_user(WordList& l, const std::string& name);
+ErrorCode spell_list_load_common(MessageArgs& msg, WordList& l, const std::string& name);
+ErrorCode spell_list_load_user(MessageArgs& msg, WordList& l, const std::string& name);
 // Takes text as a word list's contents: line end, entries, hash chains.
 void spell_list_set_text(WordList& l, std::string text);
 // Exact lookup; with ignore_case the list's spelling goes to *form.
@@ -123,11 +125,11 @@ ErrorCode spell_check_word(SpellChecker& s, std::string_view word, std::string* 
 ErrorCode spell_lookup_main(SpellChecker& s, std::string_view word, bool suggest);
 
 // User dictionaries (which 1 or 2).
-ErrorCode spell_add_user_word(SpellChecker& s, std::string_view word, int which);
+ErrorCode spell_add_user_word(MessageArgs& msg, SpellChecker& s, std::string_view word, int which);
 ErrorCode spell_delete_user_word(SpellChecker& s, std::string_view word, int which);
 void spell_clear_user(SpellChecker& s, int which);
 // Writes each user dictionary with text to name1/name2, or its own file when empty.
-ErrorCode spell_write_user(SpellChecker& s, const std::string& name1, const std::string& name2);
+ErrorCode spell_write_user(MessageArgs& msg, SpellChecker& s, const std::string& name1, const std::string& name2);
 
 // The history.
 ErrorCode spell_history_add(SpellChecker& s, std::string_view word, std::string_view replacement);

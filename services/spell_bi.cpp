@@ -90,7 +90,7 @@ ErrorCode ensure_open(Interp& in, SpellBiState& s) {
   if (s.opened) return 0;
   const std::string main = locate_shipped(in, spell_dict_name(in, 'M'));
   auto other = [&](char letter) { return locate_other(in, letter, spell_dict_name(in, letter), main); };
-  const ErrorCode rc = spell_open(s.checker, main, other('C'), other('1'), other('2'), false);
+  const ErrorCode rc = spell_open(in.text.base.msg, s.checker, main, other('C'), other('1'), other('2'), false);
   if (rc != 0) return rc;
   s.checker.opt_repeated = (s.options & 1) != 0;
   s.checker.opt_upper = (s.options & 2) != 0;
@@ -318,7 +318,7 @@ void bi_spell_option(Interp& in) {
           letter == 'M' ? locate_shipped(in, name) : locate_other(in, letter, name, s.checker.main.name);
       std::array<WordList, 2> user;
       if (letter == 'M' || letter == 'C') user = {s.checker.user[0], s.checker.user[1]};
-      const ErrorCode rc = spell_reload(s.checker, letter, found);
+      const ErrorCode rc = spell_reload(in.text.base.msg, s.checker, letter, found);
       if (rc != 0) vm_set_rc(in, rc);
       if (!s.checker.open) {
         // The next check opens the dictionaries again and reports what
@@ -370,7 +370,7 @@ void bi_spell_add_word(Interp& in) {
   core_drop(in, n);
   if (const ErrorCode rc = ensure_open(in, sp); rc != 0) return vm_set_rc(in, rc);
   sp.saved = false;
-  vm_set_rc(in, spell_add_user_word(sp.checker, word, letter - '0'));
+  vm_set_rc(in, spell_add_user_word(in.text.base.msg, sp.checker, word, letter - '0'));
 }
 
 // spell_add_history: word [replacement].
@@ -402,7 +402,7 @@ void bi_spell_save_dict(Interp& in) {
     const std::string& target = given.empty() ? sp.checker.user[i].file_name : given;
     if (!config.empty() && !sp.checker.user[i].text.empty() && dir_of(target) == config) ::mkdir(config.c_str(), 0700);
   }
-  const ErrorCode rc = spell_write_user(sp.checker, n1, n2);
+  const ErrorCode rc = spell_write_user(in.text.base.msg, sp.checker, n1, n2);
   if (rc == 0) sp.saved = true;
   vm_set_rc(in, rc);
 }

@@ -336,16 +336,16 @@ ErrorCode spell_next_word(SpellChecker& s, std::string_view text, int32_t* pos, 
 
 // ---- opening ------------------------------------------------------------------------------
 
-ErrorCode spell_open(SpellChecker& s, const std::string& main, const std::string& common, const std::string& user1,
-                     const std::string& user2, bool preload) {
+ErrorCode spell_open(MessageArgs& msg, SpellChecker& s, const std::string& main, const std::string& common,
+                     const std::string& user1, const std::string& user2, bool preload) {
   spell_close(s);
-  if (ErrorCode rc = spell_main_open(s.main, main, preload); rc != 0) return rc;
-  if (ErrorCode rc = spell_list_load_common(s.common, common); rc != 0) {
+  if (ErrorCode rc = spell_main_open(msg, s.main, main, preload); rc != 0) return rc;
+  if (ErrorCode rc = spell_list_load_common(msg, s.common, common); rc != 0) {
     spell_close(s);
     return rc;
   }
-  if (!user1.empty()) spell_list_load_user(s.user[0], user1);
-  if (!user2.empty()) spell_list_load_user(s.user[1], user2);
+  if (!user1.empty()) spell_list_load_user(msg, s.user[0], user1);
+  if (!user2.empty()) spell_list_load_user(msg, s.user[1], user2);
   s.history.text.reserve(8192);
   s.open = true;
   return 0;
@@ -364,23 +364,23 @@ void spell_close(SpellChecker& s) {
   s.open = false;
 }
 
-ErrorCode spell_reload(SpellChecker& s, char letter, const std::string& name) {
+ErrorCode spell_reload(MessageArgs& msg, SpellChecker& s, char letter, const std::string& name) {
   // Without its main dictionary or common list the checker cannot run: a
   // failed reopen of either closes it, as a failed open does.
   ErrorCode rc = 0;
   switch (letter) {
     case 'M':
-      rc = spell_main_open(s.main, name, false);
+      rc = spell_main_open(msg, s.main, name, false);
       if (rc != 0) spell_close(s);
       return rc;
     case 'C':
-      rc = spell_list_load_common(s.common, name);
+      rc = spell_list_load_common(msg, s.common, name);
       if (rc != 0) spell_close(s);
       return rc;
     case '1':
-      return spell_list_load_user(s.user[0], name);
+      return spell_list_load_user(msg, s.user[0], name);
     case '2':
-      return spell_list_load_user(s.user[1], name);
+      return spell_list_load_user(msg, s.user[1], name);
     default:
       return ERR_INVALID_ARGUMENT;
   }

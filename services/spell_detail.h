@@ -10,8 +10,8 @@
 
 namespace spell_detail {
 
-// the base record's message argument dict_file = name (the argument of the composed messages).
-void set_dict_file(const std::string& name);
+// msg.dict_file = name, the file the composed dictionary messages name.
+void set_dict_file(MessageArgs& msg, const std::string& name);
 // 1..26 for a letter of either case, 27 for the apostrophe, else 0.
 int letter_code(char c);
 // Bucket 28 i + j of a lower-cased word's first two letters; -1 when

@@ -6,10 +6,8 @@
 
 #include "base/le.h"
 #include "base/regular_file.h"
-#include "macro/interpreter.h"
 #include "services/spell.h"
 #include "services/spell_detail.h"
-#include "text/text_state.h"
 
 namespace {
 
@@ -21,13 +19,10 @@ constexpr int64_t kMainDictionaryMax = int64_t{64} << 20;
 
 namespace spell_detail {
 
-// The dictionaries are read with no record handed: the installed
-// interpreter's base record holds the message arguments.
-void set_dict_file(const std::string& name) {
-  MessageArgs& m = interp_current().text.base.msg;
-  const size_t n = std::min(name.size(), sizeof m.dict_file - 1);
-  std::memcpy(m.dict_file, name.data(), n);
-  m.dict_file[n] = '\0';
+void set_dict_file(MessageArgs& msg, const std::string& name) {
+  const size_t n = std::min(name.size(), sizeof msg.dict_file - 1);
+  std::memcpy(msg.dict_file, name.data(), n);
+  msg.dict_file[n] = '\0';
 }
 
 int letter_code(char c) {
@@ -91,18 +86,18 @@ void spell_main_close(SpellMainIndex& m) {
   m.name.clear();
 }
 
-ErrorCode spell_main_open(SpellMainIndex& m, const std::string& name, bool preload) {
+ErrorCode spell_main_open(MessageArgs& msg, SpellMainIndex& m, const std::string& name, bool preload) {
   spell_main_close(m);
   RegularFile file = regular_file_open(name.c_str(), kMainDictionaryMax);
   if (file.error) {
-    set_dict_file(name);
+    set_dict_file(msg, name);
     const bool missing = file.error == ERR_FILE_NOT_FOUND || file.error == ERR_PATH_NOT_FOUND;
     return missing ? ERR_SPELL_FILE_NOT_FOUND : ERR_OPEN_MAIN_DICTIONARY;
   }
   m.file = std::move(file.fd);
   uint8_t header[kSpellHeaderBytes];
   if (fd_pread_all(m.file.get(), header, sizeof header, 0) != static_cast<int64_t>(sizeof header)) {
-    set_dict_file(name);
+    set_dict_file(msg, name);
     m.file.reset();
     return ERR_READ_MAIN_DICTIONARY_INDEX;
   }

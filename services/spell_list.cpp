@@ -113,13 +113,13 @@ int spell_list_entry_count(const WordList& l) {
   return static_cast<int>(n);
 }
 
-ErrorCode spell_list_load_common(WordList& l, const std::string& name) {
+ErrorCode spell_list_load_common(MessageArgs& msg, WordList& l, const std::string& name) {
   clear_list(l);
   std::string text;
   RegularFileRefusal refused = RegularFileRefusal::NotRefused;
   const ErrorCode err = read_whole(name, kSpellListLimit, 0, &text, &refused);
   if (err != 0) {
-    set_dict_file(name);
+    set_dict_file(msg, name);
     if (missing(err)) return ERR_SPELL_FILE_NOT_FOUND;
     if (refused == RegularFileRefusal::TooLarge) return ERR_COMMON_DICTIONARY_TOO_LARGE;
     if (err == ERR_READING_FILE) return ERR_READ_COMMON_DICTIONARY;
@@ -129,7 +129,7 @@ ErrorCode spell_list_load_common(WordList& l, const std::string& name) {
   return 0;
 }
 
-ErrorCode spell_list_load_user(WordList& l, const std::string& name) {
+ErrorCode spell_list_load_user(MessageArgs& msg, WordList& l, const std::string& name) {
   clear_list(l);
   l.file_name = name;
   std::string text;
@@ -137,7 +137,7 @@ ErrorCode spell_list_load_user(WordList& l, const std::string& name) {
   const ErrorCode err = read_whole(name, kSpellListLimit, 8192, &text, &refused);
   if (missing(err)) return 0;  // a new dictionary (its directory may come with the first save)
   if (err != 0) {
-    set_dict_file(name);
+    set_dict_file(msg, name);
     l.load_failed = true;
     return refused == RegularFileRefusal::TooLarge ? ERR_USER_DICTIONARY_TOO_LARGE : ERR_READ_USER_DICTIONARY;
   }
@@ -145,7 +145,7 @@ ErrorCode spell_list_load_user(WordList& l, const std::string& name) {
   return 0;
 }
 
-ErrorCode spell_add_user_word(SpellChecker& s, std::string_view word, int which) {
+ErrorCode spell_add_user_word(MessageArgs& msg, SpellChecker& s, std::string_view word, int which) {
   if (which != 1 && which != 2) return ERR_INVALID_ARGUMENT;
   WordList& l = s.user[which - 1];
   word = word.substr(0, kSpellMaxWord);
@@ -158,7 +158,7 @@ ErrorCode spell_add_user_word(SpellChecker& s, std::string_view word, int which)
   if (l.capacity == 0) l.capacity = 2047;
   if (static_cast<int64_t>(l.text.size() + add.size()) > l.capacity) {
     if (l.capacity + 2048 > kSpellListLimit) {
-      set_dict_file(l.file_name);
+      set_dict_file(msg, l.file_name);
       return ERR_USER_DICTIONARY_TOO_LARGE;
     }
     l.capacity += 2048;
@@ -225,7 +225,7 @@ ErrorCode write_replacing(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-ErrorCode spell_write_user(SpellChecker& s, const std::string& name1, const std::string& name2) {
+ErrorCode spell_write_user(MessageArgs& msg, SpellChecker& s, const std::string& name1, const std::string& name2) {
   ErrorCode first = 0;
   for (int k = 0; k < 2; ++k) {
     WordList& l = s.user[k];
@@ -238,7 +238,7 @@ ErrorCode spell_write_user(SpellChecker& s, const std::string& name1, const std:
     else
       rc = write_replacing(target, l.text);
     if (rc != 0 && first == 0) {
-      set_dict_file(target);
+      set_dict_file(msg, target);
       first = rc;
     }
   }

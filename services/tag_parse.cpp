@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "macro/interpreter.h"
+#include "macro/dll.h"
 #include "services/services_state.h"
 #include "services/tag_scan.h"
 
@@ -126,8 +126,6 @@ void TagParserFree::operator()(TagParser* p) const { delete p; }
 TagParserPtr tag_parser_new() { return TagParserPtr(new TagParser); }
 
 namespace {
-
-// Transitional: the parser of the installed services record.
 
 // ------------------------------------------------------------------ emitting
 
@@ -801,9 +799,8 @@ int32_t with_java(TagParser& P, Fn fn) {
 }
 
 // The library's procedures are called with the library's own arguments
-// and no interpreter: they parse with the installed interpreter's parser,
-// the one way in.
-TagParser& library_parser() { return *services_of(interp_current()).tags; }
+// and no interpreter: they parse with the parser of dll_caller's record.
+TagParser& library_parser() { return *services_of(dll_caller()).tags; }
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/lstr.h"
+#include "macro/dll.h"
 #include "macro/dll_port.h"
-#include "macro/interpreter.h"
 #include "services/services_state.h"
 #include "services/tag_parse.h"
 
@@ -75,8 +75,8 @@ int init(const ApiVector* api) {
   a.file_open = file_open;
   a.file_read = file_read;
   a.file_close = file_close;
-  // The loader calls in with no interpreter: the installed one's parser.
-  ServicesState& ss = services_of(interp_current());
+  // The loader calls in with no interpreter: dll_caller's parser.
+  ServicesState& ss = services_of(dll_caller());
   tag_api_bind(ss, a);
   return tag_register_prototypes(ss);
 }

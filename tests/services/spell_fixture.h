@@ -51,7 +51,7 @@ class SpellTest : public ::testing::Test {
 
   // Opens the checker over the built files and user dictionaries in dir_.
   ErrorCode open(bool preload = false) {
-    return spell_open(s_, dir_ / "smain.dct", dir_ / "scommon.lst", dir_ / "userdct1.lst", dir_ / "userdct2.lst",
+    return spell_open(msg_, s_, dir_ / "smain.dct", dir_ / "scommon.lst", dir_ / "userdct1.lst", dir_ / "userdct2.lst",
                       preload);
   }
   ErrorCode check(const std::string& w, std::string* repl = nullptr) { return spell_check_word(s_, w, repl); }
@@ -62,6 +62,7 @@ class SpellTest : public ::testing::Test {
   }
 
   zvxtest::TempDir dir_{"zvx-spell"};
+  MessageArgs msg_;  // the file a failing dictionary names
   SpellChecker s_;
 };
 

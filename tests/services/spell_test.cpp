@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "macro/interpreter.h"
 #include "tests/macro/builtin_fixture.h"
 #include "tests/services/spell_fixture.h"
 #include "tests/special_files.h"
-#include "text/text_state.h"
 
 namespace {
 
@@ -26,19 +24,19 @@ TEST_F(SpellTest, OpensAndRefusesMissingOrShortDictionaries) {
   ASSERT_EQ(0, open());
   spell_close(s_);
   // A missing main dictionary or common list names the file.
-  EXPECT_EQ(ERR_SPELL_FILE_NOT_FOUND, spell_open(s_, dir_ / "none.dct", dir_ / "scommon.lst", "", "", false));
-  EXPECT_EQ(dir_ / "none.dct", std::string(interp_current().text.base.msg.dict_file));
-  EXPECT_EQ(ERR_SPELL_FILE_NOT_FOUND, spell_open(s_, dir_ / "smain.dct", dir_ / "none.lst", "", "", false));
+  EXPECT_EQ(ERR_SPELL_FILE_NOT_FOUND, spell_open(msg_, s_, dir_ / "none.dct", dir_ / "scommon.lst", "", "", false));
+  EXPECT_EQ(dir_ / "none.dct", std::string(msg_.dict_file));
+  EXPECT_EQ(ERR_SPELL_FILE_NOT_FOUND, spell_open(msg_, s_, dir_ / "smain.dct", dir_ / "none.lst", "", "", false));
   EXPECT_FALSE(s_.main.open);  // a failing common list closes everything
   write_file(dir_ / "short.dct", std::string(6271, '\0'));
-  EXPECT_EQ(ERR_READ_MAIN_DICTIONARY_INDEX, spell_open(s_, dir_ / "short.dct", dir_ / "scommon.lst", "", "", false));
+  EXPECT_EQ(ERR_READ_MAIN_DICTIONARY_INDEX,
+            spell_open(msg_, s_, dir_ / "short.dct", dir_ / "scommon.lst", "", "", false));
 }
 
 // Whatever else stands under a dictionary's name gives the dictionary's
 // error at once: no wait on a FIFO, no endless read of /dev/zero, nothing
 // read of a file larger than a dictionary can be.
 TEST_F(SpellTest, SpecialFilesInPlaceOfTheDictionariesGiveTheirErrors) {
-  Interp& in = interp_current();
   using zvxtest::Special;
   struct Case {
     Special kind;
@@ -62,21 +60,21 @@ TEST_F(SpellTest, SpecialFilesInPlaceOfTheDictionariesGiveTheirErrors) {
     ASSERT_NE(c, nullptr);
     zvxtest::make_special(path, sc.kind);
     zvxtest::Watchdog watch(std::string("the dictionaries' readers on ") + sc.name);
-    in.text.base.msg.dict_file[0] = '\0';
+    msg_.dict_file[0] = '\0';
     SpellMainIndex m;
-    EXPECT_EQ(c->main, spell_main_open(m, path, false));
+    EXPECT_EQ(c->main, spell_main_open(msg_, m, path, false));
     if (c->main != 0) {
-      EXPECT_EQ(path, std::string(in.text.base.msg.dict_file)) << "the message names the file";
+      EXPECT_EQ(path, std::string(msg_.dict_file)) << "the message names the file";
     }
     spell_main_close(m);
     WordList common, user;
-    EXPECT_EQ(c->common, spell_list_load_common(common, path));
-    EXPECT_EQ(c->user, spell_list_load_user(user, path));
+    EXPECT_EQ(c->common, spell_list_load_common(msg_, common, path));
+    EXPECT_EQ(c->user, spell_list_load_user(msg_, user, path));
   }
   // A main dictionary past the largest index it can hold is not opened.
   ASSERT_EQ(0, ::truncate(path.c_str(), (int64_t{64} << 20) + 1));
   SpellMainIndex m;
-  EXPECT_EQ(ERR_OPEN_MAIN_DICTIONARY, spell_main_open(m, path, false));
+  EXPECT_EQ(ERR_OPEN_MAIN_DICTIONARY, spell_main_open(msg_, m, path, false));
 }
 
 TEST_F(SpellTest, ABucketPastTheEndOfTheFileIsAReadError) {
@@ -309,7 +307,7 @@ TEST_F(SpellTest, DeletingAWordKeepsEveryLaterEntry) {
   for (const char* w : {"mp3", "the", "zebra"}) EXPECT_TRUE(spell_list_find(s_.user[0], w, false)) << w;
   EXPECT_EQ(3, spell_list_entry_count(s_.user[0]));
   EXPECT_EQ(0, spell_delete_user_word(s_, "absent", 1));  // nothing changes
-  ASSERT_EQ(0, spell_add_user_word(s_, "quux", 1));
+  ASSERT_EQ(0, spell_add_user_word(msg_, s_, "quux", 1));
   ASSERT_EQ(0, spell_delete_user_word(s_, "zebra", 1));
   EXPECT_TRUE(spell_list_find(s_.user[0], "quux", false));
   EXPECT_EQ("mp3\nthe\nquux\n", s_.user[0].text);
@@ -319,17 +317,17 @@ TEST_F(SpellTest, UserDictionariesGainLoseAndSaveWords) {
   write_file(dir_ / "userdct2.lst", "alpha\r\nbeta");  // no line end after the last word
   ASSERT_EQ(0, open());
   EXPECT_EQ(ERR_WORD_NOT_FOUND, check("zorvex"));
-  ASSERT_EQ(0, spell_add_user_word(s_, "zorvex", 1));
-  ASSERT_EQ(0, spell_add_user_word(s_, "gamma", 2));
+  ASSERT_EQ(0, spell_add_user_word(msg_, s_, "zorvex", 1));
+  ASSERT_EQ(0, spell_add_user_word(msg_, s_, "gamma", 2));
   EXPECT_EQ(0, check("zorvex"));
   EXPECT_EQ(0, check("Zorvex"));
   EXPECT_EQ(0, check("beta"));
-  ASSERT_EQ(0, spell_write_user(s_, "", ""));
+  ASSERT_EQ(0, spell_write_user(msg_, s_, "", ""));
   EXPECT_EQ("zorvex\n", read_file(dir_ / "userdct1.lst"));
   EXPECT_EQ("alpha\r\nbeta\r\ngamma\r\n", read_file(dir_ / "userdct2.lst"));
   // To other names; an empty dictionary is not written.
   spell_clear_user(s_, 2);
-  ASSERT_EQ(0, spell_write_user(s_, dir_ / "copy1.lst", dir_ / "copy2.lst"));
+  ASSERT_EQ(0, spell_write_user(msg_, s_, dir_ / "copy1.lst", dir_ / "copy2.lst"));
   EXPECT_EQ("zorvex\n", read_file(dir_ / "copy1.lst"));
   EXPECT_EQ("<missing>", read_file(dir_ / "copy2.lst"));
   // They load again on the next open.
@@ -350,27 +348,27 @@ TEST_F(SpellTest, WordListsPast64KLoadWhole) {
   ASSERT_EQ(0, open());
   EXPECT_TRUE(spell_list_find(s_.common, "commonword4000", false));
   EXPECT_TRUE(spell_list_find(s_.user[0], "userword7000", false));
-  ASSERT_EQ(0, spell_add_user_word(s_, "extra", 1));
-  ASSERT_EQ(0, spell_write_user(s_, "", ""));
+  ASSERT_EQ(0, spell_add_user_word(msg_, s_, "extra", 1));
+  ASSERT_EQ(0, spell_write_user(msg_, s_, "", ""));
   EXPECT_EQ(user + "extra\n", read_file(dir_ / "userdct1.lst"));
 }
 
 TEST_F(SpellTest, ListSizeLimits) {
   write_file(dir_ / "big.lst", std::string(1500001, 'a'));
   WordList l;
-  EXPECT_EQ(ERR_COMMON_DICTIONARY_TOO_LARGE, spell_list_load_common(l, dir_ / "big.lst"));
-  EXPECT_EQ(ERR_SPELL_FILE_NOT_FOUND, spell_list_load_common(l, dir_ / "none.lst"));
+  EXPECT_EQ(ERR_COMMON_DICTIONARY_TOO_LARGE, spell_list_load_common(msg_, l, dir_ / "big.lst"));
+  EXPECT_EQ(ERR_SPELL_FILE_NOT_FOUND, spell_list_load_common(msg_, l, dir_ / "none.lst"));
   // A user dictionary too large to load is never written over.
   write_file(dir_ / "userdct1.lst", std::string(1500000 - 8192 + 1, 'a'));
   ASSERT_EQ(0, open());
   EXPECT_TRUE(s_.user[0].load_failed);
-  EXPECT_EQ(0, spell_add_user_word(s_, "word", 1));
-  EXPECT_EQ(ERR_UPDATE_USER_DICTIONARY, spell_write_user(s_, "", ""));
+  EXPECT_EQ(0, spell_add_user_word(msg_, s_, "word", 1));
+  EXPECT_EQ(ERR_UPDATE_USER_DICTIONARY, spell_write_user(msg_, s_, "", ""));
   EXPECT_EQ(std::string(1500000 - 8192 + 1, 'a'), read_file(dir_ / "userdct1.lst"));
   // Adding past 1,500,000 bytes is refused.
   s_.user[1].capacity = 1500000 - 100;
   s_.user[1].text = std::string(1500000 - 101, 'b');
-  EXPECT_EQ(ERR_USER_DICTIONARY_TOO_LARGE, spell_add_user_word(s_, std::string(99, 'c'), 2));
+  EXPECT_EQ(ERR_USER_DICTIONARY_TOO_LARGE, spell_add_user_word(msg_, s_, std::string(99, 'c'), 2));
 }
 
 TEST_F(SpellTest, AFailedSaveLeavesTheOldFile) {
@@ -384,9 +382,9 @@ TEST_F(SpellTest, AFailedSaveLeavesTheOldFile) {
   ASSERT_EQ(0, open());
   const int rc = bitest::as_nobody([&] {
     SpellChecker t;
-    if (spell_open(t, dir_ / "smain.dct", dir_ / "scommon.lst", sub + "/userdct1.lst", "", false) != 0) return 1;
-    spell_add_user_word(t, "new", 1);
-    return spell_write_user(t, "", "") == ERR_OPEN_USER_DICTIONARY ? 0 : 2;
+    if (spell_open(msg_, t, dir_ / "smain.dct", dir_ / "scommon.lst", sub + "/userdct1.lst", "", false) != 0) return 1;
+    spell_add_user_word(msg_, t, "new", 1);
+    return spell_write_user(msg_, t, "", "") == ERR_OPEN_USER_DICTIONARY ? 0 : 2;
   });
   EXPECT_EQ(0, rc);
   EXPECT_EQ("old\nwords\n", read_file(sub + "/userdct1.lst"));
@@ -395,16 +393,16 @@ TEST_F(SpellTest, AFailedSaveLeavesTheOldFile) {
   }, after{};
   ASSERT_EQ(0, ::stat((sub + "/userdct1.lst").c_str(), &before));
   spell_close(s_);
-  ASSERT_EQ(0, spell_open(s_, dir_ / "smain.dct", dir_ / "scommon.lst", sub + "/userdct1.lst", "", false));
-  ASSERT_EQ(0, spell_add_user_word(s_, "new", 1));
-  ASSERT_EQ(0, spell_write_user(s_, "", ""));
+  ASSERT_EQ(0, spell_open(msg_, s_, dir_ / "smain.dct", dir_ / "scommon.lst", sub + "/userdct1.lst", "", false));
+  ASSERT_EQ(0, spell_add_user_word(msg_, s_, "new", 1));
+  ASSERT_EQ(0, spell_write_user(msg_, s_, "", ""));
   ASSERT_EQ(0, ::stat((sub + "/userdct1.lst").c_str(), &after));
   EXPECT_NE(before.st_ino, after.st_ino);
   EXPECT_EQ(before.st_mode, after.st_mode);
   EXPECT_EQ("old\nwords\nnew\n", read_file(sub + "/userdct1.lst"));
   // Into a directory that does not exist.
-  EXPECT_EQ(ERR_OPEN_USER_DICTIONARY, spell_write_user(s_, dir_ / "none/x.lst", ""));
-  EXPECT_EQ(dir_ / "none/x.lst", std::string(interp_current().text.base.msg.dict_file));
+  EXPECT_EQ(ERR_OPEN_USER_DICTIONARY, spell_write_user(msg_, s_, dir_ / "none/x.lst", ""));
+  EXPECT_EQ(dir_ / "none/x.lst", std::string(msg_.dict_file));
 }
 
 TEST_F(SpellTest, PreloadAndOnDemandGiveTheSameAnswers) {
@@ -463,7 +461,7 @@ TEST_F(SpellTest, LevelLettersSharePrefixes) {
   write_file(dir_ / "hand.dct", hand_dictionary(bucket, split));
   for (bool preload : {false, true}) {
     spell_close(s_);
-    ASSERT_EQ(0, spell_open(s_, dir_ / "hand.dct", dir_ / "scommon.lst", "", "", preload));
+    ASSERT_EQ(0, spell_open(msg_, s_, dir_ / "hand.dct", dir_ / "scommon.lst", "", "", preload));
     struct Case {
       const char* word;
       ErrorCode rc;
@@ -502,7 +500,7 @@ TEST_F(SpellTest, EmptySegmentsAndTheEarlyEnd) {
   // Only a second segment; the first is empty (split at index 1).
   const std::vector<uint8_t> bucket = {255, 255, 255, L0('t'), 254, 255, Last('w')};
   write_file(dir_ / "hand.dct", hand_dictionary(bucket, 1));
-  ASSERT_EQ(0, spell_open(s_, dir_ / "hand.dct", dir_ / "scommon.lst", "", "", false));
+  ASSERT_EQ(0, spell_open(msg_, s_, dir_ / "hand.dct", dir_ / "scommon.lst", "", "", false));
   EXPECT_EQ(0, check("cat"));
   EXPECT_EQ(0, check("caw"));
   EXPECT_EQ(ERR_WORD_NOT_FOUND, check("cab"));
@@ -510,7 +508,7 @@ TEST_F(SpellTest, EmptySegmentsAndTheEarlyEnd) {
   // through a level letter, so not pruned) stored before "cat" hides it.
   const std::vector<uint8_t> out_of_order = {255, 255, 255, Lk(1, 'w'), 254, 255, L0('t'), 254};
   write_file(dir_ / "hand.dct", hand_dictionary(out_of_order, 1));
-  ASSERT_EQ(0, spell_open(s_, dir_ / "hand.dct", dir_ / "scommon.lst", "", "", false));
+  ASSERT_EQ(0, spell_open(msg_, s_, dir_ / "hand.dct", dir_ / "scommon.lst", "", "", false));
   EXPECT_EQ(0, check("caw"));
   EXPECT_EQ(ERR_WORD_NOT_FOUND, check("cat"));
 }
@@ -558,7 +556,8 @@ TEST(SpellBuilt, TheInstalledDictionariesFromWamerican) {
   if (::access((dir + "/smain.dct").c_str(), R_OK) != 0) GTEST_SKIP() << "the dictionaries are not built";
   EXPECT_EQ(0, ::access((dir + "/smain.copyright").c_str(), R_OK));
   SpellChecker s;
-  ASSERT_EQ(0, spell_open(s, dir + "/smain.dct", dir + "/scommon.lst", "", "", false));
+  MessageArgs msg;
+  ASSERT_EQ(0, spell_open(msg, s, dir + "/smain.dct", dir + "/scommon.lst", "", "", false));
   struct Case {
     const char* word;
     ErrorCode rc;
@@ -593,7 +592,8 @@ TEST(SpellBuilt, OrdinarySentencesHaveNoMisspeltWord) {
   const std::string dir = std::string(ZVX_BINARY_DIR) + "/app";
   if (::access((dir + "/smain.dct").c_str(), R_OK) != 0) GTEST_SKIP() << "the dictionaries are not built";
   SpellChecker s;
-  ASSERT_EQ(0, spell_open(s, dir + "/smain.dct", dir + "/scommon.lst", "", "", false));
+  MessageArgs msg;
+  ASSERT_EQ(0, spell_open(msg, s, dir + "/smain.dct", dir + "/scommon.lst", "", "", false));
   s.opt_repeated = true;
   for (const char* text : {
            "I am at home with me and us, so he is in it or not.",
