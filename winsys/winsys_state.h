@@ -33,8 +33,9 @@ void xf_install(XfSystem& sys);
 //    names no window (a place, or a test's stand-in record);
 //  - the handle check xf_is_live_window(w) (window_rec.cpp), for the
 //    entries handed nothing but a handle that may be stale (the window,
-//    MDI, scroll bar and colour calls): the handle cannot be read for its
-//    system before it is known to be live;
+//    control frame, frame menu, MDI and scroll bar calls, and window
+//    procedures called directly): the handle cannot be read for its system
+//    before it is known to be live;
 //  - callbacks that carry no context, each with this one way in: Xlib's
 //    error and I/O error handlers (xinit.cpp) and the break key's look
 //    (evt_break_look, break_key.cpp), which the inline countdown poll
