@@ -38,13 +38,14 @@ struct Screen {
     server = xtest::XvfbServer::start();
     if (!server) return false;
     setenv("DISPLAY", server->display_name().c_str(), 1);
-    xfInitX(xf());
+    XfSystem& xs = sys->state();
+    xfInitX(xs);
     FontDescription desc = font_description("adobe-courier", 12, 0);
-    const FontAttrs* attrs = font_cache_attrs(xf(), font_cache_find(xf(), &desc));
+    const FontAttrs* attrs = font_cache_attrs(xs, font_cache_find(xs, &desc));
     cell_w = attrs->font->fs->max_bounds.width;
     cell_h = attrs->font->fs->ascent + attrs->font->fs->descent;
     window = xfCreateChildWindow(nullptr, 0, 0, kColumns * cell_w, kRows * cell_h, 0, 'm');
-    XSync(xf_display(xf()), False);
+    XSync(xf_display(xs), False);
     WinGetPS(&ctx, window);
     WinSelectFont(nullptr, &ctx, attrs);
     for (int i = 0; i < kColumns; ++i) text += static_cast<char>('!' + (i * 7) % 90);
@@ -68,7 +69,7 @@ struct Screen {
   ~Screen() {
     if (ctx.state) WinReleasePS(&ctx);
     if (server) {
-      xfShutdownX(xf());
+      xfShutdownX(sys->state());
       sys.reset();
     }
   }
@@ -80,11 +81,12 @@ void BM_DrawTextRow(benchmark::State& state) {
     state.SkipWithError("no Xvfb");
     return;
   }
+  Display* d = xf_display(s.sys->state());
   int r = 0;
   for (auto _ : state) {
     s.row(r);
     r = (r + 1) % kRows;
-    XSync(xf_display(xf()), False);
+    XSync(d, False);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -96,9 +98,10 @@ void BM_RepaintScreen(benchmark::State& state) {
     state.SkipWithError("no Xvfb");
     return;
   }
+  Display* d = xf_display(s.sys->state());
   for (auto _ : state) {
     for (int r = 0; r < kRows; ++r) s.row(r);
-    XSync(xf_display(xf()), False);
+    XSync(d, False);
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xfsys.h"
 #include "winsys/xinit.h"
@@ -44,7 +45,8 @@ void BM_KeyToEventCode(benchmark::State& state) {
 BENCHMARK(BM_KeyToEventCode);
 
 void BM_MouseMotionEventState(benchmark::State& state) {
-  xf().event_codes = {};
+  winsystest::FreshXfSystem sys;  // the messages name no window: they reach this one
+  sys.state().event_codes = {};
   uint32_t t = 1;
   for (auto _ : state) {
     benchmark::DoNotOptimize(evt_from_mouse_msg(19, true, static_cast<int32_t>(t & 63), 5, nullptr, ShiftMask, t));
@@ -61,16 +63,18 @@ void BM_MouseMotionKeyboardQuery(benchmark::State& state) {
     return;
   }
   setenv("DISPLAY", server->display_name().c_str(), 1);
-  xfInitX(xf());
-  xf().event_codes = {};
+  winsystest::FreshXfSystem sys;
+  XfSystem& xs = sys.state();
+  xfInitX(xs);
+  xs.event_codes = {};
   uint32_t t = 1;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(evt_modifier_bits(xf()));
+    benchmark::DoNotOptimize(evt_modifier_bits(xs));
     benchmark::DoNotOptimize(evt_from_mouse_msg(19, true, static_cast<int32_t>(t & 63), 5, nullptr, 0, t));
     ++t;
   }
   state.SetItemsProcessed(state.iterations());
-  xfShutdownX(xf());
+  xfShutdownX(xs);
 }
 BENCHMARK(BM_MouseMotionKeyboardQuery)->Iterations(2000);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.h"
+#include "tests/winsys/xf_state_scope.h"
 #include "winsys/focus.h"
 #include "winsys/message_numbers.h"
 #include "winsys/msgqueue.h"
@@ -32,7 +33,9 @@ void BM_KeyToMessage(benchmark::State& state) {
     return;
   }
   setenv("DISPLAY", server->display_name().c_str(), 1);
-  xfInitX(xf());
+  winsystest::FreshXfSystem sys;  // this run's own
+  XfSystem& xs = sys.state();
+  xfInitX(xs);
   XfWindow* client = nullptr;
   XfWindow* frame =
       xfCreateFrame(nullptr, 0, kFrameTitle, nullptr, "Zorvex", nullptr, nullptr, 1, &client, 10, 10, 300, 200);
@@ -42,11 +45,11 @@ void BM_KeyToMessage(benchmark::State& state) {
   XSync(injector, False);
   // Until the frame is active, keys go nowhere; then drain what is left.
   XfMessage m{};
-  while (!xfQueryActiveFrame(xf())) {
+  while (!xfQueryActiveFrame(xs)) {
     if (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
-    xfPumpXEvents(xf());
+    xfPumpXEvents(xs);
   }
-  xfPaintAllNow(xf());
+  xfPaintAllNow(xs);
 
   std::vector<double> micros;
   micros.reserve(static_cast<size_t>(state.max_iterations));
@@ -66,7 +69,7 @@ void BM_KeyToMessage(benchmark::State& state) {
     // The release, out of the timed part.
     XTestFakeKeyEvent(injector, kKeycode, False, 0);
     XSync(injector, False);
-    xfPumpXEvents(xf());
+    xfPumpXEvents(xs);
     while (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
   }
   std::sort(micros.begin(), micros.end());
@@ -75,7 +78,7 @@ void BM_KeyToMessage(benchmark::State& state) {
   state.counters["p99_us"] = at(0.99);
   state.counters["max_us"] = micros.back();
   xfDestroyWindow(frame);
-  xfShutdownX(xf());
+  xfShutdownX(xs);
 }
 
 BENCHMARK(BM_KeyToMessage)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -31,8 +31,9 @@ int64_t g_paints = 0;  // client areas painted
 intptr_t area_proc(XfWindow* w, uint32_t n, intptr_t mp1, intptr_t mp2) {
   if (n == ZWM_PAINT) {
     ++g_paints;
-    Display* d = xf_display(xf());
-    GC gc = xf_scratch_gc(xf());
+    XfSystem& xs = xf_of(w);
+    Display* d = xf_display(xs);
+    GC gc = xf_scratch_gc(xs);
     XSetForeground(d, gc, WhitePixel(d, DefaultScreen(d)));
     XFillRectangle(d, w->xwin, gc, 0, 0, static_cast<unsigned>(w->width), static_cast<unsigned>(w->height));
     xfValidateWindow(w);
@@ -51,8 +52,8 @@ struct Mdi {
     server = xtest::XvfbServer::start();
     if (!server) return false;
     setenv("DISPLAY", server->display_name().c_str(), 1);
-    xfInitX(xf());
-    WinRegisterClass(xf(), "bench_mdi", area_proc, 0, 0);
+    xfInitX(sys->state());
+    WinRegisterClass(sys->state(), "bench_mdi", area_proc, 0, 0);
     XfWindow* frame = WinCreateStdWindow(0, kFrameTitle, nullptr, "App", kStyleVisible, 0, 0, 1000, 700, nullptr, 1,
                                          nullptr, nullptr);
     XfWindow* inner = WinQueryFrameClient(frame);
@@ -68,16 +69,17 @@ struct Mdi {
   }
   // Everything the arrangement caused: size and move messages, the
   // invalidated decoration and the exposures of the client areas.
-  static void settle() {
-    XSync(xf_display(xf()), False);
+  void settle() {
+    XfSystem& xs = sys->state();
+    XSync(xf_display(xs), False);
     XfMessage m{};
     while (xfPeekMsg(&m, nullptr, 0, 0, 1)) xfDispatchMsg(&m);
-    xfPaintAllNow(xf());
-    XSync(xf_display(xf()), False);
+    xfPaintAllNow(xs);
+    XSync(xf_display(xs), False);
   }
   ~Mdi() {
     if (server) {
-      xfShutdownX(xf());
+      xfShutdownX(sys->state());
       sys.reset();
     }
   }
@@ -99,7 +101,7 @@ void BM_TileAndRepaint(benchmark::State& state) {
     }
     WinMDIActivate(nullptr, lowest, 1);
     WinMDITile(m.client, 0);
-    Mdi::settle();
+    m.settle();
   }
   state.SetItemsProcessed(state.iterations() * kChildren);
   // Every child's client area is painted again each time.

@@ -34,7 +34,7 @@ struct Screen {
     server = xtest::XvfbServer::start();
     if (!server) return false;
     setenv("DISPLAY", server->display_name().c_str(), 1);
-    xfInitX(xf());
+    xfInitX(sys->state());
     menu = WinCreateMenu(kMenuKindPopup, nullptr);
     for (int i = 0; i < kItems; ++i) {
       std::string text = "&Item number " + std::to_string(i) + (i % 3 ? "" : "\tCtrl+F" + std::to_string(i % 12));
@@ -45,7 +45,7 @@ struct Screen {
   ~Screen() {
     if (server) {
       WinDestroyMenu(sys->state(), menu);
-      xfShutdownX(xf());
+      xfShutdownX(sys->state());
       sys.reset();
     }
   }
@@ -57,10 +57,11 @@ void BM_OpenCloseMenu(benchmark::State& state) {
     state.SkipWithError("no Xvfb");
     return;
   }
+  XfSystem& xs = s.sys->state();
   for (auto _ : state) {
-    xfShowMenuWindow(xf(), s.menu, 100, 50, nullptr);
-    xfHideMenuWindow(xf(), s.menu, nullptr);
-    XSync(xf_display(xf()), False);
+    xfShowMenuWindow(xs, s.menu, 100, 50, nullptr);
+    xfHideMenuWindow(xs, s.menu, nullptr);
+    XSync(xf_display(xs), False);
   }
 }
 BENCHMARK(BM_OpenCloseMenu)->Unit(benchmark::kMicrosecond);
@@ -71,7 +72,8 @@ void BM_HighlightSweep(benchmark::State& state) {
     state.SkipWithError("no Xvfb");
     return;
   }
-  xfShowMenuWindow(xf(), s.menu, 100, 50, nullptr);
+  XfSystem& xs = s.sys->state();
+  xfShowMenuWindow(xs, s.menu, 100, 50, nullptr);
   XfMenu* m = s.menu;
   for (auto _ : state) {
     XfMenuItem* lit = nullptr;
@@ -79,13 +81,13 @@ void BM_HighlightSweep(benchmark::State& state) {
       int32_t y = m->y + 2 + (m->height - 4) * i / kMotions;
       XfMenuItem* it = xfMenuItemFromPoint(m, m->x + 10, y);
       if (it == lit) continue;
-      if (lit) xfMenuDrawItem(xf(), m, lit, false);
-      if (it) xfMenuDrawItem(xf(), m, it, true);
+      if (lit) xfMenuDrawItem(xs, m, lit, false);
+      if (it) xfMenuDrawItem(xs, m, it, true);
       lit = it;
     }
-    XSync(xf_display(xf()), False);
+    XSync(xf_display(xs), False);
   }
-  xfHideMenuWindow(xf(), m, nullptr);
+  xfHideMenuWindow(xs, m, nullptr);
 }
 BENCHMARK(BM_HighlightSweep)->Unit(benchmark::kMicrosecond);
 

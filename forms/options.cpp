@@ -192,7 +192,7 @@ void bi_beep(Interp& in) {
   using clock = std::chrono::steady_clock;
   const auto end = clock::now() + std::chrono::milliseconds(b == -1 ? 100 : b);
   for (;;) {
-    ui_poll_break_soon();
+    ui_poll_break_soon(in.text);
     if (vm_check_break(in) != ERR_OK) return;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - clock::now()).count();
     if (left <= 0) return;

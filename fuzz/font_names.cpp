@@ -42,23 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view alias_text = all.substr(0, nul);
   const std::string_view server_text = nul == std::string_view::npos ? std::string_view() : all.substr(nul + 1);
 
-  XfFontNames& n = xg(xf()).names;
+  XfSystem& xs = xf();  // the fuzzer's one record, kept across inputs
+  XfFontNames& n = xg(xs).names;
   n.aliases.clear();
   n.aliases_read = true;  // only this text: no directories
   // In a block of exactly its length, so a read past the end shows.
   std::vector<char> block(alias_text.begin(), alias_text.end());
-  xf_parse_font_aliases(xf(), block.data(), block.size());
+  xf_parse_font_aliases(xs, block.data(), block.size());
   if (!std::is_sorted(n.aliases.begin(), n.aliases.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; }))
     std::abort();
   for (const auto& [alias, xlfd] : n.aliases) {
-    const char* found = xfAliasLookup(xf(), alias.c_str());
+    const char* found = xfAliasLookup(xs, alias.c_str());
     if (!found) std::abort();
     XfFont f{};
-    xfParseXlfd(xf(), found, &f);
+    xfParseXlfd(xs, found, &f);
     check_font(f);
     XfFont g{};
-    xfAliasRecord(xf(), alias.c_str(), &g);
+    xfAliasRecord(xs, alias.c_str(), &g);
     check_font(g);
   }
 
@@ -66,15 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   n.listed = true;
   n.foundries.clear();
   n.foundries_built = false;
-  xfFontMapperInit(xf());
+  xfFontMapperInit(xs);
   for (const std::string& name : n.server) {
     XfFont f{};
-    if (xfParseXlfd(xf(), name.c_str(), &f) == 0) {
+    if (xfParseXlfd(xs, name.c_str(), &f) == 0) {
       check_font(f);
-      const char* foundry = xfFoundryOfFamily(xf(), f.family);
+      const char* foundry = xfFoundryOfFamily(xs, f.family);
       if (!foundry) std::abort();  // every parsed family was recorded
     }
-    xfFaceToFoundryFamily(xf(), name.c_str());
+    xfFaceToFoundryFamily(xs, name.c_str());
   }
   return 0;
 }

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   static std::string defaults_dir;
   defaults_dir = resource_dir();
-  xf_set_app_defaults_dir(xf(), defaults_dir.c_str());
+  XfSystem& xs = xf();
+  xf_set_app_defaults_dir(xs, defaults_dir.c_str());
   const std::string file = defaults_dir + "/Halvorn";
   if (FILE* f = std::fopen(file.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, f);
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   XfResources r{};
-  xfLoadResources(xf(), &r, kXfResourceTable, static_cast<int>(std::size(kXfResourceTable)));
+  xfLoadResources(xs, &r, kXfResourceTable, static_cast<int>(std::size(kXfResourceTable)));
   for (const XfResourceEntry& e : kXfResourceTable) {
     const char* v = nullptr;
     std::memcpy(&v, reinterpret_cast<const char*>(&r) + e.offset, sizeof v);

@@ -106,7 +106,7 @@ void vm_report_error(Interp& in, int code, bool fatal) {
 
 ErrorCode vm_break_seen(Interp& in) {
   if (const CatchContext* c = innermost(in); c && c->break_mode == -1) return ERR_OK;
-  ui_clear_break();  // handled here: the macro stops
+  ui_clear_break(in.text);  // handled here: the macro stops
   vm_raise_error(in, ERR_BREAK_KEY);
   return ERR_BREAK_KEY;
 }

@@ -169,7 +169,7 @@ int32_t lookup_key(Interp& in, EventCode event, uint32_t* out, bool prefix_mode,
     EventCode next = next_prefix_key(in);
     if (next == 0 && !break_ignored(in)) {
       clear_prefix(in, true);
-      ui_clear_break();
+      ui_clear_break(in.text);
       return ERR_BREAK_KEY;
     }
     event = next;

@@ -131,7 +131,7 @@ bool kbdmac_play_next(Interp& in, KeyInput& keys) {
   KeyMacroBlock& b = keys.macro.block;
   if (!b.playing || !evt_focus_on_editor()) return false;
   if (ui_break_pressed()) {
-    ui_clear_break();
+    ui_clear_break(in.text);
     b.playing = 0;
     vm_raise_error(in, ERR_BREAK_KEY);
     return false;

@@ -54,7 +54,7 @@ void proc_delay(Interp& in, int32_t hundredths, bool stop_on_input) {
   auto next_poll = start + std::chrono::milliseconds(kProcPollMs);
   ServicesState& ss = services_of(in);
   for (;;) {
-    ui_poll_break_soon();
+    ui_poll_break_soon(in.text);
     if (ui_break_pressed()) return;
     if (stop_on_input && input_pending(winsys_of(in))) return;
     const auto now = clock::now();

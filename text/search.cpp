@@ -95,7 +95,7 @@ void set_view_column(TextState& ts, PosRecord* view, int32_t byte_column) {
 ErrorCode built_in_break(TextState& ts) {
   if (--ts.search.break_countdown >= 0) return 0;
   ts.search.break_countdown = kSearchBreakEvery;
-  ui_poll_break_soon();
+  ui_poll_break_soon(ts);
   return search_check_break(ts);
 }
 

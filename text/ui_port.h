@@ -32,10 +32,11 @@ bool ui_break_look();
 // the caller's own code, looking at the keyboard only now and then, so it
 // is polled often (a macro loop polls at every jump).
 inline bool ui_break_pressed() { return break_countdown_poll(ui_break_look); }
-// The next ui_break_pressed looks at the keyboard at once.
-void ui_poll_break_soon();
-// Forgets a break that has been handled.
-void ui_clear_break();
+// The next ui_break_pressed looks at the keyboard at once, in the program
+// that drives ts.
+void ui_poll_break_soon(TextState& ts);
+// Forgets a break that has been handled, in the program that drives ts.
+void ui_clear_break(TextState& ts);
 // "Spill file I/O error", retry or cancel: true to retry. Without anyone to
 // ask the answer is cancel (a retry nobody asked for could loop).
 bool ui_ask_spill_retry(TextState& ts);

@@ -91,9 +91,8 @@ uint32_t WinQuerySysColor(XfSystem& xs, int32_t index) {
   return WinRgbSwap(xg(xs).colours.sys[index]);
 }
 
-void WinSetWindowColor(XfWindow* window, int32_t which, uint32_t bgr) {
-  if (!xf_is_live_window(window)) return;
-  XfSystem& xs = xf_of(window);
+void WinSetWindowColor(XfSystem& xs, XfWindow* window, int32_t which, uint32_t bgr) {
+  if (!xf_is_live_window(xs, window)) return;
   unsigned long p = xfColorToPixel(xs, xfQueryColormap(xs), bgr);
   if (which == 1) window->fg = p;
   if (which == 2) window->bg = p;

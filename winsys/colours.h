@@ -26,7 +26,7 @@ uint32_t WinQuerySysColor(XfSystem& xs, int32_t index);
 
 // which 1 text, 2 background; scroll bars take the colour as background
 // with its shades; buttons, group boxes and plain windows are repainted.
-void WinSetWindowColor(XfWindow* window, int32_t which, uint32_t bgr);
+void WinSetWindowColor(XfSystem& xs, XfWindow* window, int32_t which, uint32_t bgr);
 
 // The colour of the window manager's title bar above a frame, or system
 // pixel 0 when the resources fix it or nothing can be read.

@@ -274,9 +274,8 @@ void xfDrawLabel(XfSystem& xs, Drawable drawable, GC gc, const XfFont* font, con
   }
 }
 
-void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look) {
-  if (!xf_is_live_window(window)) return;
-  XfSystem& xs = xf_of(window);
+void xfPaintButtonFace(XfSystem& xs, XfWindow* window, XfWindow* source, char look) {
+  if (!xf_is_live_window(xs, window)) return;
   XfWindow* src = source ? source : window;
   uint32_t kind = src->kind;
   if (kind != XFTYPE_3STATEBUTTON && kind != XFTYPE_PUSHBUTTON && kind != XFTYPE_RADIOBUTTON) return;

@@ -23,7 +23,7 @@ void xfDraw3DBorder(PresentSpace* ps, int32_t x, int32_t y, int32_t width, int32
 void xfDraw3DBorderColor(PresentSpace* ps, int32_t x, int32_t y, int32_t width, int32_t height, int32_t thickness,
                          uint32_t light_bgr, uint32_t dark_bgr);
 // Paints the face of a button window in its look ('p' pressed).
-void xfPaintButtonFace(XfWindow* window, XfWindow* source, char look);
+void xfPaintButtonFace(XfSystem& xs, XfWindow* window, XfWindow* source, char look);
 // A one-pixel line in a colour (0x00BBGGRR); on a monochrome screen a grey level below 100 draws black through its
 // stipple over white instead, so that shades stay apart.
 void xfGreyLine(PresentSpace* ps, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t bgr, int32_t level);

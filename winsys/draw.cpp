@@ -169,8 +169,8 @@ void WinReleasePS(DrawContext* c) {
   s->ps = s->ps2 = nullptr;
 }
 
-void xf_give_own_draw_state(XfWindow* window) {
-  if (!xf_is_live_window(window) || window->draw_state) return;
+void xf_give_own_draw_state(XfSystem& xs, XfWindow* window) {
+  if (!xf_is_live_window(xs, window) || window->draw_state) return;
   auto* s = static_cast<DrawState*>(mem_alloc(sizeof(DrawState)));
   if (!s) dynarray_out_of_memory();
   DrawContext c{};

@@ -70,7 +70,7 @@ void WinEndPaint(DrawContext* context, XfWindow* window);
 void WinReleasePS(DrawContext* context);
 void WinInitDrawState(DrawContext* context, PresentSpace* ps, XfWindow* window);
 // Gives a window its own drawing state for its lifetime, and frees it.
-void xf_give_own_draw_state(XfWindow* window);
+void xf_give_own_draw_state(XfSystem& xs, XfWindow* window);
 void xf_free_own_draw_state(XfWindow* window);
 
 // Settings; each answers the previous value.

@@ -45,7 +45,7 @@ void mdi_title_looks(XfSystem& xs, bool active) {
   DynArray<XfWindow*>& frames = F(xs).top_frames;
   for (int32_t i = 0; i < frames.count; ++i) {
     if (frames.data[i]->k.frame.mdi_mark) {
-      xf_mdi_title_look(frames.data[i], active ? 'a' : 'i');
+      xf_mdi_title_look(xs, frames.data[i], active ? 'a' : 'i');
       return;
     }
   }
@@ -262,7 +262,7 @@ void xfDisableAllFrames(XfSystem& xs, bool* saved) {
     XfWindow* w = frames.data[i];
     saved[i] = w->enabled;
     w->enabled = false;
-    xf_mdi_title_look(w, 'i');
+    xf_mdi_title_look(xs, w, 'i');
   }
 }
 
@@ -271,7 +271,7 @@ void xfRestoreAllFrames(XfSystem& xs, const bool* saved) {
   for (int32_t i = 0; i < frames.count; ++i) {
     XfWindow* w = frames.data[i];
     w->enabled = saved[i];
-    xf_mdi_title_look(w, w->enabled ? 'a' : 'i');
+    xf_mdi_title_look(xs, w, w->enabled ? 'a' : 'i');
   }
 }
 

@@ -16,8 +16,8 @@ namespace {
 constexpr unsigned long kKeySpace = 0x20;
 constexpr uint32_t kShift = 1, kCtrl = 4, kAlt = 8;  // key message states
 
-bool is_std_frame(const XfWindow* w) {
-  return w && xf_is_live_window(w) && w->kind == XFTYPE_STDFRAME && !w->k.frame.outer_of_ctlframe;
+bool is_std_frame(XfSystem& xs, const XfWindow* w) {
+  return w && xf_is_live_window(xs, w) && w->kind == XFTYPE_STDFRAME && !w->k.frame.outer_of_ctlframe;
 }
 
 }  // namespace
@@ -31,8 +31,8 @@ void xfFrameSysMenuFill(XfMenu* menu) {
   }
 }
 
-XfMenu* xfFrameSysMenuCreate(XfWindow* frame) {
-  if (!is_std_frame(frame)) return nullptr;
+XfMenu* xfFrameSysMenuCreate(XfSystem& xs, XfWindow* frame) {
+  if (!is_std_frame(xs, frame)) return nullptr;
   if (frame->k.frame.sysmenu) return static_cast<XfMenu*>(frame->k.frame.sysmenu);
   XfMenu* menu = WinCreateMenu(0, frame->k.frame.client ? frame->k.frame.client : frame);
   if (!menu) return nullptr;

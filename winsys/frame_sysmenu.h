@@ -44,7 +44,7 @@ inline constexpr XfFrameSysMenuRow kFrameSysMenuRows[] = {
 void xfFrameSysMenuFill(XfMenu* menu);
 // Gives a standard frame its system menu with the standard items (once;
 // the menu it has already otherwise). Null for other windows.
-XfMenu* xfFrameSysMenuCreate(XfWindow* frame);
+XfMenu* xfFrameSysMenuCreate(XfSystem& xs, XfWindow* frame);
 // The system menu of the free-standing frame that holds `window` (the
 // frame itself or any window inside it); null when that frame has none, or
 // the window lies inside an MDI child of a frame that is not the one that

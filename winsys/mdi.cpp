@@ -26,6 +26,8 @@ constexpr long kClientAreaMask = 0x807C;
 
 std::map<XfWindow*, void*>& sys_menus(XfSystem& xs) { return xf_mdi(xs).sys_menus; }
 
+bool is_client(XfSystem& xs, const XfWindow* w) { return w && xf_is_live_window(xs, w) && w->kind == XFTYPE_MDICLIENT; }
+// The entries handed only the handle.
 bool is_client(const XfWindow* w) { return w && xf_is_live_window(w) && w->kind == XFTYPE_MDICLIENT; }
 XfMdiChildWords& W(XfWindow* child) { return child->k.mdi; }
 
@@ -103,7 +105,7 @@ void release_child(XfWindow* w) {
     xf_mdi_menu_destroy(xs, it->second);
     sys_menus(xs).erase(it);
   }
-  if (XfWindow* client = w->parent; is_client(client)) {
+  if (XfWindow* client = w->parent; is_client(xs, client)) {
     XfMdiClientWords& cw = client->k.mdiclient;
     if (cw.active == w) cw.active = nullptr;
     if (cw.maximised == w) cw.maximised = nullptr;
@@ -238,7 +240,7 @@ intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intpt
     case ZWM_HITTEST:
       return mp1;
     case ZWM_MDITITLE:
-      xfMdiComposeFrameTitle(xf_mdi_app_frame(client), reinterpret_cast<const char*>(mp1));
+      xfMdiComposeFrameTitle(xs, xf_mdi_app_frame(client), reinterpret_cast<const char*>(mp1));
       return 0;
     case ZWM_SETPOINTER:
       xfSetPointer(client, xfQuerySysPointer(client, 1));
@@ -271,7 +273,7 @@ void xfMdiSetWindowMenu(XfWindow* client, void* menu) {
   for (XfWindow* c : s.children)
     if (xf_mdi_is_child(c) && c->parent == client && !c->dying) mine.push_back(c);
   for (XfWindow* c : mine) W(c).menu_id = 0;
-  for (XfWindow* c : mine) xfMdiMenuAdd(menu, s.ids, c);
+  for (XfWindow* c : mine) xfMdiMenuAdd(xs, menu, s.ids, c);
   if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a) && W(a).menu_id) {
     xfMdiMenuUncheckAll(menu, s.ids);
     xfMdiMenuCheck(menu, a);
@@ -375,7 +377,7 @@ XfWindow* xfCreateMdiChild(const char* title, uint32_t style, uint32_t frame_fla
 
   xfSetWindowClass(XFTYPE_MDICLIENTAREA, area, frame, cls);
   area->proc = cls && cls->proc ? cls->proc : xfMdiChildDefProc;
-  xfGiveOwnPS(area, cls, false);
+  xfGiveOwnPS(xs, area, cls, false);
   area->id = kPartClient;
   area->style = style;
   c.client = area;
@@ -443,8 +445,8 @@ char xfMdiQueryState(XfWindow* window) {
   }
 }
 
-void xfMdiComposeFrameTitle(XfWindow* frame, const char* child_title) {
-  if (!frame || !xf_is_live_window(frame)) return;
+void xfMdiComposeFrameTitle(XfSystem& xs, XfWindow* frame, const char* child_title) {
+  if (!frame || !xf_is_live_window(xs, frame)) return;
   std::string out(static_cast<size_t>(std::strlen(frame->text ? frame->text : "") +
                                       std::strlen(child_title ? child_title : "") + 4),
                   '\0');
@@ -454,11 +456,11 @@ void xfMdiComposeFrameTitle(XfWindow* frame, const char* child_title) {
   xfSetWMName(frame, out.c_str());
 }
 
-void xf_mdi_title_look(XfWindow* frame, char look) {
-  if (!frame || !xf_is_live_window(frame) || frame->kind != XFTYPE_STDFRAME) return;
+void xf_mdi_title_look(XfSystem& xs, XfWindow* frame, char look) {
+  if (!frame || !xf_is_live_window(xs, frame) || frame->kind != XFTYPE_STDFRAME) return;
   XfWindow* client = frame->k.frame.mdi_client;
-  if (!is_client(client)) return;
-  if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a)) set_look(xf_of(frame), a, look == 'a');
+  if (!is_client(xs, client)) return;
+  if (XfWindow* a = client->k.mdiclient.active; xf_mdi_is_child(a)) set_look(xs, a, look == 'a');
 }
 
 void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check) {
@@ -467,8 +469,8 @@ void xfMdiUpdateListEntry(XfWindow* child, int add, int remove, int check) {
   if (!menu) return;
   XfSystem& xs = xf_of(child);
   XfMdi& s = xf_mdi(xs);
-  if (add && !W(child).menu_id) xfMdiMenuAdd(menu, s.ids, child);
-  if (remove) xfMdiMenuRemove(menu, s.ids, child, s.children);
+  if (add && !W(child).menu_id) xfMdiMenuAdd(xs, menu, s.ids, child);
+  if (remove) xfMdiMenuRemove(xs, menu, s.ids, child, s.children);
   if (check) {
     xfMdiMenuUncheckAll(menu, s.ids);
     xfMdiMenuCheck(menu, child);
@@ -502,7 +504,7 @@ void xfMdiActivate(XfWindow* child) {
   cw.active = child;
   set_look(xs, child, true);
   if (void* menu = cw.window_menu) {
-    if (!c.menu_id) xfMdiMenuAdd(menu, xf_mdi(xs).ids, child);
+    if (!c.menu_id) xfMdiMenuAdd(xs, menu, xf_mdi(xs).ids, child);
     xfMdiMenuCheck(menu, child);
   }
   if (c.client) {
@@ -703,17 +705,17 @@ void xfMdiDestroy(XfWindow* child) {
       xfLayoutFrame(xf_mdi_app_frame(client));
     }
     cw.active = nullptr;
-    xfMdiComposeFrameTitle(xf_mdi_app_frame(client), nullptr);
-    xfMdiMenuRemove(cw.window_menu, s.ids, child, s.children);
+    xfMdiComposeFrameTitle(xs, xf_mdi_app_frame(client), nullptr);
+    xfMdiMenuRemove(xs, cw.window_menu, s.ids, child, s.children);
     if (cw.maximised == child) cw.maximised = nullptr;
   } else {
-    xfMdiMenuRemove(cw.window_menu, s.ids, child, s.children);
+    xfMdiMenuRemove(xs, cw.window_menu, s.ids, child, s.children);
     if (cw.active == child) previous(child, false);
     if (!xf_mdi_is_child(child)) return;
     if (cw.maximised == child) {
       // A maximised child that was not the active one leaves the title too.
       cw.maximised = nullptr;
-      xfMdiComposeFrameTitle(xf_mdi_app_frame(client), nullptr);
+      xfMdiComposeFrameTitle(xs, xf_mdi_app_frame(client), nullptr);
     }
   }
   if (cw.active == child) cw.active = nullptr;
@@ -798,7 +800,7 @@ void xfMdiSetTitle(XfWindow* child, const char* text) {
       xfMdiSizeIconLabel(child, child->text);
       break;
     case kMdiMaximised:
-      xfMdiComposeFrameTitle(xf_mdi_app_frame(client), child->text);
+      xfMdiComposeFrameTitle(xf_of(child), xf_mdi_app_frame(client), child->text);
       break;
     default:
       if (c.title) xfInvalidateRect(c.title, nullptr);

@@ -84,7 +84,7 @@ void* xfMdiSysMenu(XfWindow* child);
 void xfMdiSetMenuColors(XfWindow* child);
 intptr_t xfMdiChildDefProc(XfWindow* client_area, uint32_t message, intptr_t mp1, intptr_t mp2);
 intptr_t xfMdiClientProc(XfWindow* client, uint32_t message, intptr_t mp1, intptr_t mp2);
-void xfMdiComposeFrameTitle(XfWindow* frame, const char* child_title);
+void xfMdiComposeFrameTitle(XfSystem& xs, XfWindow* frame, const char* child_title);
 // 'c' shows the maximised child's system menu and item in the frame's menu
 // bar; 'd' hides and drops them.
 void xfMdiMergeSysMenu(XfWindow* child, char mode);
@@ -101,7 +101,7 @@ XfWindow* xf_mdi_app_frame(XfWindow* client);
 const std::vector<XfWindow*>& xf_mdi_children(XfSystem& xs);
 // Gives every child the active or inactive look anew (the application
 // gained or lost the focus).
-void xf_mdi_title_look(XfWindow* frame, char look);
+void xf_mdi_title_look(XfSystem& xs, XfWindow* frame, char look);
 
 // ----- arrangement -----
 void xfMdiTile(XfWindow* client, bool side_by_side);

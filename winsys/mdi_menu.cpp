@@ -30,8 +30,8 @@ std::vector<Entry> entries(void* menu, const XfMdiMenuIds& ids) {
   return out;
 }
 
-void set_child_entry(XfWindow* child, uint32_t id, uint32_t menu_id) {
-  if (!child || !xf_is_live_window(child)) return;
+void set_child_entry(XfSystem& xs, XfWindow* child, uint32_t id, uint32_t menu_id) {
+  if (!child || !xf_is_live_window(xs, child)) return;
   child->id = id;
   child->k.mdi.menu_id = menu_id;
 }
@@ -99,7 +99,7 @@ std::string xf_mdi_entry_text(int32_t digit, const std::string& name) {
   return out;
 }
 
-void xfMdiMenuAdd(void* menu, const XfMdiMenuIds& ids, XfWindow* child) {
+void xfMdiMenuAdd(XfSystem& xs, void* menu, const XfMdiMenuIds& ids, XfWindow* child) {
   if (!menu || !child) return;
   bool more = xf_mdi_menu_find(menu, ids.more()) >= 0;
   std::vector<Entry> list = entries(menu, ids);
@@ -114,7 +114,7 @@ void xfMdiMenuAdd(void* menu, const XfMdiMenuIds& ids, XfWindow* child) {
   if (!list.empty() && list.back().digit == 9) {
     XfMdiMenuItem nine = xf_mdi_menu_item(menu, list.back().pos);
     xf_mdi_menu_remove(menu, list.back().pos);
-    set_child_entry(nine.data, ids.unlisted(), 0);
+    set_child_entry(xs, nine.data, ids.unlisted(), 0);
     d = 8;
     at = list.back().pos;
     removed_nine = true;
@@ -124,17 +124,18 @@ void xfMdiMenuAdd(void* menu, const XfMdiMenuIds& ids, XfWindow* child) {
   item.text = xf_mdi_entry_text(d + 1, child_name(child, child->text));
   item.data = child;
   xf_mdi_menu_insert(menu, at, item);
-  set_child_entry(child, item.id, item.id);
+  set_child_entry(xs, child, item.id, item.id);
   if (removed_nine && !more) xf_mdi_menu_insert(menu, -1, {ids.more(), "~More Windows..."});
 }
 
-void xfMdiMenuRemove(void* menu, const XfMdiMenuIds& ids, XfWindow* child, const std::vector<XfWindow*>& children) {
+void xfMdiMenuRemove(XfSystem& xs, void* menu, const XfMdiMenuIds& ids, XfWindow* child,
+                     const std::vector<XfWindow*>& children) {
   if (!menu || !child) return;
   if (child->k.mdi.menu_id) {
     int32_t pos = xf_mdi_menu_find(menu, child->k.mdi.menu_id);
     if (pos >= 0) xf_mdi_menu_remove(menu, pos);
   }
-  set_child_entry(child, ids.unlisted(), 0);
+  set_child_entry(xs, child, ids.unlisted(), 0);
   std::vector<Entry> list = entries(menu, ids);
   for (size_t k = 0; k < list.size(); ++k) {
     XfMdiMenuItem item = xf_mdi_menu_item(menu, list[k].pos);
@@ -143,17 +144,17 @@ void xfMdiMenuRemove(void* menu, const XfMdiMenuIds& ids, XfWindow* child, const
     if (text.size() >= 2 && text[0] == '~') text[1] = static_cast<char>('1' + k);
     xf_mdi_menu_set_id(menu, list[k].pos, id);
     xf_mdi_menu_set_text(menu, list[k].pos, text.c_str());
-    set_child_entry(item.data, id, id);
+    set_child_entry(xs, item.data, id, id);
   }
   if (!list.empty()) {
     XfWindow* first = nullptr;
     int32_t unlisted = 0;
     for (XfWindow* c : children) {
-      if (c == child || !xf_is_live_window(xf_of(child), c) || c->dying || c->k.mdi.menu_id) continue;
+      if (c == child || !xf_is_live_window(xs, c) || c->dying || c->k.mdi.menu_id) continue;
       if (!first) first = c;
       ++unlisted;
     }
-    if (first) xfMdiMenuAdd(menu, ids, first);
+    if (first) xfMdiMenuAdd(xs, menu, ids, first);
     if (unlisted <= 1) {
       int32_t more = xf_mdi_menu_find(menu, ids.more());
       if (more >= 0) xf_mdi_menu_remove(menu, more);

@@ -68,8 +68,9 @@ struct XfMdiMenuIds {
 
 // The children the Window menu lists and the child list it falls back on
 // (creation order).
-void xfMdiMenuAdd(void* menu, const XfMdiMenuIds& ids, XfWindow* child);
-void xfMdiMenuRemove(void* menu, const XfMdiMenuIds& ids, XfWindow* child, const std::vector<XfWindow*>& children);
+void xfMdiMenuAdd(XfSystem& xs, void* menu, const XfMdiMenuIds& ids, XfWindow* child);
+void xfMdiMenuRemove(XfSystem& xs, void* menu, const XfMdiMenuIds& ids, XfWindow* child,
+                     const std::vector<XfWindow*>& children);
 void xfMdiMenuCheck(void* menu, XfWindow* child);
 void xfMdiMenuUncheckAll(void* menu, const XfMdiMenuIds& ids);
 void xfMdiMenuSetText(void* menu, XfWindow* child, const char* title);

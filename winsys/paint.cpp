@@ -294,10 +294,10 @@ void button_mouse_loop(XfSystem& xs, XfWindow* w, intptr_t press_mp2) {
     if (!xfGetMsg(&m, nullptr, 0, 0) || m.number == ZWM_CHAR) break;
     if (m.number == ZWM_POINTERENTER) {
       inside = true;
-      xfPaintButtonFace(w, nullptr, 'p');
+      xfPaintButtonFace(xs, w, nullptr, 'p');
     } else if (m.number == ZWM_POINTERLEAVE) {
       inside = false;
-      xfPaintButtonFace(w, nullptr, 'n');
+      xfPaintButtonFace(xs, w, nullptr, 'n');
     } else if (m.number == ZWM_LBUTTONUP) {
       if (inside) post_command(w, click_notification(xs, w, press_mp2));
       break;
@@ -377,17 +377,17 @@ intptr_t xfButtonProc(XfWindow* window, uint32_t message, intptr_t mp1, intptr_t
       xfSetPointer(window, xfQuerySysPointer(window, 1));
       break;
     case ZWM_PAINT:
-      xfPaintButtonFace(window, nullptr, b.pressed ? 'p' : 'n');
+      xfPaintButtonFace(xs, window, nullptr, b.pressed ? 'p' : 'n');
       xfValidateWindow(window);
       break;
     case ZWM_CHAR: {
       unsigned long keysym = xf_key_keysym(mp1);
       if (!window->enabled || (keysym != XK_space && keysym != XK_Return)) break;
       b.pressed = true;
-      xfPaintButtonFace(window, nullptr, 'p');
+      xfPaintButtonFace(xs, window, nullptr, 'p');
       if (Display* d = xs.conn.display) XFlush(d);
       sleep_ms(200);
-      xfPaintButtonFace(window, nullptr, 'n');
+      xfPaintButtonFace(xs, window, nullptr, 'n');
       xs.last_click = XfButtonClick{};  // a key between two clicks parts them
       post_command(window);
       b.pressed = false;

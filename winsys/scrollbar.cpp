@@ -21,6 +21,10 @@ namespace {
 bool vertical(const XfWindow* bar) { return bar->kind != XFTYPE_HSB; }
 int32_t across(const XfWindow* bar) { return vertical(bar) ? bar->width : bar->height; }
 int32_t along(const XfWindow* bar) { return vertical(bar) ? bar->height : bar->width; }
+bool is_bar(XfSystem& xs, const XfWindow* w) {
+  return xf_is_live_window(xs, w) && (w->kind == XFTYPE_VSB || w->kind == XFTYPE_HSB);
+}
+// The entries handed only the handle.
 bool is_bar(const XfWindow* w) { return xf_is_live_window(w) && (w->kind == XFTYPE_VSB || w->kind == XFTYPE_HSB); }
 
 int32_t top_pos(const XfScrollWords& s) { return s.max - s.page; }
@@ -266,7 +270,7 @@ void xfScrollRepeat(XfWindow* bar, char part, char mode) {
     int32_t changes = 0;
     int32_t interval = 120;
     XfMessage m{};
-    while (xfGetMsg(&m, nullptr, 0, 0) && is_bar(bar)) {
+    while (xfGetMsg(&m, nullptr, 0, 0) && is_bar(xs, bar)) {
       if (is_release(m.number)) break;
       if (m.number == ZWM_TIMER && m.window == bar && m.mp1 == static_cast<intptr_t>(kScrollRepeatTimer)) {
         if (!step_by(bar, step)) continue;
@@ -281,7 +285,7 @@ void xfScrollRepeat(XfWindow* bar, char part, char mode) {
         xfDispatchMsg(&m);
       }
     }
-    if (!is_bar(bar)) return;
+    if (!is_bar(xs, bar)) return;
     if (changes == 0 && step_by(bar, step)) notify(bar, code);
   }
   if (end_note) notify(bar, kSbEndScroll);
@@ -292,18 +296,19 @@ void xfScrollRepeat(XfWindow* bar, char part, char mode) {
 }
 
 void xfScrollDragThumb(XfWindow* bar, int32_t pointer_along, bool moved) {
+  XfSystem& xs = xf_of(bar);
   XfScrollWords& s = bar->k.scroll;
   xfSetCapture(bar);
   s.pressed = 't';
   xfScrollRedrawThumb(bar);
   int32_t grip = pointer_along - xf_scroll_geometry(bar).thumb_start;
   XfMessage m{};
-  while (xfGetMsg(&m, nullptr, 0, 0) && is_bar(bar)) {
+  while (xfGetMsg(&m, nullptr, 0, 0) && is_bar(xs, bar)) {
     if (is_release(m.number)) {
       // A moved thumb tells its final place once more, as settled, so an
       // owner that only follows settled places still sees the drag.
       if (moved) notify(bar, kSbThumbDone);
-      if (is_bar(bar)) notify(bar, kSbEndScroll);
+      if (is_bar(xs, bar)) notify(bar, kSbEndScroll);
       break;
     }
     if (m.number == ZWM_PAINT) {
@@ -319,7 +324,7 @@ void xfScrollDragThumb(XfWindow* bar, int32_t pointer_along, bool moved) {
       notify(bar, kSbThumbPos);
     }
   }
-  if (!is_bar(bar)) return;
+  if (!is_bar(xs, bar)) return;
   s.pressed = '-';
   xfScrollRedrawThumb(bar);
   xfReleaseCapture(bar);
@@ -381,10 +386,12 @@ intptr_t xfScrollBarProc(XfWindow* bar, uint32_t message, intptr_t mp1, intptr_t
       return 0;
     }
     case ZWM_LBUTTONDOWN:
-    case ZWM_MBUTTONDOWN:
-      xf_scroll_bar_activate_mdi(bar);
-      if (is_bar(bar)) xfScrollBarClick(bar, mp2, message == ZWM_MBUTTONDOWN);
+    case ZWM_MBUTTONDOWN: {
+      XfSystem& xs = xf_of(bar);
+      xf_scroll_bar_activate_mdi(bar);  // may destroy the bar
+      if (is_bar(xs, bar)) xfScrollBarClick(bar, mp2, message == ZWM_MBUTTONDOWN);
       return 0;
+    }
     case ZWM_SETPOINTER:
       xfSetPointer(bar, xfQuerySysPointer(bar, 0));
       return 0;

@@ -340,9 +340,9 @@ void xfSetWindowClass(uint32_t kind, XfWindow* window, XfWindow* parent, XfClass
   window->words_size = size;
 }
 
-void xfGiveOwnPS(XfWindow* window, XfClass* cls, bool force) {
+void xfGiveOwnPS(XfSystem& xs, XfWindow* window, XfClass* cls, bool force) {
   if (window->own_ps || !(force || (cls && cls->negative))) return;
-  xf_give_own_draw_state(window);
+  xf_give_own_draw_state(xs, window);
 }
 
 void xfSetFrameMenuBar(XfWindow* frame, XfWindow* bar) {
@@ -375,7 +375,7 @@ XfWindow* xfCreateScrollBar(XfWindow* parent, XfWindow* owner, uint32_t style, c
   XfClass* builtin = xf_builtin_class(xs, kScrollBarClass);
   xfSetWindowClass((style & 4) ? XFTYPE_HSB : XFTYPE_VSB, bar, owner ? owner : parent, cls);
   bar->proc = cls && cls->proc ? cls->proc : builtin->proc;
-  xfGiveOwnPS(bar, cls, false);
+  xfGiveOwnPS(xs, bar, cls, false);
   bar->id = id;
   bar->style = style;
   bar->k.scroll = XfScrollWords{0, 0, 100, 100, 0, 0, 0, 0, '-'};
@@ -436,11 +436,11 @@ XfWindow* xfCreateWindow(XfWindow* parent, const char* class_name, const char* t
       w->kind = XFTYPE_CLIENTAREA;
       parent->k.ctl.client = w;
       if (XfWindow* outer = parent->k.ctl.outer) outer->k.frame.client = w;
-      if (parent->own_ps) xfGiveOwnPS(w, cls, true);
+      if (parent->own_ps) xfGiveOwnPS(xs, w, cls, true);
     }
   }
   if (owner && owner != kDesktop) w->owner = owner;
-  xfGiveOwnPS(w, cls, false);
+  xfGiveOwnPS(xs, w, cls, false);
   w->id = id;
   w->style = style;
   xfSendMsg(w, ZWM_CREATE, 0, 0);
@@ -474,7 +474,7 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
     xfSetWindowClass(XFTYPE_CTLFRAME, ctl, outer, cls);
     ctl->proc = cls ? cls->proc : nullptr;
     ctl->hook = xfCtlFrameHook;
-    xfGiveOwnPS(ctl, cls, false);
+    xfGiveOwnPS(xs, ctl, cls, false);
     ctl->id = id;
     ctl->style = style;
     ctl->k.ctl = XfCtlFrameWords{};
@@ -518,7 +518,7 @@ XfWindow* xfCreateFrame(XfWindow* parent, uint32_t style, uint32_t flags, const 
   frame_colours(xs, client);
   xfSetWindowClass(XFTYPE_CLIENTAREA, client, frame, cls);
   client->proc = cls && cls->proc ? cls->proc : xfClientAreaProc;
-  xfGiveOwnPS(client, cls, false);
+  xfGiveOwnPS(xs, client, cls, false);
   client->id = kPartClient;
   frame->k.frame.client = client;
   if (client_out) *client_out = client;

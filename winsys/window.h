@@ -43,7 +43,7 @@ XfWindow* xfCreateScrollBar(XfWindow* parent, XfWindow* owner, uint32_t style, c
                             int32_t x, int32_t y, int32_t w, int32_t h);
 XfWindow* xfCreateMenuBar(XfWindow* frame);
 void xfSetWindowClass(uint32_t kind, XfWindow* window, XfWindow* parent, XfClass* cls);
-void xfGiveOwnPS(XfWindow* window, XfClass* cls, bool force);
+void xfGiveOwnPS(XfSystem& xs, XfWindow* window, XfClass* cls, bool force);
 void xfSetFrameMenuBar(XfWindow* frame, XfWindow* bar);
 void xfLayoutFrame(XfWindow* frame);
 void xfMoveSizeWindow(XfWindow* window, int32_t x, int32_t y, int32_t cx, int32_t cy, XfWindow* target);

@@ -243,7 +243,8 @@ void xf_for_each_window(XfSystem& xs, void (*fn)(XfWindow* w, void* ctx), void* 
 int32_t xf_live_window_count(XfSystem& xs);
 
 // Whether `w` points at a live record of xs's pool. Used where a window
-// handle arrives from outside the layer and may be stale. A call handed
-// only the handle asks the installed system (winsys_state.h).
+// handle arrives from outside the layer and may be stale. An entry handed
+// only the handle asks the installed system (winsys_state.h); a call that
+// holds its system hands it.
 bool xf_is_live_window(XfSystem& xs, const XfWindow* w);
 bool xf_is_live_window(const XfWindow* w);

@@ -348,8 +348,9 @@ int xfEnableWindow(XfWindow* window, bool enable) {
   if (bad(window)) return 1;
   window->enabled = enable;
   if (window->kind == XFTYPE_STDFRAME) {
-    xf_mdi_title_look(window, enable ? 'a' : 'i');
-    if (XfSystem& xs = xf_of(window); !enable && window == xs.focus.active_frame) {
+    XfSystem& xs = xf_of(window);
+    xf_mdi_title_look(xs, window, enable ? 'a' : 'i');
+    if (!enable && window == xs.focus.active_frame) {
       xfDeactivateFrames(xs);
       xfActivateTopFrame(xs);
     }

@@ -26,19 +26,20 @@ void xf_install(XfSystem& sys);
 // use when none was. Every other call is handed its system: first, as
 // `XfSystem& xs`, or through the window, presentation space, menu or menu
 // run it works on (xf_of), and the layers above take theirs from their
-// interpreter's slot (winsys_of, display/display_state.h). xf() is read only
-// where no record can be handed:
-//  - winsys_of for an interpreter whose slot is empty (a test program's:
-//    none installs one there), and xf_of for a handle that names no window
-//    (a place, or a test's stand-in record);
-//  - the window handle check xf_is_live_window(w) (window_rec.cpp): calls
-//    handed nothing but a handle not yet known to be live look it up in the
-//    installed record before the record it points at is read;
-//  - callbacks that carry no context: Xlib's error and I/O error handlers
-//    (xinit.cpp), the break key's poll (evt_break_look, break_key.cpp),
-//    which loops make between steps, and the text engine's break port
-//    (app/break_key.cpp), whose callers in the text and macro layers hold no
-//    window system.
+// interpreter's slot (winsys_of, display/display_state.h), the text engine's
+// break port too. xf() is read only where no record can be handed:
+//  - fallbacks for records no program drives: winsys_of for an interpreter
+//    whose slot is empty (a test program's), and xf_of for a handle that
+//    names no window (a place, or a test's stand-in record);
+//  - the handle check xf_is_live_window(w) (window_rec.cpp), for the
+//    entries handed nothing but a handle that may be stale (the window,
+//    control frame, frame menu, MDI and scroll bar calls, and window
+//    procedures called directly): the handle cannot be read for its system
+//    before it is known to be live;
+//  - callbacks that carry no context, each with this one way in: Xlib's
+//    error and I/O error handlers (xinit.cpp) and the break key's look
+//    (evt_break_look, break_key.cpp), which the inline countdown poll
+//    reaches between the steps of a loop.
 XfSystem& xf();
 
 // The system a window handle belongs to, the way an Xlib call reaches its

@@ -73,6 +73,8 @@ void xfFatal(const char* message, int code) {
   std::exit(code);
 }
 
+// Xlib calls its handlers with no context: the installed record is their one
+// way in.
 int xfXErrorHandler(Display* display, XErrorEvent* error) {
   XfSystem& xs = xf();
   char text[128] = "";

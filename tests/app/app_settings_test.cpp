@@ -10,8 +10,10 @@
 #include "app/app_main.h"
 #include "base/le.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "display/textctl.h"
 #include "forms/options.h"
+#include "macro/interpreter.h"
 #include "macro/state_settings.h"
 #include "tests/display/display_state_scope.h"
 #include "tests/forms/forms_state_scope.h"
@@ -22,7 +24,9 @@ namespace {
 
 class AppSettings : public ::testing::Test {
  protected:
-  void TearDown() override { evt_last_event(xf()).double_click_time = 0; }
+  void TearDown() override { evt_last_event(winsys()).double_click_time = 0; }
+  // The window system the settings are applied to: the interpreter's.
+  static XfSystem& winsys() { return winsys_of(interp_current()); }
   // What the settings set: the start-up insert mode, the options.
   displaytest::FreshDisplayState display_;
   formstest::FreshFormsState forms_;
@@ -38,17 +42,17 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
   struct Case {
     const char* name;
     void (*change)(SettingsBlock&);
-    void (*check)();
+    void (*check)(XfSystem& xs);
   };
   const Case cases[] = {
       {"the defaults", [](SettingsBlock&) {},
-       [] {
+       [](XfSystem& xs) {
          const SettingsBlock d = settings_defaults();
          for (int i = 0; i < kSettingsColourPairs; ++i) {
            EXPECT_EQ(colour_pair(displaytest::installed(), i).fg, settings_colour(d, i, false)) << i;
            EXPECT_EQ(colour_pair(displaytest::installed(), i).bg, settings_colour(d, i, true)) << i;
          }
-         EXPECT_EQ(evt_last_event(xf()).double_click_time, settings_double_click_ms(d));
+         EXPECT_EQ(evt_last_event(xs).double_click_time, settings_double_click_ms(d));
          EXPECT_EQ(displaytest::installed().textctl.startup_insert_mode, 1);
          EXPECT_EQ(formstest::forms_installed().options.fill_char, 0);
        }},
@@ -58,7 +62,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
          le::put_u32(b.data() + SET_COLOURS + 4, 0x00FF00);
          le::put_u32(b.data() + SET_COLOURS + 25 * 8 + 4, 0x123456);
        },
-       [] {
+       [](XfSystem&) {
          EXPECT_EQ(colour_pair(displaytest::installed(), 0).fg, 0x0000FFu);
          EXPECT_EQ(colour_pair(displaytest::installed(), 0).bg, 0x00FF00u);
          EXPECT_EQ(colour_pair(displaytest::installed(), 25).bg, 0x123456u);
@@ -73,21 +77,21 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
          b[SET_INSERT_MODE] = 0;
          le::put_u32(b.data() + SET_DOUBLE_CLICK_MS, 250);
        },
-       [] {
+       [](XfSystem& xs) {
          EXPECT_EQ(formstest::forms_installed().options.frame_border, 3);
          EXPECT_EQ(formstest::forms_installed().options.fill_char, '~');
          EXPECT_EQ(displaytest::installed().textctl.startup_insert_mode, 0);
-         EXPECT_EQ(evt_last_event(xf()).double_click_time, 250);
+         EXPECT_EQ(evt_last_event(xs).double_click_time, 250);
        }},
       {"a double click past 16 bits is cut to the longest",
        [](SettingsBlock& b) { le::put_u32(b.data() + SET_DOUBLE_CLICK_MS, 70000); },
-       [] { EXPECT_EQ(evt_last_event(xf()).double_click_time, 0xFFFF); }},
+       [](XfSystem& xs) { EXPECT_EQ(evt_last_event(xs).double_click_time, 0xFFFF); }},
       {"fonts 504 and 506",
        [](SettingsBlock& b) {
          put_face(b, SET_FONT1, "Courier", 14, 1);
          put_face(b, SET_FONT2, "Helvetica", 9, 2);
        },
-       [] {
+       [](XfSystem&) {
          const DefaultFont* f504 = default_font(displaytest::installed(), 252);
          const DefaultFont* f506 = default_font(displaytest::installed(), 253);
          ASSERT_NE(f504, nullptr);
@@ -107,7 +111,7 @@ TEST_F(AppSettings, EachSettingLandsWhereTheEditorReadsIt) {
     SettingsBlock b = settings_defaults();
     c.change(b);
     app_apply_settings(interp_current(), b);
-    c.check();
+    c.check(winsys());
   }
 }
 

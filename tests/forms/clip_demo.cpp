@@ -8,6 +8,7 @@
 #include <string>
 
 #include "demo_macro_runtime.h"
+#include "display/display_state.h"
 #include "forms/objects.h"
 #include "macro/interpreter.h"
 #include "text/engine.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
       std::printf("obj %d %d %lu %lu %d\n", id, o->type, form_object(o).frame_window->xwin,
                   form_object(o).client_window ? form_object(o).client_window->xwin : 0UL,
                   form_object(o).parent ? form_object(o).parent->handle : 0);
-  if (Display* d = xf_display(xf())) XSync(d, False);  // windows exist before they are named
+  if (Display* d = xf_display(winsys_of(in))) XSync(d, False);  // windows exist before they are named
   std::printf("ready\n");
   XfMessage m{};
   while (WinGetMsg(&m, nullptr, 0, 0)) WinDispatchMsg(&m);

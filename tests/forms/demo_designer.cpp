@@ -81,7 +81,8 @@ int main(int, char**) {
   static KeyInput keys;  // the demo's one key input
   in.keys = &keys;
   text_engine_init(ts);
-  xfInitX(xf());
+  XfSystem& xs = winsys_of(in);
+  xfInitX(xs);
   if (objects_init(forms_of(in), ts, 1024, 768) != 0) return 2;
   forms_of(in).geometry.screen.twips_x = forms_of(in).geometry.screen.twips_y = 15;
   designer_init_metrics(forms_of(in));                // handles of 5 pixels
@@ -159,7 +160,7 @@ int main(int, char**) {
     if (m.number == ZWM_LBUTTONUP && dragging) {
       design_op(forms_of(in), 'M', 0x808080, rx, ry, &r);
       design_op(forms_of(in), 'T', 0x808080, rx, ry, &r);
-      WinReleaseCapture(xf());
+      WinReleaseCapture(xs);
       std::printf("moved %s %d %d\n", name_of(dragging), ctl_prop(dragging, Prop::Left), ctl_prop(dragging, Prop::Top));
       dragging = nullptr;
       continue;

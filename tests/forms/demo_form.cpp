@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   text_engine_init(in.text);
   const bool macros = argc > 1;
   if (macros && !start_macros(in, argv[1])) return 6;
-  xfInitX(xf());
+  xfInitX(winsys_of(in));
   if (objects_init(forms_of(in), in.text, 1024, 768) != 0) return 2;
   ctl_register_classes(winsys_of(in));
   ctl_set_event_raiser(forms_of(in), print_event);
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   if (combo_create_parts(forms_of(in), combo, client) != 0) return 4;
   xfShowFrameAndWait(frame);
   xfSetFocus(form_object(obj_get(in.text, 5)).client_window);
-  if (Display* d = xf_display(xf())) XSync(d, False);  // windows exist before they are named
+  if (Display* d = xf_display(winsys_of(in))) XSync(d, False);  // windows exist before they are named
   std::printf("ready %lu", client->xwin);
   for (size_t i = 0; i < std::size(kControls); ++i)
     std::printf(" %lu", form_object(obj_get(in.text, static_cast<int32_t>(i) + 5)).client_window->xwin);

@@ -59,11 +59,12 @@ int main(int, char**) {
   DisplayState& ds = display_of(in);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   text_engine_init(ts);
-  xfInitX(xf());
+  XfSystem& xs = winsys_of(in);
+  xfInitX(xs);
   if (objects_init(forms_of(in), ts, 1024, 768) != 0) return 2;
   colour_pair_set(ds, 4, ColourPair{0x000000, 0x80FFFF});
   colour_pair_set(ds, 5, ColourPair{0x000000, 0xE0FFE0});
-  WinRegisterClass(xf(), "zx_lines", client_proc, 0, 0);
+  WinRegisterClass(xs, "zx_lines", client_proc, 0, 0);
   XfWindow* frame = WinCreateStdWindow(0, kFrameTitle | kFrameSizeBorder, "zx_lines", "Lines", kStyleVisible, 20, 20,
                                        700, 300, nullptr, 1, nullptr, nullptr);
   if (!frame) return 1;

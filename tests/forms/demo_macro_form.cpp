@@ -18,6 +18,7 @@
 
 #include "demo_macro_runtime.h"
 #include "display/colours.h"
+#include "display/display_state.h"
 #include "forms/bi_objects.h"
 #include "forms/forms_state.h"
 #include "forms/modal.h"
@@ -47,7 +48,7 @@ void list_windows() {
       std::printf("obj %d %d %lu %lu\n", id, o->type, form_object(o).frame_window->xwin,
                   form_object(o).client_window ? form_object(o).client_window->xwin : 0UL);
   // The windows must exist on the server before the test asks after them.
-  if (Display* d = xf_display(xf())) XSync(d, False);
+  if (Display* d = xf_display(winsys_of(in))) XSync(d, False);
   std::printf("ready\n");
 }
 

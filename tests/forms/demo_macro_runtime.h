@@ -48,7 +48,7 @@ inline bool start_vm(Interp& in) {
 // connection and the native windows of forms and controls.
 inline bool start_objects(Interp& in) {
   if (!start_vm(in) || objects_init(forms_of(in), in.text, 1024, 768) != 0) return false;
-  xfInitX(xf());
+  xfInitX(winsys_of(in));
   obj_window_setup(winsys_of(in));
   native_set_table(forms_of(in),
                    {&kNativeHeadless, &kControlWindowOps, &kNativeHeadless});  // forms and controls get windows

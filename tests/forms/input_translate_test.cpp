@@ -59,9 +59,9 @@ uint32_t fake_clock(void*) { return clock_ms; }
 
 // A window whose procedure takes the pointer capture away (as a dialog
 // would) when it gets message 0x4001.
-intptr_t stealing_proc(XfWindow*, uint32_t n, intptr_t, intptr_t) {
+intptr_t stealing_proc(XfWindow* w, uint32_t n, intptr_t, intptr_t) {
   if (n == 0x4001) {
-    if (XfWindow* c = xfQueryCapture(xf())) xfReleaseCapture(c);
+    if (XfWindow* c = xfQueryCapture(xf_of(w))) xfReleaseCapture(c);
   }
   return 0;
 }

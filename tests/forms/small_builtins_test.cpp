@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "display/display_state.h"
 #include "forms/forms_state.h"
 #include "forms/geometry.h"
 #include "forms/modal.h"
@@ -35,7 +36,7 @@ class SmallForms : public FormsTest {
   }
   void TearDown() override {
     interp_.settings = settings_defaults();
-    evt_reset_click_count(xf());
+    evt_reset_click_count(winsys_of(interp_));
     FormsTest::TearDown();
   }
 };
@@ -91,9 +92,10 @@ TEST_F(SmallForms, AGridChangeRepaintsTheFormsInDesignModeOnly) {
 }
 
 TEST_F(SmallForms, TheEventQueryBResetsTheClickCount) {
-  evt_set_click_count(xf(), 2);
+  XfSystem& xs = winsys_of(interp_);  // the system the query resets
+  evt_set_click_count(xs, 2);
   EXPECT_EQ(call("get_event", {"B"}).value, "");
-  EXPECT_EQ(evt_click_count(xf()), 0) << "the next press counts as a single click";
+  EXPECT_EQ(evt_click_count(xs), 0) << "the next press counts as a single click";
 }
 
 // What the key wait's option P asks for (macro/screen_port.h): the waiting

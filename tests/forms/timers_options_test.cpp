@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display_state.h"
 #include "forms/bi_objects.h"
 #include "forms/forms_state.h"
 #include "forms/msgbox.h"
@@ -242,16 +243,17 @@ TEST_F(Options, PositionsOfNonStoppingErrorsAreRecordedUnderOptionE) {
 }
 
 TEST_F(Options, TheBellsAndThePause) {
-  const uint32_t rung = xf().beeps;
+  XfSystem& xs = winsys_of(interp_);  // the system the built-in rings
+  const uint32_t rung = xs.beeps;
   call("beep", {});
-  EXPECT_EQ(xf().beeps, rung + 1) << "the window system's bell";
+  EXPECT_EQ(xs.beeps, rung + 1) << "the window system's bell";
   const auto start = std::chrono::steady_clock::now();
   call("beep", {"0", "250"});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   testing::internal::CaptureStdout();
   call("beep", {"440"});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\a") << "the terminal's bell";
-  EXPECT_EQ(xf().beeps, rung + 1);
+  EXPECT_EQ(xs.beeps, rung + 1);
 }
 
 // The style a box is shown with; the box itself is on the screen only with

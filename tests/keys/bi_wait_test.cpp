@@ -102,7 +102,7 @@ TEST_F(WaitBi, HeadlessWaitsEndWithoutHanging) {
   EXPECT_EQ(call("get_key", {"R"}).value, "");
   EXPECT_TRUE(uitest::ui.flagged) << "the wait that nothing could end flagged a break";
   EXPECT_EQ(call("get_event", {"R"}).value, "");
-  ui_clear_break();
+  ui_clear_break(interp_.text);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display_state.h"
 #include "macro/interpreter.h"
 #include "services/proc_port.h"
 #include "tests/macro/builtin_fixture.h"
@@ -100,12 +101,13 @@ TEST_F(ProcTest, OutputAtTheMark) {
     SCOPED_TRACE(c.name);
     open("\n");
     mark_at_cursor();
-    const uint32_t beeps = xf().beeps;
+    XfSystem& xs = winsys_of(interp_of(servicestest::installed()));  // where the output rings
+    const uint32_t beeps = xs.beeps;
     for (const std::string& s : c.chunks)
       proc_insert_output(servicestest::installed(), s.data(), static_cast<int32_t>(s.size()));
     EXPECT_EQ(all(), c.want);
     EXPECT_EQ(proc_mark(servicestest::installed())->column, c.mark_column);
-    EXPECT_EQ(static_cast<int>(xf().beeps - beeps), std::string(c.name).find("bell") != std::string::npos ? 1 : 0);
+    EXPECT_EQ(static_cast<int>(xs.beeps - beeps), std::string(c.name).find("bell") != std::string::npos ? 1 : 0);
     proc_free_mark(servicestest::installed());
     buf_shutdown(ts());
   }

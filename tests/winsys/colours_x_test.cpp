@@ -66,12 +66,12 @@ TEST_F(TrueColour, TheCacheHolds256ColoursAndTheShadeTableGrows) {
 
 TEST_F(TrueColour, WindowColoursRepaintTheKindsThatShowThem) {
   XfWindow* bar = window(20, 100, XFTYPE_VSB);
-  WinSetWindowColor(bar, 2, 0xC0C0C0);
+  WinSetWindowColor(sys(), bar, 2, 0xC0C0C0);
   Colormap cm = xfQueryColormap(sys());
   EXPECT_EQ(xfPixelToRgb(sys(), cm, bar->light), 0xE8E8E8u) << "scroll bars take the shades";
   EXPECT_TRUE(bar->update.valid);
   XfWindow* frame = window(20, 100, XFTYPE_STDFRAME);
-  WinSetWindowColor(frame, 1, 0x0000FF);
+  WinSetWindowColor(sys(), frame, 1, 0x0000FF);
   EXPECT_EQ(xfPixelToRgb(sys(), cm, frame->fg), 0xFF0000u);
   EXPECT_FALSE(frame->update.valid) << "other kinds are not repainted";
 }

@@ -30,7 +30,7 @@ class Controls : public XDraw {
     return b;
   }
   void paint(XfWindow* b, char look = 'n') {
-    xfPaintButtonFace(b, nullptr, look);
+    xfPaintButtonFace(sys(), b, nullptr, look);
     XSync(d, False);
   }
   unsigned long light() { return pixel_of(0xE8E8E8); }

@@ -285,7 +285,7 @@ TEST_F(Draw, PaintingClipsToTheUpdateRectangle) {
 
 TEST_F(Draw, AWindowsOwnStateKeepsItsSettingsBetweenUses) {
   XfWindow* w = window(100, 60);
-  xf_give_own_draw_state(w);
+  xf_give_own_draw_state(sys(), w);
   ASSERT_TRUE(xfHasOwnDrawState(w));
   WinGetPS(&ctx, w);
   EXPECT_TRUE(ctx.own);

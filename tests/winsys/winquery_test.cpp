@@ -101,7 +101,7 @@ TEST_F(Query, PartsAndRelations) {
   XfWindow* barred =
       xfCreateFrame(nullptr, 0, kFrameMenuBar, nullptr, "B", nullptr, nullptr, 1, nullptr, 0, 0, 100, 100);
   XfWindow* bar = xfWindowFromId(barred, kPartMenu);
-  ASSERT_TRUE(xf_is_live_window(bar));
+  ASSERT_TRUE(xf_is_live_window(sys(), bar));
   EXPECT_EQ(bar->id, kPartMenu);
   EXPECT_EQ(xfFrameOfWindow(bar), barred);
   EXPECT_EQ(xfQueryWindow(f, 1), f) << "a top-level frame's parent is the main window";

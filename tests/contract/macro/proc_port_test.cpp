@@ -10,8 +10,8 @@
 #include "text/ui_port.h"
 
 #ifdef ZVX_CONTRACT_real
+#include "display/display_state.h"
 #include "winsys/break_key.h"
-#include "winsys/winsys_state.h"
 #else
 #include "tests/support/headless/text_ui_fakes.h"
 #endif
@@ -23,8 +23,8 @@ using Clock = std::chrono::steady_clock;
 TEST(MacroProcPort, NoInputWithoutADisplay) { EXPECT_FALSE(proc_input_pending(interp_current())); }
 
 TEST(MacroProcPort, AWaitLastsItsTime) {
-  ui_clear_break();
   Interp& in = interp_current();
+  ui_clear_break(in.text);
   const auto t0 = Clock::now();
   proc_delay(in, 5, false);
   proc_delay(in, 5, true);
@@ -35,15 +35,16 @@ TEST(MacroProcPort, AWaitLastsItsTime) {
 
 TEST(MacroProcPort, TheBreakKeyEndsAnEndlessWait) {
   // The user presses the break key (set-up: each side has its own key).
+  Interp& in = interp_current();
 #ifdef ZVX_CONTRACT_real
-  evt_flag_break(xf());  // the port reads the installed system
+  evt_flag_break(winsys_of(in));  // the system the port reaches from in
 #else
   uitest::ui.flagged = true;
 #endif
   const auto t0 = Clock::now();
-  proc_delay(interp_current(), -1, false);
+  proc_delay(in, -1, false);
   EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
-  ui_clear_break();
+  ui_clear_break(in.text);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ namespace {
 
 TEST(TextSearchPort, NoBreakGoesOn) {
   TextState& ts = text_state();
-  ui_clear_break();
+  ui_clear_break(ts);
   for (int i = 0; i < 1000; ++i) {
-    ui_poll_break_soon();
+    ui_poll_break_soon(ts);
     ASSERT_EQ(search_check_break(ts), 0) << i;
   }
 }

@@ -18,11 +18,12 @@ TEST(TextUiPort, WithNobodyToAskEveryQuestionIsCancelled) {
 }
 
 TEST(TextUiPort, NoBreakUntilTheUserAsks) {
-  ui_clear_break();
-  ui_poll_break_soon();
+  TextState& ts = text_state();
+  ui_clear_break(ts);
+  ui_poll_break_soon(ts);
   EXPECT_FALSE(ui_break_pressed());
   for (int i = 0; i < 1000; ++i) ASSERT_FALSE(ui_break_pressed()) << i;
-  ui_clear_break();
+  ui_clear_break(ts);
   EXPECT_FALSE(ui_break_pressed());
 }
 

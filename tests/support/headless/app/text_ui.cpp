@@ -23,6 +23,6 @@ bool ui_break_look() {
   uitest::counting().countdown = ui.break_source ? 1 : uitest::kPollInterval;
   return ui.break_source ? ui.break_source() : ui.key_down;
 }
-void ui_poll_break_soon() { uitest::counting().countdown = 1; }
-void ui_clear_break() { uitest::ui.flagged = false; }
+void ui_poll_break_soon(TextState&) { uitest::counting().countdown = 1; }
+void ui_clear_break(TextState&) { uitest::ui.flagged = false; }
 bool ui_break_poll_runs_code() { return uitest::ui.break_source && uitest::source_runs_code; }

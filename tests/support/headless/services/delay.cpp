@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/os.h"
+#include "macro/interpreter.h"
 #include "macro/proc_port.h"
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/proc_fakes.h"
@@ -16,7 +17,7 @@ void proc_delay(Interp& in, int32_t hundredths, bool stop_on_input) {
   using clock = std::chrono::steady_clock;
   const auto end = clock::now() + std::chrono::milliseconds(static_cast<int64_t>(hundredths) * 10);
   for (;;) {
-    ui_poll_break_soon();
+    ui_poll_break_soon(in.text);
     if (ui_break_pressed()) return;
     if (stop_on_input && proc_input_pending(in)) return;
     if (hundredths >= 0 && clock::now() >= end) return;
