@@ -37,6 +37,7 @@ EventCode evt_test(Interp& in);
 
 // ---- feedback
 
+// These answer for the focus, message line and screen of `in`.
 // The focus window is an editor window or the command line: keyboard-macro
 // playback only proceeds then. Without windows: true.
 bool evt_focus_on_editor(Interp& in);
@@ -50,6 +51,7 @@ void evt_refresh(Interp& in);
 
 // ---- window objects
 
+// The editor windows are those of `in`'s application.
 // The active editor window (null for none). Without windows: the current
 // window when it shows a view.
 TextWindow* evt_active_editor(Interp& in);

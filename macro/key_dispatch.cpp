@@ -253,7 +253,8 @@ void key_record_command(Interp& in, bool record, EventCode event) {
 
 bool key_selection_binding(Interp& in, TextWindow* obj, EventCode event, int32_t stage, uint32_t* out) {
   *out = 0;
-  if (obj == nullptr || obj->view == nullptr || iconized(in, obj) || !edit_window_full_editor(obj) || event >= kEvObject)
+  if (obj == nullptr || obj->view == nullptr || iconized(in, obj) || !edit_window_full_editor(obj) ||
+      event >= kEvObject)
     return false;
   // Stages below 2 would first ask the buffer's own key handler; buffer
   // records keep none yet.
