@@ -130,8 +130,8 @@ struct Interp : TextHost {
   // record leads to the interpreter made on it (interp_of(ts), through
   // TextState::host), so the text engine's ports, handed the record, reach
   // theirs. The event ports the key recorder and the key dispatch go
-  // through (macro/event_port.h) are handed the interpreter or its text
-  // record, and start-up's failure box the interpreter. Code that has no interpreter takes the installed one once
+  // through (macro/event_port.h), and start-up's failure box, are handed the
+  // interpreter. Code that has no interpreter takes the installed one once
   // at its edge (display_of(interp_current())...), the one way in, marked by
   // a comment. The edges left are those called with nothing that leads to
   // an interpreter: a library's calls back into the editor (dll.cpp's table,
