@@ -64,6 +64,5 @@ AppState& app_of(Interp& in);
 void app_install(Interp& in, AppState& st);
 // The installed interpreter's record, the one way in for the code that is
 // handed nothing that leads to an interpreter: the signal check in the idle
-// wait and what a signal sets going, and the key path's event ports
-// (macro/event_port.h), whose callers hand nothing.
+// wait and what a signal sets going.
 AppState& app_at_edge();

@@ -22,9 +22,8 @@
 #include "winsys/focus.h"
 
 // Before the frame is made nothing else could hold the focus.
-bool evt_focus_on_editor() {
-  AppState& app = app_at_edge();  // the key path's port hands no record
-  Interp& in = interp_of(app);
+bool evt_focus_on_editor(Interp& in) {
+  AppState& app = app_of(in);
   XfWindow* focus = xfQueryFocus(winsys_of(in));
   if (!focus) return app_frame_client_of(app) == nullptr;
   if (focus == msgline_command_window(display_of(in))) return true;
@@ -32,21 +31,19 @@ bool evt_focus_on_editor() {
   return obj && (obj == obj_command_line(forms_of(in)) || app_editor_display(app, obj) != nullptr);
 }
 
-// The key dispatch's ports below hand no record either.
-void evt_clear_message() { app_clear_message(display_of(interp_of(app_at_edge()))); }
+void evt_clear_message(Interp& in) { app_clear_message(display_of(in)); }
 
-void evt_refresh() { refresh_screen(interp_of(app_at_edge())); }
+void evt_refresh(Interp& in) { refresh_screen(in); }
 
-TextWindow* evt_active_editor() { return app_active_editor(app_at_edge()); }
+TextWindow* evt_active_editor(Interp& in) { return app_active_editor(app_of(in)); }
 
 // An editor window is iconized when its MDI child is; other objects say so
 // themselves.
-bool evt_iconized(TextWindow* text_window) {
+bool evt_iconized(Interp& in, TextWindow* text_window) {
   WindowObject* obj = window_object(text_window);
   if (!obj) return false;
-  AppState& app = app_at_edge();  // the event port hands no record
-  if (const EditorDisplay* ed = app_editor_display(app, obj)) return ed->chrome && ed->chrome->state(ed) == 'I';
-  return obj_window_state(forms_of(interp_of(app)), obj) == 'I';
+  if (const EditorDisplay* ed = app_editor_display(app_of(in), obj)) return ed->chrome && ed->chrome->state(ed) == 'I';
+  return obj_window_state(forms_of(in), obj) == 'I';
 }
 
 void evt_restore_scroll_point(TextState& ts, TextWindow* obj) {

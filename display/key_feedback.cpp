@@ -28,7 +28,7 @@ constexpr EventCode kInitMenuEvent = 674;
 
 void call_activate_menu(Interp& in, KeyFeedbackState& feedback) {
   feedback.activating = true;
-  cmd_call_name_on_object(in, evt_active_editor(), "-on-activate-menu", false, {});
+  cmd_call_name_on_object(in, evt_active_editor(in), "-on-activate-menu", false, {});
   feedback.activating = false;
 }
 

@@ -303,8 +303,8 @@ void run_menu_item(FormsState& fs, WindowObject* o, int32_t id) {
   if (!form_object(o).menu || menu_get_item_info(fs, form_object(o).menu, static_cast<uint32_t>(id), &s) != 0 ||
       s.command.empty())
     return;
-  WindowObject* on = o->type == kObjForm ? o : window_object(evt_active_editor());
   Interp& in = interp_of(fs);
+  WindowObject* on = o->type == kObjForm ? o : window_object(evt_active_editor(in));
   cmd_execute_text(in, on ? on : object_current(in.text), s.command, 0x260, true);
 }
 }  // namespace

@@ -100,7 +100,7 @@ uint32_t take_twins(XfWindow* window, uint32_t number, intptr_t mp1, bool scroll
 }
 
 WindowObject* menu_object(TextState& ts, XfWindow* window, int menu_mode) {
-  return menu_mode == kMenuOwnObject ? obj_find_by_window(ts, window) : window_object(evt_active_editor());
+  return menu_mode == kMenuOwnObject ? obj_find_by_window(ts, window) : window_object(evt_active_editor(interp_of(ts)));
 }
 
 // Whether the menu bar gets the key: no object, or its bindings leave it.

@@ -22,7 +22,7 @@
 #include "text/text_state.h"
 #include "text/ui_port.h"
 
-void wait_refresh_default() { evt_refresh(); }
+void wait_refresh_default(Interp& in) { evt_refresh(in); }
 
 namespace {
 

@@ -6,6 +6,8 @@
 // layers above: macro/screen_port.h.
 #pragma once
 
+struct Interp;
+
 // The refresh before a wait for a key where no screen answers
 // (macro/screen_port.h): the key source's refresh.
-void wait_refresh_default();
+void wait_refresh_default(Interp& in);

@@ -42,7 +42,7 @@ constexpr size_t kPrefixMax = 1024;
 constexpr size_t kArgMax = 1024;
 
 // The screen after a command that asked for it: the key dispatch's refresh.
-void refresh_screen() { evt_refresh(); }
+void refresh_after_command(Interp& in) { evt_refresh(in); }
 
 bool is_word_char(unsigned char c) {
   return std::isalnum(c) || c >= 128 || kWordChars.find(static_cast<char>(c)) != std::string_view::npos;
@@ -430,7 +430,7 @@ int32_t cmd_execute_text(Interp& in, TextWindow* object, std::string_view text, 
   if (flags & CMD_RECORD_STATE) in.keys->tables.current.record = recording ? 1 : 0;
   const int32_t r = cmd_execute_line(in, text, flags | 3);
   kbdmac_clear_r_flag(in);
-  if (refresh) refresh_screen();
+  if (refresh) refresh_after_command(in);
   return r;
 }
 
@@ -440,7 +440,7 @@ int32_t cmd_call_index_on_object(Interp& in, TextWindow* object, int32_t index, 
   if (object) window_push_current(in.text, object, save);
   vm_call_index(in, index, args);
   if (object) window_pop_current(in.text, save);
-  if (refresh) refresh_screen();
+  if (refresh) refresh_after_command(in);
   return 0;
 }
 
@@ -482,6 +482,6 @@ int32_t cmd_call_event_handler(Interp& in, TextWindow* object, int32_t event, bo
     if (in.catches.depth == own) vm_pop_catch(in);
   }
   if (object) window_pop_current(in.text, save);
-  if (refresh && in.vm.target_depth >= in.vm.frame_depth) refresh_screen();
+  if (refresh && in.vm.target_depth >= in.vm.frame_depth) refresh_after_command(in);
   return 0;
 }

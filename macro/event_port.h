@@ -37,24 +37,26 @@ EventCode evt_test(Interp& in);
 
 // ---- feedback
 
+// These answer for the focus, message line and screen of `in`.
 // The focus window is an editor window or the command line: keyboard-macro
 // playback only proceeds then. Without windows: true.
-bool evt_focus_on_editor();
+bool evt_focus_on_editor(Interp& in);
 // Shows the keys of a multi-key binding typed so far; an empty text clears
 // the message line unless a message is kept there.
 void evt_show_key_prefix(Interp& in, const LStr* text);
 // Clears the message line (a message that vanishes at the next key).
-void evt_clear_message();
+void evt_clear_message(Interp& in);
 // Refreshes the screen after the outermost key command.
-void evt_refresh();
+void evt_refresh(Interp& in);
 
 // ---- window objects
 
+// The editor windows are those of `in`'s application.
 // The active editor window (null for none). Without windows: the current
 // window when it shows a view.
-TextWindow* evt_active_editor();
+TextWindow* evt_active_editor(Interp& in);
 // Window state "I": the object is iconized.
-bool evt_iconized(TextWindow* obj);
+bool evt_iconized(Interp& in, TextWindow* obj);
 // The command bound to an event for an object, at lookup level 1-3; the
 // second-events flag selects ON-CREATE2 and ON-DESTROY2. 0 with *binding
 // set (0 for a character that is to be typed), 1 when nothing is bound, or

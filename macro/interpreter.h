@@ -129,8 +129,8 @@ struct Interp : TextHost {
   // application ports (winsys/app_port.h), handed the system; and the text
   // record leads to the interpreter made on it (interp_of(ts), through
   // TextState::host), so the text engine's ports, handed the record, reach
-  // theirs. The event source the key recorder reads through
-  // (macro/event_port.h) and start-up's failure box are handed the
+  // theirs. The event ports the key recorder and the key dispatch go
+  // through (macro/event_port.h), and start-up's failure box, are handed the
   // interpreter. Code that has no interpreter takes the installed one once
   // at its edge, the one way in, marked by a comment. The edges left are
   // those called with nothing that leads to an interpreter: a library's

@@ -129,7 +129,7 @@ void kbdmac_add_key(KeyInput& keys, EventCode event) {
 
 bool kbdmac_play_next(Interp& in, KeyInput& keys) {
   KeyMacroBlock& b = keys.macro.block;
-  if (!b.playing || !evt_focus_on_editor()) return false;
+  if (!b.playing || !evt_focus_on_editor(in)) return false;
   if (ui_break_pressed()) {
     ui_clear_break(in.text);
     b.playing = 0;
@@ -166,7 +166,7 @@ EventCode kbdmac_first_key(Interp& in, KeyInput& keys) {
 
 EventCode kbdmac_peek_key(Interp& in, KeyInput& keys) {
   const KeyMacroBlock& b = keys.macro.block;
-  if (b.playing && keys_left(b) && evt_focus_on_editor()) return take_played(keys, false);
+  if (b.playing && keys_left(b) && evt_focus_on_editor(in)) return take_played(keys, false);
   return evt_test(in);
 }
 
@@ -188,7 +188,7 @@ EventCode kbdmac_read_event(Interp& in, KeyInput& keys, int32_t mode) {
 EventCode kbdmac_read_key(Interp& in, KeyInput& keys, bool direct) {
   KeyMacroBlock& b = keys.macro.block;
   for (;;) {
-    const bool played = !direct && b.playing && keys_left(b) && evt_focus_on_editor();
+    const bool played = !direct && b.playing && keys_left(b) && evt_focus_on_editor(in);
     const EventCode e = direct ? evt_test(in) : kbdmac_peek_key(in, keys);
     if (!skip_mouse_move(keys, e)) return e;
     if (!played) return 0;  // a pending mouse move counts as nothing pending

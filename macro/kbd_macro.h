@@ -62,8 +62,9 @@ bool kbdmac_play_next(Interp& in, KeyInput& keys);
 
 // ---- key readers -----------------------------------------------------------------
 
-// The event source read is that of `in` (macro/event_port.h); the keys
-// played and recorded are those of `keys`.
+// The event source read, and the focus playback waits for, are those of
+// `in` (macro/event_port.h); the keys played and recorded are those of
+// `keys`.
 // The next key for a command: the next played key, else the next event of
 // the event source, recorded (and counted for the command) while recording.
 EventCode kbdmac_next_key(Interp& in, KeyInput& keys);

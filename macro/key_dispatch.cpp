@@ -72,7 +72,7 @@ void set_rc_empty(Interp& in) {
   in.rc_mirror = 0;
 }
 
-bool iconized(TextWindow* w) { return w != nullptr && evt_iconized(w); }
+bool iconized(Interp& in, TextWindow* w) { return w != nullptr && evt_iconized(in, w); }
 
 // Runs one command for the dispatcher inside its own catch context; false
 // when the call could not start (the repetition ends then).
@@ -83,10 +83,10 @@ bool run_command(Interp& in, KeyDispatch& d, uint32_t binding, bool editor, int3
   for (int32_t i = 0; i < d.key_arg_count && i < 4; ++i) vm_push_int(in, d.key_args[i]);
   // A command typed in the command line runs in the active editor window
   // unless it works on the command line itself.
-  TextWindow* active = evt_active_editor();
+  TextWindow* active = evt_active_editor(in);
   WindowSave save{};
   const bool switched = editor && window_current(in.text) != nullptr &&
-                        window_current(in.text) == cmd_command_line(in) && active != nullptr && !iconized(active) &&
+                        window_current(in.text) == cmd_command_line(in) && active != nullptr && !iconized(in, active) &&
                         (flags & kCmdRunsInCommandLine) == 0;
   if (switched) window_push_current(in.text, active, save);
   const int32_t depth = in.vm.frame_depth;
@@ -106,10 +106,10 @@ void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, 
   TextWindow* cmdline = cmd_command_line(in);
   if (editor) {
     TextWindow* cur = window_current(in.text);
-    if (cur == nullptr || (cur != cmdline && cur != evt_active_editor())) return;
+    if (cur == nullptr || (cur != cmdline && cur != evt_active_editor(in))) return;
   }
   if (d.clear_message_on_key && d.last_event != kEvMouseMove) {
-    evt_clear_message();
+    evt_clear_message(in);
     d.clear_message_on_key = false;
   }
   const int32_t cmd = command_of(binding);
@@ -127,7 +127,7 @@ void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, 
     const bool view = obj->view != nullptr;
     if (view && ev < kEvObject && edit_window_full_editor(obj) && (flags & kCmdKeepScrollPoint) == 0)
       evt_restore_scroll_point(in.text, obj);
-    if (editor && (iconized(obj) || (obj == cmdline && iconized(evt_active_editor())))) {
+    if (editor && (iconized(in, obj) || (obj == cmdline && iconized(in, evt_active_editor(in))))) {
       const int32_t who = binding == 0 && obj != cmdline ? 0 : cmd;
       if (cmd_check_allowed(in, static_cast<uint32_t>(command_flags(in, who))) != 0)
         break;  // refused: its message was raised
@@ -160,7 +160,7 @@ void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, 
   d.keys_pending = kbdmac_control(*in.keys, 'r', nullptr) != 0;
   d.selection_binding = false;
   const bool macro_running = in.vm.target_depth < in.vm.frame_depth;
-  if (!macro_running && refresh && !(editor && d.keys_pending)) evt_refresh();
+  if (!macro_running && refresh && !(editor && d.keys_pending)) evt_refresh(in);
 }
 
 void make_current(TextState& ts, TextWindow* window) {
@@ -253,7 +253,8 @@ void key_record_command(Interp& in, bool record, EventCode event) {
 
 bool key_selection_binding(Interp& in, TextWindow* obj, EventCode event, int32_t stage, uint32_t* out) {
   *out = 0;
-  if (obj == nullptr || obj->view == nullptr || iconized(obj) || !edit_window_full_editor(obj) || event >= kEvObject)
+  if (obj == nullptr || obj->view == nullptr || iconized(in, obj) || !edit_window_full_editor(obj) ||
+      event >= kEvObject)
     return false;
   // Stages below 2 would first ask the buffer's own key handler; buffer
   // records keep none yet.
@@ -276,7 +277,7 @@ void views_leave_top_of_file(Interp& in) {
   TextWindow* head = ts.buffers.edit_head;
   for (TextWindow* w = head; w != nullptr && !may_rest; w = w->edit_next == head ? nullptr : w->edit_next) {
     PosRecord* v = w->view;
-    if (v == nullptr || v->buffer == nullptr || iconized(w) || !edit_window_full_editor(w)) continue;
+    if (v == nullptr || v->buffer == nullptr || iconized(in, w) || !edit_window_full_editor(w)) continue;
     BufferRec* b = v->buffer;
     if (v->block != b->first_block || v->index != 0) continue;  // not on the top-of-file line
     line_flush_if(ts, b);
@@ -376,7 +377,7 @@ void bi_call_key(Interp& in) {
   if (vm_check_break(in) != ERR_OK) return;  // raised: the stack was unwound
   KeyInput& keys = *in.keys;
   TextWindow* cur_obj = window_current(in.text);
-  const bool editor = cur_obj != nullptr && (cur_obj == cmd_command_line(in) || cur_obj == evt_active_editor());
+  const bool editor = cur_obj != nullptr && (cur_obj == cmd_command_line(in) || cur_obj == evt_active_editor(in));
   int32_t level = 1;
   if (n == 3) {
     char o = 'E';

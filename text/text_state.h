@@ -81,9 +81,9 @@ struct TextState : private TextOwnBase, TextStoreBase {
 
 // The record the program (or a test) installed last. The product hands its
 // record everywhere; only the allocator, which holds none, reaches the store
-// through it under memory pressure (mem_release), and a test's stand-in of
-// a port above that hands no record (the key path's active editor) reads
-// it through text_state(). The text engine's own ports are handed theirs.
+// through it under memory pressure (mem_release), and the text ports'
+// contract tests read it through text_state(). The text engine's own ports
+// are handed theirs.
 extern TextStoreBase* text_installed;
 // The whole record a store part belongs to: TextState is the one record
 // that holds a store.

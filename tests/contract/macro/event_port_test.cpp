@@ -13,9 +13,10 @@
 namespace {
 
 TEST(EventPort, BeforeAnyWindowThereIsNoEditorAndTheFocusCounts) {
-  EXPECT_EQ(evt_active_editor(), nullptr);
-  EXPECT_TRUE(evt_focus_on_editor()) << "nothing else could hold the focus: playback proceeds";
-  EXPECT_FALSE(evt_iconized(nullptr));
+  Interp& in = interp_current();  // the record the ports reach
+  EXPECT_EQ(evt_active_editor(in), nullptr);
+  EXPECT_TRUE(evt_focus_on_editor(in)) << "nothing else could hold the focus: playback proceeds";
+  EXPECT_FALSE(evt_iconized(in, nullptr));
 }
 
 TEST(EventPort, OnlyATextControlTakesTypedText) {
@@ -37,8 +38,8 @@ TEST(EventPort, RequestsWithoutAWindowReturnToTheCaller) {
   evt_show_key_prefix(in, prefix);
   LStrLine none;
   evt_show_key_prefix(in, none);
-  evt_clear_message();
-  evt_refresh();
+  evt_clear_message(in);
+  evt_refresh(in);
   evt_scroll_to_cursor(ts);
   evt_restore_scroll_point(ts, nullptr);
   evt_reset_pointer(nullptr);

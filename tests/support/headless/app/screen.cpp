@@ -18,7 +18,7 @@ void pointer_position(Interp&, int32_t* x, int32_t* y) {
   *y = screentest::screen.pointer_y;
 }
 
-void screen_refresh_before_wait(Interp&) {
+void screen_refresh_before_wait(Interp& in) {
   ++screentest::screen.refreshes;
-  wait_refresh_default();
+  wait_refresh_default(in);
 }
