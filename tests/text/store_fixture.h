@@ -87,7 +87,7 @@ class StoreTest : public ::testing::Test {
     EXPECT_EQ(0, store_load_file(ts(), &pos, b, StoreLoadOptions{false, false, 0, true}));
     return b;
   }
-  // The case's text record; a fixture that installs one of its own answers that one.
+  // The case's text record; a derived fixture whose interpreter works on another record answers that one.
   virtual TextState& ts() { return text_.state(); }
   BaseState base_;                        // the operations a case replaces, its own
   texttest::FreshTextState text_{base_};  // the store and its hooks, the case's own
