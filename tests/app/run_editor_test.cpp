@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "tests/app/editor_x_fixture.h"
 #include "tests/command_output.h"
 #include "tests/file_text.h"
 
@@ -35,7 +36,7 @@ TEST(RunEditor, BuildsOnlyTheEditorAndWhatItFindsBesideItself) {
   EXPECT_EQ(builds, 1u);
   // The editor finds those programs along PATH, and DISPLAY is looked at
   // before anything is installed or built.
-  const size_t exec = script.find("exec build/app/zorvex");
+  const size_t exec = script.find("exec \"$src/build/app/zorvex\"");
   ASSERT_NE(exec, std::string::npos);
   for (const char* dir : {"/build/tools/zvxwait", "/build/tools/zozu"}) {
     const size_t at = script.find(dir);
@@ -65,6 +66,45 @@ TEST(RunEditor, BuildsOnlyTheEditorAndWhatItFindsBesideItself) {
   // No test, demo or benchmark program, nor their libraries.
   for (const char* unwanted : {"_test.cpp", "/demo", "bench/", "libgtest", "libbenchmark"})
     EXPECT_EQ(inputs.find(unwanted), std::string::npos) << unwanted;
+}
+
+class RunEditorX : public editor_x::EditorXFixture {
+ protected:
+  RunEditorX() : EditorXFixture("zvx-run-editor") {}
+};
+
+// Run from a project's directory, the script starts the editor there: a
+// relative name opens the file the user meant, and a save writes it there,
+// not into the checkout. The build steps are the other test's; here cmake
+// answers at once, so the test runs the tree the suite built.
+TEST_F(RunEditorX, StartsTheEditorWhereItWasRunWithTheNamesAsTyped) {
+  struct stat st {};
+  if (stat((kSource + "/build/app/zorvex").c_str(), &st) != 0) GTEST_SKIP() << "no build/ beside the sources";
+  const std::string project = dir_ / "project", stubs = dir_ / "stubs";
+  ASSERT_EQ(mkdir(project.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(stubs.c_str(), 0755), 0);
+  std::ofstream(stubs + "/cmake") << "#!/bin/sh\nexit 0\n";
+  ASSERT_EQ(chmod((stubs + "/cmake").c_str(), 0755), 0);
+  std::ofstream(project + "/gzjoin.c") << "int main;\n";
+  const char* path = getenv("PATH");
+  editor_ =
+      server_->spawn_with({"/bin/bash", kSource + "/scripts/run-editor.sh", "gzjoin.c"},
+                          {.env = {"HOME=" + dir_.path(), "PATH=" + stubs + ":" + (path ? path : "/usr/bin:/bin")},
+                           .dir = project,
+                           .write_files = {}});
+  ASSERT_TRUE(editor_);
+  frame_ = server_->wait_for_class("Halvorn");
+  ASSERT_NE(frame_, 0u) << "no frame";
+  ASSERT_TRUE(editor_x::eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(type("X"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(slurp(project + "/gzjoin.c"), "Xint main;\n") << "the file in the directory it was run from";
+  EXPECT_NE(stat((kSource + "/gzjoin.c").c_str(), &st), 0) << "nothing written into the checkout";
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
 }
 
 }  // namespace
