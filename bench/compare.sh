@@ -28,7 +28,9 @@
 # CORES is a taskset list (default: ZVX_BENCH_CORES, else the cores this
 # script is pinned to, as by `taskset -c 6,7 bash bench/compare.sh`, else
 # 2,3), RUNS the runs per job whose median is shown (default 3), BUILD_DIR
-# the build directory (default build-rel),
+# the build directory (default build-rel beside build/ and build-asan/ in
+# the checkout; an existing one, such as the test command's build/, is
+# built as it is configured and never configured again),
 # JOBS a comma list of the rows to run (open, end, line, walk, find, back,
 # regex, save, loop, sides; default all of them). The loop and sides rows
 # alone need no reference files.
@@ -50,12 +52,28 @@ while getopts "c:n:b:j:h" opt; do
     n) runs=$OPTARG ;;
     b) build=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,37p' "$0"; exit 2 ;;
+    *) awk 'NR > 1 && /^#/ { print; next } NR > 1 { exit }' "$0"; exit 2 ;;
   esac
 done
 
-echo "== building the benchmarks in $build" >&2
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZVX_BENCH=ON -DZVX_TESTS=OFF >/dev/null
+for j in ${jobs//,/ }; do
+  case $j in open|end|line|walk|find|back|regex|save|loop|sides) ;;
+    *) echo "compare.sh: no row named '$j' (open, end, line, walk, find, back, regex, save, loop, sides)" >&2; exit 2 ;;
+  esac
+done
+
+# An existing build is used as it is: its options are its owner's (the
+# test command's build/ keeps its tests). Only a new tree is configured.
+if [ -f "$build/CMakeCache.txt" ]; then
+  if ! grep -q '^ZVX_BENCH:BOOL=ON$' "$build/CMakeCache.txt"; then
+    echo "compare.sh: $build was configured without -DZVX_BENCH=ON; it is left as it is: name a build with the benchmarks" >&2
+    exit 2
+  fi
+  echo "== building the benchmarks in $build (its own options)" >&2
+else
+  echo "== configuring and building the benchmarks in $build" >&2
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZVX_BENCH=ON -DZVX_TESTS=OFF >/dev/null
+fi
 files_needed=0
 [[ ",$jobs," =~ ,(open|end|line|walk|find|back|regex|save), ]] && files_needed=1
 if [ "$files_needed" = 1 ]; then
