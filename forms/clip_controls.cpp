@@ -254,7 +254,7 @@ namespace {
 
 struct Paste {
   Interp& in;  // whose window table the objects go into
-  std::span<const ClipRecord> recs;
+  std::span<const ClipRecord> recs{};
   bool keep_tabs = true;
   int32_t container_id = 0;
   uint32_t container_serial = 0;

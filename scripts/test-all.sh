@@ -262,9 +262,14 @@ fuzz_behind() { compile_behind "$fuzz_build_dir" fuzz_build "$jobs"; }
 # Behind the sanitized suite, beside the fuzz targets' compile: every source
 # of the program parsed on its own (the builds compile jumbo units), with
 # the sanitized build's clang and flags; its output in build-asan/solo/compile.log.
+# gcc, Debian's default compiler, builds the whole tree as a plain configure
+# does (Release: its warnings at -O3 differ from clang's), warnings as
+# errors, behind the sanitized suite too; nothing of it is run.
+gcc_args=(-DCMAKE_BUILD_TYPE=Release -DZVX_BENCH=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
 asan_suite_behind() {
   fuzz_behind
   compile_behind build-asan/solo bash scripts/check-solo.sh build-asan
+  compile_behind build-gcc configure_and_build build-gcc "${gcc_args[@]}"
 }
 export -f configure_and_build fuzz_build
 export jobs fuzz_build_dir
@@ -284,6 +289,10 @@ if [ "$only" = all ]; then
   finish_behind build-asan/solo
   tail -n 1 build-asan/solo/compile.log
   phases+=("sources alone: $built")
+
+  echo "== gcc builds the tree with warnings as errors (behind the ASan+UBSan suite: build-gcc/compile.log) =="
+  finish_behind build-gcc
+  phases+=("gcc build: $built")
 fi
 
 echo "== fuzz targets (seed 1, a fixed number of inputs each) =="
