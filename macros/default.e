@@ -4930,12 +4930,12 @@ private mode_tag_language(mode)
   push_const "java_"
   return_value
 tq_c:
-  push_const "|C|C++|"
   push_const "|"
   push_var $mode
   concat
   push_const "|"
   concat
+  push_const "|C|C++|"
   pos 2
   push_const "0"
   num_eq

@@ -187,6 +187,39 @@ TEST_F(ProcessBufferX, ACommandTypedOverAFileRunsInANewBuffer) {
   quit();
 }
 
+// A process buffer's programs write in a character set the display draws:
+// under a UTF-8 locale (in LC_ALL or in LANG) the child's character type is
+// one of plain bytes, so gcc quotes a name with plain quotes, not with the
+// three bytes of a UTF-8 quote; ZORVEXLANG names the child's locale
+// instead when the user sets it.
+TEST_F(ProcessBufferX, TheChildWritesACharacterSetTheDisplayDraws) {
+  const std::string source = dir_ / "bad.c";
+  std::ofstream(source) << "int main(void) { return undeclared_name; }\n";
+  struct Case {
+    std::vector<std::string> env;
+    const char* charmap;  // `locale charmap` in the child
+    const char* quoted;   // gcc's quoted name
+  };
+  const Case cases[] = {
+      {{"LC_ALL=C.UTF-8", "LANG=C.UTF-8", "LC_CTYPE=C.UTF-8"}, "ANSI_X3.4-1968", "'undeclared_name'"},
+      {{"LANG=C.UTF-8", "LC_ALL", "LC_CTYPE"}, "ANSI_X3.4-1968", "'undeclared_name'"},
+      {{"LC_ALL=C.UTF-8", "ZORVEXLANG=C.UTF-8"}, "UTF-8", "\xE2\x80\x98undeclared_name\xE2\x80\x99"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env.front() + " " + c.env.back());
+    const std::string path = start_on("locale" + std::to_string(++n) + ".log", "/bin/sh", "$ ", c.env);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(command("process-buffer locale charmap; gcc -fsyntax-only '" + source + "'"));
+    ASSERT_TRUE(saved_holds(path, "Exited\n")) << slurp(path);
+    const std::string text = slurp(path);
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.charmap) << text;
+    EXPECT_NE(text.find(c.quoted), std::string::npos) << text;
+    quit();
+    editor_.reset();
+  }
+}
+
 // A line typed once shows once: the shell neither echoes it back nor warns
 // that it has no terminal for job control.
 TEST_P(ProcessBufferShellX, ALineTypedOnceShowsOnce) {
