@@ -209,7 +209,7 @@ TEST_F(ProcessBufferX, TheChildWritesACharacterSetTheDisplayDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env.front() + " " + c.env.back());
     const std::string path = start_on("locale" + std::to_string(++n) + ".log", "/bin/sh", "$ ", c.env);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(editor_ && frame_ && pane_) << "the editor started";
     ASSERT_TRUE(command("process-buffer locale charmap; gcc -fsyntax-only '" + source + "'"));
     ASSERT_TRUE(saved_holds(path, "Exited\n")) << slurp(path);
     const std::string text = slurp(path);

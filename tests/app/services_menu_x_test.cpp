@@ -226,37 +226,46 @@ TEST_F(ServicesMenuX, TheChoicesAreChosenWithTheKeys) {
 }
 
 // A replacement changes the misspelt word alone: on a line longer than the
-// right margin, and on the buffer's last line of 103 characters, the line
-// is not broken at the margin and the line after it stays its own.
+// right margin, and on a line of 103 characters, the line is not broken at
+// the margin and the line after it stays its own; in overwrite mode the
+// text after the word stays.
 TEST_F(ServicesMenuX, AReplacementChangesTheWordAlone) {
   if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
   const std::string path = dir_ / "wide.txt";
-  const std::string first =
-                        "the quick brown fox jumps over the lazy dog and the quick brown fox jumps over the lazy dog "
-                        "we recieve it",
-                    last =
-                        "a lazy dog and the quick brown fox jumps over the lazy dog and the quick brown fox went "
-                        "home to recieve";
-  ASSERT_EQ(last.size(), 103u);
-  std::ofstream(path) << first << "\nSecond line.\n" << last << "\n";
+  const std::string first = "the quick brown fox jumps over the lazy dog and the quick brown fox jumps over the lazy dog "
+                            "we recieve it",
+                    third = "a lazy dog and the quick brown fox jumps over the lazy dog and the quick brown fox went "
+                            "home to recieve",
+                    text = first + "\nSecond line.\n" + third + "\nwe recieve it\n";
+  ASSERT_EQ(third.size(), 103u);
+  std::ofstream(path) << text;
   start({path});
   ASSERT_FALSE(HasFatalFailure());
+  // The first suggestion for each misspelt word, and Stop at the last one;
+  // then in overwrite mode from the start of the last line.
+  ASSERT_TRUE(keys({"shift+F7"}));
   Window shown = 0;
-  for (int word = 0; word < 2; ++word) {
+  for (int word = 0; word < 4; ++word) {
     SCOPED_TRACE(word);
+    if (word == 3) {
+      ASSERT_TRUE(server_->focus(frame_));
+      ASSERT_TRUE(keys({"Home", "Insert", "shift+F7"}));
+      shown = 0;
+    }
     Window menu = 0;
     std::vector<std::array<int, 2>> items;
-    if (word == 0) ASSERT_TRUE(keys({"shift+F7"}));
     ASSERT_TRUE(eventually([&] { return (menu = open_popup(shown)) != 0 && (items = rows(menu)).size() >= 5; }));
-    ASSERT_TRUE(click(menu, 20, (items[0][0] + items[0][1]) / 2)) << "the first suggestion";
+    const auto& item = word == 2 ? items.back() : items[0];
+    ASSERT_TRUE(click(menu, 20, (item[0] + item[1]) / 2));
+    if (word == 2) ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "Stop";
     shown = menu;
   }
   ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "no other misspelt word";
   ASSERT_TRUE(server_->focus(frame_));
-  std::string want = first + "\nSecond line.\n" + last + "\n";
+  std::string want = text;
   for (size_t at; (at = want.find("recieve")) != std::string::npos;) want.replace(at, 7, "receive");
-  ASSERT_TRUE(
-      eventually([&] { return keys({"ctrl+s"}) && slurp(path).find("recieve") == std::string::npos; }, 20s, 250ms))
+  ASSERT_TRUE(eventually([&] { return keys({"ctrl+s"}) && slurp(path).find("recieve") == std::string::npos; }, 20s,
+                         250ms))
       << slurp(path);
   EXPECT_EQ(slurp(path), want);
   ASSERT_TRUE(keys({"F3"}));
