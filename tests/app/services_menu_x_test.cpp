@@ -232,10 +232,12 @@ TEST_F(ServicesMenuX, TheChoicesAreChosenWithTheKeys) {
 TEST_F(ServicesMenuX, AReplacementChangesTheWordAlone) {
   if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
   const std::string path = dir_ / "wide.txt";
-  const std::string first = "the quick brown fox jumps over the lazy dog and the quick brown fox jumps over the lazy dog "
-                            "we recieve it",
-                    third = "a lazy dog and the quick brown fox jumps over the lazy dog and the quick brown fox went "
-                            "home to recieve",
+  const std::string first =
+                        "the quick brown fox jumps over the lazy dog and the quick brown fox jumps over the lazy dog "
+                        "we recieve it",
+                    third =
+                        "a lazy dog and the quick brown fox jumps over the lazy dog and the quick brown fox went "
+                        "home to recieve",
                     text = first + "\nSecond line.\n" + third + "\nwe recieve it\n";
   ASSERT_EQ(third.size(), 103u);
   std::ofstream(path) << text;
@@ -264,8 +266,8 @@ TEST_F(ServicesMenuX, AReplacementChangesTheWordAlone) {
   ASSERT_TRUE(server_->focus(frame_));
   std::string want = text;
   for (size_t at; (at = want.find("recieve")) != std::string::npos;) want.replace(at, 7, "receive");
-  ASSERT_TRUE(eventually([&] { return keys({"ctrl+s"}) && slurp(path).find("recieve") == std::string::npos; }, 20s,
-                         250ms))
+  ASSERT_TRUE(
+      eventually([&] { return keys({"ctrl+s"}) && slurp(path).find("recieve") == std::string::npos; }, 20s, 250ms))
       << slurp(path);
   EXPECT_EQ(slurp(path), want);
   ASSERT_TRUE(keys({"F3"}));
