@@ -4209,11 +4209,29 @@ end
 ; ---- process buffers ----
 ; The rest of the line runs as the current buffer's process: its output
 ; comes in at the end of the buffer as it arrives, and a line typed there
-; goes to it. The buffer loses the word wrap (bit 2 of its wrap options): a
+; goes to it. A buffer that holds a file (and no process's output from
+; before) keeps its text: the process runs in a new buffer of its own in a
+; new window. The buffer loses the word wrap (bit 2 of its wrap options): a
 ; line typed past the right margin must reach the process as one line, not
 ; as two commands.
 command process-buffer(line)
   var kept
+  property_get_current "buffer-name"
+  push_const ""
+  str_eq
+  jump_if_true @pb_here
+  push_var $process_command
+  push_const ""
+  str_ne
+  jump_if_true @pb_here
+  ; a running process keeps the buffer it has: the start below says so
+  process_info 0
+  push_const "0"
+  num_ne
+  jump_if_true @pb_here
+  push_const "+i +U +t"
+  edit
+pb_here:
   push_var $line
   attach_process_buffer
   push_var $rc
@@ -4594,10 +4612,31 @@ menu "spell-choices"
   item "S&top" "spell-stop"
 end
 
+; The word alone changes: the replacement goes in with the word wrap off,
+; which would otherwise break a line past the margin and join the next
+; line to it, and in insert mode, so that it overwrites nothing after it.
 command spell-replace "Replaces a misspelt word" (text)
+  var wrap
+  var mode
+  property_get_current "wrap-options"
+  assign $wrap
   delete_selection 0
+  push_var $wrap
+  push_const "253"
+  bit_and
+  property_set_current "wrap-options"
+  insert_state 0
+  assign $mode
+  push_const "1"
+  insert_state 1
+  pop
   push_var $text
   keyin
+  push_var $mode
+  insert_state 1
+  pop
+  push_var $wrap
+  property_set_current "wrap-options"
   call_link 0, spell_next
   return
 end
@@ -4849,7 +4888,8 @@ end
 ; F12 finds the definition of the word under the cursor in the buffer
 ; (find-tag NAME finds NAME), Shift+F12 goes back to where it was found
 ; from, Ctrl+F12 lists a file's definitions in a new buffer (list-tags
-; NAME lists NAME's; C and C++ sources, Java for a ".java" file).
+; NAME lists NAME's; C and C++ sources, Java for a ".java" file; a file
+; in another language is refused with a message, not read as C).
 
 ; tag_back_set is "1" while there is a place to go back to.
 static tag_back_set = ""
@@ -4880,27 +4920,71 @@ tg_failed:
   return
 end
 
-; "java_" for a Java buffer or file, else "c_".
-private tag_language(name)
-  push_const ".java"
-  push_var $name
-  lastpos 2
-  push_var $name
-  length
-  push_const "4"
-  sub
-  num_eq
-  jump_if_false @tl_c
-  push_var $name
-  length
-  push_const "5"
-  num_ge
-  jump_if_false @tl_c
+; The tag parser's language of a mode name ("C", "C++", "Java"): "c_" or
+; "java_", "" for a language it does not read.
+private mode_tag_language(mode)
+  push_var $mode
+  push_const "Java"
+  str_eq
+  jump_if_false @tq_c
   push_const "java_"
   return_value
-tl_c:
+tq_c:
+  push_const "|"
+  push_var $mode
+  concat
+  push_const "|"
+  concat
+  push_const "|C|C++|"
+  pos 2
+  push_const "0"
+  num_eq
+  jump_if_true @tq_none
   push_const "c_"
   return_value
+tq_none:
+  push_const ""
+  return_value
+end
+
+; The tag parser's language of a file, by its name as the modes go: "c_",
+; "java_", or "" when it reads no such file.
+private tag_language(name)
+  push_var $name
+  call_link 1, source_mode
+  call_link 1, mode_tag_language
+  return_value
+end
+
+; The current buffer's: its mode when that names a language the parser
+; reads (set-mode C on a buffer without a name), else its file's.
+private buffer_tag_language()
+  var lang
+  property_get_current "mode-name"
+  call_link 1, mode_tag_language
+  assign $lang
+  push_var $lang
+  push_const ""
+  str_eq
+  jump_if_false @ty_done
+  property_get_current "buffer-name"
+  call_link 1, tag_language
+  assign $lang
+ty_done:
+  push_var $lang
+  return_value
+end
+
+; The message for a buffer or file the tag parser cannot read, whose mode
+; is `mode`.
+private tags_not_read(mode)
+  push_const "Tags: the tag parser reads C, C++ and Java only, not "
+  push_var $mode
+  concat
+  message
+  push_const "0"
+  assign $rc
+  return
 end
 
 ; The word (letters, digits, underscores) at or before the cursor.
@@ -4967,6 +5051,7 @@ end
 ; An optional argument: the name to find (keys give none).
 command find-tag "Finds a definition,16" ()
   var name
+  var lang
   var tag
   var column
   var line
@@ -5011,14 +5096,23 @@ ft_named:
   assign $rc
   return
 ft_loaded:
+  call_link 0, buffer_tag_language
+  assign $lang
+  push_var $lang
+  push_const ""
+  str_eq
+  jump_if_false @ft_read
+  property_get_current "mode-name"
+  call_link 1, tags_not_read
+  return
+ft_read:
   property_get_current "column"
   assign $column
   call_link 0, line_number
   assign $line
   push_var $name
   assign $tag
-  property_get_current "buffer-name"
-  call_link 1, tag_language
+  push_var $lang
   push_const "java_"
   str_eq
   jump_if_true @ft_java
@@ -5091,6 +5185,7 @@ end
 ; An optional argument: the file to list (keys give none).
 command list-tags "Lists definitions,19" ()
   var name
+  var lang
   var line
   var res
   push_const ""
@@ -5119,6 +5214,9 @@ lt_noarg:
   assign $rc
   return
 lt_named:
+  push_var $name
+  call_link 1, tag_language
+  assign $lang
   call_link 0, tags_load
   push_var $rc
   push_const "0"
@@ -5133,10 +5231,18 @@ lt_named:
   assign $rc
   return
 lt_loaded:
+  push_var $lang
+  push_const ""
+  str_eq
+  jump_if_false @lt_read
+  push_var $name
+  call_link 1, source_mode
+  call_link 1, tags_not_read
+  return
+lt_read:
   push_const "+i +t"
   edit
-  push_var $name
-  call_link 1, tag_language
+  push_var $lang
   push_const "java_"
   str_eq
   jump_if_true @lt_java

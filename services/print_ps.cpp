@@ -75,10 +75,23 @@ std::string ps_string(std::string_view t) {
 }
 
 std::string points(int32_t tenths) {
+  // -0.5: the sign is lost in tenths / 10, so it is written first.
   char b[24];
-  std::snprintf(b, sizeof b, "%d.%d", tenths / 10, std::abs(tenths % 10));
-  return tenths < 0 && tenths > -10 ? "-" + std::string(b) : std::string(b);
+  std::snprintf(b, sizeof b, "%s%d.%d", tenths < 0 && tenths > -10 ? "-" : "", tenths / 10, std::abs(tenths % 10));
+  return b;
 }
+
+// Courier with the ISO Latin-1 encoding, the screen fonts' own: a plain
+// Courier has the standard encoding, whose upper half puts other glyphs
+// (or none) on the accented letters. The quote and the grave accent stay
+// as the screen draws them, not the curly quotes of ISOLatin1Encoding.
+constexpr const char* kProlog =
+    "%%BeginProlog\n"
+    "/Courier-Latin1 /Courier findfont dup length dict begin\n"
+    "  { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+    "  /Encoding ISOLatin1Encoding 256 array copy dup 39 /quotesingle put dup 96 /grave put def\n"
+    "  currentdict end definefont pop\n"
+    "%%EndProlog\n";
 
 class PostScriptDevice : public PrintDevice {
  public:
@@ -94,7 +107,7 @@ class PostScriptDevice : public PrintDevice {
     page_open_ = false;
     doc_ = "%!PS-Adobe-3.0\n%%Creator: Zorvex\n%%Title: " + std::string(name.substr(0, 200)) +
            "\n%%Pages: (atend)\n%%BoundingBox: 0 0 " + points(paper_.width) + " " + points(paper_.height) +
-           "\n%%EndComments\n";
+           "\n%%EndComments\n" + kProlog;
     return 0;
   }
 
@@ -143,7 +156,7 @@ class PostScriptDevice : public PrintDevice {
   }
 
  private:
-  std::string font_line() const { return "/Courier findfont " + std::to_string(size_) + " scalefont setfont\n"; }
+  std::string font_line() const { return "/Courier-Latin1 findfont " + std::to_string(size_) + " scalefont setfont\n"; }
 
   void open_page() {
     if (page_open_) return;

@@ -2,6 +2,8 @@
 #include "services/proc.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/check.h"
@@ -302,6 +305,76 @@ bool is_bash(const std::string& shell) {
   return shell.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "bash") == 0;
 }
 
+// The value of `name` in an environment block, empty when it is not set.
+std::string_view env_value(const std::vector<char*>& env, std::string_view name) {
+  for (const char* e : env) {
+    const std::string_view entry(e);
+    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.substr(0, name.size()) == name)
+      return entry.substr(name.size() + 1);
+  }
+  return {};
+}
+
+void env_drop(std::vector<char*>& env, bool (*drop)(std::string_view name)) {
+  std::erase_if(env, [&](const char* e) {
+    const std::string_view entry(e);
+    return drop(entry.substr(0, entry.find('=')));
+  });
+}
+
+// The character set of the locale `name`, empty when the system has no such
+// locale.
+std::string locale_codeset(const std::string& name) {
+  const locale_t l = ::newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (!l) return {};
+  std::string set = ::nl_langinfo_l(CODESET, l);
+  ::freelocale(l);
+  return set;
+}
+
+bool drawn_codeset(const std::string& set) { return set == "ISO-8859-1" || set == "ANSI_X3.4-1968"; }
+
+// A process buffer's child writes in a character set the display draws
+// (its fonts are ISO 8859-1; a UTF-8 quote would show as three other
+// characters): a character type of another set gives way to the same
+// language's Latin-1 locale, or to C when the system has none, and the
+// other categories stay as the user set them. ZORVEXLANG, when set, is the
+// user's own choice: the child's LC_ALL. `own` keeps the new entries.
+void terminal_locale(std::vector<char*>& env, std::vector<std::string>& own) {
+  own.reserve(2);  // the entries point into it
+  if (const std::string_view chosen = env_value(env, "ZORVEXLANG"); !chosen.empty()) {
+    own.push_back("LC_ALL=" + std::string(chosen));
+    env_drop(env, [](std::string_view n) { return n == "LC_ALL"; });
+    env.push_back(own.back().data());
+    return;
+  }
+  const std::string all(env_value(env, "LC_ALL"));
+  std::string ctype = all;
+  if (ctype.empty()) ctype = env_value(env, "LC_CTYPE");
+  if (ctype.empty()) ctype = env_value(env, "LANG");
+  const std::string set = ctype.empty() ? std::string() : locale_codeset(ctype);
+  // No such locale: the child's programs fall back to C themselves.
+  if (set.empty() || drawn_codeset(set)) return;
+  const std::string language = ctype.substr(0, ctype.find_first_of(".@"));
+  std::string latin1 = "C";
+  for (const std::string& name : {language + ".ISO-8859-1", language + ".iso88591", language})
+    if (locale_codeset(name) == "ISO-8859-1") {
+      latin1 = name;
+      break;
+    }
+  if (!all.empty()) {
+    // LC_ALL would overrule LC_CTYPE: its value goes to LANG, under which
+    // every other category falls.
+    env_drop(env, [](std::string_view n) { return n == "LANG" || n.starts_with("LC_"); });
+    own.push_back("LANG=" + all);
+    env.push_back(own.back().data());
+  } else {
+    env_drop(env, [](std::string_view n) { return n == "LC_CTYPE"; });
+  }
+  own.push_back("LC_CTYPE=" + latin1);
+  env.push_back(own.back().data());
+}
+
 // Starts a child reading `to`'s read end and writing both outputs into
 // `from`'s write end; the editor keeps the other two ends. With `terminal`
 // the child gets a pseudo-terminal of its own instead when one can be had
@@ -381,10 +454,12 @@ int32_t spawn(ServicesState& ss, std::string_view command, bool shell_interactiv
   // A process buffer is a dumb terminal: programs that ask TERM send it no
   // colours, cursor moves or title changes.
   std::vector<char*> dumb_env;
+  std::vector<std::string> locale_env;
   char dumb[] = "TERM=dumb";  // the child's copy of this frame lives until its exec
   if (terminal) {
     for (char** e = envp; e && *e; ++e)
       if (std::strncmp(*e, "TERM=", 5) != 0) dumb_env.push_back(*e);
+    terminal_locale(dumb_env, locale_env);
     dumb_env.push_back(dumb);
     dumb_env.push_back(nullptr);
     envp = dumb_env.data();

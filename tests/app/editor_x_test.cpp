@@ -535,11 +535,13 @@ TEST_F(EditorX, TheCaretIsABarWhileInsertingAndABlockWhileOverwriting) {
 }
 
 // A command run as the buffer's process: its output reaches the buffer on
-// the frame's poll timer, with no key pressed while it comes.
+// the frame's poll timer, with no key pressed while it comes. (A buffer
+// without a file: one with a file would send it to a new buffer.)
 TEST_F(EditorX, AProcessBufferTakesOutputWithoutAKey) {
   const std::string path = dir_ / "proc.txt";
-  std::ofstream(path) << "top\n";
-  start({path});
+  start({});
+  ASSERT_TRUE(type("top"));
+  ASSERT_TRUE(keys({"Return"}));
   ASSERT_TRUE(click_command_line());
   ASSERT_TRUE(type("process-buffer echo late-line"));
   ASSERT_TRUE(keys({"Return"}));
@@ -547,7 +549,9 @@ TEST_F(EditorX, AProcessBufferTakesOutputWithoutAKey) {
   // pressed meanwhile.
   ASSERT_TRUE(eventually([&] { return row_ink(kFirstLineRow + 1, 0, 8) > 0 && row_ink(kFirstLineRow + 2, 0, 5) > 0; }))
       << "the output on the screen";
-  ASSERT_TRUE(keys({"F2"}));
+  ASSERT_TRUE(click_command_line());
+  ASSERT_TRUE(type("save-as " + path));
+  ASSERT_TRUE(keys({"Return"}));
   ASSERT_TRUE(eventually([&] { return slurp(path).find("late-line\n") != std::string::npos; })) << slurp(path);
   EXPECT_NE(slurp(path).find("top\n"), std::string::npos) << slurp(path);
   EXPECT_NE(slurp(path).find("Exited\n"), std::string::npos) << "the poll saw the process end";

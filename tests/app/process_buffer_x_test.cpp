@@ -33,13 +33,18 @@ class ProcessBufferX : public editor_x::EditorXFixture {
  protected:
   ProcessBufferX() : EditorXFixture("zvx-procbuf") {}
 
-  // The editor on a new file `name` holding `text`, with `shell` for the
-  // process buffer and the prompt `prompt`: the file's path.
-  std::string start_on(const std::string& name, const std::string& text = "", const std::string& shell = "/bin/sh",
-                       const std::string& prompt = "$ ") {
+  // The editor on an empty buffer without a file (or on `files`), with
+  // `shell` for the process buffer, the prompt `prompt` and `env` besides:
+  // the path of the file `name`, which the buffer is saved as (saved_holds).
+  // A buffer with a file of its own would send the process to a new buffer.
+  std::string start_on(const std::string& name, const std::string& shell = "/bin/sh", const std::string& prompt = "$ ",
+                       const std::vector<std::string>& env = {}, const std::vector<std::string>& files = {}) {
     const std::string path = dir_ / name;
-    std::ofstream(path) << text;
-    editor_ = server_->spawn({program_, path}, {"HOME=" + dir_.path(), "SHELL=" + shell, "PS1=" + prompt, "ENV"});
+    std::vector<std::string> all{"HOME=" + dir_.path(), "SHELL=" + shell, "PS1=" + prompt, "ENV"};
+    all.insert(all.end(), env.begin(), env.end());
+    std::vector<std::string> argv{program_};
+    argv.insert(argv.end(), files.begin(), files.end());
+    editor_ = server_->spawn(argv, all);
     EXPECT_TRUE(editor_);
     if (!editor_) return path;
     frame_ = server_->wait_for_class("Halvorn");
@@ -52,14 +57,20 @@ class ProcessBufferX : public editor_x::EditorXFixture {
   bool command(const std::string& line) { return click_command_line() && type(line) && keys({"Return"}); }
   // A line typed into the buffer and ended with Enter.
   bool line(const std::string& text) { return type(text) && keys({"Return"}); }
-  // Saves (F2) until the file holds `text`: the output comes in its own
-  // time. Each save is read once the editor has made it and come to rest:
-  // saves sent faster than a loaded editor makes them would keep its input
-  // queue full, and the process output is read only when no input waits.
+  // Saves (F2; the first time Save As `path`) until the file holds `text`:
+  // the output comes in its own time. Each save is read once the editor has
+  // made it and come to rest: saves sent faster than a loaded editor makes
+  // them would keep its input queue full, and the process output is read
+  // only when no input waits.
   bool saved_holds(const std::string& path, const std::string& text) {
+    if (saved_as_ != path) {
+      if (!command("save-as " + path) || !server_->focus(frame_)) return false;
+      saved_as_ = path;
+    }
     return eventually([&] { return keys({"F2"}) && synced() && slurp(path).find(text) != std::string::npos; },
                       std::chrono::seconds(20), std::chrono::milliseconds(250));
   }
+  std::string saved_as_;  // the file the buffer was saved as
   // "exit" typed to the shell, which ends.
   bool exit_shell(const std::string& path) { return line("exit") && saved_holds(path, "Exited"); }
   // F3 ends the editor, which exits with 0.
@@ -72,10 +83,12 @@ class ProcessBufferX : public editor_x::EditorXFixture {
 // A line typed after the shell's prompt is the shell's input: the command
 // runs, and "exit" ends the shell.
 TEST_F(ProcessBufferX, ALineTypedAfterThePromptReachesTheShell) {
-  const std::string path = start_on("shell.txt", "top\n"), out = dir_ / "out.txt";
+  const std::string path = start_on("shell.txt"), out = dir_ / "out.txt";
   ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(line("top"));
+  ASSERT_TRUE(keys({"Up"}));
   ASSERT_TRUE(command("process-buffer"));
-  ASSERT_TRUE(saved_holds(path, "$ ")) << slurp(path);
+  ASSERT_TRUE(saved_holds(path, "\n$")) << slurp(path);
   ASSERT_TRUE(line("echo hi > " + out));
   ASSERT_TRUE(eventually([&] { return slurp(out) == "hi\n"; })) << "the typed line ran: " << slurp(path);
   ASSERT_TRUE(line("echo $((6*7))"));
@@ -147,9 +160,65 @@ class ProcessBufferShellX : public ProcessBufferX, public ::testing::WithParamIn
   // system's own).
   std::string start_with_shell(const std::string& name) {
     std::ofstream(dir_ / ".bashrc") << "PS1='zvx>'\n";
-    return start_on(name, "", GetParam(), "zvx>");
+    return start_on(name, GetParam(), "zvx>");
   }
 };
+
+// A command typed in the window of a file runs in a new buffer of its own:
+// the file's buffer gets none of its output (a save writes the file's text
+// and the one edit made to it), and the process buffer holds the output
+// alone.
+TEST_F(ProcessBufferX, ACommandTypedOverAFileRunsInANewBuffer) {
+  const std::string makefile = dir_ / "Makefile", original = "all:\n\techo made\n";
+  std::ofstream(makefile) << original;
+  const std::string log = start_on("run.log", "/bin/sh", "$ ", {}, {makefile});
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(keys({"Down", "End"}));
+  ASSERT_TRUE(command("process-buffer echo out-line"));
+  ASSERT_TRUE(saved_holds(log, "Exited\n")) << slurp(log);
+  // The mark's own empty line ends the buffer.
+  EXPECT_EQ(slurp(log), "out-line\nExited\n\n") << "the output alone, in a buffer of its own";
+  // Back to the Makefile's window: the cursor where it was, the text too.
+  ASSERT_TRUE(keys({"F6"}));
+  ASSERT_TRUE(type("X"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(eventually([&] { return slurp(makefile) != original; })) << slurp(makefile);
+  EXPECT_EQ(slurp(makefile), "all:\n\techo madeX\n");
+  quit();
+}
+
+// A process buffer's programs write in a character set the display draws:
+// under a UTF-8 locale (in LC_ALL or in LANG) the child's character type is
+// one of plain bytes, so gcc quotes a name with plain quotes, not with the
+// three bytes of a UTF-8 quote; ZORVEXLANG names the child's locale
+// instead when the user sets it.
+TEST_F(ProcessBufferX, TheChildWritesACharacterSetTheDisplayDraws) {
+  const std::string source = dir_ / "bad.c";
+  std::ofstream(source) << "int main(void) { return undeclared_name; }\n";
+  struct Case {
+    std::vector<std::string> env;
+    const char* charmap;  // `locale charmap` in the child
+    const char* quoted;   // gcc's quoted name
+  };
+  const Case cases[] = {
+      {{"LC_ALL=C.UTF-8", "LANG=C.UTF-8", "LC_CTYPE=C.UTF-8"}, "ANSI_X3.4-1968", "'undeclared_name'"},
+      {{"LANG=C.UTF-8", "LC_ALL", "LC_CTYPE"}, "ANSI_X3.4-1968", "'undeclared_name'"},
+      {{"LC_ALL=C.UTF-8", "ZORVEXLANG=C.UTF-8"}, "UTF-8", "\xE2\x80\x98undeclared_name\xE2\x80\x99"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env.front() + " " + c.env.back());
+    const std::string path = start_on("locale" + std::to_string(++n) + ".log", "/bin/sh", "$ ", c.env);
+    ASSERT_TRUE(editor_ && frame_ && pane_) << "the editor started";
+    ASSERT_TRUE(command("process-buffer locale charmap; gcc -fsyntax-only '" + source + "'"));
+    ASSERT_TRUE(saved_holds(path, "Exited\n")) << slurp(path);
+    const std::string text = slurp(path);
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.charmap) << text;
+    EXPECT_NE(text.find(c.quoted), std::string::npos) << text;
+    quit();
+    editor_.reset();
+  }
+}
 
 // A line typed once shows once: the shell neither echoes it back nor warns
 // that it has no terminal for job control.

@@ -225,6 +225,55 @@ TEST_F(ServicesMenuX, TheChoicesAreChosenWithTheKeys) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// A replacement changes the misspelt word alone: on a line longer than the
+// right margin, and on a line of 103 characters, the line is not broken at
+// the margin and the line after it stays its own; in overwrite mode the
+// text after the word stays.
+TEST_F(ServicesMenuX, AReplacementChangesTheWordAlone) {
+  if (!std::ifstream(std::string(ZVX_BINARY_DIR) + "/app/smain.dct")) GTEST_SKIP() << "the dictionaries are not built";
+  const std::string path = dir_ / "wide.txt";
+  const std::string first =
+                        "the quick brown fox jumps over the lazy dog and the quick brown fox jumps over the lazy dog "
+                        "we recieve it",
+                    third =
+                        "a lazy dog and the quick brown fox jumps over the lazy dog and the quick brown fox went "
+                        "home to recieve",
+                    text = first + "\nSecond line.\n" + third + "\nwe recieve it\n";
+  ASSERT_EQ(third.size(), 103u);
+  std::ofstream(path) << text;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  // The first suggestion for each misspelt word, and Stop at the last one;
+  // then in overwrite mode from the start of the last line.
+  ASSERT_TRUE(keys({"shift+F7"}));
+  Window shown = 0;
+  for (int word = 0; word < 4; ++word) {
+    SCOPED_TRACE(word);
+    if (word == 3) {
+      ASSERT_TRUE(server_->focus(frame_));
+      ASSERT_TRUE(keys({"Home", "Insert", "shift+F7"}));
+      shown = 0;
+    }
+    Window menu = 0;
+    std::vector<std::array<int, 2>> items;
+    ASSERT_TRUE(eventually([&] { return (menu = open_popup(shown)) != 0 && (items = rows(menu)).size() >= 5; }));
+    const auto& item = word == 2 ? items.back() : items[0];
+    ASSERT_TRUE(click(menu, 20, (item[0] + item[1]) / 2));
+    if (word == 2) ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "Stop";
+    shown = menu;
+  }
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "no other misspelt word";
+  ASSERT_TRUE(server_->focus(frame_));
+  std::string want = text;
+  for (size_t at; (at = want.find("recieve")) != std::string::npos;) want.replace(at, 7, "receive");
+  ASSERT_TRUE(
+      eventually([&] { return keys({"ctrl+s"}) && slurp(path).find("recieve") == std::string::npos; }, 20s, 250ms))
+      << slurp(path);
+  EXPECT_EQ(slurp(path), want);
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 // ---- printing --------------------------------------------------------------
 
 // The text Ghostscript reads from a PostScript file.
@@ -271,6 +320,26 @@ TEST_F(ServicesMenuX, PrintingGoesToAPostScriptFileGhostscriptReads) {
   EXPECT_EQ(slurp(path), "Again Hello printed world\nsecond line here\n") << "the buffer as it was";
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
+}
+
+// The printed page shows the Latin-1 characters the screen shows: the
+// font is re-encoded, so byte 0xE9 prints as é (not the standard
+// encoding's Ø), and the quote and the grave accent stay straight.
+TEST_F(ServicesMenuX, PrintedLatin1CharactersAreTheScreens) {
+  const std::string path = dir_ / "latin.txt", ps = dir_ / "latin.ps";
+  std::ofstream(path) << "caf\xE9 na\xEFve \xC5ngstr\xF6m \xBD 'q' `g`\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("print-to-file " + ps));
+  ASSERT_TRUE(eventually([&] { return ps_text(ps).find("caf") != std::string::npos; }, 20s, 250ms)) << ps_text(ps);
+  EXPECT_NE(ps_text(ps).find("caf\u00e9 na\u00efve \u00c5ngstr\u00f6m \u00bd 'q' `g`"), std::string::npos)
+      << ps_text(ps);
+  const std::string bytes = slurp(ps);
+  EXPECT_NE(bytes.find("caf\\351 na\\357ve"), std::string::npos) << "the bytes as they are";
+  EXPECT_NE(bytes.find("ISOLatin1Encoding"), std::string::npos) << bytes;
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(path), "caf\xE9 na\xEFve \xC5ngstr\xF6m \xBD 'q' `g`\n");
 }
 
 // A file that cannot be written is said so on the message line, and the
@@ -338,6 +407,37 @@ TEST_F(ServicesMenuX, ATagIsFoundAndTheCursorGoesBack) {
   for (const char* tag : {"count(gvar)", "area(proc)", "use(proc)"})
     EXPECT_NE(tags.find(tag), std::string::npos) << tag << " in\n" << tags;
   ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// F12 and Ctrl+F12 in a buffer of a language the tag parser does not read
+// (Python) say so on the message line and go nowhere: the keys typed after
+// each land where the cursor was, in the same buffer.
+TEST_F(ServicesMenuX, TagsInALanguageTheParserDoesNotReadSaySo) {
+  const std::string path = dir_ / "wrap.py";
+  const std::string text =
+      "from textwrap import TextWrapper\n"
+      "\n"
+      "def f(x):\n"
+      "    return (x)\n"
+      "\n"
+      "w = TextWrapper(width=70)\n";
+  std::ofstream(path) << text;
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(command("go-to-line 6"));
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_EQ(message_ink(), 0);
+  ASSERT_TRUE(keys({"F12"}));
+  EXPECT_TRUE(eventually([&] { return message_ink() > 30; })) << "a message";
+  ASSERT_TRUE(type("Z"));
+  ASSERT_TRUE(keys({"ctrl+F12"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(type("Y"));
+  ASSERT_TRUE(saved_holds(path, "Y"));
+  EXPECT_EQ(slurp(path),
+            "from textwrap import TextWrapper\n\ndef f(x):\n    return (x)\n\nZYw = TextWrapper(width=70)\n");
+  ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
 }
 

@@ -850,7 +850,8 @@ end
     ASSERT_TRUE(r.ended) << r.describe();
     EXPECT_EQ(r.note("print"), "0") << r.describe();
     const std::string ps = slurp(p->path("out.ps"));
-    const std::string want = translated ? "/Courier findfont 14 scalefont" : "/Courier findfont 10 scalefont";
+    const std::string want =
+        translated ? "/Courier-Latin1 findfont 14 scalefont" : "/Courier-Latin1 findfont 10 scalefont";
     EXPECT_NE(ps.find(want), std::string::npos) << ps.substr(0, 600);
   }
 }
