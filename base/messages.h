@@ -155,6 +155,9 @@ inline constexpr ErrorCode ERR_CLIPBOARD_NO_ANSWER = -2147;
 // change: no backup, or the backup in the super-user's own tree (arg2).
 inline constexpr ErrorCode MSG_SAVED_WITHOUT_BACKUP = -2170;
 inline constexpr ErrorCode MSG_BACKUP_ELSEWHERE = -2173;
+// -2186: a save whose new text took the file's (arg) place, but whose
+// directory the system did not confirm on disk.
+inline constexpr ErrorCode MSG_SAVED_NOT_SYNCED = -2186;
 
 // -2500, -2550, -2551: regular expressions and images.
 inline constexpr ErrorCode ERR_INVALID_REGEX = -2500;
@@ -274,8 +277,8 @@ struct MsgRecord {
   MsgSlot slot = MsgSlot::None;
 };
 
-inline constexpr int32_t MSG_RANGE_COUNT = 10;
-inline constexpr int32_t MSG_RECORD_COUNT = 323;
+inline constexpr int32_t MSG_RANGE_COUNT = 11;
+inline constexpr int32_t MSG_RECORD_COUNT = 326;
 extern const MsgRange msg_ranges[MSG_RANGE_COUNT];
 extern const MsgRecord msg_records[MSG_RECORD_COUNT];
 

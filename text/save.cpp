@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,10 @@ class Out {
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
 
+  // Run once, right before the first byte goes to the file; an error it
+  // gives stops the write with nothing written.
+  void look_before_writing(std::function<ErrorCode()> look) { look_ = std::move(look); }
+
   ErrorCode put(const void* p, size_t n) {
     if (err_) return err_;
     total_ += static_cast<int64_t>(n);
@@ -122,7 +127,7 @@ class Out {
     if (n >= kDirectRun || used_ + n > cap_) {
       if ((err_ = flush())) return err_;
       if (n >= kDirectRun || n >= cap_ / 2) {
-        if ((err_ = write_all(ts_.io, fd_, p, n))) return err_;
+        if ((err_ = look()) || (err_ = write_all(ts_.io, fd_, p, n))) return err_;
         start_writeback();
         return 0;
       }
@@ -134,7 +139,8 @@ class Out {
   }
   ErrorCode flush() {
     if (used_ == 0) return err_;
-    ErrorCode rc = write_all(ts_.io, fd_, buf_, used_);
+    ErrorCode rc = look();
+    if (!rc) rc = write_all(ts_.io, fd_, buf_, used_);
     used_ = 0;
     if (rc && !err_) err_ = rc;
     return err_;
@@ -158,7 +164,7 @@ class Out {
 
   // Copies a range of another file, in the kernel when it can.
   ErrorCode copy_from(int in, int64_t off, int64_t n) {
-    if (err_ || (err_ = flush())) return err_;
+    if (err_ || (err_ = flush()) || (n > 0 && (err_ = look()))) return err_;
     last_ = -1;
     while (n > 0) {
       // With a flush to come, in pieces: the disk writes of one go on while
@@ -194,6 +200,13 @@ class Out {
   // after: few calls, and the disk busy meanwhile.
   static constexpr int64_t kCopyPiece = 64 << 20;
   static constexpr int64_t kWritebackRun = 8 << 20;
+  ErrorCode look() {
+    if (!look_) return 0;
+    const std::function<ErrorCode()> once = std::move(look_);
+    look_ = nullptr;
+    return once();
+  }
+  std::function<ErrorCode()> look_;
   TextState& ts_;
   int fd_;
   int64_t kicked_ = 0;
@@ -677,13 +690,16 @@ class Writer {
 
 // Writes the buffer's text to fd with the tab settings a save uses. -33
 // when text the buffer had still to read went with a changed source file.
+// look_first, when set, runs right before the first byte is written.
 ErrorCode write_buffer(TextState& ts, BufferRec* buf, int fd, uint32_t flags, std::vector<StripEdit>& strips,
-                       int64_t* total, bool skip_lost = false, int64_t* left_out = nullptr, bool* changed = nullptr) {
+                       int64_t* total, bool skip_lost = false, int64_t* left_out = nullptr, bool* changed = nullptr,
+                       std::function<ErrorCode()> look_first = nullptr) {
   BufferRec* saved_tab_buf = ts.tabs.processed;
   uint8_t saved_switch = buf->no_tab_expand;
   ts.tabs.processed = buf;
   if (!(flags & kSaveRaw)) buf->no_tab_expand = 0;
   Out out(ts, fd);
+  out.look_before_writing(std::move(look_first));
   Writer w(buf, out, flags, skip_lost);
   ErrorCode rc = w.run();
   if (!rc) rc = out.flush();
@@ -795,12 +811,14 @@ ErrorCode copy_move_error(TextState& ts, ErrorCode rc, const char* src, const ch
   return rc == ERR_ACCESS_DENIED ? ERR_COPY_MOVE_ACCESS : ERR_COPY_MOVE;
 }
 
-void sync_dir(const SaveSettings& settings, const std::string& dir) {
-  if (!settings.sync) return;
-  // Best effort, after the new name is in place: outside the I/O seam, so an
-  // injected fault never lands on a step whose failure nothing can undo.
+// False when the system did not confirm that the directory's names are on
+// disk (a directory that cannot be synced at all, EINVAL, is no failure).
+bool sync_dir(const SaveSettings& settings, const std::string& dir) {
+  if (!settings.sync) return true;
+  // After the new name is in place: outside the I/O seam, so an injected
+  // fault never lands on a step whose failure nothing can undo.
   Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (d.fd >= 0) ::fsync(d.fd);
+  return d.fd >= 0 && (::fsync(d.fd) == 0 || errno == EINVAL);
 }
 
 // Makes the backup of file ready beside its final name: a second name for
@@ -876,7 +894,7 @@ ErrorCode secure_copy(TextState& ts, const std::string& file, std::string& copy,
     copy.clear();
     return rc;
   }
-  sync_dir(ts.save, dir_of(copy));
+  (void)sync_dir(ts.save, dir_of(copy));  // only a safety copy: the file itself is not touched yet
   return 0;
 }
 
@@ -1143,7 +1161,12 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
     if (!pending.empty()) own_step(ts, buf, [&] { return ::unlink(pending.c_str()); });
     return rc;
   }
-  sync_dir(ts.save, dir_of(target));
+  if (!sync_dir(ts.save, dir_of(target))) {
+    // The save stands and the file is whole; a crash soon may still bring
+    // back the old one.
+    ts.base.msg.arg.assign(target);
+    ui_show_note(ts, MSG_SAVED_NOT_SYNCED);
+  }
   *backup_made = !pending.empty() && own_step(ts, buf, [&] { return backup_done(ts, target, pending, backup); });
   return 0;
 }
@@ -1197,9 +1220,21 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   // time put back, which this write would lose unasked.
   const FileStamp now = file_stamp_of_stat(before);
   if (!rc && now.ctime_ns != watch.seen.ctime_ns && now.nlink == watch.seen.nlink) rc = MSG_SOURCE_TOUCHED;
-  const bool writing = rc == 0;
+  // The last look, right before the first byte goes over the file: a change
+  // by another program up to here is asked about; one made while the save
+  // writes cannot be told from its own writes.
+  bool writing = false;
+  const auto look = [&]() -> ErrorCode {
+    struct stat at {};
+    if (::fstat(out.fd, &at) != 0) return os_errno_code(errno, ERR_OPENING_FILE);
+    if (!file_stamp_same(file_stamp_of_stat(at), now) && !ui_ask_save_changed_file(ts, target.c_str()))
+      return ERR_COMMAND_CANCELLED;
+    writing = true;
+    return 0;
+  };
   int64_t total = 0;
-  if (!rc) rc = write_buffer(ts, buf, out.fd, sc.flags, strips, &total, sc.partial_ok, sc.left_out);
+  if (!rc) rc = write_buffer(ts, buf, out.fd, sc.flags, strips, &total, sc.partial_ok, sc.left_out, nullptr, look);
+  if (!rc && !writing) rc = look();  // nothing written (no text): the truncation is the first change
   if (!rc && ::ftruncate(out.fd, total) != 0) rc = write_errno(errno);
   if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   if (!rc) rc = out.close_checked();

@@ -25,7 +25,7 @@
 
 namespace {
 constexpr uint16_t kColourBits = 0x0f;  // the colour coder's state, never undone
-constexpr int32_t kModifiedSize = 6;    // kind 10: kind, old value, save count
+constexpr int32_t kModifiedSize = 6;    // kind 10: kind, old value, text id
 }  // namespace
 
 // Field offsets of the records, by kind (sizes in brackets). Points are
@@ -45,10 +45,9 @@ constexpr int32_t kLineCount = 16, kTextBytes = 20, kText = 24;
 // byte (1-based), the point, the new length, u16 old flags (and u16 0), the
 // zero-line count (kind 9 only nonzero), n, the n old bytes.
 constexpr int32_t kFirstByte = 4, kNewLength = 16, kOldFlags = 20, kChangedZero = 24, kOldLength = 28, kOldText = 32;
-// 10 modified [6]: u8 old modified-at-checkpoint value, u32 the buffer's
-// save count when it was written (the value holds only while no save came
-// after it).
-constexpr int32_t kOldModified = 1, kSaveCount = 2;
+// 10 modified [6]: u8 old modified-at-checkpoint value, u32 the id of the
+// text before the step.
+constexpr int32_t kOldModified = 1, kTextId = 2;
 // 11 copied: the lines and the place of the last one.
 constexpr int32_t kCopiedLines = 16, kLastZero = 20, kLastPoint = 24;
 // 12 display words 2 and 3 [12], 13 display word 4 [8].
@@ -135,6 +134,13 @@ uint8_t* undo_alloc(TextState& ts, int32_t size, BufferRec* buf, int32_t* err) {
   }
   *err = ERR_SPILL_IO;
   return nullptr;
+}
+
+// A record of a change of the text: the step gives the text a new id.
+uint8_t* text_alloc(TextState& ts, int32_t size, BufferRec* buf, int32_t* err) {
+  uint8_t* r = undo_alloc(ts, size, buf, err);
+  if (r) undo_state(ts.undo, buf).step_text = 1;
+  return r;
 }
 
 // Bytes the newest block still has for records (0 without a block).
@@ -384,10 +390,10 @@ int32_t replay_record(TextState& ts, const uint8_t* r, BufferRec* buf) {
     case UndoKind::kChangedZero:
       return replay_changed(ts, r, buf);
     case UndoKind::kModified:
-      // "Unmodified" meant: as the file was at that time. A save since then
-      // changed the file, so the buffer then differs from it.
-      ulog.replay.modified =
-          le::get_u32(r + field::kSaveCount) == undo_state(ulog, buf).saves ? r[field::kOldModified] : 1;
+      // Unmodified only when the text coming back is the one the file holds.
+      ulog.replay.target = le::get_u32(r + field::kTextId);
+      ulog.replay.has_target = true;
+      ulog.replay.modified = ulog.replay.target != undo_state(ulog, buf).saved_id;
       return 0;
     case UndoKind::kSelection:
       std::memcpy(ulog.replay.sel, r, sizeof ulog.replay.sel);
@@ -407,14 +413,14 @@ int32_t replay_record(TextState& ts, const uint8_t* r, BufferRec* buf) {
   }
 }
 
-// Kind 10 with the modified-at-checkpoint value and the save count; false
-// when no block could be had.
+// Kind 10 with the modified-at-checkpoint value and the id of the text the
+// step started from; false when no block could be had.
 bool write_modified(TextState& ts, BufferRec* buf, const UndoState& st, int32_t* err) {
   uint8_t* r = undo_alloc(ts, kModifiedSize, buf, err);
   if (!r) return false;
   r[0] = static_cast<uint8_t>(UndoKind::kModified);
   r[field::kOldModified] = buf->modified_at_checkpoint;
-  le::put_u32(r + field::kSaveCount, st.saves);
+  le::put_u32(r + field::kTextId, st.text_id);
   return true;
 }
 
@@ -508,6 +514,8 @@ void free_oldest_block(TextState& ts, UndoState& st, BufferRec* buf) {
   if (get_block(ts, p, b, buf) == 0) newer = header(p)->newer;
   store_free_block(ts, b);
   st.oldest = newer;
+  for (UndoMark* m : {&st.run_end, &st.resume})
+    if (m->block == b) *m = UndoMark{};
   if (newer < 0) {
     st.newest = -1;
     st.reading = -1;
@@ -626,15 +634,21 @@ void undo_enable(TextState& ts, BufferRec* buf, int32_t steps) {
   buf->undo_limit = steps;
   buf->undo_enable = steps != 0;
   buf->modified_at_checkpoint = buf->modified;
+  UndoState& st = undo_state(ts.undo, buf);
+  if (buf->modified && st.text_id == st.saved_id) st.text_id = ++st.last_id;
 }
 
 void undo_note_save(TextState& ts, BufferRec* buf) {
   UndoState& st = undo_state(ts.undo, buf);
   int32_t err = 0;
-  // What this command changed before the save stays in its step, with the
-  // state it started from.
-  if (undo_on(buf) && (buf->modified != 0) != (buf->modified_at_checkpoint != 0)) write_modified(ts, buf, st, &err);
-  ++st.saves;
+  // What this command changed before the save (the save's own stripping
+  // too) stays in its step, with the text it started from.
+  if (st.step_text || (buf->modified != 0) != (buf->modified_at_checkpoint != 0)) {
+    if (undo_on(buf)) write_modified(ts, buf, st, &err);
+    st.text_id = ++st.last_id;
+  }
+  st.step_text = 0;
+  st.saved_id = st.text_id;
   buf->modified_at_checkpoint = 0;
 }
 
@@ -673,7 +687,7 @@ int32_t undo_record_text_change(TextState& ts, int32_t first, const uint8_t* old
   uint8_t copy[kMaxLineBytes];
   std::memcpy(copy, old_bytes, static_cast<size_t>(old_len));
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, 32 + old_len, buf, &err);
+  uint8_t* r = text_alloc(ts, 32 + old_len, buf, &err);
   if (!r) return fail(ts, err);
   r[0] = static_cast<uint8_t>(zero ? UndoKind::kChangedZero : UndoKind::kChanged);
   r[1] = r[2] = r[3] = 0;
@@ -725,7 +739,7 @@ int32_t undo_record_delete_lines(TextState& ts, int64_t point, int32_t zero, con
     }
     copy.assign(raw, raw + bytes);
     int32_t err = 0;
-    uint8_t* r = undo_alloc(ts, 24 + bytes + 4 * n, buf, &err);
+    uint8_t* r = text_alloc(ts, 24 + bytes + 4 * n, buf, &err);
     if (!r) return fail(ts, err);
     r[0] = static_cast<uint8_t>(UndoKind::kDeleted);
     r[1] = r[2] = r[3] = 0;
@@ -748,7 +762,7 @@ int32_t undo_record_copy_lines(TextState& ts, int64_t point, int32_t zero, int32
                                int32_t last_zero, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, 32, buf, &err);
+  uint8_t* r = text_alloc(ts, 32, buf, &err);
   if (!r) return fail(ts, err);
   r[0] = static_cast<uint8_t>(UndoKind::kCopied);
   r[1] = r[2] = r[3] = 0;
@@ -777,7 +791,7 @@ int32_t undo_record_line_flags(TextState& ts, int64_t point, int32_t zero, uint1
 int32_t undo_record_insert_line(TextState& ts, int64_t point, int32_t zero, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   int32_t err = 0;
-  uint8_t* r = undo_alloc(ts, 16, buf, &err);
+  uint8_t* r = text_alloc(ts, 16, buf, &err);
   if (!r) return fail(ts, err);
   r[0] = static_cast<uint8_t>(UndoKind::kInserted);
   r[1] = r[2] = r[3] = 0;
@@ -905,9 +919,25 @@ int32_t undo_checkpoint(TextState& ts, PosRecord* view, BufferRec* buf) {
   undo_record_selection(ts);
   UndoState& st = undo_state(ulog, buf);
   int32_t err = 0;
-  if ((buf->modified != 0) != (buf->modified_at_checkpoint != 0)) {
-    if (undo_on(buf) && !write_modified(ts, buf, st, &err)) return 0;
+  {
+    // The text this step leaves: a replay's is the one it brought back; a
+    // change that leaves the buffer modified makes a new one.
+    uint32_t next = st.text_id;
+    bool record = false;
+    if (ulog.replay.replaying) {
+      if (ulog.replay.has_target) {
+        next = ulog.replay.target;
+        record = st.step_text || next != st.text_id;
+      }
+    } else if ((st.step_text || (buf->modified != 0) != (buf->modified_at_checkpoint != 0)) && buf->modified) {
+      next = ++st.last_id;
+      record = true;
+    }
+    const bool written = !record || !undo_on(buf) || write_modified(ts, buf, st, &err);
+    st.text_id = next;
+    st.step_text = 0;
     buf->modified_at_checkpoint = buf->modified;
+    if (!written) return 0;
   }
   int32_t result = 0;
   uint8_t cursor_only = 0;
@@ -965,6 +995,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
   } else if (st.redo < 1) {
     st.redo = 0;
     replay_reset(ts, st, buf);
+    st.resume = st.run_end;
   }
   // A replay writes its inverse records into the log it reads: never two at once.
   ZVX_ASSERT(!ulog.replay.replaying && !ulog.hint_linked, "undo log: an undo inside an undo");
@@ -981,7 +1012,18 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
   ulog.hint.line = -1;
   pos_link_to_buffer(&ulog.hint, buf);
   ulog.hint_linked = true;
+  // Back at the text where the last undo stopped: the steps between here
+  // and there are that undo's inverse and what came after it, so reading
+  // goes on from there (never redoing what it took back).
+  const auto resume_where_undo_stopped = [&] {
+    const uint32_t now = ulog.replay.has_target ? ulog.replay.target : st.text_id;
+    if (mode == 'R' || st.resume.block < 0 || now != st.resume.id) return;
+    st.reading = st.resume.block;
+    st.reading_off = st.resume.off;
+    st.resume = UndoMark{};
+  };
   int32_t rc = replay_step(ts, mode == 'G' ? 'C' : mode, st, buf, false);
+  if (rc == 0) resume_where_undo_stopped();
   int32_t text_back = 0;  // text brought back by a save's strip
   for (;;) {
     // Only the cursor or the selection came back: the steps before them, up
@@ -994,6 +1036,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
         if (more != ERR_NOTHING_TO_UNDO) rc = more;
         break;
       }
+      resume_where_undo_stopped();
     }
     // The blanks a save stripped came back: alone they show nothing, so the
     // change the save followed goes in the same replay.
@@ -1006,6 +1049,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
       if (more != ERR_NOTHING_TO_UNDO) rc = more;
       break;
     }
+    resume_where_undo_stopped();
   }
   ulog.replay.mask |= text_back;
   ulog.hint_linked = false;
@@ -1076,6 +1120,7 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
   ulog.replay.force_column = false;
   if (ulog.replay.written) ++st.redo;
   ulog.replay.replaying = false;
+  if (rc == 0 && mode != 'R') st.run_end = UndoMark{st.reading, st.reading_off, st.text_id};
   return rc ? rc : mask;
 }
 

@@ -48,7 +48,7 @@ enum class UndoKind : uint8_t {
   kDeleted = 7,      // a line was deleted: its raw text and flags
   kChanged = 8,      // part of a line changed: the old bytes
   kChangedZero = 9,  // the same for a line addressed with a zero-line count
-  kModified = 10,    // the old modified-at-checkpoint value
+  kModified = 10,    // the text's id before the step (and the old modified byte)
   kCopied = 11,      // lines were copied in
   kWords = 12,       // old display words 2 and 3
   kWord4 = 13,       // old display word 4
@@ -72,6 +72,13 @@ struct UndoBlockHeader {
 
 inline constexpr int32_t kUndoDefaultSteps = 32000;
 
+// A reading position in the log and the id of the text there; block -1: none.
+struct UndoMark {
+  int32_t block = -1;
+  int32_t off = 0;
+  uint32_t id = 0;
+};
+
 // The undo state of one buffer.
 struct UndoState {
   int32_t reading = -1;          // block that replay reads
@@ -93,9 +100,18 @@ struct UndoState {
   int32_t last_block = -1;
   int32_t last_off = 0;
   int32_t last_size = 0;
-  // Saves to the buffer's own file: a kind-10 record written before the
-  // last save no longer tells whether the buffer equals its file.
-  uint32_t saves = 0;
+  // Every text the buffer goes through gets an id, and undo and redo bring
+  // back the id with the text: the buffer is unmodified exactly when its
+  // text's id is the one its file was last saved (or loaded) with.
+  uint32_t text_id = 0;
+  uint32_t saved_id = 0;
+  uint32_t last_id = 0;   // the last id given out
+  uint8_t step_text = 0;  // text records written since the last checkpoint
+  // Where the last undo stopped reading. An undo that starts again from the
+  // newest step and comes back to the text it left there goes on from that
+  // place: the steps in between only redo what that undo took back.
+  UndoMark run_end;
+  UndoMark resume;  // the run_end an undo started afresh may go on from
 };
 
 // ---- the log's own state ----
@@ -117,6 +133,8 @@ struct UndoReplay {
   int32_t word1 = 0;  // display word 1 of a kind-1 record
   bool word1_flag = false;
   bool save_strip = false;    // a kind-16 record was replayed
+  bool has_target = false;    // a kind-10 record was replayed:
+  uint32_t target = 0;        // the id of the text the replay brings back
   PosRecord* view = nullptr;  // the view the display words go back into
 };
 // The active selection as the last checkpoint saw it.
@@ -171,8 +189,9 @@ UndoState& undo_state(UndoLogState& ulog, BufferRec* buf);
 // Turns undo on with a step limit (0 turns it off and frees the log).
 void undo_enable(TextState& ts, BufferRec* buf, int32_t steps);
 // The buffer was saved to its own file (the caller then clears its modified
-// byte): undoing back past this point leaves it modified, and the save
-// makes no undo step of its own.
+// byte): the text now is the file's, so undo and redo clear the modified
+// byte only where they land on it again. The save makes no undo step of its
+// own.
 void undo_note_save(TextState& ts, BufferRec* buf);
 // Frees every undo block of the buffer and resets its state.
 void undo_free_blocks(TextState& ts, BufferRec* buf);

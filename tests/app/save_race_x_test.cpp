@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -170,6 +171,50 @@ TEST_F(SaveRaceX, TextNeverReadChangedUnderAnUnchangedTimeIsSavedOnlyWhenTheUser
                                           << (now.find(xs) == std::string::npos ? ", without their bytes" : "");
     }
   }
+  EXPECT_TRUE(editor_->running());
+}
+
+// A save in place (+sb) looks at the file once more right before its first
+// write. Another program that appends just after the save's look at the
+// file it opened for writing is asked about: "no" leaves their file whole,
+// the text modified and no copy of the old text behind.
+TEST_F(SaveRaceX, AChangeBetweenTheLastLookAndTheFirstWriteOfASaveInPlaceIsAsked) {
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, ::realpath(dir_.path().c_str(), real));
+  const std::string path = std::string(real) + "/p.txt";
+  const std::string original = "the old line\n";
+  std::ofstream(path, std::ios::binary) << original;
+
+  const std::vector<std::string> argv{std::string(ZVX_BINARY_DIR) + "/app/zorvex", "+sb", path};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0";
+  editor_ = server_->spawn(argv, {"HOME=" + dir_.path(), std::string("LD_PRELOAD=") + ZVX_RACE_SHIM,
+                                  "ZVX_RACE_FILE=" + path, "ZVX_RACE_AFTER_LOOK=1", asan_options});
+  ASSERT_TRUE(editor_);
+  frame_ = server_->wait_for_class("Halvorn");
+  ASSERT_NE(frame_, 0u);
+  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(type("new "));
+  const auto modified = [&] { return server_->title(frame_).find("p.txt *") != std::string::npos; };
+  ASSERT_TRUE(eventually(modified)) << server_->title(frame_);
+
+  const std::string arm = path + ".arm";
+  std::ofstream(arm) << "";
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  const Window box = server_->wait_for_class("Halvorn", "Zorvex", 20s);
+  const std::string theirs = original + "a line appended by another program\n";
+  ASSERT_NE(0u, box) << "no question; the file holds \"" << slurp(path) << "\"";
+  EXPECT_EQ(::access(arm.c_str(), F_OK), -1) << "the other program never ran";
+  EXPECT_EQ(slurp(path), theirs) << "written before the answer";
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"n"}));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(slurp(path), theirs);
+  EXPECT_TRUE(modified()) << "the text is still modified";
+  for (const auto& e : std::filesystem::directory_iterator(real))
+    EXPECT_EQ(e.path().filename().string().find("p.txt.$"), std::string::npos) << e.path() << " left behind";
   EXPECT_TRUE(editor_->running());
 }
 

@@ -39,9 +39,9 @@ TEST_F(Messages, RangesAndRecordCounts) {
   struct Range {
     int32_t high, low, records;
   };
-  const std::vector<Range> want = {{0, -53, 54},       {-500, -500, 1},   {-2000, -2111, 112}, {-2120, -2131, 12},
-                                   {-2140, -2147, 8},  {-2170, -2177, 8}, {-2500, -2500, 1},   {-2550, -2551, 2},
-                                   {-3000, -3065, 66}, {-3500, -3558, 59}};
+  const std::vector<Range> want = {{0, -53, 54},      {-500, -500, 1},    {-2000, -2111, 112}, {-2120, -2131, 12},
+                                   {-2140, -2147, 8}, {-2170, -2177, 8},  {-2186, -2188, 3},   {-2500, -2500, 1},
+                                   {-2550, -2551, 2}, {-3000, -3065, 66}, {-3500, -3558, 59}};
   ASSERT_EQ(MSG_RANGE_COUNT, static_cast<int32_t>(want.size()));
   int32_t total = 0;
   for (int32_t i = 0; i < MSG_RANGE_COUNT; ++i) {
@@ -50,8 +50,8 @@ TEST_F(Messages, RangesAndRecordCounts) {
     EXPECT_EQ(msg_ranges[i].high - msg_ranges[i].low + 1, want[i].records);
     total += want[i].records;
   }
-  EXPECT_EQ(total, 323);
-  EXPECT_EQ(MSG_RECORD_COUNT, 323);
+  EXPECT_EQ(total, 326);
+  EXPECT_EQ(MSG_RECORD_COUNT, 326);
 }
 
 TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
@@ -73,7 +73,7 @@ TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
       EXPECT_TRUE((r.flags & ~MSG_KIND_MASK) == 0x480 || (r.flags & ~MSG_KIND_MASK) == 0x4C0) << i;
     }
   }
-  EXPECT_EQ(composed, 36);
+  EXPECT_EQ(composed, 37);
   EXPECT_EQ(stopping, 33);
   EXPECT_EQ(hard, 1);
   EXPECT_EQ(empty, 28);

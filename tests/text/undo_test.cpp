@@ -202,6 +202,29 @@ TEST_F(UndoTest, ASaveInsideACommandKeepsItsChangesUndoable) {
   EXPECT_EQ(1, b->modified) << "the file holds y";
 }
 
+// Undo, a new change, its undo: the text is back where the first undo
+// stopped, so the next undo goes on from there instead of replaying that
+// undo's inverse (which would bring back what it took).
+TEST_F(UndoTest, UndoingAgainAfterANewChangeNeverRedoes) {
+  BufferRec* b = text("x\n");
+  replace(b, 1, "x1");
+  undo_checkpoint(ts(), nullptr, b);
+  replace(b, 1, "x2");
+  undo_checkpoint(ts(), nullptr, b);
+  for (const char mode : {'U', 'G'}) {
+    SCOPED_TRACE(mode);
+    EXPECT_GT(undo_step(ts(), mode, nullptr, b), 0);
+    EXPECT_EQ(Lines{mode == 'U' ? "x1" : "x"}, lines_forward(ts(), b));
+    replace(b, 1, "y");
+    undo_checkpoint(ts(), nullptr, b);
+    EXPECT_GT(undo_step(ts(), mode, nullptr, b), 0);
+    EXPECT_EQ(Lines{mode == 'U' ? "x1" : "x"}, lines_forward(ts(), b));
+  }
+  EXPECT_EQ(ERR_NOTHING_TO_UNDO, undo_step(ts(), 'U', nullptr, b)) << "x2 or x1 came back";
+  EXPECT_EQ(Lines{"x"}, lines_forward(ts(), b));
+  EXPECT_EQ(0, b->modified) << "as loaded";
+}
+
 TEST_F(UndoTest, TheCursorReturnsToWhereItWasBeforeTheCommand) {
   BufferRec* b = text("l1\nl2\nl3\n");
   PosRecord view = at(b, 1);

@@ -7,7 +7,8 @@
 // on a sound disk. A fail file that holds "rename" fails the next rename
 // over the file instead (by the name the editor gives, which must be the
 // absolute one), as a busy file would; one that holds "unlink" fails the
-// next removal of a copy named after the file ("<file>.$s<n>"). With
+// next removal of a copy named after the file ("<file>.$s<n>"); one that
+// holds "dirsync" fails the next fsync of the file's directory with EIO. With
 // ZVX_FAULT_STOP set, the n-th write stops the editor (SIGSTOP) instead of
 // failing, so that a test can kill it half-way through writing the file.
 // With ZVX_FAULT_STOP_AT set to a path, the first opening of that path (as
@@ -108,6 +109,27 @@ bool unlink_fails(const char* path) {
   return armed;
 }
 
+// True when this fsync is the one to fail: the fail file holds "dirsync"
+// and fd is the file's directory.
+bool dir_sync_fails(int fd) {
+  const std::string& file = the_file();
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string arm = file + ".fail";
+  struct stat want {};
+  struct stat have {};
+  if (::stat(file.substr(0, slash + 1).c_str(), &want) != 0 || ::fstat(fd, &have) != 0 || !S_ISDIR(have.st_mode) ||
+      want.st_dev != have.st_dev || want.st_ino != have.st_ino)
+    return false;
+  char word[16] = {};
+  FILE* f = std::fopen(arm.c_str(), "r");
+  if (!f) return false;
+  const bool armed = std::fscanf(f, "%15s", word) == 1 && std::string(word) == "dirsync";
+  std::fclose(f);
+  if (armed) ::unlink(arm.c_str());
+  return armed;
+}
+
 template <typename Fn>
 Fn real(const char* name) {
   return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
@@ -140,6 +162,13 @@ extern "C" int rename(const char* from, const char* to) {
   static const Fn next = real<Fn>("rename");
   if (rename_fails(to)) return errno = EBUSY, -1;
   return next(from, to);
+}
+
+extern "C" int fsync(int fd) {
+  using Fn = int (*)(int);
+  static const Fn next = real<Fn>("fsync");
+  if (dir_sync_fails(fd)) return errno = EIO, -1;
+  return next(fd);
 }
 
 extern "C" int futimens(int fd, const struct timespec times[2]) {

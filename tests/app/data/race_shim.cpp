@@ -2,9 +2,13 @@
 // that appends a line to the file named by ZVX_RACE_FILE. It runs at the
 // first read or copy of that file after the test creates "<file>.arm", that
 // is, inside the save the test starts next; the file is changed by a child
-// process, and the read goes on once it has.
+// process, and the read goes on once it has. With ZVX_RACE_AFTER_LOOK set,
+// it runs instead right after the editor's first look (fstat) at that file
+// opened write-only: between the last look of a save in place at the file
+// it opened and its first write.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,18 +60,29 @@ void append_if_armed(int fd) {
   if (pid > 0) ::waitpid(pid, &status, 0);
 }
 
+bool after_look() { return std::getenv("ZVX_RACE_AFTER_LOOK") != nullptr; }
+
 }  // namespace
+
+extern "C" int fstat(int fd, struct stat* st) {
+  using Fn = int (*)(int, struct stat*);
+  static const Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "fstat"));
+  const int rc = real(fd, st);
+  const int mode = ::fcntl(fd, F_GETFL);
+  if (rc == 0 && after_look() && mode >= 0 && (mode & O_ACCMODE) == O_WRONLY) append_if_armed(fd);
+  return rc;
+}
 
 extern "C" ssize_t pread(int fd, void* buf, size_t n, off_t off) {
   using Fn = ssize_t (*)(int, void*, size_t, off_t);
   static const Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "pread"));
-  append_if_armed(fd);
+  if (!after_look()) append_if_armed(fd);
   return real(fd, buf, n, off);
 }
 
 extern "C" ssize_t copy_file_range(int in, off64_t* in_off, int out, off64_t* out_off, size_t n, unsigned flags) {
   using Fn = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
   static const Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "copy_file_range"));
-  append_if_armed(in);
+  if (!after_look()) append_if_armed(in);
   return real(in, in_off, out, out_off, n, flags);
 }

@@ -1,0 +1,120 @@
+// Undo and redo around saves, with real keys: the title's " *" and the
+// questions and copies that hang on it follow whether the text is the one
+// the file holds, and Ctrl+Z keeps taking back, never bringing back what an
+// earlier Ctrl+Z took, also when a save that strips trailing blanks comes
+// between. Files are compared byte for byte.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/editor_x_fixture.h"
+
+namespace {
+
+using editor_x::eventually;
+using editor_x::slurp;
+
+class UndoSaveX : public editor_x::EditorXFixture {
+ protected:
+  UndoSaveX() : EditorXFixture("zvx-undo-save") {}
+
+  // The title says the text differs from the file, once the keys sent so
+  // far are handled.
+  bool marked(const std::string& name) {
+    EXPECT_TRUE(synced());
+    return server_->title(frame_).find(name + " *") != std::string::npos;
+  }
+};
+
+// Two lines edited and saved; undo and redo walk across the save. Only the
+// text the save wrote is unmodified: Ctrl+W asks about any other, and
+// SIGTERM keeps it in a recovery copy while the file keeps what was saved.
+TEST_F(UndoSaveX, OnlyTheSavedTextIsUnmodifiedWhereverUndoAndRedoLand) {
+  const std::string path = dir_ / "t.txt";
+  std::ofstream(path) << "keep\nl2\nl3\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"End"}));
+  ASSERT_TRUE(type("A"));
+  ASSERT_TRUE(keys({"Down", "End"}));
+  ASSERT_TRUE(type("B"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(eventually([&] { return !marked("t.txt"); })) << server_->title(frame_);
+  const std::string saved = "keepA\nl2B\nl3\n";
+  ASSERT_EQ(slurp(path), saved);
+
+  struct Step {
+    const char* key;
+    bool modified;  // the text now: ...
+  };
+  const Step steps[] = {
+      {"ctrl+z", true},   // keepA l2
+      {"ctrl+y", false},  // keepA l2B, as saved
+      {"ctrl+z", true},   // keepA l2
+      {"ctrl+z", true},   // keep l2, as loaded, but the file holds the save
+      {"ctrl+y", true},   // keepA l2
+      {"ctrl+y", false},  // keepA l2B
+      {"ctrl+z", true},   // keepA l2
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    ASSERT_TRUE(keys({s.key}));
+    EXPECT_EQ(s.modified, marked("t.txt")) << server_->title(frame_);
+  }
+  ASSERT_TRUE(keys({"ctrl+w"}));
+  ASSERT_TRUE(synced());
+  const Window box = server_->wait_for_class("Halvorn", "Closing");
+  ASSERT_NE(box, 0u) << "Ctrl+W closed a modified text without a question";
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"Escape"}));  // keep the window
+  ASSERT_TRUE(synced());
+
+  ASSERT_EQ(0, ::kill(editor_->pid(), SIGTERM));
+  ASSERT_TRUE(editor_->wait_exit(std::chrono::seconds(20)));
+  EXPECT_EQ(slurp(path + ".recovered"), "keepA\nl2\nl3\n") << "no recovery copy of the undone text";
+  EXPECT_EQ(slurp(path), saved);
+}
+
+// A line with trailing blanks: every save strips them (in the buffer too),
+// and the first Ctrl+Z after it takes back the stripping and the change
+// before it. Taking turns with Ctrl+Z and Ctrl+S walks back one change at a
+// time and stops at the loaded text; a paste undone so is not pasted again.
+TEST_F(UndoSaveX, UndoingBetweenBlankStrippingSavesNeverRedoes) {
+  const std::string path = dir_ / "b.txt";
+  std::ofstream(path) << "keep   \nl2\nl3\nl4\n";
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  for (const char* c : {"A", "B", "C"}) {
+    ASSERT_TRUE(keys({"Down", "End"}));
+    ASSERT_TRUE(type(c));
+  }
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  ASSERT_EQ(slurp(path), "keep\nl2A\nl3B\nl4C\n");
+
+  const char* const after_each[] = {
+      "keep\nl2A\nl3B\nl4\n", "keep\nl2A\nl3\nl4\n", "keep\nl2\nl3\nl4\n",
+      "keep\nl2\nl3\nl4\n",  // nothing left to take back
+  };
+  for (const char* want : after_each) {
+    ASSERT_TRUE(keys({"ctrl+z", "ctrl+s"}));
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(slurp(path), want);
+  }
+
+  // l2 copied and pasted at its end, saved, then undone twice around a save.
+  ASSERT_TRUE(keys({"ctrl+Home", "Down", "Home", "shift+End", "ctrl+c", "End", "ctrl+v", "ctrl+s"}));
+  ASSERT_TRUE(synced());
+  ASSERT_EQ(slurp(path), "keep\nl2l2\nl3\nl4\n");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(keys({"ctrl+z", "ctrl+s"}));
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(slurp(path), "keep\nl2\nl3\nl4\n");
+  }
+}
+
+}  // namespace
