@@ -39,8 +39,8 @@ int xf_receive_selection(const XfPropertySource& src, Atom wanted, Atom incr, st
                          Atom* type) {
   out->clear();
   if (type) *type = kXNone;
-  Atom came = kXNone;  // the type of the data, once the first of it is here
-  auto is_wanted = [&](Atom t) { return came ? t == came : t == wanted || (alias && t == alias); };
+  Atom came = kXNone;  // the type of the first of the data: what they are
+  auto is_wanted = [&](Atom t) { return t == wanted || (alias && t == alias); };
   XfPropValue v;
   if (!src.next || !src.next(src.ctx, &v) || v.type == kXNone) return -1;
   if (v.type != incr || incr == kXNone) {
@@ -72,7 +72,7 @@ int xf_receive_selection(const XfPropertySource& src, Atom wanted, Atom incr, st
       out->shrink_to_fit();
       return -1;
     }
-    came = chunk.type;
+    if (!came) came = chunk.type;
   }
   if (out->empty()) return -1;
   if (type) *type = came;

@@ -48,8 +48,8 @@ bool xf_prop_append(const XfPropValue& value, std::vector<uint8_t>* out, size_t 
 // received bytes (an INCR transfer must bring at least one); -1 otherwise,
 // with `out` empty. `alias`, when given, is accepted as well as `wanted`
 // (owners that answer a request for STRING with UTF8_STRING); `type`,
-// when given, receives the type the data came as (every INCR chunk must
-// come as the first one did).
+// when given, receives the type the data came as (an INCR transfer's: its
+// first chunk's).
 int xf_receive_selection(const XfPropertySource& source, Atom wanted, Atom incr, std::vector<uint8_t>* out,
                          Atom alias = 0, Atom* type = nullptr);
 

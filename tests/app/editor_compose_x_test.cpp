@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,15 +64,14 @@ TEST_F(EditorComposeX, DeadKeysAndComposeTypeTheLatin1CharacterTheyMake) {
     if (current != c.layout) {
       // -option adds to the options set before: clear them first.
       std::vector<std::string> args{"-option", ""};
-      for (size_t at = 0, end; at < std::string(c.layout).size(); at = end + 1) {
-        end = std::string(c.layout).find(' ', at);
-        if (end == std::string::npos) end = std::string(c.layout).size();
-        args.push_back(std::string(c.layout).substr(at, end - at));
-      }
+      std::istringstream words(c.layout);
+      for (std::string word; words >> word;) args.push_back(word);
       ASSERT_TRUE(layout(args));
       current = c.layout;
     }
-    if (!want.empty()) ASSERT_TRUE(keys({"Return"}));
+    if (!want.empty()) {
+      ASSERT_TRUE(keys({"Return"}));
+    }
     ASSERT_TRUE(keys(c.keys));
     want += c.line + "\n";
   }
