@@ -2,7 +2,9 @@
 // hostile owner would send them: any type, format, item count (which may
 // lie about the bytes behind it), INCR headers and chunks in any order.
 // Each value's data lies in a block of exactly its length, so a read past
-// the end shows under the address sanitizer.
+// the end shows under the address sanitizer. What arrives is then read as
+// text (UTF-8 to Latin-1), and the first value as a MULTIPLE request's
+// list of atom pairs.
 //
 // Input: records of [type][format][items u16 LE][bytes u16 LE][bytes...].
 // type 0 is None, 1 the wanted type, 2 INCR, else itself; format 0-3 mean
@@ -54,8 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   Script script{data, size, {}};
   std::vector<uint8_t> out{1, 2, 3};
-  int r = xf_receive_selection(XfPropertySource{next, begin, &script}, kWanted, kIncr, &out);
+  Atom type = 1;
+  int r = xf_receive_selection(XfPropertySource{next, begin, &script}, kWanted, kIncr, &out, 0, &type);
   if (r != 0 && r != -1) std::abort();
+  if ((r == 0) != (type == kWanted)) std::abort();
+  // Text: one byte or one sign for each character, never more bytes than came.
+  std::vector<uint8_t> latin1;
+  const XfUtf8Loss loss = xf_utf8_to_latin1(out.data(), out.size(), &latin1);
+  if (latin1.size() > out.size()) std::abort();
+  if (!loss.invalid && !loss.unheld) {
+    const std::vector<uint8_t> back = xf_latin1_to_utf8(latin1.data(), latin1.size());
+    if (back != out) std::abort();
+  }
+  if (!script.blocks.empty()) {
+    XfPropValue first;
+    Script again{data, size, {}};
+    std::vector<Atom> pairs;
+    if (next(&again, &first) && xf_atom_pairs(first, &pairs) &&
+        (pairs.size() % 2 != 0 || pairs.size() > 2 * kMaxMultiplePairs || pairs.size() != first.nitems))
+      std::abort();
+  }
   if (r == -1 && !out.empty()) std::abort();
   if (out.size() > kMaxSelectionBytes) std::abort();
   // A plain value brings exactly its items' bytes.

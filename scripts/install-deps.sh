@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm lld clang-format git
   libx11-dev libxpm-dev libxtst-dev libxfixes-dev zlib1g-dev
-  xterm xvfb xclip x11-utils x11-xserver-utils x11-xkb-utils xfonts-base xfonts-75dpi xfonts-100dpi twm
+  xterm xvfb xclip x11-apps x11-utils x11-xserver-utils x11-xkb-utils xfonts-base xfonts-75dpi xfonts-100dpi twm
   ghostscript
   python3 util-linux lua5.4
   wamerican

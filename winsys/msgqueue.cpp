@@ -504,7 +504,8 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
     XfMessage* records[2];
     int count = 0;
     XfWindow* w = nullptr;
-    xfTranslateEvent(xs, &ev, &w, records, &count, !remove);
+    // A look never goes through the input method (the take below does).
+    xfTranslateEvent(xs, &ev, &w, records, &count, true);
     uint32_t number = records[0]->number;
     if (number == ZWM_PAINT || number == ZWM_NULL) {
       src.next(src.ctx, &ev);
@@ -517,10 +518,23 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
       for (int i = 0; i < count; ++i) xfFreeMsg(xs, records[i]);
       return 0;
     }
+    if (remove && ev.type == KeyPress) {
+      // Taken, the key goes through the input method, which may keep it
+      // (a key of a sequence) or, completing a sequence, put the character
+      // made at the head of the queue: translated again once taken.
+      for (int i = 0; i < count; ++i) xfFreeMsg(xs, records[i]);
+      src.next(src.ctx, &ev);
+      count = 0;
+      xfTranslateEvent(xs, &ev, &w, records, &count, false);
+      if (records[0]->number == ZWM_NULL) {
+        for (int i = 0; i < count; ++i) xfFreeMsg(xs, records[i]);
+        continue;
+      }
+    }
     *out = *records[0];
     xfFreeMsg(xs, records[0]);
     if (remove) {
-      src.next(src.ctx, &ev);
+      if (ev.type != KeyPress) src.next(src.ctx, &ev);
       if (count == 2) xf_queue_append(&q.posted, records[1]);
     } else if (count == 2) {
       xfFreeMsg(xs, records[1]);

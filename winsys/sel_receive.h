@@ -47,6 +47,35 @@ bool xf_prop_append(const XfPropValue& value, std::vector<uint8_t>* out, size_t 
 // type, or an INCR transfer (`incr` the INCR atom). 0 with `out` holding the
 // received bytes (an INCR transfer must bring at least one); -1 otherwise,
 // with `out` empty. `alias`, when given, is accepted as well as `wanted`
-// (owners that answer a request for STRING with UTF8_STRING).
+// (owners that answer a request for STRING with UTF8_STRING); `type`,
+// when given, receives the type the data came as (an INCR transfer's: its
+// first chunk's).
 int xf_receive_selection(const XfPropertySource& source, Atom wanted, Atom incr, std::vector<uint8_t>* out,
-                         Atom alias = 0);
+                         Atom alias = 0, Atom* type = nullptr);
+
+// ----- text between the editor's bytes and other programs -----
+// The editor's text is bytes, Latin-1 for other programs: STRING carries
+// them as they are, UTF8_STRING as UTF-8.
+
+// Each byte as the UTF-8 of the Latin-1 character it is.
+std::vector<uint8_t> xf_latin1_to_utf8(const uint8_t* data, size_t length);
+
+// What a conversion from UTF-8 had to give up.
+struct XfUtf8Loss {
+  bool unheld = false;   // characters above 0xFF became kUnheldChar
+  bool invalid = false;  // bytes that are no UTF-8 were kept as they are
+};
+// A character Latin-1 cannot hold becomes this sign.
+inline constexpr uint8_t kUnheldChar = '?';
+// UTF-8 to Latin-1 bytes: a character up to 0xFF becomes its byte, one
+// above it kUnheldChar; a byte that does not belong to a well-formed
+// sequence (overlong, surrogate, past U+10FFFF, cut short) stands for
+// itself, so Latin-1 that an owner calls UTF-8 comes through unchanged.
+XfUtf8Loss xf_utf8_to_latin1(const uint8_t* data, size_t length, std::vector<uint8_t>* out);
+
+// The most target/property pairs a MULTIPLE request may name.
+inline constexpr size_t kMaxMultiplePairs = 512;
+// The atoms of a MULTIPLE request's ATOM_PAIR property, target and
+// property alternately; false when the value is no list of pairs (not
+// 32-bit, an odd count, items beyond the data, more than kMaxMultiplePairs).
+bool xf_atom_pairs(const XfPropValue& value, std::vector<Atom>* out);

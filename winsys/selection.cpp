@@ -46,13 +46,14 @@ struct XfSelState {
   // PRIMARY is owned for the application's selection, whose text is asked
   // for when someone wants it (xf_primary_offer).
   bool offered = false;
+  uint32_t acquired = 0;  // the server time the selection was taken at
 };
 
 // One INCR transfer to a requestor: waits for it to delete the property,
 // then writes the next chunk; after the empty chunk is taken, it is done.
 struct XfOutgoing {
   Window requestor = 0;
-  Atom property = 0, target = 0;
+  Atom property = 0, type = 0;
   std::shared_ptr<const std::vector<uint8_t>> data;  // the entry's bytes, shared
   size_t length = 0;
   size_t offset = 0;
@@ -196,7 +197,8 @@ bool live_begin_incr(void* ctx) {
 // Asks the owner of `sel` for `format` and reads the answer. 0 or -1;
 // *stalled tells whether the owner failed to answer in time (now or a
 // moment ago).
-int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool* stalled) {
+int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool* stalled, Atom alias = kXNone,
+          Atom* type = nullptr) {
   out->clear();
   *stalled = false;
   Display* d = xs.conn.display;
@@ -230,9 +232,8 @@ int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool*
     *stalled = true;
   } else if (ev.xselection.property != kXNone) {
     LiveSource live{xs, d, win, prop};
-    Atom alias = format == XA_STRING ? xs.atoms.utf8_string : kXNone;
-    result =
-        xf_receive_selection(XfPropertySource{live_next, live_begin_incr, &live}, format, xs.atoms.incr, out, alias);
+    result = xf_receive_selection(XfPropertySource{live_next, live_begin_incr, &live}, format, xs.atoms.incr, out,
+                                  alias, type);
     if (result != 0 && live.stalled) {
       owner_stalled(xs, owner);
       *stalled = true;
@@ -249,10 +250,43 @@ int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool*
   return result;
 }
 
+// Another program's text as the editor's bytes. UTF8_STRING comes first:
+// converted to Latin-1 it is the text whenever every character fits. Where
+// it is no UTF-8 at all (an owner calling Latin-1 UTF-8), STRING is the
+// owner's own bytes and is taken when it comes. Owners that answer one
+// text target with the other are read for what they sent.
+int fetch_text(XfSystem& xs, XfSel sel, std::vector<uint8_t>* out, bool* stalled) {
+  const Atom utf8 = xs.atoms.utf8_string;
+  std::vector<uint8_t> got;
+  Atom type = kXNone;
+  if (utf8 && fetch(xs, sel, utf8, &got, stalled, XA_STRING, &type) == 0) {
+    if (type == XA_STRING) {
+      *out = std::move(got);
+      return 0;
+    }
+    const XfUtf8Loss loss = xf_utf8_to_latin1(got.data(), got.size(), out);
+    if (!loss.invalid) return 0;
+    std::vector<uint8_t> plain;
+    if (fetch(xs, sel, XA_STRING, &plain, stalled, kXNone, &type) == 0) *out = std::move(plain);
+    *stalled = false;
+    return 0;
+  }
+  if (*stalled) return -1;
+  if (fetch(xs, sel, XA_STRING, &got, stalled, utf8, &type) != 0) return -1;
+  if (type == utf8 && utf8) {
+    xf_utf8_to_latin1(got.data(), got.size(), out);
+  } else {
+    *out = std::move(got);
+  }
+  return 0;
+}
+
 int fetch_into(XfSystem& xs, XfSel sel, XfClipCache* cache, Atom format) {
   XfSelState& st = state(xs, sel);
   std::vector<uint8_t> data;
-  if (fetch(xs, sel, format, &data, &st.stalled) != 0) {
+  const int got =
+      format == XA_STRING ? fetch_text(xs, sel, &data, &st.stalled) : fetch(xs, sel, format, &data, &st.stalled);
+  if (got != 0) {
     *cache = XfClipCache{};
     st.last_result = -1;
     return -1;
@@ -280,21 +314,39 @@ void notify(Display* d, Window requestor, Atom selection, Atom target, Atom prop
   XSendEvent(d, requestor, False, 0, &ev);
 }
 
-// The entry that answers `target`: its own, or for the text targets the
-// STRING entry (our text is bytes).
-const XfClipEntry* entry_for(XfSystem& xs, XfSelState& st, Atom target) {
+// The bytes that answer a target and the type they go as: an entry's own,
+// or for the other text targets the STRING entry's text (bytes, Latin-1 to
+// other programs): as it is for TEXT, which names no type of its own, and
+// as UTF-8 for UTF8_STRING.
+struct XfAnswer {
+  std::shared_ptr<const std::vector<uint8_t>> data;
+  size_t length = 0;
+  Atom type = 0;
+};
+
+bool answer_for(XfSystem& xs, XfSelState& st, Atom target, XfAnswer* out) {
   const XfAtoms& a = xs.atoms;
-  if (const XfClipEntry* e = find_entry(st, target); e && e->valid) return e;
-  if (target == a.utf8_string || target == a.text) {
-    const XfClipEntry* e = find_entry(st, XA_STRING);
-    if (e && e->valid) return e;
+  if (const XfClipEntry* e = find_entry(st, target); e && e->valid) {
+    *out = XfAnswer{e->data, e->length, target};
+    return true;
   }
-  return nullptr;
+  const XfClipEntry* text = find_entry(st, XA_STRING);
+  if (!text || !text->valid || !target) return false;
+  if (target == a.text) {
+    *out = XfAnswer{text->data, text->length, XA_STRING};
+    return true;
+  }
+  if (target == a.utf8_string) {
+    auto utf8 = std::make_shared<const std::vector<uint8_t>>(xf_latin1_to_utf8(text->data->data(), text->length));
+    *out = XfAnswer{utf8, utf8->size(), a.utf8_string};
+    return true;
+  }
+  return false;
 }
 
 bool serve_targets(XfSystem& xs, Display* d, XfSelState& st, Window requestor, Atom property) {
   const XfAtoms& a = xs.atoms;
-  std::vector<long> list{static_cast<long>(a.targets)};
+  std::vector<long> list{static_cast<long>(a.targets), static_cast<long>(a.timestamp), static_cast<long>(a.multiple)};
   for (const auto& e : st.entries) {
     if (!e.valid) continue;
     list.push_back(static_cast<long>(e.format));
@@ -347,12 +399,112 @@ bool make_room(XfSystem& xs, XID client) {
 
 void write_chunk(XfSystem& xs, Display* d, XfOutgoing& t) {
   size_t chunk = std::min<size_t>(t.length - t.offset, std::max<uint32_t>(xs.values.transfer_size, 1));
-  XChangeProperty(d, t.requestor, t.property, t.target, 8, PropModeReplace, t.data->data() + t.offset,
+  XChangeProperty(d, t.requestor, t.property, t.type, 8, PropModeReplace, t.data->data() + t.offset,
                   static_cast<int>(chunk));
   t.offset += chunk;
   if (chunk == 0) t.final_sent = true;
   t.last_ms = now_ms(xs);
   XFlush(d);
+}
+
+// Converts one target into a property of the requestor; false: refused.
+// Data larger than the transfer size start an INCR transfer.
+bool convert(XfSystem& xs, Display* d, XfSelState& st, Window requestor, Atom target, Atom property) {
+  const XfAtoms& a = xs.atoms;
+  if (!target || !property) return false;
+  if (target == a.targets) return serve_targets(xs, d, st, requestor, property);
+  if (target == a.timestamp) {
+    const long time = static_cast<long>(st.acquired);
+    XChangeProperty(d, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&time), 1);
+    return true;
+  }
+  XfAnswer ans;
+  if (!answer_for(xs, st, target, &ans)) return false;
+  if (ans.length <= xs.values.transfer_size) {
+    XChangeProperty(d, requestor, property, ans.type, 8, PropModeReplace, ans.data->data(),
+                    static_cast<int>(ans.length));
+    return true;
+  }
+  // INCR selects the requestor's events: never on the root or a window of
+  // ours, whose events are not the transfer's; and a client with its share
+  // of transfers gets no more until one ends.
+  if (requestor == xs.conn.root || xfFindWindow(xs, requestor) || !make_room(xs, client_of(d, requestor))) return false;
+  // INCR: the header now, the chunks as the requestor takes them.
+  XfOutgoing t{requestor, property, ans.type, ans.data, ans.length, 0, false, now_ms(xs), client_of(d, requestor)};
+  XSelectInput(d, requestor, PropertyChangeMask | StructureNotifyMask);
+  long size = static_cast<long>(ans.length);
+  XChangeProperty(d, requestor, property, a.incr, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&size),
+                  1);
+  SS(xs).outgoing.push_back(std::move(t));
+  return true;
+}
+
+// MULTIPLE: the requestor's property lists target/property pairs; each is
+// converted, and a target that could not be has None put in its place.
+bool serve_multiple(XfSystem& xs, Display* d, XfSelState& st, Window requestor, Atom property) {
+  Atom type = kXNone;
+  int format = 0;
+  unsigned long nitems = 0, after = 0;
+  unsigned char* held = nullptr;
+  if (XGetWindowProperty(d, requestor, property, 0, static_cast<long>(2 * kMaxMultiplePairs), False, AnyPropertyType,
+                         &type, &format, &nitems, &after, &held) != Success)
+    return false;
+  const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+  const XfPropValue value{type, format, nitems, held, held ? nitems * unit : 0};
+  std::vector<Atom> pairs;
+  const bool ok = type != kXNone && after == 0 && xf_atom_pairs(value, &pairs);
+  if (held) XFree(held);
+  if (!ok) return false;
+  for (size_t i = 0; i < pairs.size(); i += 2)
+    if (pairs[i] == xs.atoms.multiple || !convert(xs, d, st, requestor, pairs[i], pairs[i + 1])) pairs[i] = kXNone;
+  const std::vector<long> items(pairs.begin(), pairs.end());
+  XChangeProperty(d, requestor, property, xs.atoms.atom_pair, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+  return true;
+}
+
+// The server's time now: appending nothing to a property of our window
+// makes the server stamp a PropertyNotify. 0 when none came.
+Time server_time(XfSystem& xs, Display* d, Window win) {
+  const Atom prop = xs.atoms.zorvex_time;
+  if (!prop) return 0;
+  XWindowAttributes attrs{};
+  XGetWindowAttributes(d, win, &attrs);
+  XSelectInput(d, win, attrs.your_event_mask | PropertyChangeMask);
+  const long nothing = 0;
+  XChangeProperty(d, win, prop, XA_INTEGER, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&nothing), 0);
+  XFlush(d);
+  XEvent ev;
+  const bool got = wait_event(
+      xs,
+      [&](const XEvent& e) {
+        return e.type == PropertyNotify && e.xproperty.window == win && e.xproperty.atom == prop;
+      },
+      &ev);
+  XSelectInput(d, win, attrs.your_event_mask);
+  return got ? ev.xproperty.time : 0;
+}
+
+// Takes a selection for our main window at the time of the user's last key
+// or click, which asked for it, or when that is too old to win, at the
+// server's time now; that time is what TIMESTAMP answers. True when the
+// window owns the selection.
+bool acquire(XfSystem& xs, XfSelState& st, Atom selection) {
+  Display* d = xs.conn.display;
+  const Window win = main_xwin(xs);
+  if (!d || !win || !selection) return false;
+  if (const Time input = xs.xlate.input_time; input && input >= st.acquired) {
+    XSetSelectionOwner(d, selection, win, input);
+    if (XGetSelectionOwner(d, selection) == win) {
+      st.acquired = static_cast<uint32_t>(input);
+      return true;
+    }
+  }
+  const Time now = server_time(xs, d, win);
+  XSetSelectionOwner(d, selection, win, now ? now : CurrentTime);
+  st.acquired = static_cast<uint32_t>(now);
+  return XGetSelectionOwner(d, selection) == win;
 }
 
 }  // namespace
@@ -411,27 +563,17 @@ int xf_sel_set(XfSystem& xs, XfSel sel, Atom format, const void* data, size_t le
   XfSelState& st = state(xs, sel);
   st.offered = false;
   XfClipEntry* e = store(st, format, data, length);
-  if (!st.owned) {
-    Display* d = xs.conn.display;
-    Window win = main_xwin(xs);
-    if (d && win && sel_atom(xs, sel)) {
-      XSetSelectionOwner(d, sel_atom(xs, sel), win, CurrentTime);
-      st.owned = XGetSelectionOwner(d, sel_atom(xs, sel)) == win;
-    }
-  }
+  if (!st.owned) st.owned = acquire(xs, st, sel_atom(xs, sel));
   e->valid = true;
   return 0;
 }
 
 void xf_primary_offer(XfSystem& xs) {
   XfSelState& st = state(xs, XfSel::primary);
-  Display* d = xs.conn.display;
-  Window win = main_xwin(xs);
-  if (!d || !win) return;
+  if (!xs.conn.display || !main_xwin(xs)) return;
   for (auto& e : st.entries) e.valid = false;
   // Taken again even when owned: a new selection is the newest one.
-  XSetSelectionOwner(d, XA_PRIMARY, win, CurrentTime);
-  st.owned = XGetSelectionOwner(d, XA_PRIMARY) == win;
+  st.owned = acquire(xs, st, XA_PRIMARY);
   st.offered = st.owned;
 }
 
@@ -527,31 +669,13 @@ void xfServeSelection(XfWindow* w, Atom selection, Window requestor, Atom target
   XfSel sel = selection == XA_PRIMARY ? XfSel::primary : XfSel::clipboard;
   XfSelState& st = state(xs, sel);
   Atom answer = kXNone;
+  // Exactly the bytes stored are served: zero bytes at the end may be the
+  // data's own.
   if (property != kXNone && st.owned) {
     fill_offer(xs, st);
-    if (target == xs.atoms.targets && target) {
-      if (serve_targets(xs, d, st, requestor, property)) answer = property;
-    } else if (const XfClipEntry* e = entry_for(xs, st, target)) {
-      // Exactly the bytes stored: zero bytes at the end may be the data's own.
-      const size_t length = e->length;
-      answer = property;
-      if (length <= xs.values.transfer_size) {
-        XChangeProperty(d, requestor, property, target, 8, PropModeReplace, e->data->data(), static_cast<int>(length));
-      } else if (requestor == xs.conn.root || xfFindWindow(xs, requestor) || !make_room(xs, client_of(d, requestor))) {
-        // INCR selects the requestor's events: never on the root or a
-        // window of ours, whose events are not the transfer's; and a client
-        // with its share of transfers gets no more until one ends.
-        answer = kXNone;
-      } else {
-        // INCR: the header now, the chunks as the requestor takes them.
-        XfOutgoing t{requestor, property, target, e->data, length, 0, false, now_ms(xs), client_of(d, requestor)};
-        XSelectInput(d, requestor, PropertyChangeMask | StructureNotifyMask);
-        long size = static_cast<long>(length);
-        XChangeProperty(d, requestor, property, xs.atoms.incr, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&size), 1);
-        SS(xs).outgoing.push_back(std::move(t));
-      }
-    }
+    const bool done = target == xs.atoms.multiple && target ? serve_multiple(xs, d, st, requestor, property)
+                                                            : convert(xs, d, st, requestor, target, property);
+    if (done) answer = property;
   }
   notify(d, requestor, selection, target, answer, time);
   XFlush(d);

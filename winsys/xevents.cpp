@@ -6,6 +6,7 @@
 #include "winsys/xlib.h"
 
 #include "winsys/focus.h"
+#include "winsys/input_method.h"
 #include "winsys/keyboard.h"
 #include "winsys/message_numbers.h"
 #include "winsys/peer.h"
@@ -29,6 +30,7 @@ XfMessage* make(XfWindow* w, uint32_t number, XfMessage* records[2], int* count)
 void note_input(XfSystem& xs, uint32_t state, Time time) {
   xs.xlate.last_state = state;
   xs.xlate.last_time = static_cast<uint32_t>(time);
+  xs.xlate.input_time = static_cast<uint32_t>(time);
 }
 
 int t_expose(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
@@ -62,13 +64,20 @@ unsigned long latin1_keysym(unsigned long keysym) {
   return keysym;
 }
 
+// A press with keycode 0 is what the input method puts back for a
+// completed sequence (a dead key and a letter, Compose and two keys): it
+// types the character made, whose keysym already took Shift and Lock in;
+// one that made no Latin-1 character types nothing.
 int t_key_press(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   XfSystem& xs = xf_of(w);
   XKeyEvent& e = ev->xkey;
   if (e.send_event) return 1;
-  unsigned long keysym = latin1_keysym(xfLookupKeysym(xs, ev));
+  const bool composed = e.keycode == 0;
+  unsigned long keysym = composed ? xf_im_composed(xs, &e) : latin1_keysym(xfLookupKeysym(xs, ev));
+  if (composed && keysym == NoSymbol) return 1;
+  const uint32_t state = composed ? e.state & ~(ShiftMask | LockMask) : e.state;
   XfMessage* m = make(w, ZWM_CHAR, r, n);
-  m->mp1 = xf_key_mp1(keysym, e.state);
+  m->mp1 = xf_key_mp1(keysym, state);
   m->mp2 = static_cast<intptr_t>(e.keycode);
   m->time = static_cast<uint32_t>(e.time);
   note_input(xs, e.state, e.time);
@@ -353,7 +362,7 @@ Window event_window(const XEvent* ev) {
 
 void xfInitEventTranslators() {}  // the table is built at compile time
 
-void xfTranslateEvent(XfSystem& xs, XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool) {
+void xfTranslateEvent(XfSystem& xs, XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool peek) {
   *count = 0;
   // An outgoing transfer's events concern the requestor's window, not ours.
   if (xf_sel_transfer_event(xs, ev)) {
@@ -371,6 +380,12 @@ void xfTranslateEvent(XfSystem& xs, XEvent* ev, XfWindow** window_out, XfMessage
     }
   }
   if (window_out) *window_out = w;
+  // Keys of a sequence the input method composes are its own; a peek
+  // leaves them alone, the take filters them.
+  if (!peek && !ev->xany.send_event && xf_im_filter(xs, ev)) {
+    make(w, ZWM_NULL, records, count);
+    return;
+  }
   Translator fn = ev->type >= 0 && ev->type < kTranslatorSlots ? kTable.slots[ev->type] : nullptr;
   // A property of an unknown window with no main window yet has no owner.
   if (fn && (w || ev->type == MappingNotify) && fn(w, ev, records, count) == 0) return;

@@ -56,8 +56,8 @@ struct XfConnection {
 struct XfAtoms {
   Atom wm_protocols = 0, wm_take_focus = 0, wm_delete_window = 0, motif_wm_hints = 0;
   Atom text = 0, incr = 0, ps_databuffer = 0, tc_selection = 0, tc_command = 0, tc_databuffer = 0;
-  Atom clipboard = 0, targets = 0, utf8_string = 0;
-  Atom zorvex_idle = 0, zorvex_sync = 0;
+  Atom clipboard = 0, targets = 0, utf8_string = 0, timestamp = 0, multiple = 0, atom_pair = 0;
+  Atom zorvex_idle = 0, zorvex_sync = 0, zorvex_time = 0;
   Atom string = 31;  // XA_STRING
   Atom primary = 1;  // XA_PRIMARY
 };
@@ -134,6 +134,7 @@ struct XfQueues {
 struct XfTranslate {
   uint32_t last_state = 0;
   uint32_t last_time = 0;
+  uint32_t input_time = 0;  // of the last key or button event: the user's own act
   Atom pending_target = 0;
   Atom pending_selection = 1;  // PRIMARY or CLIPBOARD
 };
@@ -169,6 +170,13 @@ struct XfKeyboard {
     KeySym* mapping = nullptr;
     int min = 0, max = 0, per = 0;
   } live;
+};
+
+// The X input method and its one input context (winsys/input_method.h).
+struct XfInputMethod {
+  XIM im = nullptr;
+  XIC ic = nullptr;
+  Window window = 0;  // the context's client and focus window
 };
 
 struct XfFocus {
@@ -258,6 +266,7 @@ struct XfSystem {
   DynArray<XfTimer> timers{20};
   XfTranslate xlate;
   XfKeyboard keyboard;
+  XfInputMethod input_method;
   XfFocus focus;
   XfQueryState query;
   XfCaretShared caret;

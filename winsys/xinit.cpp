@@ -11,6 +11,7 @@
 #include "winsys/app_port.h"
 #include "winsys/caret.h"
 #include "winsys/gfx.h"
+#include "winsys/input_method.h"
 #include "winsys/keyboard.h"
 #include "winsys/menu.h"
 #include "winsys/paint.h"
@@ -344,6 +345,7 @@ void xfInitX(XfSystem& xs) {
   xfInitDefaultFonts(xs);
   xf_gfx_start(xs);
   xfInitKeyboard(xs);
+  xf_im_open(xs);
   server_info(xs).use_take_focus = xf_take_focus_decision(std::getenv("ZORVEXUSETAKEFOCUS"), xfIsOpenWindowsServer(xs));
   xfReadResources(xs);
   xfInstallMenus(xs);
@@ -352,6 +354,7 @@ void xfInitX(XfSystem& xs) {
 void xfShutdownX(XfSystem& xs) {
   XfSystem& s = xs;
   xf_caret_shutdown(xs);
+  xf_im_close(xs);
   xf_menu_release_x(xs, true);  // before the fonts it may use go
   xf_gfx_shutdown(xs);
   if (s.scratch_gc && s.conn.display) XFreeGC(s.conn.display, s.scratch_gc);

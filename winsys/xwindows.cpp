@@ -101,6 +101,10 @@ void xfInternAtoms(XfSystem& xs) {
       {"CLIPBOARD", &a.clipboard},
       {"TARGETS", &a.targets},
       {"UTF8_STRING", &a.utf8_string},
+      {"TIMESTAMP", &a.timestamp},
+      {"MULTIPLE", &a.multiple},
+      {"ATOM_PAIR", &a.atom_pair},
+      {"_ZORVEX_TIME", &a.zorvex_time},
       {kIdleProperty, &a.zorvex_idle},
       {kSyncMessage, &a.zorvex_sync},
   };

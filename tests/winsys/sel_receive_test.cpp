@@ -167,3 +167,102 @@ TEST(SelReceive, AppendRefusesPastItsCap) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string latin1_of(const std::string& utf8, XfUtf8Loss* loss = nullptr) {
+  std::vector<uint8_t> out{'z'};
+  const XfUtf8Loss l = xf_utf8_to_latin1(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), &out);
+  if (loss) *loss = l;
+  return std::string(out.begin(), out.end());
+}
+
+// Every byte goes out as UTF-8 and comes back as itself.
+TEST(SelText, EveryLatin1ByteRoundTripsThroughUtf8) {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  const std::vector<uint8_t> utf8 = xf_latin1_to_utf8(reinterpret_cast<const uint8_t*>(all.data()), all.size());
+  EXPECT_EQ(utf8.size(), 128u + 2 * 128u);
+  XfUtf8Loss loss;
+  EXPECT_EQ(latin1_of(std::string(utf8.begin(), utf8.end()), &loss), all);
+  EXPECT_FALSE(loss.unheld || loss.invalid);
+}
+
+// What Latin-1 cannot hold becomes '?', one sign per character; a byte
+// that belongs to no well-formed sequence stands for itself.
+TEST(SelText, Utf8ToLatin1MarksWhatItCannotHoldAndKeepsStrayBytes) {
+  const struct {
+    const char* name;
+    std::string in, out;
+    bool unheld, invalid;
+  } cases[] = {
+      {"Latin-1 letters", "gr\xC3\xBCn \xC3\xBF", "gr\xFCn \xFF", false, false},
+      {"a Euro sign and an emoji", "\xE2\x82\xAC \xF0\x9F\x98\x80", "? ?", true, false},
+      {"Latin-1 called UTF-8", "gr\xFCn", "gr\xFCn", false, true},
+      {"an overlong slash", "\xC0\xAF", "\xC0\xAF", false, true},
+      {"an overlong three-byte NUL", "\xE0\x80\x80", "\xE0\x80\x80", false, true},
+      {"a surrogate", "\xED\xA0\x80", "\xED\xA0\x80", false, true},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80", false, true},
+      {"cut short at the end", "a\xC3", "a\xC3", false, true},
+      {"cut short by ASCII", "\xE2\x82x", "\xE2\x82x", false, true},
+      {"zero bytes", std::string("a\0b", 3), std::string("a\0b", 3), false, false},
+  };
+  for (const auto& c : cases) {
+    XfUtf8Loss loss;
+    EXPECT_EQ(latin1_of(c.in, &loss), c.out) << c.name;
+    EXPECT_EQ(loss.unheld, c.unheld) << c.name;
+    EXPECT_EQ(loss.invalid, c.invalid) << c.name;
+  }
+}
+
+TEST(SelText, TheTypeTheDataCameAsIsReported) {
+  Atom type = 1;
+  std::vector<uint8_t> out;
+  Owner plain{{text("hi", kOther)}};
+  EXPECT_EQ(xf_receive_selection(XfPropertySource{owner_next, owner_begin, &plain}, kText, kIncr, &out, kOther, &type),
+            0);
+  EXPECT_EQ(type, kOther);
+  Owner chunks{{incr_header(4), text("ab"), text("cd", kOther), text("")}};
+  EXPECT_EQ(xf_receive_selection(XfPropertySource{owner_next, owner_begin, &chunks}, kText, kIncr, &out, kOther, &type),
+            0);
+  EXPECT_EQ(type, kText);
+  Owner refused{{text("hi", kOther)}};
+  EXPECT_EQ(xf_receive_selection(XfPropertySource{owner_next, owner_begin, &refused}, kText, kIncr, &out, 0, &type),
+            -1);
+  EXPECT_EQ(type, 0u);
+}
+
+// A MULTIPLE request's pairs: 32-bit items in pairs, as many as the data
+// hold, no more than the limit.
+TEST(SelText, AtomPairsAreReadOnlyFromAWellFormedList) {
+  auto longs = [](std::vector<long> v) {
+    std::vector<unsigned char> b(v.size() * sizeof(long));
+    if (!v.empty()) std::memcpy(b.data(), v.data(), b.size());
+    return b;
+  };
+  const std::vector<unsigned char> four = longs({5, 6, 7, 8});
+  const std::vector<unsigned char> many = longs(std::vector<long>(2 * kMaxMultiplePairs + 2, 9));
+  const struct {
+    const char* name;
+    XfPropValue v;
+    bool ok;
+    size_t atoms;
+  } cases[] = {
+      {"two pairs", {kText, 32, 4, four.data(), four.size()}, true, 4},
+      {"an odd count", {kText, 32, 3, four.data(), four.size()}, false, 0},
+      {"8-bit items", {kText, 8, 4, four.data(), four.size()}, false, 0},
+      {"items past the data", {kText, 32, 6, four.data(), four.size()}, false, 0},
+      {"past the limit", {kText, 32, 2 * kMaxMultiplePairs + 2, many.data(), many.size()}, false, 0},
+      {"at the limit", {kText, 32, 2 * kMaxMultiplePairs, many.data(), many.size()}, true, 2 * kMaxMultiplePairs},
+  };
+  for (const auto& c : cases) {
+    std::vector<Atom> out{1};
+    EXPECT_EQ(xf_atom_pairs(c.v, &out), c.ok) << c.name;
+    EXPECT_EQ(out.size(), c.atoms) << c.name;
+  }
+  std::vector<Atom> out;
+  ASSERT_TRUE(xf_atom_pairs(cases[0].v, &out));
+  EXPECT_EQ(out, (std::vector<Atom>{5, 6, 7, 8}));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "winsys/input_method.h"
+
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include "winsys/sel_receive.h"
+#include "winsys/xfsys.h"
+
+namespace {
+
+bool plain_c(const char* name) { return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0; }
+
+// Sets LC_CTYPE to the locale the input method is to read: the user's,
+// else one whose compose table serves Latin-1. False when none is
+// supported.
+bool choose_locale() {
+  if (const char* user = std::setlocale(LC_CTYPE, ""); !plain_c(user) && XSupportsLocale()) return true;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+    if (std::setlocale(LC_CTYPE, name) && XSupportsLocale()) return true;
+  return false;
+}
+
+Window ic_window(XfSystem& xs) { return xs.main_window ? xs.main_window->xwin : 0; }
+
+void drop_ic(XfInputMethod& m) {
+  if (m.ic) XDestroyIC(m.ic);
+  m.ic = nullptr;
+  m.window = 0;
+}
+
+// The input context lives on the main window; key events of the other
+// windows are filtered as if they were its own.
+bool ensure_ic(XfSystem& xs) {
+  XfInputMethod& m = xs.input_method;
+  const Window win = ic_window(xs);
+  if (!m.im || !win) return false;
+  if (m.ic && m.window == win) return true;
+  drop_ic(m);
+  m.ic = XCreateIC(m.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win, XNFocusWindow, win,
+                   nullptr);
+  if (!m.ic) return false;
+  m.window = win;
+  XSetICFocus(m.ic);
+  return true;
+}
+
+}  // namespace
+
+void xf_im_open(XfSystem& xs) {
+  XfInputMethod& m = xs.input_method;
+  Display* d = xs.conn.display;
+  if (!d || m.im) return;
+  const char* was = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = was ? was : "C";
+  if (choose_locale() && XSetLocaleModifiers("@im=none")) m.im = XOpenIM(d, nullptr, nullptr, nullptr);
+  // Xlib keeps the locale it opened the method in; the program goes on in
+  // its own.
+  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+void xf_im_close(XfSystem& xs) {
+  XfInputMethod& m = xs.input_method;
+  drop_ic(m);
+  if (m.im) XCloseIM(m.im);
+  m.im = nullptr;
+}
+
+bool xf_im_filter(XfSystem& xs, XEvent* ev) {
+  if (ev->type != KeyPress && ev->type != KeyRelease) return false;
+  if (!ensure_ic(xs)) return false;
+  return XFilterEvent(ev, xs.input_method.window) == True;
+}
+
+unsigned long xf_im_composed(XfSystem& xs, XKeyEvent* key) {
+  if (!ensure_ic(xs) || key->keycode != 0) return NoSymbol;
+  char text[32];
+  KeySym sym = NoSymbol;
+  Status status = 0;
+  const int n = Xutf8LookupString(xs.input_method.ic, key, text, sizeof text, &sym, &status);
+  if ((status != XLookupChars && status != XLookupBoth) || n <= 0 || n >= static_cast<int>(sizeof text))
+    return NoSymbol;
+  std::vector<uint8_t> latin1;
+  const XfUtf8Loss loss = xf_utf8_to_latin1(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(n), &latin1);
+  // One character that Latin-1 holds, and a printable one.
+  if (loss.unheld || loss.invalid || latin1.size() != 1) return NoSymbol;
+  const uint8_t c = latin1[0];
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return NoSymbol;
+  return c;
+}
