@@ -64,8 +64,7 @@ std::optional<std::vector<long>> answer(Display* d, Window w, Atom property, std
       unsigned long n = 0, after = 0;
       unsigned char* data = nullptr;
       std::vector<long> items;
-      if (XGetWindowProperty(d, w, property, 0, 2048, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
-              Success &&
+      if (XGetWindowProperty(d, w, property, 0, 2048, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
           data && format == 32)
         items.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + n);
       if (data) XFree(data);
@@ -100,6 +99,19 @@ TEST_F(OtherClientsX, AFloodOfPeerDataCostsLittleAndTheListIsStillAnswered) {
   XSync(d_, False);
   const double before = cpu_seconds();
 
+  const auto ask = [&] {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = editor;
+    ev.xclient.message_type = tc_command;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 0x2301;  // the list request
+    ev.xclient.data.l[1] = static_cast<long>(listener);
+    ev.xclient.data.l[2] = static_cast<long>(reply);
+    XSendEvent(d_, editor, False, 0, &ev);
+    XSync(d_, False);
+    return answer(d_, listener, reply, 5s);
+  };
   std::vector<long> items(1024);
   items[0] = 1023;
   for (int round = 0; round < 400; ++round) {
@@ -107,24 +119,18 @@ TEST_F(OtherClientsX, AFloodOfPeerDataCostsLittleAndTheListIsStillAnswered) {
     if (round == 0) items[1] = static_cast<long>(peer);
     XChangeProperty(d_, editor, databuffer, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(items.data()), 1024);
-    if (round % 50 == 0) XFlush(d_);
+    // Each change is read before the next: a peer sending as fast as the
+    // editor takes them.
+    ASSERT_TRUE(server_->sync(frame_, 5s)) << "change " << round << " kept the editor busy";
+    if (round % 100 == 99) {
+      ASSERT_TRUE(ask()) << "no answer to the list request during the flood";
+    }
   }
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = editor;
-  ev.xclient.message_type = tc_command;
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = 0x2301;  // the list request
-  ev.xclient.data.l[1] = static_cast<long>(listener);
-  ev.xclient.data.l[2] = static_cast<long>(reply);
-  XSendEvent(d_, editor, False, 0, &ev);
-  XSync(d_, False);
-
-  const std::optional<std::vector<long>> list = answer(d_, listener, reply, 5s);
-  ASSERT_TRUE(list) << "no answer to the list request behind the flood";
+  EXPECT_LT(cpu_seconds() - before, 2.0) << "the flood cost the editor this much CPU time";
+  const std::optional<std::vector<long>> list = ask();
+  ASSERT_TRUE(list) << "no answer to the list request after the flood";
   EXPECT_EQ(*list, (std::vector<long>{2, static_cast<long>(editor), static_cast<long>(peer)}))
       << "the list holds the editors' frames only";
-  EXPECT_LT(cpu_seconds() - before, 2.0) << "the flood cost the editor this much CPU time";
   ASSERT_TRUE(server_->focus(frame_));
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0) << "the editor still takes keys";

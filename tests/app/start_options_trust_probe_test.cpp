@@ -30,11 +30,10 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 // Notes the first three buffers' names, says it is ready, and notes the
 // key F11 or F12 that ends it (a key map that turns F11 into F12 shows).
-const std::string kProbe = "private probe()\n" +
-                           probe::noted("buf-1", probe::push("") + probe::push("1") + "  buf_match 2\n") +
-                           probe::noted("buf-2", probe::push("") + probe::push("0") + "  buf_match 2\n") +
-                           probe::noted("buf-3", probe::push("") + probe::push("0") + "  buf_match 2\n") +
-                           probe::note_ready() + R"(  return
+const std::string kProbe =
+    "private probe()\n" + probe::noted("buf-1", probe::push("") + probe::push("1") + "  buf_match 2\n") +
+    probe::noted("buf-2", probe::push("") + probe::push("0") + "  buf_match 2\n") +
+    probe::noted("buf-3", probe::push("") + probe::push("0") + "  buf_match 2\n") + probe::note_ready() + R"(  return
 end
 
 proc probe-f11()
@@ -82,22 +81,31 @@ TEST(ProbeStartOptions, NamesPlantedInASharedDirectoryRunNothing) {
   struct Case {
     const char* typed;  // what root typed in the shared directory
     std::vector<std::pair<std::string, std::string>> planted;
-    std::vector<std::string> args;       // the words the shell made of it
-    const char* refused;                 // the option the line on standard error names, or null
-    std::vector<std::string> opened;     // the files open in the editor
-    bool asks = false;                   // opening a state file as text asks first
+    std::vector<std::string> args;    // the words the shell made of it
+    const char* refused;              // the option the line on standard error names, or null
+    std::vector<std::string> opened;  // the files open in the editor
+    bool asks = false;                // opening a state file as text asks first
   };
   const Case cases[] = {
       {"zorvex *.txt", {{"e.txt", kState}, {"-xe.txt", ""}}, {"-xe.txt", "e.txt"}, "-x e.txt", {"e.txt"}, true},
       {"zorvex *", {{"e.stu", kState}, {"-xe.stu", ""}}, {"-xe.stu", "e.stu"}, "-x e.stu", {"e.stu"}, true},
-      {"zorvex -- *", {{"e.stu", kState}, {"-xe.stu", ""}}, {"--", "-xe.stu", "e.stu"}, nullptr, {"-xe.stu", "e.stu"}, true},
+      {"zorvex -- *",
+       {{"e.stu", kState}, {"-xe.stu", ""}},
+       {"--", "-xe.stu", "e.stu"},
+       nullptr,
+       {"-xe.stu", "e.stu"},
+       true},
       {"zorvex notes.txt -xe.stu",
        {{"e.stu", kState}, {"-xe.stu", ""}},
        {"notes.txt", "-xe.stu"},
        "-x e.stu",
        {"notes.txt"}},
       {"zorvex -- -dash", {{"-dash", "dash\n"}}, {"--", "-dash"}, nullptr, {"-dash"}},
-      {"zorvex * (a key map)", {{"-supf", ""}, {"keys.map", kPlantedKeymap}}, {"-supf", "keys.map"}, "-supf keys.map", {}},
+      {"zorvex * (a key map)",
+       {{"-supf", ""}, {"keys.map", kPlantedKeymap}},
+       {"-supf", "keys.map"},
+       "-supf keys.map",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -122,16 +130,16 @@ TEST(ProbeStartOptions, NamesPlantedInASharedDirectoryRunNothing) {
       }
     };
     auto p = probe::start({.source = kProbe,
-                          .files = {{"shared-notes.txt", "mine\n"}},
-                          .prepare =
-                              [&](const std::string& dir) {
-                                plant(dir);
-                                std::filesystem::rename(dir + "/shared-notes.txt", dir + "/shared/notes.txt");
-                              },
-                          .args = c.args,
-                          .state_beside_program = true,
-                          .other_states = {{"planted.stu", probe::planted_state_probe()}},
-                          .work_dir = "shared"});
+                           .files = {{"shared-notes.txt", "mine\n"}},
+                           .prepare =
+                               [&](const std::string& dir) {
+                                 plant(dir);
+                                 std::filesystem::rename(dir + "/shared-notes.txt", dir + "/shared/notes.txt");
+                               },
+                           .args = c.args,
+                           .state_beside_program = true,
+                           .other_states = {{"planted.stu", probe::planted_state_probe()}},
+                           .work_dir = "shared"});
     ASSERT_TRUE(p);
     if (c.asks) {
       const Window box = p->wait_box("Zorvex");
