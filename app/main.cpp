@@ -56,12 +56,20 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zorvex [option...] [file...]\n"
+    "usage: zorvex [option...] [file...] [-- file...]\n"
     "Opens each file in an editor window of its own; a name that does not exist\n"
     "opens as a new file. A name with * or ? in quotes opens the files it matches,\n"
-    "in name order; the command line holds 225 characters. Options (letters in\n"
+    "in name order; the command line holds 225 characters. Options are read\n"
+    "wherever they stand, between the file names too (so a file named -xFILE\n"
+    "that a wildcard picks up is an option), except after --: every word after\n"
+    "it is a file name (zorvex -- * opens files only). Options (letters in\n"
     "any case):\n"
-    "  -x FILE        run the macros of the state file FILE instead of zorvex.stu\n"
+    "  --             every later word is a file name\n"
+    "  -x FILE        run the macros of the state file FILE instead of zorvex.stu;\n"
+    "                 FILE, like -supf's, is used only when it and its directory\n"
+    "                 are yours or root's and nobody else may write to them, as\n"
+    "                 the configuration directory; else one line says why and\n"
+    "                 the editor starts as without the option\n"
     "  -sc DIR        the configuration directory (zorvex.ini, the user's state file);\n"
     "                 read only among the leading options, so before -x FILE and\n"
     "                 the file names, and not when ZORVEX is set\n"

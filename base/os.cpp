@@ -632,9 +632,15 @@ bool at_or_below(const std::string& path, const std::string& top) {
 
 }  // namespace
 
-std::string os_config_dir_distrust(std::string_view dir, std::string_view home) {
+namespace {
+
+// The one trust check for what gives code or settings: the configuration
+// directory, or a file named for them (`file`), which must then be a
+// regular one or missing, and whose own directory is held to the same rule
+// as the configuration directory.
+std::string distrust(std::string_view path, std::string_view home, bool file) {
   const uid_t me = geteuid();
-  const std::string abs = lexical_absolute(dir);
+  const std::string abs = lexical_absolute(path);
   if (abs.empty()) return "its place cannot be told";
   // A link on the way that somebody else made could point it anywhere.
   for (std::string p = abs; p != "/"; p = parent_of(p)) {
@@ -653,21 +659,31 @@ std::string os_config_dir_distrust(std::string_view dir, std::string_view home) 
   char real[PATH_MAX];
   if (!realpath(at.c_str(), real)) return "its place cannot be told";
   const bool exists = at == abs;
+  // A file's directory (or the nearest part of its path there is) decides
+  // who may put another file under its name.
+  const std::string file_dir = !file ? std::string() : exists ? parent_of(real) : std::string(real);
   std::string top = home.empty() ? std::string() : lexical_absolute(home);
   if (char home_real[PATH_MAX]; !top.empty() && realpath(top.c_str(), home_real)) top = home_real;
   const bool inside = !top.empty() && at_or_below(real, top);
   for (std::string p = real;; p = parent_of(p)) {
     if (stat(p.c_str(), &st) != 0) return p + " cannot be examined";
-    if (p == real && exists && !S_ISDIR(st.st_mode)) return p + " is no directory";
+    if (p == real && exists && !file && !S_ISDIR(st.st_mode)) return p + " is no directory";
+    if (p == real && exists && file && !S_ISREG(st.st_mode)) return p + " is no regular file";
     if (!owned_by_root_or(st, me)) return p + " belongs to another user";
     // Up to HOME nobody else may write at all; above a directory outside
     // HOME a sticky one (as /tmp) keeps what is ours in it ours.
-    const bool strict = (inside && at_or_below(p, top)) || (exists && p == real);
+    const bool strict = (inside && at_or_below(p, top)) || (exists && p == real) || p == file_dir;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (strict || !(st.st_mode & S_ISVTX)))
       return p + " may be written by others";
     if ((inside && p == top) || p == "/") return {};
   }
 }
+
+}  // namespace
+
+std::string os_config_dir_distrust(std::string_view dir, std::string_view home) { return distrust(dir, home, false); }
+
+std::string os_config_file_distrust(std::string_view file, std::string_view home) { return distrust(file, home, true); }
 
 int os_getpid() { return static_cast<int>(getpid()); }
 

@@ -250,6 +250,11 @@ ErrorResult os_make_private_dirs(std::string_view path);
 // sticky directory such as /tmp is accepted only above a directory outside
 // home); no symbolic link on the way belongs to another user.
 std::string os_config_dir_distrust(std::string_view dir, std::string_view home);
+// The same for a file named for code or settings (a state file, a key map,
+// the X resource file): it is a regular file (or missing) and belongs to
+// this user or root, nobody else may write to it, and its directory passes
+// as the configuration directory would.
+std::string os_config_file_distrust(std::string_view file, std::string_view home);
 int os_getpid();
 // Waits for a child process to end: its exit code, the signal that ended
 // it times 256, or -32 when the wait fails.

@@ -49,12 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < n; ++i) items[i] = static_cast<long>(static_cast<int32_t>(word(p + 4 * i)));
   XfSystem& xs = xf();
   xs.peer.list.count = 0;
-  xf_peer_merge(xs, std::span<const long>(items.get(), n));
+  xs.peer.listed.clear();
+  // Which ids are editor frames stands in for the server's answer: the odd
+  // ones. The merge may ask about a bounded number only.
+  int asked = 0;
+  const auto is_frame = [&](uint32_t id) {
+    ++asked;
+    return (id & 1) != 0;
+  };
+  // Twice, as a peer that sends the same list again would.
+  for (int round = 0; round < 2; ++round) {
+    asked = 0;
+    xf_peer_merge(xs, std::span<const long>(items.get(), n), is_frame);
+    if (asked > kPeerChecksPerRead) std::abort();
+  }
   const std::span<const uint32_t> list = xf_peer_list(xs);
-  if (list.size() > n) std::abort();
-  // Each window once.
-  for (size_t i = 0; i < list.size(); ++i)
+  if (list.size() > n || list.size() > static_cast<size_t>(kPeerListMax)) std::abort();
+  if (xs.peer.listed.size() != list.size()) std::abort();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if ((list[i] & 1) == 0 || !xs.peer.listed.contains(list[i])) std::abort();  // only frames
     for (size_t j = i + 1; j < list.size(); ++j)
-      if (list[i] == list[j]) std::abort();
+      if (list[i] == list[j]) std::abort();  // each window once
+  }
   return 0;
 }

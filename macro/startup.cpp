@@ -126,6 +126,15 @@ void append_word(std::string* to, const std::string& w) {
     *to += w;
 }
 
+// A file name in the line: quoted also when it starts like an option, so
+// that the start-up macros open it as a file.
+void append_name(std::string* to, const std::string& w) {
+  if (!w.empty() && (w.front() == '-' || w.front() == '+'))
+    *to += " \"" + w + '"';
+  else
+    append_word(to, w);
+}
+
 // A quoted word ends at the quote before a blank: a word holding one cannot
 // be passed on as one word.
 bool passes_as_one_word(std::string_view w) {
@@ -143,6 +152,7 @@ void early_config_dir(std::string* line) {
     size_t end = line->find(' ', i);
     if (end == std::string::npos) end = line->size();
     const std::string_view w(line->data() + i, end - i);
+    if (w == "--") return;  // the file names begin
     if (w.size() == 3 && lower_char(w[1]) == 's' && lower_char(w[2]) == 'c' && end + 1 < line->size()) {
       std::string rest = line->substr(end + 1);
       const std::string dir = take_name(&rest);
@@ -561,15 +571,20 @@ std::string config_dir(BaseState& bs, const std::string& install_dir) {
 
 void startup_parse_options(std::string_view text, StartOptions* o) {
   std::string line(text);
+  bool names_only = false;  // after "--"
   while (true) {
     while (!line.empty() && line.front() == ' ') line.erase(0, 1);
     if (line.empty()) break;
     const bool quoted = line.front() == '"';
     const std::string w = take_name(&line);
     if (w.empty() && !quoted) break;
-    const bool option = !quoted && (w[0] == '-' || w[0] == '+');
+    if (!quoted && !names_only && w == "--") {
+      names_only = true;
+      continue;
+    }
+    const bool option = !quoted && !names_only && (w[0] == '-' || w[0] == '+');
     if (!option) {
-      append_word(&o->args, w);
+      append_name(&o->args, w);
       continue;
     }
     const bool plus = w[0] == '+';
@@ -628,8 +643,27 @@ int startup_command_line(Interp& in, int argc, const char* const* argv, StartupC
   in.paths.install = cfg->install_dir;
   if (!had_zorvex && env_has("ZORVEX")) line = env_string("ZORVEX") + " " + line;
   startup_parse_options(line, &cfg->opt);
+  startup_trust_option_files(&cfg->opt);
   startup_apply_file_options(ts, cfg->opt);
   return -1;
+}
+
+void startup_trust_option_files(StartOptions* o) {
+  const char* h = env_get("HOME");
+  const std::string home = h ? h : "";
+  // A name the command line merely holds (a file somebody left in a shared
+  // directory, picked up by a wildcard) must not run code or remap keys.
+  auto refused = [&](const char* option, const std::string& file) {
+    const std::string why = os_config_file_distrust(file, home);
+    if (why.empty()) return false;
+    std::fprintf(stderr, "zorvex: %s %s is not used (%s)\n", option, file.c_str(), why.c_str());
+    return true;
+  };
+  if (o->state_file_given && refused("-x", o->state_file_name)) {
+    o->state_file_name = StartOptions{}.state_file_name;
+    o->state_file_given = false;
+  }
+  if (!o->keymap_file.empty() && refused("-supf", o->keymap_file)) o->keymap_file.clear();
 }
 
 void startup_apply_file_options(TextState& ts, const StartOptions& opt) {

@@ -69,6 +69,12 @@ struct StartupConfig {
 // The start-option loop over a joined line: fills opt (args included).
 void startup_parse_options(std::string_view line, StartOptions* opt);
 
+// The files -x and -supf name are used only when they pass the trust check
+// of the configuration directory (os_config_file_distrust); one that does
+// not is dropped, as if its option were not given, with one line on
+// standard error.
+void startup_trust_option_files(StartOptions* opt);
+
 // The options the text store and the file layer own, set where they read
 // them: save in place (+sb, -sb, -sub) and the region lock (+sul, -sul).
 // Options not given leave the settings alone.

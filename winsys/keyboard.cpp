@@ -339,8 +339,9 @@ bool other_editor_alive(XfSystem& xs, Display* d) {
 
 }  // namespace
 
-void xfRestoreSpareKeycodes(XfSystem& xs) {
-  Display* d = xs.conn.display;
+namespace {
+
+void restore_spare_keycodes(XfSystem& xs, Display* d) {
   auto& rewritten = K(xs).rewritten;
   if (!d || rewritten.empty()) return;
   if (other_editor_alive(xs, d)) {
@@ -362,6 +363,20 @@ void xfRestoreSpareKeycodes(XfSystem& xs) {
   XFree(map);
   XSync(d, False);
   rewritten.clear();
+}
+
+}  // namespace
+
+void xfRestoreSpareKeycodes(XfSystem& xs) { restore_spare_keycodes(xs, xs.conn.display); }
+
+void xfRestoreSpareKeycodesAfterLoss(XfSystem& xs, const char* display_name) {
+  if (K(xs).rewritten.empty() || !display_name) return;
+  // The lost connection can no longer speak; the server may still be
+  // there (another client cut us off), and the keymap is the desktop's.
+  Display* d = XOpenDisplay(display_name);
+  if (!d) return;
+  restore_spare_keycodes(xs, d);
+  XCloseDisplay(d);
 }
 
 void xfInitKeyboard(XfSystem& xs) {

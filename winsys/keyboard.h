@@ -52,6 +52,9 @@ void xfRemapSpareKeycodes(XfSystem& xs);
 // another editor on the display still runs (it relies on them) or someone
 // else changed them since.
 void xfRestoreSpareKeycodes(XfSystem& xs);
+// The same once the connection is lost: through a connection of its own to
+// the display of that name, when the display can still be reached.
+void xfRestoreSpareKeycodesAfterLoss(XfSystem& xs, const char* display_name);
 
 bool xfIsKeycodeDown(XfSystem& xs, unsigned keycode);
 bool xfIsNumLockOn(XfSystem& xs, uint32_t state);

@@ -4,6 +4,7 @@
 #include "winsys/xlib.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "winsys/message_numbers.h"
@@ -15,6 +16,15 @@
 namespace {
 
 XfPeer& P(XfSystem& xs) { return xs.peer; }
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// Whether an event is a change of TC_DATABUFFER on the window `arg` names.
+bool is_databuffer_change_of(void* arg, const XEvent* ev) {
+  const auto* w = static_cast<const XfWindow*>(arg);
+  return ev->type == PropertyNotify && ev->xproperty.window == w->xwin &&
+         ev->xproperty.atom == w->sys->atoms.tc_databuffer;
+}
 
 // Messages another client may deliver with TC_COMMAND: their parameters are
 // plain integers. Anything that carries an address (a text, a rectangle, a
@@ -68,12 +78,12 @@ bool xf_peer_command_allowed(uint32_t number) {
   return std::find(std::begin(kPeerCommands), std::end(kPeerCommands), number) != std::end(kPeerCommands);
 }
 
-void peer_add(XfSystem& xs, uint32_t id) {
-  DynArray<uint32_t>& list = P(xs).list;
-  for (int32_t i = 0; i < list.count; ++i) {
-    if (list.data[i] == id) return;
-  }
-  dynarray_append(&list, id);
+bool peer_add(XfSystem& xs, uint32_t id) {
+  XfPeer& p = P(xs);
+  if (p.list.count >= kPeerListMax || p.listed.contains(id)) return false;
+  dynarray_append(&p.list, id);
+  p.listed.insert(id);
+  return true;
 }
 
 void peer_register_frame(XfWindow* frame) {
@@ -102,18 +112,60 @@ void peer_send_list(XfWindow* window, Window requestor, Atom property) {
   XFlush(d);
 }
 
-void xf_peer_merge(XfSystem& xs, std::span<const long> items) {
+void xf_peer_merge(XfSystem& xs, std::span<const long> items, const std::function<bool(uint32_t)>& is_frame) {
   if (items.empty()) return;
   long n = items[0];
   auto present = static_cast<long>(items.size()) - 1;
   if (n > present) n = present;
-  for (long i = 1; i <= n; ++i) peer_add(xs, static_cast<uint32_t>(items[static_cast<size_t>(i)]));
+  int checks = 0;
+  for (long i = 1; i <= n && checks < kPeerChecksPerRead && P(xs).list.count < kPeerListMax; ++i) {
+    const auto id = static_cast<uint32_t>(items[static_cast<size_t>(i)]);
+    if (P(xs).listed.contains(id)) continue;
+    ++checks;
+    if (is_frame(id)) peer_add(xs, id);
+  }
+}
+
+bool xf_peer_is_editor_frame(XfSystem& xs, uint32_t id) {
+  Display* d = xs.conn.display;
+  if (!d || id == 0) return false;
+  // Errors before ours go to the window layer's handler; a window that is
+  // gone is only not a frame.
+  XSync(d, False);
+  auto* previous = XSetErrorHandler(ignore_x_error);
+  Atom type = 0;
+  int format = 0;
+  unsigned long nitems = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int r = XGetWindowProperty(d, id, XA_WM_CLASS, 0, 64, False, XA_STRING, &type, &format, &nitems, &after, &data);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  bool ours = false;
+  if (r == Success && data && format == 8) {
+    // "name\0class\0": the class is what every editor's frame carries.
+    const std::string_view text(reinterpret_cast<const char*>(data), nitems);
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+      std::string_view cls = text.substr(nul + 1);
+      cls = cls.substr(0, cls.find('\0'));
+      ours = cls == (xs.app_class ? xs.app_class : "Halvorn");
+    }
+  }
+  if (data) XFree(data);
+  return ours;
 }
 
 void peer_read_list(XfWindow* frame) {
+  if (!frame) return;
   XfSystem& xs = xf_of(frame);
   Display* d = xs.conn.display;
-  if (!d || !frame) return;
+  if (!d) return;
+  // The changes already queued are all seen by the one read below: a peer
+  // that changes the property faster than we read costs one read.
+  XfEventSource& src = xs.events;
+  XEvent dropped;
+  while (src.take_if && src.take_if(src.ctx, is_databuffer_change_of, frame, &dropped)) {
+  }
   Atom type = 0;
   int format = 0;
   unsigned long nitems = 0, after = 0;
@@ -122,7 +174,8 @@ void peer_read_list(XfWindow* frame) {
                              &format, &nitems, &after, &data);
   // Only a list of 32-bit items is a window list; anything else is ignored.
   if (r == Success && data && format == 32)
-    xf_peer_merge(xs, std::span<const long>(reinterpret_cast<const long*>(data), nitems));
+    xf_peer_merge(xs, std::span<const long>(reinterpret_cast<const long*>(data), nitems),
+                  [&](uint32_t id) { return xf_peer_is_editor_frame(xs, id); });
   if (data) XFree(data);
 }
 

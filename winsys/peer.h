@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "winsys/window_rec.h"
@@ -22,10 +23,23 @@ void peer_register_frame(XfWindow* frame);
 void peer_selection_lost(XfSystem& xs);
 void peer_send_list(XfWindow* frame, XfWindowId requestor, XfAtom property);
 void peer_read_list(XfWindow* frame);
-void peer_add(XfSystem& xs, uint32_t id);
-// Appends every id of `items` (format-32 data: the count, then the ids)
-// that the list lacks; a count larger than the ids present is cut to them.
-void xf_peer_merge(XfSystem& xs, std::span<const long> items);
+// The most ids the peer list holds; ids past it are not taken.
+inline constexpr int32_t kPeerListMax = 64;
+// The most ids of one TC_DATABUFFER that are looked at on the server
+// (each a round trip): a peer hands over a few frames at a time.
+inline constexpr int kPeerChecksPerRead = 8;
+
+// Appends an id unless it is listed or the list is full; the same cost
+// whatever the list holds. False when it was not added.
+bool peer_add(XfSystem& xs, uint32_t id);
+// Appends the ids of `items` (format-32 data: the count, then the ids; a
+// count larger than the ids present is cut to them) that the list lacks and
+// `is_frame` accepts; `is_frame` is asked about at most kPeerChecksPerRead
+// ids, and the rest are dropped.
+void xf_peer_merge(XfSystem& xs, std::span<const long> items, const std::function<bool(uint32_t)>& is_frame);
+// Whether `id` is a live top-level frame of an editor on the display: a
+// window whose WM_CLASS class is ours. A window that is gone is no error.
+bool xf_peer_is_editor_frame(XfSystem& xs, uint32_t id);
 std::span<const uint32_t> xf_peer_list(XfSystem& xs);
 bool xf_peer_owns_selection(XfSystem& xs);
 // Answers the peer requests (a list request by TC_COMMAND, a changed

@@ -4,10 +4,12 @@
 #include <unistd.h>
 #include "winsys/xlib.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/mem.h"
+#include "base/os.h"
 #include "winsys/xfsys.h"
 
 const char kResourceNone[] = "none";
@@ -85,8 +87,15 @@ void xfLoadResources(XfSystem& xs, void* base, const XfResourceEntry* table, int
     defaults += '/';
     defaults += app_class(xs);
     db = XrmGetFileDatabase(defaults.c_str());
-    XrmDatabase user = XrmGetFileDatabase(xfHomeFilePath(app_class(xs)).c_str());
-    if (user) XrmCombineDatabase(user, &db, True);  // the user's file wins
+    // The user's file sets colours, fonts and sizes: read only when it is
+    // trusted as the configuration directory is.
+    const std::string home_file = xfHomeFilePath(app_class(xs));
+    const char* home = std::getenv("HOME");
+    if (const std::string why = os_config_file_distrust(home_file, home ? home : ""); !why.empty()) {
+      std::fprintf(stderr, "zorvex: %s is not used (%s)\n", home_file.c_str(), why.c_str());
+    } else if (XrmDatabase user = XrmGetFileDatabase(home_file.c_str())) {
+      XrmCombineDatabase(user, &db, True);  // the user's file wins
+    }
   }
   std::string class_name = std::string(app_class(xs));
   for (int i = 0; i < count; ++i) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "base/dynarray.h"
@@ -216,8 +217,12 @@ struct XfCaretShared {
   uint32_t draws = 0;  // caret draws and erases (for tests)
 };
 
+// The peer list, in the order ids came, with a set beside it so that
+// adding an id costs the same however long the list is. Bounded
+// (kPeerListMax): another client cannot make it grow.
 struct XfPeer {
   DynArray<uint32_t> list{20};
+  std::unordered_set<uint32_t> listed;
   bool own_selection = false;
 };
 

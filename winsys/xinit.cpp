@@ -86,7 +86,7 @@ int xfXErrorHandler(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-int xfXIOErrorHandler(Display*) {
+int xfXIOErrorHandler(Display* display) {
   XfSystem& xs = xf();
   // Xlib ends the process when this returns; what the user typed must not
   // go with it. Once is enough: anything drawn meanwhile goes nowhere.
@@ -95,6 +95,7 @@ int xfXIOErrorHandler(Display*) {
     std::fprintf(stderr, "Zorvex: X connection killed.  Exiting...\n");
     std::fflush(stderr);
     app_connection_lost();
+    xfRestoreSpareKeycodesAfterLoss(xs, display ? DisplayString(display) : nullptr);
   }
   // No exit handlers: they would speak to the server that is gone, and the
   // work is already safe. Status -1, as Xlib's own end gives.

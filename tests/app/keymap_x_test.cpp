@@ -87,6 +87,20 @@ TEST_F(KeymapX, AnotherEditorStillRunningKeepsTheRewrite) {
   EXPECT_EQ(first_keysym(149), static_cast<KeySym>(XK_Prior));
 }
 
+// Another client cuts the editor off the display (xkill): the display is
+// still there, so the editor puts the keymap back through a connection of
+// its own before it ends.
+TEST_F(KeymapX, CutOffByAnotherClientTheEditorGivesTheKeymapBack) {
+  start({});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(eventually([&] { return first_keysym(149) == XK_Prior && first_keysym(154) == XK_Down; }));
+  XKillClient(d_, frame_);
+  XSync(d_, False);
+  ASSERT_TRUE(editor_->wait_exit(30s)) << "the editor ended";
+  EXPECT_EQ(first_keysym(149), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after the connection was cut";
+  EXPECT_EQ(first_keysym(154), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after the connection was cut";
+}
+
 // SIGKILL cannot be caught: the rewrite stays. `setxkbmap` without
 // arguments loads the desktop's layout again, and with it the whole map as
 // it was before the editor started, as README tells the user.

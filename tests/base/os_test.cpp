@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -814,6 +815,37 @@ TEST_F(OsTest, AConfigurationDirectoryIsTrustedAsSshTrustsItsFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir);
     const std::string why = os_config_dir_distrust(base + "/" + c.dir, base + "/" + c.home);
+    if (*c.why == '\0')
+      EXPECT_EQ(why, "");
+    else
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+  // A file named for code or settings: itself and its directory as strict
+  // as the configuration directory.
+  auto file = [&](const std::string& name, mode_t mode, uid_t owner = 0) {
+    const std::string f = base + "/" + name;
+    std::ofstream(f) << "x";
+    ASSERT_EQ(chmod(f.c_str(), mode), 0);
+    ASSERT_EQ(chown(f.c_str(), owner, owner), 0);
+  };
+  file("home/mine.stu", 0644);
+  file("home/theirs.stu", 0644, 65534);
+  file("home/open.stu", 0666);
+  file("shared/mine.stu", 0644);
+  file("sticky/cfg/mine.stu", 0600);
+  const Case files[] = {
+      {"home/mine.stu", "home", ""},
+      {"home/missing.stu", "home", ""},
+      {"sticky/cfg/mine.stu", "home", ""},
+      {"home/theirs.stu", "home", "belongs to another user"},
+      {"home/open.stu", "home", "may be written by others"},
+      {"shared/mine.stu", "home", "may be written by others"},  // anyone can put another there
+      {"shared/missing.stu", "home", "may be written by others"},
+      {"home/.zorvex", "home", "is no regular file"},
+  };
+  for (const Case& c : files) {
+    SCOPED_TRACE(c.dir);
+    const std::string why = os_config_file_distrust(base + "/" + c.dir, base + "/" + c.home);
     if (*c.why == '\0')
       EXPECT_EQ(why, "");
     else

@@ -434,8 +434,16 @@ TEST_F(Demo, AHostileClientLeavesTheProgramRunningAndItsStateIntact) {
   XDestroyWindow(d, requestor);
   XSync(d, False);
 
-  // Then proper peer data, which must still be merged.
-  long ids[] = {2, 0x111111, 0x222222};
+  // Then proper peer data, which must still be merged: two frames of another
+  // editor.
+  auto editor_frame = [&] {
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XClassHint hint{const_cast<char*>("Zorvex"), const_cast<char*>("Halvorn")};
+    XSetClassHint(d, w, &hint);
+    return w;
+  };
+  const Window peer_a = editor_frame(), peer_b = editor_frame();
+  long ids[] = {2, static_cast<long>(peer_a), static_cast<long>(peer_b)};
   XChangeProperty(d, frame, databuffer, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(ids), 3);
   XSync(d, False);
   ASSERT_TRUE(server->sync(frame)) << "the program handles what came before";
@@ -446,7 +454,8 @@ TEST_F(Demo, AHostileClientLeavesTheProgramRunningAndItsStateIntact) {
   ASSERT_TRUE(st) << "the program answers";
   EXPECT_NE(st->find("errors=1 "), std::string::npos) << *st << ": the refused request's BadWindow, survived";
   EXPECT_NE(st->find("focus=client"), std::string::npos) << *st;
-  EXPECT_EQ(ask_for_list(d), (std::vector<long>{3, static_cast<long>(frame), 0x111111, 0x222222}));
+  EXPECT_EQ(ask_for_list(d),
+            (std::vector<long>{3, static_cast<long>(frame), static_cast<long>(peer_a), static_cast<long>(peer_b)}));
   for (const std::string& l : log) {
     auto p = parse(l);
     if (!p) continue;

@@ -279,11 +279,37 @@ TEST_F(Events, PeerListsMergeOnlyTheIdsPresentOnce) {
       {{0}, {0xA, 0xB, 0xC}},
       {{-1, 0xD}, {0xA, 0xB, 0xC}},
   };
+  const auto any = [](uint32_t) { return true; };
   for (const Case& c : cases) {
-    xf_peer_merge(sys(), c.items);
+    xf_peer_merge(sys(), c.items, any);
     auto list = xf_peer_list(sys());
     EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.end()), c.list);
   }
+}
+
+// What another client hands over costs a bounded number of looks each time
+// and never grows the list past its bound; only frames are taken.
+TEST_F(Events, PeerListsTakeOnlyFramesAndStayBounded) {
+  std::vector<uint32_t> asked;
+  const auto odd_are_frames = [&](uint32_t id) {
+    asked.push_back(id);
+    return (id & 1) != 0;
+  };
+  std::vector<long> items = {1023};
+  for (long id = 1; id <= 1023; ++id) items.push_back(0x400000 + id);
+  xf_peer_merge(sys(), items, odd_are_frames);
+  EXPECT_EQ(asked.size(), static_cast<size_t>(kPeerChecksPerRead)) << "each id of the property looked at";
+  auto list = xf_peer_list(sys());
+  EXPECT_EQ(list.size(), static_cast<size_t>(kPeerChecksPerRead / 2));
+  for (uint32_t id : list) EXPECT_EQ(id & 1, 1u) << "a window that is no frame was taken";
+  // Sent again and again, with new ids each time, the list stops at its bound.
+  for (int round = 1; round < 400; ++round) {
+    for (long i = 1; i <= 1023; ++i) items[static_cast<size_t>(i)] = 0x400000 + round * 1024 + i;
+    asked.clear();
+    xf_peer_merge(sys(), items, odd_are_frames);
+    EXPECT_LE(asked.size(), static_cast<size_t>(kPeerChecksPerRead));
+  }
+  EXPECT_EQ(xf_peer_list(sys()).size(), static_cast<size_t>(kPeerListMax));
 }
 
 }  // namespace

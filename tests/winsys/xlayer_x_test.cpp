@@ -320,16 +320,25 @@ TEST_F(XLayer, PeerEventsAreServedFromBehindOtherEvents) {
   };
   command(ZWM_PEERLISTREQUEST, static_cast<long>(peer), static_cast<long>(answer));
   command(ZWM_CLOSE, 0, 0);
-  const long ids[] = {2, 0x123456, 0x234567};
+  // Two frames of another editor, and an id that is no window.
+  auto editor_frame = [&] {
+    const Window w = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+    XClassHint hint{const_cast<char*>("Zorvex"), const_cast<char*>("Halvorn")};
+    XSetClassHint(other, w, &hint);
+    return w;
+  };
+  const Window peer_a = editor_frame(), peer_b = editor_frame();
+  const long ids[] = {3, static_cast<long>(peer_a), 0x7234567, static_cast<long>(peer_b)};
   XChangeProperty(other, f->xwin, XInternAtom(other, "TC_DATABUFFER", False), XA_WINDOW, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(ids), 3);
+                  reinterpret_cast<const unsigned char*>(ids), 4);
   XSync(other, False);
   XSync(d, False);
 
   EXPECT_EQ(xf_serve_peer_events(sys()), 3);
   EXPECT_FALSE(xf_peer_owns_selection(sys()));
   const std::vector<uint32_t> listed(xf_peer_list(sys()).begin(), xf_peer_list(sys()).end());
-  EXPECT_EQ(listed, (std::vector<uint32_t>{static_cast<uint32_t>(f->xwin), 0x123456, 0x234567}));
+  EXPECT_EQ(listed, (std::vector<uint32_t>{static_cast<uint32_t>(f->xwin), static_cast<uint32_t>(peer_a),
+                                           static_cast<uint32_t>(peer_b)}));
   Atom type = 0;
   int format = 0;
   unsigned long n = 0, after = 0;
