@@ -102,6 +102,8 @@ constexpr const char* kUsage =
     "  ZORVEXUSETAKEFOCUS y or n: take the focus through the window manager's\n"
     "                     WM_TAKE_FOCUS\n"
     "  ZORVEXUSEXRESOURCE set (not n...): read the X resource files\n"
+    "  ZORVEXLANG         the locale of a process buffer's programs (else the\n"
+    "                     user's, with a character type the display draws)\n"
     "  SHELL              the shell of commands and process buffers (else /bin/sh)\n"
     "  TMP                the spill file's directory when absolute (else /tmp)\n"
     "  TMPDIR             where a print for lpr is written first (else /tmp)\n"

@@ -80,7 +80,15 @@ bool xf_peer_command_allowed(uint32_t number) {
 
 bool peer_add(XfSystem& xs, uint32_t id) {
   XfPeer& p = P(xs);
-  if (p.list.count >= kPeerListMax || p.listed.contains(id)) return false;
+  if (p.listed.contains(id)) return false;
+  // Full, the oldest id after the first (our own frame, listed at start)
+  // gives way: a frame that has gone, or one another client made up, does
+  // not keep a new editor off the list for good.
+  if (p.list.count >= kPeerListMax) {
+    if (p.list.count < 2) return false;
+    p.listed.erase(p.list.data[1]);
+    dynarray_remove_at(&p.list, 1);
+  }
   dynarray_append(&p.list, id);
   p.listed.insert(id);
   return true;
@@ -118,7 +126,7 @@ void xf_peer_merge(XfSystem& xs, std::span<const long> items, const std::functio
   auto present = static_cast<long>(items.size()) - 1;
   if (n > present) n = present;
   int checks = 0;
-  for (long i = 1; i <= n && checks < kPeerChecksPerRead && P(xs).list.count < kPeerListMax; ++i) {
+  for (long i = 1; i <= n && checks < kPeerChecksPerRead; ++i) {
     const auto id = static_cast<uint32_t>(items[static_cast<size_t>(i)]);
     if (P(xs).listed.contains(id)) continue;
     ++checks;

@@ -23,14 +23,15 @@ void peer_register_frame(XfWindow* frame);
 void peer_selection_lost(XfSystem& xs);
 void peer_send_list(XfWindow* frame, XfWindowId requestor, XfAtom property);
 void peer_read_list(XfWindow* frame);
-// The most ids the peer list holds; ids past it are not taken.
+// The most ids the peer list holds; a new one past it takes the place of
+// the oldest but our own frame's.
 inline constexpr int32_t kPeerListMax = 64;
 // The most ids of one TC_DATABUFFER that are looked at on the server
 // (each a round trip): a peer hands over a few frames at a time.
 inline constexpr int kPeerChecksPerRead = 8;
 
-// Appends an id unless it is listed or the list is full; the same cost
-// whatever the list holds. False when it was not added.
+// Appends an id unless it is listed (full, the oldest but the first gives
+// way); the same cost whatever the list holds. False when it was not added.
 bool peer_add(XfSystem& xs, uint32_t id);
 // Appends the ids of `items` (format-32 data: the count, then the ids; a
 // count larger than the ids present is cut to them) that the list lacks and

@@ -556,9 +556,10 @@ TEST_F(StartupProgram, HelpPrintsTheUsageAndEndsWithoutAWindow) {
   const std::string source = ZVX_TEST_DATA_DIR;
   const std::string readme = slurp(source.substr(0, source.rfind("/tests")) + "/README.md");
   ASSERT_FALSE(readme.empty());
-  for (const char* var : {"ZORVEX ", "ZORVEXCONFIG", "ZORVEXPATH", "ZORVEXEXT", "ZORVEXBACKUP", "ZORVEXRESTORE",
-                          "ZORVEXXTERM", "ZORVEXDIALOGFONT", "ZXDEFFONTSIZE", "ZORVEXUSETAKEFOCUS",
-                          "ZORVEXUSEXRESOURCE", "SHELL", "TMP ", "TMPDIR", "HOME", "DISPLAY", "ZVX_HEAP_STRESS"}) {
+  for (const char* var :
+       {"ZORVEX ", "ZORVEXCONFIG", "ZORVEXPATH", "ZORVEXEXT", "ZORVEXBACKUP", "ZORVEXRESTORE", "ZORVEXXTERM",
+        "ZORVEXDIALOGFONT", "ZXDEFFONTSIZE", "ZORVEXUSETAKEFOCUS", "ZORVEXUSEXRESOURCE", "ZORVEXLANG", "SHELL", "TMP ",
+        "TMPDIR", "HOME", "DISPLAY", "ZVX_HEAP_STRESS"}) {
     EXPECT_NE(r.out.find(var), std::string::npos) << var << " in --help";
     const std::string name = std::string(var).substr(0, std::string(var).find(' '));
     EXPECT_NE(readme.find("`" + name + "`"), std::string::npos) << name << " in README.md";

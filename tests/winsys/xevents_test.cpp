@@ -309,7 +309,18 @@ TEST_F(Events, PeerListsTakeOnlyFramesAndStayBounded) {
     xf_peer_merge(sys(), items, odd_are_frames);
     EXPECT_LE(asked.size(), static_cast<size_t>(kPeerChecksPerRead));
   }
-  EXPECT_EQ(xf_peer_list(sys()).size(), static_cast<size_t>(kPeerListMax));
+  list = xf_peer_list(sys());
+  ASSERT_EQ(list.size(), static_cast<size_t>(kPeerListMax));
+  // The newest frames are listed, so an editor started after the flood is
+  // still found; the first entry stays.
+  const uint32_t first = list[0], newest = list.back();
+  EXPECT_GT(newest, 0x400000u + 399u * 1024u) << "the last round's frames";
+  EXPECT_TRUE(peer_add(sys(), 0x7000001));
+  list = xf_peer_list(sys());
+  EXPECT_EQ(list.size(), static_cast<size_t>(kPeerListMax));
+  EXPECT_EQ(list[0], first);
+  EXPECT_EQ(list.back(), 0x7000001u);
+  EXPECT_FALSE(peer_add(sys(), 0x7000001)) << "listed once";
 }
 
 }  // namespace
