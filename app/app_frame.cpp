@@ -398,8 +398,11 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
   if (mdi_client && id == WinMDIMoreWindowsId(mdi_client)) {
     // The window list's "More Windows...": a macro may offer the full list.
+    // It runs on the window in front as a key's command does, so that the
+    // window it makes current stays current and comes to the front.
     if (WindowObject* active = app_active_editor(app)) {
-      cmd_call_name_on_object(in, active, "-on-more-windows", true, {});
+      if (object_current(in.text) != active) window_set_current(in.text, active, 0);
+      cmd_call_name_on_object(in, nullptr, "-on-more-windows", true, {});
       exit_if_requested(in);
     }
     return;
