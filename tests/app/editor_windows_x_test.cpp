@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -160,7 +161,7 @@ TEST_F(EditorWindowsX, MoreWindowsOffersEveryWindowInAList) {
   // Window > More Windows...: the list's form, or 0.
   auto more = [&]() -> Window {
     if (!window_menu("m")) return 0;
-    const Window form = server_->wait_for_class("Halvorn", "Select Window", 10s);
+    const Window form = server_->wait_for_class("Halvorn", "Select Window", std::chrono::seconds(10));
     return form && eventually([&] { return shown(form); }) && synced() ? form : 0;
   };
 
@@ -229,8 +230,10 @@ TEST_F(EditorWindowsX, MoreWindowsOffersEveryWindowInAList) {
 
   EXPECT_TRUE(eventually([&] { return slurp(paths[2]) == "12c\n" && slurp(paths[9]) == "3j\n"; }))
       << "c: " << slurp(paths[2]) << " j: " << slurp(paths[9]);
-  for (size_t i = 0; i < paths.size(); ++i)
-    if (i != 2 && i != 9) EXPECT_EQ(slurp(paths[i]), std::string(1, static_cast<char>('a' + i)) + "\n");
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i == 2 || i == 9) continue;
+    EXPECT_EQ(slurp(paths[i]), std::string(1, static_cast<char>('a' + i)) + "\n");
+  }
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
 }
