@@ -1,4 +1,5 @@
 #include "macro/interp.h"
+#include "macro/kbd_macro.h"
 #include "macro/key_input.h"
 #include "services/proc.h"
 #include "services/proc_port.h"
@@ -297,8 +298,12 @@ void field_key(AppState& app, XfWindow* w, EventCode e) {
 
 // Keys typed faster than they are handled come as one event with a count:
 // each is a key of its own, until one (Enter, Esc) gives the keys away.
-void field_keys(AppState& app, const KeyDispatch& d, XfWindow* w, EventCode e) {
-  for (int32_t n = std::max<int32_t>(d.repeat_count, 1); n > 0; --n) {
+// While keys are recorded each one goes into the recording, as in an editor
+// window, so that a played prompt gets its keys.
+void field_keys(AppState& app, KeyInput& keys, XfWindow* w, EventCode e) {
+  const EventCode typed = keys.dispatch.last_event;
+  for (int32_t n = std::max<int32_t>(keys.dispatch.repeat_count, 1); n > 0; --n) {
+    kbdmac_add_key(keys, typed);
     field_key(app, w, e);
     if (xfQueryFocus(xf_of(w)) != w) break;
   }
@@ -328,7 +333,7 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       if (input != kInputEvent) return true;
       const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);  // a keypad key's raw code as its key
       if (field_event(e)) {
-        field_keys(app, keys.dispatch, w, e);
+        field_keys(app, keys, w, e);
       } else if (!app_active_editor(app) && obj_command_line(forms_of(interp_of(app)))) {
         keys.dispatch.last_event = e;
         app_run_event(app, keys, obj_command_line(forms_of(interp_of(app))),
@@ -351,13 +356,16 @@ void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1,
   WindowObject* cl = obj_command_line(forms_of(in));
   if (!cl) return;
   KeyInput& keys = *in.keys;
-  const int input = app_translate_input(in, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+  // A played key is the last event already.
+  const int input = keys.dispatch.played_key
+                        ? kInputEvent
+                        : app_translate_input(in, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
   if (input == kInputDefault) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
   if (input != kInputEvent) return;
   const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);
   if (XfWindow* field = msgline_command_window(display_of(in)); field && field_event(e)) {
     xfSetFocus(field);
-    field_keys(app, keys.dispatch, field, e);
+    field_keys(app, keys, field, e);
     return;
   }
   keys.dispatch.last_event = e;  // a keypad key runs as its raw code
@@ -390,8 +398,11 @@ void menu_command(AppState& app, Interp& in, intptr_t mp1, intptr_t mp2) {
   const uint32_t id = static_cast<uint32_t>(mp1 & 0xFFFF);
   if (mdi_client && id == WinMDIMoreWindowsId(mdi_client)) {
     // The window list's "More Windows...": a macro may offer the full list.
+    // It runs on the window in front as a key's command does, so that the
+    // window it makes current stays current and comes to the front.
     if (WindowObject* active = app_active_editor(app)) {
-      cmd_call_name_on_object(in, active, "-on-more-windows", true, {});
+      if (object_current(in.text) != active) window_set_current(in.text, active, 0);
+      cmd_call_name_on_object(in, nullptr, "-on-more-windows", true, {});
       exit_if_requested(in);
     }
     return;

@@ -54,7 +54,9 @@ void editor_set_state(FormsState&, WindowObject* obj, char state) {
   else if (state == 'I')
     xfMdiMinimize(child);
   else
-    xfMdiRestore(child, true);
+    // The active window comes back in front and drawn active; another one
+    // is restored where it lies and leaves the activation as it is.
+    xfMdiRestore(child, xfMdiGetActive(xf_mdi_client_of(child)) != child);
 }
 void editor_repaint(FormsState& fs, WindowObject*) { app_refresh(app_of(interp_of(fs))); }
 

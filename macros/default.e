@@ -5322,6 +5322,253 @@ command next-window "Next window,18" ()
   return
 end
 
+; With more windows than the Window menu lists, its "More Windows..." asks
+; for "-on-more-windows": a list of every editor window by its file, the
+; one in front chosen. Up, Down and the other list keys or a click choose,
+; Enter or a double click brings the chosen window to the front (an icon
+; comes back), Escape leaves everything as it was. The form is made once
+; and kept, hidden between uses; the ids of the listed windows stand in
+; its user-string-1, eight characters each, in the order of the list.
+form "more-windows"
+  prop caption "Select Window"
+  prop scale-mode 3
+  prop left 1500
+  prop top 1500
+  prop width 6600
+  prop height 3000
+  control list "windows"
+    prop left 8
+    prop top 8
+    prop width 480
+    prop height 200
+    table2 "more-windows-list"
+  end
+end
+
+table "more-windows-list"
+  LBUTTON-DOUBLE-CLICK more-windows-choose
+  ESC more-windows-cancel
+end
+
+proc -on-more-windows()
+  var here
+  var form
+  var list
+  var n
+  var id
+  var last
+  var ids
+  var chosen
+  var at
+  var ring
+  current_window_id
+  assign $here
+  push_object form2:"more-windows"
+  find_form_instance 1
+  assign $form
+  push_var $form
+  push_const "0"
+  num_eq
+  jump_if_false @mw_have
+  push_object form2:"more-windows"
+  show_form 1
+  assign $form
+mw_have:
+  ; shown first: a list has its items once it is on the screen
+  push_var $form
+  push_const "1"
+  property_set_handle "visible", 0
+  push_var $form
+  property_get_handle "first-child", 0
+  assign $list
+  ; the list emptied
+  push_var $list
+  property_get_handle "line-count", 0
+  assign $n
+mw_delete:
+  push_var $n
+  push_const "1"
+  num_lt
+  jump_if_true @mw_empty
+  push_var $list
+  push_var $n
+  property_set_handle "line", 0
+  push_var $list
+  with_object 0
+  delete_line
+  push_var $n
+  push_const "1"
+  sub
+  assign $n
+  jump @mw_delete
+mw_empty:
+  ; the frame's editor windows: their ring, from the one asked from, each
+  ; made current in turn without a redraw or the focus (at most as many
+  ; steps as there are objects)
+  push_var $here
+  activate_window
+  push_const " "
+  assign $ring
+  push_var $here
+  assign $id
+  last_window_id
+  assign $last
+mw_ring:
+  push_var $ring
+  push_var $id
+  concat
+  push_const " "
+  concat
+  assign $ring
+  push_const "R"
+  next_window 1
+  current_window_id
+  assign $id
+  push_var $last
+  push_const "1"
+  sub
+  assign $last
+  push_var $last
+  push_const "0"
+  num_gt
+  jump_if_false @mw_ringed
+  push_var $id
+  push_var $here
+  num_eq
+  jump_if_false @mw_ring
+mw_ringed:
+  ; listed in the order they were made, as the Window menu lists them
+  push_const ""
+  assign $ids
+  push_const "0"
+  assign $n
+  push_const "1"
+  assign $at
+  last_window_id
+  assign $last
+  push_const "1"
+  assign $id
+mw_walk:
+  push_var $id
+  push_var $last
+  num_gt
+  jump_if_true @mw_walked
+  push_const " "
+  push_var $id
+  concat
+  push_const " "
+  concat
+  push_var $ring
+  pos 2
+  jump_if_false @mw_next
+  ; a list's line starts with its mark column
+  push_var $list
+  push_const " "
+  push_var $id
+  property_get_handle "buffer-name", 0
+  concat
+  with_object 1
+  insert_line
+  incr $n
+  push_var $ids
+  push_var $id
+  push_const "1"
+  push_const "8"
+  substr 3
+  concat
+  assign $ids
+  push_var $id
+  push_var $here
+  num_eq
+  jump_if_false @mw_next
+  push_var $n
+  assign $at
+mw_next:
+  incr $id
+  jump @mw_walk
+mw_walked:
+  push_var $form
+  push_var $ids
+  property_set_handle "user-string-1", 0
+  push_var $list
+  push_var $at
+  property_set_handle "line", 0
+  push_var $list
+  with_object 0
+  focus_current
+  push_var $form
+  show_modal
+  assign $chosen
+  push_var $form
+  is_window_id
+  jump_if_false @mw_closed
+  push_var $form
+  push_const "0"
+  property_set_handle "visible", 0
+mw_closed:
+  push_var $chosen
+  push_const ""
+  str_eq
+  jump_if_false @mw_go
+  push_var $here
+  activate_window
+  return
+mw_go:
+  push_var $chosen
+  is_window_id
+  jump_if_false @mw_done
+  ; made current, it comes to the front once the command is done
+  push_var $chosen
+  activate_window
+  property_get_current "window-state"
+  push_const "I"
+  str_eq
+  jump_if_false @mw_done
+  push_const "N"
+  property_set_current "window-state"
+mw_done:
+  return
+end
+
+; Enter or a double click in the list: its form ends with the id of the
+; window on the chosen line.
+proc more-windows-choose()
+  var form
+  var n
+  push_object form2:"more-windows"
+  find_form_instance 1
+  assign $form
+  push_var $form
+  property_get_handle "first-child", 0
+  property_get_handle "line", 0
+  assign $n
+  push_var $form
+  push_var $form
+  property_get_handle "user-string-1", 0
+  push_var $n
+  push_const "1"
+  sub
+  push_const "8"
+  mul
+  push_const "1"
+  add
+  push_const "8"
+  substr 3
+  strip 1
+  with_object 1
+  end_modal 1
+  return
+end
+
+proc more-windows-cancel()
+  push_object form2:"more-windows"
+  find_form_instance 1
+  push_const ""
+  with_object 1
+  end_modal 1
+  return
+end
+
 ; ---------------------------------------------------------------- dialog keys
 ; Keys of free-standing forms, looked up after every table of the control
 ; and of its form: Tab and Shift+Tab move the focus along the tab stops

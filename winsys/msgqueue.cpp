@@ -790,6 +790,8 @@ int xfSetWindowPos(XfWindow* window, XfWindow* insert_behind, int32_t x, int32_t
         if (window == f.last_focus_frame) xfStartDeactivateDelay(xs);
         xfDeactivateFrames(xs);
         xfActivateTopFrame(xs);
+        // The X focus follows, or the keys would go nowhere until a click.
+        if (XfWindow* top = xf_top_most_frame(xs)) xfTakeInputFocus(top);
       }
       if (f.last_focus_frame == window) f.last_focus_frame = nullptr;
     } else {

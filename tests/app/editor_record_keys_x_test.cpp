@@ -60,6 +60,41 @@ TEST_F(RecordKeysX, F7RecordsKeysAndF8PlaysThemBack) {
   }
 }
 
+// Keys typed into a prompt of the command line belong to the recording and
+// play back into the prompt the recorded key opened; the keys after the
+// prompt's Enter go to the editor window again.
+TEST_F(RecordKeysX, KeysTypedIntoAPromptPlayBackIntoIt) {
+  struct PromptCase {
+    const char* what;
+    const char* before;
+    std::vector<std::string> recorded;  // keys, or text to type when it starts with '='
+    const char* after;
+  };
+  const std::vector<PromptCase> cases = {
+      {"Find, then an edit where it found",
+       "x\n  fputs(a);\n  fputs(b);\n",
+       {"F7", "ctrl+f", "=fputs", "Return", "Home", "=/*M*/", "F7", "Down", "Home", "F8"},
+       "x\n/*M*/  fputs(a);\n/*M*/  fputs(b);\n"},
+      {"Go to line, corrected in the prompt",
+       "a\nb\nc\nd\n",
+       {"F7", "ctrl+g", "=4", "BackSpace", "=3", "Return", "End", "=!", "F7", "ctrl+Home", "F8"},
+       "a\nb\nc!!\nd\n"},
+  };
+  for (const PromptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "prompt.txt";
+    put(path, c.before);
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    for (const std::string& k : c.recorded) {
+      ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
+      ASSERT_TRUE(synced());
+    }
+    EXPECT_EQ(saved(path), c.after);
+  }
+}
+
 // Edit > Record Keys starts and ends a recording (the last key typed stays
 // in it), Edit > Play Keys plays it.
 TEST_F(RecordKeysX, TheEditMenuRecordsAndPlaysKeys) {

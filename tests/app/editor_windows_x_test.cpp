@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -127,6 +128,112 @@ TEST_F(EditorWindowsX, AReadOnlyFileIsMarkedInTheCaption) {
     return c.find("copy.txt") != std::string::npos && c.find("read only") == std::string::npos;
   })) << caption();
   EXPECT_EQ(slurp(ro), "ro\n");
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// Ten windows, each maximised as it opens, so that the frame's caption
+// names the one in front: the Window menu lists nine and "More Windows...",
+// which offers all ten in a list ("Select Window") by file name, the
+// window in front chosen. The keys move the choice and Enter takes it, a
+// double click takes the item under the pointer, Escape leaves all as it
+// was: the window taken comes to the front and takes the typing, and the
+// list goes.
+TEST_F(EditorWindowsX, MoreWindowsOffersEveryWindowInAList) {
+  std::vector<std::string> paths;
+  for (char c = 'a'; c <= 'j'; ++c) {
+    paths.push_back(dir_ / (std::string(1, c) + ".txt"));
+    put(paths.back(), std::string(1, c) + "\n");
+  }
+  // Five named at the start (the command line has a length limit), five
+  // opened: j.txt, the last, in front.
+  start({paths.begin(), paths.begin() + 5});
+  if (HasFatalFailure()) return;
+  for (size_t i = 5; i < paths.size(); ++i) ASSERT_TRUE(open(paths[i]));
+  auto shown = [&](Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
+  };
+  auto in_front = [&](const std::string& path) {
+    return eventually([&] { return server_->title(frame_) == "Zorvex - " + path; });
+  };
+  ASSERT_TRUE(in_front(paths[9])) << server_->title(frame_);
+  // Window > More Windows...: the list's form, or 0.
+  auto more = [&]() -> Window {
+    if (!window_menu("m")) return 0;
+    const Window form = server_->wait_for_class("Halvorn", "Select Window", std::chrono::seconds(10));
+    return form && eventually([&] { return shown(form); }) && synced() ? form : 0;
+  };
+
+  // By keys: Home, two Down, Enter take c.txt.
+  Window form = more();
+  ASSERT_NE(form, 0u) << "no list of windows";
+  ASSERT_TRUE(keys({"Home", "Down", "Down", "Return"}));
+  EXPECT_TRUE(eventually([&] { return !shown(form); })) << "the list stays";
+  EXPECT_TRUE(in_front(paths[2])) << server_->title(frame_);
+  ASSERT_TRUE(type("1"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+
+  // Escape: nothing changes, c.txt keeps the typing.
+  form = more();
+  ASSERT_NE(form, 0u);
+  ASSERT_TRUE(keys({"Down", "Escape"}));
+  EXPECT_TRUE(eventually([&] { return !shown(form); })) << "the list stays";
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(in_front(paths[2])) << server_->title(frame_);
+  ASSERT_TRUE(type("2"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+
+  // By the mouse: the list shows c.txt's item (the third) chosen, in the
+  // colours of a choice; a double click on the last item takes j.txt.
+  form = more();
+  ASSERT_NE(form, 0u);
+  Window list = 0;
+  int width = 0, height = 0;
+  std::vector<Window> todo = children(form);
+  while (!todo.empty() && !list) {
+    const Window w = todo.back();
+    todo.pop_back();
+    const std::vector<Window> k = children(w);
+    todo.insert(todo.end(), k.begin(), k.end());
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable && a.width >= 400 && a.width <= 480 &&
+        a.height >= 150 && a.height <= 200)
+      list = w, width = a.width, height = a.height;
+  }
+  ASSERT_NE(list, 0u) << "no list in the form";
+  // The chosen item's band: the rows, inside the list's border, where its
+  // right part (right of every name) differs from its paper below the
+  // items. Down moves the choice one item on: the band moves by a row.
+  const int x = width - 40;
+  const unsigned long paper = server_->pixel(list, x, height - 6).value_or(0);
+  auto band_top = [&] {
+    for (int y = 4; y < height - 4; ++y)
+      if (server_->pixel(list, x, y).value_or(paper) != paper) return y;
+    return -1;
+  };
+  const int third = band_top();
+  ASSERT_GT(third, 0) << "no item is shown chosen";
+  ASSERT_TRUE(keys({"Down"}));
+  ASSERT_TRUE(synced());
+  int row = 0;
+  ASSERT_TRUE(eventually([&] { return (row = band_top() - third) > 8; })) << "Down moves no choice";
+  const int y_of_j = third + 7 * row + row / 2;  // the tenth item, seven below the third
+  ASSERT_LT(y_of_j, height);
+  ASSERT_TRUE(server_->xdotool({"mousemove", "--window", std::to_string(list), "40", std::to_string(y_of_j), "click",
+                                "--repeat", "2", "--delay", "80", "1"}));
+  EXPECT_TRUE(eventually([&] { return !shown(form); })) << "the list stays";
+  EXPECT_TRUE(in_front(paths[9])) << server_->title(frame_);
+  ASSERT_TRUE(type("3"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+
+  EXPECT_TRUE(eventually([&] { return slurp(paths[2]) == "12c\n" && slurp(paths[9]) == "3j\n"; }))
+      << "c: " << slurp(paths[2]) << " j: " << slurp(paths[9]);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i == 2 || i == 9) continue;
+    EXPECT_EQ(slurp(paths[i]), std::string(1, static_cast<char>('a' + i)) + "\n");
+  }
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
 }

@@ -255,4 +255,49 @@ TEST_F(MdiArrangeX, AMinimisedWindowComesBackByItsIconTheWindowMenuAndTheSwitchi
   }
 }
 
+// Cascaded, the window behind minimised (a.txt's: the one in front covers
+// the other's title bar but not the one behind), F6 brings it back in front
+// of the other, drawn active (the active colour on its frame's border), and
+// the typing goes into it.
+TEST_F(MdiArrangeX, F6BringsAWindowBackFromItsIconToTheFront) {
+  constexpr unsigned long kActive = 0x808080;  // mdiChildFrameActiveColor's default
+  const std::string a = dir_ / "a.txt", b = dir_ / "b.txt";
+  std::ofstream(a) << "a\n";
+  std::ofstream(b) << "b\n";
+  start({a, b});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(window_menu("a"));  // cascade
+  ASSERT_TRUE(synced());
+  // The colour of a frame's left border, half way down.
+  auto border = [&](Window f) {
+    XWindowAttributes at{};
+    if (!XGetWindowAttributes(d_, f, &at)) return ~0ul;
+    return server_->pixel(f, 1, at.height / 2).value_or(~0ul) & 0xFFFFFF;
+  };
+  std::vector<Window> shown = mapped_with(1);
+  ASSERT_EQ(shown.size(), 2u);
+  const Window back = shown.front(), front = shown.back();  // a.txt's, b.txt's
+  ASSERT_TRUE(eventually([&] { return border(front) == kActive && border(back) != kActive; }))
+      << std::hex << border(front) << " " << border(back);
+  const Window button = minimise_button(back);
+  ASSERT_NE(button, 0u);
+  ASSERT_TRUE(server_->click(button, 4, 4));
+  ASSERT_TRUE(eventually([&] { return mapped_with(2).size() == 1 && mapped_with(1).size() == 1; })) << show(frames());
+  ASSERT_TRUE(keys({"F6"}));
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(eventually([&] {
+    shown = mapped_with(1);
+    return shown.size() == 2 && shown.back() == back && mapped_with(2).empty();
+  })) << "a.txt's window is not in front";
+  EXPECT_TRUE(eventually([&] { return border(back) == kActive && border(front) != kActive; }))
+      << std::hex << "a.txt " << border(back) << ", b.txt " << border(front);
+  ASSERT_TRUE(type("y"));
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(eventually([&] { return editor_x::slurp(a) == "ya\n"; })) << editor_x::slurp(a);
+  EXPECT_EQ(editor_x::slurp(b), "b\n");
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
 }  // namespace
