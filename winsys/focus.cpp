@@ -436,12 +436,8 @@ void xf_click_takes_focus(XfWindow* window, uint32_t time) {
 
 void xf_mapped_takes_focus(XfWindow* frame) {
   XfSystem& xs = xf_of(frame);
-  if (F(xs).last_focus_frame || !frame->enabled || !is_top_frame(xs, frame) || xf_window_manager_runs(xs)) return;
+  if (frame != xs.main_window || F(xs).last_focus_frame || !frame->enabled || xf_window_manager_runs(xs)) return;
   claim_input_focus(xs, frame, xfLastEventTime(xs));
-}
-
-void xf_focus_back_to(XfSystem& xs, XfWindow* frame) {
-  if (xf_is_live_window(xs, frame) && is_top_frame(xs, frame)) claim_input_focus(xs, frame, xfLastEventTime(xs));
 }
 
 void xf_focus_forget_tree(XfWindow* w) {

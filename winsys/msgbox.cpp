@@ -526,10 +526,6 @@ int xfMessageBox(XfSystem& xs, XfWindow* owner, const char* text, const char* ti
   xfActivateFrame(box.frame);
 
   int result = run_loop(xs, box, set, typed_ahead);
-  // The keys the box held go back to the frame that was active: the
-  // server would hand them to the box's parent, the root, that is to
-  // whatever lies under the pointer.
-  const bool box_had_keys = xs.focus.last_focus_frame == box.frame;
 
   xfRestoreAllFrames(xs, saved.get());
   xfPopFocus(xs);
@@ -539,7 +535,6 @@ int xfMessageBox(XfSystem& xs, XfWindow* owner, const char* text, const char* ti
   box.client->user = 0;
   xfDestroyWindow(box.frame);
   free_icon(xs, box.icon);
-  if (box_had_keys && was_active && was_active != box.frame) xf_focus_back_to(xs, was_active);
   if (!typed_ahead.held.empty()) {
     // The frame that was active takes the keys back at once: the input
     // kept for after the box goes to it, and it finds no frame active

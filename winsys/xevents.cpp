@@ -178,7 +178,6 @@ int t_focus(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
 }
 
 int t_map(XfWindow* w, XEvent*, XfMessage* r[2], int* n) {
-  xf_mapped_takes_focus(w);
   make(w, ZWM_MAPPED, r, n);
   return 0;
 }
