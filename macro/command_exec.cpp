@@ -178,14 +178,10 @@ int32_t cmd_check_allowed(Interp& in, uint32_t f) {
   if (!cmd_needs_edit_window(in, f)) return 0;
   const TextWindow* child = cmd_edit_window(in);
   const bool edit_window = child && !(child->flags & kWinHidden);
-  // The keys go to the active window: after a close the frame's first child
-  // may be another, and a key must not type into a minimised one unseen.
-  const TextWindow* active = evt_active_editor(in);
-  const TextWindow* shown = active ? active : child;
   int32_t rc = 0;
   if (!(f & 1) && !edit_window)
     rc = ERR_NOT_ALLOWED_NO_EDIT_WINDOWS;
-  else if (!(f & 2) && shown && cmd_window_state(in, shown) == 'I')
+  else if (!(f & 2) && child && cmd_window_state(in, child) == 'I')
     rc = ERR_NOT_ALLOWED_ICONIZED;
   else if (!(f & 16) && cmd_buffer_read_only(child))
     rc = ERR_READ_ONLY_MODE;
