@@ -129,6 +129,13 @@ void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, 
       evt_restore_scroll_point(in.text, obj);
     if (editor && (iconized(in, obj) || (obj == cmdline && iconized(in, evt_active_editor(in))))) {
       const int32_t who = binding == 0 && obj != cmdline ? 0 : cmd;
+      // The check looks at the frame's first child, which after a close
+      // may be another window than this one: a key must not type into a
+      // minimised window unseen.
+      if (binding == 0 && obj != cmdline) {
+        vm_report_error(in, ERR_NOT_ALLOWED_ICONIZED, false);
+        break;
+      }
       if (cmd_check_allowed(in, static_cast<uint32_t>(command_flags(in, who))) != 0)
         break;  // refused: its message was raised
     }

@@ -392,6 +392,54 @@ void xfTakeInputFocus(XfWindow* window) {
   XSetInputFocus(d, window->xwin, RevertToNone, xfLastEventTime(xs));
 }
 
+namespace {
+
+bool is_top_frame(XfSystem& xs, XfWindow* w) {
+  const DynArray<XfWindow*>& frames = F(xs).top_frames;
+  for (int32_t i = 0; i < frames.count; ++i)
+    if (frames.data[i] == w) return true;
+  return false;
+}
+
+// Sets the X focus on a frame of ours that the server shows. Reverting to
+// the parent leaves the keys to the pointer when the frame goes.
+void claim_input_focus(XfSystem& xs, XfWindow* frame, uint32_t time) {
+  Display* d = xs.conn.display;
+  if (!d || !frame || !frame->xwin || frame->shown != 1) return;
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(d, frame->xwin, &attrs) || attrs.map_state != IsViewable) return;
+  XSetInputFocus(d, frame->xwin, RevertToParent, time ? time : CurrentTime);
+}
+
+}  // namespace
+
+bool xf_window_manager_runs(XfSystem& xs) {
+  Display* d = xs.conn.display;
+  XWindowAttributes attrs;
+  if (!d || !XGetWindowAttributes(d, xs.conn.root, &attrs)) return false;
+  return (attrs.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+void xf_click_takes_focus(XfWindow* window, uint32_t time) {
+  XfSystem& xs = xf_of(window);
+  XfWindow* frame = xfFrameOfWindow(window);
+  Display* d = xs.conn.display;
+  if (!d || !is_top_frame(xs, frame)) return;
+  // Asked of the server: a focus change made while a menu holds the
+  // keyboard reaches the frame only after the menu.
+  Window holder = 0;
+  int revert = 0;
+  XGetInputFocus(d, &holder, &revert);
+  if (holder != PointerRoot && holder != kXNone && xfFindWindow(xs, holder)) return;
+  claim_input_focus(xs, frame, time);
+}
+
+void xf_mapped_takes_focus(XfWindow* frame) {
+  XfSystem& xs = xf_of(frame);
+  if (frame != xs.main_window || F(xs).last_focus_frame || !frame->enabled || xf_window_manager_runs(xs)) return;
+  claim_input_focus(xs, frame, xfLastEventTime(xs));
+}
+
 void xf_focus_forget_tree(XfWindow* w) {
   XfSystem& xs = xf_of(w);
   XfFocus& f = F(xs);

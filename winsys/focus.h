@@ -62,6 +62,16 @@ void xfSetAppActive(XfSystem& xs, bool active);
 void xfSetReleaseAtExit(XfSystem& xs, bool on);
 // Takes the X input focus for a shown and viewable window.
 void xfTakeInputFocus(XfWindow* window);
+// Whether a window manager holds the root's substructure.
+bool xf_window_manager_runs(XfSystem& xs);
+// A press at `time` in a frame of ours while the X focus is on none of our
+// windows takes it for the frame: with no window manager nobody else gives
+// it, and one that missed the pointer's way in (it came while a menu held
+// the pointer) leaves the keys with another client.
+void xf_click_takes_focus(XfWindow* window, uint32_t time);
+// The main window just mapped takes the X focus when no window manager
+// runs and no frame of ours holds it: the program's start.
+void xf_mapped_takes_focus(XfWindow* frame);
 
 // A window tree is going: drop every reference the focus state holds to a
 // window inside `w` (focus, focus stack, remembered children, pointer,

@@ -661,6 +661,7 @@ void xfShowFrameAndWait(XfWindow* frame) {
         }
       }
     }
+    if (mapped) xf_mapped_takes_focus(frame);
   }
   xfSendMsg(frame, ZWM_MAPPED, 0, 0);
 }

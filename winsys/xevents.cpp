@@ -130,11 +130,7 @@ int t_button(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   m->mp1 = xf_mouse_mp1(e.x, e.y, e.state);
   m->mp2 = xf_mouse_mp2(e.x_root, e.y_root, static_cast<uint32_t>(e.time));
   m->time = static_cast<uint32_t>(e.time);
-  if (press && xs.server.use_take_focus && !xs.focus.active_frame) {
-    XfWindow* frame = xfFrameOfWindow(w);
-    Display* d = xs.conn.display;
-    if (frame && d) XSetInputFocus(d, frame->xwin, RevertToParent, CurrentTime);
-  }
+  if (press) xf_click_takes_focus(w, static_cast<uint32_t>(e.time));
   return 0;
 }
 

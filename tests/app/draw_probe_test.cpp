@@ -54,9 +54,11 @@ end
 
 private probe()
   var form
+  var form_id
   push_object form2:"probe-draw"
   show_form 1
   assign $form
+  window_id_to_var $form_id
   push_const "shown"
   push_const "1"
   call_link 2, note
@@ -74,6 +76,10 @@ wait:
   push_const "0"
   num_ne
   jump_if_true @wait
+  ; The form again: the editor's window became current when the frame
+  ; took the keyboard meanwhile.
+  push_var $form_id
+  activate_window
   push_const "10"
   push_const "10"
   push_const "60"

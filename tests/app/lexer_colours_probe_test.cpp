@@ -225,12 +225,16 @@ private probe()
   call_link 2, note
   push_const "t.c"
   edit
+  bottom_of_buffer
 )" + probe::note_ready() + R"(  return
 end
 
 )",
+                               // The cursor waits on the empty last line: the
+                               // caret of the window with the keyboard
+                               // inverts no class's colours.
                                .files = {{"a.txt", "a\n"},
-                                         {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#   else\n== == ==\n"},
+                                         {"t.c", "kw kw kw\n12345 678\n\"string\"\n// comment\n#   else\n== == ==\n\n"},
                                          {"t.zlx",
                                           "[C]\nIDCHARS=a-z a-z0-9\nCASE-SENSITIVE=Y\nMLCOMMENT=/* */\nLINECOMMENT=//\n"
                                           "STYLES=DQUOTE\nPPKEYWORDS=#else\nKEYWORDS=kw else\nSYMBOL1===\n"}},
