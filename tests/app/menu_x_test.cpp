@@ -3,6 +3,7 @@
 // mnemonics through XTest key presses, the chosen command checked in the saved file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -318,6 +319,108 @@ TEST_F(MenuX, MovingThePointerOverTheBarSwitchesTheOpenMenu) {
   ASSERT_TRUE(keys({"s"}));
   EXPECT_TRUE(eventually([&] { return slurp(path) == "Zabc\n"; })) << slurp(path);
   EXPECT_TRUE(eventually([&] { return open_popup() == 0; })) << "the menu closed";
+}
+
+}  // namespace
+
+namespace {
+
+class MenuSysX : public MenuX {
+ protected:
+  std::string title() {
+    char* name = nullptr;
+    std::string t;
+    if (XFetchName(d_, frame_, &name) && name) t = name;
+    if (name) XFree(name);
+    return t;
+  }
+  // The square buttons on the title of the restored editor window in front
+  // (the MDI client's top viewable child frame at x >= 0), left to right:
+  // the system menu, minimise, maximise.
+  std::vector<Window> title_buttons() {
+    std::vector<std::pair<int, Window>> found;
+    Window child = 0;
+    for (Window k : children(find_pane())) {  // bottom to top
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, k, &a) && a.map_state == IsViewable && a.x >= 0 && a.width >= 100) child = k;
+    }
+    if (child) {
+      std::vector<Window> todo = children(child);
+      while (!todo.empty()) {
+        const Window w = todo.back();
+        todo.pop_back();
+        for (Window k : children(w)) todo.push_back(k);
+        XWindowAttributes b{};
+        int x = 0, y = 0;
+        Window dummy = 0;
+        if (XGetWindowAttributes(d_, w, &b) && b.map_state == IsViewable && b.width == b.height && b.width >= 12 &&
+            b.width <= 40 && XTranslateCoordinates(d_, w, child, 0, 0, &x, &y, &dummy) && y < 12)
+          found.emplace_back(x, w);
+      }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<Window> out;
+    for (auto& [x, w] : found) out.push_back(w);
+    return out;
+  }
+  // The maximised window's system menu: the button at the bar's left end.
+  Window open_system_menu() {
+    const std::vector<Span> menus = columns(bar_);
+    if (menus.empty() || !click(bar_, menus[0].middle(), 8)) return 0;
+    Window pull = 0;
+    if (!eventually([&] { return (pull = open_popup()) != 0; }) || !synced()) return 0;
+    return pull;
+  }
+};
+
+// A maximised editor window's system menu, opened from the bar, offers
+// what a restored one does: Restore, Minimize, Close and Next, each clicked,
+// work; Move, Size and Maximize have nothing to do.
+TEST_F(MenuSysX, AMaximisedWindowsSystemMenuOffersRestoreMinimizeCloseAndNext) {
+  const std::string a = dir_ / "a.txt", b = dir_ / "b.txt";
+  std::ofstream(a) << "aaa\n";
+  std::ofstream(b) << "bbb\n";
+  start({a, b});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(eventually([&] { return title().find("b.txt") != std::string::npos; })) << title();
+  Window pull = open_system_menu();
+  ASSERT_NE(pull, 0u) << "no system menu";
+  // Restore, Move, Size, Minimize, Maximize, a separator, Close, a
+  // separator, Next.
+  EXPECT_EQ(rows(pull).size(), 9u);
+  ASSERT_TRUE(keys({"Escape"}));
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+  struct Case {
+    const char* item;
+    size_t row;  // of the menu's rows of ink, separators counted
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"Next", 8, [&] { return title().find("a.txt") != std::string::npos; }},
+      {"Restore", 0, [&] { return title().find(".txt") == std::string::npos; }},
+      {"Minimize", 3, [&] { return title().find("a.txt") == std::string::npos; }},
+      {"Close", 6, [&] { return title().find("b.txt") == std::string::npos; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    if (title().find(".txt") == std::string::npos) {
+      // The window in front, restored, maximised again by its button.
+      std::vector<Window> buttons;
+      ASSERT_TRUE(eventually([&] { return (buttons = title_buttons()).size() == 3; })) << buttons.size();
+      ASSERT_TRUE(click(buttons[2], 10, 10));
+      ASSERT_TRUE(eventually([&] { return title().find(".txt") != std::string::npos; })) << title();
+    }
+    pull = open_system_menu();
+    ASSERT_NE(pull, 0u);
+    const std::vector<Span> items = rows(pull);
+    ASSERT_EQ(items.size(), 9u);
+    ASSERT_TRUE(click(pull, 20, items[c.row].middle()));
+    EXPECT_TRUE(eventually(c.done)) << title();
+    ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+    ASSERT_TRUE(synced());
+  }
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
 }
 
 }  // namespace
