@@ -424,3 +424,53 @@ TEST_F(MenuSysX, AMaximisedWindowsSystemMenuOffersRestoreMinimizeCloseAndNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// The active editor window's title controls stand out from its face, also
+// when the face is black (as the window manager's title can make it; here
+// a resource gives it): the system-menu bar and the minimise and maximise
+// squares, read back at the places the decoration defines them.
+TEST_F(MenuSysX, TheActiveWindowsTitleControlsShowOnABlackFace) {
+  const std::string path = dir_ / "a.txt";
+  std::ofstream(path) << "aaa\n";
+  std::ofstream(dir_ / "Halvorn") << "Zorvex.mdiChildFrameActiveColor: black\n";
+  editor_ = server_->spawn({program_, path}, {"HOME=" + dir_.path(), "ZORVEXUSEXRESOURCE=yes"});
+  ASSERT_TRUE(editor_);
+  frame_ = server_->wait_for_class("Halvorn");
+  ASSERT_NE(frame_, 0u);
+  ASSERT_TRUE(eventually([&] { return (bar_ = find_bar()) != 0 && columns(bar_).size() >= 8; }));
+  ASSERT_TRUE(server_->focus(frame_));
+  // The restore button at the bar's right end shows the window's title.
+  ASSERT_TRUE(click(bar_, columns(bar_).back().middle(), 8));
+  std::vector<Window> buttons;
+  ASSERT_TRUE(eventually([&] { return (buttons = title_buttons()).size() == 3; })) << buttons.size();
+  ASSERT_TRUE(synced());
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d_, buttons[0], &a));
+  const int w = a.width, h = a.height;
+  auto pixel = [&](Window b, int x, int y) { return server_->pixel(b, x, y).value_or(0x123456) & 0xFFFFFF; };
+  // Ink one can see on black: a channel at least half bright.
+  auto shows = [](unsigned long p) {
+    return (p >> 16 & 0xFF) >= 0x80 || (p >> 8 & 0xFF) >= 0x80 || (p & 0xFF) >= 0x80;
+  };
+  ASSERT_TRUE(eventually([&] { return pixel(buttons[2], 2, 2) == 0; })) << "the active face is black";
+  // The system-menu bar, 14 x 4, centred: solid while the window is active.
+  EXPECT_TRUE(shows(pixel(buttons[0], w / 2, h / 2))) << "the system-menu bar";
+  EXPECT_TRUE(shows(pixel(buttons[0], (w - 14) / 2, (h - 4) / 2))) << "the bar's corner";
+  // The squares: side 0.25 w for minimise, 0.6 w for maximise, centred;
+  // the middles of their four sides.
+  for (const auto& [button, f] : {std::pair{buttons[1], 0.25}, std::pair{buttons[2], 0.6}}) {
+    const int s = static_cast<int>(f * w), x = (w - s) / 2, y = (h - s) / 2;
+    SCOPED_TRACE("square of side " + std::to_string(s));
+    EXPECT_TRUE(shows(pixel(button, x + s / 2, y))) << "top";
+    EXPECT_TRUE(shows(pixel(button, x, y + s / 2))) << "left";
+    EXPECT_TRUE(shows(pixel(button, x + s / 2, y + s - 1))) << "bottom";
+    EXPECT_TRUE(shows(pixel(button, x + s - 1, y + s / 2))) << "right";
+    EXPECT_EQ(pixel(button, x + s / 2, y + s / 2), 0u) << "the face inside it";
+  }
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+}  // namespace
