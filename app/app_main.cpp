@@ -201,7 +201,10 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   WinSendMsg(client, ZWM_SIZE, 0, 0);
   if (rs.state == 'I') start_iconic(frame, rs.icon_x, rs.icon_y);
   if (rs.state == 'M') xfSetInitialMaximised(frame);  // the window manager's to do, as for an icon
-  if (restored) app_frame_set_normal_place(app, rs.x, rs.y, rs.width, rs.height);
+  if (restored) {
+    xfSetUserPlace(frame);  // where the user left it: kept by window managers that place windows themselves
+    app_frame_set_normal_place(app, rs.x, rs.y, rs.width, rs.height);
+  }
   xfShowFrameAndWait(frame);
   app_frame_start(app);  // when the first paint has not come yet
   if (lexer_error) lex_report_file_error(in, lexers, lexer_error);

@@ -613,6 +613,28 @@ void view_restore_scroll_point(TextState& ts, EditorDisplay* ed) {
   redraw_bits(ts) |= kCaret | kWhole;
 }
 
+bool view_cursor_to_shown_row(TextState& ts, EditorDisplay* ed, int32_t row) {
+  if (!ed->scrolled || !ed->window || !ed->window->view || !ed->window->view->buffer) return false;
+  PosRecord* view = ed->window->view;
+  BufferRec* buf = view->buffer;
+  line_flush_current(ts);
+  PosRecord p{};
+  view_top_position(ts, ed, &p);
+  int32_t r = 0;
+  for (const int32_t last = std::clamp(row, 0, window_rows(ed) - 1); r < last; ++r) {
+    PosRecord q = p;
+    if (pos_next_line(ts, &q, buf) != 0) break;
+    p = q;
+  }
+  pos_copy_place(view, &p);
+  view->row = r;
+  ed->scrolled = false;
+  ed->whole_pending = true;
+  buf->redraw = 1;
+  redraw_bits(ts) |= kCaret | kWhole;
+  return true;
+}
+
 bool view_scroll_lines(TextState& ts, EditorDisplay* ed, int32_t n) {
   if (!ed->window || !ed->window->view || !ed->window->view->buffer || n == 0) return false;
   BufferRec* buf = ed->window->view->buffer;

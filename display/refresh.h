@@ -123,6 +123,10 @@ void view_save_scroll_point(TextState& ts, EditorDisplay* ed);
 // inside the scrolled view, else the window returns to it. The buffer is
 // marked for redraw.
 void view_restore_scroll_point(TextState& ts, EditorDisplay* ed);
+// The cursor to a row of the scrolled view as the window shows it (the
+// last line shown when the text ends above the row): the view becomes the
+// cursor's again without moving. False when the view follows its cursor.
+bool view_cursor_to_shown_row(TextState& ts, EditorDisplay* ed, int32_t row);
 // The top line of the window into top: the saved point's line, or the
 // cursor's line moved up by the cursor's row.
 void view_top_position(TextState& ts, EditorDisplay* ed, PosRecord* top);

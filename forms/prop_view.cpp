@@ -11,12 +11,14 @@
 #include "display/display_state.h"
 #include "display/lexer.h"
 #include "display/recolour.h"
+#include "display/refresh.h"
 #include "forms/form_object.h"
 #include "forms/forms_state.h"
 #include "forms/options.h"
 #include "forms/prop_dispatch.h"
 #include "forms/prop_table.h"
 #include "forms/view_metrics.h"
+#include "forms/view_port.h"
 #include "macro/bi_args.h"
 #include "macro/catch.h"
 #include "macro/event_tables.h"
@@ -111,7 +113,14 @@ void pv_set_cursor_x(Interp& in) {
 }
 
 void pv_get_cursor_y(Interp& in) { vm_push_int(in, view(in)->row * std::max(win(in)->line_height, 1)); }
-void pv_set_cursor_y(Interp& in) { move_to_row(in, std::max(S(in).num, 0) / std::max(win(in)->line_height, 1)); }
+void pv_set_cursor_y(Interp& in) {
+  const int32_t row = std::max(S(in).num, 0) / std::max(win(in)->line_height, 1);
+  // A view scrolled away from its cursor: the row is one of the view shown
+  // (a click's), and the cursor comes to it.
+  EditorDisplay* ed = view_editor_display(in, win(in));
+  if (ed && ed->window == win(in) && view_cursor_to_shown_row(in.text, ed, row)) return;
+  move_to_row(in, row);
+}
 
 void pv_get_line(Interp& in) {
   in.text.curline.redraw |= 8;

@@ -125,7 +125,9 @@ void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, 
     cur.prev_record = recording ? 1 : 0;
     TextWindow* obj = window_current(in.text);
     const bool view = obj->view != nullptr;
-    if (view && ev < kEvObject && edit_window_full_editor(obj) && (flags & kCmdKeepScrollPoint) == 0)
+    // Only a key brings a scrolled view back to the cursor: a button acts
+    // on the view shown.
+    if (view && ev < kEvMouse && edit_window_full_editor(obj) && (flags & kCmdKeepScrollPoint) == 0)
       evt_restore_scroll_point(in.text, obj);
     if (editor && (iconized(in, obj) || (obj == cmdline && iconized(in, evt_active_editor(in))))) {
       const int32_t who = binding == 0 && obj != cmdline ? 0 : cmd;

@@ -3406,7 +3406,7 @@ private mouse_unit_drag(x, y)
   push_var $mouse_p_line
   push_var $mouse_p_col
   call_link 4, select_span
-  return
+  jump @ud_row
 ud_after:
   push_var $mouse_b_line
   push_var $mouse_b_col
@@ -3419,13 +3419,24 @@ ud_after:
   push_var $mouse_q_line
   push_var $mouse_q_col
   call_link 4, select_span
-  return
+  jump @ud_row
 ud_anchor_end:
   push_var $mouse_a_line
   push_var $mouse_a_col
   push_var $mouse_b_line
   push_var $mouse_b_col
   call_link 4, select_span
+ud_row:
+  ; The moves to an anchor out of sight scrolled the window: the cursor
+  ; goes back to the pointer's row, so that the view stays as shown.
+  call_link 0, line_number
+  push_var $mouse_p_line
+  num_ne
+  jump_if_true @ud_done
+  push_const "0"
+  push_var $y
+  set_line_col
+ud_done:
   return
 end
 

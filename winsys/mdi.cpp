@@ -550,7 +550,7 @@ void xfMdiMaximize(XfWindow* child) {
   xfSetWindowGeometry(child, -m.border, -m.zone(), client->width + 2 * m.border,
                       client->height + 2 * m.border + m.title);
   xf_mdi_layout(child);
-  xf_mdi_gray_sys_menu(xfMdiSysMenu(child), {});
+  xf_mdi_gray_sys_menu(xfMdiSysMenu(child), {kMdiCmdMove, kMdiCmdSize, kMdiCmdMaximise});
   if (can_merge(client)) {
     xfMdiMergeSysMenu(child, 'c');
     xfLayoutFrame(xf_mdi_app_frame(client));

@@ -95,7 +95,9 @@ void draw_sysmenu(XfSystem& xs, XfWindow* w, char look) {
   }
   bool active = look == 'a' || (look == '-' && is_active(frame_of(w)));
   GC gc = fill_gc(xs);
-  XSetForeground(d, gc, BlackPixel(d, xs.conn.screen));
+  // In the face's text colour: black on a light face, white on a dark one
+  // (the active child's face can be as dark as the window manager's title).
+  XSetForeground(d, gc, xf_mdi_mono(xs) ? BlackPixel(d, xs.conn.screen) : w->fg);
   XSetBackground(d, gc, xf_mdi_mono(xs) ? WhitePixel(d, xs.conn.screen) : w->bg);
   XCopyPlane(d, active ? s.sys_active : s.sys_inactive, w->xwin, gc, 0, 0, kSysW, kSysH, (w->width - kSysW) / 2,
              (w->height - kSysH) / 2, 1);
@@ -109,10 +111,13 @@ void draw_box_button(XfSystem& xs, XfWindow* w, char look, bool maximise) {
   if (side < 2) return;
   int x = (w->width - side) / 2, y = (w->height - side) / 2;
   GC gc = fill_gc(xs);
-  XSetForeground(d, gc, w->light);
+  // A face too dark for its shades to show (its text colour is not black)
+  // gets the square in its text colour.
+  const bool dark_face = !xf_mdi_mono(xs) && w->fg != BlackPixel(d, xs.conn.screen);
+  XSetForeground(d, gc, dark_face ? w->fg : w->light);
   line(d, w->xwin, gc, x, y, x + side - 1, y);
   line(d, w->xwin, gc, x, y, x, y + side - 1);
-  XSetForeground(d, gc, w->dark);
+  XSetForeground(d, gc, dark_face ? w->fg : w->dark);
   line(d, w->xwin, gc, x, y + side - 1, x + side - 1, y + side - 1);
   line(d, w->xwin, gc, x + side - 1, y, x + side - 1, y + side - 1);
 }

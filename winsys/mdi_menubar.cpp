@@ -78,15 +78,22 @@ void merge_items(XfSystem& xs, XfWindow* child, char mode) {
   XfMenuItem* item = xfMenuSysMenuItem(bar);
   if (!item) {
     XfMenu* pop = xfNewMenu(bar, nullptr, kMenuPopup, xs.main_window);
-    for (auto [id, text] :
-         {std::pair{kMdiCmdMove, "~Move"}, std::pair{kMdiCmdSize, "~Size"}, std::pair{kMdiCmdMaximise, "Ma~ximize"}}) {
-      XfMenuTemplate t{kTplAppend, static_cast<uint16_t>(kTplText | kTplSysCommand), kTplDisabled, id, nullptr};
-      xfInsertMenuItem(pop, &t, text);
-    }
     item =
         xfNewMenuItem(xs, kItemSysMenu, kMdiSysCascadeId, "", "", 0, 0, 0, false, false, false, false, false, pop, "");
     pop->owning_item = item;
     xfMenuAddSysMenuItem(bar, item);
+  }
+  // The child's own system menu as it reads (its labels name the keys),
+  // with what a maximised child cannot do grayed.
+  if (XfMenu* pop = item->submenu) {
+    while (xfMenuItemCount(pop) > 0) xfMenuDeleteItemAt(pop, 0);
+    void* own = xfMdiSysMenu(child);
+    for (int32_t i = 0, n = own ? xf_mdi_menu_count(own) : 0; i < n; ++i) {
+      XfMdiMenuItem it = xf_mdi_menu_item(own, i);
+      it.grayed = it.id == kMdiCmdMove || it.id == kMdiCmdSize || it.id == kMdiCmdMaximise;
+      it.checked = false;
+      insert_item(pop, -1, it);
+    }
   }
   if (item->submenu) item->submenu->owner = child->k.mdi.client;
   xfMenuShowSysMenuItem(bar, kMenuShown);

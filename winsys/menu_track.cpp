@@ -494,7 +494,12 @@ void finish(XfSystem& xs, XfMenuRun& r) {
   xfSuspendCaret(xs, 's');
   if (r.chosen) {
     uint32_t number = r.chosen->sys_command ? ZWM_SYSCOMMAND : ZWM_COMMAND;
-    xfPostMsg(r.owner, number, r.chosen->id, 0x10001);
+    // The maximised child's system menu in a bar commands that child, not
+    // the bar's frame.
+    XfWindow* to = r.owner;
+    const XfMenu* m = r.chosen->menu;
+    if (r.chosen->sys_command && m && m->owner && m->owning_item && m->owning_item->kind == kItemSysMenu) to = m->owner;
+    xfPostMsg(to, number, r.chosen->id, 0x10001);
   } else if (r.help && r.owner) {
     xfPostMsg(r.owner, ZWM_MENUKEY, r.help_id, 0);
   } else if (r.passing) {

@@ -296,6 +296,9 @@ XfWindow* make_inner(XfSystem& xs, XfWindow* frame, int32_t cx, int32_t cy, char
   inner->kind = XFTYPE_FRAMEINNER;
   inner->proc = nullptr;
   frame_colours(xs, inner);
+  // Nothing paints it: what its parts leave uncovered (the corner between
+  // two scroll bars) the server fills with the frame background.
+  if (Display* d = xs.conn.display) XSetWindowBackground(d, inner->xwin, xs.values.frame_bg);
   return inner;
 }
 

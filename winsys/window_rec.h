@@ -93,6 +93,7 @@ struct XfFrameWords {  // XFTYPE_STDFRAME
   bool outer_of_ctlframe;
   XfWindow* ctlframe;  // the control frame this outer frame holds
   bool fixed_size;
+  bool user_place;  // its place and size are the user's (restored): window managers keep them
   int32_t pos_mode;
   int32_t deco_left, deco_top;  // our window inside the manager's frame
   XfWindowId wm_frame;

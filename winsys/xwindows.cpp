@@ -167,8 +167,10 @@ void xfUnmapWindow(XfWindow* w) {
 
 namespace {
 
-void fill_size_hints(XSizeHints* h, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) {
-  h->flags = PPosition | PSize;
+void fill_size_hints(const XfWindow* w, XSizeHints* h, int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) {
+  // A place the user chose (the one the frame was left at) is kept; a
+  // program's own place, window managers may choose another for.
+  h->flags = w->kind == XFTYPE_STDFRAME && w->k.frame.user_place ? USPosition | USSize : PPosition | PSize;
   if (min_w || min_h) {
     h->flags |= PMinSize;
     h->min_width = min_w;
@@ -196,7 +198,7 @@ void xfSetWMProperties(XfWindow* w, const char* name, const char* icon_name, con
   XSizeHints* size = XAllocSizeHints();
   XWMHints* hints = XAllocWMHints();
   XClassHint* cls = XAllocClassHint();
-  fill_size_hints(size, min_width, min_height, max_width, max_height);
+  fill_size_hints(w, size, min_width, min_height, max_width, max_height);
   size->x = w->x;
   size->y = w->y;
   size->width = w->width;
@@ -219,7 +221,7 @@ void xfSetSizeHints(XfWindow* w, int32_t min_width, int32_t min_height, int32_t 
   Display* d = xs.conn.display;
   if (!d) return;
   XSizeHints* size = XAllocSizeHints();
-  fill_size_hints(size, min_width, min_height, max_width, max_height);
+  fill_size_hints(w, size, min_width, min_height, max_width, max_height);
   size->x = w->x;
   size->y = w->y;
   size->width = w->width;
@@ -501,6 +503,24 @@ std::vector<Atom> net_wm_state(Display* d, Window w) {
 }
 
 }  // namespace
+
+void xfSetUserPlace(XfWindow* frame) {
+  XfSystem& xs = xf_of(frame);
+  Display* d = xs.conn.display;
+  if (!frame || frame->kind != XFTYPE_STDFRAME) return;
+  frame->k.frame.user_place = true;
+  if (!d) return;
+  XSizeHints* size = XAllocSizeHints();
+  long supplied = 0;
+  if (!XGetWMNormalHints(d, frame->xwin, size, &supplied)) size->flags = 0;
+  size->flags = (size->flags & ~(PPosition | PSize)) | USPosition | USSize;
+  size->x = frame->x;
+  size->y = frame->y;
+  size->width = frame->width;
+  size->height = frame->height;
+  XSetWMNormalHints(d, frame->xwin, size);
+  XFree(size);
+}
 
 void xfSetInitialMaximised(XfWindow* frame) {
   XfSystem& xs = xf_of(frame);

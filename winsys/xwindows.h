@@ -77,6 +77,10 @@ inline constexpr XfWindowId kFirstFakeXid = 0x0A00001;
 // Asks the window manager, before the frame is first mapped, to show it as
 // an icon at x, y.
 void xfSetInitialIconic(XfWindow* frame, int32_t icon_x, int32_t icon_y);
+// Tells the window manager, before the frame is first mapped, that its
+// place and size are the user's own (USPosition, USSize), so that it keeps
+// them rather than placing the frame itself.
+void xfSetUserPlace(XfWindow* frame);
 // Asks the window manager, before the frame is first mapped, to show it
 // maximised (_NET_WM_STATE).
 void xfSetInitialMaximised(XfWindow* frame);

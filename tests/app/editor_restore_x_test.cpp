@@ -228,6 +228,38 @@ TEST_F(EditorRestoreX, AnIconUnderAWindowManagerComesBackAnIcon) {
   EXPECT_NE(slurp(restore_file()).find(" I\n"), std::string::npos) << "still an icon";
 }
 
+// Under a window manager that places windows itself (twm with
+// RandomPlacement), the place the file holds is the user's own: the frame
+// comes back there, the window manager's frame at the file's x and y, at
+// every start (not a step further each time).
+TEST_F(EditorRestoreX, UnderAWindowManagerThatPlacesWindowsTheFrameComesBackWhereItWas) {
+  const std::string rc = dir_ / "twmrc";
+  std::ofstream(rc) << "RandomPlacement\nNoGrabServer\n";
+  auto twm = server_->spawn({"/usr/bin/twm", "-f", rc});
+  ASSERT_TRUE(twm);
+  ASSERT_TRUE(server_->wait_for_window_manager()) << "twm did not start";
+  const std::string line = "SCREEN: 1024 768 130 90 600 450 0 0 N\n";
+  std::ofstream(restore_file()) << line;
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(eventually([&] { return top_level() != frame_; })) << "twm never framed the editor";
+    ASSERT_TRUE(synced());
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(d_, top_level(), &root, &x, &y, &width, &height, &border, &depth));
+    EXPECT_EQ(x, 130);
+    EXPECT_EQ(y, 90);
+    EXPECT_EQ(place().width, 600);
+    EXPECT_EQ(place().height, 450);
+    close_as_the_window_manager();
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(slurp(restore_file()), line) << "left where it came";
+  }
+}
+
 // The restore file's directory takes no file from this user: the editor
 // still leaves with its normal status, says so on standard error, and the
 // file that placed the frame this time is as it was.

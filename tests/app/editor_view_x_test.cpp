@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -404,6 +406,169 @@ TEST_F(EditorViewX, TheCursorCellIsMarkedWhileAnotherWindowHasTheFocus) {
   }
   ASSERT_TRUE(keys({"F3"}));
   EXPECT_EQ(exit_status(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The clicks after the view was scrolled away from the cursor, in a file
+// large enough to be read lazily: each act of the mouse takes the
+// character under the pointer in the view the window shows (and the wheel
+// scrolls on from that view), not the one around the cursor. Every case
+// starts at the top with the cursor put on line 17 by a click; its typed
+// text lands where it is expected, checked on the saved file.
+class EditorViewClickX : public EditorViewX {
+ protected:
+  // The window's pixel of a text row and column.
+  std::vector<std::string> at(int row, int col) {
+    return {"mousemove", "--window", std::to_string(pane_), std::to_string(kTextLeft + col * kCellW + kCellW / 2),
+            std::to_string(row * kLineH + kLineH / 2)};
+  }
+  bool act(int row, int col, std::vector<std::string> what) {
+    std::vector<std::string> a = at(row, col);
+    a.insert(a.end(), what.begin(), what.end());
+    return server_->xdotool(a);
+  }
+  // The horizontal scroll bar: a wide low leaf below the text.
+  Box horizontal_bar() {
+    const Box t = text_area();
+    for (const Box& b : leaves())
+      if (b.y >= t.height && b.width > 4 * b.height && b.x < t.width) return b;
+    return {};
+  }
+  // Turns of the wheel over the text, down (button 5) or up.
+  bool wheel(int notches, bool down = true) {
+    std::vector<std::string> a = at(8, 20);
+    a.insert(a.end(), {"click", "--repeat", std::to_string(notches), "--delay", "30", down ? "5" : "4"});
+    return server_->xdotool(a);
+  }
+  // xclip takes PRIMARY with `text` and serves it from the background.
+  bool offer_primary(const std::string& text) {
+    const std::string in = dir_ / "xclip.in";
+    std::ofstream(in, std::ios::binary) << text;
+    const std::string cmd =
+        "DISPLAY=" + server_->display_name() + " timeout 60 xclip -i -selection primary < '" + in + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return false;
+    const std::string out = dir_ / "xclip.out";
+    const std::string read =
+        "DISPLAY=" + server_->display_name() + " timeout 5 xclip -o -selection primary > '" + out + "' 2>/dev/null";
+    return eventually([&] { return std::system(read.c_str()) == 0 && slurp(out) == text; });
+  }
+};
+
+std::string numbered_line(int k) {
+  char n[16];
+  std::snprintf(n, sizeof n, "%07d", k);
+  return std::string(n) + " alpha bravo charlie delta echo foxtrot golf hotel india";
+}
+
+TEST_F(EditorViewClickX, EveryClickTakesTheCharacterUnderThePointerInTheViewShown) {
+  constexpr int kLines = 400000;  // 32 MB: read lazily
+  const std::string path = dir_ / "big.txt";
+  std::vector<std::string> lines;  // the file as it is meant to be after each case
+  lines.reserve(kLines);
+  {
+    std::string all;
+    for (int k = 1; k <= kLines; ++k) {
+      lines.push_back(numbered_line(k));
+      all += lines.back() + "\n";
+    }
+    std::ofstream(path, std::ios::binary) << all;
+  }
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  const Box bar = vertical_bar();
+  ASSERT_NE(bar.w, 0u) << "no vertical scroll bar";
+  const Box hbar = horizontal_bar();
+  ASSERT_NE(hbar.w, 0u) << "no horizontal scroll bar";
+  const int rows = text_rows();
+  ASSERT_GT(rows, 20);
+  const int arrow = bar.width;
+  // Line k (1-based) of the text as it stands.
+  auto line = [&](int k) -> std::string& { return lines[static_cast<size_t>(k - 1)]; };
+  // Row 0 shows the Top of File line, row r line r; the click puts the
+  // cursor on line 17, column 2.
+  auto from_line_17 = [&] {
+    ASSERT_TRUE(keys({"ctrl+Home"}));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(act(17, 2, {"click", "1"}));
+    ASSERT_TRUE(synced());
+  };
+
+  {
+    SCOPED_TRACE("a page by the bar, the wheel, then Shift and a click");
+    from_line_17();
+    ASSERT_TRUE(click(bar, bar.width / 2, bar.height / 2 + arrow));  // rows - 1 lines down
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(wheel(2));  // and six more
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(act(2, 5, {"keydown", "shift", "click", "1", "keyup", "shift"}));
+    ASSERT_TRUE(type("C"));
+    const int to = rows - 1 + 6 + 2;
+    line(17) = line(17).substr(0, 2) + "C" + line(to).substr(5);
+    lines.erase(lines.begin() + 17, lines.begin() + to);
+  }
+  {
+    SCOPED_TRACE("the wheel, then a click");
+    from_line_17();
+    ASSERT_TRUE(wheel(5));  // three lines a notch: line 15 on row 0
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(act(4, 10, {"click", "1"}));
+    ASSERT_TRUE(type("A"));
+    line(19).insert(10, "A");
+  }
+  {
+    SCOPED_TRACE("the thumb dragged to the bottom, then a double click");
+    from_line_17();
+    ASSERT_TRUE(drag(bar, bar.width / 2, arrow + 6, bar.height - arrow - 2));
+    ASSERT_TRUE(synced());
+    // The last page: the last line on the last row. "charlie" is columns
+    // 20 to 26.
+    ASSERT_TRUE(act(3, 22, {"click", "--repeat", "2", "--delay", "60", "1"}));
+    ASSERT_TRUE(type("B"));
+    line(static_cast<int>(lines.size()) - rows + 1 + 3).replace(20, 7, "B");
+  }
+  {
+    SCOPED_TRACE("the wheel, then the middle button");
+    ASSERT_TRUE(offer_primary("PASTE"));
+    from_line_17();
+    ASSERT_TRUE(wheel(3));  // line 9 on row 0
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(act(6, 20, {"click", "2"}));
+    ASSERT_TRUE(synced());
+    line(15).insert(20, "PASTE");
+  }
+  {
+    SCOPED_TRACE("the horizontal bar, then a click");
+    from_line_17();
+    for (int k = 0; k < 3; ++k) {  // a column a click
+      ASSERT_TRUE(click(hbar, hbar.width - hbar.height / 2, hbar.height / 2));
+      ASSERT_TRUE(synced());
+    }
+    ASSERT_TRUE(act(5, 10, {"click", "1"}));
+    ASSERT_TRUE(type("E"));
+    line(5).insert(13, "E");
+  }
+  ASSERT_TRUE(keys({"ctrl+s"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+  std::string want;
+  for (const std::string& l : lines) want += l + "\n";
+  const std::string got = slurp(path);
+  EXPECT_TRUE(got == want) << "the saved file differs from the one meant";
+  if (got != want) {
+    // The first line that differs, to tell which case went wrong.
+    size_t at = 0, k = 1;
+    while (at < got.size() && at < want.size() &&
+           got.compare(at, got.find('\n', at) - at + 1, want, at, want.find('\n', at) - at + 1) == 0) {
+      at = want.find('\n', at) + 1;
+      ++k;
+    }
+    ADD_FAILURE() << "line " << k << " is \"" << got.substr(at, got.find('\n', at) - at) << "\", meant \""
+                  << want.substr(at, want.find('\n', at) - at) << "\"";
+  }
 }
 
 }  // namespace

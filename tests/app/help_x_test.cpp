@@ -371,3 +371,55 @@ TEST_F(HelpUnderWmX, TheDecoratedHelpWindowStaysOnTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The help window's scroll bars lie inside it, along its right and bottom
+// edges, and the square between their ends shows the frame's background
+// (the dialog colour, #c0c0c0 by default), not a black hole.
+TEST_F(HelpKeyX, TheScrollBarsLieInsideTheHelpWindowAndTheCornerBetweenThemIsFilled) {
+  const Window help = open_help();
+  ASSERT_NE(help, 0u) << "no help window";
+  XWindowAttributes top{};
+  ASSERT_TRUE(XGetWindowAttributes(d_, help, &top));
+  // The viewable leaves below the help window, in its coordinates.
+  struct Leaf {
+    int x, y, w, h;
+  };
+  std::vector<Leaf> leaves;
+  std::function<void(Window)> walk = [&](Window w) {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d_, w, &root, &parent, &kids, &n)) return;
+    XWindowAttributes a{};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (n == 0 && w != help && XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable &&
+        XTranslateCoordinates(d_, w, help, 0, 0, &x, &y, &child))
+      leaves.push_back({x, y, a.width, a.height});
+    for (unsigned i = 0; i < n; ++i) walk(kids[i]);
+    if (kids) XFree(kids);
+  };
+  walk(help);
+  const Leaf* vbar = nullptr;
+  const Leaf* hbar = nullptr;
+  for (const Leaf& l : leaves) {
+    if (l.h > 4 * l.w) vbar = &l;
+    if (l.w > 4 * l.h) hbar = &l;
+  }
+  ASSERT_TRUE(vbar && hbar) << "two scroll bars";
+  const int s = vbar->w;
+  EXPECT_EQ(vbar->x, top.width - s) << "along the right edge, inside";
+  EXPECT_EQ(hbar->y, top.height - s) << "along the bottom edge, inside";
+  EXPECT_EQ(vbar->y + vbar->h, top.height - s) << "the vertical one ends above the corner";
+  EXPECT_EQ(hbar->x + hbar->w, top.width - s) << "the horizontal one ends left of it";
+  const Shot shown = settled(help);
+  ASSERT_EQ(shown.w, top.width);
+  int other = 0;
+  for (int y = top.height - s; y < top.height; ++y)
+    for (int x = top.width - s; x < top.width; ++x) other += shown.at(x, y) != 0xC0C0C0;
+  EXPECT_EQ(other, 0) << "pixels of the corner not in the frame's background";
+  EXPECT_TRUE(close_help());
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // mnemonics through XTest key presses, the chosen command checked in the saved file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -318,6 +319,158 @@ TEST_F(MenuX, MovingThePointerOverTheBarSwitchesTheOpenMenu) {
   ASSERT_TRUE(keys({"s"}));
   EXPECT_TRUE(eventually([&] { return slurp(path) == "Zabc\n"; })) << slurp(path);
   EXPECT_TRUE(eventually([&] { return open_popup() == 0; })) << "the menu closed";
+}
+
+}  // namespace
+
+namespace {
+
+class MenuSysX : public MenuX {
+ protected:
+  std::string title() {
+    char* name = nullptr;
+    std::string t;
+    if (XFetchName(d_, frame_, &name) && name) t = name;
+    if (name) XFree(name);
+    return t;
+  }
+  // The square buttons on the title of the restored editor window in front
+  // (the MDI client's top viewable child frame at x >= 0), left to right:
+  // the system menu, minimise, maximise.
+  std::vector<Window> title_buttons() {
+    std::vector<std::pair<int, Window>> found;
+    Window child = 0;
+    for (Window k : children(find_pane())) {  // bottom to top
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, k, &a) && a.map_state == IsViewable && a.x >= 0 && a.width >= 100) child = k;
+    }
+    if (child) {
+      std::vector<Window> todo = children(child);
+      while (!todo.empty()) {
+        const Window w = todo.back();
+        todo.pop_back();
+        for (Window k : children(w)) todo.push_back(k);
+        XWindowAttributes b{};
+        int x = 0, y = 0;
+        Window dummy = 0;
+        if (XGetWindowAttributes(d_, w, &b) && b.map_state == IsViewable && b.width == b.height && b.width >= 12 &&
+            b.width <= 40 && XTranslateCoordinates(d_, w, child, 0, 0, &x, &y, &dummy) && y < 12)
+          found.emplace_back(x, w);
+      }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<Window> out;
+    for (auto& [x, w] : found) out.push_back(w);
+    return out;
+  }
+  // The maximised window's system menu: the button at the bar's left end.
+  Window open_system_menu() {
+    const std::vector<Span> menus = columns(bar_);
+    if (menus.empty() || !click(bar_, menus[0].middle(), 8)) return 0;
+    Window pull = 0;
+    if (!eventually([&] { return (pull = open_popup()) != 0; }) || !synced()) return 0;
+    return pull;
+  }
+};
+
+// A maximised editor window's system menu, opened from the bar, offers
+// what a restored one does: Restore, Minimize, Close and Next, each clicked,
+// work; Move, Size and Maximize have nothing to do.
+TEST_F(MenuSysX, AMaximisedWindowsSystemMenuOffersRestoreMinimizeCloseAndNext) {
+  const std::string a = dir_ / "a.txt", b = dir_ / "b.txt";
+  std::ofstream(a) << "aaa\n";
+  std::ofstream(b) << "bbb\n";
+  start({a, b});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(eventually([&] { return title().find("b.txt") != std::string::npos; })) << title();
+  Window pull = open_system_menu();
+  ASSERT_NE(pull, 0u) << "no system menu";
+  // Restore, Move, Size, Minimize, Maximize, a separator, Close, a
+  // separator, Next.
+  EXPECT_EQ(rows(pull).size(), 9u);
+  ASSERT_TRUE(keys({"Escape"}));
+  ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+  struct Case {
+    const char* item;
+    size_t row;  // of the menu's rows of ink, separators counted
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"Next", 8, [&] { return title().find("a.txt") != std::string::npos; }},
+      {"Restore", 0, [&] { return title().find(".txt") == std::string::npos; }},
+      {"Minimize", 3, [&] { return title().find("a.txt") == std::string::npos; }},
+      {"Close", 6, [&] { return title().find("b.txt") == std::string::npos; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    if (title().find(".txt") == std::string::npos) {
+      // The window in front, restored, maximised again by its button.
+      std::vector<Window> buttons;
+      ASSERT_TRUE(eventually([&] { return (buttons = title_buttons()).size() == 3; })) << buttons.size();
+      ASSERT_TRUE(click(buttons[2], 10, 10));
+      ASSERT_TRUE(eventually([&] { return title().find(".txt") != std::string::npos; })) << title();
+    }
+    pull = open_system_menu();
+    ASSERT_NE(pull, 0u);
+    const std::vector<Span> items = rows(pull);
+    ASSERT_EQ(items.size(), 9u);
+    ASSERT_TRUE(click(pull, 20, items[c.row].middle()));
+    EXPECT_TRUE(eventually(c.done)) << title();
+    ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+    ASSERT_TRUE(synced());
+  }
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The active editor window's title controls stand out from its face, also
+// when the face is black (as the window manager's title can make it; here
+// a resource gives it): the system-menu bar and the minimise and maximise
+// squares, read back at the places the decoration defines them.
+TEST_F(MenuSysX, TheActiveWindowsTitleControlsShowOnABlackFace) {
+  const std::string path = dir_ / "a.txt";
+  std::ofstream(path) << "aaa\n";
+  std::ofstream(dir_ / "Halvorn") << "Zorvex.mdiChildFrameActiveColor: black\n";
+  editor_ = server_->spawn({program_, path}, {"HOME=" + dir_.path(), "ZORVEXUSEXRESOURCE=yes"});
+  ASSERT_TRUE(editor_);
+  frame_ = server_->wait_for_class("Halvorn");
+  ASSERT_NE(frame_, 0u);
+  ASSERT_TRUE(eventually([&] { return (bar_ = find_bar()) != 0 && columns(bar_).size() >= 8; }));
+  ASSERT_TRUE(server_->focus(frame_));
+  // The restore button at the bar's right end shows the window's title.
+  ASSERT_TRUE(click(bar_, columns(bar_).back().middle(), 8));
+  std::vector<Window> buttons;
+  ASSERT_TRUE(eventually([&] { return (buttons = title_buttons()).size() == 3; })) << buttons.size();
+  ASSERT_TRUE(synced());
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d_, buttons[0], &a));
+  const int w = a.width, h = a.height;
+  auto pixel = [&](Window b, int x, int y) { return server_->pixel(b, x, y).value_or(0x123456) & 0xFFFFFF; };
+  // Ink one can see on black: a channel at least half bright.
+  auto shows = [](unsigned long p) {
+    return (p >> 16 & 0xFF) >= 0x80 || (p >> 8 & 0xFF) >= 0x80 || (p & 0xFF) >= 0x80;
+  };
+  ASSERT_TRUE(eventually([&] { return pixel(buttons[2], 2, 2) == 0; })) << "the active face is black";
+  // The system-menu bar, 14 x 4, centred: solid while the window is active.
+  EXPECT_TRUE(shows(pixel(buttons[0], w / 2, h / 2))) << "the system-menu bar";
+  EXPECT_TRUE(shows(pixel(buttons[0], (w - 14) / 2, (h - 4) / 2))) << "the bar's corner";
+  // The squares: side 0.25 w for minimise, 0.6 w for maximise, centred;
+  // the middles of their four sides.
+  for (const auto& [button, f] : {std::pair{buttons[1], 0.25}, std::pair{buttons[2], 0.6}}) {
+    const int s = static_cast<int>(f * w), x = (w - s) / 2, y = (h - s) / 2;
+    SCOPED_TRACE("square of side " + std::to_string(s));
+    EXPECT_TRUE(shows(pixel(button, x + s / 2, y))) << "top";
+    EXPECT_TRUE(shows(pixel(button, x, y + s / 2))) << "left";
+    EXPECT_TRUE(shows(pixel(button, x + s / 2, y + s - 1))) << "bottom";
+    EXPECT_TRUE(shows(pixel(button, x + s - 1, y + s / 2))) << "right";
+    EXPECT_EQ(pixel(button, x + s / 2, y + s / 2), 0u) << "the face inside it";
+  }
+  ASSERT_TRUE(keys({"F3"}));
+  EXPECT_EQ(exit_status(), 0);
 }
 
 }  // namespace
