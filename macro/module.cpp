@@ -637,6 +637,14 @@ ErrorResult mod_compile_if_needed(const Interp& in, std::string_view name, bool 
   return in.modules.run_compiler({"zozu", "-q", "-w", source});
 }
 
+std::string mod_failure_text(const Interp& in, std::string_view file, int32_t code) {
+  std::string text(file);
+  text += ": ";
+  if (code == ERR_INCORRECT_VERSION && !in.state_file.damage.empty()) text += in.state_file.damage + ": ";
+  text += msg_text(in.text.base.msg, code);
+  return text;
+}
+
 ErrorResult mod_load_and_init(Interp& in, std::string_view name, uint32_t* index,
                               std::optional<std::string_view> source_ext) {
   bool module_file = false;
