@@ -1410,7 +1410,7 @@ bool is_source(const BufferRec* buf, const Target& t) {
 // A save failed for text lost with its changed file: the message names the
 // file and what the user can do.
 ErrorCode lost_text_error(TextState& ts, BufferRec* buf, ErrorCode rc) {
-  if (rc != ERR_READING_FILE && rc != ERR_SOURCE_CHANGED_UNREAD) return rc;
+  if (rc != ERR_READING_FILE) return rc;
   store_source_check(ts, buf);  // a read cut short by the change itself
   if (!buf->source_changed) return rc;
   ts.base.msg.arg.assign(buf->name.view());
