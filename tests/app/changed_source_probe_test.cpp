@@ -95,11 +95,26 @@ TEST(ProbeChangedSource, AChangedFileIsNamedWithWhatChangedAndWhatToDo) {
                              "As keeps the text read so far";
     const auto message = [&] { return p->note("message").value_or(""); };
     EXPECT_TRUE(xtest::eventually([&] { return message() == said; }, 20s)) << message();
+    // Ctrl+S is refused: a box shows the whole reason, which the message
+    // line then keeps.
+    ASSERT_TRUE(p->keys(frame, {"ctrl+s"}));
+    const Window refused = p->wait_box("Zorvex", box, 20s);
+    ASSERT_NE(refused, 0u) << p->notes();
+    ASSERT_TRUE(p->keys(refused, {"Return"}));
+    EXPECT_TRUE(xtest::eventually(
+        [&] {
+          return message() == file +
+                                  " was changed by another program, and the part of its text still to be "
+                                  "read went with it: the file was not saved. Save under another name "
+                                  "(without that part), or open the file again for its new text";
+        },
+        20s))
+        << message();
     // Save As writes what was read (the file's first and last pages): whole
     // lines of the file as opened, in their order.
     ASSERT_TRUE(p->keys(frame, {"shift+F2"}));
     ASSERT_TRUE(p->keys(frame, {"c", "o", "p", "y", "Return"}));
-    const Window missing = p->wait_box("Zorvex", box, 20s);
+    const Window missing = p->wait_box("Zorvex", refused, 20s);
     ASSERT_NE(missing, 0u) << "no word of the missing text: " << p->notes();
     ASSERT_TRUE(p->keys(missing, {"Return"}));
     ASSERT_TRUE(xtest::eventually([&] { return slurp(p->path("copy")).size() > 0; }));

@@ -122,7 +122,7 @@ TEST_F(Messages, SampleCodes) {
       {-2046, "If 'ARG' is an old local state file, erase it and try again.", 0, -2049},
       {-2120,
        "ARG was changed by another program, and the part of its text still to be read went with it: the file was not "
-       "saved. Save under another name (without that part), or reload the file",
+       "saved. Save under another name (without that part), or open the file again for its new text",
        0, -2122},
       {-2122, "Saved without ARG bytes of the text, lost when another program changed ARG2", 1, -2126},
       {-2130,
