@@ -20,6 +20,7 @@
 #include "macro/state.h"
 #include "macro/templates_port.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 namespace {
 
