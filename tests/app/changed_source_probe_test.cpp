@@ -3,7 +3,8 @@
 // middle. Going to its end, the box and the message line name the file,
 // say what changed and what the user can do; the unread text is left out
 // (it cannot be told from changed text), Save As keeps what was read, and
-// the file on disk is never touched.
+// the file on disk is never touched. A damaged module file a macro loads
+// is named the same way, with what is wrong with it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -135,6 +136,30 @@ TEST(ProbeChangedSource, AChangedFileIsNamedWithWhatChangedAndWhatToDo) {
     p->finish(1s);
     EXPECT_TRUE(slurp(file) == c.theirs) << "the file on disk is as the other program left it";
   }
+}
+
+// A damaged module loaded by a macro (load_module) stops it with a box that
+// names the file and what is wrong with it; the message line keeps that.
+TEST(ProbeDamagedModule, ALoadByAMacroIsNamedWithWhatIsWrong) {
+  std::string module = slurp(std::string(ZVX_BINARY_DIR) + "/macros/default.ex");
+  ASSERT_GT(module.size(), 100u);
+  module[3] = 5;  // the first record's type: one that has no destination
+  // The watcher of the test above, then the load: its error stops the
+  // probe once it is ready.
+  std::string source = kWatcher.substr(0, kWatcher.find("private probe()"));
+  source += "private probe()\n" + probe::start_timer("50", "probe-peek") + probe::note_ready() +
+            "  push_const \"bad.ex\"\n"
+            "  load_module 1\n"
+            "  return\n"
+            "end\n";
+  auto p = probe::start_ready({.source = source, .files = {{"bad.ex", module}}, .args = {}});
+  ASSERT_TRUE(p);
+  const Window box = p->wait_box("Zorvex-C Error", 0, 20s);
+  ASSERT_NE(box, 0u) << p->notes();
+  ASSERT_TRUE(p->keys(box, {"Return"}));
+  const std::string said = p->path("bad.ex") + ": record 1 at byte 0 has the unknown type 5: Incorrect version";
+  EXPECT_TRUE(xtest::eventually([&] { return p->note("message").value_or("") == said; }, 20s)) << p->notes();
+  p->finish(1s);
 }
 
 }  // namespace
