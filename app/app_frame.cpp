@@ -673,18 +673,32 @@ void app_show_message(DisplayState& ds, std::string_view text) {
   m.pending_code = 0;
   msgline_set_text(ds, text);
 }
+namespace {
+
+// Whether the pending report already says what the error is about: the
+// error and its subject ("Unknown command: WORD") or the subject and the
+// error ("NAME: Path not found").
+bool names_error(std::string_view said, std::string_view text) {
+  const bool leads = said.size() > text.size() + 1 && said.starts_with(text) && said[text.size()] == ':';
+  const bool ends =
+      said.size() > text.size() + 2 && said.ends_with(text) && said.substr(said.size() - text.size() - 2, 2) == ": ";
+  return !text.empty() && (leads || ends);
+}
+
+}  // namespace
+
+std::string app_error_text(Interp& in, int32_t code) {
+  const std::string_view text = msg_text(in.text.base.msg, code);
+  const std::string_view said = message_state(display_of(in)).pending;
+  return std::string(names_error(said, text) ? said : text);
+}
+
 void app_show_error(Interp& in, int32_t code) {
   const std::string_view text = msg_text(in.text.base.msg, code);
   DisplayState& ds = display_of(in);
   MessageState& m = message_state(ds);
-  // A report that already says what the error is about stays: the error
-  // and its subject ("Unknown command: WORD") or the subject and the error
-  // ("NAME: Path not found").
-  const std::string_view said = m.pending;
-  const bool leads = said.size() > text.size() + 1 && said.starts_with(text) && said[text.size()] == ':';
-  const bool ends =
-      said.size() > text.size() + 2 && said.ends_with(text) && said.substr(said.size() - text.size() - 2, 2) == ": ";
-  if (!text.empty() && (leads || ends)) return;
+  // A report that already says what the error is about stays.
+  if (names_error(m.pending, text)) return;
   app_show_message(ds, text);
   m.pending_code = code;
 }

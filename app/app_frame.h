@@ -86,6 +86,10 @@ intptr_t app_menubar_key_hook(XfSystem& xs, intptr_t id);
 // The message line along the bottom of the frame's client.
 void app_show_message(DisplayState& ds, std::string_view text);
 void app_show_error(Interp& in, int32_t code);
+// The text an error's report shows: the message line's pending report when
+// it already says what the error is about ("Unknown command: WORD", "NAME:
+// Path not found"), else the code's own text.
+std::string app_error_text(Interp& in, int32_t code);
 void app_clear_message(DisplayState& ds);
 // Draws the message line when it changed.
 void app_paint_message(DisplayState& ds);

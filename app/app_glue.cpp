@@ -165,7 +165,7 @@ void vm_show_error(Interp& in, int32_t code, bool boxed) {
   }
   if (const int32_t running = obj_timer_running(fs)) obj_timer_free(fs, running - 1);
   if (obj_capture_holder(fs)) obj_capture(in, nullptr);
-  app_message_box_styled(in, msg_text(in.text.base.msg, code), "Zorvex-C Error", kErrorBoxStyle);
+  app_message_box_styled(in, app_error_text(in, code), "Zorvex-C Error", kErrorBoxStyle);
 }
 
 void app_install_glue(Interp& in, FormsState& fs) {

@@ -139,6 +139,9 @@ inline constexpr ErrorCode ERR_SOURCE_CHANGED = -2120;  // arg + the rest: nothi
 inline constexpr ErrorCode ERR_SAVED_PART = -2122;      // arg bytes missing, arg2 the file
 // -2126: at start-up, arg recovery copies were kept, arg2 the first.
 inline constexpr ErrorCode MSG_RECOVERED_KEPT = -2126;
+// -2150: a file (arg) read lazily changed on disk (arg2 says how) before
+// the rest of its text was read.
+inline constexpr ErrorCode ERR_SOURCE_CHANGED_UNREAD = -2150;
 // -2130: the question before a save takes text from a file (arg) whose
 // change time alone moved since it was read.
 inline constexpr ErrorCode MSG_SOURCE_TOUCHED = -2130;
@@ -277,8 +280,8 @@ struct MsgRecord {
   MsgSlot slot = MsgSlot::None;
 };
 
-inline constexpr int32_t MSG_RANGE_COUNT = 11;
-inline constexpr int32_t MSG_RECORD_COUNT = 326;
+inline constexpr int32_t MSG_RANGE_COUNT = 12;
+inline constexpr int32_t MSG_RECORD_COUNT = 330;
 extern const MsgRange msg_ranges[MSG_RANGE_COUNT];
 extern const MsgRecord msg_records[MSG_RECORD_COUNT];
 

@@ -100,6 +100,17 @@ int32_t report_unknown(Interp& in, std::string_view word, uint32_t flags) {
   return ERR_UNKNOWN_COMMAND;
 }
 
+// A module file that does not load or run is named in the report, with
+// what is wrong with it; a macro's run also gets the error raised (the
+// report stays, since it says what the error is about).
+int32_t named_failure(Interp& in, const std::string& module, int32_t code, uint32_t flags, bool* reported) {
+  if (code >= 0) return code;
+  cmd_show_message(in, mod_failure_text(in, module, code));
+  if (!(flags & CMD_MESSAGE_LINE)) vm_report_error(in, code, false);
+  *reported = true;
+  return code;
+}
+
 // The words of a command a line runs: its own starts clear; the previous
 // one is 4 for a line whose errors go to the message line (typed ones).
 void set_wflags(Interp& in, uint32_t flags) {
@@ -111,7 +122,7 @@ void set_wflags(Interp& in, uint32_t flags) {
 // A macro module found by the search: compile when its source is newer,
 // load (once more with a forced compile on an old module), run its entries
 // with the argument text. The result is rc read as a number.
-int32_t run_module(Interp& in, const std::string& path, std::string_view rest, uint32_t flags) {
+int32_t run_module(Interp& in, const std::string& path, std::string_view rest, uint32_t flags, bool* reported) {
   const int c = mod_compile_if_needed(in, path, false, mod_source_ext(in));
   if (c == 1) return 1;  // the compiler refused: no report
   set_wflags(in, flags);
@@ -124,12 +135,13 @@ int32_t run_module(Interp& in, const std::string& path, std::string_view rest, u
   bool module_file = false;
   int r = mod_load_file(in, module, &index, &module_file, false);
   if (r == -3000) {
-    if (mod_compile_if_needed(in, path, true, mod_source_ext(in)) != 0) return -3000;
+    if (mod_compile_if_needed(in, path, true, mod_source_ext(in)) != 0)
+      return named_failure(in, module, -3000, flags, reported);
     r = mod_load_file(in, module, &index, &module_file, false);
   }
-  if (r != 0) return r;
+  if (r != 0) return named_failure(in, module, r, flags, reported);
   r = mod_run_init(in, rest, static_cast<int32_t>(index), false);
-  if (r != 0) return r;
+  if (r != 0) return named_failure(in, module, r, flags, reported);
   vm_run(in);
   return var_int(in, 1);
 }
@@ -236,7 +248,11 @@ int32_t cmd_run_external(Interp& in, std::string_view word, std::string_view res
   int32_t rc = 0;
   const std::string path = search(in, word, !(flags & CMD_NO_MACRO_FILES), &macro, &rc);
   if (path.empty()) return flags & CMD_MESSAGE_LINE ? report_unknown(in, word, flags) : report(in, rc, flags);
-  if (macro) return report(in, run_module(in, path, rest, flags), flags);
+  if (macro) {
+    bool reported = false;
+    const int32_t r = run_module(in, path, rest, flags, &reported);
+    return reported ? r : report(in, r, flags);
+  }
   // A terminal prefix built for this run goes with it: the next command
   // must not land in a terminal it did not ask for.
   struct DropBuilt {

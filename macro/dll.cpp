@@ -316,7 +316,7 @@ ErrorCode dll_call(Interp& in, int32_t index, int32_t argc) {
         const int32_t n = static_cast<int32_t>(value.size());
         c.resize(4 + value.size());
         std::memcpy(c.data(), &n, 4);
-        std::memcpy(c.data() + 4, value.data(), value.size());
+        if (!value.empty()) std::memcpy(c.data() + 4, value.data(), value.size());
         words_[i] = reinterpret_cast<Word>(c.data());
         break;
       }

@@ -48,7 +48,7 @@ bool names_match(std::string_view entry_name, std::string_view name, EnvMatch ma
 
 std::unique_ptr<char[]> dup(std::string_view s) {
   auto p = std::make_unique<char[]>(s.size() + 1);
-  std::memcpy(p.get(), s.data(), s.size());
+  if (!s.empty()) std::memcpy(p.get(), s.data(), s.size());
   p[s.size()] = '\0';
   return p;
 }

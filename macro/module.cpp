@@ -20,6 +20,7 @@
 #include "macro/state.h"
 #include "macro/templates_port.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -635,6 +636,14 @@ ErrorResult mod_compile_if_needed(const Interp& in, std::string_view name, bool 
   // An argument list, not a line to split: a source name holding quotes or
   // blanks stays one name.
   return in.modules.run_compiler({"zozu", "-q", "-w", source});
+}
+
+std::string mod_failure_text(const Interp& in, std::string_view file, int32_t code) {
+  std::string text(file);
+  text += ": ";
+  if (code == ERR_INCORRECT_VERSION && !in.state_file.damage.empty()) text += in.state_file.damage + ": ";
+  text += msg_text(in.text.base.msg, code);
+  return text;
 }
 
 ErrorResult mod_load_and_init(Interp& in, std::string_view name, uint32_t* index,

@@ -136,6 +136,11 @@ int mod_run_compiler_default(const std::vector<std::string>& argv);
 ErrorResult mod_load_and_init(Interp& in, std::string_view name, uint32_t* index,
                               std::optional<std::string_view> source_ext);
 
+// The report of a module file that did not load or run: "FILE: WHAT IS
+// WRONG: Incorrect version" after a damaged file (what the reader found),
+// else "FILE: " and the code's text.
+std::string mod_failure_text(const Interp& in, std::string_view file, int32_t code);
+
 // ---- Variable slots --------------------------------------------------------
 // The slot array belongs to the variable heap; these hooks reach it. The
 // defaults keep values in a plain table, so tools without the interpreter

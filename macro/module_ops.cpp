@@ -9,6 +9,7 @@
 #include "base/lstr.h"
 #include "base/words.h"
 #include "macro/catch.h"
+#include "macro/command_port.h"
 #include "macro/form_port.h"
 #include "macro/interp.h"
 #include "macro/interpreter.h"
@@ -150,7 +151,12 @@ void bi_load_module(Interp& in) {
     uint32_t index = 0;
     result = mod_load_and_init(in, compiled, &index,
                                name != compiled ? std::optional<std::string_view>(mod_source_ext(in)) : std::nullopt);
-    if (result < 0) vm_raise_error(in, result);
+    if (result < 0) {
+      // The report names the file (and what is wrong with it); the error
+      // raised after it keeps that report.
+      cmd_show_message(in, mod_failure_text(in, compiled, result));
+      vm_raise_error(in, result);
+    }
   }
   if (in.catches.unwinds != unwinds) return;
   vm_set_rc(in, result);

@@ -54,6 +54,6 @@ void bi_poke(Interp& in) {
       return bi_fail(in, 2, ERR_INTERPRETER_OUT_OF_MEMORY);
     }
   }
-  std::memcpy(area.data() + address, text.data(), text.size());
+  if (!text.empty()) std::memcpy(area.data() + address, text.data(), text.size());
   core_drop(in, 2);
 }

@@ -733,10 +733,15 @@ int startup_macros(Interp& in, StartupConfig* cfg) {
       // new: erasing it is not the cure the other message suggests.
       box(in, absolute_file(bs, path) + ": " + std::string(msg_text(m, ERR_NOT_REGULAR_FILE)));
     } else if (rc == -3000) {
-      m.arg.assign(absolute_file(bs, path));
-      box(in, msg_text(m, ERR_OLD_LOCAL_STATE_FILE));
+      // What the reader found wrong comes first, with the file's name.
+      const std::string file = absolute_file(bs, path);
+      const std::string& damage = in.state_file.damage;
+      m.arg.assign(file);
+      const std::string advice(msg_text(m, ERR_OLD_LOCAL_STATE_FILE));
+      box(in, damage.empty() ? advice : file + ": " + damage + ". " + advice);
     } else {
-      box(in, msg_text(m, rc));
+      // Whatever else stops the start came from that file: it is named.
+      box(in, absolute_file(bs, path) + ": " + std::string(msg_text(m, rc)));
     }
     return 1;
   }

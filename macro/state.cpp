@@ -83,7 +83,25 @@ struct Reader {
   std::vector<uint32_t> order;
   size_t split = 0, next_data = 0;
   bool stopped = false;
+  int record = 0;          // 1-based number of the record being read
+  uint64_t record_at = 0;  // its header's offset in the file
 };
+
+// Records what is wrong with the file (the first finding stands) and gives
+// the code every damage gives: -3000, whose message says to erase the file.
+int damaged(Reader& r, const char* what, long long value = -1) {
+  std::string& d = r.in->state_file.damage;
+  if (!d.empty()) return ERR_INCORRECT_VERSION;
+  char buf[160];
+  if (value >= 0)
+    std::snprintf(buf, sizeof buf, what, value);
+  else
+    std::snprintf(buf, sizeof buf, "%s", what);
+  char at[80];
+  std::snprintf(at, sizeof at, "record %d at byte %llu ", r.record, static_cast<unsigned long long>(r.record_at));
+  d = r.record > 0 ? std::string(at) + buf : std::string(buf);
+  return ERR_INCORRECT_VERSION;
+}
 
 // Converts a module-form event table (expanded) into the names table.
 int convert_module_table(Reader& r, const uint8_t* form) {
@@ -183,9 +201,12 @@ int stop_early(Reader& r) {
     NameEntry* e = name_entry(in, r.order[k]);
     uint32_t len = encoded(*e) ? e->stored : e->size;
     uint8_t h[kStateHeaderSize];
-    if (off + kStateHeaderSize + len > r.size || !pread_all(r.fd, h, sizeof h, off)) return ERR_INCORRECT_VERSION;
+    if (k > r.next_data) ++r.record;
+    r.record_at = off;
+    if (off + kStateHeaderSize + len > r.size) return damaged(r, "is cut short: the file ends before its end");
+    if (!pread_all(r.fd, h, sizeof h, off)) return damaged(r, "could not be read in full");
     if (le::get_i16(h) != kStateVersion || h[2] != 1 || h[3] != data_record_type(*e) || le::get_u32(h + 4) != len)
-      return ERR_INCORRECT_VERSION;
+      return damaged(r, "does not match its entry in the names table");
     if (off + kStateHeaderSize > 0xFFFFFFFFu) return ERR_INCORRECT_VERSION;
     e->state &= ~(NS_RESIDENT | NS_LOCKED);
     e->data = uint32_t(off + kStateHeaderSize);
@@ -230,7 +251,8 @@ int handle_record(Reader& r, const std::string& name, uint8_t type, std::vector<
   Interp& in = *r.in;
   switch (type) {
     case SR_NAMES_HEADER:
-      if (r.in->state_file.state_read || r.is_module || r.is_state) return ERR_INCORRECT_VERSION;
+      if (r.in->state_file.state_read) return damaged(r, "begins a state file, and one has been read already");
+      if (r.is_module || r.is_state) return ERR_INCORRECT_VERSION;
       r.is_state = true;
       [[fallthrough]];
     case SR_POOL_DESCRIPTOR:
@@ -311,12 +333,18 @@ int read_records(Reader& r, const std::string& name) {
   Interp& in = *r.in;
   while (r.pos < r.size) {
     uint8_t h[kStateHeaderSize];
-    if (r.size - r.pos < kStateHeaderSize || !pread_all(r.fd, h, sizeof h, r.pos)) return ERR_INCORRECT_VERSION;
-    if (le::get_i16(h) != kStateVersion || h[2] != 1) return ERR_INCORRECT_VERSION;
+    ++r.record;
+    r.record_at = r.pos;
+    if (r.size - r.pos < kStateHeaderSize || !pread_all(r.fd, h, sizeof h, r.pos))
+      return damaged(r, "is cut short: the file ends inside its header");
+    if (le::get_i16(h) != kStateVersion) return damaged(r, "has the version %lld, not 16001", le::get_i16(h) & 0xFFFF);
+    if (h[2] != 1) return damaged(r, "has %lld in its header's third byte, not 1", h[2]);
     uint8_t type = h[3];
     uint32_t len = le::get_u32(h + 4);
-    if (type == SR_UNUSED || type == 0 || type > SR_POOL_TABLE) return ERR_INTERPRETER_OUT_OF_MEMORY;
-    if (len > r.size - r.pos - kStateHeaderSize) return ERR_INCORRECT_VERSION;  // truncated?
+    // A type that has no destination is damage too, not a lack of memory.
+    if (type == SR_UNUSED || type == 0 || type > SR_POOL_TABLE) return damaged(r, "has the unknown type %lld", type);
+    if (len > r.size - r.pos - kStateHeaderSize)
+      return damaged(r, "is cut short: its length (%lld bytes) runs past the end of the file", len);
     // With the cache active, the second group of data records stays on disk.
     if (r.is_state && r.names_ready && cache_limit(in) != 0 && r.next_data == r.split && r.next_data < r.order.size() &&
         (type == SR_MODULE || type == SR_STARTUP_MODULE || type == SR_EVENT_TABLE || type == SR_PICTURE ||
@@ -329,9 +357,10 @@ int read_records(Reader& r, const std::string& name) {
       return ERR_INTERPRETER_OUT_OF_MEMORY;
     }
     uint64_t data_off = r.pos + kStateHeaderSize;
-    if (len && !pread_all(r.fd, data.data(), len, data_off)) return ERR_INCORRECT_VERSION;
+    if (len && !pread_all(r.fd, data.data(), len, data_off)) return damaged(r, "could not be read in full");
     r.pos = data_off + len;
     int e = handle_record(r, name, type, data, data_off);
+    if (e == ERR_INCORRECT_VERSION) return damaged(r, "(type %lld) does not hold what its type says", type);
     if (e) return e;
   }
   return 0;
@@ -356,7 +385,12 @@ void state_append_record(std::vector<uint8_t>& out, uint8_t type, std::span<cons
 
 ErrorResult state_read(Interp& in, const std::string& name, uint32_t* index, bool* module_file) {
   RegularFile file = regular_file_open(name.c_str(), kStateFileMax);
-  if (file.refused != RegularFileRefusal::NotRefused) return ERR_INCORRECT_VERSION;  // no state file can be that
+  in.state_file.damage.clear();
+  if (file.refused != RegularFileRefusal::NotRefused) {  // no state file can be that
+    in.state_file.damage = file.refused == RegularFileRefusal::TooLarge ? "the file is too large for a state file"
+                                                                        : "it is not a regular file";
+    return ERR_INCORRECT_VERSION;
+  }
   if (file.error) return file.error;
   UniqueFd& f = file.fd;
   Reader r;
@@ -364,15 +398,21 @@ ErrorResult state_read(Interp& in, const std::string& name, uint32_t* index, boo
   r.fd = f.get();
   r.size = uint64_t(file.size);
   int e = read_records(r, name);
+  r.record = 0;  // what follows is about the whole file
   if (!e && r.is_state) {
-    if (!r.names_ready || (!r.stopped && r.next_data != r.order.size())) e = ERR_INCORRECT_VERSION;  // truncated
+    if (!r.names_ready || (!r.stopped && r.next_data != r.order.size()))
+      e = damaged(r, "the file ends before all of its records");
   }
-  if (!e && r.is_module && (!r.module_index || r.table_name)) e = ERR_INCORRECT_VERSION;
-  if (!e && !r.is_state && !r.is_module) e = ERR_INCORRECT_VERSION;  // empty or no known records
-  if (!e && r.is_state && r.have[SR_VAR_HEADER] != r.have[SR_VAR_AREA]) e = ERR_INCORRECT_VERSION;
+  if (!e && r.is_module && (!r.module_index || r.table_name))
+    e = damaged(r, "the module file ends before all of its records");
+  if (!e && !r.is_state && !r.is_module) e = damaged(r, "the file holds no records of a state file or a module");
+  if (!e && r.is_state && r.have[SR_VAR_HEADER] != r.have[SR_VAR_AREA])
+    e = damaged(r, "the file holds only one of the two records of the variables");
   const StateVarHooks& hooks = in.state_file.var_hooks;
-  if (!e && r.is_state && r.have[SR_VAR_HEADER] && hooks.restore)
+  if (!e && r.is_state && r.have[SR_VAR_HEADER] && hooks.restore) {
     e = hooks.restore(in, r.rec[SR_VAR_HEADER], r.rec[SR_VAR_AREA]);
+    if (e == ERR_INCORRECT_VERSION) damaged(r, "the variables' records do not agree with each other");
+  }
   if (e) {
     if (r.is_state)
       name_pool_init(in);  // leave an empty, consistent table

@@ -101,4 +101,8 @@ struct StateFileState {
   uint32_t settings_size = 0;
   StateVarHooks var_hooks;
   StateFileOps ops = state_system_file_ops();
+  // What the last read found wrong with its file ("record 3 at byte 120
+  // has the unknown type 17"), for the message that names the file; empty
+  // after a read that found nothing wrong with it.
+  std::string damage;
 };

@@ -2857,12 +2857,20 @@ end
 
 private replace_asking(pattern, syntax)
   push_var $pattern
+  push_const ""
+  str_eq
+  jump_if_true @ra_empty
+  push_var $pattern
   assign $replace_pattern
   push_var $syntax
   assign $replace_syntax
   push_const "replace-with "
   push_const "Replace with:"
   call_link 2, prompt_for
+  return
+ra_empty:
+  push_const "Nothing to replace: the text to look for is empty"
+  message
   return
 end
 
@@ -2873,6 +2881,11 @@ end
 command replace-with "Replacement,16" (replacement)
   var key
   var options
+  ; an empty pattern matches nowhere: there is no match to replace
+  push_var $replace_pattern
+  push_const ""
+  str_eq
+  jump_if_true @rw_empty
   push_const "@"
   push_var $replace_syntax
   concat
@@ -2924,6 +2937,10 @@ rw_all:
   search 3, [ ]
   return
 rw_none:
+  return
+rw_empty:
+  push_const "Nothing to replace: the text to look for is empty"
+  message
   return
 end
 

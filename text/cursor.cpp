@@ -521,7 +521,7 @@ int32_t line_get_text_n(TextState& ts, char* out, int32_t cap, PosRecord* pos, B
   const uint8_t* t = nullptr;
   int32_t len = line_get_ptr(ts, t, pos, buf);
   if (len < 0) return len;
-  std::memcpy(out, t, static_cast<size_t>(len < cap ? len : cap));
+  if (len > 0 && cap > 0) std::memcpy(out, t, static_cast<size_t>(len < cap ? len : cap));
   return len;
 }
 

@@ -755,7 +755,7 @@ int32_t supply_final_eol(TextState& ts, BufferRec* buf) {
   uint8_t saved = buf->modified;
   if (raw + add <= kMaxLineBytes) {
     uint8_t text[kMaxLineBytes];
-    std::memcpy(text, t, static_cast<size_t>(len));
+    if (len > 0) std::memcpy(text, t, static_cast<size_t>(len));
     rc = line_replace_text(ts, text, len, &q, buf);  // strip_eol took off a lone first byte: it comes back
   } else {
     rc = line_insert_raw(ts, add_bytes, add, &q, buf);

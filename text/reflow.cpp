@@ -79,7 +79,7 @@ class Reflow {
     int32_t n = static_cast<int32_t>(s.size());
     bool fits = n <= room;
     if (!fits) n = room;
-    std::memcpy(out_.text + out_.len, s.data(), static_cast<size_t>(n));
+    if (n > 0) std::memcpy(out_.text + out_.len, s.data(), static_cast<size_t>(n));
     out_.len += n;
     return fits;
   }

@@ -1460,7 +1460,12 @@ ErrorResult buf_save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd)
   for (;;) {
     std::string touched;
     const ErrorCode rc = save_buffer(ts, buf, cmd, touched);
-    if (rc != MSG_SOURCE_TOUCHED) return lost_text_error(ts, buf, rc);
+    if (rc != MSG_SOURCE_TOUCHED) {
+      // Too long for the message line alone: a box shows all of it.
+      const ErrorCode e = lost_text_error(ts, buf, rc);
+      if (e == ERR_SOURCE_CHANGED) ui_show_error(ts, e);
+      return e;
+    }
     // The file may hold other text than was read: saved only when the user
     // says so, with what it holds now, from the start again.
     if (!ui_ask_save_touched_file(ts, touched.c_str())) return ERR_COMMAND_CANCELLED;

@@ -557,6 +557,9 @@ ErrorCode search_replace_match(TextState& ts, std::string_view replacement) {
   SearchState& s = ts.search;
   BufferRec* buf = s.work.buffer;
   if (buf == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
+  // No match yet (an empty pattern finds none) or a restored match before
+  // the line: nothing to replace, and no column before the line's start.
+  if (s.match_column < 1) return ERR_STRING_NOT_FOUND;
   buf->redraw = 1;
   ts.curline.redraw |= 0xa020;
   LStrBuf<kSearchLineCap> line;

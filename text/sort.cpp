@@ -94,6 +94,7 @@ struct SeamArray {
     return true;
   }
   bool append(const T* v, size_t k) {
+    if (k == 0) return true;  // an empty line may come without a pointer, and the block may not exist yet
     if (!reserve(n + k)) return false;
     std::memcpy(p + n, v, k * sizeof(T));
     n += k;
@@ -145,7 +146,7 @@ ErrorCode read_lines(TextState& ts, Table& t, PosRecord* begin, PosRecord* end, 
     e.text = t.bytes.n;
     e.text_len = static_cast<uint16_t>(len);
     std::string_view full(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
-    bool tabs = std::memchr(text, '\t', static_cast<size_t>(len)) != nullptr;
+    bool tabs = len > 0 && std::memchr(text, '\t', static_cast<size_t>(len)) != nullptr;
     if (tabs) {
       expanded.len = 0;
       tab_expand_range(expanded, LSTR_CAP_LINE, full, 1, -1, 'E', stops);

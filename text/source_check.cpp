@@ -254,3 +254,10 @@ bool store_text_lost(TextState& ts, const BufferRec* buf) {
     if (store_block_lost(ts, buf, b)) return true;
   return false;
 }
+
+const char* store_source_change_words(const BufferRec* buf) {
+  const FileStamp now = buf->source_fd >= 0 ? file_stamp_of_fd(buf->source_fd) : FileStamp{};
+  if (now.known && now.size > buf->source_stamp.size) return "it grew";
+  if (now.known && now.size < buf->source_stamp.size) return "it shrank";
+  return "it was rewritten";
+}

@@ -86,6 +86,10 @@ bool store_block_lost(TextState& ts, const BufferRec* buf, int32_t block);
 // True when some of the buffer's text exists only in a source file that
 // changed: the buffer no longer holds a whole text.
 bool store_text_lost(TextState& ts, const BufferRec* buf);
+// How the buffer's source differs from what was opened, in words: "it
+// grew", "it shrank" or "it was rewritten" (same size, other bytes or
+// times).
+const char* store_source_change_words(const BufferRec* buf);
 
 // The sums of one buffer's source, per chunk; 0 while the chunk was never
 // read whole. The text record holds one per buffer that has a source.

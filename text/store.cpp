@@ -793,6 +793,15 @@ ErrorResult store_get_page(TextState& ts, Page*& page, int32_t block, BufferRec*
       }
     }
   }
+  if (rc == ERR_READING_FILE && buf->source_changed) {
+    // The file changed under the text not read yet: the report names it,
+    // says how it changed and what the user can do. The callers still get
+    // the read error.
+    ts.base.msg.arg.assign(buf->name.view());
+    ts.base.msg.arg2.assign(store_source_change_words(buf));
+    ui_show_error(ts, ERR_SOURCE_CHANGED_UNREAD);
+    return rc;
+  }
   if (rc) {
     ui_show_error(ts, rc);
     return rc;

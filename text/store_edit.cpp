@@ -17,6 +17,12 @@
 
 namespace {
 
+// A line's bytes copied; an empty line may come without a pointer (an empty
+// buffer, a table of empty lines), which memcpy must not be given.
+void copy_in(void* dst, const void* src, int64_t n) {
+  if (n > 0) std::memcpy(dst, src, static_cast<size_t>(n));
+}
+
 // Takes back an undo record when the change it was written for fails.
 struct UndoDropGuard {
   TextState& ts;
@@ -305,7 +311,7 @@ int32_t insert_line(TextState& ts, const uint8_t* text, int32_t len, bool add_eo
   page_entry(ts.store, p, k)->flags = kLineInserted;
   page_entry(ts.store, p, k)->length = static_cast<uint16_t>(total);
   std::memmove(p->text + q.offset + total, p->text + q.offset, static_cast<size_t>(bytes - q.offset));
-  std::memcpy(p->text + q.offset, text, static_cast<size_t>(len));
+  copy_in(p->text + q.offset, text, len);
   if (eol >= 1) p->text[q.offset + len + eol - 1] = buf->eol[1];
   if (eol == 2) p->text[q.offset + len] = buf->eol[0];
   p->nlines = static_cast<uint32_t>(n + 1);
@@ -331,7 +337,7 @@ class BufferSource final : public LineSource {
     LineInfo info;
     int32_t len = line_get_ptr(ts_, t, src_, buf_, &info);
     if (len < 0) return len;
-    std::memcpy(line_, t, static_cast<size_t>(len));
+    copy_in(line_, t, len);
     l = RunLine{line_, len, info.flags, false};
     if (pos_same_place(src_, end_)) {
       done_ = true;
@@ -431,7 +437,7 @@ int32_t append_run(TextState& ts, PosRecord* dst, BufferRec* buf, LineSource& sr
     LineEntry* e = page_entry(ts.store, p, idx);
     e->flags = l.raw ? l.flags : static_cast<uint16_t>(l.flags | kLineInserted);
     e->length = static_cast<uint16_t>(total);
-    std::memcpy(p->text + bytes, l.text, static_cast<size_t>(len));
+    copy_in(p->text + bytes, l.text, len);
     if (eol >= 1) p->text[bytes + len + eol - 1] = buf->eol[1];
     if (eol == 2) p->text[bytes + len] = buf->eol[0];
     p->nlines = static_cast<uint32_t>(idx + 1);
@@ -518,7 +524,7 @@ int32_t replace_bytes(TextState& ts, const uint8_t* text, int32_t len, const uin
     LineInfo info;
     int32_t ol = line_get_ptr(ts, t, &q, buf, &info);
     if (ol < 0) return ol;
-    std::memcpy(old, t, static_cast<size_t>(ol));
+    copy_in(old, t, ol);
     int32_t urc = h.changed(ts, buf, point, zero, old, ol, text, len, info.flags);
     if (urc) return urc;
     logged = true;
@@ -535,7 +541,7 @@ int32_t replace_bytes(TextState& ts, const uint8_t* text, int32_t len, const uin
   rc = line_resize(ts, p, total - e->length, &q, buf);
   if (rc) return rc;
   undo_guard.armed = false;
-  std::memcpy(p->text + q.offset, text, static_cast<size_t>(len));
+  copy_in(p->text + q.offset, text, len);
   if (nend > 0) std::memcpy(p->text + q.offset + len, end, static_cast<size_t>(nend));
   int32_t line = pos->line;
   pos_copy_place(pos, &q);
@@ -551,7 +557,7 @@ int32_t line_tail(TextState& ts, PosRecord* pos, BufferRec* buf, uint8_t (&tail)
   int32_t n = line_get_ptr(ts, t, pos, buf, &info);
   if (n < 0) return n;
   const int32_t nt = std::clamp(std::min(info.raw, kMaxLineBytes) - n, 0, 2);
-  std::memcpy(tail, t + n, static_cast<size_t>(nt));
+  copy_in(tail, t + n, nt);
   if (text) text->assign(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
   return nt;
 }
@@ -678,7 +684,7 @@ int32_t line_delete(TextState& ts, PosRecord* pos, BufferRec* buf) {
     int32_t len = line_get_ptr(ts, t, &q, buf, &info);
     if (len < 0) return len;
     uint8_t raw[kMaxLineBytes + 2];
-    std::memcpy(raw, t, static_cast<size_t>(len));
+    copy_in(raw, t, len);
     int32_t extra = info.raw - len;
     extra = extra < 0 ? 0 : (extra > eol_count(buf) ? eol_count(buf) : extra);
     int32_t raw_len = len + extra;

@@ -685,7 +685,7 @@ int32_t undo_record_text_change(TextState& ts, int32_t first, const uint8_t* old
                                 int32_t new_len, int64_t point, int32_t zero, uint16_t old_flags, BufferRec* buf) {
   if (!undo_on(buf)) return 0;
   uint8_t copy[kMaxLineBytes];
-  std::memcpy(copy, old_bytes, static_cast<size_t>(old_len));
+  if (old_len > 0) std::memcpy(copy, old_bytes, static_cast<size_t>(old_len));
   int32_t err = 0;
   uint8_t* r = text_alloc(ts, 32 + old_len, buf, &err);
   if (!r) return fail(ts, err);
@@ -698,7 +698,7 @@ int32_t undo_record_text_change(TextState& ts, int32_t first, const uint8_t* old
   le::put_u16(r + field::kOldFlags + 2, 0);
   le::put_i32(r + field::kChangedZero, zero);
   le::put_i32(r + field::kOldLength, old_len);
-  std::memcpy(r + field::kOldText, copy, static_cast<size_t>(old_len));
+  if (old_len > 0) std::memcpy(r + field::kOldText, copy, static_cast<size_t>(old_len));
   return 0;
 }
 

@@ -243,4 +243,26 @@ TEST_F(EditorEditCommandsX, AColumnSelectionHighlightsWhatItCopiesAndPastesAsARe
   EXPECT_EQ(exit_status(), 0);
 }
 
+// Sort over lines with no text: an empty first line (the table of an empty
+// line's bytes stays empty), a new buffer from Ctrl+N and the command line.
+// The sanitized build stops the editor at any undefined behaviour, so the
+// editor must answer and save after each.
+TEST_F(EditorEditCommandsX, SortTakesEmptyLinesAndEmptyBuffers) {
+  const std::string path = dir_ / "empty-first.txt";
+  put(path, "\nb\na\n");
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"alt+e"}) && synced() && keys({"o"}) && synced());  // the empty first line alone
+  ASSERT_TRUE(keys({"shift+Down", "shift+Down", "shift+Down"}));
+  ASSERT_TRUE(command("sort-lines"));
+  EXPECT_TRUE(saved_as(path, "\na\nb\n")) << slurp(path);
+  ASSERT_TRUE(keys({"ctrl+n"}) && synced());
+  ASSERT_TRUE(keys({"alt+e"}) && synced() && keys({"o"}) && synced());
+  ASSERT_TRUE(command("sort-lines D"));
+  ASSERT_TRUE(type("z") && keys({"Home", "shift+End"}) && command("sort-lines"));
+  const std::string other = dir_ / "new.txt";
+  ASSERT_TRUE(command("save-as " + other));
+  EXPECT_TRUE(eventually([&] { return slurp(other) == "z\n"; })) << slurp(other);
+}
+
 }  // namespace

@@ -173,4 +173,53 @@ TEST_F(EditorSearchX, ReplaceAsksForTheTextItsReplacementAndEachMatch) {
   }
 }
 
+// An empty pattern has nothing to replace: it is refused with a message
+// before the replacement is asked for, and the text stays as it was. A
+// regular expression that matches the empty string is replaced like any
+// other match: the replacement goes in and nothing else changes.
+TEST_F(EditorSearchX, ReplaceRefusesAnEmptyPatternAndReplacesEmptyMatches) {
+  const std::string before = "int main\nreturn 0\n";
+  struct Case {
+    std::vector<std::string> menu;
+    const char* pattern;
+    std::vector<std::string> answers;  // empty: the pattern is refused
+    const char* after;
+  };
+  const Case cases[] = {
+      {{"alt+s", "x"}, "", {}, "int main\nreturn 0\n"},
+      {{"alt+s", "r"}, "", {}, "int main\nreturn 0\n"},
+      {{"alt+s", "x"}, "^", {"y", "Escape"}, "Xint main\nreturn 0\n"},
+      {{"alt+s", "x"}, "^", {"a"}, "Xint main\nXreturn 0\n"},
+      {{"alt+s", "x"}, "$", {"y", "y"}, "int mainX\nreturn 0X\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.menu[1]) + " /" + c.pattern + "/");
+    const std::string path = dir_ / "empty.c";
+    std::ofstream(path) << before;
+    editor_.reset();
+    start({path});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(synced());
+    const int empty_field = field_ink();
+    ASSERT_TRUE(keys(c.menu));
+    ASSERT_TRUE(type(c.pattern));
+    ASSERT_TRUE(keys({"Return"}) && synced());
+    if (c.answers.empty()) {
+      EXPECT_LE(field_ink(), empty_field) << "no question about a replacement";
+      EXPECT_GT(message_ink(), 0) << "the message line says why";
+    } else {
+      ASSERT_TRUE(type("X"));
+      ASSERT_TRUE(keys({"Return"}));
+      for (const std::string& a : c.answers) {
+        ASSERT_TRUE(editor_x::eventually([&] { return message_ink() > 0; }));
+        ASSERT_TRUE(keys({a}) && synced());
+      }
+    }
+    ASSERT_TRUE(keys({"ctrl+s"}) && synced());
+    EXPECT_TRUE(editor_x::eventually([&] { return slurp(path) == c.after; })) << slurp(path);
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+  }
+}
+
 }  // namespace

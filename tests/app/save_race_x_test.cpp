@@ -20,6 +20,8 @@
 
 #include "tests/app/editor_x_fixture.h"
 
+#include <X11/Xutil.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -29,6 +31,26 @@ using editor_x::slurp;
 class SaveRaceX : public editor_x::EditorXFixture {
  protected:
   SaveRaceX() : EditorXFixture("zvx-save-race") {}
+
+  // A refused save shows its whole reason in a box: Enter answers it and
+  // the message line keeps the reason.
+  bool answer_box() {
+    Window box = 0;
+    const bool shown = eventually([&] {
+      for (Window w : children(DefaultRootWindow(d_))) {
+        XWindowAttributes a{};
+        XClassHint hint{};
+        if (w == frame_ || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
+            !XGetClassHint(d_, w, &hint))
+          continue;
+        if (hint.res_class && std::string(hint.res_class) == "Halvorn") box = w;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+      }
+      return box != 0;
+    });
+    return shown && server_->focus(box) && keys({"Return"}) && server_->focus(frame_);
+  }
 };
 
 TEST_F(SaveRaceX, AFileChangedWhileItIsSavedIsNeverReplacedByAPart) {
@@ -60,6 +82,7 @@ TEST_F(SaveRaceX, AFileChangedWhileItIsSavedIsNeverReplacedByAPart) {
   std::ofstream(arm) << "";
   ASSERT_TRUE(keys({"ctrl+s"}));
   ASSERT_TRUE(eventually([&] { return ::access(arm.c_str(), F_OK) != 0; })) << "the save never read the file";
+  ASSERT_TRUE(answer_box()) << "no box says the save failed";
   ASSERT_TRUE(eventually([&] { return message_ink() > 30; })) << "no message says the save failed";
   const std::string theirs = original + "a line appended by another program\n";
   EXPECT_TRUE(slurp(path) == theirs) << "the file holds " << slurp(path).size() << " bytes";
@@ -105,9 +128,10 @@ TEST_F(SaveRaceX, BytesChangedBesideTheShownTextUnderAnUnchangedTimeAreNotSavedO
   theirs.replace(kAt, xs.size(), xs);
 
   ASSERT_TRUE(keys({"ctrl+s"}));
-  // The save ends with a message when it fails, with the title's " *" gone
-  // when it succeeds.
+  // The save ends with a box and a message when it fails, with the title's
+  // " *" gone when it succeeds.
   const auto modified = [&] { return server_->title(frame_).find("mid.txt *") != std::string::npos; };
+  ASSERT_TRUE(answer_box()) << "no box says the save failed";
   ASSERT_TRUE(eventually([&] { return message_ink() > 30 || !modified(); })) << "the save never ended";
   const std::string now = slurp(path);
   EXPECT_TRUE(now == theirs) << "the file holds " << now.size() << " bytes"

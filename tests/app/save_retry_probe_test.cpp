@@ -247,17 +247,22 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
   ASSERT_TRUE(xtest::eventually(modified)) << title();
 
   std::ofstream(file + ".arm") << "";
+  Window refused = 0;
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE("Ctrl+S " + std::to_string(attempt));
     ASSERT_TRUE(p->keys(frame, {"x", "BackSpace"}));  // a key between clears the message
     ASSERT_TRUE(xtest::eventually([&] { return message().empty(); })) << message();
     ASSERT_TRUE(p->keys(frame, {"ctrl+s"}));
+    // Too long for the message line alone: a box shows all of it first.
+    refused = p->wait_box("Zorvex", refused, 20s);
+    ASSERT_NE(refused, 0u) << "no box: " << p->notes();
+    ASSERT_TRUE(p->keys(refused, {"Return"}));
     ASSERT_TRUE(xtest::eventually([&] { return !message().empty(); }, 20s)) << "no message: " << p->notes();
     EXPECT_EQ(::access((file + ".arm").c_str(), F_OK), -1) << "the save never read the file";
-    EXPECT_EQ(message(), file + ": " + file +
+    EXPECT_EQ(message(), file +
                              " was changed by another program, and the part of its text still to be read went with "
-                             "it: the file was not saved. Save under another name (without that part), or reload "
-                             "the file");
+                             "it: the file was not saved. Save under another name (without that part), or open the "
+                             "file again for its new text");
     EXPECT_TRUE(slurp(file) == theirs) << "the file holds " << slurp(file).size() << " bytes";
     EXPECT_TRUE(modified()) << "the text is still modified: " << title();
   }
@@ -266,7 +271,7 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
   // its name and stays modified.
   ASSERT_TRUE(p->keys(frame, {"shift+F2"}));
   ASSERT_TRUE(p->keys(frame, {"c", "o", "p", "y", "Return"}));
-  const Window box = p->wait_box("Zorvex", 0, 20s);
+  const Window box = p->wait_box("Zorvex", refused, 20s);
   ASSERT_NE(box, 0u) << "no word of the missing text: " << p->notes();
   const std::string copy = slurp(p->path("copy"));
   ASSERT_GT(copy.size(), 4u);

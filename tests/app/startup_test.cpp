@@ -419,6 +419,63 @@ TEST_F(StartupProgram, UnusableStateFilesEndWithTheirMessage) {
   }
 }
 
+// A state file or module with one header byte changed is damage, never a
+// lack of memory: the box names the file and what is wrong with it, and
+// the state file's message says to erase it.
+TEST_F(StartupProgram, DamagedStateFilesAndModulesAreNamedWithWhatIsWrong) {
+  const std::string module = slurp(std::string(ZVX_BINARY_DIR) + "/macros/default.ex");
+  ASSERT_GT(module.size(), 100u);
+  const auto changed = [](std::string bytes, size_t at, char value) {
+    bytes[at] = value;
+    return bytes;
+  };
+  const std::string stu = dir_ / ".zorvex/zorvex.stu", ex = dir_ / "bad.ex";
+  const auto advice = [](const std::string& file) {
+    return "If '" + file + "' is an old local state file, erase it and try again.";
+  };
+  struct Case {
+    const char* name;
+    std::string file, bytes;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a state file's record type",
+       stu,
+       changed(state_, 3, 17),
+       {},
+       stu + ": record 1 at byte 0 has the unknown type 17. " + advice(stu)},
+      {"a state file's record length",
+       stu,
+       changed(state_, 7, 0x40),
+       {},
+       stu + ": record 1 at byte 0 is cut short: its length (1073741836 bytes) runs past the end of the file. " +
+           advice(stu)},
+      {"a module's record type",
+       ex,
+       changed(module, 3, 5),
+       {"-x", ex},
+       ex + ": record 1 at byte 0 has the unknown type 5. " + advice(ex)},
+      {"a module's version",
+       ex,
+       changed(module, 1, 0),
+       {"-x", ex},
+       ex + ": record 1 at byte 0 has the version 129, not 16001. " + advice(ex)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(stu.c_str());
+    unlink(ex.c_str());
+    if (c.file == stu) put(".zorvex/zorvex.stu", c.bytes);
+    if (c.file == ex) put("bad.ex", c.bytes);
+    const ChildRun r = run(c.args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Interpreter out of memory"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.answered) << "the message waits in a box on the screen";
+  }
+}
+
 // The user's zorvex.ini as something else than a file of settings:
 // start-up says so in one line and goes on without it, up to the
 // end of the road without a display (no abort, no wait on a FIFO, no

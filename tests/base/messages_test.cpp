@@ -39,9 +39,9 @@ TEST_F(Messages, RangesAndRecordCounts) {
   struct Range {
     int32_t high, low, records;
   };
-  const std::vector<Range> want = {{0, -53, 54},      {-500, -500, 1},    {-2000, -2111, 112}, {-2120, -2131, 12},
-                                   {-2140, -2147, 8}, {-2170, -2177, 8},  {-2186, -2188, 3},   {-2500, -2500, 1},
-                                   {-2550, -2551, 2}, {-3000, -3065, 66}, {-3500, -3558, 59}};
+  const std::vector<Range> want = {{0, -53, 54},      {-500, -500, 1},   {-2000, -2111, 112}, {-2120, -2131, 12},
+                                   {-2140, -2147, 8}, {-2150, -2153, 4}, {-2170, -2177, 8},   {-2186, -2188, 3},
+                                   {-2500, -2500, 1}, {-2550, -2551, 2}, {-3000, -3065, 66},  {-3500, -3558, 59}};
   ASSERT_EQ(MSG_RANGE_COUNT, static_cast<int32_t>(want.size()));
   int32_t total = 0;
   for (int32_t i = 0; i < MSG_RANGE_COUNT; ++i) {
@@ -50,12 +50,12 @@ TEST_F(Messages, RangesAndRecordCounts) {
     EXPECT_EQ(msg_ranges[i].high - msg_ranges[i].low + 1, want[i].records);
     total += want[i].records;
   }
-  EXPECT_EQ(total, 326);
-  EXPECT_EQ(MSG_RECORD_COUNT, 326);
+  EXPECT_EQ(total, 330);
+  EXPECT_EQ(MSG_RECORD_COUNT, 330);
 }
 
 TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
-  // Counted by hand from the message list: 34 composed messages, 33 that stop
+  // Counted by hand from the message list: 37 composed messages, 33 that stop
   // a macro (one of them, -7, with 0x20), 28 empty fixed texts.
   int composed = 0, stopping = 0, empty = 0, hard = 0;
   for (int32_t i = 0; i < MSG_RECORD_COUNT; ++i) {
@@ -122,7 +122,7 @@ TEST_F(Messages, SampleCodes) {
       {-2046, "If 'ARG' is an old local state file, erase it and try again.", 0, -2049},
       {-2120,
        "ARG was changed by another program, and the part of its text still to be read went with it: the file was not "
-       "saved. Save under another name (without that part), or reload the file",
+       "saved. Save under another name (without that part), or open the file again for its new text",
        0, -2122},
       {-2122, "Saved without ARG bytes of the text, lost when another program changed ARG2", 1, -2126},
       {-2130,

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "base/messages.h"
 #include "macro/command_exec.h"
 #include "tests/display/display_state_scope.h"
+#include "tests/file_text.h"
 #include "tests/macro/text_bi_fixture.h"
 #include "tests/text/store_fixture.h"
 
@@ -80,6 +86,42 @@ TEST_F(MsglineCommandTest, AnUnknownCommandShowsOnTheMessageLine) {
   EXPECT_EQ(msgline_get_text(displaytest::installed()), "Unknown command: zvx-no-such-program")
       << "the message names the word";
   EXPECT_TRUE(vmtest::shown.empty());
+}
+
+// A damaged module named on the command line is named in the report, with
+// what is wrong with it; so is one that reads but has no main entry.
+TEST_F(MsglineCommandTest, ADamagedModuleNamedOnTheLineIsNamedWithWhatIsWrong) {
+  const std::string zozu = std::string(ZVX_BINARY_DIR) + "/tools/zozu/zozu";
+  if (::access(zozu.c_str(), X_OK) != 0) GTEST_SKIP() << "zozu not built";
+  std::ofstream(dir_.file("plain.e")) << "proc start(args)\n"
+                                         "  return\n"
+                                         "end\n";
+  const std::string cmd = zozu + " -q -w " + dir_.file("plain.e") + " 2>" + dir_.file("err.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(dir_.file("err.txt"));
+  std::remove(dir_.file("plain.e").c_str());  // no source to compile again from
+  const std::string good = slurp(dir_.file("plain.ex"));
+  ASSERT_GT(good.size(), 8u);
+  setenv("ZORVEXPATH", dir_.path.c_str(), 1);
+  displaytest::FreshDisplayState display;
+  struct Case {
+    const char* what;
+    size_t at;  // the byte changed, or none past the end
+    char value;
+    std::string said;
+  };
+  const std::string ex = dir_.file("plain.ex");
+  const Case cases[] = {
+      {"a record type", 3, 17, ex + ": record 1 at byte 0 has the unknown type 17: Incorrect version"},
+      {"no main entry", good.size(), 0, ex + ": No main entry point"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    if (c.at < bytes.size()) bytes[c.at] = c.value;
+    std::ofstream(ex, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_LT(cmd_execute_line(interp_, "plain", CMD_LOOKUP | CMD_MESSAGE_LINE), 0);
+    EXPECT_EQ(msgline_get_text(displaytest::installed()), c.said);
+  }
 }
 
 }  // namespace

@@ -208,9 +208,15 @@ TEST_F(StartupSettings, AStateThatCannotBeUsedShowsItsBoxAndEnds) {
     ASSERT_EQ(interp_init(interp_), ERR_OK);
     EXPECT_EQ(start(path, c.given), 1);
     ASSERT_EQ(boxes.size(), 1u);
-    const std::string want = c.bytes.empty() ? "Macro file " + path + " not found"
-                                             : "If '" + path + "' is an old local state file, erase it and try again.";
-    EXPECT_EQ(boxes[0], want);
+    // A file that is there is named with what is wrong with it, then the
+    // advice to erase it.
+    const std::string advice = "If '" + path + "' is an old local state file, erase it and try again.";
+    if (c.bytes.empty()) {
+      EXPECT_EQ(boxes[0], "Macro file " + path + " not found");
+    } else {
+      EXPECT_EQ(boxes[0].rfind(path + ": record ", 0), 0u) << boxes[0];
+      EXPECT_TRUE(boxes[0].ends_with(". " + advice)) << boxes[0];
+    }
     EXPECT_EQ(settings_calls, 0) << "nothing of the screen half runs";
   }
 }

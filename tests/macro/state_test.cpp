@@ -163,30 +163,43 @@ TEST_F(StateTest, SecondStateFileAndBadHeadersAreRefused) {
   ASSERT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), 0);
   EXPECT_EQ(state_read(interp_, path("z.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);  // second one
 
+  // Every damage is -3000, whose message says to erase the file, and the
+  // reader says what it found; a record type with no destination is damage
+  // too, not a lack of memory.
   struct Case {
     const char* what;
     size_t offset;
     uint8_t value;
-    int expect;
+    const char* damage;
   } cases[] = {
-      {"version", 0, 0x80, ERR_INCORRECT_VERSION},
-      {"second byte", 2, 2, ERR_INCORRECT_VERSION},
-      {"type 5", 3, 5, ERR_INTERPRETER_OUT_OF_MEMORY},
-      {"unknown type", 3, 17, ERR_INTERPRETER_OUT_OF_MEMORY},
-      {"length past the end", 7, 0x7F, ERR_INCORRECT_VERSION},
-      {"header record length", 4, 13, ERR_INCORRECT_VERSION},
+      {"version", 0, 0x80, "record 1 at byte 0 has the version 16000, not 16001"},
+      {"second byte", 2, 2, "record 1 at byte 0 has 2 in its header's third byte, not 1"},
+      {"type 5", 3, 5, "record 1 at byte 0 has the unknown type 5"},
+      {"unknown type", 3, 17, "record 1 at byte 0 has the unknown type 17"},
+      {"length past the end", 7, 0x7F, "record 1 at byte 0 is cut short: its length (2130706444 bytes) runs past"},
+      {"header record length", 4, 13, "record 2 at byte 21 "},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;
     bad[c.offset] = c.value;
     write_file(path("bad.stu"), bad);
     fresh_process();
-    EXPECT_EQ(state_read(interp_, path("bad.stu"), nullptr, nullptr), c.expect) << c.what;
+    EXPECT_EQ(state_read(interp_, path("bad.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION) << c.what;
+    EXPECT_EQ(interp_.state_file.damage.rfind(c.damage, 0), 0u) << c.what << ": " << interp_.state_file.damage;
     EXPECT_TRUE(name_table_check(interp_)) << c.what;
   }
   write_file(path("five.stu"), {0x81, 0x3E, 1, 5, 0, 0, 0, 0});
   fresh_process();
-  EXPECT_EQ(state_read(interp_, path("five.stu"), nullptr, nullptr), ERR_INTERPRETER_OUT_OF_MEMORY);
+  EXPECT_EQ(state_read(interp_, path("five.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION);
+  EXPECT_EQ(interp_.state_file.damage, "record 1 at byte 0 has the unknown type 5");
+  // Cut short anywhere: the file ends inside a header or a record.
+  for (size_t cut : {good.size() - 1, good.size() / 2, size_t{5}}) {
+    write_file(path("cut.stu"), std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+    fresh_process();
+    EXPECT_EQ(state_read(interp_, path("cut.stu"), nullptr, nullptr), ERR_INCORRECT_VERSION) << cut;
+    EXPECT_NE(interp_.state_file.damage.find("cut short"), std::string::npos)
+        << cut << ": " << interp_.state_file.damage;
+  }
   fresh_process();
   EXPECT_EQ(state_read(interp_, path("missing.stu"), nullptr, nullptr), ERR_FILE_NOT_FOUND);
 }

@@ -471,6 +471,19 @@ TEST_F(SearchTest, ReplaceLastMatchAndSearchOn) {
   EXPECT_EQ(all(b), "bb-c-a\n");
 }
 
+// Replacing "the last match" when there is none (an empty pattern finds
+// nothing; a restored match may lie before the line) changes nothing.
+TEST_F(SearchTest, ReplaceWithoutAMatchChangesNothing) {
+  BufferRec* b = open("int main\n");
+  EXPECT_EQ(find("", "U").rc, 0);
+  EXPECT_EQ(search_replace_last(ts(), "X", true).rc, ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(all(b), "int main\n");
+  const std::string_view match = " 0 -5 0";
+  ASSERT_EQ(search_restore(ts(), "m", "16", "[a-z]", &match), 0);
+  EXPECT_EQ(search_replace_last(ts(), "X", false).rc, ERR_STRING_NOT_FOUND);
+  EXPECT_EQ(all(b), "int main\n");
+}
+
 TEST_F(SearchTest, SaveAndRestore) {
   open("abc abc\n");
   EXPECT_EQ(find("b", "-@W=[a]").rc, ERR_STRING_NOT_FOUND);
