@@ -73,7 +73,7 @@ TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
       EXPECT_TRUE((r.flags & ~MSG_KIND_MASK) == 0x480 || (r.flags & ~MSG_KIND_MASK) == 0x4C0) << i;
     }
   }
-  EXPECT_EQ(composed, 37);
+  EXPECT_EQ(composed, 38);
   EXPECT_EQ(stopping, 33);
   EXPECT_EQ(hard, 1);
   EXPECT_EQ(empty, 28);
