@@ -62,56 +62,6 @@ class EditorFocusX : public editor_x::EditorXFixture {
       return 0;
     return w;
   }
-  // A mapped override-redirect window on the root other than `not_this`:
-  // an open menu.
-  Window open_popup(Window not_this = 0) {
-    for (Window w : children(DefaultRootWindow(d_))) {
-      XWindowAttributes a{};
-      if (w != not_this && XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable)
-        return w;
-    }
-    return 0;
-  }
-  // The middle pixel rows of a shown menu's items, top to bottom (runs of
-  // rows holding ink unlike the menu's paper).
-  std::vector<int> item_rows(Window w) {
-    XSync(d_, False);
-    XWindowAttributes a{};
-    std::vector<int> out;
-    if (!XGetWindowAttributes(d_, w, &a)) return out;
-    const xtest::Image im = xtest::read_window(d_, w, &a);
-    if (!im) return out;
-    std::map<unsigned long, int> count;
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im.get(), x, y) & 0xFFFFFF];
-    const unsigned long paper =
-        std::max_element(count.begin(), count.end(), [](auto& l, auto& r) { return l.second < r.second; })->first;
-    int first = -1, last = -1000;
-    for (int y = 2; y < a.height - 2; ++y) {
-      bool ink = false;
-      for (int x = 2; x < a.width - 2 && !ink; ++x) ink = (XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper;
-      if (!ink) continue;
-      if (y - last > 3) {
-        if (first >= 0) out.push_back((first + last) / 2);
-        first = y;
-      }
-      last = y;
-    }
-    if (first >= 0) out.push_back((first + last) / 2);
-    return out;
-  }
-  // The MDI client's mapped children that hold `parts` windows: a child
-  // frame its top form (1), an icon its picture and label (2); bottom of
-  // the stacking order first.
-  std::vector<Window> mapped_with(size_t parts) {
-    std::vector<Window> out;
-    XSync(d_, False);
-    for (Window k : children(pane_)) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(d_, k, &a) && a.map_state == IsViewable && children(k).size() == parts) out.push_back(k);
-    }
-    return out;
-  }
   // A child frame's square buttons along its top, left to right: system
   // menu, minimise, maximise.
   std::vector<Window> title_buttons(Window frame) {
@@ -188,10 +138,11 @@ TEST_F(EditorFocusX, UnderTwmTheKeysFollowTheClickAndNeverGoIntoAMinimisedWindow
   ASSERT_TRUE(server_->click(pane_, 300, 200));
   ASSERT_TRUE(keys({"ctrl+Home", "shift+F7"}));
   Window first = 0;
-  std::vector<int> items;
-  ASSERT_TRUE(eventually([&] { return (first = open_popup()) != 0 && (items = item_rows(first)).size() >= 5; }))
+  std::vector<std::array<int, 2>> items;
+  ASSERT_TRUE(eventually([&] { return (first = open_popup()) != 0 && (items = menu_rows(first)).size() >= 5; }))
       << "no menu of choices";
-  const int skip = items[items.size() - 3];  // ... Skip, Add to Dictionary, Stop
+  const auto& skip_row = items[items.size() - 3];  // ... Skip, Add to Dictionary, Stop
+  const int skip = (skip_row[0] + skip_row[1]) / 2;
   int sx = 0, sy = 0;
   Window child = 0;
   ASSERT_TRUE(XTranslateCoordinates(d_, first, DefaultRootWindow(d_), 20, skip, &sx, &sy, &child));

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -290,6 +291,58 @@ class EditorXFixture : public ::testing::Test {
     const Window f = command_field();
     return f && server_->xdotool({"mousemove", "--window", std::to_string(f), "40", "8", "click", "1"}) &&
            server_->sync(frame_);
+  }
+
+  // A mapped override-redirect window on the root other than `not_this`:
+  // an open menu.
+  Window open_popup(Window not_this = 0) {
+    for (Window w : children(DefaultRootWindow(d_))) {
+      XWindowAttributes a{};
+      if (w != not_this && XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable)
+        return w;
+    }
+    return 0;
+  }
+  // The rows of a shown menu holding ink, top to bottom ([first, last]
+  // pixel rows; the borders left out).
+  std::vector<std::array<int, 2>> menu_rows(Window w) {
+    XSync(d_, False);
+    XWindowAttributes a{};
+    std::vector<std::array<int, 2>> out;
+    if (!XGetWindowAttributes(d_, w, &a)) return out;
+    const xtest::Image im = xtest::read_window(d_, w, &a);
+    if (!im) return out;
+    std::map<unsigned long, int> count;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im.get(), x, y) & 0xFFFFFF];
+    unsigned long paper = 0;
+    int best = -1;
+    for (const auto& [pixel, n] : count)
+      if (n > best) best = n, paper = pixel;
+    int last_ink = -1000;
+    for (int y = 2; y < a.height - 2; ++y) {
+      bool ink = false;
+      for (int x = 2; x < a.width - 2 && !ink; ++x) ink = (XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper;
+      if (!ink) continue;
+      if (y - last_ink <= 3 && !out.empty())
+        out.back()[1] = y;
+      else
+        out.push_back({y, y});
+      last_ink = y;
+    }
+    return out;
+  }
+  // The mapped children of the MDI client that hold `parts` windows of
+  // their own: a child frame holds its top form (1), an icon its picture
+  // and its label (2); bottom of the stacking order first.
+  std::vector<Window> mapped_with(size_t parts) {
+    std::vector<Window> out;
+    XSync(d_, False);
+    for (Window k : children(pane_)) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, k, &a) && a.map_state == IsViewable && children(k).size() == parts) out.push_back(k);
+    }
+    return out;
   }
 
   bool keys(const std::vector<std::string>& k) { return server_->keys(k); }

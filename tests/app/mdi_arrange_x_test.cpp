@@ -67,26 +67,7 @@ class MdiArrangeX : public editor_x::EditorXFixture {
     return keys({"alt+w"}) && eventually([&] { return open_popup() != 0; }) && keys({letter}) &&
            eventually([&] { return open_popup() == 0; });
   }
-  Window open_popup() {
-    for (Window w : children(DefaultRootWindow(d_))) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable) return w;
-    }
-    return 0;
-  }
 
-  // The mapped children of the MDI client that hold `parts` windows of
-  // their own: a child frame holds its top form (1), an icon its picture
-  // and its label (2).
-  std::vector<Window> mapped_with(size_t parts) {
-    std::vector<Window> out;
-    XSync(d_, False);
-    for (Window k : children(pane_)) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(d_, k, &a) && a.map_state == IsViewable && children(k).size() == parts) out.push_back(k);
-    }
-    return out;
-  }
   // The child frame shown at `b`, or 0.
   Window frame_at(const ChildBox& b) {
     for (Window w : mapped_with(1)) {

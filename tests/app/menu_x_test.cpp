@@ -66,14 +66,6 @@ class MenuX : public editor_x::EditorXFixture {
     }
     return 0;
   }
-  // A mapped override-redirect window on the root: an open pull-down.
-  Window open_popup() {
-    for (Window w : children(DefaultRootWindow(d_))) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable) return w;
-    }
-    return 0;
-  }
 
   // The image of a window with its most common pixel taken as paper; runs
   // of columns (across the whole height) or rows (across the width) that

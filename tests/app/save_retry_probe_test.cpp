@@ -30,31 +30,7 @@ using probe::slurp;
 using probe::start;
 
 // The probe notes what the message line shows, each time it changes.
-const std::string kWatcher = R"(
-global shown = "-"
-
-proc probe-peek()
-  var m
-  get_message 0
-  assign $m
-  push_var $m
-  push_var $shown
-  str_eq
-  jump_if_true @peek_same
-  push_var $m
-  assign $shown
-  push_const "message"
-  push_var $m
-  call_link 2, note
-peek_same:
-  return
-end
-
-private probe()
-)" + probe::start_timer("50", "probe-peek") +
-                             probe::note_ready() + R"(  return
-end
-)";
+const std::string kWatcher = probe::message_watcher_probe();
 
 struct RetryCase {
   const char* what;

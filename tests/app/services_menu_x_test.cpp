@@ -35,45 +35,6 @@ class ServicesMenuX : public editor_x::EditorXFixture {
  protected:
   ServicesMenuX() : EditorXFixture("zvx-svcmenu") {}
 
-  // A mapped override-redirect window on the root other than `not_this`:
-  // an open menu.
-  Window open_popup(Window not_this = 0) {
-    for (Window w : children(DefaultRootWindow(d_))) {
-      XWindowAttributes a{};
-      if (w != not_this && XGetWindowAttributes(d_, w, &a) && a.override_redirect && a.map_state == IsViewable)
-        return w;
-    }
-    return 0;
-  }
-  // The rows of a shown menu holding ink, top to bottom ([first, last]
-  // pixel rows; the borders left out).
-  std::vector<std::array<int, 2>> rows(Window w) {
-    XSync(d_, False);
-    XWindowAttributes a{};
-    std::vector<std::array<int, 2>> out;
-    if (!XGetWindowAttributes(d_, w, &a)) return out;
-    const xtest::Image im = xtest::read_window(d_, w, &a);
-    if (!im) return out;
-    std::map<unsigned long, int> count;
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x) ++count[XGetPixel(im.get(), x, y) & 0xFFFFFF];
-    unsigned long paper = 0;
-    int best = -1;
-    for (const auto& [pixel, n] : count)
-      if (n > best) best = n, paper = pixel;
-    int last_ink = -1000;
-    for (int y = 2; y < a.height - 2; ++y) {
-      bool ink = false;
-      for (int x = 2; x < a.width - 2 && !ink; ++x) ink = (XGetPixel(im.get(), x, y) & 0xFFFFFF) != paper;
-      if (!ink) continue;
-      if (y - last_ink <= 3 && !out.empty())
-        out.back()[1] = y;
-      else
-        out.push_back({y, y});
-      last_ink = y;
-    }
-    return out;
-  }
   bool click(Window w, int x, int y) {
     return server_->xdotool(
         {"mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(y), "click", "1"});
@@ -107,11 +68,11 @@ TEST_F(ServicesMenuX, AMisspeltWordIsReplacedAndAnotherAddedFromTheMenu) {
   Window first = 0;
   std::vector<std::array<int, 2>> items;
   // Its suggestions, a separator, Skip, Add to Dictionary and Stop.
-  ASSERT_TRUE(eventually([&] { return (first = open_popup()) != 0 && (items = rows(first)).size() >= 5; }))
+  ASSERT_TRUE(eventually([&] { return (first = open_popup()) != 0 && (items = menu_rows(first)).size() >= 5; }))
       << "no menu of choices";
   ASSERT_TRUE(click(first, 20, (items[0][0] + items[0][1]) / 2)) << "the first suggestion";
   Window second = 0;
-  ASSERT_TRUE(eventually([&] { return (second = open_popup(first)) != 0 && (items = rows(second)).size() >= 4; }))
+  ASSERT_TRUE(eventually([&] { return (second = open_popup(first)) != 0 && (items = menu_rows(second)).size() >= 4; }))
       << "no menu for the second word";
   const auto& add = items[items.size() - 2];
   ASSERT_TRUE(click(second, 20, (add[0] + add[1]) / 2)) << "Add to Dictionary";
@@ -135,7 +96,7 @@ TEST_F(ServicesMenuX, StopLeavesTheTextAsItWas) {
   ASSERT_TRUE(keys({"shift+F7"}));
   Window menu = 0;
   std::vector<std::array<int, 2>> items;
-  ASSERT_TRUE(eventually([&] { return (menu = open_popup()) != 0 && (items = rows(menu)).size() >= 4; }));
+  ASSERT_TRUE(eventually([&] { return (menu = open_popup()) != 0 && (items = menu_rows(menu)).size() >= 4; }));
   ASSERT_TRUE(click(menu, 20, (items.back()[0] + items.back()[1]) / 2)) << "Stop";
   ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
   ASSERT_TRUE(type("X"));
@@ -161,7 +122,7 @@ TEST_F(ServicesMenuX, TheChoicesShowBelowTheWordAndAReplacementIsOneUndoStep) {
   ASSERT_TRUE(keys({"shift+F7"}));
   Window menu = 0;
   std::vector<std::array<int, 2>> items;
-  ASSERT_TRUE(eventually([&] { return (menu = open_popup()) != 0 && (items = rows(menu)).size() >= 5; }));
+  ASSERT_TRUE(eventually([&] { return (menu = open_popup()) != 0 && (items = menu_rows(menu)).size() >= 5; }));
   // "recieve" is columns 4 to 10 of the file's first line.
   const editor_x::Box area = text_area();
   ASSERT_NE(area.w, 0u);
@@ -202,7 +163,7 @@ TEST_F(ServicesMenuX, TheChoicesAreChosenWithTheKeys) {
   ASSERT_TRUE(keys({"shift+F7"}));
   Window first = 0;
   std::vector<std::array<int, 2>> items;
-  ASSERT_TRUE(eventually([&] { return (first = open_popup()) != 0 && (items = rows(first)).size() >= 5; }));
+  ASSERT_TRUE(eventually([&] { return (first = open_popup()) != 0 && (items = menu_rows(first)).size() >= 5; }));
   const xtest::Image before = xtest::read_image(d_, first, 0, items[0][0], 20, items[0][1] - items[0][0] + 1);
   ASSERT_TRUE(before);
   ASSERT_TRUE(keys({"Down"}));
@@ -213,7 +174,7 @@ TEST_F(ServicesMenuX, TheChoicesAreChosenWithTheKeys) {
   })) << "Down lit nothing";
   ASSERT_TRUE(keys({"Return"}));
   Window second = 0;
-  ASSERT_TRUE(eventually([&] { return (second = open_popup(first)) != 0 && (items = rows(second)).size() >= 4; }))
+  ASSERT_TRUE(eventually([&] { return (second = open_popup(first)) != 0 && (items = menu_rows(second)).size() >= 4; }))
       << "Enter chose nothing";
   ASSERT_TRUE(keys({"Up", "Return"}));
   ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "Stop ends the check";
@@ -256,7 +217,7 @@ TEST_F(ServicesMenuX, AReplacementChangesTheWordAlone) {
     }
     Window menu = 0;
     std::vector<std::array<int, 2>> items;
-    ASSERT_TRUE(eventually([&] { return (menu = open_popup(shown)) != 0 && (items = rows(menu)).size() >= 5; }));
+    ASSERT_TRUE(eventually([&] { return (menu = open_popup(shown)) != 0 && (items = menu_rows(menu)).size() >= 5; }));
     const auto& item = word == 2 ? items.back() : items[0];
     ASSERT_TRUE(click(menu, 20, (item[0] + item[1]) / 2));
     if (word == 2) ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "Stop";

@@ -305,6 +305,34 @@ end
 )";
 }
 
+// A module whose probe() starts a 50 ms timer that notes "message" = what
+// the message line shows, each time it changes, and says it is ready.
+inline std::string message_watcher_probe() {
+  return R"(
+global shown = "-"
+
+proc probe-peek()
+  var m
+  get_message 0
+  assign $m
+  push_var $m
+  push_var $shown
+  str_eq
+  jump_if_true @peek_same
+  push_var $m
+  assign $shown
+  push_const "message"
+  push_var $m
+  call_link 2, note
+peek_same:
+  return
+end
+
+private probe()
+)" + start_timer("50", "probe-peek") +
+         note_ready() + "  return\nend\n";
+}
+
 // A module that probes a two-key binding, F11 then a: `procs` defines
 // probe-peek, which a 100 ms timer runs while the editor waits for the
 // second key, and probe-second, which the binding runs; probe() makes F11
