@@ -220,7 +220,9 @@ TEST_F(ServicesMenuX, AReplacementChangesTheWordAlone) {
     ASSERT_TRUE(eventually([&] { return (menu = open_popup(shown)) != 0 && (items = menu_rows(menu)).size() >= 5; }));
     const auto& item = word == 2 ? items.back() : items[0];
     ASSERT_TRUE(click(menu, 20, (item[0] + item[1]) / 2));
-    if (word == 2) ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "Stop";
+    if (word == 2) {
+      ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "Stop";
+    }
     shown = menu;
   }
   ASSERT_TRUE(eventually([&] { return open_popup() == 0; })) << "no other misspelt word";
