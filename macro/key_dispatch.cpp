@@ -120,6 +120,9 @@ void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, 
   for (d.repeat_left = d.repeat_count; d.repeat_left >= 1; --d.repeat_left) {
     if (window_current(in.text) != window) break;
     const EventCode ev = d.last_event = d.dispatch_event;
+    // Keys typed faster than read come as one with a count: the first was
+    // recorded as it came, each further one is a key of its own.
+    if (editor && d.repeat_left < d.repeat_count) kbdmac_add_key(keys, ev);
     const bool recording = kbdmac_is_recording(*in.keys);
     cur.record = editor && sel && recording ? 1 : 0;
     cur.prev_record = recording ? 1 : 0;

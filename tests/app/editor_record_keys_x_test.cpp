@@ -4,6 +4,8 @@
 // Checked in the file saved afterwards.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -91,6 +93,41 @@ TEST_F(RecordKeysX, KeysTypedIntoAPromptPlayBackIntoIt) {
       ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
       ASSERT_TRUE(synced());
     }
+    EXPECT_EQ(saved(path), c.after);
+  }
+}
+
+// Keys typed faster than the editor reads them come to it as one key with a
+// count; each of them is in the recording, so the played keys give the same
+// text as the typed ones did. The editor is stopped while the keys go out,
+// so they wait in its queue together.
+TEST_F(RecordKeysX, RepeatedKeysTypedFastAreEachRecorded) {
+  struct FastCase {
+    const char* what;
+    const char* before;
+    std::vector<std::string> fast;  // keys, or text to type when it starts with '='
+    const char* after;              // after F7, the fast keys, F7, Down, Home and F8
+  };
+  const std::vector<FastCase> cases = {
+      {"typed letters", "x\ny\n", {"=aaabbbccc"}, "aaabbbcccx\naaabbbcccy\n"},
+      {"a command's key", "abcdef\nabcdef\n", {"End", "BackSpace", "BackSpace", "BackSpace"}, "abc\nabc\n"},
+      {"cursor keys and letters", "abcd\nabcd\n", {"Right", "Right", "=.."}, "ab..cd\nab..cd\n"},
+  };
+  for (const FastCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "fast.txt";
+    put(path, c.before);
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(keys({"F7"}));
+    ASSERT_TRUE(synced());
+    ASSERT_EQ(0, kill(editor_->pid(), SIGSTOP));
+    for (const std::string& k : c.fast) EXPECT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
+    ASSERT_EQ(0, kill(editor_->pid(), SIGCONT));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(keys({"F7", "Down", "Home", "F8"}));
+    ASSERT_TRUE(synced());
     EXPECT_EQ(saved(path), c.after);
   }
 }

@@ -61,6 +61,22 @@ TEST_F(KbdMacro, RecordThenPlayGivesTheBufferTypingGives) {
   EXPECT_EQ(key_input_.dispatch.repeat_count, 1);
 }
 
+// Keys merged into one with a count are recorded once per press, so the
+// played keys do what the typed ones did.
+TEST_F(KbdMacro, AKeyWithACountIsRecordedOncePerPress) {
+  TextWindow* rec = editor("-\n");
+  kbdmac_control(key_input_, 'B', nullptr);
+  key_feed_event(interp_, key_input_, rec, 'a', 3);
+  key_feed_event(interp_, key_input_, rec, fkey(2), 2);        // say-x
+  key_feed_event(interp_, key_input_, rec, shift_fkey(4), 1);  // end-macro drops its own key
+  EXPECT_EQ(key_input_.macro.block.recording, 0);
+  EXPECT_EQ(key_input_.macro.slots[0].key_count, 5);
+  EXPECT_EQ(text_of(rec), std::vector<std::string>{"aaaxx-"});
+  TextWindow* played = editor("-\n");
+  play_into(played);
+  EXPECT_EQ(text_of(played), text_of(rec));
+}
+
 TEST_F(KbdMacro, TwoSlotsKeepTheirRecordings) {
   TextWindow* w = editor("-\n");
   const LStrBuf<2> one("1");
