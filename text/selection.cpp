@@ -174,6 +174,13 @@ bool mark_remove(TextState& ts, PosRecord* q, const PosRecord* P, int32_t count,
 
 void clear_buffer_hook(TextState& ts, BufferRec* b) { sel_clear_buffer_marks(ts, b); }
 
+// A selection whose marks both stood on removed lines vanished (column -1):
+// it is ended after the walk, which must not see marks leave the ring.
+void marks_removed(TextState& ts, BufferRec* b) {
+  for (SelectionMarks* s : ts.selection.live)
+    if (is_set(s) && s->begin->buffer == b && s->begin->column < 0) sel_clear(ts, s);
+}
+
 // The active selection as the search sees it: CHAR end columns exclusive.
 bool search_selection(TextState& ts, const BufferRec* buf, SearchSelection* out) {
   SelectionMarks* s = ts.selection.active;
@@ -334,6 +341,7 @@ int32_t walk_lines(TextState& ts, SelectionMarks* s, F f) {
 
 void sel_install(TextState& ts) {
   ts.store_edit.mark_remove = mark_remove;
+  ts.store_edit.marks_removed = marks_removed;
   ts.buffers.hooks.deselect_buffer = clear_buffer_hook;
   ts.buffers.hooks.reextend_selection = [](TextState& t) { sel_update_active(t, view_current(t)); };
   search_hooks(ts).selection = search_selection;
@@ -342,6 +350,7 @@ void sel_install(TextState& ts) {
 
 void sel_uninstall(TextState& ts) {
   ts.store_edit.mark_remove = nullptr;
+  ts.store_edit.marks_removed = nullptr;
   ts.buffers.hooks.deselect_buffer = nullptr;
   ts.buffers.hooks.reextend_selection = nullptr;
   search_hooks(ts).selection = nullptr;

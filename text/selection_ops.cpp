@@ -270,18 +270,22 @@ int32_t clip_walk(TextState& ts, const SelectionMarks* sel, Sink sink) {
       int32_t rc = pos_next_line(ts, &w, b);
       if (rc) return rc;
     }
-    const std::string line = line_get_string(ts, &w, b);
+    LineInfo info;
+    const std::string line = line_get_string(ts, &w, b, &info);
     const int32_t len = static_cast<int32_t>(line.size());
     std::string_view v(line);
+    // A row that is a cut piece of an over-long file line goes on in the
+    // next row: no line feed between them, as the file has none.
+    const bool piece = !info.ended && i < n - 1;
     if (k == kSelLine) {
-      sink(v, true);
+      sink(v, !piece);
     } else if (k == kSelBlock) {
       const int32_t b0 = byte_at(line, bc, b), b1 = std::max(byte_after(line, sel->end->column + 1, b), b0);
       sink(v.substr(static_cast<size_t>(b0), static_cast<size_t>(b1 - b0)), true);
     } else {
       const int32_t from = i == 0 ? byte_at(line, bc, b) : 0;
       if (i < n - 1) {
-        sink(v.substr(static_cast<size_t>(from)), true);
+        sink(v.substr(static_cast<size_t>(from)), !piece);
       } else {  // columns past the end add nothing, not even the line break
         // An end at the last column takes the rest of a wider line (as
         // char_span does for the other selection commands).

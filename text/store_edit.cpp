@@ -931,4 +931,5 @@ void marks_adjust_remove_run(TextState& ts, int64_t bytes, const PosRecord* P, i
       Q->offset += static_cast<int32_t>(bytes);
     }
   });
+  if (ts.store_edit.marks_removed) ts.store_edit.marks_removed(ts, buf);
 }

@@ -116,6 +116,9 @@ void marks_adjust_remove_run(TextState& ts, int64_t bytes, const PosRecord* P, i
 // The selection layer sets it for its marks.
 using MarkRemoveHook = bool (*)(TextState& ts, PosRecord* Q, const PosRecord* P, int32_t count, const PosRecord* dest,
                                 bool dest_above, BufferRec* buf);
+// Called once the positions of buf have all moved after lines went: a
+// selection whose lines all went is ended there, not left behind in the ring.
+using MarksRemovedHook = void (*)(TextState& ts, BufferRec* buf);
 
 // Hooks for the undo log; each is called only while the buffer's undo is on,
 // before the change. A nonzero result (the record could not be written) stops
@@ -142,9 +145,10 @@ struct StoreUndoHooks {
 
 // The store's edit hooks, held in the text state (text_state.h).
 // Invariants: each undo hook is null or the undo log's (undo_install sets
-// them together); the mark hook is null or the selections' (sel_install);
+// them together); the mark hooks are null or the selections' (sel_install);
 // a test sets its own only on a fresh record.
 struct StoreEditState {
   StoreUndoHooks undo{};
   MarkRemoveHook mark_remove = nullptr;
+  MarksRemovedHook marks_removed = nullptr;
 };

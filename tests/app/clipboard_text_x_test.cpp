@@ -224,6 +224,37 @@ TEST_F(ClipboardTextX, TheEditorsTextGoesOutAsOtherProgramsReadIt) {
   EXPECT_EQ(four->items, stamp->items);
 }
 
+// A file line over 1024 bytes shows as rows, pieces of the one line: a copy
+// that takes those rows gives other programs the line whole, with no line
+// break between its pieces.
+TEST_F(ClipboardTextX, AnOverLongLineGoesOutWhole) {
+  std::string longline;
+  for (int i = 0; i < 1100; ++i) longline += static_cast<char>('a' + (i * 7) % 26);
+  const std::string path = dir_ / "long.txt";
+  put(path, "head\n" + longline + "\ntail\n");
+  start_past_long_lines({path});
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;
+    std::string want;
+  } cases[] = {
+      {"select all", {"ctrl+a", "ctrl+c"}, "head\n" + longline + "\ntail"},
+      {"Shift+Down over the rows",
+       {"ctrl+Home", "shift+Down", "shift+Down", "shift+Down", "ctrl+c"},
+       "head\n" + longline + "\n"},
+      {"the second row to the end",
+       {"ctrl+Home", "Down", "Down", "shift+ctrl+End", "ctrl+c"},
+       longline.substr(1024) + "\ntail"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(keys(c.keys));
+    ASSERT_TRUE(synced());
+    expect_bytes("xclip -t STRING", c.want, read_clipboard("STRING"));
+  }
+}
+
 // A clipboard holder in a UTF-8 locale takes the cut text over from the
 // editor and gives it back: the line is whole again.
 TEST_F(ClipboardTextX, ACutThroughAClipboardHolderComesBackTheSame) {

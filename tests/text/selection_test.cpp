@@ -491,6 +491,36 @@ TEST_F(SelectionTest, MarksFollowLineEdits) {
   EXPECT_EQ(kSelNone, sel_kind(s));
 }
 
+// A selection whose lines all go ends with them: none is left in the ring
+// with vanished marks for the invariant check to find. One line deleted, and
+// a run of lines, each holding a whole selection of each kind.
+TEST_F(SelectionTest, ASelectionWhoseLinesAllGoEnds) {
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    int32_t first, last, lines;  // the selection's lines, the lines deleted from `first`
+  };
+  for (const Case& c :
+       {Case{"CHAR on the line deleted", kSelChar, 3, 3, 1}, Case{"LINE on the line deleted", kSelLine, 3, 3, 1},
+        Case{"BLOCK on the line deleted", kSelBlock, 3, 3, 1}, Case{"CHAR over a run deleted", kSelChar, 2, 4, 3},
+        Case{"LINE inside a run deleted", kSelLine, 3, 4, 3}}) {
+    SCOPED_TRACE(c.what);
+    BufferRec* b = text({"l1", "l2", "l3", "l4", "l5", "l6"});
+    SelectionMarks* s = sel();
+    select(s, b, c.kind, c.first, 0, c.last, 1);
+    PosRecord p{};
+    p.buffer = b;
+    ASSERT_EQ(0, pos_goto_line(ts(), std::min(c.first, 3), &p, b));
+    if (c.lines == 1)
+      ASSERT_EQ(0, line_delete(ts(), &p, b));
+    else
+      ASSERT_EQ(0, lines_delete_run(ts(), &p, c.lines, b));
+    EXPECT_EQ(kSelNone, s->begin->kind[1]) << "the selection is still set";
+    EXPECT_EQ("", sel_check_rings(ts()));
+    EXPECT_EQ(kSelNone, sel_kind(s));
+  }
+}
+
 TEST_F(SelectionTest, AnEndMarkOnADeletedLineGoesToTheLineAbove) {
   BufferRec* b = text({"one", "two", "three", "four"});
   SelectionMarks* s = sel();
