@@ -75,11 +75,13 @@ int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg) {
   switch (letter) {
     case 'A':
       b.recording = b.playing = 0;
+      m.held_count = 0;
       return 0;
     case 'B': {
       const int32_t slot = slot_of(m, arg);
       if (slot < 0) return 0;
       b.playing = 0;
+      m.held_count = 0;
       b.recording = 1;
       b.key_count = 0;
       b.command_keys = 0;
@@ -91,6 +93,7 @@ int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg) {
       return 0;
     case 'E':
       b.recording = b.playing = 0;
+      m.held_count = 0;
       m.slots[m.current_slot] = b;
       return 0;
     case 'I':
@@ -133,15 +136,26 @@ bool kbdmac_play_next(Interp& in, KeyInput& keys) {
   if (ui_break_pressed()) {
     ui_clear_break(in.text);
     b.playing = 0;
+    keys.macro.held_count = 0;
     vm_raise_error(in, ERR_BREAK_KEY);
     return false;
   }
   if (!keys_left(b)) {
     b.playing = 0;
-    return false;
+    if (keys.macro.held_count <= 0) return false;
+    keys.dispatch.last_event = keys.macro.held_event;
+    keys.dispatch.key_arg_count = 0;
+    keys.dispatch.repeat_count = keys.macro.held_count;
+    keys.macro.held_count = 0;
+    return true;
   }
   take_played(keys, true);
   return true;
+}
+
+void kbdmac_hold_presses(KeyInput& keys, EventCode event, int32_t count) {
+  keys.macro.held_event = event;
+  keys.macro.held_count = count;
 }
 
 // ---- key readers -----------------------------------------------------------------

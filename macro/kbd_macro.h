@@ -44,6 +44,10 @@ struct KeyMacroBuffer {
   BufferRec* target = nullptr;     // receives recorded source; null while not recording
   int32_t r_flag = 0;              // option "R" of the built-in; cleared after every key command
   bool mouse_move_events = false;  // the readers return MOUSE-MOVE instead of skipping it
+  // Further presses of a key whose command started a playback, merged into
+  // one with it: they run when the playback is over, as pressed after it.
+  EventCode held_event = 0;
+  int32_t held_count = 0;
 };
 
 // ---- key recorder ----------------------------------------------------------------
@@ -56,9 +60,14 @@ int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg);
 // Appends a key of an editor window while recording (up to 1000 keys).
 void kbdmac_add_key(KeyInput& keys, EventCode event);
 // The main loop's turn: while playing and the focus is on an editor window,
-// the next key goes to keys.dispatch.last_event (true); false when playback is paused,
-// over, or stopped by the break key (-3020 raised).
+// the next key goes to keys.dispatch.last_event (true); when the keys are
+// used up, the presses held for after the playback come as one key with
+// their count (true). False when playback is paused, over, or stopped by
+// the break key (-3020 raised).
 bool kbdmac_play_next(Interp& in, KeyInput& keys);
+// Keeps `count` presses of `event` to run after the playback that is under
+// way.
+void kbdmac_hold_presses(KeyInput& keys, EventCode event, int32_t count);
 
 // ---- key readers -----------------------------------------------------------------
 
