@@ -131,27 +131,32 @@ void kbdmac_add_key(KeyInput& keys, EventCode event) {
 }
 
 bool kbdmac_play_next(Interp& in, KeyInput& keys) {
-  KeyMacroBlock& b = keys.macro.block;
-  if (!b.playing || !evt_focus_on_editor(in)) return false;
-  if (ui_break_pressed()) {
-    ui_clear_break(in.text);
+  KeyMacroBuffer& m = keys.macro;
+  KeyMacroBlock& b = m.block;
+  if (!kbdmac_keys_to_play(keys) || !evt_focus_on_editor(in)) return false;
+  if (b.playing) {
+    if (ui_break_pressed()) {
+      ui_clear_break(in.text);
+      b.playing = 0;
+      m.held_count = 0;
+      vm_raise_error(in, ERR_BREAK_KEY);
+      return false;
+    }
+    if (keys_left(b)) {
+      take_played(keys, true);
+      return true;
+    }
     b.playing = 0;
-    keys.macro.held_count = 0;
-    vm_raise_error(in, ERR_BREAK_KEY);
-    return false;
   }
-  if (!keys_left(b)) {
-    b.playing = 0;
-    if (keys.macro.held_count <= 0) return false;
-    keys.dispatch.last_event = keys.macro.held_event;
-    keys.dispatch.key_arg_count = 0;
-    keys.dispatch.repeat_count = keys.macro.held_count;
-    keys.macro.held_count = 0;
-    return true;
-  }
-  take_played(keys, true);
+  if (m.held_count <= 0) return false;
+  keys.dispatch.last_event = m.held_event;
+  keys.dispatch.key_arg_count = 0;
+  keys.dispatch.repeat_count = m.held_count;
+  m.held_count = 0;
   return true;
 }
+
+bool kbdmac_keys_to_play(const KeyInput& keys) { return keys.macro.block.playing || keys.macro.held_count > 0; }
 
 void kbdmac_hold_presses(KeyInput& keys, EventCode event, int32_t count) {
   keys.macro.held_event = event;
@@ -162,8 +167,16 @@ void kbdmac_hold_presses(KeyInput& keys, EventCode event, int32_t count) {
 
 EventCode kbdmac_next_key(Interp& in, KeyInput& keys) {
   KeyMacroBlock& b = keys.macro.block;
-  if (b.playing && keys_left(b)) return take_played(keys, true);
-  const EventCode e = evt_get(in);
+  EventCode e = 0;
+  if (keys.macro.merged_left > 0) {
+    --keys.macro.merged_left;
+    e = keys.macro.merged_event;
+    keys.dispatch.repeat_count = 1;
+  } else if (b.playing && keys_left(b)) {
+    return take_played(keys, true);
+  } else {
+    e = evt_get(in);
+  }
   if (e == 0) return 0;
   keys.dispatch.last_event = e;  // as the window system's read leaves it
   if (b.recording && b.key_count < kKeyMacroKeys && recordable(e)) {

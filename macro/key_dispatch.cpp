@@ -327,10 +327,22 @@ int32_t key_feed_event(Interp& in, KeyInput& keys, TextWindow* window, EventCode
 }
 
 int32_t key_feed_translated(Interp& in, KeyInput& keys, TextWindow* window) {
-  const EventCode event = keys.dispatch.last_event;
+  KeyDispatch& d = keys.dispatch;
+  const EventCode event = d.last_event;
   kbdmac_add_key(keys, event);
+  // A prefix key's wait reads the presses merged into it as the keys after
+  // it; what it leaves comes later, as pressed after the sequence.
+  const int32_t merged = d.repeat_count - 1;
+  keys.macro.merged_event = event;
+  keys.macro.merged_left = std::max(merged, 0);
   uint32_t binding = 0;
   const int32_t r = evt_find_binding(in, window, event, 1, false, &binding);
+  const int32_t left = keys.macro.merged_left;
+  keys.macro.merged_left = 0;
+  if (left < merged) {
+    d.repeat_count = 1;
+    if (left > 0) kbdmac_hold_presses(keys, event, left);
+  }
   if (r < 0) return r;
   if (binding == 0xFFFFFFFFu) return 0;  // a prefix key while prefixes may not wait
   if (r != 0) {
