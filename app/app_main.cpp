@@ -217,7 +217,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     // A playing keyboard macro types its next key into the editor window
     // or the command line that has the focus, ahead of the queue. While a
     // form's control has the focus the keys wait, and the queue is read.
-    if (keys.macro.block.playing) {
+    if (kbdmac_keys_to_play(keys)) {
       if (app_focus_editor_proc(app) && kbdmac_play_next(in, keys)) {
         keys.dispatch.played_key = true;
         WinSendMsg(xfQueryFocus(xs), ZWM_CHAR, 0, 0);

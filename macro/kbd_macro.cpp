@@ -75,11 +75,13 @@ int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg) {
   switch (letter) {
     case 'A':
       b.recording = b.playing = 0;
+      m.held_count = 0;
       return 0;
     case 'B': {
       const int32_t slot = slot_of(m, arg);
       if (slot < 0) return 0;
       b.playing = 0;
+      m.held_count = 0;
       b.recording = 1;
       b.key_count = 0;
       b.command_keys = 0;
@@ -91,6 +93,7 @@ int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg) {
       return 0;
     case 'E':
       b.recording = b.playing = 0;
+      m.held_count = 0;
       m.slots[m.current_slot] = b;
       return 0;
     case 'I':
@@ -128,28 +131,52 @@ void kbdmac_add_key(KeyInput& keys, EventCode event) {
 }
 
 bool kbdmac_play_next(Interp& in, KeyInput& keys) {
-  KeyMacroBlock& b = keys.macro.block;
-  if (!b.playing || !evt_focus_on_editor(in)) return false;
-  if (ui_break_pressed()) {
-    ui_clear_break(in.text);
+  KeyMacroBuffer& m = keys.macro;
+  KeyMacroBlock& b = m.block;
+  if (!kbdmac_keys_to_play(keys) || !evt_focus_on_editor(in)) return false;
+  if (b.playing) {
+    if (ui_break_pressed()) {
+      ui_clear_break(in.text);
+      b.playing = 0;
+      m.held_count = 0;
+      vm_raise_error(in, ERR_BREAK_KEY);
+      return false;
+    }
+    if (keys_left(b)) {
+      take_played(keys, true);
+      return true;
+    }
     b.playing = 0;
-    vm_raise_error(in, ERR_BREAK_KEY);
-    return false;
   }
-  if (!keys_left(b)) {
-    b.playing = 0;
-    return false;
-  }
-  take_played(keys, true);
+  if (m.held_count <= 0) return false;
+  keys.dispatch.last_event = m.held_event;
+  keys.dispatch.key_arg_count = 0;
+  keys.dispatch.repeat_count = m.held_count;
+  m.held_count = 0;
   return true;
+}
+
+bool kbdmac_keys_to_play(const KeyInput& keys) { return keys.macro.block.playing || keys.macro.held_count > 0; }
+
+void kbdmac_hold_presses(KeyInput& keys, EventCode event, int32_t count) {
+  keys.macro.held_event = event;
+  keys.macro.held_count = count;
 }
 
 // ---- key readers -----------------------------------------------------------------
 
 EventCode kbdmac_next_key(Interp& in, KeyInput& keys) {
   KeyMacroBlock& b = keys.macro.block;
-  if (b.playing && keys_left(b)) return take_played(keys, true);
-  const EventCode e = evt_get(in);
+  EventCode e = 0;
+  if (keys.macro.merged_left > 0) {
+    --keys.macro.merged_left;
+    e = keys.macro.merged_event;
+    keys.dispatch.repeat_count = 1;
+  } else if (b.playing && keys_left(b)) {
+    return take_played(keys, true);
+  } else {
+    e = evt_get(in);
+  }
   if (e == 0) return 0;
   keys.dispatch.last_event = e;  // as the window system's read leaves it
   if (b.recording && b.key_count < kKeyMacroKeys && recordable(e)) {

@@ -44,6 +44,15 @@ struct KeyMacroBuffer {
   BufferRec* target = nullptr;     // receives recorded source; null while not recording
   int32_t r_flag = 0;              // option "R" of the built-in; cleared after every key command
   bool mouse_move_events = false;  // the readers return MOUSE-MOVE instead of skipping it
+  // Presses merged into one key with a count that come as keys of their
+  // own after the work under way: those after a press that started a
+  // playback (when it is over), those a prefix key's wait did not read.
+  EventCode held_event = 0;
+  int32_t held_count = 0;
+  // Presses merged into a key being looked up: the wait of a prefix key
+  // reads them first, each as the next key.
+  EventCode merged_event = 0;
+  int32_t merged_left = 0;
 };
 
 // ---- key recorder ----------------------------------------------------------------
@@ -56,17 +65,26 @@ int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg);
 // Appends a key of an editor window while recording (up to 1000 keys).
 void kbdmac_add_key(KeyInput& keys, EventCode event);
 // The main loop's turn: while playing and the focus is on an editor window,
-// the next key goes to keys.dispatch.last_event (true); false when playback is paused,
-// over, or stopped by the break key (-3020 raised).
+// the next key goes to keys.dispatch.last_event (true); after the played
+// keys, the held presses come as one key with their count (true). False
+// when there is nothing to play, playback is paused, or it is stopped by
+// the break key (-3020 raised).
 bool kbdmac_play_next(Interp& in, KeyInput& keys);
+// Keeps `count` presses of `event` to come after the playback under way
+// (at once when none is).
+void kbdmac_hold_presses(KeyInput& keys, EventCode event, int32_t count);
+// Whether the main loop has keys to hand on: played or held ones.
+bool kbdmac_keys_to_play(const KeyInput& keys);
 
 // ---- key readers -----------------------------------------------------------------
 
 // The event source read, and the focus playback waits for, are those of
 // `in` (macro/event_port.h); the keys played and recorded are those of
 // `keys`.
-// The next key for a command: the next played key, else the next event of
-// the event source, recorded (and counted for the command) while recording.
+// The next key for a command: a press merged into the key being looked up,
+// else the next played key, else the next event of the event source; a
+// merged press or an event is recorded (and counted for the command) while
+// recording.
 EventCode kbdmac_next_key(Interp& in, KeyInput& keys);
 // The first key of a command: its key count starts again.
 EventCode kbdmac_first_key(Interp& in, KeyInput& keys);

@@ -117,6 +117,7 @@ void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, 
   int32_t& last_class = d.char_class[editor ? 0 : 1];
   KeyDispatchState& cur = keys.tables.current;
   d.dispatch_event = d.last_event;
+  bool held = false;
   for (d.repeat_left = d.repeat_count; d.repeat_left >= 1; --d.repeat_left) {
     if (window_current(in.text) != window) break;
     const EventCode ev = d.last_event = d.dispatch_event;
@@ -164,9 +165,16 @@ void dispatch(Interp& in, KeyInput& keys, TextWindow* window, uint32_t binding, 
     } else {
       if (editor) key_record_command(in, cur.prev_record != 0 && !sel, ev);
       if (!run_command(in, d, binding, editor, flags)) break;
+      // A press that started a playback: the presses merged with it come
+      // after the played keys, as they would have, read one by one.
+      if (editor && d.repeat_left > 1 && kbdmac_control(*in.keys, 'r', nullptr) != 0) {
+        kbdmac_hold_presses(keys, ev, d.repeat_left - 1);
+        held = true;
+      }
     }
     kbdmac_clear_r_flag(in);
     check_after_command(in);
+    if (held) break;
   }
   d.repeat_left = 0;
   d.keys_pending = kbdmac_control(*in.keys, 'r', nullptr) != 0;
@@ -319,10 +327,22 @@ int32_t key_feed_event(Interp& in, KeyInput& keys, TextWindow* window, EventCode
 }
 
 int32_t key_feed_translated(Interp& in, KeyInput& keys, TextWindow* window) {
-  const EventCode event = keys.dispatch.last_event;
+  KeyDispatch& d = keys.dispatch;
+  const EventCode event = d.last_event;
   kbdmac_add_key(keys, event);
+  // A prefix key's wait reads the presses merged into it as the keys after
+  // it; what it leaves comes later, as pressed after the sequence.
+  const int32_t merged = d.repeat_count - 1;
+  keys.macro.merged_event = event;
+  keys.macro.merged_left = std::max(merged, 0);
   uint32_t binding = 0;
   const int32_t r = evt_find_binding(in, window, event, 1, false, &binding);
+  const int32_t left = keys.macro.merged_left;
+  keys.macro.merged_left = 0;
+  if (left < merged) {
+    d.repeat_count = 1;
+    if (left > 0) kbdmac_hold_presses(keys, event, left);
+  }
   if (r < 0) return r;
   if (binding == 0xFFFFFFFFu) return 0;  // a prefix key while prefixes may not wait
   if (r != 0) {

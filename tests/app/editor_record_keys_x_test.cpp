@@ -132,6 +132,38 @@ TEST_F(RecordKeysX, RepeatedKeysTypedFastAreEachRecorded) {
   }
 }
 
+// F8 pressed again while the editor is busy comes to it as one key with a
+// count; each press plays the whole recording after the one before, as
+// presses read one by one do. The editor is stopped while the presses go
+// out, so they wait in its queue together.
+TEST_F(RecordKeysX, FastF8PressesEachPlayTheRecording) {
+  struct PlayCase {
+    const char* what;
+    std::vector<std::string> before;  // keys, or text to type when it starts with '='
+    int presses;                      // F8 sent while the editor is stopped
+    const char* after;
+  };
+  const std::vector<PlayCase> cases = {
+      {"three plays of a recording", {"F7", "=ab", "F7"}, 3, "ababababx\n"},
+      {"the first press ends the recording", {"F7", "=c", "Return"}, 3, "c\nc\nc\nc\nx\n"},
+  };
+  for (const PlayCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "plays.txt";
+    put(path, "x\n");
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    for (const std::string& k : c.before) ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
+    ASSERT_TRUE(synced());
+    ASSERT_EQ(0, kill(editor_->pid(), SIGSTOP));
+    for (int i = 0; i < c.presses; ++i) EXPECT_TRUE(keys({"F8"}));
+    ASSERT_EQ(0, kill(editor_->pid(), SIGCONT));
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(saved(path), c.after);
+  }
+}
+
 // Edit > Record Keys starts and ends a recording (the last key typed stays
 // in it), Edit > Play Keys plays it.
 TEST_F(RecordKeysX, TheEditMenuRecordsAndPlaysKeys) {

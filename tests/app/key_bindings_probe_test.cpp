@@ -1,7 +1,9 @@
-// Key bindings in the shipped editor: queued presses of a key, call_key, and
-// the index registers while a two-key binding runs.
+// Key bindings in the shipped editor: queued presses of a key and of a
+// prefix key, call_key, and the index registers while a two-key binding
+// runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,6 +190,68 @@ end
   probe::expect_notes(
       r, {{"line", "qtext"}, {"control-rc", "-1"}, {"control-message", "Key not defined"}, {"line-after", "qtext"}});
   EXPECT_EQ(slurp(p->path("a.txt")), "qtext\n") << "Ctrl+S saved the file";
+}
+
+// Presses of a prefix key that wait in the queue together are each a press:
+// the first waits for the next key and takes the second, the third waits
+// again. Each is recorded, so a recording plays what was typed. F11 is a
+// prefix whose table binds F11 (types D) and a (types A); the editor is
+// stopped while the keys go out, so they queue.
+TEST(ProbeCore, QueuedPressesOfAPrefixKeyAreEachAPress) {
+  auto p = start({.source = R"(
+global hits = "0"
+
+table "probe:keys"
+  F11 probe-double
+  a probe-a
+end
+
+command probe-double()
+  push_const "D"
+  keyin
+  return
+end
+
+command probe-a()
+  push_const "A"
+  keyin
+  push_var $hits
+  push_const "1"
+  add
+  assign $hits
+  push_const "a"
+  push_var $hits
+  concat
+  push_const "1"
+  call_link 2, note
+  return
+end
+
+)" + probe::quit_on("F12", probe::Quit::SaveFirst) +
+                            "\nprivate probe()\n" + probe::bind_prefix("F11", "probe:keys") +
+                            "  push_const \"ready\"\n  push_const \"1\"\n  call_link 2, note\n  return\nend\n",
+                  .files = {{"a.txt", "x\n"}},
+                  .args = {"a.txt"}});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->wait_note("ready")) << p->notes();
+  const Window frame = p->frame();
+  ASSERT_NE(frame, 0u);
+  // Keys sent while the editor is stopped.
+  const auto queued = [&](const std::vector<std::string>& keys) {
+    ASSERT_EQ(0, kill(p->pid(), SIGSTOP));
+    EXPECT_TRUE(p->keys(frame, keys));
+    ASSERT_EQ(0, kill(p->pid(), SIGCONT));
+  };
+  ASSERT_TRUE(p->keys(frame, {"F7"}));
+  queued({"F11", "F11", "F11", "a"});  // D, then A
+  ASSERT_TRUE(p->wait_note("a1", 10s)) << p->notes();
+  queued({"F11", "F11"});  // D
+  ASSERT_TRUE(p->keys(frame, {"F7", "F8"}));
+  ASSERT_TRUE(p->wait_note("a2", 10s)) << p->notes();
+  ASSERT_TRUE(p->keys(frame, {"F12"}));
+  const ProbeResult r = p->finish();
+  ASSERT_TRUE(r.ended) << r.describe();
+  EXPECT_EQ(slurp(p->path("a.txt")), "DADDADx\n");
 }
 
 // While a two-key binding waits for its second key, the index register
