@@ -505,10 +505,9 @@ std::vector<Atom> net_wm_state(Display* d, Window w) {
 }  // namespace
 
 void xfSetUserPlace(XfWindow* frame) {
-  XfSystem& xs = xf_of(frame);
-  Display* d = xs.conn.display;
   if (!frame || frame->kind != XFTYPE_STDFRAME) return;
   frame->k.frame.user_place = true;
+  Display* d = xf_of(frame).conn.display;
   if (!d) return;
   XSizeHints* size = XAllocSizeHints();
   long supplied = 0;

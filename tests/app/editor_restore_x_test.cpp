@@ -135,6 +135,15 @@ class EditorRestoreX : public editor_x::EditorXFixture {
   }
   // The top-level window holding the frame: the window manager's frame.
   Window top_level() { return xtest::top_level(d_, frame_); }
+  // twm placing windows itself (RandomPlacement); null when it did not
+  // take over the screen.
+  std::unique_ptr<xtest::ChildProgram> start_twm() {
+    const std::string rc = dir_ / "twmrc";
+    std::ofstream(rc) << "RandomPlacement\nNoGrabServer\n";
+    auto twm = server_->spawn({"/usr/bin/twm", "-f", rc});
+    if (!twm || !server_->wait_for_window_manager()) return nullptr;
+    return twm;
+  }
   // The window manager's close, as twm's f.delete sends it.
   void close_as_the_window_manager() { ASSERT_TRUE(xtest::send_wm_delete(d_, frame_)); }
 
@@ -198,11 +207,8 @@ TEST_F(EditorRestoreX, AMaximisedFrameComesBackMaximised) {
 // says 'I' with the place the window manager's frame had, and the next
 // start asks for an icon, which the window manager makes of it.
 TEST_F(EditorRestoreX, AnIconUnderAWindowManagerComesBackAnIcon) {
-  const std::string rc = dir_ / "twmrc";
-  std::ofstream(rc) << "RandomPlacement\nNoGrabServer\n";
-  auto twm = server_->spawn({"/usr/bin/twm", "-f", rc});
-  ASSERT_TRUE(twm);
-  ASSERT_TRUE(server_->wait_for_window_manager()) << "twm did not start";
+  auto twm = start_twm();
+  ASSERT_TRUE(twm) << "twm did not start";
   launch();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(eventually([&] { return top_level() != frame_; })) << "twm never framed the editor";
@@ -233,11 +239,8 @@ TEST_F(EditorRestoreX, AnIconUnderAWindowManagerComesBackAnIcon) {
 // comes back there, the window manager's frame at the file's x and y, at
 // every start (not a step further each time).
 TEST_F(EditorRestoreX, UnderAWindowManagerThatPlacesWindowsTheFrameComesBackWhereItWas) {
-  const std::string rc = dir_ / "twmrc";
-  std::ofstream(rc) << "RandomPlacement\nNoGrabServer\n";
-  auto twm = server_->spawn({"/usr/bin/twm", "-f", rc});
-  ASSERT_TRUE(twm);
-  ASSERT_TRUE(server_->wait_for_window_manager()) << "twm did not start";
+  auto twm = start_twm();
+  ASSERT_TRUE(twm) << "twm did not start";
   const std::string line = "SCREEN: 1024 768 130 90 600 450 0 0 N\n";
   std::ofstream(restore_file()) << line;
   for (int start = 1; start <= 2; ++start) {

@@ -105,25 +105,28 @@ class EditorXFixture : public ::testing::Test {
     spawn_editor(args);
     if (HasFatalFailure()) return;
     Window box = 0;
-    ASSERT_TRUE(eventually([&] {
-      for (Window w : children(DefaultRootWindow(d_))) {
-        XWindowAttributes a{};
-        XClassHint hint{};
-        if (w == frame_ || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
-            !XGetClassHint(d_, w, &hint))
-          continue;
-        if (hint.res_class && std::string(hint.res_class) == "Halvorn") box = w;
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-      }
-      return box != 0;
-    })) << "no word of the long lines";
+    ASSERT_TRUE(eventually([&] { return (box = shown_box()) != 0; })) << "no word of the long lines";
     ASSERT_TRUE(server_->focus(box));
     ASSERT_TRUE(keys({"Return"}));
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
     ASSERT_TRUE(server_->focus(frame_));
   }
 
+  // A message box on the screen: a shown top-level window of the editor's
+  // class other than its frame; 0 when there is none.
+  Window shown_box() {
+    Window box = 0;
+    for (Window w : children(DefaultRootWindow(d_))) {
+      XWindowAttributes a{};
+      XClassHint hint{};
+      if (w == frame_ || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable || !XGetClassHint(d_, w, &hint))
+        continue;
+      if (hint.res_class && std::string(hint.res_class) == "Halvorn") box = w;
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    return box;
+  }
   std::vector<Window> children(Window w) {
     Window root = 0, parent = 0, *kids = nullptr;
     unsigned n = 0;

@@ -36,19 +36,7 @@ class SaveRaceX : public editor_x::EditorXFixture {
   // the message line keeps the reason.
   bool answer_box() {
     Window box = 0;
-    const bool shown = eventually([&] {
-      for (Window w : children(DefaultRootWindow(d_))) {
-        XWindowAttributes a{};
-        XClassHint hint{};
-        if (w == frame_ || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
-            !XGetClassHint(d_, w, &hint))
-          continue;
-        if (hint.res_class && std::string(hint.res_class) == "Halvorn") box = w;
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-      }
-      return box != 0;
-    });
+    const bool shown = eventually([&] { return (box = shown_box()) != 0; });
     return shown && server_->focus(box) && keys({"Return"}) && server_->focus(frame_);
   }
 };
