@@ -15,6 +15,7 @@ import re
 import sys
 
 ROW = re.compile(r'^\s*\{\s*(\d+), "([a-z0-9_]+)", "([^"]*)", ([^,]+), ([^,]+), Layer::(\w+), "(.*)"\},\s*$')
+ROW_START = re.compile(r"^\s*\{\s*\d+\s*,")
 EMPTY = re.compile(r"(reserved|unavailable|illegal)(_ext)?_?m?x?\d+$")
 LEGEND = re.compile(r"^//   ([a-z])  (\S+)\s+(.*)$")
 
@@ -55,11 +56,16 @@ def rows(text):
         for line in part.splitlines():
             m = ROW.match(line)
             if not m:
+                # A row the pattern cannot read would silently vanish from the list.
+                if ROW_START.match(line):
+                    sys.exit(f"gen_builtins_doc.py: cannot read this {table} table row: {line.strip()}")
                 continue
             slot, mnemonic, operands, pops, pushes, layer, effect = m.groups()
             # "ext" is the prefix zozu writes itself before an extended name.
             if layer == "None" or EMPTY.match(mnemonic) or "raises -3014" in effect or mnemonic == "ext":
                 continue
+            if layer not in [name for name, _, _ in LAYERS]:
+                sys.exit(f"gen_builtins_doc.py: no section for layer {layer} in this {table} table row: {line.strip()}")
             out.append((table, int(slot), mnemonic, operands, pops.strip(), pushes.strip(), layer, effect))
     return out
 
