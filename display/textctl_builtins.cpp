@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t kCommandLineHandle = 3;
+constexpr int32_t kCmdlineHandle = 3;
 constexpr int32_t kTypeForm = 2, kTypeText = 3, kTypeList = 9, kTypeCombo = 12;
 constexpr size_t kPromptCap = 80;
 
@@ -35,7 +35,7 @@ WindowObject* current_text_control(Interp& in) {
   return w;
 }
 
-bool is_command_line(const WindowObject* c) { return c && c->handle == kCommandLineHandle; }
+bool is_command_line(const WindowObject* c) { return c && c->handle == kCmdlineHandle; }
 // What a prompt hides comes first in the command line's text.
 size_t hidden_of(const TextCtlState& tc, const WindowObject* c) {
   return is_command_line(c) ? tc.prompt_command.size() : 0;
@@ -61,8 +61,7 @@ void mark_editor_redraw(WindowObject* e) {
 // form outside the frame or another text box stops the macro.
 bool focus_allowed(Interp& in) {
   const WindowObject* w = object_current(in.text);
-  if (w &&
-      ((w->type == kTypeForm && !cmd_in_frame(in, w)) || (w->type == kTypeText && w->handle != kCommandLineHandle))) {
+  if (w && ((w->type == kTypeForm && !cmd_in_frame(in, w)) || (w->type == kTypeText && w->handle != kCmdlineHandle))) {
     vm_raise_fatal(in, ERR_NOT_ALLOWED_ON_OBJECT);
     return false;
   }
@@ -71,7 +70,7 @@ bool focus_allowed(Interp& in) {
 
 void focus_cmdline(Interp& in) {
   TextState& ts = in.text;
-  WindowObject* c = object_record(ts, kCommandLineHandle);
+  WindowObject* c = object_record(ts, kCmdlineHandle);
   if (c && object_current(ts) != c) window_set_current(ts, c, 0);
   mark_editor_redraw(textctl_active_editor(in));
   ts.curline.redraw |= 0x2014;
@@ -211,7 +210,7 @@ void bi_reserved_196(Interp& in) { vm_raise_fatal(in, ERR_ILLEGAL_OPCODE); }
 void bi_toggle_cmdline_focus(Interp& in) {
   if (!focus_allowed(in)) return;
   const WindowObject* w = object_current(in.text);
-  if (w && w->handle == kCommandLineHandle)
+  if (w && w->handle == kCmdlineHandle)
     focus_edit_window(in);
   else
     focus_cmdline(in);

@@ -589,7 +589,7 @@ int32_t background_status(pid_t r, int st, int err) {
 
 // Where the output stands in an escape sequence a real terminal would act
 // on: a dumb terminal shows none of it.
-enum EscapeState { kText, kEsc, kCsi, kString, kStringEsc, kEscIntermediate };
+enum EscapeState { kInText, kInEsc, kInCsi, kInString, kInStringEsc, kInEscIntermediate };
 
 // The output as a dumb terminal shows it: control sequences (ESC [ ... a
 // final byte; ESC ] and the other strings up to BEL or ESC \; ESC and a
@@ -601,39 +601,39 @@ std::string drop_escapes(ServicesState& ss, const char* bytes, ssize_t count) {
   for (ssize_t i = 0; i < count; ++i) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     switch (st) {
-      case kText:
+      case kInText:
         if (c == 0x1B)
-          st = kEsc;
+          st = kInEsc;
         else
           out += static_cast<char>(c);
         break;
-      case kEsc:
+      case kInEsc:
         if (c == '[')
-          st = kCsi;
+          st = kInCsi;
         else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_')
-          st = kString;
+          st = kInString;
         else if (c >= 0x20 && c <= 0x2F)
-          st = kEscIntermediate;
+          st = kInEscIntermediate;
         else if (c != 0x1B)
-          st = kText;
+          st = kInText;
         break;
-      case kCsi:  // parameters and intermediates up to the final byte
+      case kInCsi:  // parameters and intermediates up to the final byte
         if (c >= 0x40 && c <= 0x7E)
-          st = kText;
+          st = kInText;
         else if (c < 0x20)
           out += static_cast<char>(c);  // a terminal acts on controls inside
         break;
-      case kString:
+      case kInString:
         if (c == 7)
-          st = kText;
+          st = kInText;
         else if (c == 0x1B)
-          st = kStringEsc;
+          st = kInStringEsc;
         break;
-      case kStringEsc:
-        st = c == '\\' ? kText : c == 0x1B ? kStringEsc : kString;
+      case kInStringEsc:
+        st = c == '\\' ? kInText : c == 0x1B ? kInStringEsc : kInString;
         break;
-      default:  // kEscIntermediate: ESC ( B and its kind
-        if (c < 0x20 || c > 0x2F) st = kText;
+      default:  // kInEscIntermediate: ESC ( B and its kind
+        if (c < 0x20 || c > 0x2F) st = kInText;
         break;
     }
   }

@@ -200,11 +200,11 @@ int step_dir(PosStepFn step) { return step == pos_prev_line ? -1 : 1; }
 std::string_view line_view(TextState& ts) { return current_line(ts).text.view(); }
 
 // Display width of a text under the stops that apply.
-int32_t width_of(TextState& ts, std::string_view t) { return tab_convert_column(t, 0, 'L', tab_stops_current(ts)); }
+int32_t shown_width(TextState& ts, std::string_view t) { return tab_convert_column(t, 0, 'L', tab_stops_current(ts)); }
 
 // Whether a line qualifies for the column stop of a line move.
 bool stop_here(TextState& ts, std::string_view t, LineStop stop) {
-  if (stop.mode == 1) return width_of(ts, t) >= stop.col;
+  if (stop.mode == 1) return shown_width(ts, t) >= stop.col;
   LStrLine e;
   tab_expand_range(e, e.cap, t, 1, stop.col, 'E', tab_stops_current(ts));
   for (char c : e.view())
@@ -422,7 +422,7 @@ void cursor_begin_line(TextState& ts) { view_set_cursor_col(ts, 0); }
 
 void cursor_end_line(TextState& ts) {
   if (line_load_current(ts)) return;
-  view_set_cursor_col(ts, width_of(ts, line_view(ts)));
+  view_set_cursor_col(ts, shown_width(ts, line_view(ts)));
 }
 
 void cursor_left(TextState& ts) {
@@ -609,7 +609,7 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
   if (next.present && next.join >= 0 && edit_settings(ts).insert_mode == 1 &&
       nl.size() + (next.text.size() - static_cast<size_t>(next.join) + 1) + next.kept.size() + 1 < kMaxLineBytes) {
     std::string cand = nl + next.text.substr(static_cast<size_t>(next.join));
-    if (width_of(ts, cand) <= right) {
+    if (shown_width(ts, cand) <= right) {
       nl = cand + next.kept;
       joined = true;
     }
@@ -628,13 +628,13 @@ int32_t wrap_line(TextState& ts, int32_t p, int32_t right, bool has_tabs) {
     // leading blanks went); then marks from the break on go down with the words.
     if (joined) {
       const int32_t jcol = col_of(ts, next.text, next.join + 1);
-      const int32_t carried =
-          width_of(ts, std::string_view(nl).substr(0, nl.size() - next.kept.size() - (next.text.size() - next.join)));
+      const int32_t carried = shown_width(
+          ts, std::string_view(nl).substr(0, nl.size() - next.kept.size() - (next.text.size() - next.join)));
       const int32_t d = carried - jcol;
       if (d > 0) marks_adjust_columns(ts, jcol, d, 0, &nx, B);
       if (d < 0) marks_adjust_columns(ts, jcol + d, d, 0, &nx, B);
     }
-    marks_adjust_columns(ts, break_col, width_of(ts, indent), +1, V, B);
+    marks_adjust_columns(ts, break_col, shown_width(ts, indent), +1, V, B);
   }
   set_redraw(ts, B, kRedrawLines);
 
@@ -688,7 +688,7 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
       if (rc) return rc;
       set_redraw(ts, B, kRedrawLines);
       view_move_lines(ts, pos_next_line, 1);
-      view_set_cursor_col(ts, width_of(ts, std::string_view(&c, 1)));
+      view_set_cursor_col(ts, shown_width(ts, std::string_view(&c, 1)));
       return 0;
     }
     const std::string rest(L.view().substr(static_cast<size_t>(p - 1)));
@@ -723,7 +723,7 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
   std::string_view t = L.view();
   if (B->record_len == 0)
     while (!t.empty() && blank(static_cast<uint8_t>(t.back()))) t.remove_suffix(1);
-  const int32_t width = has_tabs ? width_of(ts, t) : static_cast<int32_t>(t.size());
+  const int32_t width = has_tabs ? shown_width(ts, t) : static_cast<int32_t>(t.size());
   const int32_t right = std::min(B->margins[1], kMaxWrapColumn);
   // A piece of an over-long line never wraps: a wrap would break the file's line.
   const bool wrap =
@@ -806,7 +806,7 @@ int32_t line_insert_after_cursor(TextState& ts, const void* text, int32_t length
   view_set_cursor_row(ts, V->row + 1, 1);
   set_redraw(ts, B, 0xa038);
   std::string_view t(static_cast<const char*>(text), static_cast<size_t>(std::max(length, 0)));
-  view_set_cursor_col(ts, width_of(ts, t));
+  view_set_cursor_col(ts, shown_width(ts, t));
   return 0;
 }
 

@@ -55,8 +55,6 @@ struct XfMenuDraw {
 
 namespace {
 
-using DrawState = XfMenuDraw;
-
 // The system goes with the connection closed or not known to be open: only
 // the client's records are given back, the server's go with its connection.
 void free_menu_draw(XfMenuDraw* s) {
@@ -67,7 +65,7 @@ void free_menu_draw(XfMenuDraw* s) {
 }
 
 // Made on first use, like the record's other parts.
-DrawState& menu_draw_state(XfSystem& xs) {
+XfMenuDraw& menu_draw_state(XfSystem& xs) {
   if (!xs.menu_draw) {
     xs.menu_draw = new XfMenuDraw;
     xs.free_menu_draw = free_menu_draw;
@@ -77,14 +75,14 @@ DrawState& menu_draw_state(XfSystem& xs) {
 
 void forget_old_display(XfSystem& xs) {
   Display* d = xs.conn.display;
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   if (s.display == d) return;
   xf_menu_release_x(xs, false);
   s.display = d;
 }
 
 void apply_font(XfSystem& xs, XFontStruct* fs, bool queried) {
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   if (s.font && s.font_queried && s.font != fs) XFreeFontInfo(nullptr, s.font, 1);
   s.font_queried = queried;
   xfCharWidths(fs, s.widths);
@@ -99,7 +97,7 @@ void apply_font(XfSystem& xs, XFontStruct* fs, bool queried) {
 // The font, contexts and pixels, made on first use with a display.
 bool ensure_x(XfSystem& xs) {
   forget_old_display(xs);
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   Display* d = s.display;
   if (!d) return false;
   if (!s.font) {
@@ -133,7 +131,7 @@ bool ensure_x(XfSystem& xs) {
 }
 
 const XfShades& menu_shades(XfSystem& xs, unsigned long base) {
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   if (!s.shades_set || s.shades_of != base) {
     s.shades = xs.conn.display ? xfQueryShades(xs, base) : XfShades{base, 0, base, base, base};
     s.shades_of = base;
@@ -189,7 +187,7 @@ void draw_image(Drawable dst, XfMenu* m, XfMenuItem* it, Pixmap image, Pixmap ma
 
 void draw_text_item(Drawable dst, XfMenu* m, XfMenuItem* it, unsigned long fg) {
   XfSystem& xs = *m->sys;
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   Display* d = s.display;
   XSetForeground(d, s.text, fg);
   set_disabled_look(xs, s.text, it->disabled);
@@ -203,7 +201,7 @@ void draw_text_item(Drawable dst, XfMenu* m, XfMenuItem* it, unsigned long fg) {
 
 void draw_arrow(Drawable dst, XfMenu* m, XfMenuItem* it) {
   XfSystem& xs = *m->sys;
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   Display* d = s.display;
   int32_t ax = rx(m, it->accel_x), cy = ry(m, it->top) + xfMenuRowHeight(*m->sys) / 2 + 5;
   XDrawLine(d, dst, s.dark, ax + 10, cy - 5, ax, cy);
@@ -215,7 +213,7 @@ void draw_arrow(Drawable dst, XfMenu* m, XfMenuItem* it) {
 }
 
 void draw_popup_item(XfSystem& xs, Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   Display* d = s.display;
   unsigned long bg = highlighted ? m->text : m->background, fg = highlighted ? m->background : m->text;
   if (it->kind == kItemSeparator) {
@@ -253,7 +251,7 @@ void draw_popup_item(XfSystem& xs, Drawable dst, XfMenu* m, XfMenuItem* it, bool
 
 void draw_bar_item(Drawable dst, XfMenu* m, XfMenuItem* it, bool highlighted) {
   XfSystem& xs = *m->sys;
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   Display* d = s.display;
   if (it->kind == kItemSysMenu || it->kind == kItemRestore) {
     xf_menu_item_image(*m->sys, it);
@@ -327,14 +325,14 @@ void xf_menu_item_image(XfSystem& xs, XfMenuItem* item) {
   item->image_width = kImageWidth;
   item->image_height = kImageHeight;
   if (item->image || !ensure_x(xs)) return;
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   Pixmap& p = item->kind == kItemRestore ? s.restore_image : s.sys_image;
   if (!p) p = make_image(xs, item->kind == kItemRestore);
   item->image = p;
 }
 
 void xf_menu_release_x(XfSystem& xs, bool connection_open) {
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   Display* d = connection_open && s.display == xs.conn.display ? s.display : nullptr;
   for (GC* gc : {&s.text, &s.light, &s.dark, &s.track}) {
     if (*gc && d)
@@ -366,7 +364,7 @@ XfWindow* xf_menu_frame_of(XfMenu* bar) {
 // ----- font and colours -----
 
 void xfMenuSetMetrics(XfSystem& xs, const int32_t widths[256], int32_t ascent) {
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   std::copy(widths, widths + 256, s.widths);
   s.ascent = ascent;
   s.metrics = true;
@@ -393,7 +391,7 @@ void xfSetMenuFont(XfSystem& xs, XfFont* record, uint32_t style) {
   XFontStruct* font = record ? record->fs : nullptr;
   if (!font) return;
   ensure_x(xs);
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   s.style = style;
   if (font == s.font) return;
   apply_font(xs, font, false);
@@ -411,7 +409,7 @@ void xfSetMenuFont(XfSystem& xs, XfFont* record, uint32_t style) {
 
 void xfQueryMenuFont(XfSystem& xs, std::string* name, int32_t* size, uint32_t* style) {
   ensure_x(xs);
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   auto* f = static_cast<XfFont*>(xs.values.menu_font);
   if (name) *name = f && f->fs == s.font ? xfFontFoundryFamily(f) : std::string();
   if (size) *size = f && f->fs == s.font ? f->point_size / 10 : 0;
@@ -477,7 +475,7 @@ void xfPaintMenuBar(XfMenu* menu) {
   XfSystem& xs = *menu->sys;
   XfWindow* w = menu->window;
   xfLayoutMenuBar(menu, menu->origin_x, menu->origin_y, w->width, false);
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   Display* d = s.display;
   set_line_colours(menu);
   Drawable dst = w->xwin;
@@ -498,7 +496,7 @@ void xfPaintMenuBar(XfMenu* menu) {
 
 void xfPaintPopupMenu(XfSystem& xs, XfMenu* menu) {
   if (!menu || !menu->xwin || !ensure_x(xs)) return;
-  DrawState& s = menu_draw_state(xs);
+  XfMenuDraw& s = menu_draw_state(xs);
   Display* d = s.display;
   set_line_colours(menu);
   Drawable dst = menu->xwin;

@@ -17,7 +17,7 @@ namespace {
 
 XfPeer& P(XfSystem& xs) { return xs.peer; }
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_gone_peer_error(Display*, XErrorEvent*) { return 0; }
 
 // Whether an event is a change of TC_DATABUFFER on the window `arg` names.
 bool is_databuffer_change_of(void* arg, const XEvent* ev) {
@@ -140,7 +140,7 @@ bool xf_peer_is_editor_frame(XfSystem& xs, uint32_t id) {
   // Errors before ours go to the window layer's handler; a window that is
   // gone is only not a frame.
   XSync(d, False);
-  auto* previous = XSetErrorHandler(ignore_x_error);
+  auto* previous = XSetErrorHandler(ignore_gone_peer_error);
   Atom type = 0;
   int format = 0;
   unsigned long nitems = 0, after = 0;

@@ -448,7 +448,7 @@ end
   return s;
 }
 
-constexpr unsigned long kBluePixel = 0x0000FF, kFace = 0xCCCCCC, kWhite = 0xFFFFFF;
+constexpr unsigned long kBluePixel = 0x0000FF, kFace = 0xCCCCCC, kWhitePaper = 0xFFFFFF;
 
 // Where a colour lies in a box: its count and bounding box.
 struct Spot {
@@ -545,12 +545,12 @@ TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
     ASSERT_FALSE(box.px.empty());
     // Every other pixel white, the picture's and the face's alike.
     const int x = disabled.x, y = disabled.y;
-    EXPECT_EQ(spot(box, kWhite, x, y, x + 16, y + 12).n, 16 * 12 / 2);
+    EXPECT_EQ(spot(box, kWhitePaper, x, y, x + 16, y + 12).n, 16 * 12 / 2);
     EXPECT_EQ(spot(box, kBluePixel, x + 2, y + 2, x + 14, y + 10).n, 96 / 2);
     EXPECT_EQ(spot(box, kFace, x, y, x + 16, y + 12).n, (16 * 12 - 96) / 2);
     int alone = 0;
     for (int j = y; j < y + 12; ++j)
-      for (int i = x; i + 1 < x + 16; ++i) alone += (box.at(i, j) == kWhite) == (box.at(i + 1, j) == kWhite);
+      for (int i = x; i + 1 < x + 16; ++i) alone += (box.at(i, j) == kWhitePaper) == (box.at(i + 1, j) == kWhitePaper);
     EXPECT_EQ(alone, 0) << "white and not white alternate";
   }
   {
@@ -591,7 +591,7 @@ TEST(ProbePictureButton, APictureButtonShowsItsPictureOnItsFace) {
       [&] {
         const PixelBox box = grab_pixel_box(d, client, disabled.x, disabled.y, 16, 12);
         if (box.px.empty()) return false;
-        white = spot(box, kWhite, disabled.x, disabled.y, disabled.x + 16, disabled.y + 12).n;
+        white = spot(box, kWhitePaper, disabled.x, disabled.y, disabled.x + 16, disabled.y + 12).n;
         blue = spot(box, kBluePixel, disabled.x, disabled.y, disabled.x + 16, disabled.y + 12).n;
         return white == 0 && blue == 96;
       },

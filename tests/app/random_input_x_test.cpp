@@ -169,7 +169,7 @@ std::string joined(const std::vector<std::string>& chain) {
 
 // Where a file and the copy of its buffer part, with a few bytes of each
 // from there: the sizes alone do not tell which side lost what.
-std::string where_they_differ(const std::string& file, const std::string& copy) {
+std::string where_file_and_copy_differ(const std::string& file, const std::string& copy) {
   const size_t at =
       static_cast<size_t>(std::mismatch(file.begin(), file.end(), copy.begin(), copy.end()).first - file.begin());
   const auto excerpt = [at](const std::string& s) {
@@ -287,7 +287,7 @@ class RandomInputX : public editor_x::EditorXFixture, public ::testing::WithPara
     return "windows:" + screen + "; " + again + "; " + file + " (" + std::to_string(bytes.size()) +
            " bytes) differs from its buffer (" +
            (clip ? std::to_string(clip->size()) + " bytes copied" : std::string("nothing copied")) + "); title \"" +
-           title + "\"" + (clip ? where_they_differ(bytes, *clip) : std::string());
+           title + "\"" + (clip ? where_file_and_copy_differ(bytes, *clip) : std::string());
   }
 
   // Ends the programs the editor started (a line typed in a prompt may run

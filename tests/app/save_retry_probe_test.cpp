@@ -30,7 +30,7 @@ using probe::slurp;
 using probe::start;
 
 // The probe notes what the message line shows, each time it changes.
-const std::string kWatcher = probe::message_watcher_probe();
+const std::string kRetryWatcher = probe::message_watcher_probe();
 
 struct RetryCase {
   const char* what;
@@ -72,7 +72,7 @@ TEST(ProbeSaveRetry, AFailedSaveInPlaceKeepsTheFileAndCtrlSAgainSavesIt) {
     std::vector<std::string> env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
                                     std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM, "ZVX_FAULT_FILE=f.txt"};
     if (c.times_refused) env.push_back("ZVX_FAULT_NO_TIMES=1");
-    auto p = probe::start_ready({.source = kWatcher,
+    auto p = probe::start_ready({.source = kRetryWatcher,
                                  .files = {{"f.txt", original}},
                                  .prepare =
                                      [&](const std::string& dir) {
@@ -146,7 +146,7 @@ TEST(ProbeSaveRetry, AFailedRenameLeavesNoSecondNameAndCtrlSAgainSavesByRename) 
   std::string original;
   for (int i = 0; i < 2000; ++i) original += "row " + std::to_string(i) + "\n";
   const char* asan = std::getenv("ASAN_OPTIONS");
-  auto p = probe::start_ready({.source = kWatcher,
+  auto p = probe::start_ready({.source = kRetryWatcher,
                                .files = {{"r.txt", original}},
                                .args = {"r.txt"},
                                .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
@@ -207,7 +207,7 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
     original += "line " + std::to_string(i) + " of a file that another program appends to\n";
   const std::string theirs = original + "a line appended by another program\n";
   const char* asan = std::getenv("ASAN_OPTIONS");
-  auto p = probe::start_ready({.source = kWatcher,
+  auto p = probe::start_ready({.source = kRetryWatcher,
                                .files = {{"big.txt", original}},
                                .args = {"big.txt"},
                                .env = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0",
@@ -285,7 +285,7 @@ TEST(ProbeSaveRetry, AFileChangedDuringTheSaveIsToldInWordsAndNeverSavedOver) {
 // names the copy left behind, which holds the old text.
 TEST(ProbeSaveRetry, ASaveThatCannotRemoveItsCopySaysWhereItIs) {
   const char* asan = std::getenv("ASAN_OPTIONS");
-  auto p = probe::start_ready({.source = kWatcher,
+  auto p = probe::start_ready({.source = kRetryWatcher,
                                .files = {{"l.txt", "old\n"}},
                                .prepare =
                                    [&](const std::string& dir) {

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -44,6 +45,16 @@ TEST_F(SaveSyncX, ADirectorySyncThatFailsAfterTheRenameIsSaid) {
   ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
   ASSERT_TRUE(server_->focus(frame_));
   ASSERT_TRUE(synced());
+  // "Key not defined" (15 characters: F9 is unbound) measures the message
+  // line's font on itself.
+  int short_extent = 0;
+  ASSERT_TRUE(keys({"F9"}));
+  ASSERT_TRUE(eventually([&] { return (short_extent = message_extent()) > 0; }));
+  ASSERT_TRUE(keys({"Right"}));
+  ASSERT_TRUE(eventually([&] { return message_ink() == 0; }));
+  ASSERT_TRUE(keys({"Home"}));
+  XWindowAttributes line{};
+  ASSERT_TRUE(XGetWindowAttributes(d_, band(0), &line));
   const auto modified = [&] { return server_->title(frame_).find("f.txt *") != std::string::npos; };
 
   struct Case {
@@ -67,7 +78,11 @@ TEST_F(SaveSyncX, ADirectorySyncThatFailsAfterTheRenameIsSaid) {
     EXPECT_EQ(slurp(path), c.file_after);
     if (c.sync_fails) {
       EXPECT_NE(::access(arm.c_str(), F_OK), 0) << "the directory was never synced";
-      EXPECT_TRUE(eventually([&] { return message_ink() > 30; })) << "nothing on the message line";
+      // "Saved <path>, but the system did not confirm ..." is over a hundred
+      // characters: it fills the line, where a short error would not.
+      int extent = 0;
+      EXPECT_TRUE(eventually([&] { return (extent = message_extent()) > 0; })) << "nothing on the message line";
+      EXPECT_GE(extent, std::min(line.width - 20, short_extent * 6)) << "not the long note of the unsynced save";
     } else {
       EXPECT_EQ(message_ink(), 0) << "a sound save says something";
     }

@@ -30,7 +30,7 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
 // Notes the first three buffers' names, says it is ready, and notes the
 // key F11 or F12 that ends it (a key map that turns F11 into F12 shows).
-const std::string kProbe =
+const std::string kTrustProbe =
     "private probe()\n" + probe::noted("buf-1", probe::push("") + probe::push("1") + "  buf_match 2\n") +
     probe::noted("buf-2", probe::push("") + probe::push("0") + "  buf_match 2\n") +
     probe::noted("buf-3", probe::push("") + probe::push("0") + "  buf_match 2\n") + probe::note_ready() + R"(  return
@@ -129,7 +129,7 @@ TEST(ProbeStartOptions, NamesPlantedInASharedDirectoryRunNothing) {
         ASSERT_EQ(st.st_uid, 65534u) << name << " is nobody's";
       }
     };
-    auto p = probe::start({.source = kProbe,
+    auto p = probe::start({.source = kTrustProbe,
                            .files = {{"shared-notes.txt", "mine\n"}},
                            .prepare =
                                [&](const std::string& dir) {

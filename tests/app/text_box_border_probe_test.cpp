@@ -106,7 +106,7 @@ end
 bind "default-keys" F11 probe-move
 )";
 
-constexpr unsigned long kWhite = 0xFFFFFF;
+constexpr unsigned long kBoxWhite = 0xFFFFFF;
 
 TEST(ProbeTextBox, ABorderedTextBoxShowsOnAFormOfItsColourAndMarksItsFocus) {
   auto p = start({.source = kBorderProbe});
@@ -117,7 +117,7 @@ TEST(ProbeTextBox, ABorderedTextBoxShowsOnAFormOfItsColourAndMarksItsFocus) {
   Window bordered = 0, plain = 0;
   ASSERT_TRUE(xtest::eventually(
       [&] { return (bordered = window_of_width(*p, form, 201)) && (plain = window_of_width(*p, form, 202)); }, 5s));
-  auto px = [&](Window w, int x, int y) { return p->pixel(w, x, y).value_or(kWhite) & 0xFFFFFF; };
+  auto px = [&](Window w, int x, int y) { return p->pixel(w, x, y).value_or(kBoxWhite) & 0xFFFFFF; };
   // Auto-sized, each box is one line high.
   XWindowAttributes ba{}, pa{};
   ASSERT_TRUE(XGetWindowAttributes(p->display(), bordered, &ba));
@@ -136,8 +136,8 @@ TEST(ProbeTextBox, ABorderedTextBoxShowsOnAFormOfItsColourAndMarksItsFocus) {
       << "the focused box's outermost frame, " << std::hex << px(bordered, 100, 0);
   for (const Side& s : sides) {
     SCOPED_TRACE(s.what);
-    EXPECT_NE(at(bordered, ba, s), kWhite) << "the bordered box's frame";
-    EXPECT_EQ(at(plain, pa, s), kWhite) << "the box without a border";
+    EXPECT_NE(at(bordered, ba, s), kBoxWhite) << "the bordered box's frame";
+    EXPECT_EQ(at(plain, pa, s), kBoxWhite) << "the box without a border";
   }
   // The bevel: its top and left edges darker than its bottom and right.
   EXPECT_NE(px(bordered, 3, ba.height / 2), px(bordered, 197, ba.height / 2));
@@ -146,7 +146,7 @@ TEST(ProbeTextBox, ABorderedTextBoxShowsOnAFormOfItsColourAndMarksItsFocus) {
   ASSERT_TRUE(p->keys(p->frame(), {"F11"}));
   ASSERT_TRUE(p->wait_note("moved", 5s)) << p->notes();
   EXPECT_TRUE(xtest::eventually([&] { return px(bordered, 100, 0) != 0; }, 5s)) << std::hex << px(bordered, 100, 0);
-  EXPECT_EQ(px(plain, 100, 0), kWhite);
+  EXPECT_EQ(px(plain, 100, 0), kBoxWhite);
   probe::end_with_key(*p, p->frame());
 }
 

@@ -67,7 +67,7 @@ class TypeAheadX : public editor_x::EditorXFixture {
   }
 };
 
-bool lpr_on_path() {
+bool lpr_is_on_path() {
   for (const char* d : {"/usr/local/bin", "/usr/bin", "/bin"})
     if (::access((std::string(d) + "/lpr").c_str(), X_OK) == 0) return true;
   return false;
@@ -115,7 +115,7 @@ void TypeAheadX::start_after_a_first_print(const std::string& path, const std::s
 // invariant checks on, a key run in the middle of the print broke the
 // store's block chain and ended the editor.
 TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
-  if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
+  if (lpr_is_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
   const std::string path = dir_ / "long.txt", ps = dir_ / "long.ps";
   const std::string text = long_print_text();
   start_after_a_first_print(path, text, ps);
@@ -160,7 +160,7 @@ TEST_F(TypeAheadX, KeysTypedDuringAPrintWaitForItsEnd) {
 // the letters after the "X", the click on line 3 and the "Q" typed there.
 // A print in front keeps it all queued until the question comes.
 TEST_F(TypeAheadX, InputGivenBeforeAQuestionWaitsForItsEnd) {
-  if (lpr_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
+  if (lpr_is_on_path()) GTEST_SKIP() << "with lpr the print goes to the printer";
   const std::string path = dir_ / "box.txt", ps = dir_ / "box.ps";
   const std::string text = long_print_text(60000);
   start_after_a_first_print(path, text, ps);

@@ -29,7 +29,7 @@ struct RoutedRaise {
   std::vector<std::string> args;
 };
 std::vector<RoutedRaise> routed;
-void (*on_raise)(WindowObject*, EventCode) = nullptr;
+void (*on_routed_raise)(WindowObject*, EventCode) = nullptr;
 
 class Routing : public KeyTest {
  protected:
@@ -37,11 +37,11 @@ class Routing : public KeyTest {
     KeyTest::SetUp();
     ASSERT_TRUE(forms_register_opcodes(interp_.dispatch));
     routed.clear();
-    on_raise = nullptr;
+    on_routed_raise = nullptr;
     obj_set_event_runner(forms_of(interp_),
                          [](WindowObject* t, EventCode e, uint32_t, std::span<const std::string_view> a) {
                            routed.push_back({t->handle, e, std::vector<std::string>(a.begin(), a.end())});
-                           if (on_raise) on_raise(t, e);
+                           if (on_routed_raise) on_routed_raise(t, e);
                          });
     ASSERT_EQ(objects_init(forms_of(interp_), ts(), 1024, 768), 0);
     Mod mod;
@@ -255,7 +255,7 @@ TEST_F(Routing, AClosedObjectGetsNoMoreEventsEvenWhenItsIdIsReused) {
   WindowObject* f = make(ts(), nullptr, kObjForm);
   const int32_t id = f->handle;
   prop_set_field(form_object(f).props, Prop::EventTable, static_cast<uint32_t>(table("events")));
-  on_raise = [](WindowObject* t, EventCode e) {
+  on_routed_raise = [](WindowObject* t, EventCode e) {
     if (e != kEvOnCreate) return;
     Interp& in = interp_current();  // the raiser hands no interpreter
     const int32_t table = form_object(t).props.words[5] & 0xFFFF;

@@ -55,7 +55,7 @@ class InlineLoop : public vmtest::VmTest {
   }
 };
 
-struct Outcome {
+struct LoopOutcome {
   ErrorCode rc = 0;
   std::vector<std::string> values;
   // The stack's slots above the top as well: a later compaction keeps
@@ -70,10 +70,10 @@ struct Outcome {
   std::vector<int> shown;
   std::string check;
 
-  bool operator==(const Outcome&) const = default;
+  bool operator==(const LoopOutcome&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+std::ostream& operator<<(std::ostream& os, const LoopOutcome& o) {
   os << "rc " << o.rc << " heap " << o.heap_free << " compactions " << o.compactions << " offset " << o.error_offset
      << " polls " << o.polls << " last_read " << o.last_read << " budget " << o.budget_spent << " values";
   for (const std::string& v : o.values) os << " [" << v << "]";
@@ -92,8 +92,8 @@ struct Program {
   uint16_t proc = 0;
 };
 
-Outcome outcome_of(Interp& in, ErrorCode rc, const uint32_t (&slots)[kGlobals]) {
-  Outcome o;
+LoopOutcome outcome_of(Interp& in, ErrorCode rc, const uint32_t (&slots)[kGlobals]) {
+  LoopOutcome o;
   o.rc = rc;
   for (uint32_t s : slots) o.values.emplace_back(lstr_view(var_value(in, s)));
   o.values.emplace_back(lstr_view(var_value(in, 1)));  // rc
@@ -314,7 +314,7 @@ void random_rounds(InlineLoop* t, Interp& in, int count, bool calls) {
     // program from the same buffer.
     const bool changed_first = round % 2 == 1;
     auto prog = std::make_shared<Program>();
-    rounds::Round<Outcome> r;
+    rounds::Round<LoopOutcome> r;
     r.settings = "heap " + std::to_string(heap) + ", budget " + std::to_string(budget) + ", changed copy first " +
                  std::to_string(changed_first);
     r.run = [t, &in, &rng, &buffer, &redecoded, heap, budget, break_at, changed_first, prog, round, calls](
@@ -340,19 +340,19 @@ void random_rounds(InlineLoop* t, Interp& in, int count, bool calls) {
       buffer.assign(prog->image.begin(), prog->image.end());
       vmtest::on_break_poll = [break_at](int n) { return n == break_at ? 1 : 0; };
       in.vm.steps_left = budget;
-      const Outcome o = outcome_of(in, vm_call_image(in, buffer, prog->proc, {}), slots);
+      const LoopOutcome o = outcome_of(in, vm_call_image(in, buffer, prog->proc, {}), slots);
       if (differs) redecoded += vm_decodes(in) - decodes >= 2;
       return o;
     };
     return r;
   };
-  rounds::run_rounds<Outcome>(
+  rounds::run_rounds<LoopOutcome>(
       count, kModes, make_round,
-      [](const Outcome& first, const Outcome& other, int) {
+      [](const LoopOutcome& first, const LoopOutcome& other, int) {
         EXPECT_EQ(first, other);
         EXPECT_EQ(other.check, "");
       },
-      [&](const Outcome& o) {
+      [&](const LoopOutcome& o) {
         budget_stops += o.budget_spent;
         errors += o.rc != ERR_OK;
         compacted += o.compactions > 0;
@@ -441,7 +441,7 @@ const EdgeCase kEdges[] = {
 TEST_F(InlineLoop, DamagedCodeStopsAsTheHandlersStopIt) {
   Interp& in = interp_;
   for (const EdgeCase& c : kEdges) {
-    Outcome out[kModes];
+    LoopOutcome out[kModes];
     for (int k = 0; k < kModes; ++k) {
       reset();
       set_mode(in, k);
@@ -468,7 +468,7 @@ TEST_F(InlineLoop, DamagedCodeStopsAsTheHandlersStopIt) {
 TEST_F(InlineLoop, BudgetStopsAtTheSameInstruction) {
   Interp& in = interp_;
   for (int64_t budget = 1; budget < 70; ++budget) {
-    Outcome out[kModes];
+    LoopOutcome out[kModes];
     for (int k = 0; k < kModes; ++k) {
       reset();
       set_mode(in, k);
@@ -490,7 +490,7 @@ TEST_F(InlineLoop, BudgetStopsAtTheSameInstruction) {
 TEST_F(InlineLoop, BreakKeyPolledAtEveryBackwardJump) {
   Interp& in = interp_;
   for (int press = 0; press <= 7; ++press) {
-    Outcome out[kModes];
+    LoopOutcome out[kModes];
     for (int k = 0; k < kModes; ++k) {
       reset();
       set_mode(in, k);
@@ -578,7 +578,7 @@ const CodeChange kChanges[] = {
 TEST_F(InlineLoop, ChangedCodeIsDecodedAgain) {
   Interp& in = interp_;
   for (const CodeChange& c : kChanges) {
-    Outcome out[kModes];
+    LoopOutcome out[kModes];
     for (int mode = 0; mode < kModes; ++mode) {
       reset();
       set_mode(in, mode);
@@ -709,7 +709,7 @@ TEST_F(InlineLoop, EveryFusedShapeSeesWhatTheHandlersSee) {
   Interp& in = interp_;
   for (const Shape& c : kShapes) {
     for (int64_t budget : {int64_t{1000000}, int64_t{23}, int64_t{40}, int64_t{61}}) {
-      Outcome out[kModes];
+      LoopOutcome out[kModes];
       for (int k = 0; k < kModes; ++k) {
         reset();
         set_mode(in, k);
@@ -1412,7 +1412,7 @@ TEST_F(InlineLoop, LoopFormsAndCallsSeeWhatTheHandlersSee) {
     for (const auto& [start, limit] : kRanges) {
       for (const int64_t budget : {int64_t{1000000}, int64_t{30}, int64_t{77}, int64_t{200}}) {
         for (const int press : {0, 1, 6}) {
-          Outcome out[kModes];
+          LoopOutcome out[kModes];
           for (int mode = 0; mode < kModes; ++mode) {
             reset();
             set_mode(in, mode);
@@ -1691,7 +1691,7 @@ TEST_F(InlineLoop, CallsFailAndSucceedAsWithTheHandlers) {
   Interp& in = interp_;
   for (const CallCase& c : kCalls) {
     for (const int64_t budget : {int64_t{1000000}, int64_t{7}, int64_t{20}}) {
-      Outcome out[kModes];
+      LoopOutcome out[kModes];
       for (int mode = 0; mode < kModes; ++mode) {
         reset();
         set_mode(in, mode);
@@ -1732,7 +1732,7 @@ TEST_F(InlineLoop, LeafCalleesStopWhereTheHandlersStop) {
     for (int64_t b = 1; b <= 70; ++b) budgets.push_back(b);
     for (const int64_t budget : budgets) {
       for (const int press : {0, 1, 2, 3, 4, 5, 7}) {
-        Outcome out[kModes];
+        LoopOutcome out[kModes];
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
           set_mode(in, mode);
@@ -1817,7 +1817,7 @@ TEST_F(InlineLoop, APollThatChangesTheLoopsVariablesIsSeen) {
   for (const LoopForm& f : kForms) {
     for (const char* value : kValues) {
       for (const int at : {1, 2, 5, 9}) {
-        Outcome out[kModes];
+        LoopOutcome out[kModes];
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
           set_mode(in, mode);
@@ -2104,7 +2104,7 @@ TEST_F(InlineLoop, AnOperatorOnACallsValueStopsWhereTheHandlersStop) {
     for (const int64_t budget : budgets) {
       for (const int press : {0, 1, 2, 3, 4, 7}) {
         if (press != 0 && budget != c.budget) continue;
-        Outcome out[kModes];
+        LoopOutcome out[kModes];
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
           set_mode(in, mode);
@@ -2224,7 +2224,7 @@ TEST_F(InlineLoop, CallsByNameFindWhatTheNamesTableSaysNow) {
   for (const bool other_module : {false, true}) {
     for (const bool by_poll : {true, false}) {
       for (const int at : {0, 1, 2, 3, 4, 5, 11, 29, 40, 89}) {
-        Outcome out[kModes];
+        LoopOutcome out[kModes];
         for (int mode = 0; mode < kModes; ++mode) {
           reset();
           set_mode(in, mode);
@@ -2319,7 +2319,7 @@ TEST_F(InlineLoop, ALoopOnACallByNameCallsWhatTheNameNowNames) {
   for (const auto& c : kCases) {
     const int at = c.first;
     const char* const want = c.second;
-    Outcome out[kModes];
+    LoopOutcome out[kModes];
     for (int mode = 0; mode < kModes; ++mode) {
       reset();
       set_mode(in, mode);
@@ -2650,7 +2650,7 @@ TEST_F(InlineLoop, ALoopCallingByNameStopsWhereTheHandlersStop) {
   for (int64_t b = 1; b <= 60; ++b) budgets.push_back(b);
   for (const int64_t budget : budgets) {
     for (const int press : {0, 1, 2, 3, 8}) {
-      Outcome out[kModes], again[kModes];
+      LoopOutcome out[kModes], again[kModes];
       for (int mode = 0; mode < kModes; ++mode) {
         reset();
         set_mode(in, mode);
@@ -2697,7 +2697,7 @@ TEST_F(InlineLoop, JoinedStringsStayEachVariablesOwn) {
     std::vector<int32_t> heaps = {200000};
     for (int32_t h = base - 240; h <= base + 120; h += 12) heaps.push_back(h);
     for (const int32_t heap : heaps) {
-      Outcome out[kModes];
+      LoopOutcome out[kModes];
       for (int mode = 0; mode < kModes; ++mode) {
         reset_area(200, heap);
         set_mode(in, mode);

@@ -313,13 +313,21 @@ TEST_F(Events, PeerListsTakeOnlyFramesAndStayBounded) {
   ASSERT_EQ(list.size(), static_cast<size_t>(kPeerListMax));
   // The newest frames are listed, so an editor started after the flood is
   // still found; the first entry stays.
-  const uint32_t first = list[0], newest = list.back();
-  EXPECT_GT(newest, 0x400000u + 399u * 1024u) << "the last round's frames";
+  const std::vector<uint32_t> before(list.begin(), list.end());
+  EXPECT_GT(before.back(), 0x400000u + 399u * 1024u) << "the last round's frames";
+  // Each round lists four frames: every entry after the first is from the
+  // last rounds, oldest first; none of the early rounds is left.
+  for (size_t i = 1; i < before.size(); ++i) {
+    EXPECT_GT(before[i], 0x400000u + 380u * 1024u) << "entry " << i << " is an early round's";
+    if (i > 1) EXPECT_GT(before[i], before[i - 1]) << "entry " << i << " is out of order";
+  }
+  // One more: the oldest after the first gives way, every other stays.
   EXPECT_TRUE(peer_add(sys(), 0x7000001));
   list = xf_peer_list(sys());
-  EXPECT_EQ(list.size(), static_cast<size_t>(kPeerListMax));
-  EXPECT_EQ(list[0], first);
-  EXPECT_EQ(list.back(), 0x7000001u);
+  std::vector<uint32_t> want = {before[0]};
+  want.insert(want.end(), before.begin() + 2, before.end());
+  want.push_back(0x7000001u);
+  EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.end()), want);
   EXPECT_FALSE(peer_add(sys(), 0x7000001)) << "listed once";
 }
 
