@@ -88,9 +88,18 @@ int events_pending(XfSystem& xs) {
   return ev.pending(ev.ctx);
 }
 
+// While events keep coming, the wait is looked in on now and then all the
+// same (a wait of no time): what it checks besides the connection (a signal
+// that ends the editor) must not wait for the stream to end.
+constexpr uint32_t kBusyCheckMs = 100;
+
 // Takes the next event; a run of motion for one window collapses into its last.
 void take_event(XfSystem& xs, XEvent* out) {
   XfEventSource& ev = xs.events;
+  if (const uint32_t now = xs.clock.now_ms(xs.clock.ctx); now - Q(xs).busy_check >= kBusyCheckMs) {
+    Q(xs).busy_check = now;
+    ev.wait(ev.ctx, 0);
+  }
   ev.next(ev.ctx, out);
   if (out->type != MotionNotify) return;
   while (ev.pending(ev.ctx) > 0) {
