@@ -260,6 +260,8 @@ int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool*
   return result;
 }
 
+int fetch_other_text(XfSystem& xs, XfSel sel, std::vector<uint8_t>* out, bool* stalled);
+
 // Another program's text as the editor's bytes. UTF8_STRING comes first:
 // converted to Latin-1 it is the text whenever every character fits. Where
 // it is no UTF-8 at all (an owner calling Latin-1 UTF-8), STRING is the

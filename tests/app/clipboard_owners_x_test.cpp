@@ -114,10 +114,12 @@ class OwnRequestor {
 class OwnOwner {
  public:
   enum class Way { answer, end_unanswered, end_mid_incr };
-  OwnOwner(const std::string& display, Way way, const char* target, const char* type, std::string bytes)
+  // The server gives a new client the ids of one that ended: `skip` windows
+  // made first give this owner's window an id no earlier owner's had.
+  OwnOwner(const std::string& display, Way way, const char* target, const char* type, std::string bytes, int skip = 0)
       : d_(XOpenDisplay(display.c_str())), way_(way), bytes_(std::move(bytes)) {
     if (!d_) return;
-    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    for (int i = 0; i <= skip; ++i) w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
     target_ = XInternAtom(d_, target, False);
     type_ = XInternAtom(d_, type, False);
     XSetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False), w_, CurrentTime);
@@ -353,15 +355,18 @@ TEST_F(ClipboardOwnersX, AnOwnerThatEndsGivesTheNoticeNotABox) {
       {"an owner that ends without answering", OwnOwner::Way::end_unanswered},
       {"an owner that ends in the middle of its answer", OwnOwner::Way::end_mid_incr},
   };
+  int skip = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    OwnOwner owner(server_->display_name(), c.way, "UTF8_STRING", "UTF8_STRING", std::string(600000, 'x'));
+    OwnOwner owner(server_->display_name(), c.way, "UTF8_STRING", "UTF8_STRING", std::string(600000, 'x'), skip++);
     ASSERT_TRUE(owner.ok());
-    ASSERT_TRUE(keys({"ctrl+Home", "Down", "ctrl+v", "ctrl+s"}));
+    ASSERT_TRUE(keys({"ctrl+Home", "Down", "ctrl+v"}));
     ASSERT_TRUE(synced());
     EXPECT_TRUE(owner.ended());
     EXPECT_EQ(shown_box(), 0u) << "a box came up";
     EXPECT_GT(message_ink(), 0) << "nothing on the message line";
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
     if (Window box = shown_box()) {
       ASSERT_TRUE(server_->focus(box));
       ASSERT_TRUE(keys({"Return"}));
