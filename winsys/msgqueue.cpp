@@ -44,6 +44,7 @@ void idle_wait(XfSystem& xs, uint32_t interval_us) {
   if (log.count < static_cast<int>(sizeof log.waits / sizeof log.waits[0])) log.waits[log.count++] = ms;
   XfEventSource& ev = xs.events;
   ev.wait(ev.ctx, ms);
+  Q(xs).busy_check = xs.clock.now_ms(xs.clock.ctx);
 }
 
 int events_pending(XfSystem& xs);
@@ -97,8 +98,8 @@ constexpr uint32_t kBusyCheckMs = 100;
 void take_event(XfSystem& xs, XEvent* out) {
   XfEventSource& ev = xs.events;
   if (const uint32_t now = xs.clock.now_ms(xs.clock.ctx); now - Q(xs).busy_check >= kBusyCheckMs) {
+    if (Q(xs).busy_check) ev.wait(ev.ctx, 0);
     Q(xs).busy_check = now;
-    ev.wait(ev.ctx, 0);
   }
   ev.next(ev.ctx, out);
   if (out->type != MotionNotify) return;
