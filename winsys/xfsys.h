@@ -150,15 +150,10 @@ struct XfKeyboard {
   // (0 unknown, -1 none).
   int codes[16] = {};
   XModifierKeymap* modmap = nullptr;
-  // The keycodes the spare-keycode rewrite changed, with the first keysym
-  // each had before and the one it was given, and the whole row it had
-  // before, for the restore at exit.
-  struct Rewritten {
-    int keycode;
-    unsigned long before, given;
-    std::vector<unsigned long> row;
-  };
-  std::vector<Rewritten> rewritten;
+  // The editor's window in the keymap's mark on the root window (0 when
+  // it has none, or has left it): the rewrite is put back by the last
+  // editor on the display to end.
+  unsigned long mark_window = 0;
   // The last delivered key press the break probe reported (each press
   // stops a loop once): presses behind it in the queue are new.
   struct {
