@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/regular_file.h"
 #include "winsys/break_key.h"
 #include "winsys/keysyms.h"
-#include "winsys/peer.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xfsys.h"
 
@@ -284,85 +285,185 @@ bool xf_remap_spare_keycodes(KeySym* map, int min_keycode, int max_keycode, int 
   return changed;
 }
 
-void xfRemapSpareKeycodes(XfSystem& xs) {
-  Display* d = xs.conn.display;
-  if (!d) return;
-  int min = 0, max = 0;
-  XDisplayKeycodes(d, &min, &max);
-  int per = 0;
-  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
-  if (!map) return;
-  const std::vector<KeySym> before(map, map + (per > 0 ? static_cast<size_t>(per) * (max - min + 1) : 0));
-  // Only the keycodes that change are written, one by one: every write
-  // reaches all clients, and the server rebuilds the key types of every key
-  // written, which would widen the whole table for good.
-  if (per > 0 && xf_remap_spare_keycodes(map, min, max, per)) {
-    auto& rewritten = K(xs).rewritten;
-    rewritten.clear();
-    for (int kc = min; kc <= max; ++kc) {
-      const size_t at = static_cast<size_t>(kc - min) * static_cast<size_t>(per);
-      if (map[at] == before[at]) continue;
-      XChangeKeyboardMapping(d, kc, per, map + at, 1);
-      rewritten.push_back({kc, before[at], map[at],
-                           std::vector<unsigned long>(before.begin() + static_cast<ptrdiff_t>(at),
-                                                      before.begin() + static_cast<ptrdiff_t>(at + per))});
-    }
-  }
-  XFree(map);
-}
-
 namespace {
 
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-// Whether another editor still runs on the display: one started later owns
-// the peer selection now; one started earlier is in the peer list and its
-// window still exists.
-bool other_editor_alive(XfSystem& xs, Display* d) {
-  const Window owner = XGetSelectionOwner(d, xs.atoms.tc_selection);
-  if (owner != kXNone && !xfFindWindow(xs, owner)) return true;
-  bool alive = false;
-  XSync(d, False);
-  auto* previous = XSetErrorHandler(ignore_x_error);  // a peer that is gone answers BadWindow
-  for (uint32_t id : xf_peer_list(xs)) {
-    if (xfFindWindow(xs, id)) continue;  // our own
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, id, &a)) {
-      alive = true;
-      break;
-    }
+// The mark on the root window that the editors on a display share: the
+// windows of those that rely on the rewrite, and what each keycode had
+// before the first of them changed it. The last editor to end puts the
+// rows back, so the map comes back whatever order the editors end in; one
+// killed outright leaves its window gone, and so counts as ended. As 32-bit
+// items: the number of windows, the windows, then per keycode its number,
+// the keysym it was given, the length of its row and the row it had.
+struct KeymapMark {
+  std::vector<Window> editors;
+  struct Row {
+    int keycode;
+    KeySym given;
+    std::vector<KeySym> before;
+  };
+  std::vector<Row> rows;
+};
+
+constexpr char kMarkName[] = "_ZORVEX_KEYMAP";
+constexpr long kMarkMaxItems = 1 << 14;  // far more than 256 keycodes of 8 columns
+constexpr unsigned long kMarkMaxRow = 64;
+
+// The mark as the root window holds it; a mark of the wrong form (another
+// client's) counts as none.
+KeymapMark read_mark(Display* d, Atom atom) {
+  KeymapMark mark;
+  Atom type = kXNone;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), atom, 0, kMarkMaxItems, False, XA_INTEGER, &type, &format, &count,
+                         &after, &data) != Success)
+    return mark;
+  if (!data || type != XA_INTEGER || format != 32 || after != 0) {
+    if (data) XFree(data);
+    return mark;
   }
+  const long* v = reinterpret_cast<const long*>(data);
+  size_t at = 0;
+  auto take = [&](unsigned long* out) {
+    if (at >= count) return false;
+    *out = static_cast<unsigned long>(v[at++]) & 0xFFFFFFFFul;
+    return true;
+  };
+  bool good = true;
+  unsigned long n = 0;
+  if (!take(&n) || n > count) good = false;
+  for (unsigned long i = 0; good && i < n; ++i) {
+    unsigned long w = 0;
+    good = take(&w);
+    if (good) mark.editors.push_back(static_cast<Window>(w));
+  }
+  while (good && at < count) {
+    unsigned long kc = 0, given = 0, len = 0;
+    good = take(&kc) && take(&given) && take(&len) && kc >= 8 && kc <= 255 && len >= 1 && len <= kMarkMaxRow &&
+           len <= count - at;
+    if (!good) break;
+    KeymapMark::Row row{static_cast<int>(kc), static_cast<KeySym>(given), {}};
+    for (unsigned long i = 0; i < len; ++i) row.before.push_back(static_cast<KeySym>(v[at++]) & 0xFFFFFFFFul);
+    mark.rows.push_back(std::move(row));
+  }
+  XFree(data);
+  if (!good) {
+    std::fprintf(stderr, "Zorvex: the keyboard map's mark on the root window is not ours; ignored.\n");
+    return {};
+  }
+  return mark;
+}
+
+void write_mark(Display* d, Atom atom, const KeymapMark& mark) {
+  if (mark.editors.empty() && mark.rows.empty()) {
+    XDeleteProperty(d, DefaultRootWindow(d), atom);
+    return;
+  }
+  std::vector<long> v;
+  v.push_back(static_cast<long>(mark.editors.size()));
+  for (Window w : mark.editors) v.push_back(static_cast<long>(w));
+  for (const auto& r : mark.rows) {
+    v.push_back(r.keycode);
+    v.push_back(static_cast<long>(r.given));
+    v.push_back(static_cast<long>(r.before.size()));
+    for (KeySym k : r.before) v.push_back(static_cast<long>(k));
+  }
+  XChangeProperty(d, DefaultRootWindow(d), atom, XA_INTEGER, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(v.data()), static_cast<int>(v.size()));
+}
+
+// Drops the editors whose window is gone (ended, or killed outright), and
+// `self`.
+void drop_ended_editors(Display* d, KeymapMark* mark, Window self) {
+  XSync(d, False);
+  auto* previous = XSetErrorHandler(ignore_x_error);  // a window that is gone answers BadWindow
+  std::erase_if(mark->editors, [&](Window w) {
+    XWindowAttributes a;
+    // An editor's window is 1x1 at (-1, -1) and takes no input: a window
+    // of that number made since by another client is not one.
+    return w == self || w == kXNone || !XGetWindowAttributes(d, w, &a) || a.c_class != InputOnly || a.x != -1 ||
+           a.y != -1 || a.width != 1 || a.height != 1;
+  });
   XSync(d, False);
   XSetErrorHandler(previous);
-  return alive;
 }
 
 }  // namespace
 
+void xfRemapSpareKeycodes(XfSystem& xs) {
+  Display* d = xs.conn.display;
+  if (!d) return;
+  XfKeyboard& k = K(xs);
+  const Atom atom = XInternAtom(d, kMarkName, False);
+  // The editor's place in the mark: a window of its own that goes with
+  // its connection.
+  XSetWindowAttributes attrs{};
+  k.mark_window = XCreateWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &attrs);
+  // The mark and the map are read and written by one editor at a time.
+  XGrabServer(d);
+  KeymapMark mark = read_mark(d, atom);
+  drop_ended_editors(d, &mark, k.mark_window);
+  int min = 0, max = 0;
+  XDisplayKeycodes(d, &min, &max);
+  int per = 0;
+  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
+  if (map) {
+    const std::vector<KeySym> before(map, map + (per > 0 ? static_cast<size_t>(per) * (max - min + 1) : 0));
+    // Only the keycodes that change are written, one by one: every write
+    // reaches all clients, and the server rebuilds the key types of every
+    // key written, which would widen the whole table for good.
+    if (per > 0 && xf_remap_spare_keycodes(map, min, max, per)) {
+      for (int kc = min; kc <= max; ++kc) {
+        const size_t at = static_cast<size_t>(kc - min) * static_cast<size_t>(per);
+        if (map[at] == before[at]) continue;
+        XChangeKeyboardMapping(d, kc, per, map + at, 1);
+        std::erase_if(mark.rows, [&](const KeymapMark::Row& r) { return r.keycode == kc; });
+        mark.rows.push_back({kc, map[at],
+                             std::vector<KeySym>(before.begin() + static_cast<ptrdiff_t>(at),
+                                                 before.begin() + static_cast<ptrdiff_t>(at + per))});
+      }
+    }
+    XFree(map);
+  }
+  if (k.mark_window) mark.editors.push_back(k.mark_window);
+  write_mark(d, atom, mark);
+  XUngrabServer(d);
+  XSync(d, False);
+}
+
 namespace {
 
+// Leaves the mark; the last editor out puts back every keycode the
+// editors changed, unless someone else changed it since (theirs now).
 void restore_spare_keycodes(XfSystem& xs, Display* d) {
-  auto& rewritten = K(xs).rewritten;
-  if (!d || rewritten.empty()) return;
-  if (other_editor_alive(xs, d)) {
-    rewritten.clear();
-    return;
+  XfKeyboard& k = K(xs);
+  if (!d || !k.mark_window) return;
+  const Atom atom = XInternAtom(d, kMarkName, False);
+  XGrabServer(d);
+  KeymapMark mark = read_mark(d, atom);
+  drop_ended_editors(d, &mark, k.mark_window);
+  if (mark.editors.empty()) {
+    int min = 0, max = 0, per = 0;
+    XDisplayKeycodes(d, &min, &max);
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
+    // Each keycode gets its whole row back, as it had it, and alone: the
+    // rest of the table is left as the server keeps it.
+    for (const auto& r : map ? mark.rows : std::vector<KeymapMark::Row>{}) {
+      if (r.keycode < min || r.keycode > max || per <= 0) continue;
+      if (map[(r.keycode - min) * per] != r.given) continue;
+      std::vector<KeySym> row = r.before;
+      XChangeKeyboardMapping(d, r.keycode, static_cast<int>(row.size()), row.data(), 1);
+    }
+    if (map) XFree(map);
+    mark.rows.clear();
   }
-  int min = 0, max = 0, per = 0;
-  XDisplayKeycodes(d, &min, &max);
-  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
-  if (!map) return;
-  // Each keycode gets its whole row back, as it had it, and alone: the
-  // rest of the table is left as the server keeps it.
-  for (const auto& r : rewritten) {
-    if (r.keycode < min || r.keycode > max || per <= 0 || r.row.empty()) continue;
-    if (map[(r.keycode - min) * per] != r.given) continue;  // changed by someone else since: theirs now
-    std::vector<KeySym> row(r.row.begin(), r.row.end());
-    XChangeKeyboardMapping(d, r.keycode, static_cast<int>(row.size()), row.data(), 1);
-  }
-  XFree(map);
+  write_mark(d, atom, mark);
+  XUngrabServer(d);
   XSync(d, False);
-  rewritten.clear();
+  k.mark_window = 0;
 }
 
 }  // namespace
@@ -370,7 +471,7 @@ void restore_spare_keycodes(XfSystem& xs, Display* d) {
 void xfRestoreSpareKeycodes(XfSystem& xs) { restore_spare_keycodes(xs, xs.conn.display); }
 
 void xfRestoreSpareKeycodesAfterLoss(XfSystem& xs, const char* display_name) {
-  if (K(xs).rewritten.empty() || !display_name) return;
+  if (!K(xs).mark_window || !display_name) return;
   // The lost connection can no longer speak; the server may still be
   // there (another client cut us off), and the keymap is the desktop's.
   Display* d = XOpenDisplay(display_name);

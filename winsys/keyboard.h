@@ -48,9 +48,10 @@ void xfInitKeyboard(XfSystem& xs);
 // whether anything changed.
 bool xf_remap_spare_keycodes(XfKeysym* map, int min_keycode, int max_keycode, int per_keycode);
 void xfRemapSpareKeycodes(XfSystem& xs);
-// At exit: the keycodes the rewrite changed get their keysyms back, unless
-// another editor on the display still runs (it relies on them) or someone
-// else changed them since.
+// At exit: the editor leaves the keymap's mark on the root window; the
+// last editor on the display to end (those killed outright count as
+// ended) gives every keycode the editors changed its keysyms back, unless
+// someone else changed it since.
 void xfRestoreSpareKeycodes(XfSystem& xs);
 // The same once the connection is lost: through a connection of its own to
 // the display of that name, when the display can still be reached.

@@ -434,6 +434,15 @@ int run_loop(XfSystem& xs, MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed
       case ZWM_PEERCOMMAND:  // another client answers no question but by the escape
         if (set.escape) return set.escape;
         break;
+      case ZWM_WMDELETE:
+        // The window manager's close of the box is its Esc; the frame's
+        // own handling would close its client, which ends no question.
+        if (m.window == box.frame) {
+          if (set.escape) return set.escape;
+          break;
+        }
+        xfDispatchMsg(&m);
+        break;
       case ZWM_PAINT:
       case 0x2000:
         xfDispatchMsg(&m);

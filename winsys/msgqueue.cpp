@@ -44,6 +44,7 @@ void idle_wait(XfSystem& xs, uint32_t interval_us) {
   if (log.count < static_cast<int>(sizeof log.waits / sizeof log.waits[0])) log.waits[log.count++] = ms;
   XfEventSource& ev = xs.events;
   ev.wait(ev.ctx, ms);
+  Q(xs).busy_check = xs.clock.now_ms(xs.clock.ctx);
 }
 
 int events_pending(XfSystem& xs);
@@ -88,9 +89,18 @@ int events_pending(XfSystem& xs) {
   return ev.pending(ev.ctx);
 }
 
+// While events keep coming, the wait is looked in on now and then all the
+// same (a wait of no time): what it checks besides the connection (a signal
+// that ends the editor) must not wait for the stream to end.
+constexpr uint32_t kBusyCheckMs = 100;
+
 // Takes the next event; a run of motion for one window collapses into its last.
 void take_event(XfSystem& xs, XEvent* out) {
   XfEventSource& ev = xs.events;
+  if (const uint32_t now = xs.clock.now_ms(xs.clock.ctx); now - Q(xs).busy_check >= kBusyCheckMs) {
+    if (Q(xs).busy_check) ev.wait(ev.ctx, 0);
+    Q(xs).busy_check = now;
+  }
   ev.next(ev.ctx, out);
   if (out->type != MotionNotify) return;
   while (ev.pending(ev.ctx) > 0) {

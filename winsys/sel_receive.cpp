@@ -40,7 +40,7 @@ int xf_receive_selection(const XfPropertySource& src, Atom wanted, Atom incr, st
   out->clear();
   if (type) *type = kXNone;
   Atom came = kXNone;  // the type of the first of the data: what they are
-  auto is_wanted = [&](Atom t) { return t == wanted || (alias && t == alias); };
+  auto is_wanted = [&](Atom t) { return t == wanted || wanted == AnyPropertyType || (alias && t == alias); };
   XfPropValue v;
   if (!src.next || !src.next(src.ctx, &v) || v.type == kXNone) return -1;
   if (v.type != incr || incr == kXNone) {
@@ -70,6 +70,14 @@ int xf_receive_selection(const XfPropertySource& src, Atom wanted, Atom incr, st
     if (!ok || !is_wanted(chunk.type) || !xf_prop_append(chunk, out)) {
       out->clear();
       out->shrink_to_fit();
+      // An owner still sending waits for us to take each chunk: the rest
+      // is taken and dropped, so that it is free to serve others (up to
+      // the cap again, so that no owner keeps us reading for ever).
+      size_t dropped = 0;
+      while (ok && chunk.nitems != 0 && dropped <= kMaxSelectionBytes) {
+        dropped += chunk.bytes;
+        ok = src.next(src.ctx, &chunk) && chunk.type != kXNone;
+      }
       return -1;
     }
     if (!came) came = chunk.type;

@@ -49,7 +49,9 @@ bool xf_prop_append(const XfPropValue& value, std::vector<uint8_t>* out, size_t 
 // with `out` empty. `alias`, when given, is accepted as well as `wanted`
 // (owners that answer a request for STRING with UTF8_STRING); `type`,
 // when given, receives the type the data came as (an INCR transfer's: its
-// first chunk's).
+// first chunk's). `wanted` AnyPropertyType takes data of any type. An INCR
+// transfer that fails part way is still read to its end, the rest dropped,
+// so that the owner is not left waiting.
 int xf_receive_selection(const XfPropertySource& source, Atom wanted, Atom incr, std::vector<uint8_t>* out,
                          Atom alias = 0, Atom* type = nullptr);
 

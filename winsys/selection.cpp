@@ -47,6 +47,10 @@ struct XfSelState {
   // for when someone wants it (xf_primary_offer).
   bool offered = false;
   uint32_t acquired = 0;  // the server time the selection was taken at
+  bool retake = false;    // emptied for new data: the store takes it anew
+  // The STRING entry's text as UTF-8, made once per change of that text
+  // and shared by every transfer that sends it.
+  std::shared_ptr<const std::vector<uint8_t>> utf8;
 };
 
 // One INCR transfer to a requestor: waits for it to delete the property,
@@ -198,7 +202,7 @@ bool live_begin_incr(void* ctx) {
 // *stalled tells whether the owner failed to answer in time (now or a
 // moment ago).
 int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool* stalled, Atom alias = kXNone,
-          Atom* type = nullptr) {
+          Atom* type = nullptr, bool any_type = false) {
   out->clear();
   *stalled = false;
   Display* d = xs.conn.display;
@@ -206,7 +210,13 @@ int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool*
   Atom selection = sel_atom(xs, sel);
   if (!d || !win || !selection) return -1;
   const Window owner = XGetSelectionOwner(d, selection);
-  if (owner == kXNone) return -1;
+  // An owner that left our request unanswered and then ended is the same
+  // failure as one that stalls: the rest of the paste says it did not
+  // answer, not that the clipboard holds nothing readable.
+  if (owner == kXNone) {
+    *stalled = SS(xs).stalled_owner != kXNone && now_ms(xs) - SS(xs).stalled_at < kStalledOwnerMs;
+    return -1;
+  }
   if (recently_stalled(xs, owner)) {
     *stalled = true;
     return -1;
@@ -232,8 +242,8 @@ int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool*
     *stalled = true;
   } else if (ev.xselection.property != kXNone) {
     LiveSource live{xs, d, win, prop};
-    result = xf_receive_selection(XfPropertySource{live_next, live_begin_incr, &live}, format, xs.atoms.incr, out,
-                                  alias, type);
+    result = xf_receive_selection(XfPropertySource{live_next, live_begin_incr, &live},
+                                  any_type ? AnyPropertyType : format, xs.atoms.incr, out, alias, type);
     if (result != 0 && live.stalled) {
       owner_stalled(xs, owner);
       *stalled = true;
@@ -249,6 +259,8 @@ int fetch(XfSystem& xs, XfSel sel, Atom format, std::vector<uint8_t>* out, bool*
   }
   return result;
 }
+
+int fetch_other_text(XfSystem& xs, XfSel sel, std::vector<uint8_t>* out, bool* stalled);
 
 // Another program's text as the editor's bytes. UTF8_STRING comes first:
 // converted to Latin-1 it is the text whenever every character fits. Where
@@ -272,13 +284,59 @@ int fetch_text(XfSystem& xs, XfSel sel, std::vector<uint8_t>* out, bool* stalled
     return 0;
   }
   if (*stalled) return -1;
-  if (fetch(xs, sel, XA_STRING, &got, stalled, utf8, &type) != 0) return -1;
+  if (fetch(xs, sel, XA_STRING, &got, stalled, utf8, &type) != 0)
+    return *stalled ? -1 : fetch_other_text(xs, sel, out, stalled);
   if (type == utf8 && utf8) {
     xf_utf8_to_latin1(got.data(), got.size(), out);
   } else {
     *out = std::move(got);
   }
   return 0;
+}
+
+// Text of another encoding (COMPOUND_TEXT, or what an owner sent for TEXT)
+// through Xlib's own conversion to UTF-8, then to Latin-1 as UTF8_STRING
+// is. The pieces of a list are kept apart by a zero byte, as they came.
+bool xlib_text_to_latin1(XfSystem& xs, Atom type, const std::vector<uint8_t>& in, std::vector<uint8_t>* out) {
+  std::vector<uint8_t> bytes = in;
+  XTextProperty prop{bytes.data(), type, 8, bytes.size()};
+  char** list = nullptr;
+  int count = 0;
+  if (Xutf8TextPropertyToTextList(xs.conn.display, &prop, &list, &count) < 0 || !list) return false;
+  std::vector<uint8_t> utf8;
+  for (int i = 0; i < count; ++i) {
+    if (i) utf8.push_back(0);
+    utf8.insert(utf8.end(), list[i], list[i] + std::strlen(list[i]));
+  }
+  XFreeStringList(list);
+  xf_utf8_to_latin1(utf8.data(), utf8.size(), out);
+  return true;
+}
+
+// Owners that offer neither UTF8_STRING nor STRING (a terminal in a
+// compound-text setting): COMPOUND_TEXT, then TEXT in whatever type the
+// owner chose for it.
+int fetch_other_text(XfSystem& xs, XfSel sel, std::vector<uint8_t>* out, bool* stalled) {
+  const XfAtoms& a = xs.atoms;
+  std::vector<uint8_t> got;
+  Atom type = kXNone;
+  for (const Atom target : {a.compound_text, a.text}) {
+    if (!target) continue;
+    if (fetch(xs, sel, target, &got, stalled, kXNone, &type, true) != 0) {
+      if (*stalled) return -1;
+      continue;
+    }
+    if (type == XA_STRING) {
+      *out = std::move(got);
+      return 0;
+    }
+    if (type == a.utf8_string) {
+      xf_utf8_to_latin1(got.data(), got.size(), out);
+      return 0;
+    }
+    if (xlib_text_to_latin1(xs, type == a.text ? a.compound_text : type, got, out)) return 0;
+  }
+  return -1;
 }
 
 int fetch_into(XfSystem& xs, XfSel sel, XfClipCache* cache, Atom format) {
@@ -324,24 +382,33 @@ struct XfAnswer {
   Atom type = 0;
 };
 
+// The entry that answers a target; its bytes are sent as they are, or
+// as UTF-8 for UTF8_STRING. Null when the target is not held.
+const XfClipEntry* entry_for(XfSystem& xs, XfSelState& st, Atom target) {
+  if (!target) return nullptr;
+  if (const XfClipEntry* e = find_entry(st, target); e && e->valid) return e;
+  if (target != xs.atoms.text && target != xs.atoms.utf8_string) return nullptr;
+  const XfClipEntry* text = find_entry(st, XA_STRING);
+  return text && text->valid ? text : nullptr;
+}
+
 bool answer_for(XfSystem& xs, XfSelState& st, Atom target, XfAnswer* out) {
   const XfAtoms& a = xs.atoms;
-  if (const XfClipEntry* e = find_entry(st, target); e && e->valid) {
+  const XfClipEntry* e = entry_for(xs, st, target);
+  if (!e) return false;
+  if (e->format == target) {
     *out = XfAnswer{e->data, e->length, target};
     return true;
   }
-  const XfClipEntry* text = find_entry(st, XA_STRING);
-  if (!text || !text->valid || !target) return false;
   if (target == a.text) {
-    *out = XfAnswer{text->data, text->length, XA_STRING};
+    *out = XfAnswer{e->data, e->length, XA_STRING};
     return true;
   }
-  if (target == a.utf8_string) {
-    auto utf8 = std::make_shared<const std::vector<uint8_t>>(xf_latin1_to_utf8(text->data->data(), text->length));
-    *out = XfAnswer{utf8, utf8->size(), a.utf8_string};
-    return true;
-  }
-  return false;
+  // Made once per change of the text (store() drops it), however many
+  // requests come.
+  if (!st.utf8) st.utf8 = std::make_shared<const std::vector<uint8_t>>(xf_latin1_to_utf8(e->data->data(), e->length));
+  *out = XfAnswer{st.utf8, st.utf8->size(), a.utf8_string};
+  return true;
 }
 
 bool serve_targets(XfSystem& xs, Display* d, XfSelState& st, Window requestor, Atom property) {
@@ -381,20 +448,27 @@ void drop_stale(XfSystem& xs) {
 // bits outside the server's resource-id mask.
 XID client_of(Display* d, Window w) { return w & ~reinterpret_cast<_XPrivDisplay>(d)->private4; }
 
-// Room for one more transfer to `client`: false when that client has its
-// share already; when all transfers are in use, the one quiet longest
-// gives way, so that stalled requestors cannot lock the others out.
-bool make_room(XfSystem& xs, XID client) {
+// INCR selects the requestor's events: never on the root or a window of
+// ours, whose events are not the transfer's; and a client with its share
+// of transfers gets no more until one ends.
+bool incr_allowed(XfSystem& xs, Display* d, Window requestor) {
+  if (requestor == xs.conn.root || xfFindWindow(xs, requestor)) return false;
+  const XID client = client_of(d, requestor);
   auto& out = SS(xs).outgoing;
   const auto mine = std::count_if(out.begin(), out.end(), [&](const XfOutgoing& t) { return t.client == client; });
-  if (mine >= static_cast<long>(kTransfersPerClient)) return false;
+  return mine < static_cast<long>(kTransfersPerClient);
+}
+
+// Room for one more transfer: when all are in use, the one quiet longest
+// gives way, so that stalled requestors cannot lock the others out.
+void make_room(XfSystem& xs) {
+  auto& out = SS(xs).outgoing;
   if (out.size() >= kTransfersAtOnce) {
     const auto quiet = std::min_element(out.begin(), out.end(), [&xs](const XfOutgoing& a, const XfOutgoing& b) {
       return now_ms(xs) - a.last_ms > now_ms(xs) - b.last_ms;
     });
     drop_transfer(xs, static_cast<size_t>(quiet - out.begin()));
   }
-  return true;
 }
 
 void write_chunk(XfSystem& xs, Display* d, XfOutgoing& t) {
@@ -419,17 +493,21 @@ bool convert(XfSystem& xs, Display* d, XfSelState& st, Window requestor, Atom ta
                     reinterpret_cast<const unsigned char*>(&time), 1);
     return true;
   }
+  // A request that would go by INCR and is refused costs no conversion:
+  // the text's own length is the least its answer can have.
+  const XfClipEntry* e = entry_for(xs, st, target);
+  if (!e) return false;
+  const size_t limit = xs.values.transfer_size;
+  if (e->length > limit && !incr_allowed(xs, d, requestor)) return false;
   XfAnswer ans;
   if (!answer_for(xs, st, target, &ans)) return false;
-  if (ans.length <= xs.values.transfer_size) {
+  if (ans.length <= limit) {
     XChangeProperty(d, requestor, property, ans.type, 8, PropModeReplace, ans.data->data(),
                     static_cast<int>(ans.length));
     return true;
   }
-  // INCR selects the requestor's events: never on the root or a window of
-  // ours, whose events are not the transfer's; and a client with its share
-  // of transfers gets no more until one ends.
-  if (requestor == xs.conn.root || xfFindWindow(xs, requestor) || !make_room(xs, client_of(d, requestor))) return false;
+  if (!incr_allowed(xs, d, requestor)) return false;
+  make_room(xs);
   // INCR: the header now, the chunks as the requestor takes them.
   XfOutgoing t{requestor, property, ans.type, ans.data, ans.length, 0, false, now_ms(xs), client_of(d, requestor)};
   XSelectInput(d, requestor, PropertyChangeMask | StructureNotifyMask);
@@ -487,24 +565,21 @@ Time server_time(XfSystem& xs, Display* d, Window win) {
 }
 
 // Takes a selection for our main window at the time of the user's last key
-// or click, which asked for it, or when that is too old to win, at the
-// server's time now; that time is what TIMESTAMP answers. True when the
-// window owns the selection.
+// or click, which asked for it; that time is what TIMESTAMP answers. When
+// another client took the selection after that key, it is the newer owner
+// and keeps it. Only before any input (a copy at start-up) is the server's
+// time now taken. True when the window owns the selection.
 bool acquire(XfSystem& xs, XfSelState& st, Atom selection) {
   Display* d = xs.conn.display;
   const Window win = main_xwin(xs);
   if (!d || !win || !selection) return false;
-  if (const Time input = xs.xlate.input_time; input && input >= st.acquired) {
-    XSetSelectionOwner(d, selection, win, input);
-    if (XGetSelectionOwner(d, selection) == win) {
-      st.acquired = static_cast<uint32_t>(input);
-      return true;
-    }
-  }
-  const Time now = server_time(xs, d, win);
-  XSetSelectionOwner(d, selection, win, now ? now : CurrentTime);
-  st.acquired = static_cast<uint32_t>(now);
-  return XGetSelectionOwner(d, selection) == win;
+  Time when = xs.xlate.input_time;
+  if (!when) when = server_time(xs, d, win);
+  if (!when) return false;
+  XSetSelectionOwner(d, selection, win, when);
+  if (XGetSelectionOwner(d, selection) != win) return false;
+  st.acquired = static_cast<uint32_t>(when);
+  return true;
 }
 
 }  // namespace
@@ -519,13 +594,18 @@ Atom xfRegisterClipFormat(XfSystem& xs, const char* name) {
 }
 
 void xf_sel_empty(XfSystem& xs, XfSel sel) {
-  for (auto& e : state(xs, sel).entries) e.valid = false;
+  XfSelState& st = state(xs, sel);
+  for (auto& e : st.entries) e.valid = false;
+  // New data follow: each copy takes the selection again at its own time,
+  // so that the newest copy is the one others see.
+  st.retake = true;
 }
 
 namespace {
 
 // Stores the data of a format in the table of owned data (valid).
 XfClipEntry* store(XfSelState& st, Atom format, const void* data, size_t length) {
+  if (format == XA_STRING) st.utf8.reset();
   XfClipEntry* e = find_entry(st, format);
   if (!e) {
     st.entries.push_back(XfClipEntry{format, {}, 0, false});
@@ -563,7 +643,8 @@ int xf_sel_set(XfSystem& xs, XfSel sel, Atom format, const void* data, size_t le
   XfSelState& st = state(xs, sel);
   st.offered = false;
   XfClipEntry* e = store(st, format, data, length);
-  if (!st.owned) st.owned = acquire(xs, st, sel_atom(xs, sel));
+  if (!st.owned || st.retake) st.owned = acquire(xs, st, sel_atom(xs, sel));
+  st.retake = false;
   e->valid = true;
   return 0;
 }
@@ -665,13 +746,16 @@ void xfServeSelection(XfWindow* w, Atom selection, Window requestor, Atom target
   Display* d = xs.conn.display;
   if (!d) return;
   drop_stale(xs);
-  Time time = xs.xlate.last_time;
+  const uint32_t time = xs.xlate.pending_time;
   XfSel sel = selection == XA_PRIMARY ? XfSel::primary : XfSel::clipboard;
   XfSelState& st = state(xs, sel);
   Atom answer = kXNone;
+  // A request stamped before we took the selection asks for what another
+  // owner held then: refused (CurrentTime, 0, asks for what is held now).
+  const bool stale = time != CurrentTime && static_cast<int32_t>(time - st.acquired) < 0;
   // Exactly the bytes stored are served: zero bytes at the end may be the
   // data's own.
-  if (property != kXNone && st.owned) {
+  if (property != kXNone && st.owned && !stale) {
     fill_offer(xs, st);
     const bool done = target == xs.atoms.multiple && target ? serve_multiple(xs, d, st, requestor, property)
                                                             : convert(xs, d, st, requestor, target, property);

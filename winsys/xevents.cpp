@@ -223,6 +223,7 @@ int t_selection_request(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   m->mp1 = static_cast<intptr_t>(e.requestor);
   m->mp2 = static_cast<intptr_t>(e.property);
   xs.xlate.pending_target = e.target;
+  xs.xlate.pending_time = static_cast<uint32_t>(e.time);
   xs.xlate.last_time = static_cast<uint32_t>(e.time);
   return 0;
 }

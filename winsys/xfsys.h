@@ -58,7 +58,7 @@ struct XfAtoms {
   Atom wm_protocols = 0, wm_take_focus = 0, wm_delete_window = 0, motif_wm_hints = 0;
   Atom text = 0, incr = 0, ps_databuffer = 0, tc_selection = 0, tc_command = 0, tc_databuffer = 0;
   Atom clipboard = 0, targets = 0, utf8_string = 0, timestamp = 0, multiple = 0, atom_pair = 0;
-  Atom zorvex_idle = 0, zorvex_sync = 0, zorvex_time = 0;
+  Atom zorvex_idle = 0, zorvex_sync = 0, zorvex_time = 0, compound_text = 0;
   Atom string = 31;  // XA_STRING
   Atom primary = 1;  // XA_PRIMARY
 };
@@ -130,6 +130,7 @@ struct XfQueues {
   long sync_token = 0;            // the last token of a "_ZORVEX_SYNC" message
   unsigned long sync_window = 0;  // the X window it came to
   long sync_answered = 0;         // the last token written back
+  uint32_t busy_check = 0;        // when take_event last looked in on the wait
 };
 
 struct XfTranslate {
@@ -138,6 +139,7 @@ struct XfTranslate {
   uint32_t input_time = 0;  // of the last key or button event: the user's own act
   Atom pending_target = 0;
   Atom pending_selection = 1;  // PRIMARY or CLIPBOARD
+  uint32_t pending_time = 0;   // the request's own time (0: CurrentTime)
 };
 
 struct XfKeyboard {
@@ -148,15 +150,10 @@ struct XfKeyboard {
   // (0 unknown, -1 none).
   int codes[16] = {};
   XModifierKeymap* modmap = nullptr;
-  // The keycodes the spare-keycode rewrite changed, with the first keysym
-  // each had before and the one it was given, and the whole row it had
-  // before, for the restore at exit.
-  struct Rewritten {
-    int keycode;
-    unsigned long before, given;
-    std::vector<unsigned long> row;
-  };
-  std::vector<Rewritten> rewritten;
+  // The editor's window in the keymap's mark on the root window (0 when
+  // it has none, or has left it): the rewrite is put back by the last
+  // editor on the display to end.
+  unsigned long mark_window = 0;
   // The last delivered key press the break probe reported (each press
   // stops a loop once): presses behind it in the queue are new.
   struct {

@@ -101,6 +101,7 @@ void xfInternAtoms(XfSystem& xs) {
       {"CLIPBOARD", &a.clipboard},
       {"TARGETS", &a.targets},
       {"UTF8_STRING", &a.utf8_string},
+      {"COMPOUND_TEXT", &a.compound_text},
       {"TIMESTAMP", &a.timestamp},
       {"MULTIPLE", &a.multiple},
       {"ATOM_PAIR", &a.atom_pair},

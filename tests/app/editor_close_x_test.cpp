@@ -256,6 +256,42 @@ TEST_F(EditorCloseX, TheWindowManagersCloseAsksAboutUnsavedChanges) {
   }
 }
 
+// The window manager's close of a box (WM_DELETE_WINDOW sent to the box,
+// as twm's close sends it) answers it as Esc does: the question whether to
+// save before leaving is cancelled, and the editor stays with the edit; the
+// notice of lines too long is taken as read, and the file shows.
+TEST_F(EditorCloseX, TheWindowManagersCloseOfABoxAnswersItAsEscDoes) {
+  const std::string w = dir_ / "w.txt";
+  std::ofstream(w) << "old\n";
+  start({w});
+  ASSERT_TRUE(type("XY"));
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  ASSERT_TRUE(synced());
+  const Window question = server_->wait_for_class("Halvorn", "Leaving");
+  ASSERT_NE(question, 0u) << "no question before leaving";
+  ASSERT_TRUE(xtest::send_wm_delete(d_, question));
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(shown_box(), 0u) << "the question is still there";
+  EXPECT_TRUE(editor_->running()) << "the close of the question left the editor";
+  EXPECT_EQ(slurp(w), "old\n");
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(keys({"F3"}));  // the edit is still there: saved, then the editor ends
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(w), "XYold\n");
+
+  const std::string long_path = dir_ / "long.txt";
+  std::ofstream(long_path) << "head\n" << std::string(1100, 'x') << "\ntail\n";
+  editor_.reset();
+  spawn_editor({long_path});
+  ASSERT_FALSE(HasFatalFailure());
+  Window notice = 0;
+  ASSERT_TRUE(editor_x::eventually([&] { return (notice = shown_box()) != 0; })) << "no notice of the long lines";
+  ASSERT_TRUE(xtest::send_wm_delete(d_, notice));
+  EXPECT_TRUE(editor_x::eventually([&] { return (pane_ = find_pane()) != 0; })) << "the notice held the file back";
+  ASSERT_TRUE(synced());
+  EXPECT_EQ(shown_box(), 0u) << "the notice is still there";
+}
+
 // The window manager's close, answered Yes, when the save fails (the
 // file cannot take the new text: a preloaded library refuses the one
 // rename that would put it in place): the editor stays open with the edit

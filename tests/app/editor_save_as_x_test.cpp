@@ -128,6 +128,7 @@ TEST_F(EditorSaveAsX, TheNameTypedIsTheFileWrittenAndAnotherFileIsReplacedOnlyWh
     SCOPED_TRACE(f.name);
     ASSERT_TRUE(save_as(f.name));
     ASSERT_TRUE(eventually([&] { return message_extent() > 30; })) << "the failure shows";
+    ASSERT_TRUE(synced());  // the whole message drawn, not the first part of it
     // The message line's proportional font takes 4 to 8 pixels a
     // character: a text of the name and the cause, not a bare error.
     EXPECT_GE(message_extent(), 4 * static_cast<int>(f.says.size())) << f.says;

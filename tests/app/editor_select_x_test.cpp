@@ -265,15 +265,20 @@ TEST_F(EditorSelectX, ASelectionIsOfferedAsThePrimarySelection) {
   put(path, "alpha beta\ngamma delta\n");
   start({path});
   ASSERT_TRUE(keys({"ctrl+shift+Right"}));
+  ASSERT_TRUE(synced());
   EXPECT_TRUE(eventually([&] { return read_selection("primary") == "alpha "; }))
       << read_selection("primary").value_or("(none)");
   ASSERT_TRUE(keys({"shift+End"}));
+  ASSERT_TRUE(synced());
   EXPECT_TRUE(eventually([&] { return read_selection("primary") == "alpha beta"; }));
   ASSERT_TRUE(keys({"Escape"}));
+  ASSERT_TRUE(synced());
   EXPECT_TRUE(eventually([&] { return read_selection("primary") == std::nullopt; })) << "Esc ends it";
   ASSERT_TRUE(keys({"Home", "shift+End", "ctrl+c", "Escape"}));
+  ASSERT_TRUE(synced());
   EXPECT_TRUE(eventually([&] { return read_selection("clipboard") == "alpha beta"; }));
   ASSERT_TRUE(drag_cells(1, 6, 1, 11));
+  ASSERT_TRUE(synced());
   EXPECT_TRUE(eventually([&] { return read_selection("primary") == "delta"; }))
       << read_selection("primary").value_or("(none)");
   EXPECT_EQ(read_selection("clipboard"), "alpha beta") << "the clipboard keeps the copy";
@@ -293,10 +298,12 @@ TEST_F(EditorSelectX, TheMiddleButtonPastesThePrimarySelectionAtThePointer) {
   put(path, "one two\nthree\n");
   start({path});
   ASSERT_TRUE(keys({"shift+Right", "ctrl+c", "Escape"}));  // "o" on the clipboard
+  ASSERT_TRUE(synced());
   ASSERT_TRUE(offer_primary("XY"));
   ASSERT_TRUE(middle_click(1, 2));
   ASSERT_TRUE(synced());
   ASSERT_TRUE(drag_cells(0, 4, 0, 7));  // "two"
+  ASSERT_TRUE(synced());
   ASSERT_TRUE(eventually([&] { return read_selection("primary") == "two"; }));
   ASSERT_TRUE(middle_click(1, 0));
   ASSERT_TRUE(synced());

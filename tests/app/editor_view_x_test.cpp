@@ -531,6 +531,8 @@ TEST_F(EditorViewClickX, EveryClickTakesTheCharacterUnderThePointerInTheViewShow
   }
   {
     SCOPED_TRACE("the wheel, then the middle button");
+    // The word's selection is done with before another client takes PRIMARY.
+    ASSERT_TRUE(synced());
     ASSERT_TRUE(offer_primary("PASTE"));
     from_line_17();
     ASSERT_TRUE(wheel(3));  // line 9 on row 0

@@ -1,7 +1,7 @@
 // The editor fills spare keycodes of the X server's keymap at start-up (the
 // keypad keys some servers send there); the keymap is the whole desktop's,
-// so leaving puts back what the editor changed, unless another editor on
-// the display still runs and relies on it.
+// so the last editor on the display to end puts back what the editors
+// changed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,25 +67,59 @@ TEST_F(KeymapX, EndedByASignalTheEditorGivesTheKeymapBack) {
   }
 }
 
-TEST_F(KeymapX, AnotherEditorStillRunningKeepsTheRewrite) {
+// Two editors whose lives overlap: the first fills the keycodes, the
+// second finds them filled. Whichever ends first leaves them for the
+// other; the last to end puts back what the first changed.
+TEST_F(KeymapX, TheLastEditorToEndGivesTheKeymapBack) {
+  for (bool first_ends_first : {true, false}) {
+    SCOPED_TRACE(first_ends_first ? "the first editor ends first" : "the second editor ends first");
+    editor_.reset();
+    start({});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([&] { return first_keysym(149) == XK_Prior && first_keysym(154) == XK_Down; }));
+    const Window first_frame = frame_;
+    const std::string other = dir_ / "other.txt";
+    auto second = server_->spawn({program_, other}, {"HOME=" + dir_.path()});
+    ASSERT_TRUE(second);
+    const Window second_frame = server_->wait_for_class("Halvorn", "Zorvex - " + other);
+    ASSERT_NE(second_frame, 0u);
+    ASSERT_NE(second_frame, first_frame);
+    ASSERT_TRUE(server_->sync(second_frame));
+    ASSERT_TRUE(server_->sync(first_frame));
+    const auto leave = [&](Window frame, xtest::ChildProgram& editor) {
+      ASSERT_TRUE(server_->focus(frame));
+      ASSERT_TRUE(keys({"ctrl+q"}));
+      const std::optional<int> status = editor.wait_exit(30s);
+      ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    };
+    leave(first_ends_first ? first_frame : second_frame, first_ends_first ? *editor_ : *second);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(first_keysym(149), static_cast<KeySym>(XK_Prior)) << "the editor still running lost its keys";
+    EXPECT_EQ(first_keysym(154), static_cast<KeySym>(XK_Down)) << "the editor still running lost its keys";
+    leave(first_ends_first ? second_frame : first_frame, first_ends_first ? *second : *editor_);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(first_keysym(149), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after both editors left";
+    EXPECT_EQ(first_keysym(154), static_cast<KeySym>(NoSymbol)) << "the rewrite stayed after both editors left";
+  }
+}
+
+// An editor killed outright (SIGKILL) cannot put the keymap back; the next
+// editor on the display takes over what it changed and puts it back when
+// it ends.
+TEST_F(KeymapX, AfterSigkillTheNextEditorGivesTheKeymapBack) {
   start({});
   if (HasFatalFailure()) return;
   ASSERT_TRUE(eventually([&] { return first_keysym(149) == XK_Prior; }));
-  const Window first_frame = frame_;
-  // A second editor on the same display learns of the first through the
-  // peer list; when the first leaves, the second still needs the keys.
-  const std::string other = dir_ / "other.txt";
-  auto second = server_->spawn({program_, other}, {"HOME=" + dir_.path()});
-  ASSERT_TRUE(second);
-  const Window second_frame = server_->wait_for_class("Halvorn", "Zorvex - " + other);
-  ASSERT_NE(second_frame, 0u);
-  ASSERT_NE(second_frame, first_frame);
-  ASSERT_TRUE(server_->sync(second_frame));
-  ASSERT_TRUE(server_->sync(first_frame));
-  ASSERT_TRUE(server_->focus(first_frame));
+  ASSERT_EQ(::kill(editor_->pid(), SIGKILL), 0);
+  ASSERT_TRUE(editor_->wait_exit(30s));
+  ASSERT_EQ(first_keysym(149), static_cast<KeySym>(XK_Prior)) << "nothing runs after SIGKILL";
+  editor_.reset();
+  start({});
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
-  EXPECT_EQ(first_keysym(149), static_cast<KeySym>(XK_Prior));
+  EXPECT_EQ(first_keysym(149), static_cast<KeySym>(NoSymbol)) << "the rewrite of the killed editor stayed";
+  EXPECT_EQ(first_keysym(154), static_cast<KeySym>(NoSymbol)) << "the rewrite of the killed editor stayed";
 }
 
 // Another client cuts the editor off the display (xkill): the display is

@@ -112,6 +112,9 @@ end
   ASSERT_TRUE(p->wait_note("guide")) << p->notes();
   EXPECT_EQ(p->note("fill"), "~");
   EXPECT_EQ(p->note("guide"), "20");
+  // The screen is read once the editor has drawn all it had to: a slow
+  // start-up may still lay the frame out and paint it again after the step.
+  ASSERT_TRUE(p->server().sync(p->frame()));
   EXPECT_TRUE(xtest::eventually(
       [&] {
         for (int row = 5; row < 10; ++row)

@@ -121,6 +121,7 @@ TEST_F(SaveRaceX, BytesChangedBesideTheShownTextUnderAnUnchangedTimeAreNotSavedO
   const auto modified = [&] { return server_->title(frame_).find("mid.txt *") != std::string::npos; };
   ASSERT_TRUE(answer_box()) << "no box says the save failed";
   ASSERT_TRUE(eventually([&] { return message_ink() > 30 || !modified(); })) << "the save never ended";
+  ASSERT_TRUE(synced());  // the save's end drawn whole before it is read
   const std::string now = slurp(path);
   EXPECT_TRUE(now == theirs) << "the file holds " << now.size() << " bytes"
                              << (now.find(xs) != std::string::npos ? ", their bytes among ours" : "");

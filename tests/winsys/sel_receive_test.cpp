@@ -115,6 +115,20 @@ TEST(SelReceive, AnAliasTypeIsAcceptedOnlyWhenGiven) {
   EXPECT_EQ(std::string(out.begin(), out.end()), "abcd");
 }
 
+// An INCR answer of the wrong type is still taken to its end (each chunk
+// taken asks the owner for the next), so that the owner is not left
+// waiting; then it is refused.
+TEST(SelReceive, AWrongIncrAnswerIsReadToItsEnd) {
+  Owner o{{incr_header(9), text("abc", kOther), text("def", kOther), text("ghi", kOther), text("")}};
+  std::vector<uint8_t> out;
+  EXPECT_EQ(receive(o, &out), -1);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(o.at, o.values.size());
+  Owner types{{incr_header(9), text("abc"), text("def", kOther), text("ghi"), text("")}};
+  EXPECT_EQ(receive(types, &out), -1);
+  EXPECT_EQ(types.at, types.values.size());
+}
+
 TEST(SelReceive, IncrStartsOnlyAfterAGoodHeaderAndStopsWhenRefused) {
   Owner plain{{text("x")}};
   std::vector<uint8_t> out;
