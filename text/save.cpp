@@ -152,6 +152,20 @@ class Out {
     if (rc && !err_) err_ = rc;
     return err_;
   }
+  // After the last write of a guarded one: the file holds at least all
+  // that was written, no gap below that (a cut and the writes after it
+  // leave one, where the file system keeps gaps) and the first bytes as
+  // written. ERR_SAVE_IN_PLACE_SPOILED otherwise.
+  ErrorCode verify_written() {
+    if (!guard_) return 0;
+    if (ErrorCode rc = still_whole()) return rc;
+    const off_t hole = ::lseek(fd_, 0, SEEK_HOLE);  // a file system that cannot tell gives the end
+    if (hole >= 0 && hole < sent_) return ERR_SAVE_IN_PLACE_SPOILED;
+    std::string now(head_.size(), '\0');
+    if (ts_.io.pread(fd_, now.data(), now.size(), 0) != static_cast<ssize_t>(now.size()) || now != head_)
+      return ERR_SAVE_IN_PLACE_SPOILED;
+    return 0;
+  }
   int64_t total() const { return total_; }
   // The last byte written, or -1 when it came from another file.
   int last() const { return last_; }
@@ -219,6 +233,8 @@ class Out {
   ErrorCode send(const void* p, size_t n) {
     if (ErrorCode rc = still_whole()) return rc;
     if (ErrorCode rc = write_all(ts_.io, fd_, p, n)) return rc;
+    if (guard_ && sent_ == static_cast<int64_t>(head_.size()) && head_.size() < kHead)
+      head_.append(static_cast<const char*>(p), std::min(n, kHead - head_.size()));
     sent_ += static_cast<int64_t>(n);
     return 0;
   }
@@ -233,6 +249,10 @@ class Out {
   int fd_;
   bool guard_ = false;
   int64_t sent_ = 0;  // bytes the file has taken
+  // The first bytes written, when they were written from memory: a cut
+  // after them and the writes after it leave other bytes there.
+  static constexpr size_t kHead = 4096;
+  std::string head_;
   int64_t kicked_ = 0;
   char* buf_ = nullptr;
   bool own_ = true;  // allocated here, freed with the Out
@@ -728,6 +748,7 @@ ErrorCode write_buffer(TextState& ts, BufferRec* buf, int fd, uint32_t flags, st
   Writer w(buf, out, flags, skip_lost);
   ErrorCode rc = w.run();
   if (!rc) rc = out.flush();
+  if (!rc) rc = out.verify_written();
   ts.tabs.processed = saved_tab_buf;
   buf->no_tab_expand = saved_switch;
   if (!rc) {
@@ -1225,17 +1246,6 @@ bool restore_in_place(TextState& ts, const std::string& target, const std::strin
   return fd.close_checked() == 0;
 }
 
-// After the last write of a save in place: the file holds at least the
-// total written and no gap below it (a cut and the writes after it would
-// leave one). ERR_SAVE_IN_PLACE_SPOILED otherwise.
-ErrorCode in_place_whole(int fd, int64_t total) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return os_errno_code(errno, ERR_WRITING_FILE);
-  if (st.st_size < total) return ERR_SAVE_IN_PLACE_SPOILED;
-  const off_t hole = ::lseek(fd, 0, SEEK_HOLE);  // a file system that cannot tell gives the end
-  return hole >= 0 && hole < total ? ERR_SAVE_IN_PLACE_SPOILED : 0;
-}
-
 // Once cut to the new length: it is that long, and the name still leads to
 // the file opened (before).
 ErrorCode in_place_still_there(int fd, const std::string& target, int64_t total, const struct stat& before) {
@@ -1272,7 +1282,8 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   // Looked at again: the copy must be of the file that is written over, and
   // so must the file opened.
   ErrorCode rc = watch.confirmed(ts) ? 0 : ERR_COMMAND_CANCELLED;
-  Fd out(rc ? -1 : ts.io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
+  // Read too: what was written is read back before the save stands.
+  Fd out(rc ? -1 : ts.io.open(target.c_str(), O_RDWR | O_CLOEXEC, 0));
   if (!rc && out.fd < 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
   struct stat before {};
   if (!rc && ::fstat(out.fd, &before) != 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
@@ -1297,9 +1308,6 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   int64_t total = 0;
   if (!rc) rc = write_buffer(ts, buf, out.fd, sc.flags, strips, &total, sc.partial_ok, sc.left_out, nullptr, look);
   if (!rc && !writing) rc = look();  // nothing written (no text): the truncation is the first change
-  // The writes are done: the file must hold all of them, with no gap that a
-  // cut by another program left, before it is cut to the new length.
-  if (!rc) rc = in_place_whole(out.fd, total);
   if (!rc && ::ftruncate(out.fd, total) != 0) rc = write_errno(errno);
   if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
   // And it is still the file at the name, as long as the new text.
