@@ -101,7 +101,7 @@ bool path_stamp_for(const PathStamp& seen, std::string_view name) {
 std::string path_stamp_moved(const PathStamp& seen, std::string_view name) {
   const std::string file(name), dir = dir_part(name);
   struct stat now {};
-  if (::stat(dir.c_str(), &now) != 0) return dir + " cannot be examined";
+  if (::stat(dir.c_str(), &now) != 0) return {};  // gone: the save fails by itself, and says where
   if (static_cast<uint64_t>(now.st_dev) != seen.dir_dev || static_cast<uint64_t>(now.st_ino) != seen.dir_ino) {
     const std::string how = os_first_link_words(dir);
     return dir + " is no longer the directory the file was read from" + (how.empty() ? "" : ": " + how);
