@@ -46,7 +46,9 @@ class SaveLinksX : public editor_x::EditorXFixture {
 
   static void put(const std::string& path, const std::string& bytes, bool theirs = false) {
     std::ofstream(path, std::ios::binary) << bytes;
-    if (theirs) EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+    if (theirs) {
+      EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+    }
   }
   // Runs a shell command as nobody, in `dir`.
   static bool as_nobody(const std::string& dir, const std::string& command) {
@@ -133,7 +135,9 @@ TEST_F(SaveLinksX, ASaveNeverGoesWhereAnotherUserTurnedThePathAfterTheRead) {
       ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
     }
     put(home + "/notes.txt", "nobody's notes\n", true);
-    if (c.second_link) ASSERT_TRUE(as_nobody(home, "ln notes.txt notes-too.txt"));
+    if (c.second_link) {
+      ASSERT_TRUE(as_nobody(home, "ln notes.txt notes-too.txt"));
+    }
     const std::set<std::string> locked_before = names_in(locked_);
 
     const std::string err = dir_ / ("stderr-" + std::to_string(n));
