@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 enum class FileTarget : uint8_t {
   Missing,  // nothing there, a dangling link, or stat failed (errno says why)
@@ -38,6 +40,7 @@ struct FileStamp {
   int64_t mtime_ns = 0;
   int64_t ctime_ns = 0;  // status change time: not part of file_stamp_same
   uint64_t nlink = 0;    // link count: not part of file_stamp_same
+  uint32_t mode = 0;     // type and permissions: not part of file_stamp_same
 };
 
 // The stamp of an open file, of a path (following links; exists false when
@@ -48,3 +51,27 @@ FileStamp file_stamp_of_stat(const struct stat& st);
 // True when both stamps were taken and name the same, unchanged file (or
 // both found nothing).
 bool file_stamp_same(const FileStamp& a, const FileStamp& b);
+// file_stamp_same, and neither the change time nor the mode moved: nothing
+// at all happened to the file. The last look before a file is written over.
+bool file_stamp_untouched(const FileStamp& a, const FileStamp& b);
+
+// Where a name led when its file was read or saved: its directory (device
+// and inode, links followed) and, when the name itself is a symbolic link,
+// what the link holds. Another program (another user) may swap a directory
+// on the way for a link, or the file for one, after the file was read; a
+// save to the name then refuses rather than write where it now leads.
+struct PathStamp {
+  bool known = false;
+  uint64_t name_sum = 0;  // of the name the stamp was taken for
+  uint64_t dir_dev = 0;
+  uint64_t dir_ino = 0;
+  uint64_t link_sum = 0;  // of the link's text; 0 when the name is no link
+};
+// The stamp of a name (an absolute one, as buffers' names are); not known
+// when its directory cannot be examined.
+PathStamp path_stamp_of(std::string_view name);
+// True when the stamp was taken for this name.
+bool path_stamp_for(const PathStamp& seen, std::string_view name);
+// "" when the name leads where it did when seen was taken; otherwise what
+// changed, in words that name the link responsible, its owner and target.
+std::string path_stamp_moved(const PathStamp& seen, std::string_view name);

@@ -161,6 +161,13 @@ inline constexpr ErrorCode MSG_BACKUP_ELSEWHERE = -2173;
 // -2186: a save whose new text took the file's (arg) place, but whose
 // directory the system did not confirm on disk.
 inline constexpr ErrorCode MSG_SAVED_NOT_SYNCED = -2186;
+// -2194: a save refused because its path leads elsewhere than where the
+// file was read, or through another user's link (arg says which and how).
+inline constexpr ErrorCode ERR_SAVE_PATH_REFUSED = -2194;
+// -2196: a save in place whose file another program cut short or replaced
+// while it was written (arg: the file and what happened; arg2 the copy of
+// the old text).
+inline constexpr ErrorCode ERR_SAVE_IN_PLACE_SPOILED = -2196;
 
 // -2500, -2550, -2551: regular expressions and images.
 inline constexpr ErrorCode ERR_INVALID_REGEX = -2500;
@@ -280,8 +287,8 @@ struct MsgRecord {
   MsgSlot slot = MsgSlot::None;
 };
 
-inline constexpr int32_t MSG_RANGE_COUNT = 12;
-inline constexpr int32_t MSG_RECORD_COUNT = 330;
+inline constexpr int32_t MSG_RANGE_COUNT = 13;
+inline constexpr int32_t MSG_RECORD_COUNT = 335;
 extern const MsgRange msg_ranges[MSG_RANGE_COUNT];
 extern const MsgRecord msg_records[MSG_RECORD_COUNT];
 

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -684,6 +685,93 @@ std::string distrust(std::string_view path, std::string_view home, bool file) {
 std::string os_config_dir_distrust(std::string_view dir, std::string_view home) { return distrust(dir, home, false); }
 
 std::string os_config_file_distrust(std::string_view file, std::string_view home) { return distrust(file, home, true); }
+
+namespace {
+
+std::string user_words(uid_t uid) {
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name && *found->pw_name)
+    return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+  return "uid " + std::to_string(uid);
+}
+
+// Walks `path` one name at a time, following links as the system would,
+// and gives the first link `stop` picks, in words; "" when none is picked
+// (or the walk ends at a name that is missing or cannot be read).
+template <typename Stop>
+std::string walk_links(std::string_view path, Stop stop) {
+  constexpr int kMaxHops = 40;  // as many as the system follows
+  std::string at;
+  if (path.empty() || path.front() != '/') {
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return {};
+    at = here;
+  }
+  std::vector<std::string> todo;  // names still to walk, the next one last
+  const auto push_names = [&todo](std::string_view p) {
+    std::vector<std::string> names;
+    for (size_t pos = 0; pos <= p.size();) {
+      size_t end = p.find('/', pos);
+      if (end == std::string_view::npos) end = p.size();
+      if (end > pos) names.emplace_back(p.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    todo.insert(todo.end(), names.rbegin(), names.rend());
+  };
+  push_names(path);
+  for (int hops = 0; !todo.empty();) {
+    const std::string name = todo.back();
+    todo.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      at = parent_of(at.empty() ? "/" : at);
+      if (at == "/") at.clear();
+      continue;
+    }
+    const std::string next = at + "/" + name;
+    struct stat ls {};
+    if (lstat(next.c_str(), &ls) != 0) return {};
+    if (!S_ISLNK(ls.st_mode)) {
+      at = next;
+      continue;
+    }
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = readlink(next.c_str(), to.data(), to.size());
+    if (n <= 0 || n >= PATH_MAX || ++hops > kMaxHops) return {};
+    to.resize(static_cast<size_t>(n));
+    struct stat dir {};
+    if (stat(at.empty() ? "/" : at.c_str(), &dir) != 0) return {};
+    if (stop(ls, dir)) return next + " is a link owned by " + user_words(ls.st_uid) + " to " + to;
+    if (to.front() == '/') at.clear();
+    push_names(to);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string os_link_distrust(std::string_view path) {
+  const uid_t me = geteuid();
+  return walk_links(path, [me](const struct stat& link, const struct stat& dir) {
+    return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0 && link.st_uid != me && link.st_uid != dir.st_uid;
+  });
+}
+
+std::string os_link_words(std::string_view link) {
+  const std::string name(link);
+  struct stat ls {};
+  if (lstat(name.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode)) return {};
+  std::string to(PATH_MAX, '\0');
+  const ssize_t n = readlink(name.c_str(), to.data(), to.size());
+  to.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return name + " is a link owned by " + user_words(ls.st_uid) + " to " + to;
+}
+
+std::string os_first_link_words(std::string_view path) {
+  return walk_links(path, [](const struct stat&, const struct stat&) { return true; });
+}
 
 int os_getpid() { return static_cast<int>(getpid()); }
 

@@ -255,6 +255,21 @@ std::string os_config_dir_distrust(std::string_view dir, std::string_view home);
 // this user or root, nobody else may write to it, and its directory passes
 // as the configuration directory would.
 std::string os_config_file_distrust(std::string_view file, std::string_view home);
+// Where another user can write (a directory writable by its group or by
+// all), a symbolic link that neither this user nor the directory's owner
+// made may point anywhere: the rule the kernel's link protection applies to
+// sticky shared directories, here for every directory others may write.
+// The first such link on the way to `path` (relative names from the
+// current directory; every link followed as the system would), in words:
+// "<link> is a link owned by <user> to <target>"; "" when there is none.
+// Whatever writes a file on the user's behalf (a save, a backup, a
+// recovery copy) refuses a path this names.
+std::string os_link_distrust(std::string_view path);
+// The first symbolic link on the way to `path`, whoever owns it, in the
+// same words; "" when there is none.
+std::string os_first_link_words(std::string_view path);
+// The link at `link` itself in those words; "" when it is no link.
+std::string os_link_words(std::string_view link);
 int os_getpid();
 // Waits for a child process to end: its exit code, the signal that ended
 // it times 256, or -32 when the wait fails.

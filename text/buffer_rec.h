@@ -88,6 +88,7 @@ struct BufferRec {
   FileTime file_time;                 // of the file at the last load or save
   FileStamp source_stamp;             // the file open on source_fd, as it was loaded
   FileStamp disk_stamp;               // the file at `name` after the last load or save
+  PathStamp path_stamp;               // where `name` led then (its directory, its link)
   uint8_t source_changed;             // 1: the source changed after loading, so its unread ranges
                                       // are lost
   uint8_t source_touched;             // 1: the source's change time moved while its size and

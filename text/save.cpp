@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -119,6 +120,12 @@ class Out {
   // Run once, right before the first byte goes to the file; an error it
   // gives stops the write with nothing written.
   void look_before_writing(std::function<ErrorCode()> look) { look_ = std::move(look); }
+  // Writing over a file in place: before each write the file must still
+  // hold at least what was written so far. Another program that cuts it
+  // short meanwhile (a log rotated by copy and truncate) would otherwise
+  // see the writes after the cut land at their old offsets, past a run of
+  // NUL bytes, in a file of the right size.
+  void guard_in_place() { guard_ = true; }
 
   ErrorCode put(const void* p, size_t n) {
     if (err_) return err_;
@@ -127,7 +134,7 @@ class Out {
     if (n >= kDirectRun || used_ + n > cap_) {
       if ((err_ = flush())) return err_;
       if (n >= kDirectRun || n >= cap_ / 2) {
-        if ((err_ = look()) || (err_ = write_all(ts_.io, fd_, p, n))) return err_;
+        if ((err_ = look()) || (err_ = send(p, n))) return err_;
         start_writeback();
         return 0;
       }
@@ -140,10 +147,24 @@ class Out {
   ErrorCode flush() {
     if (used_ == 0) return err_;
     ErrorCode rc = look();
-    if (!rc) rc = write_all(ts_.io, fd_, buf_, used_);
+    if (!rc) rc = send(buf_, used_);
     used_ = 0;
     if (rc && !err_) err_ = rc;
     return err_;
+  }
+  // After the last write of a guarded one: the file holds at least all
+  // that was written, no gap below that (a cut and the writes after it
+  // leave one, where the file system keeps gaps) and the first bytes as
+  // written. ERR_SAVE_IN_PLACE_SPOILED otherwise.
+  ErrorCode verify_written() {
+    if (!guard_) return 0;
+    if (ErrorCode rc = still_whole()) return rc;
+    const off_t hole = ::lseek(fd_, 0, SEEK_HOLE);  // a file system that cannot tell gives the end
+    if (hole >= 0 && hole < sent_) return ERR_SAVE_IN_PLACE_SPOILED;
+    std::string now(head_.size(), '\0');
+    if (ts_.io.pread(fd_, now.data(), now.size(), 0) != static_cast<ssize_t>(now.size()) || now != head_)
+      return ERR_SAVE_IN_PLACE_SPOILED;
+    return 0;
   }
   int64_t total() const { return total_; }
   // The last byte written, or -1 when it came from another file.
@@ -170,10 +191,12 @@ class Out {
       // With a flush to come, in pieces: the disk writes of one go on while
       // the next is copied.
       const int64_t piece = ts_.save.sync ? std::min(n, kCopyPiece) : n;
+      if ((err_ = still_whole())) return err_;
       ssize_t r = ts_.io.copy_range(in, &off, fd_, static_cast<size_t>(piece));
       if (r > 0) {
         n -= r;
         total_ += r;
+        sent_ += r;
         start_writeback();
         continue;
       }
@@ -186,7 +209,7 @@ class Out {
       size_t want = static_cast<size_t>(n) < cap_ ? static_cast<size_t>(n) : cap_;
       ssize_t r = ts_.io.pread(in, buf_, want, off);
       if (r <= 0) return err_ = ERR_READING_FILE;
-      if ((err_ = write_all(ts_.io, fd_, buf_, static_cast<size_t>(r)))) return err_;
+      if ((err_ = send(buf_, static_cast<size_t>(r)))) return err_;
       off += r;
       n -= r;
       total_ += r;
@@ -200,6 +223,21 @@ class Out {
   // after: few calls, and the disk busy meanwhile.
   static constexpr int64_t kCopyPiece = 64 << 20;
   static constexpr int64_t kWritebackRun = 8 << 20;
+  // What the file must hold before a guarded write: all that was written.
+  ErrorCode still_whole() {
+    if (!guard_) return 0;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return os_errno_code(errno, ERR_WRITING_FILE);
+    return st.st_size < sent_ ? ERR_SAVE_IN_PLACE_SPOILED : 0;
+  }
+  ErrorCode send(const void* p, size_t n) {
+    if (ErrorCode rc = still_whole()) return rc;
+    if (ErrorCode rc = write_all(ts_.io, fd_, p, n)) return rc;
+    if (guard_ && sent_ == static_cast<int64_t>(head_.size()) && head_.size() < kHead)
+      head_.append(static_cast<const char*>(p), std::min(n, kHead - head_.size()));
+    sent_ += static_cast<int64_t>(n);
+    return 0;
+  }
   ErrorCode look() {
     if (!look_) return 0;
     const std::function<ErrorCode()> once = std::move(look_);
@@ -209,6 +247,12 @@ class Out {
   std::function<ErrorCode()> look_;
   TextState& ts_;
   int fd_;
+  bool guard_ = false;
+  int64_t sent_ = 0;  // bytes the file has taken
+  // The first bytes written, when they were written from memory: a cut
+  // after them and the writes after it leave other bytes there.
+  static constexpr size_t kHead = 4096;
+  std::string head_;
   int64_t kicked_ = 0;
   char* buf_ = nullptr;
   bool own_ = true;  // allocated here, freed with the Out
@@ -699,10 +743,12 @@ ErrorCode write_buffer(TextState& ts, BufferRec* buf, int fd, uint32_t flags, st
   ts.tabs.processed = buf;
   if (!(flags & kSaveRaw)) buf->no_tab_expand = 0;
   Out out(ts, fd);
+  if (look_first) out.guard_in_place();  // only a save in place looks before it writes
   out.look_before_writing(std::move(look_first));
   Writer w(buf, out, flags, skip_lost);
   ErrorCode rc = w.run();
   if (!rc) rc = out.flush();
+  if (!rc) rc = out.verify_written();
   ts.tabs.processed = saved_tab_buf;
   buf->no_tab_expand = saved_switch;
   if (!rc) {
@@ -922,6 +968,7 @@ struct SaveCommand {
   uint32_t flags;
   char style = 'S';
   std::string name;
+  std::string given;  // the name before it was made absolute (links in it not followed)
   // Under another name, text lost with a changed source is left out (and
   // counted here) instead of failing the save.
   bool partial_ok = false;
@@ -998,6 +1045,7 @@ ErrorCode parse_command(TextState& ts, std::string_view cmd, const BufferRec* bu
   }
   if (sc.name.empty()) sc.name.assign(buf->name.view());
   if (sc.name.empty()) return ERR_MISSING_FILENAME;
+  sc.given = sc.name;
   if (sc.flags & kSaveAbsolute) {
     LStrName in(sc.name), out;
     if (sc.name.size() > static_cast<size_t>(LSTR_CAP_NAME)) return ERR_PATH_NOT_FOUND;
@@ -1028,12 +1076,20 @@ struct TargetWatch {
 
   // True to go on: the file is as seen, or the user says to save over the
   // change (what the user accepted is what is seen from then on).
+  // A change that moved only the change time or the mode (a write with the
+  // time put back, a chmod) counts.
   bool confirmed(TextState& ts) {
     const FileStamp now = file_stamp_of_path(name.c_str());
-    if (file_stamp_same(now, seen)) return true;
+    if (file_stamp_untouched(now, seen)) return true;
     if (!ui_ask_save_changed_file(ts, name.c_str())) return false;
     seen = now;
     return true;
+  }
+  // Right after the save itself gave the file another name (its backup):
+  // the change time and the link count that moved with it are its own.
+  void own_link() {
+    const FileStamp now = file_stamp_of_path(name.c_str());
+    if (file_stamp_same(now, seen) && now.mode == seen.mode && now.nlink == seen.nlink + 1) seen = now;
   }
 };
 
@@ -1149,7 +1205,11 @@ ErrorCode save_by_rename(TextState& ts, BufferRec* buf, const SaveCommand& sc, T
     // it prepare_backup fails and gives the code.
     (void)file_make_dirs(dir_of(backup));
     rc = source_still_whole(ts, buf, sc);
+    // Looked at right before the link, so that only the link's own change
+    // is taken as the save's.
+    if (!rc && !watch.confirmed(ts)) rc = ERR_COMMAND_CANCELLED;
     if (!rc) rc = own_step(ts, buf, [&] { return prepare_backup(ts, target, backup, true, &pending); });
+    if (!rc) watch.own_link();
   }
   if (!rc) rc = source_still_whole(ts, buf, sc);
   if (!rc && !watch.confirmed(ts)) rc = ERR_COMMAND_CANCELLED;
@@ -1186,6 +1246,18 @@ bool restore_in_place(TextState& ts, const std::string& target, const std::strin
   return fd.close_checked() == 0;
 }
 
+// Once cut to the new length: it is that long, and the name still leads to
+// the file opened (before).
+ErrorCode in_place_still_there(int fd, const std::string& target, int64_t total, const struct stat& before) {
+  struct stat st {};
+  struct stat named {};
+  if (::fstat(fd, &st) != 0) return os_errno_code(errno, ERR_WRITING_FILE);
+  if (st.st_size != total) return ERR_SAVE_IN_PLACE_SPOILED;
+  if (::stat(target.c_str(), &named) != 0 || named.st_dev != before.st_dev || named.st_ino != before.st_ino)
+    return ERR_SAVE_IN_PLACE_SPOILED;
+  return 0;
+}
+
 // In place (several hard links, the save-direct option, the super-user over
 // a read-only file): the target keeps its inode. Every buffer still reading
 // from it lets it go first, and a copy of it is secured beside it, named
@@ -1210,7 +1282,8 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   // Looked at again: the copy must be of the file that is written over, and
   // so must the file opened.
   ErrorCode rc = watch.confirmed(ts) ? 0 : ERR_COMMAND_CANCELLED;
-  Fd out(rc ? -1 : ts.io.open(target.c_str(), O_WRONLY | O_CLOEXEC, 0));
+  // Read too: what was written is read back before the save stands.
+  Fd out(rc ? -1 : ts.io.open(target.c_str(), O_RDWR | O_CLOEXEC, 0));
   if (!rc && out.fd < 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
   struct stat before {};
   if (!rc && ::fstat(out.fd, &before) != 0) rc = os_errno_code(errno, ERR_OPENING_FILE);
@@ -1227,7 +1300,7 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   const auto look = [&]() -> ErrorCode {
     struct stat at {};
     if (::fstat(out.fd, &at) != 0) return os_errno_code(errno, ERR_OPENING_FILE);
-    if (!file_stamp_same(file_stamp_of_stat(at), now) && !ui_ask_save_changed_file(ts, target.c_str()))
+    if (!file_stamp_untouched(file_stamp_of_stat(at), now) && !ui_ask_save_changed_file(ts, target.c_str()))
       return ERR_COMMAND_CANCELLED;
     writing = true;
     return 0;
@@ -1237,6 +1310,18 @@ ErrorCode save_in_place(TextState& ts, BufferRec* buf, const SaveCommand& sc, Ta
   if (!rc && !writing) rc = look();  // nothing written (no text): the truncation is the first change
   if (!rc && ::ftruncate(out.fd, total) != 0) rc = write_errno(errno);
   if (!rc && ts.save.sync && ts.io.fsync(out.fd) != 0) rc = write_errno(errno);
+  // And it is still the file at the name, as long as the new text.
+  if (!rc) rc = in_place_still_there(out.fd, target, total, before);
+  if (rc == ERR_SAVE_IN_PLACE_SPOILED) {
+    // Another program's file now: left as it is, with the old text kept
+    // beside it for the user (the next start names it too).
+    MessageArgs& m = ts.base.msg;
+    m.arg.assign(target + (file_stamp_same(file_stamp_of_path(target.c_str()), file_stamp_of_fd(out.fd))
+                               ? " was cut short by another program while it was saved in place"
+                               : " was replaced by another file while it was saved in place"));
+    m.arg2.assign(copy);
+    return rc;
+  }
   if (!rc) rc = out.close_checked();
   if (!rc) {
     if (!backup.empty()) {
@@ -1454,6 +1539,23 @@ ErrorCode lost_text_error(TextState& ts, BufferRec* buf, ErrorCode rc) {
 
 ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::string& touched);
 
+// Where another user could have turned the name toward a file of the
+// user's: a save to the name the buffer read (or last saved) whose path now
+// leads elsewhere (a directory swapped, the file swapped for a link), or a
+// path through another user's link where others can write, is refused
+// before anything is written (ERR_SAVE_PATH_REFUSED, arg says why).
+ErrorCode path_refused(TextState& ts, const BufferRec* buf, const std::string& name) {
+  std::string why;
+  if (path_stamp_for(buf->path_stamp, name)) why = path_stamp_moved(buf->path_stamp, name);
+  if (why.empty()) {
+    why = os_link_distrust(name);
+    if (!why.empty()) why = name + " leads through another user's link: " + why;
+  }
+  if (why.empty()) return 0;
+  ts.base.msg.arg.assign(why);
+  return ERR_SAVE_PATH_REFUSED;
+}
+
 }  // namespace
 
 ErrorResult buf_save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd) {
@@ -1463,7 +1565,11 @@ ErrorResult buf_save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd)
     if (rc != MSG_SOURCE_TOUCHED) {
       // Too long for the message line alone: a box shows all of it.
       const ErrorCode e = lost_text_error(ts, buf, rc);
-      if (e == ERR_SOURCE_CHANGED) ui_show_error(ts, e);
+      if (e == ERR_SAVE_PATH_REFUSED || e == ERR_SAVE_IN_PLACE_SPOILED) {
+        // Also on standard error: the box may be answered unread.
+        std::fprintf(stderr, "zorvex: %s\n", std::string(msg_text(ts.base.msg, e)).c_str());
+      }
+      if (e == ERR_SOURCE_CHANGED || e == ERR_SAVE_PATH_REFUSED || e == ERR_SAVE_IN_PLACE_SPOILED) ui_show_error(ts, e);
       return e;
     }
     // The file may hold other text than was read: saved only when the user
@@ -1482,6 +1588,7 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
   ts.curline.redraw |= kRedrawCaption;
   SaveCommand sc;
   if (ErrorCode rc = parse_command(ts, cmd, buf, sc)) return rc;
+  if (ErrorCode rc = path_refused(ts, buf, sc.given)) return rc;
   const bool same = sc.name == buf->name.view();
   // A link is saved as the file it names: the link stays as it is.
   std::string target = sc.name;
@@ -1522,6 +1629,13 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
   if (t.exists && !t.special && !(sc.flags & kSaveNoBackup) && (buf->backup_state != 0 || !same)) {
     backup = buf_backup_name(sc.name, sc.style, sc.flags, &unsafe);
     if (backup == sc.name || backup == target) backup.clear();  // turns into a plain replace
+    if (!backup.empty()) {
+      if (const std::string why = os_link_distrust(backup); !why.empty()) {
+        ts.base.msg.arg.assign("The backup " + backup + " of " + sc.given +
+                               " would go through another user's link: " + why);
+        return ERR_SAVE_PATH_REFUSED;
+      }
+    }
   }
 
   const uint8_t was_modified = buf->modified;
@@ -1552,6 +1666,8 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
   } else {
     buf->modified = was_modified;
   }
+  // Saved under another name, the buffer goes by it from now on (Save As).
+  buf->path_stamp = path_stamp_of(sc.given);
   if (!unsafe.empty()) {
     // The save stands; the user hears where its backup went, if anywhere.
     MessageArgs& m = ts.base.msg;

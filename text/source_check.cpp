@@ -129,6 +129,7 @@ void store_source_opened(TextState& ts, BufferRec* buf) {
     buf->source_stamp = FileStamp{};
     buf->disk_stamp = file_stamp_of_path(std::string(buf->name.view()).c_str());
   }
+  buf->path_stamp = path_stamp_of(buf->name.view());
 }
 
 int32_t store_source_check(TextState& ts, BufferRec* buf) {

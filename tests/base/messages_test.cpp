@@ -41,7 +41,8 @@ TEST_F(Messages, RangesAndRecordCounts) {
   };
   const std::vector<Range> want = {{0, -53, 54},      {-500, -500, 1},   {-2000, -2111, 112}, {-2120, -2131, 12},
                                    {-2140, -2147, 8}, {-2150, -2153, 4}, {-2170, -2177, 8},   {-2186, -2188, 3},
-                                   {-2500, -2500, 1}, {-2550, -2551, 2}, {-3000, -3065, 66},  {-3500, -3558, 59}};
+                                   {-2194, -2198, 5}, {-2500, -2500, 1}, {-2550, -2551, 2},   {-3000, -3065, 66},
+                                   {-3500, -3558, 59}};
   ASSERT_EQ(MSG_RANGE_COUNT, static_cast<int32_t>(want.size()));
   int32_t total = 0;
   for (int32_t i = 0; i < MSG_RANGE_COUNT; ++i) {
@@ -50,8 +51,8 @@ TEST_F(Messages, RangesAndRecordCounts) {
     EXPECT_EQ(msg_ranges[i].high - msg_ranges[i].low + 1, want[i].records);
     total += want[i].records;
   }
-  EXPECT_EQ(total, 330);
-  EXPECT_EQ(MSG_RECORD_COUNT, 330);
+  EXPECT_EQ(total, 335);
+  EXPECT_EQ(MSG_RECORD_COUNT, 335);
 }
 
 TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
@@ -73,7 +74,7 @@ TEST_F(Messages, ComposedStoppingAndEmptyCounts) {
       EXPECT_TRUE((r.flags & ~MSG_KIND_MASK) == 0x480 || (r.flags & ~MSG_KIND_MASK) == 0x4C0) << i;
     }
   }
-  EXPECT_EQ(composed, 38);
+  EXPECT_EQ(composed, 40);
   EXPECT_EQ(stopping, 33);
   EXPECT_EQ(hard, 1);
   EXPECT_EQ(empty, 28);

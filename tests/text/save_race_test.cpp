@@ -360,6 +360,7 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
             ts().save.in_place = m.in_place;
             ts().save.sync = false;  // no race at the flush here (race_fsync)
             uitest::ui.touched_asked = 0;
+            uitest::ui.changed_asked = 0;
             const ErrorCode rc = buf_save_buffer(ts(), b, m.opt);
             ts().save.in_place = false;
             base_.io = FileIo{};  // the system's operations again
@@ -374,10 +375,13 @@ TEST_F(SaveRaceTest, BytesChangedUnderAnUnchangedStampAreSeen) {
               EXPECT_TRUE(now == ours) << "a mix of " << now.size() << " bytes reported as saved";
             } else {
               ++refused;
-              // Or, written in place, the user was asked before their change
-              // was written over, and said no.
+              // Or the user was asked before their change was written over
+              // (in place, of the touched text; and before the new text takes
+              // the file's place, of the file whose change time moved), and
+              // said no.
               EXPECT_TRUE(rc == ERR_SOURCE_CHANGED ||
-                          (rc == ERR_COMMAND_CANCELLED && m.in_place && uitest::ui.touched_asked == 1))
+                          (rc == ERR_COMMAND_CANCELLED && m.in_place && uitest::ui.touched_asked == 1) ||
+                          (rc == ERR_COMMAND_CANCELLED && uitest::ui.changed_asked == 1))
                   << rc;
               EXPECT_TRUE(now == race.theirs) << "the file holds neither version";
               EXPECT_EQ(1, b->modified);
@@ -450,6 +454,9 @@ TEST_F(SaveRaceTest, TextNeverReadChangedUnderAnUnchangedTimeIsNotSavedUnasked) 
             asked = 0;
             uitest::ui.touched_answer =
                 yes ? +[](const char*) { return ++asked, true; } : +[](const char*) { return ++asked, false; };
+            // Right before the first write, the file's own change time moved:
+            // the file changed on disk, asked the same way.
+            uitest::ui.changed_answer = uitest::ui.touched_answer;
             const ErrorCode rc = buf_save_buffer(ts(), b, m.opt);
             ts().save.in_place = false;
             base_.io = FileIo{};  // the system's operations again
