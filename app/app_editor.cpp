@@ -463,11 +463,7 @@ uint32_t app_editor_input(AppState& app, WindowObject* obj, XfWindow* window, ui
                           intptr_t mp2) {
   KeyInput& keys = *interp_of(app).keys;
   // A played key is the last event already, with its repeat count of 1.
-  if (keys.dispatch.played_key && message == ZWM_CHAR) return app_run_event(app, keys, obj, true);
-  const int input =
-      app_translate_input(interp_of(app), window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
-  if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
-  if (input != kInputEvent) return 0;
+  if (app_key_input(app, window, message, mp1, mp2) != kInputEvent) return 0;
   return app_run_event(app, keys, obj, message == ZWM_CHAR);
 }
 

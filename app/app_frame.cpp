@@ -326,11 +326,7 @@ bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t m
       // F10 and the mnemonics open the menu bar from here too, unless the
       // editor window in front binds them.
       KeyInput& keys = *interp_of(app).keys;
-      const int input = keys.dispatch.played_key ? kInputEvent
-                                                 : app_translate_input(interp_of(app), w, message, mp1, mp2,
-                                                                       kMenuActiveEditor, kReaderWindowProc);
-      if (input == kInputDefault) app_frame_menu_key(app, mp1);
-      if (input != kInputEvent) return true;
+      if (app_key_input(app, w, message, mp1, mp2) != kInputEvent) return true;
       const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);  // a keypad key's raw code as its key
       if (field_event(e)) {
         field_keys(app, keys, w, e);
@@ -356,12 +352,7 @@ void empty_frame_key(AppState& app, XfWindow* w, uint32_t message, intptr_t mp1,
   WindowObject* cl = obj_command_line(forms_of(in));
   if (!cl) return;
   KeyInput& keys = *in.keys;
-  // A played key is the last event already.
-  const int input = keys.dispatch.played_key
-                        ? kInputEvent
-                        : app_translate_input(in, w, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
-  if (input == kInputDefault) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
-  if (input != kInputEvent) return;
+  if (app_key_input(app, w, message, mp1, mp2) != kInputEvent) return;
   const EventCode e = event_pair_lookup(keys.dispatch.last_event, 0);
   if (XfWindow* field = msgline_command_window(display_of(in)); field && field_event(e)) {
     xfSetFocus(field);
@@ -718,6 +709,17 @@ bool app_frame_menu_key(const AppState& app, intptr_t mp1) {
   XfWindow* client = app.frame->client;
   XfWindow* frame = client ? WinFrameFromClient(client) : nullptr;
   return frame && xfMenuKeyHook(frame, mp1, false) != 0;
+}
+
+int app_key_input(AppState& app, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2) {
+  Interp& in = interp_of(app);
+  // A played F10 or mnemonic opens the bar as the typed one did, so that
+  // the keys recorded in the menus are played there.
+  const int input = in.keys->dispatch.played_key && message == ZWM_CHAR
+                        ? app_translate_played(in, window, kMenuActiveEditor, &mp1)
+                        : app_translate_input(in, window, message, mp1, mp2, kMenuActiveEditor, kReaderWindowProc);
+  if (input == kInputDefault && message == ZWM_CHAR) app_frame_menu_key(app, mp1);  // F10 or a mnemonic: the bar's
+  return input;
 }
 
 bool app_unsaved_changes(Interp& in) {

@@ -73,6 +73,10 @@ bool app_process_poll_tick(const AppState& app, XfWindow* window, uint32_t id);
 // A key the editor window leaves to the menu bar (F10, Alt and a
 // mnemonic): the frame's bar opens. False when it has no use for it.
 bool app_frame_menu_key(const AppState& app, intptr_t mp1);
+// A window procedure's input message, typed or played (a played key is the
+// last event already), translated (app_translate_input's result); a key
+// left to the menu bar has opened it.
+int app_key_input(AppState& app, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2);
 
 // A highlighted menu item's help on the message line: the fixed texts of
 // an editor window's system-menu items, else the help message of the

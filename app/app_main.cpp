@@ -218,6 +218,13 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     // or the command line that has the focus, ahead of the queue. While a
     // form's control has the focus the keys wait, and the queue is read.
     if (kbdmac_keys_to_play(keys)) {
+      // What a played key chose in a menu runs before the next key, as it
+      // did while the keys were recorded.
+      if (keys.macro.played_into_menu) {
+        keys.macro.played_into_menu = false;
+        xf_dispatch_posted_but_input(xs);
+        continue;
+      }
       if (app_focus_editor_proc(app) && kbdmac_play_next(in, keys)) {
         keys.dispatch.played_key = true;
         WinSendMsg(xfQueryFocus(xs), ZWM_CHAR, 0, 0);

@@ -243,6 +243,61 @@ void app_set_other_key_flag(XfSystem& xs, bool value) {
   if (KeyInput* keys = interp_of(xs).keys) keys->input.other_key = value;
 }
 
+void app_menu_key_taken(XfSystem& xs, intptr_t mp1, intptr_t mp2, bool first) {
+  KeyInput* keys = interp_of(xs).keys;
+  const unsigned long keysym = xf_key_keysym(mp1);
+  if (!keys || !kbdmac_control(*keys, 'I', nullptr)) return;
+  if (first && mp1 == 0) {
+    kbdmac_new_command(*keys);
+    return;
+  }
+  if (keysym == kKeysymNumLock) return;  // no event; translating it would toggle its simulation
+  const XfKeyResult k =
+      evt_translate_key(xf_key_context(xs), keysym, static_cast<unsigned>(mp2 & 0xFFFF), xf_key_state(mp1));
+  if (!k.event) return;
+  if (first)
+    kbdmac_add_key(*keys, k.event);
+  else
+    kbdmac_add_next_key(*keys, k.event);
+}
+
+bool app_menu_played_key(XfSystem& xs, intptr_t* mp1) {
+  KeyInput* keys = interp_of(xs).keys;
+  EventCode e = 0;
+  while (keys && kbdmac_take_played(*keys, &e)) {
+    unsigned long keysym = 0;
+    uint32_t state = 0;
+    if (evt_key_of_event(xf_key_context(xs), e, &keysym, &state)) {
+      *mp1 = xf_key_mp1(keysym, state);
+      return true;
+    }
+    // No key gives it (a mouse code): the menus would not use it.
+  }
+  return false;
+}
+
+void app_menu_unplay(XfSystem& xs) {
+  if (KeyInput* keys = interp_of(xs).keys) kbdmac_unplay(*keys);
+}
+
+int app_translate_played(Interp& in, XfWindow* window, int menu_mode, intptr_t* key) {
+  KeyInput& keys = *in.keys;
+  const EventCode event = keys.dispatch.last_event;
+  const bool menu_key = event == kEvF1 + 9 || event == kEvShiftF1 + 9 || event == kEvAltF1 + 9 ||
+                        event == kEvCtrlF1 + 9 || event == kEvCtrlShiftF1 + 9;
+  const bool mnemonic =
+      (event >= kAltUpperFirst && event <= kAltUpperLast) || (event >= kAltLowerFirst && event <= kAltLowerLast);
+  if (menu_mode == kMenuNever || !(menu_key || mnemonic) || !menu_takes(in, keys, window, menu_mode, event))
+    return kInputEvent;
+  XfSystem& xs = xf_of(window);
+  unsigned long keysym = 0;
+  uint32_t state = 0;
+  if (!evt_key_of_event(xf_key_context(xs), event, &keysym, &state)) return kInputEvent;
+  *key = xf_key_mp1(keysym, state);
+  if (menu_key) disp_activate_menu(display_of(in));
+  return kInputDefault;
+}
+
 bool app_take_scroll_skip(KeyInput& keys) {
   if (!keys.input.scroll_skip) return false;
   --keys.input.scroll_skip;

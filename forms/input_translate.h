@@ -48,6 +48,12 @@ inline constexpr int kReaderMacro = 2;
 int app_translate_input(Interp& in, XfWindow* window, uint32_t message, intptr_t mp1, intptr_t mp2, int menu_mode,
                         int reader_mode);
 
+// A recorded key played to a window procedure (the last event already):
+// kInputDefault when it is F10 or Alt with a letter and the menu bar takes
+// it, as a typed one would be taken (*key: the key to hand the bar), else
+// kInputEvent.
+int app_translate_played(Interp& in, XfWindow* window, int menu_mode, intptr_t* key);
+
 // 0 when the object's bindings claim the event; nonzero when the menu bar
 // may have it. An object below another object than the frame, without a
 // menu of its own, keeps every key.

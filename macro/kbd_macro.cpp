@@ -121,13 +121,37 @@ int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg) {
 
 void kbdmac_add_key(KeyInput& keys, EventCode event) {
   KeyMacroBlock& b = keys.macro.block;
-  if (!b.recording || b.key_count >= kKeyMacroKeys) return;
-  if (!recordable(event)) {
-    b.command_keys = 0;  // the command this event runs has no keys to drop
+  if (!b.recording) return;
+  if (b.key_count >= kKeyMacroKeys || !recordable(event)) {
+    // The command this event runs has no keys to drop: the key that ends a
+    // full recording must not take the last recorded key with it.
+    b.command_keys = 0;
     return;
   }
   append_key(b, event);
   b.command_keys = 1;
+}
+
+void kbdmac_add_next_key(KeyInput& keys, EventCode event) {
+  KeyMacroBlock& b = keys.macro.block;
+  if (!b.recording || b.key_count >= kKeyMacroKeys || !recordable(event)) return;
+  append_key(b, event);
+  ++b.command_keys;
+}
+
+void kbdmac_new_command(KeyInput& keys) { keys.macro.block.command_keys = 0; }
+
+bool kbdmac_take_played(KeyInput& keys, EventCode* event) {
+  KeyMacroBlock& b = keys.macro.block;
+  if (!b.playing || !keys_left(b)) return false;
+  *event = b.keys[b.play_index++];
+  keys.macro.played_into_menu = true;
+  return true;
+}
+
+void kbdmac_unplay(KeyInput& keys) {
+  KeyMacroBlock& b = keys.macro.block;
+  if (b.playing && b.play_index > 0) --b.play_index;
 }
 
 bool kbdmac_play_next(Interp& in, KeyInput& keys) {
@@ -179,10 +203,7 @@ EventCode kbdmac_next_key(Interp& in, KeyInput& keys) {
   }
   if (e == 0) return 0;
   keys.dispatch.last_event = e;  // as the window system's read leaves it
-  if (b.recording && b.key_count < kKeyMacroKeys && recordable(e)) {
-    append_key(b, e);
-    ++b.command_keys;
-  }
+  kbdmac_add_next_key(keys, e);
   return e;
 }
 

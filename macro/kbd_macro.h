@@ -53,6 +53,9 @@ struct KeyMacroBuffer {
   // reads them first, each as the next key.
   EventCode merged_event = 0;
   int32_t merged_left = 0;
+  // A played key went to a menu: what it chose was posted, and runs before
+  // the next played key, as it did while the keys were recorded.
+  bool played_into_menu = false;
 };
 
 // ---- key recorder ----------------------------------------------------------------
@@ -64,6 +67,17 @@ struct KeyMacroBuffer {
 int32_t kbdmac_control(KeyInput& keys, char letter, const LStr* arg);
 // Appends a key of an editor window while recording (up to 1000 keys).
 void kbdmac_add_key(KeyInput& keys, EventCode event);
+// A further key of the command under way (one a menu took after the key
+// that opened it): appended while recording with room, and counted among
+// the keys the command's D drops.
+void kbdmac_add_next_key(KeyInput& keys, EventCode event);
+// A command begins whose keys were not recorded (chosen with the mouse): a
+// D drops none.
+void kbdmac_new_command(KeyInput& keys);
+// The next played key, taken, for a reader outside the main loop (the
+// menus); false when none is left. kbdmac_unplay gives the last one back.
+bool kbdmac_take_played(KeyInput& keys, EventCode* event);
+void kbdmac_unplay(KeyInput& keys);
 // The main loop's turn: while playing and the focus is on an editor window,
 // the next key goes to keys.dispatch.last_event (true); after the played
 // keys, the held presses come as one key with their count (true). False

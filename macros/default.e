@@ -3564,8 +3564,8 @@ end
 ; ---- Keyboard macros ----
 ; F7 starts recording the keys typed from then on, and ends the recording;
 ; F8 plays the recording back (ending one that runs first). The key that
-; ends a recording is not part of it. The menu's items do the same; they
-; have no key of their own to leave out.
+; ends a recording is not part of it. The menu's items do the same; the keys
+; that opened the menu and chose the item are left out as that key is.
 private end_recording(drop)
   push_var $drop
   push_const "1"
@@ -3629,13 +3629,13 @@ command play-keys "Plays the recorded keys,16" ()
 end
 
 command record-keys-menu "Records keys,16" ()
-  push_const "0"
+  push_const "1"
   call_link 1, toggle_recording
   return
 end
 
 command play-keys-menu "Plays the recorded keys,16" ()
-  push_const "0"
+  push_const "1"
   call_link 1, play_recording
   return
 end

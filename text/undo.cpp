@@ -109,7 +109,7 @@ uint8_t* undo_alloc(TextState& ts, int32_t size, BufferRec* buf, int32_t* err) {
   UndoState& st = undo_state(ulog, buf);
   if (ulog.replay.replaying)
     ulog.replay.written = true;
-  else
+  else if (!ulog.cursor_records)
     st.redo = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (st.newest < 0 || attempt == 1) {
@@ -504,6 +504,32 @@ int32_t replay_step(TextState& ts, char mode, UndoState& st, BufferRec* buf, boo
     if (rc < 0) return rc;
   }
   return replayed ? 0 : ERR_NOTHING_TO_UNDO;
+}
+
+// Reads past the cursor-only steps at the reading position (moves made after
+// an undo): a redo replays the undo's own step behind them.
+int32_t skip_cursor_steps(TextState& ts, UndoState& st, BufferRec* buf) {
+  bool in_step = false;
+  for (;;) {
+    if (st.reading < 0) return 0;
+    Page* p = nullptr;
+    int32_t rc = get_block(ts, p, st.reading, buf);
+    if (rc) return rc;
+    if (st.reading_off >= area_size(ts)) {
+      const int32_t older = header(p)->older;
+      if (older < 0) return 0;
+      rc = get_block(ts, p, older, buf);
+      if (rc) return rc;
+      st.reading = older;
+      st.reading_off = header(p)->free;
+      continue;
+    }
+    const uint8_t* r = area(p) + st.reading_off;
+    if (r[0] & kUndoStop) return 0;
+    if (r[0] & kUndoStepEnd) in_step = (r[0] & kUndoCursorOnly) != 0;
+    if (!in_step) return 0;
+    st.reading_off += record_size(r);
+  }
 }
 
 void free_oldest_block(TextState& ts, UndoState& st, BufferRec* buf) {
@@ -943,8 +969,11 @@ int32_t undo_checkpoint(TextState& ts, PosRecord* view, BufferRec* buf) {
   uint8_t cursor_only = 0;
   if (undo_on(buf)) {
     uint8_t had = st.step_has_changes;
+    ulog.cursor_records = true;
     if (view) result = write_cursor_records(ts, view, st, buf);
-    if (!had && st.step_has_changes) {
+    ulog.cursor_records = false;
+    // An undo's own step is never cursor-only: a redo skips those.
+    if (!had && st.step_has_changes && !ulog.replay.replaying) {
       cursor_only = kUndoCursorOnly;
       if (!ulog.cursor_steps) st.step_has_changes = 0;
     }
@@ -996,6 +1025,11 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
     st.redo = 0;
     replay_reset(ts, st, buf);
     st.resume = st.run_end;
+  }
+  // The cursor moved since the undo this redo retraces: those steps stay.
+  if (mode == 'R') {
+    const int32_t rc = skip_cursor_steps(ts, st, buf);
+    if (rc) return rc;
   }
   // A replay writes its inverse records into the log it reads: never two at once.
   ZVX_ASSERT(!ulog.replay.replaying && !ulog.hint_linked, "undo log: an undo inside an undo");

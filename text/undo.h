@@ -165,6 +165,9 @@ struct UndoLogState {
   // When 0, a step that holds only cursor records does not count towards
   // the limit (the start-up settings set it).
   int32_t cursor_steps = 0;
+  // A checkpoint is writing cursor records: they change no text, so what
+  // can be redone stays.
+  bool cursor_records = false;
 };
 
 // Result mask of undo_step.

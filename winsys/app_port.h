@@ -5,6 +5,7 @@
 // define it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct XfSystem;
@@ -26,3 +27,19 @@ bool app_primary_text(XfSystem& xs, std::string* out);
 // its recovery copies and says where on standard error). Nothing may be
 // drawn or asked. A program without the application keeps nothing.
 void app_connection_lost();
+
+// A key the menus took while the user chose in them (mp1 and mp2 of its key
+// message): the application records it with the keys typed elsewhere, so
+// that a recording plays back through the menu. `first` for the key that
+// opened the menus; the keys after it count with it as the keys of the
+// command chosen. `first` with mp1 0 (no key) starts that count afresh, for
+// menus the mouse opened. A program without the application records
+// nothing.
+void app_menu_key_taken(XfSystem& xs, intptr_t mp1, intptr_t mp2, bool first);
+
+// While the application plays recorded keys: the next one, taken, as the
+// mp1 of a key message; false when no recorded key waits. A key the menus
+// leave to the windows goes back (app_menu_unplay) and is played there in
+// its turn. A program without the application plays nothing.
+bool app_menu_played_key(XfSystem& xs, intptr_t* mp1);
+void app_menu_unplay(XfSystem& xs);

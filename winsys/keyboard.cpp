@@ -23,7 +23,8 @@ static_assert(kKeysymUp == XK_Up && kKeysymKpUp == XK_KP_Up && kKeysymDown == XK
               kKeysymReturn == XK_Return && kKeysymKpEnter == XK_KP_Enter && kKeysymEscape == XK_Escape &&
               kKeysymBackSpace == XK_BackSpace && kKeysymAltL == XK_Alt_L && kKeysymAltR == XK_Alt_R &&
               kKeysymMetaL == XK_Meta_L && kKeysymMetaR == XK_Meta_R && kKeysymModeSwitch == XK_Mode_switch &&
-              kKeysymF10 == XK_F10 && kXfShiftMask == ShiftMask && kXfControlMask == ControlMask);
+              kKeysymF10 == XK_F10 && kKeysymNumLock == XK_Num_Lock && kXfShiftMask == ShiftMask &&
+              kXfControlMask == ControlMask);
 
 namespace {
 

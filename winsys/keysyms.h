@@ -26,6 +26,7 @@ inline constexpr unsigned long kKeysymMetaL = 0xffe7;
 inline constexpr unsigned long kKeysymMetaR = 0xffe8;
 inline constexpr unsigned long kKeysymModeSwitch = 0xff7e;
 inline constexpr unsigned long kKeysymF10 = 0xffc7;
+inline constexpr unsigned long kKeysymNumLock = 0xff7f;
 
 inline constexpr uint32_t kXfShiftMask = 1u << 0;
 inline constexpr uint32_t kXfControlMask = 1u << 2;

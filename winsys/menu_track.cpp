@@ -13,6 +13,7 @@
 #include <cctype>
 #include <vector>
 
+#include "winsys/app_port.h"
 #include "winsys/caret.h"
 #include "winsys/grab.h"
 #include "winsys/keyboard.h"
@@ -61,6 +62,7 @@ struct XfMenuRun {
   uint32_t help_id = 0;
   bool passing = false;  // pass_on goes to the windows once the menus close
   XfMessage pass_on{};
+  bool played = false;  // the message in hand is a recorded key played
 };
 
 namespace {
@@ -80,10 +82,18 @@ void post_click(XfSystem& xs, XfMenuItem* item) {
   post_self(xs, nullptr, ZWM_LBUTTONDOWN, reinterpret_cast<intptr_t>(item), kItemInMp1, now);
 }
 
-bool next_message(XfSystem& xs, XfMessage* m) {
+bool next_message(XfSystem& xs, XfMenuRun& r, XfMessage* m) {
   XfMenuTrack& t = T(xs);
+  r.played = false;
   if (t.depth > 0) {
     *m = t.stack[--t.depth];
+    return true;
+  }
+  // Recorded keys being played come before anything typed meanwhile, as
+  // they do outside the menus.
+  if (intptr_t key = 0; app_menu_played_key(xs, &key)) {
+    *m = XfMessage{nullptr, ZWM_CHAR, key, 0, xfQueryMilliseconds(xs)};
+    r.played = true;
     return true;
   }
   // Input the paint pass or a menu's exposure wait queued, in its order.
@@ -357,12 +367,19 @@ void on_key(XfSystem& xs, XfMenuRun& r, const XfMessage& m) {
   }
   if (is_modifier(keysym)) return;
   if (leaves_the_menus(keysym, state)) {
+    if (r.played) {
+      // Played again outside, in its turn among the recorded keys.
+      app_menu_unplay(xs);
+      end_with(r, nullptr);
+      return;
+    }
     r.pass_on = m;
     r.passing = true;
     end_with(r, nullptr);
     return;
   }
-  if (keysym == XK_F10) {  // the key that opens the bar closes it
+  if (!r.played) app_menu_key_taken(xs, m.mp1, m.mp2, false);  // a recording plays it back here
+  if (keysym == XK_F10) {                                      // the key that opens the bar closes it
     end_with(r, nullptr);
     return;
   }
@@ -510,7 +527,7 @@ void finish(XfSystem& xs, XfMenuRun& r) {
 void loop(XfMenuRun& r) {
   XfSystem& xs = r.sys;
   XfMessage m{};
-  while (!r.done && next_message(xs, &m)) {
+  while (!r.done && next_message(xs, r, &m)) {
     switch (m.number) {
       case ZWM_MOUSEMOVE:
         on_motion(r, m);
@@ -760,6 +777,8 @@ void xfTrackMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key) {
   r.bar = true;
   r.owner = command_target(bar->owner);
   r.motion = !by_key;
+  // The keys of a run no recorded key opened are the chosen command's own.
+  if (!by_key) app_menu_key_taken(xs, 0, 0, true);
   xfUpdateMenuBar(bar);
   if (start(xs, r)) {
     r.levels.push_back(XfMenuLevel{bar, nullptr, false});
@@ -779,6 +798,18 @@ void xfOpenMenuBar(XfMenu* bar, XfMenuItem* item, bool by_key) {
   xfMenuOpenItem(bar, item, by_key);
 }
 
+namespace {
+
+// The bar opened by a key, which goes into a recording ahead of the keys
+// typed in the menus.
+void open_bar_by_key(XfMenu* bar, XfMenuItem* item, intptr_t key) {
+  if (bar->state != kMenuShown || T(*bar->sys).tracking) return;
+  app_menu_key_taken(*bar->sys, key, 0, true);
+  xfOpenMenuBar(bar, item, true);
+}
+
+}  // namespace
+
 intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up) {
   XfSystem& xs = xf_of(frame);
   XfWindow* barw = frame && frame->kind == XFTYPE_STDFRAME ? frame->k.frame.menubar : nullptr;
@@ -792,7 +823,7 @@ intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up) {
     bool other = t.other_key || (xf_key_state(mp1) & (ShiftMask | ControlMask)) != 0;
     t.other_key = false;
     if (other) return 0;
-    xfOpenMenuBar(bar, nullptr, true);
+    open_bar_by_key(bar, nullptr, xf_key_mp1(XK_F10, 0));  // recorded as the key that does the same
     return 1;
   }
   if (keysym == XK_Alt_L || keysym == XK_Alt_R || keysym == XK_Meta_L || keysym == XK_Meta_R) {
@@ -800,7 +831,7 @@ intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up) {
     return 0;
   }
   if (keysym == XK_F10) {
-    xfOpenMenuBar(bar, nullptr, true);
+    open_bar_by_key(bar, nullptr, mp1);
     return 1;
   }
   // The key's own modifiers, not the keyboard's now: keys typed ahead are
@@ -809,7 +840,7 @@ intptr_t xfMenuKeyHook(XfWindow* frame, intptr_t mp1, bool alt_up) {
     t.other_key = true;
     if (keysym < 0x100 && std::isalnum(static_cast<int>(keysym))) {
       if (XfMenuItem* it = xf_menu_mnemonic_item(bar, static_cast<char>(keysym))) {
-        xfOpenMenuBar(bar, it, true);
+        open_bar_by_key(bar, it, mp1);
         return 1;
       }
     }

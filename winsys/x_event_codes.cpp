@@ -374,6 +374,46 @@ uint32_t evt_char_key(const XfKeyContext& kc, uint32_t ch, uint32_t state) {
   return ch;
 }
 
+bool evt_key_of_event(const XfKeyContext& kc, uint32_t event, unsigned long* keysym, uint32_t* state) {
+  const uint32_t alt = kc.alt_mask;
+  const uint32_t states[] = {0,
+                             ShiftMask,
+                             ControlMask,
+                             alt,
+                             ControlMask | ShiftMask,
+                             alt | ShiftMask,
+                             alt | ControlMask,
+                             alt | ControlMask | ShiftMask};
+  for (uint32_t s : states) {
+    for (uint32_t ch = 0x20; ch <= 0x7E; ++ch) {
+      if (evt_char_key(kc, ch, s) != event) continue;
+      *keysym = ch;
+      *state = s;
+      return true;
+    }
+    // The keys of the main block first: the keypad's twins give the same codes.
+    for (const KeyRow& r : kKeyRows) {
+      if (r.flags != kNamed || r.keysym >= XK_KP_Space || evt_named_key(kc, static_cast<int>(r.value), s) != event)
+        continue;
+      *keysym = r.keysym;
+      *state = s;
+      return true;
+    }
+    for (uint32_t f = 0; f < kXeFunctionKeys; ++f) {
+      if (function_key(kc, f, 0, s) != event) continue;
+      *keysym = XK_F1 + f;
+      *state = s;
+      return true;
+    }
+  }
+  if (event >= 0xA0 && event <= 0xFF) {  // a Latin-1 letter types itself
+    *keysym = event;
+    *state = 0;
+    return true;
+  }
+  return false;
+}
+
 XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state) {
   XfKeyResult r;
   unsigned long k = evt_key_keysym(kc, keysym, keycode, state);

@@ -155,6 +155,10 @@ struct XfKeyResult {
   bool is_break = false;
 };
 XfKeyResult evt_translate_key(const XfKeyContext& kc, unsigned long keysym, unsigned keycode, uint32_t state);
+// A key press that gives `event` (keysym and modifier state), for a key
+// that was recorded as its event and is played where keys are read as
+// keysyms (the menus); false when no key gives it.
+bool evt_key_of_event(const XfKeyContext& kc, uint32_t event, unsigned long* keysym, uint32_t* state);
 // A key press into the last event: its event field (0 when the key gives
 // none) and, for the lock keys, event value and has value. A break key
 // releases the pointer capture and, while a wait or test runs, sets the

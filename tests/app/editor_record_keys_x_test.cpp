@@ -97,6 +97,71 @@ TEST_F(RecordKeysX, KeysTypedIntoAPromptPlayBackIntoIt) {
   }
 }
 
+// Keys that open a menu and choose in it are recorded as any key is, and
+// played back through the menu: the prompt the chosen item opens gets the
+// keys typed into it, and the text the keys after it.
+TEST_F(RecordKeysX, KeysChosenInAMenuPlayBackThroughIt) {
+  struct MenuCase {
+    const char* what;
+    const char* before;
+    std::vector<std::string> recorded;  // keys, or text to type when it starts with '='
+    const char* after;                  // after Ctrl+Home and F8
+  };
+  const std::vector<MenuCase> cases = {
+      {"Search > Go To Line...",
+       "a\nb\nc\nd\n",
+       {"F7", "alt+s", "g", "=3", "Return", "End", "=X", "F7"},
+       "a\nb\ncXX\nd\n"},
+      {"Search > Replace...",
+       "a\nb\nc\n",
+       {"F7", "alt+s", "r", "=b", "Return", "=bZ", "Return", "a", "F7"},
+       "a\nbZZ\nc\n"},
+      {"Search > Replace Regular Expression...",
+       "a\nb\nc\n",
+       {"F7", "alt+s", "x", "=^c", "Return", "=cQ", "Return", "a", "F7"},
+       "a\nb\ncQQ\n"},
+      {"F10, arrows and Enter to Search > Go To Line...",
+       "a\nb\nc\n",
+       {"F7", "Down", "F10", "Right", "Right", "Down", "Up", "Return", "=3", "Return", "=!", "F7"},
+       "a\nb\n!!c\n"},
+  };
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "menu-rec.txt";
+    put(path, c.before);
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    for (const std::string& k : c.recorded) {
+      ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
+      ASSERT_TRUE(synced());
+    }
+    ASSERT_TRUE(keys({"ctrl+Home", "F8"}));
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(saved(path), c.after);
+  }
+}
+
+// A recording holds its first 1,000 keys, every one of them: the key that
+// ends a full recording takes none of them out.
+TEST_F(RecordKeysX, ARecordingHoldsItsFirstThousandKeys) {
+  std::string hundred_lines;
+  for (int i = 0; i < 100; ++i) hundred_lines += "abcdefghi\n";  // ten keys a line
+  for (const std::string& typed : {hundred_lines, hundred_lines + "VWXYZ"}) {
+    SCOPED_TRACE(typed.size());
+    const std::string path = dir_ / "long.txt";
+    put(path, "x\n");
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(keys({"F7"}));
+    ASSERT_TRUE(type(typed));
+    ASSERT_TRUE(keys({"F7", "F8"}));
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(saved(path), typed + hundred_lines + "x\n");
+  }
+}
+
 // Keys typed faster than the editor reads them come to it as one key with a
 // count; each of them is in the recording, so the played keys give the same
 // text as the typed ones did. The editor is stopped while the keys go out,

@@ -117,4 +117,40 @@ TEST_F(UndoSaveX, UndoingBetweenBlankStrippingSavesNeverRedoes) {
   }
 }
 
+// Moving the cursor changes no text: what Ctrl+Z took back, Ctrl+Y still
+// brings back after it, and Ctrl+Z after a move goes on taking back from
+// where the last one stopped. A change of the text forgets what could be
+// redone.
+TEST_F(UndoSaveX, CursorMovesKeepWhatCtrlYBringsBack) {
+  struct MoveCase {
+    const char* what;
+    std::vector<std::string> keys;  // after End; text to type when it starts with '='
+    const char* after;
+  };
+  const std::vector<MoveCase> cases = {
+      {"a move, then a redo", {"=A", "ctrl+z", "Home", "ctrl+y"}, "-A\n"},
+      {"moves between the undos and the redos",
+       {"=A", "Return", "=B", "ctrl+z", "Up", "ctrl+z", "ctrl+Home", "ctrl+y", "ctrl+End", "ctrl+y"},
+       "-A\nB\n"},
+      {"a move between two undos takes back no redo", {"=A", "Return", "=B", "ctrl+z", "Up", "ctrl+z"}, "-A\n"},
+      {"a change after the move", {"=A", "ctrl+z", "Home", "=Q", "ctrl+y"}, "Q-\n"},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_ / "moves.txt";
+    std::ofstream(path) << "-\n";
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(keys({"End"}));
+    for (const std::string& k : c.keys) {
+      ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
+      ASSERT_TRUE(synced());
+    }
+    ASSERT_TRUE(keys({"ctrl+s", "ctrl+q"}));
+    ASSERT_EQ(exit_status(), 0);
+    EXPECT_EQ(slurp(path), c.after);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The application's answers to the window system: a closing frame's flag is
-// recorded; the primary selection's text is what a test gave, else none.
+// recorded; the primary selection's text is what a test gave, else none;
+// the menus record and play no keys.
 #include "tests/support/headless/mark.h"
 #include "tests/support/headless/winsys_app_fakes.h"
 #include "winsys/app_port.h"
@@ -15,3 +16,9 @@ bool app_primary_text(XfSystem&, std::string* out) {
   *out = *appfake::app.primary_text;
   return true;
 }
+
+void app_menu_key_taken(XfSystem&, intptr_t, intptr_t, bool) {}
+
+bool app_menu_played_key(XfSystem&, intptr_t*) { return false; }
+
+void app_menu_unplay(XfSystem&) {}
