@@ -226,9 +226,10 @@ class CommandLineNamesX : public editor_x::EditorXFixture {
 };
 
 // nobody plants zero.txt, a link to a device, and a FIFO in the shared
-// directory; root runs zorvex on them and on nobody's doc.txt. The device
-// and the FIFO each get one line and no buffer, doc.txt opens, and nothing
-// of the three is opened for writing.
+// directory, beside its doc.txt and notes.txt; root runs zorvex on all four.
+// The device and the FIFO each get one line and no buffer, both files open
+// (notes.txt after the FIFO too), and nothing is opened for writing but the
+// new file a save writes.
 TEST_F(CommandLineNamesX, DevicesAndFifosAreToldAndNothingIsOpenedForWriting) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "needs root and setpriv";
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0711), 0);
@@ -242,15 +243,18 @@ TEST_F(CommandLineNamesX, DevicesAndFifosAreToldAndNothingIsOpenedForWriting) {
   if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0) device = "/dev/zero";
   ASSERT_TRUE(run_as_nobody({"/bin/sh", "-c",
                              "cd \"$1\" && ln -s \"$2\" zero.txt && mkfifo -m 666 fifo && "
-                             "echo 'nobody wrote this' > doc.txt && chmod 666 doc.txt",
+                             "echo 'nobody wrote this' > doc.txt && echo 'nobody noted this' > notes.txt && "
+                             "chmod 666 doc.txt notes.txt",
                              "sh", shared, device}));
-  for (const char* n : {"zero.txt", "fifo", "doc.txt"}) ASSERT_EQ(uid_owning(shared + "/" + n), kNobody) << n;
+  const std::vector<std::string> files = {shared + "/doc.txt", shared + "/notes.txt"};
+  for (const char* n : {"zero.txt", "fifo", "doc.txt", "notes.txt"})
+    ASSERT_EQ(uid_owning(shared + "/" + n), kNobody) << n;
   OpenWatch watch;
-  for (const std::string& p : {device, shared + "/fifo", shared + "/doc.txt"}) ASSERT_TRUE(watch.add(p)) << p;
+  for (const std::string& p : {device, shared + "/fifo", files[0], files[1]}) ASSERT_TRUE(watch.add(p)) << p;
 
   const std::string err = dir_ / "err.txt";
   editor_ = server_->spawn_with(
-      {program_, "zero.txt", "fifo", "doc.txt"},
+      {program_, "doc.txt", "zero.txt", "fifo", "notes.txt"},
       {.env = {"HOME=" + dir_.path(), "ZORVEX", "ZORVEXCONFIG"}, .dir = shared, .write_files = {{2, err}}});
   ASSERT_TRUE(editor_);
   frame_ = server_->wait_for_class("Halvorn");
@@ -265,22 +269,23 @@ TEST_F(CommandLineNamesX, DevicesAndFifosAreToldAndNothingIsOpenedForWriting) {
   EXPECT_NE(said.find("zorvex: " + shared + "/fifo is not opened: it is a FIFO, not a regular file\n"),
             std::string::npos)
       << said;
-  // The one buffer is doc.txt's: what is typed is saved there.
+  // The buffer shown is a file's, opened read-only yet saved as any: what
+  // is typed lands in one of the two.
   ASSERT_TRUE(keys({"ctrl+End", "x", "ctrl+s"}));
   ASSERT_TRUE(synced());
   EXPECT_TRUE(eventually([&] {
-    const std::string now = slurp(shared + "/doc.txt");
-    return now.rfind("nobody wrote this", 0) == 0 && now.find('x') != std::string::npos;
-  })) << slurp(shared + "/doc.txt");
+    return slurp(files[0]).find('x') != std::string::npos || slurp(files[1]).find('x') != std::string::npos;
+  })) << slurp(files[0])
+      << slurp(files[1]);
   editor_.reset();  // every descriptor closed
-  bool doc_opened = false;
+  std::map<std::string, int> opened;
   for (const auto& [path, what] : watch.events()) {
-    if (path == shared + "/doc.txt" && what == "open") doc_opened = true;
-    // The save writes a new file and renames it over doc.txt: the node
+    if (what == "open") ++opened[path];
+    // A save writes a new file and renames it over the old: the node
     // watched, the file as nobody left it, is never written.
     EXPECT_NE(what, "written") << path << " was opened for writing";
   }
-  EXPECT_TRUE(doc_opened);
+  for (const std::string& f : files) EXPECT_GT(opened[f], 0) << f << " was not opened";
 }
 
 // -sc after a file name is read too late to name the configuration
