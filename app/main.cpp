@@ -192,7 +192,12 @@ int main(int argc, char** argv) {
       copies = recovery_copies_in(".", false);
     }
     for (int i = 2; i < argc; ++i) {
-      recovery_sweep_dir(text, argv[i], true, s);
+      // A link or a directory another user made (a name planted where a
+      // wildcard picks it up) is not looked through.
+      if (const std::string why = recovery_sweep_dir(text, argv[i], true, s); !why.empty()) {
+        std::fprintf(stdout, "zorvex: %s is not looked through (%s)\n", argv[i], why.c_str());
+        continue;
+      }
       for (auto& c : recovery_copies_in(argv[i], true)) copies.push_back(std::move(c));
     }
     report_leftovers(s, stdout);

@@ -291,6 +291,33 @@ int os_open(BaseState& bs, const char* path, int mode) {
   return fd;
 }
 
+int os_open_to_read(BaseState& bs, const char* path, uint32_t* type) {
+  OsOpenState& st = bs.open;
+  st.open_state = 0;
+  st.root_override = 0;
+  // Read-only and without waiting: a FIFO or a device is found out by its
+  // type before anything reads it, and nothing is opened for writing.
+  const int fd = open_retry(bs.io, path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return os_open_error(path, errno);
+  struct stat sb {};
+  const bool known = fstat(fd, &sb) == 0;
+  if (type) *type = known ? (sb.st_mode & S_IFMT) : 0;
+  if (!known || !S_ISREG(sb.st_mode)) {
+    const int err = errno;
+    bs.io.close(fd);
+    return known ? ERR_NOT_REGULAR_FILE : os_errno_code(err, kOpenError);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // What a read/write open would have found, without making one.
+  const bool may_write = faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+  if (!may_write || (sb.st_mode & S_IWUSR) == 0) {
+    st.open_state = 3;
+    if (may_write && geteuid() == 0) st.root_override = 1;
+  }
+  return fd;
+}
+
 ErrorResult os_close(FileIo& io, int handle) { return io.close(handle) == 0 ? 0 : kCloseError; }
 
 int64_t os_read(FileIo& io, int handle, void* buffer, size_t n) {
@@ -635,11 +662,16 @@ bool at_or_below(const std::string& path, const std::string& top) {
 
 namespace {
 
+enum class Trusted { ConfigDir, File, SweptDir };
+
 // The one trust check for what gives code or settings: the configuration
 // directory, or a file named for them (`file`), which must then be a
 // regular one or missing, and whose own directory is held to the same rule
-// as the configuration directory.
-std::string distrust(std::string_view path, std::string_view home, bool file) {
+// as the configuration directory. A directory the start-up sweep looks
+// through may itself be sticky (as /tmp): the sweep touches only this
+// user's files, which the sticky bit keeps this user's.
+std::string distrust(std::string_view path, std::string_view home, Trusted what) {
+  const bool file = what == Trusted::File;
   const uid_t me = geteuid();
   const std::string abs = lexical_absolute(path);
   if (abs.empty()) return "its place cannot be told";
@@ -673,7 +705,9 @@ std::string distrust(std::string_view path, std::string_view home, bool file) {
     if (!owned_by_root_or(st, me)) return p + " belongs to another user";
     // Up to HOME nobody else may write at all; above a directory outside
     // HOME a sticky one (as /tmp) keeps what is ours in it ours.
-    const bool strict = (inside && at_or_below(p, top)) || (exists && p == real) || p == file_dir;
+    const bool strict = what == Trusted::SweptDir && exists && p == real
+                            ? false
+                            : (inside && at_or_below(p, top)) || (exists && p == real) || p == file_dir;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (strict || !(st.st_mode & S_ISVTX)))
       return p + " may be written by others";
     if ((inside && p == top) || p == "/") return {};
@@ -682,9 +716,17 @@ std::string distrust(std::string_view path, std::string_view home, bool file) {
 
 }  // namespace
 
-std::string os_config_dir_distrust(std::string_view dir, std::string_view home) { return distrust(dir, home, false); }
+std::string os_config_dir_distrust(std::string_view dir, std::string_view home) {
+  return distrust(dir, home, Trusted::ConfigDir);
+}
 
-std::string os_config_file_distrust(std::string_view file, std::string_view home) { return distrust(file, home, true); }
+std::string os_config_file_distrust(std::string_view file, std::string_view home) {
+  return distrust(file, home, Trusted::File);
+}
+
+std::string os_sweep_dir_distrust(std::string_view dir, std::string_view home) {
+  return distrust(dir, home, Trusted::SweptDir);
+}
 
 namespace {
 

@@ -155,6 +155,13 @@ char* cstr_ltoa(int32_t value, char* buffer, int radix);
 // write-only existing. Returns the handle or an ErrorCode (default -32; -3
 // when a missing name's directory does not exist either; -52 for another mode).
 int os_open(BaseState& bs, const char* path, int mode);
+// Opens an existing file to read its text: read-only, never waiting on a
+// FIFO or taking a terminal, and only a regular file (else -2145, with
+// nothing read). open_state and root_override say what a mode-0 open would
+// have found (3: the file would have opened read-only), from the file's
+// permissions, without opening it for writing. *type (when given) gets the
+// type bits of what was found (S_IFMT). The handle or an ErrorCode.
+int os_open_to_read(BaseState& bs, const char* path, uint32_t* type = nullptr);
 // The ErrorCode of an open of path that failed with err: the mapped errno
 // (default -32), or -3 for ENOENT when the name's directory is missing too.
 ErrorCode os_open_error(const char* path, int err);
@@ -270,6 +277,10 @@ std::string os_link_distrust(std::string_view path);
 std::string os_first_link_words(std::string_view path);
 // The link at `link` itself in those words; "" when it is no link.
 std::string os_link_words(std::string_view link);
+// The same for a directory the start-up sweep looks through (it must
+// exist), except that it may itself be sticky, as /tmp: the sweep touches
+// only this user's own files there.
+std::string os_sweep_dir_distrust(std::string_view dir, std::string_view home);
 int os_getpid();
 // Waits for a child process to end: its exit code, the signal that ended
 // it times 256, or -32 when the wait fails.

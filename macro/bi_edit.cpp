@@ -37,7 +37,7 @@ void release_kept(BaseState& bs, BufferRec* b) {
 void retake_kept(BaseState& bs, BufferRec* b, bool was_kept) {
   if (!was_kept) return;
   const std::string name(b->name.view());
-  const int fd = os_open(bs, name.c_str(), 0);
+  const int fd = os_open_to_read(bs, name.c_str());
   b->keep_open = static_cast<int32_t>(kKeepOpen | (fd > 0 ? static_cast<uint32_t>(fd) : 0u));
 }
 

@@ -600,6 +600,16 @@ void startup_parse_options(std::string_view text, StartOptions* o) {
       continue;
     }
     if (c1 == 's' && s_option(w, plus, &line, o)) continue;
+    if (c1 == 's' && w.size() == 3 && lower_char(w[2]) == 'c') {
+      // Too late for the configuration directory: passed on as any other
+      // word, and the user hears why it did not count.
+      std::string next = line;
+      const std::string dir = take_name(&next);
+      std::fprintf(stderr,
+                   "zorvex: %s %s is not used: -sc is read only before the file names and any other option with "
+                   "a value, and not when ZORVEX is set\n",
+                   w.c_str(), dir.c_str());
+    }
     append_word(&o->args, w);  // passed on
   }
 }

@@ -12,11 +12,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/check.h"
@@ -332,6 +334,17 @@ std::string locale_codeset(const std::string& name) {
   return set;
 }
 
+// A locale name that asks for UTF-8: by its character set, or by its name
+// where the system lacks it.
+bool utf8_locale(std::string_view name) {
+  if (name.empty()) return false;
+  if (locale_codeset(std::string(name)) == "UTF-8") return true;
+  std::string lower;
+  for (char c : name)
+    if (c != '-') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(".utf8") != std::string::npos;
+}
+
 bool drawn_codeset(const std::string& set) { return set == "ISO-8859-1" || set == "ANSI_X3.4-1968"; }
 
 // A process buffer's child writes in a character set the display draws
@@ -339,10 +352,20 @@ bool drawn_codeset(const std::string& set) { return set == "ISO-8859-1" || set =
 // characters): a character type of another set gives way to the same
 // language's Latin-1 locale, or to C when the system has none, and the
 // other categories stay as the user set them. ZORVEXLANG, when set, is the
-// user's own choice: the child's LC_ALL. `own` keeps the new entries.
+// user's own choice: the child's LC_ALL. `own` keeps the new entries (at
+// most three: reserved, as the block points into them).
 void terminal_locale(std::vector<char*>& env, std::vector<std::string>& own) {
-  own.reserve(2);  // the entries point into it
-  if (const std::string_view chosen = env_value(env, "ZORVEXLANG"); !chosen.empty()) {
+  own.reserve(3);  // the entries point into it
+  // Python takes a C locale for UTF-8 and writes that whatever LC_CTYPE
+  // says: its standard streams are told Latin-1 (a character Latin-1 lacks
+  // as '?'), unless the user named their encoding or a UTF-8 locale.
+  const std::string_view chosen = env_value(env, "ZORVEXLANG");
+  if (env_value(env, "PYTHONIOENCODING").empty() && !utf8_locale(chosen)) {
+    env_drop(env, [](std::string_view n) { return n == "PYTHONIOENCODING"; });
+    own.push_back("PYTHONIOENCODING=latin-1:replace");
+    env.push_back(own.back().data());
+  }
+  if (!chosen.empty()) {
     own.push_back("LC_ALL=" + std::string(chosen));
     env_drop(env, [](std::string_view n) { return n == "LC_ALL"; });
     env.push_back(own.back().data());

@@ -4,7 +4,10 @@
 
 #include "text/edit_cmd.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +26,24 @@ EditPlacement& edit_placement(TextState& ts) { return ts.edit_cmd.placement; }
 uint32_t& edit_flags(TextState& ts) { return ts.edit_cmd.flags; }
 
 namespace {
+
+// What a name that is no regular file names, for the line that says so.
+const char* node_kind(uint32_t type) {
+  switch (type) {
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFCHR:
+      return "a character device";
+    case S_IFBLK:
+      return "a block device";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFDIR:
+      return "a directory";
+    default:
+      return "something else";
+  }
+}
 
 struct EditRun {
   explicit EditRun(TextState& state) : ts(state) {}
@@ -236,7 +257,13 @@ ErrorCode edit_file(const std::string& name, EditRun& run) {
   ErrorCode result = 0;
   if (!(f & kEditTemp)) {
     BaseState& bs = run.ts.base;
-    int fd = os_open(bs, name.c_str(), 0);
+    // Read-only: a file is opened for writing only by its save.
+    uint32_t type = 0;
+    int fd = os_open_to_read(bs, name.c_str(), &type);
+    if (fd == ERR_NOT_REGULAR_FILE) {
+      std::fprintf(stderr, "zorvex: %s is not opened: it is %s, not a regular file\n", name.c_str(), node_kind(type));
+      return fd;
+    }
     if (fd == ERR_FILE_NOT_FOUND || (!exists && fd == ERR_PATH_NOT_FOUND)) {
       result = MSG_NEW_FILE;
     } else if (fd < 0) {
@@ -505,7 +532,7 @@ ErrorCode buf_edit_command(TextState& ts, std::string_view cmd) {
   EditRun run(ts);
   edit_flags(run.ts) = 0;
   std::string rest(cmd);
-  ErrorCode rc = 0;
+  ErrorCode rc = 0, refused = 0;
   while (!run.done) {
     size_t i = rest.find_first_not_of(' ');
     if (i == std::string::npos) break;
@@ -523,8 +550,15 @@ ErrorCode buf_edit_command(TextState& ts, std::string_view cmd) {
     LStrName in(word.view()), abs;
     if ((rc = file_absolute_literal(run.ts.base, abs, in)) != 0) break;
     rc = edit_file(std::string(abs.view()), run);
+    // A FIFO or a device among the names is told and passed over: the
+    // other files still open.
+    if (rc == ERR_NOT_REGULAR_FILE) {
+      refused = rc;
+      rc = 0;
+    }
     if (rc && rc != MSG_NEW_FILE) break;
   }
+  if (rc == 0 || rc == MSG_NEW_FILE) rc = refused ? refused : rc;
   edit_flags(run.ts) = run.flags;
   window_close_if_no_view(run.ts);
   buf_nested_edit(ts) = nested;

@@ -146,19 +146,42 @@ bool abandoned(const std::string& path) {
   return free;
 }
 
-// Gives a complete text the first free recovery name of file; "" when
-// none could be taken.
-std::string keep_as_recovery_copy(const std::string& path, const std::string& file) {
+// The same for the entry `name` of the open directory dir.
+bool abandoned_at(int dir, const std::string& name) {
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool free =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+// The first free "<base>.recovered[-n]" among the entries of dir; "" when
+// every numbered name is taken.
+std::string free_name_at(int dir, const std::string& base) {
+  struct stat st {};
+  std::string n = base + kSuffix;
+  for (int i = 2; ::fstatat(dir, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0; ++i) {
+    if (i > kMaxNumbered) return {};
+    n = base + kSuffix + "-" + std::to_string(i);
+  }
+  return n;
+}
+
+// Gives the complete text `name` in dir the first free recovery name of
+// `file` there: that name, or "" when none could be taken.
+std::string keep_as_recovery_copy_at(int dir, const std::string& name, const std::string& file) {
   for (int tries = 0; tries < 4; ++tries) {
-    const std::string to = recovery_copy_path(file);
+    const std::string to = free_name_at(dir, file);
     if (to.empty()) return {};
     // A new name only: never over a copy that appeared meanwhile.
-    if (::link(path.c_str(), to.c_str()) == 0) {
-      ::unlink(path.c_str());
+    if (::linkat(dir, name.c_str(), dir, to.c_str(), 0) == 0) {
+      ::unlinkat(dir, name.c_str(), 0);
       return to;
     }
     if (errno == EEXIST) continue;
-    if (::rename(path.c_str(), to.c_str()) == 0) return to;  // a file system without links
+    if (::renameat(dir, name.c_str(), dir, to.c_str()) == 0) return to;  // a file system without links
     return {};
   }
   return {};
@@ -174,18 +197,35 @@ std::string resolved(const std::string& path) {
 constexpr const char* kOldTextKind = "the old text an interrupted save in place kept";
 constexpr const char* kNewTextKind = "the new text of an interrupted save";
 
-void sweep(TextState& ts, const std::string& dir, int depth, LeftoverSweep& out) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
+// A directory below a swept one is entered only when it is this user's or
+// root's and nobody else may change its entries (the sticky bit keeps them
+// to their owners).
+bool enterable(const struct stat& st) {
+  const uid_t me = ::geteuid();
+  return S_ISDIR(st.st_mode) && (st.st_uid == me || st.st_uid == 0) &&
+         ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
+}
+
+// Sweeps the open directory fd, whose real path is dir. Every name is taken
+// inside the open directory and no link is followed, so nothing another
+// user renames or links meanwhile leads the sweep elsewhere.
+void sweep(TextState& ts, int fd, const std::string& dir, int depth, LeftoverSweep& out) {
+  const int listing = ::dup(fd);
+  if (listing < 0) return;
+  DIR* d = ::fdopendir(listing);
+  if (!d) {
+    ::close(listing);
+    return;
+  }
+  const std::string prefix = dir == "/" ? "" : dir;
   std::vector<std::string> names, subdirs;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
     if (depth > 0 && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN)) {
       struct stat st {};
-      const std::string sub = dir + "/" + std::string(n);
-      if (::lstat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        subdirs.push_back(sub);
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        subdirs.emplace_back(n);
         continue;
       }
     }
@@ -196,21 +236,49 @@ void sweep(TextState& ts, const std::string& dir, int depth, LeftoverSweep& out)
     std::string file;
     const Leftover kind = classify(n, &file);
     if (kind == Leftover::None) continue;
-    const std::string path = dir + "/" + n;
-    if (!abandoned(path)) continue;
+    if (!abandoned_at(fd, n)) continue;
     if (kind == Leftover::Partial) {
-      if (::unlink(path.c_str()) == 0) out.removed.push_back(path);
+      if (::unlinkat(fd, n.c_str(), 0) == 0) out.removed.push_back(prefix + "/" + n);
       continue;
     }
-    const std::string to = keep_as_recovery_copy(path, dir + "/" + (kind == Leftover::OldNameless ? kUntitled : file));
+    const std::string to = keep_as_recovery_copy_at(fd, n, kind == Leftover::OldNameless ? kUntitled : file);
     if (to.empty()) continue;
-    out.recovered.emplace_back(path, to);
+    out.recovered.emplace_back(prefix + "/" + n, prefix + "/" + to);
     struct stat st {};
-    if (::stat(to.c_str(), &st) == 0)
-      ts.kept_leftovers[resolved(to)] = {st.st_dev, st.st_ino, st.st_mtime,
-                                         kind == Leftover::New ? kNewTextKind : kOldTextKind};
+    if (::fstatat(fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      ts.kept_leftovers[resolved(prefix + "/" + to)] = {st.st_dev, st.st_ino, st.st_mtime,
+                                                        kind == Leftover::New ? kNewTextKind : kOldTextKind};
   }
-  for (const std::string& sub : subdirs) sweep(ts, sub, depth - 1, out);
+  for (const std::string& sub : subdirs) {
+    const int below = ::openat(fd, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (below < 0) continue;
+    struct stat st {};
+    if (::fstat(below, &st) == 0 && enterable(st)) sweep(ts, below, prefix + "/" + sub, depth - 1, out);
+    ::close(below);
+  }
+}
+
+// Opens the directory a sweep or a listing is to look through: "" and *fd
+// and *real set, or why it is not looked through. It must pass the trust
+// check (no other user's link on the way, no other user's directory, none
+// that others may change but a sticky one), and is then opened by its real
+// path, without following a link, as the directory that was checked.
+std::string open_swept_dir(const std::string& dir, int* fd, std::string* real) {
+  *fd = -1;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return "it cannot be examined";
+  if (!S_ISDIR(st.st_mode)) return "it is no directory";
+  const char* home = std::getenv("HOME");
+  if (std::string why = os_sweep_dir_distrust(dir, home ? home : ""); !why.empty()) return why;
+  *real = resolved(dir);
+  const int opened = ::open(real->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat now {};
+  if (opened < 0 || ::fstat(opened, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    if (opened >= 0) ::close(opened);
+    return "it changed while it was examined";
+  }
+  *fd = opened;
+  return {};
 }
 
 }  // namespace
@@ -232,8 +300,13 @@ std::string leftover_new_name(const std::string& file, const std::string& temp) 
   return base + kNew.size() + n.size() <= NAME_MAX ? file + std::string(kNew) + n : temp;
 }
 
-void recovery_sweep_dir(TextState& ts, const std::string& dir, bool deep, LeftoverSweep& out) {
-  sweep(ts, dir.empty() ? "." : dir, deep ? kMaxDepth : 0, out);
+std::string recovery_sweep_dir(TextState& ts, const std::string& dir, bool deep, LeftoverSweep& out) {
+  int fd = -1;
+  std::string real;
+  if (std::string why = open_swept_dir(dir.empty() ? "." : dir, &fd, &real); !why.empty()) return why;
+  sweep(ts, fd, real, deep ? kMaxDepth : 0, out);
+  ::close(fd);
+  return {};
 }
 
 LeftoverSweep recovery_sweep(TextState& ts, const std::vector<std::string>& files) {
@@ -241,12 +314,8 @@ LeftoverSweep recovery_sweep(TextState& ts, const std::vector<std::string>& file
   char cwd[PATH_MAX];
   const std::string here = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : ".";
   std::vector<std::pair<std::string, bool>> places = {{here, false}};
-  for (const std::string& f : files) {
-    if (f.empty()) continue;
-    const std::string d = dir_part(f[0] == '/' ? f : here + "/" + f);
-    places.emplace_back(d, false);
-    places.emplace_back(d + "/backup", false);
-  }
+  for (const std::string& f : files)
+    if (!f.empty()) places.emplace_back(dir_part(f[0] == '/' ? f : here + "/" + f), false);
   std::string backups = buf_backup_name("", 'S', kSaveDir);
   while (backups.size() > 1 && backups.back() == '/') backups.pop_back();
   if (!backups.empty()) places.emplace_back(backups, true);
@@ -262,6 +331,8 @@ LeftoverSweep recovery_sweep(TextState& ts, const std::vector<std::string>& file
     const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
     if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
     seen.push_back(id);
+    // A directory that fails the check is passed over: start-up names
+    // nothing of what it did not look at.
     recovery_sweep_dir(ts, dir, deep, out);
   }
   return out;
@@ -380,7 +451,7 @@ void copies_in(const std::string& dir, int depth, std::vector<std::pair<Recovery
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      if (depth > 0) copies_in(path, depth - 1, out);
+      if (depth > 0 && enterable(st)) copies_in(path, depth - 1, out);
       continue;
     }
     const std::string of = recovered_of(n);
@@ -437,7 +508,12 @@ std::vector<RecoveryCopy> recovery_copies_of(TextState& ts, const std::string& f
 
 std::vector<std::pair<RecoveryCopy, std::string>> recovery_copies_in(const std::string& dir, bool deep) {
   std::vector<std::pair<RecoveryCopy, std::string>> out;
-  copies_in(dir.empty() ? "." : dir, deep ? kMaxDepth : 0, out);
+  // Only where a sweep would look, by the directory's real path.
+  int fd = -1;
+  std::string real;
+  if (!open_swept_dir(dir.empty() ? "." : dir, &fd, &real).empty()) return out;
+  ::close(fd);
+  copies_in(real, deep ? kMaxDepth : 0, out);
   return out;
 }
 

@@ -65,12 +65,16 @@ struct LeftoverSweep {
 };
 // Looks through dir (and, when deep, the directories below it) for leftovers
 // of this user's processes that no longer hold them: partial files and
-// spill files are removed, complete texts renamed to recovery copies.
-void recovery_sweep_dir(TextState& ts, const std::string& dir, bool deep, LeftoverSweep& out);
+// spill files are removed, complete texts renamed to recovery copies. The
+// directory must pass the trust check of the configuration directory (a
+// sticky one is let through: only this user's files are touched); no link
+// is followed and no directory of another user entered. What is named is
+// under dir's real path. "", or why dir was not looked through.
+std::string recovery_sweep_dir(TextState& ts, const std::string& dir, bool deep, LeftoverSweep& out);
 // The places saves and the store leave files: the working directory, the
-// directories of the named files (and their "backup/" directories), the
-// global backup directory and everything below it, the spill directory and
-// the temporary directory.
+// directories of the named files, the global backup directory and
+// everything below it, the spill directory and the temporary directory;
+// each that fails the check above is passed over.
 LeftoverSweep recovery_sweep(TextState& ts, const std::vector<std::string>& files);
 
 // Every modified buffer the user edits (not hidden ones) written to its

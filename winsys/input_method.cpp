@@ -1,9 +1,15 @@
 #include "winsys/input_method.h"
 
+#include <sys/stat.h>
+
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "base/os.h"
 #include "winsys/sel_receive.h"
 #include "winsys/xfsys.h"
 
@@ -45,6 +51,52 @@ bool ensure_ic(XfSystem& xs) {
   return true;
 }
 
+// Xlib reads the compose table XCOMPOSEFILE names, else ~/.XCompose, else
+// the locale's own, and keeps a cache under HOME. A table maps keys to
+// text, so what another user wrote there would type in this user's files,
+// and a FIFO would keep the open waiting for good: XCOMPOSEFILE is taken
+// only when it names a regular file, ~/.XCompose only when it and HOME pass
+// the configuration directory's check. Otherwise Xlib sees neither name
+// while the method opens, and reads the locale's table.
+class ComposeTableGuard {
+ public:
+  ComposeTableGuard() {
+    if (const char* named = std::getenv("XCOMPOSEFILE")) {
+      struct stat st {};
+      // A name that is not there leaves Xlib without a table, as it would.
+      if (::stat(named, &st) != 0 || S_ISREG(st.st_mode)) return;
+      std::fprintf(stderr, "zorvex: XCOMPOSEFILE %s is not used (it is no regular file): the locale's compose table\n",
+                   named);
+      hide("XCOMPOSEFILE", xcomposefile_);
+      hide("HOME", home_);
+      return;
+    }
+    const char* home = std::getenv("HOME");
+    if (!home) return;
+    const std::string table = std::string(home) + "/.XCompose";
+    const std::string why = os_config_file_distrust(table, home);
+    if (why.empty()) return;
+    if (struct stat st{}; ::lstat(table.c_str(), &st) == 0)
+      std::fprintf(stderr, "zorvex: %s is not used (%s): the locale's compose table\n", table.c_str(), why.c_str());
+    hide("HOME", home_);
+  }
+  ~ComposeTableGuard() {
+    if (home_) ::setenv("HOME", home_->c_str(), 1);
+    if (xcomposefile_) ::setenv("XCOMPOSEFILE", xcomposefile_->c_str(), 1);
+  }
+  ComposeTableGuard(const ComposeTableGuard&) = delete;
+  ComposeTableGuard& operator=(const ComposeTableGuard&) = delete;
+
+ private:
+  static void hide(const char* name, std::optional<std::string>& kept) {
+    if (const char* value = std::getenv(name)) {
+      kept = value;
+      ::unsetenv(name);
+    }
+  }
+  std::optional<std::string> home_, xcomposefile_;
+};
+
 }  // namespace
 
 void xf_im_open(XfSystem& xs) {
@@ -53,7 +105,10 @@ void xf_im_open(XfSystem& xs) {
   if (!d || m.im) return;
   const char* was = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = was ? was : "C";
-  if (choose_locale() && XSetLocaleModifiers("@im=none")) m.im = XOpenIM(d, nullptr, nullptr, nullptr);
+  if (choose_locale() && XSetLocaleModifiers("@im=none")) {
+    const ComposeTableGuard guard;
+    m.im = XOpenIM(d, nullptr, nullptr, nullptr);
+  }
   // Xlib keeps the locale it opened the method in; the program goes on in
   // its own.
   std::setlocale(LC_CTYPE, saved.c_str());

@@ -220,6 +220,39 @@ TEST_F(ProcessBufferX, TheChildWritesACharacterSetTheDisplayDraws) {
   }
 }
 
+// Python takes the C locale for UTF-8 and writes that, whatever the child's
+// character type: a process buffer's python3 is told Latin-1 instead, so
+// "caf\u00e9" shows as the one byte the display draws, and a character
+// Latin-1 lacks as '?'. The user's own PYTHONIOENCODING, or a ZORVEXLANG of
+// UTF-8, keeps UTF-8.
+TEST_F(ProcessBufferX, PythonWritesLatin1UnlessTheUserAsksForUtf8) {
+  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 here";
+  struct Case {
+    std::vector<std::string> env;
+    const char* written;  // what print("caf\u00e9 \u20ac") gives
+  };
+  const Case cases[] = {
+      {{"LANG", "LC_ALL", "LC_CTYPE", "PYTHONIOENCODING"}, "caf\xE9 ?"},
+      {{"LANG=C.UTF-8", "LC_ALL", "LC_CTYPE", "PYTHONIOENCODING"}, "caf\xE9 ?"},
+      {{"LANG", "LC_ALL", "LC_CTYPE", "PYTHONIOENCODING=utf-8"}, "caf\xC3\xA9 \xE2\x82\xAC"},
+      {{"LANG", "LC_ALL", "LC_CTYPE", "PYTHONIOENCODING", "ZORVEXLANG=C.UTF-8"}, "caf\xC3\xA9 \xE2\x82\xAC"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env[0] + " " + c.env[3] + (c.env.size() > 4 ? " " + c.env[4] : ""));
+    std::vector<std::string> env = c.env;
+    env.push_back("PATH=/usr/bin:/bin");
+    const std::string path = start_on("python" + std::to_string(++n) + ".log", "/bin/sh", "$ ", env);
+    ASSERT_TRUE(editor_ && frame_ && pane_) << "the editor started";
+    ASSERT_TRUE(command("process-buffer python3 -c 'print(\"caf\\u00e9 \\u20ac\")'"));
+    ASSERT_TRUE(saved_holds(path, "Exited")) << slurp(path);
+    const std::string text = slurp(path);
+    EXPECT_NE(text.find(std::string(c.written) + "\n"), std::string::npos) << text;
+    quit();
+    editor_.reset();
+  }
+}
+
 // A line typed once shows once: the shell neither echoes it back nor warns
 // that it has no terminal for job control.
 TEST_P(ProcessBufferShellX, ALineTypedOnceShowsOnce) {

@@ -138,6 +138,8 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fstest::TempDir d;
+    // A sweep looks only where nobody else may change the entries.
+    ASSERT_EQ(0, ::chmod(d.path().c_str(), 0700));
     store_shutdown(ts().store);
     ASSERT_EQ(0, store_init(ts().store, 40, d.path(), 20));  // a few pages: editing spills
     const std::string f = d / "f";
@@ -193,6 +195,7 @@ TEST_F(SaveTest, TheSweepKeepsCompleteTextsOfDeadProcessesAndRemovesTheRest) {
 // backup tree, where the old text goes when the file's directory takes no
 // new file, and finds it under the file's own path there.
 TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) {
+  ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0700));  // a sweep looks only where nobody else writes
   std::string original;
   for (int i = 0; i < 3000; ++i) original += "row " + std::to_string(i) + "\n";
   const std::string f = dir_ / "sub/f";
@@ -231,6 +234,7 @@ TEST_F(SaveTest, TheStartUpSweepFindsTheOldTextBesideTheFileAndInTheBackupTree) 
 // interrupted save left that no live process holds; nothing is moved or
 // removed, and the notice names each copy.
 TEST_F(SaveTest, TheCopiesBesideAFileAreListedAndLeftAlone) {
+  ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0700));  // a listing looks only where nobody else writes
   const std::string a = dir_ / "a.txt";
   write_file(a, "now\n");
   const std::vector<std::string> copies = {a + ".recovered", a + ".recovered-3", a + ".$s123"};
