@@ -212,6 +212,9 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
   XfMessage m{};
   LineFieldCount line_count;
   for (;;) {
+    // A signal noted while messages kept coming (nothing waited) or while
+    // the status line's count ran is acted on between two of them.
+    app_signal_poll();
     // What was posted to the frame while the editor was busy runs first.
     app_run_deferred(app);
     // A playing keyboard macro types its next key into the editor window
@@ -236,8 +239,7 @@ int app_main(AppState& app, FormsState& fs, StartupConfig* cfg, KeyInput& keys) 
     // While nothing waits, slices of a line count the status line needs;
     // what comes meanwhile is taken between them.
     bool got = false;
-    while (!(got = xf_get_msg_now(xs, &m)) && app_count_line_field(app, line_count)) {
-    }
+    while (!(got = xf_get_msg_now(xs, &m)) && app_count_line_field(app, line_count)) app_signal_poll();
     if (!got && !WinGetMsg(&m, nullptr, 0, 0)) {
       // The system asks the program to end: the editor's own exit path.
       WinSendMsg(WinQueryFrameClient(frame), kMsgExitRequest, 0, 0);

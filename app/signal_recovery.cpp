@@ -19,6 +19,7 @@
 #include "winsys/app_port.h"
 #include "winsys/keyboard.h"
 #include "winsys/winsys_state.h"
+#include "winsys/xfsys.h"
 #include "winsys/xinit.h"
 
 namespace {
@@ -36,8 +37,9 @@ constexpr SignalName kEnding[] = {
 constexpr SignalName kCrash[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGABRT, "SIGABRT"}, {SIGFPE, "SIGFPE"},
                                  {SIGILL, "SIGILL"},   {SIGSYS, "SIGSYS"}, {SIGTRAP, "SIGTRAP"}};
 
-// A crash path that hangs (a lock the crash left held) ends after this.
-constexpr unsigned kCrashGraceSeconds = 60;
+// A way to the end that hangs (a lock a crash left held, a directory on a
+// server that went away) ends after this.
+constexpr unsigned kGraceSeconds = 60;
 // The crash path's own stack: a crash may be a stack overflow. Writing the
 // copies goes through the save, which wants more than SIGSTKSZ.
 constexpr size_t kCrashStackBytes = 512 * 1024;
@@ -101,9 +103,15 @@ void write_recovery_copies(Interp& in, const char* why) {
   store_close_spill(in.text.store);
 }
 
+// Once only, whatever the editor was doing: the copies are written with no
+// box shown and nothing asked (nobody answers, and a box's wait would come
+// back here), and a hang on the way ends the editor all the same.
 [[noreturn]] void recover_and_end(AppState& app, int sig) {
   Interp& in = interp_of(app);
   g_ending = 1;
+  winsys_of(in).ending = true;
+  ::signal(SIGALRM, SIG_DFL);
+  ::alarm(kGraceSeconds);
   write_recovery_copies(in, name_of(sig).c_str());
   xfRestoreSpareKeycodes(winsys_of(in));  // the desktop's keymap as it was
   xfShutdownX(winsys_of(in));
@@ -131,20 +139,25 @@ void on_crash(int sig, siginfo_t* info, void*) {
   if (g_ending) end_by(sig);  // the copies were being written: they are what broke
   g_ending = 1;
   ::signal(SIGALRM, SIG_DFL);
-  ::alarm(kCrashGraceSeconds);
+  ::alarm(kGraceSeconds);
   Interp& in = interp_of(signalled_app());
+  winsys_of(in).ending = true;
   write_recovery_copies(in, name_of(sig).c_str());
   xfRestoreSpareKeycodes(winsys_of(in));
   end_by(sig);
 }
 
+// A signal to act on: noted, and the copies not yet being written.
+int signal_to_act_on() { return g_ending ? 0 : g_signal; }
+
 // The idle wait of the window system, with the check after it: a signal
-// cuts the wait short.
+// cuts the wait short. Every wait for input takes it, a box's and a
+// menu's too.
 void wait_then_check(void* ctx, uint32_t ms) {
   AppState& app = signalled_app();
-  if (!g_signal)
+  if (!signal_to_act_on())
     if (const auto inner = app.inner_wait) inner(ctx, ms);
-  if (const int sig = g_signal) recover_and_end(app, sig);
+  if (const int sig = signal_to_act_on()) recover_and_end(app, sig);
 }
 
 // A write past the file-size limit fails with EFBIG, which the save
@@ -162,7 +175,11 @@ void app_connection_lost() { write_recovery_copies(interp_of(signalled_app()), "
 // A program the editor waits for (one typed in the command line, in its
 // terminal) does not put off the end a signal asks for.
 void proc_run_waiting() {
-  if (const int sig = g_signal) recover_and_end(signalled_app(), sig);
+  if (const int sig = signal_to_act_on()) recover_and_end(signalled_app(), sig);
+}
+
+void app_signal_poll() {
+  if (const int sig = signal_to_act_on()) recover_and_end(signalled_app(), sig);
 }
 
 void app_catch_signals() {

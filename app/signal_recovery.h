@@ -7,7 +7,10 @@
 // (text/recovery.h; never over the file itself), removes its spill file and
 // puts the desktop's keymap back. Then it ends by the signal. The handler
 // only notes the signal; the work is done where the editor waits (for
-// input, or for a program it runs), never in the middle of a command.
+// input, in a box or a menu too, or for a program it runs) and where a long
+// command polls the break key (a macro's loop, a search, a print), never in
+// the middle of an edit. It is done once: no box shows and nothing is asked
+// meanwhile.
 // SIGINT keeps the meaning the process layer gives it while a program runs
 // (services/proc_run.h, services/proc.h).
 //
@@ -33,3 +36,6 @@ void app_catch_signals();
 // system started (xfInitX). The check finds app's wrapped wait through
 // app_at_edge, so app is the installed record.
 void app_install_signal_recovery(AppState& app);
+// The break key's poll: a signal noted meanwhile is acted on here (the
+// copies written, the editor ended); nothing otherwise.
+void app_signal_poll();

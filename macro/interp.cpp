@@ -430,6 +430,9 @@ ErrorCode mod_run_init(Interp& in, std::string_view arg, int32_t module_index, b
   const std::span<const uint8_t> img = resident_image(in, static_cast<uint32_t>(module_index));
   if (img.size() < kModuleHeaderSize || le::get_u16(img.data() + kEntryMain) == 0) {
     while (in.catches.depth > depth && in.catches.depth > 0) vm_pop_catch(in);
+    // Refused, so it goes as a module that ran goes: its key bindings and
+    // procedures with it.
+    (void)mod_unload(in, static_cast<uint32_t>(module_index), false, {});
     return ERR_NO_MAIN_ENTRY;
   }
   CatchContext& c = in.catches.contexts[in.catches.depth];

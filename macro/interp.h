@@ -189,7 +189,7 @@ ErrorCode mod_run_entries(Interp& in, int32_t field, bool first_only);
 // main and init entries, the module being unloaded when the context
 // closes; otherwise the first module's main entry (the load entries with
 // all_modules) and every init entry. 0, -3010, or -3001 for a module
-// without a main entry.
+// without a main entry (unloaded again, its bindings with it).
 ErrorCode mod_run_init(Interp& in, std::string_view arg, int32_t module_index, bool all_modules);
 
 // ------------------------------------------------- operand fetch (handlers)

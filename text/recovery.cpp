@@ -358,6 +358,7 @@ std::string recovery_write_buffer(TextState& ts, BufferRec* buf) {
 }
 
 std::vector<std::string> recovery_write_modified(TextState& ts, std::vector<std::string>* failed) {
+  ts.writing_recovery = true;  // the editor ends after this: no question is asked
   line_flush_current(ts);
   // The buffers first: writing a copy must not move the walk's cursor.
   std::vector<BufferRec*> modified;

@@ -79,7 +79,8 @@ LeftoverSweep recovery_sweep(TextState& ts, const std::vector<std::string>& file
 
 // Every modified buffer the user edits (not hidden ones) written to its
 // recovery copy: the paths written, and in `failed` the names of buffers
-// that could not be written.
+// that could not be written. For an editor about to end: from here on
+// no save asks anything (ts.writing_recovery), whatever its file's state.
 std::vector<std::string> recovery_write_modified(TextState& ts, std::vector<std::string>* failed = nullptr);
 
 // A copy of a file's text lying beside it: a recovery copy, or what an

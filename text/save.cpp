@@ -1375,6 +1375,7 @@ bool changing_save_confirmed(TextState& ts, BufferRec* buf, const SaveCommand& s
                              ErrorCode& rc) {
   rc = 0;
   if (!buf->load_cut_lines || buf->record_len || (sc.flags & kSaveRaw)) return true;
+  if (ts.writing_recovery) return true;  // a copy beside the file changes nothing of it
   Fd sink(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   if (sink.fd < 0) return ui_ask_save_changing_file(ts, target.c_str());
   std::vector<StripEdit> strips;
@@ -1574,7 +1575,8 @@ ErrorResult buf_save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd)
     }
     // The file may hold other text than was read: saved only when the user
     // says so, with what it holds now, from the start again.
-    if (!ui_ask_save_touched_file(ts, touched.c_str())) return ERR_COMMAND_CANCELLED;
+    // A recovery copy takes what the file holds now: nobody is left to ask.
+    if (!ts.writing_recovery && !ui_ask_save_touched_file(ts, touched.c_str())) return ERR_COMMAND_CANCELLED;
     store_source_accept_touch(buf);
   }
 }

@@ -73,6 +73,10 @@ struct TextState : private TextOwnBase, TextStoreBase {
   std::map<std::string, KeptLeftover> kept_leftovers;
   PlainSearchTables plain_search;
   RegexWork regex_work;
+  // Recovery copies are being written (the editor is ending): a save asks
+  // nothing, since nobody is left to answer and a copy is no file of the
+  // user's.
+  bool writing_recovery = false;
   // What drives this record (the interpreter made on it), the way its ports
   // lead back up; the text engine never reads it. Null: nothing does (a
   // test's record), and the ports answer the installed program.

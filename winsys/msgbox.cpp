@@ -463,7 +463,9 @@ int run_loop(XfSystem& xs, MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed
 
 int xfMessageBox(XfSystem& xs, XfWindow* owner, const char* text, const char* title, uint32_t style, int32_t x,
                  int32_t y) {
-  if (xs.connection_lost) return kMbCancel;  // its loop would wait for events that never come
+  // Its loop would wait for events that never come, or for an answer the
+  // ending process never reads.
+  if (xs.connection_lost || xs.ending) return kMbCancel;
   MsgBox box;
   const XfMsgBoxSet& set = xf_msgbox_set(style);
   xfWrapMessageText(text ? text : "", &box.text);
@@ -557,5 +559,5 @@ int xfMessageBox(XfSystem& xs, XfWindow* owner, const char* text, const char* ti
   return result;
 }
 
-// Nobody can answer once the connection is lost.
-bool xf_msgbox_can_show(XfSystem& xs) { return xs.conn.display != nullptr && !xs.connection_lost; }
+// Nobody can answer once the connection is lost or a signal ends the editor.
+bool xf_msgbox_can_show(XfSystem& xs) { return xs.conn.display != nullptr && !xs.connection_lost && !xs.ending; }

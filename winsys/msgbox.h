@@ -55,5 +55,6 @@ XfMsgBoxLayout xf_msgbox_layout(int32_t text_width, int32_t text_height, int32_t
 int xfMessageBox(XfSystem& xs, XfWindow* owner, const char* text, const char* title, uint32_t style, int32_t x,
                  int32_t y);
 
-// Whether a box can be shown (the layer has its X connection).
+// Whether a box can be shown (the layer has its X connection, and the
+// process is not ending for a signal).
 bool xf_msgbox_can_show(XfSystem& xs);

@@ -311,6 +311,7 @@ struct XfSystem {
   uint32_t beeps = 0;            // bell rings (counted also without a display)
   uint32_t x_errors = 0;         // protocol errors reported and survived
   bool connection_lost = false;  // the I/O error handler ran: the process is ending
+  bool ending = false;           // a signal ends the process: nobody is left to answer a box
   // The program that drives this system (winsys_state.h); the window system
   // never reads it.
   XfClient* client = nullptr;

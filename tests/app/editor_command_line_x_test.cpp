@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -151,6 +152,29 @@ TEST_F(EditorCommandLineX, KeysTypedWhileTheEditorIsBusyAllCount) {
   std::string want;
   for (int i = 1; i <= 12; ++i) want += (i == 11 ? "Xooline " : "line ") + std::to_string(i) + "\n";
   EXPECT_EQ(slurp(path), want);
+}
+
+// A module typed in the command line that has no main entry is refused
+// ("No main entry point") and goes again, the key it binds with it: that
+// key does what it did before (nothing), afterwards.
+TEST_F(EditorCommandLineX, AModuleWithoutAMainEntryIsRefusedAndUnloaded) {
+  const std::string path = dir_ / "text.txt", module = dir_ / "nomain";
+  std::ofstream(path) << "old\n";
+  std::ofstream(module + ".e") << "proc bound()\n  push_const \"BOUND\"\n  keyin\n  return\nend\n\n"
+                                  "bind \"default-keys\" F11 bound\n";
+  ASSERT_EQ(std::system(("'" + std::string(ZVX_BINARY_DIR) + "/tools/zozu/zozu' -q -w '" + module + ".e'").c_str()), 0);
+  start({path});
+  run(module);
+  ASSERT_TRUE(synced());
+  EXPECT_GT(message_ink(), 0) << "the refusal is said";
+  ASSERT_TRUE(keys({"Escape"}));
+  ASSERT_TRUE(server_->focus(frame_));
+  ASSERT_TRUE(keys({"F11"}));
+  ASSERT_TRUE(type("X"));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"ctrl+s", "F3"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(path), "Xold\n") << "the refused module's key still worked";
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -122,6 +124,30 @@ class EditorSignalX : public editor_x::EditorXFixture {
     }
     return found;
   }
+  // Every recovery copy of `name` in dir: "name.recovered", "name.recovered-N".
+  static std::vector<std::string> copies_in(const std::string& dir, const std::string& name) {
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (dirent* e = ::readdir(d))
+        if (std::string(e->d_name).rfind(name + ".recovered", 0) == 0) found.emplace_back(e->d_name);
+      ::closedir(d);
+    }
+    return found;
+  }
+  // Sends sig and waits for the end: the editor must be gone within 5 s
+  // whatever it was doing; when it is not, it is killed (what it wrote so
+  // far stays for the checks).
+  std::optional<int> signal_and_wait(int sig) {
+    EXPECT_EQ(::kill(editor_->pid(), sig), 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<int> status = editor_->wait_exit(5s);
+    if (!status) {
+      ::kill(editor_->pid(), SIGKILL);
+      editor_->wait_exit(10s);
+    }
+    EXPECT_LE(std::chrono::steady_clock::now() - start, 5s);
+    return status;
+  }
 };
 
 TEST_F(EditorSignalX, ASignalWritesRecoveryCopiesAndRemovesTheSpillFile) {
@@ -165,6 +191,59 @@ TEST_F(EditorSignalX, ASignalWritesRecoveryCopiesAndRemovesTheSpillFile) {
     const std::string said = slurp(err);
     EXPECT_NE(said.find(a + ".recovered-2"), std::string::npos) << said;
     EXPECT_NE(said.find("untitled.recovered"), std::string::npos) << said;
+  }
+}
+
+// A file read only in part (a big file, read as it is needed) that another
+// program changed after the user's edit: the signal writes one copy of
+// what the buffer holds and the editor ends. A log's writer adds a line:
+// the part not read went with the change and is left out. A chmod moves
+// only the change time: the copy takes the text the file still holds.
+TEST_F(EditorSignalX, ASignalAfterAPartlyReadFileChangedWritesOneCopyAndEnds) {
+  struct Case {
+    const char* what;
+    const char* change;  // the other program's command, on "$1"
+    bool whole;          // the copy holds the whole text
+  };
+  const Case changes[] = {{"appended", "echo 'one more line' >> \"$1\"", false}, {"chmod", "chmod 600 \"$1\"", true}};
+  std::string text;
+  for (int i = 0; text.size() < (2u << 20); ++i) text += "line " + std::to_string(i) + " of a log being written\n";
+  const size_t last = text.rfind('\n', text.size() - 2) + 1;
+  for (const Case& c : changes) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + strsignal(sig));
+      const std::string dir = dir_ / (std::string(c.what) + std::to_string(sig));
+      ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+      const std::string big = dir + "/big.txt", err = dir + "/stderr";
+      std::ofstream(big, std::ios::binary) << text;
+      editor_.reset();
+      start_in(dir, err, {big});
+      ASSERT_TRUE(keys({"ctrl+End"}));
+      ASSERT_TRUE(type("Q"));
+      ASSERT_TRUE(synced());
+      auto other = server_->spawn({"/bin/sh", "-c", c.change, "sh", big});
+      ASSERT_TRUE(other);
+      ASSERT_EQ(other->wait_exit(10s), 0);
+      const std::string theirs = slurp(big);
+
+      const std::optional<int> status = signal_and_wait(sig);
+      EXPECT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "ended by the signal";
+      EXPECT_EQ(copies_in(dir, "big.txt"), std::vector<std::string>{"big.txt.recovered"}) << slurp(err);
+      EXPECT_TRUE(copies_in(dir_.path(), "big.txt").empty()) << "copies in the home directory";
+      // The file as it was opened, the letter typed where Ctrl+End went.
+      const std::string copy = slurp(big + ".recovered");
+      const std::string edited = text.substr(0, last) + "Q" + text.substr(last);
+      const std::string edited_end = text.substr(0, text.size() - 1) + "Q\n";
+      if (c.whole) {
+        EXPECT_TRUE(copy == edited || copy == edited_end) << copy.substr(copy.size() - 100);
+      } else {
+        EXPECT_LT(copy.size(), text.size());
+        EXPECT_EQ(copy.compare(0, 40, text, 0, 40), 0);
+        EXPECT_TRUE(copy.ends_with(edited.substr(last - 100)) || copy.ends_with(edited_end.substr(last - 100)))
+            << copy.substr(copy.size() - 100);
+      }
+      EXPECT_TRUE(slurp(big) == theirs) << "the file itself is never written";
+    }
   }
 }
 
