@@ -65,6 +65,9 @@ mode_t copy_mode(std::string_view file) {
 // save's code.
 std::string write_copy(TextState& ts, BufferRec* buf, const std::string& base, mode_t mode, ErrorResult* rc) {
   *rc = ERR_FILE_NOT_FOUND;
+  // Not even an empty name goes through another user's link in a shared
+  // directory: the copy then goes home.
+  if (!os_link_distrust(base + kSuffix).empty()) return {};
   for (int tries = 0; tries < 4; ++tries) {
     const std::string path = free_name(base);
     if (path.empty() || path == std::string(buf->name.view())) return {};

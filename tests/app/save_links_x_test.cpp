@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +218,41 @@ TEST_F(SaveLinksX, SaveAsOntoALinkAnotherUserPlantedIsRefused) {
   EXPECT_EQ(::lstat((shared + "/own.txt").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
   kill_editor();
+}
+
+// A SIGTERM after nobody swapped the file's directory for a link to root's
+// own: the recovery copy goes to the home directory, and nothing, not even
+// an empty name for a moment, is made in root's directory.
+TEST_F(SaveLinksX, ARecoveryCopyNeverGoesThroughAnotherUsersLink) {
+  const std::string shared = dir_ / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string sub = shared + "/sub";
+  ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(sub.c_str(), kNobody, kNobody), 0);
+  put(sub + "/notes.txt", "nobody's notes\n", true);
+  const std::set<std::string> locked_before = names_in(locked_);
+
+  ASSERT_NO_FATAL_FAILURE(start_in(shared, dir_ / "stderr", {"sub/notes.txt"}));
+  ASSERT_TRUE(type("root's edit "));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(modified("notes.txt")) << server_->title(frame_);
+  ASSERT_TRUE(as_nobody(shared, "mv sub sub.old && ln -s " + locked_ + " sub"));
+
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, locked_.c_str(), IN_CREATE), 0);
+  ASSERT_EQ(::kill(editor_->pid(), SIGTERM), 0);
+  ASSERT_TRUE(editor_->wait_exit(30s).has_value()) << "the editor did not end";
+  editor_.reset();
+  alignas(inotify_event) char events[4096];
+  const ssize_t got = ::read(watch, events, sizeof events);
+  ::close(watch);
+  EXPECT_LE(got, 0) << "a name was made in root's directory: "
+                    << (got > 0 ? reinterpret_cast<inotify_event*>(events)->name : "");
+  EXPECT_EQ(names_in(locked_), locked_before);
+  EXPECT_EQ(slurp(dir_ / "notes.txt.recovered"), "root's edit nobody's notes\n") << "the copy went home";
+  EXPECT_EQ(slurp(shared + "/sub.old/notes.txt"), "nobody's notes\n");
 }
 
 }  // namespace
