@@ -184,9 +184,9 @@ class EditorMouseFieldsX : public editor_x::EditorXFixture {
 };
 
 // A click on the Top of File row puts the cursor at the start of the
-// file's first line, where typing and the middle button's paste go in; the
-// cursor sent there by the keys says why a typed character or Ctrl+V does
-// nothing.
+// file's first line, where typing and the middle button's paste go in. On
+// the Top of File line itself, where the keys can put the cursor, a key
+// that would change text does nothing and the message line says why.
 TEST_F(EditorMouseFieldsX, TheTopOfFileRowTakesNoKeyUnsaid) {
   const std::string path = dir_ / "top.txt";
   put(path, "abc\ndef\n");
@@ -206,7 +206,8 @@ TEST_F(EditorMouseFieldsX, TheTopOfFileRowTakesNoKeyUnsaid) {
     const char* what;
     std::vector<std::string> keys;
   };
-  for (const Case& c : {Case{"a typed character", {"q"}}, Case{"Ctrl+V", {"ctrl+v"}}}) {
+  for (const Case& c : {Case{"a typed character", {"q"}}, Case{"Tab", {"Tab"}}, Case{"Ctrl+V", {"ctrl+v"}},
+                        Case{"Delete", {"Delete"}}, Case{"Backspace", {"BackSpace"}}}) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(keys({"ctrl+Home", "Up"}));
     ASSERT_TRUE(synced());
