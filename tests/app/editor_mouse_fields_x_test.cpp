@@ -78,13 +78,6 @@ class EditorMouseFieldsX : public editor_x::EditorXFixture {
     const std::vector<int> c = field_ink_columns();
     return c.empty() ? 0 : c.back() + 1;
   }
-  // The first column of ink right of `after`: where the typed text starts
-  // once the prompt ends at `after`.
-  int first_ink_after(int after) {
-    for (int x : field_ink_columns())
-      if (x > after) return x;
-    return -1;
-  }
   int field_height() {
     XWindowAttributes a{};
     return XGetWindowAttributes(d_, command_field(), &a) ? a.height : 0;
@@ -106,6 +99,14 @@ class EditorMouseFieldsX : public editor_x::EditorXFixture {
     a.insert(a.end(), end.begin(), end.end());
     a.insert(a.end(), {"mouseup", "1"});
     return server_->xdotool(a);
+  }
+  // A frame wide enough that the command line shows a whole path unscrolled.
+  bool widen() {
+    if (!server_->xdotool({"windowsize", std::to_string(frame_), "1000", "600"})) return false;
+    return eventually([&] {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(d_, command_field(), &a) && a.width > 500 && synced();
+    });
   }
   // Opens the Open: prompt and waits until it shows; the prompt's ink ends
   // at the result.
@@ -223,37 +224,46 @@ TEST_F(EditorMouseFieldsX, TheTopOfFileRowTakesNoKeyUnsaid) {
 }
 
 // The Open: prompt is a text field for the mouse: a click puts the caret
-// where typing goes in, and a drag selects what typing replaces.
+// where it is, a drag selects what typing replaces.
 TEST_F(EditorMouseFieldsX, APromptTakesClicksAndDrags) {
   const std::string a = dir_ / "a.txt", target = dir_ / "target.txt";
   put(a, "first\n");
-  put(target, "hello\n");
   struct Case {
     const char* what;
-    const char* typed;  // into the prompt
-    bool drag;          // else a click at the typed text's left edge
-    const char* then;   // typed after the click or the drag
+    std::string typed;  // into the prompt
+    bool drag;          // from past the text's end to the prompt; else a click
+    std::vector<std::string> then;
   };
-  const std::string tail = target.substr(1);  // the name without its leading '/'
-  const std::string wrong = "junk" + target;
-  for (const Case& c :
-       {Case{"a click", tail.c_str(), false, "/"}, Case{"a drag", wrong.c_str(), true, target.c_str()}}) {
+  const Case cases[] = {
+      // A click right after the name's last character: Shift+End and Delete
+      // take the blank and the x after it.
+      {"a click", target + " x", false, {"shift+End", "Delete"}},
+      {"a drag", "junk" + target, true, {}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     put(target, "hello\n");
     editor_.reset();
     start({a});
-    const int prompt_end = open_prompt();
-    ASSERT_GT(prompt_end, 0) << "the prompt shows";
+    ASSERT_TRUE(widen());
+    ASSERT_GT(open_prompt(), 0) << "the prompt shows";
     ASSERT_TRUE(type(c.typed));
+    // The caret to the start, away from the end of the text, where the
+    // ink is read.
+    ASSERT_TRUE(keys({"Home"}));
     ASSERT_TRUE(synced());
-    const int text_start = first_ink_after(prompt_end + 1);
-    ASSERT_GT(text_start, prompt_end) << "the typed text shows";
     if (c.drag) {
-      ASSERT_TRUE(drag_field(field_ink_end() + 20, text_start - 1));
+      ASSERT_TRUE(drag_field(field_ink_end() + 20, 3));
+      ASSERT_TRUE(type(target));
     } else {
-      ASSERT_TRUE(click_field(text_start));
+      // The last run of ink is the x; the ink before it ends the name.
+      const std::vector<int> ink = field_ink_columns();
+      size_t k = ink.size();
+      while (k > 1 && ink[k - 1] - ink[k - 2] == 1) --k;
+      ASSERT_GE(k, 2u) << "the x shows apart from the name";
+      ASSERT_TRUE(click_field(ink[k - 2] + 1));
+      ASSERT_TRUE(keys(c.then));
     }
-    ASSERT_TRUE(type(c.then));
     ASSERT_TRUE(keys({"Return"}));
     ASSERT_TRUE(type("Q"));
     ASSERT_TRUE(keys({"ctrl+s", "F3"}));
