@@ -3058,9 +3058,14 @@ global mouse_column
 ; the anchor Shift and a click found.
 global mouse_unit
 
+; "1" when the last pixel the cursor went to lay on the Top of File row.
+global mouse_top_row
+
 ; The cursor to the cell under the window pixel x, y. The Top of File row
 ; holds no text: a click there means the start of the first line.
 private cursor_to_pixel(x, y)
+  push_const "0"
+  assign $mouse_top_row
   push_var $y
   property_set_current "cursor-y"
   push_var $x
@@ -3069,6 +3074,8 @@ private cursor_to_pixel(x, y)
   push_const "1"
   num_lt
   jump_if_false @ctp_done
+  push_const "1"
+  assign $mouse_top_row
   top_of_buffer
 ctp_done:
   return
@@ -3526,6 +3533,14 @@ private mouse_select_unit(x, y, unit)
   push_var $x
   push_var $y
   call_link 2, cursor_to_pixel
+  ; the Top of File row has no word or line to select
+  push_var $mouse_top_row
+  push_const "1"
+  str_eq
+  jump_if_false @msu_unit
+  push_const "c"
+  assign $unit
+msu_unit:
   push_var $unit
   call_link 1, unit_range
   push_var $mouse_p_line
@@ -3544,6 +3559,14 @@ private mouse_select_unit(x, y, unit)
   assign $mouse_anchored
   push_const "0"
   assign $mouse_column
+  ; from the Top of File row a drag starts as after a single click
+  push_var $mouse_top_row
+  push_const "1"
+  str_eq
+  jump_if_false @msu_span
+  push_const "0"
+  assign $mouse_anchored
+msu_span:
   push_var $mouse_a_line
   push_var $mouse_a_col
   push_var $mouse_b_line
