@@ -280,7 +280,8 @@ void field_select_word(DisplayState& ds, XfWindow* w, int32_t at) {
   at = std::clamp(at, 0, n - 1);
   auto kind = [&](int32_t i) {
     const auto c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
-    return std::isalnum(c) || c == '_' || c >= 0xC0 ? 0 : c == ' ' || c == '\t' ? 1 : 2;
+    if (std::isalnum(c) || c == '_' || c >= 0xC0) return 0;
+    return c == ' ' || c == '\t' ? 1 : 2;
   };
   const int k = kind(at);
   int32_t lo = at, hi = at + 1;
