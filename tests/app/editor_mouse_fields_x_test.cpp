@@ -343,8 +343,13 @@ TEST_F(EditorMouseFieldsX, AClickInTheEditorRaisesACoveredBox) {
     put(path, "abc\n");
     editor_.reset();
     twm_.reset();
-    if (cover_) XDestroyWindow(d_, cover_), cover_ = 0;
-    if (wm) ASSERT_TRUE(start_twm()) << "twm did not start";
+    if (cover_) {
+      XDestroyWindow(d_, cover_);
+      cover_ = 0;
+    }
+    if (wm) {
+      ASSERT_TRUE(start_twm()) << "twm did not start";
+    }
     start({path});
     ASSERT_TRUE(type("Z"));
     ASSERT_TRUE(keys({"ctrl+q"}));
