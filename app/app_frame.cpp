@@ -7,6 +7,7 @@
 #include "app/app_frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "display/textctl.h"
 #include "display/window_object.h"
 #include "display/winsys_surface.h"
+#include "forms/clipboard.h"
 #include "forms/cmdline_port.h"
 #include "forms/forms_state.h"
 #include "forms/geometry.h"
@@ -203,8 +205,17 @@ bool is_text(EventCode e) { return (e >= 0x20 && e < 0x7F) || (e >= 0xA0 && e <=
 
 constexpr EventCode shifted(EventCode named) { return kEvShiftNamed + (named - kEvNamed); }
 
+// The keys that paste the clipboard into the field, as in other programs'
+// text fields.
+bool paste_key(EventCode e) {
+  static const EventCode ctrl_v = event_from_name("C-V", kStyleSource).value_or(0);
+  static const EventCode shift_ins = event_from_name("S-INS", kStyleSource).value_or(0);
+  return e != 0 && (e == ctrl_v || e == shift_ins);
+}
+
 // Whether the command line's field handles an event itself.
 bool field_event(EventCode e) {
+  if (paste_key(e)) return true;
   switch (e) {
     case kEvEnter:
     case kEvEsc:
@@ -240,11 +251,57 @@ void field_move(DisplayState& ds, XfWindow* w, FieldStep step, bool extend) {
   WinSendMsg(w, ZWM_EDIT_SETSEL, extend ? anchor : to, to);
 }
 
+// The first line of the clipboard (of the primary selection with
+// `primary`) goes in at the caret, in place of the field's selection. An
+// empty clipboard or one whose owner does not answer is said on the message
+// line; the middle button with nothing selected anywhere pastes nothing,
+// quietly, as in an editor window.
+void field_paste(AppState& app, XfWindow* w, bool primary) {
+  Interp& in = interp_of(app);
+  std::string line;
+  if (const int32_t rc = clip_first_line(in, primary, &line); rc != 0) {
+    if (rc == ERR_CLIPBOARD_NO_ANSWER)
+      app_show_error(in, rc);
+    else if (!primary)
+      app_show_message(display_of(in), "The clipboard is empty");
+    return;
+  }
+  LStrLine t;
+  t.assign(line);
+  WinSendMsg(w, ZWM_EDIT_INSERT, 0, reinterpret_cast<intptr_t>(&t));
+}
+
+// A double click selects the word under it: a run of letters, digits and
+// '_', of blanks, or of one other sign.
+void field_select_word(DisplayState& ds, XfWindow* w, int32_t at) {
+  const std::string text = cmdline_get_text(ds);
+  const auto n = static_cast<int32_t>(text.size());
+  if (n == 0) return;
+  at = std::clamp(at, 0, n - 1);
+  auto kind = [&](int32_t i) {
+    const auto c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+    if (std::isalnum(c) || c == '_' || c >= 0xC0) return 0;
+    return c == ' ' || c == '\t' ? 1 : 2;
+  };
+  const int k = kind(at);
+  int32_t lo = at, hi = at + 1;
+  if (k != 2) {
+    while (lo > 0 && kind(lo - 1) == k) --lo;
+    while (hi < n && kind(hi) == k) ++hi;
+  }
+  WinSendMsg(w, ZWM_EDIT_SETSEL, lo, hi);
+}
+
 // An event in the command line: it edits its text, Enter runs it, Up and
 // Down browse the history and Esc gives the keys back to the editor window.
 void field_key(AppState& app, XfWindow* w, EventCode e) {
   DisplayState& ds = display_of(interp_of(app));
   app_clear_message(ds);
+  if (paste_key(e)) {
+    field_paste(app, w, false);
+    if (w->shown) WinInvalidateRect(w, nullptr);
+    return;
+  }
   switch (e) {
     case kEvEnter:
       run_command_line(app);
@@ -318,10 +375,50 @@ void field_keys(AppState& app, KeyInput& keys, XfWindow* w, EventCode e) {
 // frame.
 bool cmdline_field_input(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
   AppState& app = app_of(interp_of(w));
+  // The field is a text field for the mouse as in any program: a click
+  // puts the caret under the pointer (Shift and a click extend the
+  // selection), a drag selects, a double click selects a word, the middle
+  // button pastes the primary selection where it is pressed.
+  constexpr uint32_t kShiftState = 1, kButton1State = 0x100;
+  InputField* field = ifield_from_hwnd(forms_of(interp_of(app)), w);
+  const auto caret_at = [&] { return field ? ctl_field_caret_at(interp_of(app), *field, xf_low(mp1)) : 0; };
   switch (message) {
     case ZWM_LBUTTONDOWN:
+    case ZWM_LBUTTONDBLCLK: {
       xfSetFocus(w);  // a click gives the command line the keys
+      const int32_t at = caret_at();
+      if (message == ZWM_LBUTTONDBLCLK) {
+        field_select_word(display_of(interp_of(app)), w, at);
+      } else if (xf_mouse_state(mp1) & kShiftState) {
+        const auto anchor = static_cast<int32_t>(WinSendMsg(w, ZWM_EDIT_QUERYSEL, 0, 0));
+        WinSendMsg(w, ZWM_EDIT_SETSEL, anchor, at);
+      } else {
+        WinSendMsg(w, ZWM_EDIT_SETSEL, at, at);
+      }
+      WinInvalidateRect(w, nullptr);  // the selection's colours over the whole text
       return false;
+    }
+    case ZWM_MOUSEMOVE: {
+      // The press's own window gets the moves while the button is held.
+      if (!(xf_mouse_state(mp1) & kButton1State) || xfQueryFocus(xf_of(w)) != w) return false;
+      int32_t caret = 0;
+      const auto anchor = static_cast<int32_t>(WinSendMsg(w, ZWM_EDIT_QUERYSEL, 0, reinterpret_cast<intptr_t>(&caret)));
+      if (const int32_t at = caret_at(); at != caret) {
+        WinSendMsg(w, ZWM_EDIT_SETSEL, anchor, at);
+        WinInvalidateRect(w, nullptr);
+      }
+      return true;
+    }
+    case ZWM_MBUTTONDOWN:
+    case ZWM_MBUTTONDBLCLK:
+      xfSetFocus(w);
+      app_clear_message(display_of(interp_of(app)));
+      WinSendMsg(w, ZWM_EDIT_SETSEL, caret_at(), caret_at());
+      field_paste(app, w, true);
+      WinInvalidateRect(w, nullptr);
+      return true;
+    case ZWM_MBUTTONUP:
+      return true;
     case ZWM_CHAR: {
       // F10 and the mnemonics open the menu bar from here too, unless the
       // editor window in front binds them.

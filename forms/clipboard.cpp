@@ -388,6 +388,20 @@ int32_t paste_block(Interp& in, std::string_view text, int32_t width, PosRecord*
 
 }  // namespace
 
+int32_t clip_first_line(Interp& in, bool primary, std::string* out) {
+  FormsState& fs = forms_of(in);
+  out->clear();
+  fs.clipboard.owner_stalled = false;
+  fs.clipboard.primary_only = primary;
+  std::string data;
+  int32_t rc = clip_available(in, ClipFormat::Text) ? clip_get(in, ClipFormat::Text, &data) : ERR_GET_CLIPBOARD_DATA;
+  fs.clipboard.primary_only = false;
+  if (rc != 0) return fs.clipboard.owner_stalled ? ERR_CLIPBOARD_NO_ANSWER : rc;
+  const std::string_view text = without_nul(data);
+  out->assign(text.substr(0, text.find_first_of(std::string_view("\r\n\0", 3))));
+  return 0;
+}
+
 int32_t clip_paste_text(Interp& in) {
   if (!view_select_current(in.text)) return ERR_NOT_ALLOWED_ON_OBJECT;
   PosRecord* v = view_snap(in.text).view;

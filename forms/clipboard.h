@@ -79,6 +79,11 @@ int32_t clip_put_controls(Interp& in, std::span<const uint8_t> block);
 // error; -2073 without a view.
 int32_t clip_paste_text(Interp& in);
 
+// The first line of the clipboard's text, or with `primary` of the primary
+// selection's (what a one-line field pastes): 0 with *out filled, -2085
+// when there is no text, -2147 when its owner did not answer.
+int32_t clip_first_line(Interp& in, bool primary, std::string* out);
+
 // The string properties a control record carries, in block order.
 inline constexpr std::array<uint32_t, 10> kClipStringProps = {
     Prop::Tag,  Prop::TextTag,    Prop::Name,    Prop::Caption,     Prop::FontName,

@@ -183,6 +183,18 @@ int32_t ifield_char_from_pos(InputField& f, int32_t x, bool fit, FieldWidthFn wi
   return i;
 }
 
+int32_t ifield_caret_at(const InputField& f, int32_t x, FieldWidthFn width, void* ctx, int32_t text_left) {
+  const int32_t at = x - text_left + f.scroll;
+  const int32_t n = len_of(f);
+  int32_t i = 0;
+  for (int32_t l = width(f, 0, ctx); i < n; ++i) {
+    const int32_t r = width(f, i + 1, ctx);
+    if (at < l + (r - l + 1) / 2) break;
+    l = r;
+  }
+  return i;
+}
+
 // ---------------------------------------------------------------- the window class
 
 namespace {
@@ -482,7 +494,13 @@ intptr_t ctl_input_field_proc(XfWindow* window, uint32_t message, intptr_t mp1, 
       paint(in, F);
       return 0;
     case ZWM_CHAR:
+    case ZWM_MOUSEMOVE:
     case ZWM_LBUTTONDOWN:
+    case ZWM_LBUTTONUP:
+    case ZWM_LBUTTONDBLCLK:
+    case ZWM_MBUTTONDOWN:
+    case ZWM_MBUTTONUP:
+    case ZWM_MBUTTONDBLCLK:
       if (F.owner && F.owner == obj_command_line(forms_of(in)) && cmdline_field_input(window, message, mp1, mp2))
         return 0;
       break;
@@ -511,6 +529,17 @@ InputField* ctl_text_field(FormsState& fs, WindowObject* obj) {
   InputField* p = f.get();
   m[obj->handle] = std::move(f);
   return p;
+}
+
+int32_t ctl_field_caret_at(Interp& in, InputField& f, int32_t x) {
+  if (!f.window) return len_of(f);
+  DrawContext dc{};
+  open_dc(&dc, f.window);
+  select_owner_font(forms_of(in), &dc, f);
+  MeasureCtx m{&dc};
+  const int32_t r = ifield_caret_at(f, x, measure_width, &m, text_left(in, f, &dc));
+  WinReleasePS(&dc);
+  return r;
 }
 
 bool ctl_text_scroll_to_caret(Interp& in, WindowObject* obj) {

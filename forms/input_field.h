@@ -112,6 +112,10 @@ bool ifield_scroll_to_caret(InputField& f, FieldWidthFn width, void* ctx, int32_
 // text's start.
 int32_t ifield_char_from_pos(InputField& f, int32_t x, bool fit, FieldWidthFn width, void* ctx, int32_t text_left,
                              int32_t view_width);
+// Where a click at pixel x puts the caret, the text shown from the scroll
+// offset on: the boundary between characters nearest x, at most the end of
+// the text.
+int32_t ifield_caret_at(const InputField& f, int32_t x, FieldWidthFn width, void* ctx, int32_t text_left);
 
 // ---- the window class ----
 
@@ -136,6 +140,9 @@ int32_t ifield_text_start(FormsState& fs, const InputField& f);
 // window) one kept for the object until it is closed. Null for objects that
 // are not text controls (a combo box gives its edit part's).
 InputField* ctl_text_field(FormsState& fs, WindowObject* obj);
+// ifield_caret_at for pixel x of the field's window, measured in the font
+// it is drawn with.
+int32_t ctl_field_caret_at(Interp& in, InputField& f, int32_t x);
 // Scrolls a text control's field to its caret; true when obj is null or the
 // offset changed.
 bool ctl_text_scroll_to_caret(Interp& in, WindowObject* obj);

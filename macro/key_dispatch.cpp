@@ -224,6 +224,13 @@ int32_t key_type_char(Interp& in, uint8_t ch, bool record) {
   if (obj == nullptr) return ERR_NOT_ALLOWED_ON_OBJECT;
   if (obj->view != nullptr) {
     if (record) kbdmac_record_char(*in.keys, ts, ch);
+    // The Top of File line takes no text: the character would go nowhere
+    // unsaid.
+    const PosRecord* v = obj->view;
+    if (v->buffer != nullptr && v->block == v->buffer->first_block && v->index == 0) {
+      vm_report_error(in, ERR_TOP_OF_FILE, false);
+      return ERR_OK;
+    }
     return line_type_char(ts, ch);
   }
   LStrBuf<1> one;

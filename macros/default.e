@@ -501,6 +501,24 @@ private file_line()
   return_value
 end
 
+; "1" when the cursor stands on the Top of File line, which holds no text:
+; the message line says so, as a key that would change text there does
+; nothing.
+private at_top_of_file()
+  call_link 0, line_number
+  push_const "1"
+  num_lt
+  jump_if_false @atf_no
+  push_const "-2025"
+  get_message 1
+  message
+  push_const "1"
+  return_value
+atf_no:
+  push_const "0"
+  return_value
+end
+
 ; Enter: the line splits at the cursor; the new line starts with the
 ; indentation (blanks and tabs) of the line it came from, the cursor after
 ; it, and the text carried over loses its own leading blanks.
@@ -637,6 +655,8 @@ command delete-key "Deletes a character,2048" ()
   var line
   is_text_control
   jump_if_true @del_box
+  call_link 0, at_top_of_file
+  jump_if_true @del_none
   get_line $line
   call_link 0, rest_of_line
   length
@@ -650,6 +670,7 @@ del_join:
   return
 del_box:
   delete_char
+del_none:
   return
 end
 
@@ -660,6 +681,8 @@ command backspace-key "Deletes back a character,2048" ()
   var above
   is_text_control
   jump_if_true @bs_char
+  call_link 0, at_top_of_file
+  jump_if_true @bs_done
   get_line $line
   call_link 0, rest_of_line
   length
@@ -1722,6 +1745,8 @@ end
 ; answer) is said on the message line; nothing is pasted and the selection
 ; stays.
 command paste-clipboard()
+  call_link 0, at_top_of_file
+  jump_if_true @paste_none
   clipboard_empty
   jump_if_false @not_empty
   push_const "The clipboard is empty"
@@ -1747,6 +1772,7 @@ unselected:
   get_message 1
   message
 pasted:
+paste_none:
   return
 end
 
@@ -2876,10 +2902,12 @@ end
 
 ; Each match from the cursor on is selected and the message line asks what
 ; to do with it: y replaces it, n skips it, a replaces it and all the
-; matches after it, Esc (or any other key) stops. A regular expression's
-; replacement takes the groups of each match.
+; matches after it, Esc (or any other key) stops. A click is no answer: it
+; rings the bell and the question stays for the next key. A regular
+; expression's replacement takes the groups of each match.
 command replace-with "Replacement,16" (replacement)
   var key
+  var name
   var options
   ; an empty pattern matches nowhere: there is no match to replace
   push_var $replace_pattern
@@ -2901,8 +2929,36 @@ rw_match:
   select_match 0
   push_const "Replace this match? y yes, n no, a all, Esc stop"
   message
+rw_ask:
   get_key 0
   assign $key
+  push_var $key
+  event2name 1
+  assign $name
+  push_const "BUTTON"
+  push_var $name
+  pos 2
+  push_const "MOUSE"
+  push_var $name
+  pos 2
+  add
+  push_const "0"
+  num_gt
+  jump_if_false @rw_answer
+  ; a press rings, its release and the moves pass quietly
+  push_const "BUTTON-UP"
+  push_var $name
+  pos 2
+  push_const "MOUSE"
+  push_var $name
+  pos 2
+  add
+  push_const "0"
+  num_gt
+  jump_if_true @rw_ask
+  beep 0
+  jump @rw_ask
+rw_answer:
   deselect 0
   clear_message
   push_var $key
@@ -3002,12 +3058,26 @@ global mouse_column
 ; the anchor Shift and a click found.
 global mouse_unit
 
-; The cursor to the cell under the window pixel x, y.
+; "1" when the last pixel the cursor went to lay on the Top of File row.
+global mouse_top_row
+
+; The cursor to the cell under the window pixel x, y. The Top of File row
+; holds no text: a click there means the start of the first line.
 private cursor_to_pixel(x, y)
+  push_const "0"
+  assign $mouse_top_row
   push_var $y
   property_set_current "cursor-y"
   push_var $x
   property_set_current "cursor-x"
+  call_link 0, line_number
+  push_const "1"
+  num_lt
+  jump_if_false @ctp_done
+  push_const "1"
+  assign $mouse_top_row
+  top_of_buffer
+ctp_done:
   return
 end
 
@@ -3463,6 +3533,14 @@ private mouse_select_unit(x, y, unit)
   push_var $x
   push_var $y
   call_link 2, cursor_to_pixel
+  ; the Top of File row has no word or line to select
+  push_var $mouse_top_row
+  push_const "1"
+  str_eq
+  jump_if_false @msu_unit
+  push_const "c"
+  assign $unit
+msu_unit:
   push_var $unit
   call_link 1, unit_range
   push_var $mouse_p_line
@@ -3481,6 +3559,14 @@ private mouse_select_unit(x, y, unit)
   assign $mouse_anchored
   push_const "0"
   assign $mouse_column
+  ; from the Top of File row a drag starts as after a single click
+  push_var $mouse_top_row
+  push_const "1"
+  str_eq
+  jump_if_false @msu_span
+  push_const "0"
+  assign $mouse_anchored
+msu_span:
   push_var $mouse_a_line
   push_var $mouse_a_col
   push_var $mouse_b_line

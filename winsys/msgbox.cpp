@@ -297,6 +297,7 @@ intptr_t box_frame_proc(XfWindow* window, uint32_t message, intptr_t, intptr_t) 
   return 0;  // a close request from the window manager is ignored
 }
 
+// A window manager that framed the box restacks its frame on this request.
 void raise_box(XfSystem& xs, XfWindow* frame) {
   if (Display* d = xs.conn.display) XRaiseWindow(d, frame->xwin);
 }
@@ -338,7 +339,12 @@ void box_mouse(MsgBox& box, XfMessage* m) {
   for (int k = 0; k < 3; ++k)
     if (box.buttons[k] && box.buttons[k] == m->window) hit = k;
   if (hit < 0) {
-    if (m->number == ZWM_LBUTTONDOWN) xfBeep(xf_of(box.frame));
+    // A click elsewhere answers nothing, but it brings the box back in
+    // front: another window may hide it, and it is all the editor heeds.
+    if (m->number == ZWM_LBUTTONDOWN) {
+      xfBeep(xf_of(box.frame));
+      raise_box(xf_of(box.frame), box.frame);
+    }
     return;
   }
   for (int k = 0; k < 3; ++k) {
@@ -427,6 +433,7 @@ int run_loop(XfSystem& xs, MsgBox& box, const XfMsgBoxSet& set, HeldInput& typed
       case ZWM_RBUTTONDOWN:
       case ZWM_MBUTTONDOWN:
         xfBeep(xs);
+        raise_box(xs, box.frame);
         break;
       case ZWM_COMMAND:
         return static_cast<int>(m.mp1);

@@ -226,4 +226,25 @@ TEST(InputFieldModel, CharacterUnderAPixel) {
   EXPECT_EQ(2, ifield_char_from_pos(f, 13, true, cells, nullptr, 0, 200));
 }
 
+// A click puts the caret on the boundary between characters nearest the
+// pointer, with the text scrolled and after a prompt (text_left), never
+// past the end of the text.
+TEST(InputFieldModel, CaretUnderAClick) {
+  struct Case {
+    const char* what;
+    int32_t x, scroll, caret;
+  };
+  const Case cases[] = {
+      {"left of the text", -5, 0, 0}, {"the left half of the first character", 13, 0, 0},
+      {"its right half", 14, 0, 1},   {"the last character's right half", 10 + 8 * 9 + 4, 0, 10},
+      {"past the end", 500, 0, 10},   {"scrolled by two characters", 13, 16, 2},
+  };
+  InputField f = field("abcdefghij", 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.scroll = c.scroll;
+    EXPECT_EQ(c.caret, ifield_caret_at(f, c.x, cells, nullptr, 10));
+  }
+}
+
 }  // namespace
