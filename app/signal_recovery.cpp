@@ -19,7 +19,6 @@
 #include "winsys/app_port.h"
 #include "winsys/keyboard.h"
 #include "winsys/winsys_state.h"
-#include "winsys/xfsys.h"
 #include "winsys/xinit.h"
 
 namespace {
@@ -109,7 +108,7 @@ void write_recovery_copies(Interp& in, const char* why) {
 [[noreturn]] void recover_and_end(AppState& app, int sig) {
   Interp& in = interp_of(app);
   g_ending = 1;
-  winsys_of(in).ending = true;
+  xf_set_ending(winsys_of(in));
   ::signal(SIGALRM, SIG_DFL);
   ::alarm(kGraceSeconds);
   write_recovery_copies(in, name_of(sig).c_str());
@@ -141,7 +140,7 @@ void on_crash(int sig, siginfo_t* info, void*) {
   ::signal(SIGALRM, SIG_DFL);
   ::alarm(kGraceSeconds);
   Interp& in = interp_of(signalled_app());
-  winsys_of(in).ending = true;
+  xf_set_ending(winsys_of(in));
   write_recovery_copies(in, name_of(sig).c_str());
   xfRestoreSpareKeycodes(winsys_of(in));
   end_by(sig);

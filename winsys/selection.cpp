@@ -664,8 +664,12 @@ void xf_primary_withdraw(XfSystem& xs) {
   for (auto& e : st.entries) e.valid = false;
   st.offered = false;
   st.owned = false;
+  // Given up at the time of the act that ended it, not "now": the next
+  // selection, made by that same act, is taken at that time, and the server
+  // ignores a take older than the last change.
+  const Time when = xs.xlate.input_time ? xs.xlate.input_time : CurrentTime;
   if (Display* d = xs.conn.display; d && XGetSelectionOwner(d, XA_PRIMARY) == main_xwin(xs))
-    XSetSelectionOwner(d, XA_PRIMARY, kXNone, CurrentTime);
+    XSetSelectionOwner(d, XA_PRIMARY, kXNone, when);
 }
 
 bool xf_primary_offered(XfSystem& xs) {

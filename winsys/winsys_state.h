@@ -65,6 +65,9 @@ struct XfFont;
 
 // A server connection is open (without one the layer runs its logic alone).
 bool xf_connected(XfSystem& xs);
+// A signal ends the process: from now on no box is shown, since nobody is
+// left to answer it and its wait would come back to the signal's check.
+void xf_set_ending(XfSystem& xs);
 // The screen's size in pixels (1024 x 768 without a server).
 int32_t xf_screen_width(XfSystem& xs);
 int32_t xf_screen_height(XfSystem& xs);

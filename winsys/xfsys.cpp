@@ -159,6 +159,8 @@ void xf_set_event_source(XfSystem& xs, const XfEventSource& source) { xs.events 
 
 bool xf_connected(XfSystem& xs) { return xf_display(xs) != nullptr; }
 
+void xf_set_ending(XfSystem& xs) { xs.ending = true; }
+
 int32_t xf_screen_width(XfSystem& xs) {
   Display* d = xf_display(xs);
   return d ? DisplayWidth(d, DefaultScreen(d)) : 1024;
