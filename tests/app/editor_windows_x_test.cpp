@@ -41,6 +41,64 @@ class EditorWindowsX : public editor_x::EditorXFixture {
     return keys({"alt+w"}) && eventually([&] { return open_popup() != 0; }) && keys({key}) &&
            eventually([&] { return open_popup() == 0; }) && synced();
   }
+  bool shown(Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
+  }
+  // The frame's caption names the window in front (each is maximised).
+  bool in_front(const std::string& path) {
+    return eventually([&] { return server_->title(frame_) == "Zorvex - " + path; });
+  }
+  // Ten files a.txt .. j.txt, each holding its letter, in windows of their
+  // own: five named at the start (the command line has a length limit),
+  // five opened; j.txt, the last, in front. The Window menu lists nine.
+  std::vector<std::string> ten_windows() {
+    std::vector<std::string> paths;
+    for (char c = 'a'; c <= 'j'; ++c) {
+      paths.push_back(dir_ / (std::string(1, c) + ".txt"));
+      put(paths.back(), std::string(1, c) + "\n");
+    }
+    start({paths.begin(), paths.begin() + 5});
+    if (HasFatalFailure()) return {};
+    for (size_t i = 5; i < paths.size(); ++i) EXPECT_TRUE(open(paths[i]));
+    EXPECT_TRUE(in_front(paths[9])) << server_->title(frame_);
+    return paths;
+  }
+  // Window > More Windows...: the list's form once it shows, or 0.
+  Window more() {
+    if (!window_menu("m")) return 0;
+    const Window form = server_->wait_for_class("Halvorn", "Select Window", std::chrono::seconds(10));
+    return form && eventually([&] { return shown(form); }) && synced() ? form : 0;
+  }
+  // The editor's shown top-level windows other than its frame, at any
+  // depth (a window manager's frame holds each): its forms and boxes.
+  std::vector<Window> shown_tops() {
+    std::vector<Window> out, todo = children(DefaultRootWindow(d_));
+    while (!todo.empty()) {
+      const Window w = todo.back();
+      todo.pop_back();
+      XClassHint hint{};
+      if (XGetClassHint(d_, w, &hint)) {
+        if (w != frame_ && hint.res_class && std::string(hint.res_class) == "Halvorn" && shown(w)) out.push_back(w);
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        continue;
+      }
+      const std::vector<Window> k = children(w);
+      todo.insert(todo.end(), k.begin(), k.end());
+    }
+    return out;
+  }
+  // twm, which frames every top-level window and places it itself (else
+  // it waits for the user to place it); null when it did not take
+  // over the screen.
+  std::unique_ptr<xtest::ChildProgram> start_twm() {
+    const std::string rc = dir_ / "twmrc";
+    std::ofstream(rc) << "RandomPlacement\nNoGrabServer\n";
+    auto twm = server_->spawn({"/usr/bin/twm", "-f", rc});
+    if (!twm || !server_->wait_for_window_manager()) return nullptr;
+    return twm;
+  }
 };
 
 // Two windows: the start-up file's and one opened with Ctrl+O. Each way of
@@ -140,30 +198,8 @@ TEST_F(EditorWindowsX, AReadOnlyFileIsMarkedInTheCaption) {
 // was: the window taken comes to the front and takes the typing, and the
 // list goes.
 TEST_F(EditorWindowsX, MoreWindowsOffersEveryWindowInAList) {
-  std::vector<std::string> paths;
-  for (char c = 'a'; c <= 'j'; ++c) {
-    paths.push_back(dir_ / (std::string(1, c) + ".txt"));
-    put(paths.back(), std::string(1, c) + "\n");
-  }
-  // Five named at the start (the command line has a length limit), five
-  // opened: j.txt, the last, in front.
-  start({paths.begin(), paths.begin() + 5});
-  if (HasFatalFailure()) return;
-  for (size_t i = 5; i < paths.size(); ++i) ASSERT_TRUE(open(paths[i]));
-  auto shown = [&](Window w) {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
-  };
-  auto in_front = [&](const std::string& path) {
-    return eventually([&] { return server_->title(frame_) == "Zorvex - " + path; });
-  };
-  ASSERT_TRUE(in_front(paths[9])) << server_->title(frame_);
-  // Window > More Windows...: the list's form, or 0.
-  auto more = [&]() -> Window {
-    if (!window_menu("m")) return 0;
-    const Window form = server_->wait_for_class("Halvorn", "Select Window", std::chrono::seconds(10));
-    return form && eventually([&] { return shown(form); }) && synced() ? form : 0;
-  };
+  const std::vector<std::string> paths = ten_windows();
+  if (HasFatalFailure() || paths.empty()) return;
 
   // By keys: Home, two Down, Enter take c.txt.
   Window form = more();
@@ -236,6 +272,33 @@ TEST_F(EditorWindowsX, MoreWindowsOffersEveryWindowInAList) {
   }
   ASSERT_TRUE(keys({"ctrl+q"}));
   EXPECT_EQ(exit_status(), 0);
+}
+
+// Under twm, the window manager's close of the frame while More Windows...
+// is open waits for the list, as it waits for a message box: the list
+// stays and nothing is asked; once Escape closes it, the modified buffer
+// is asked about, and Yes saves it and leaves.
+TEST_F(EditorWindowsX, TheWindowManagersCloseWaitsForMoreWindows) {
+  auto twm = start_twm();
+  ASSERT_TRUE(twm) << "twm did not start";
+  const std::vector<std::string> paths = ten_windows();
+  if (HasFatalFailure() || paths.empty()) return;
+  ASSERT_TRUE(type("x"));
+  const Window form = more();
+  ASSERT_NE(form, 0u) << "no list of windows";
+  ASSERT_TRUE(xtest::send_wm_delete(d_, frame_));
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(shown(form)) << "the close took the list away";
+  EXPECT_EQ(shown_tops(), std::vector<Window>{form}) << "a box came up over the list";
+  EXPECT_TRUE(editor_->running());
+  ASSERT_TRUE(server_->focus(form));
+  ASSERT_TRUE(keys({"Escape"}));
+  const Window box = server_->wait_for_class("Halvorn", "Leaving", std::chrono::seconds(10));
+  ASSERT_NE(box, 0u) << "nothing asked about the modified buffer";
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"y"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(paths[9]), "xj\n");
 }
 
 }  // namespace
