@@ -70,6 +70,22 @@ class EditorWindowsX : public editor_x::EditorXFixture {
     const Window form = server_->wait_for_class("Halvorn", "Select Window", std::chrono::seconds(10));
     return form && eventually([&] { return shown(form); }) && synced() ? form : 0;
   }
+  // The list in the form "Select Window": a viewable window 400 to 480
+  // pixels wide and 150 to 200 high inside it.
+  editor_x::Box list_in(Window form) {
+    std::vector<Window> todo = children(form);
+    while (!todo.empty()) {
+      const Window w = todo.back();
+      todo.pop_back();
+      const std::vector<Window> k = children(w);
+      todo.insert(todo.end(), k.begin(), k.end());
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable && a.width >= 400 && a.width <= 480 &&
+          a.height >= 150 && a.height <= 200)
+        return {w, 0, 0, a.width, a.height};
+    }
+    return {};
+  }
   // The editor's shown top-level windows other than its frame, at any
   // depth (a window manager's frame holds each): its forms and boxes.
   std::vector<Window> shown_tops() {
@@ -224,19 +240,9 @@ TEST_F(EditorWindowsX, MoreWindowsOffersEveryWindowInAList) {
   // colours of a choice; a double click on the last item takes j.txt.
   form = more();
   ASSERT_NE(form, 0u);
-  Window list = 0;
-  int width = 0, height = 0;
-  std::vector<Window> todo = children(form);
-  while (!todo.empty() && !list) {
-    const Window w = todo.back();
-    todo.pop_back();
-    const std::vector<Window> k = children(w);
-    todo.insert(todo.end(), k.begin(), k.end());
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable && a.width >= 400 && a.width <= 480 &&
-        a.height >= 150 && a.height <= 200)
-      list = w, width = a.width, height = a.height;
-  }
+  const editor_x::Box found = list_in(form);
+  const Window list = found.w;
+  const int width = found.width, height = found.height;
   ASSERT_NE(list, 0u) << "no list in the form";
   // The chosen item's band: the rows, inside the list's border, where its
   // right part (right of every name) differs from its paper below the
@@ -299,6 +305,101 @@ TEST_F(EditorWindowsX, TheWindowManagersCloseWaitsForMoreWindows) {
   ASSERT_TRUE(keys({"y"}));
   EXPECT_EQ(exit_status(), 0);
   EXPECT_EQ(slurp(paths[9]), "xj\n");
+}
+
+// More Windows...: a typed letter moves the choice to the next window whose
+// file name (after the last slash; every row is a full path) starts with
+// it, in either case and going round past the last row; Enter brings it
+// to the front, and it takes the typing.
+TEST_F(EditorWindowsX, MoreWindowsALetterChoosesByTheFileName) {
+  const std::vector<std::string> paths = ten_windows();
+  if (HasFatalFailure() || paths.empty()) return;
+  struct Case {
+    std::vector<std::string> keys;
+    size_t front;  // the window then in front
+  };
+  const Case cases[] = {
+      {{"e"}, 4},          // from j.txt: the next named e, round past the end
+      {{"Home", "C"}, 2},  // a capital too
+      {{"j"}, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.back());
+    const Window form = more();
+    ASSERT_NE(form, 0u) << "no list of windows";
+    ASSERT_TRUE(keys(c.keys));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(keys({"Return"}));
+    EXPECT_TRUE(eventually([&] { return !shown(form); })) << "the list stays";
+    EXPECT_TRUE(in_front(paths[c.front])) << server_->title(frame_);
+    ASSERT_TRUE(type("1"));
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const bool typed = i == 2 || i == 4 || i == 9;
+    EXPECT_TRUE(eventually([&] {
+      return slurp(paths[i]) == (typed ? "1" : "") + std::string(1, static_cast<char>('a' + i)) + "\n";
+    })) << paths[i]
+        << ": " << slurp(paths[i]);
+  }
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  EXPECT_EQ(exit_status(), 0);
+}
+
+// A window without a file (Ctrl+N) is a row of More Windows... named as
+// the Window menu names it, "no-name<b..>": its row, the chosen one, shows
+// text, and the letter n reaches it from the first row.
+TEST_F(EditorWindowsX, MoreWindowsNamesAWindowWithoutAFile) {
+  std::vector<std::string> paths;
+  for (char c = 'a'; c <= 'i'; ++c) {
+    paths.push_back(dir_ / (std::string(1, c) + ".txt"));
+    put(paths.back(), std::string(1, c) + "\n");
+  }
+  start({paths.begin(), paths.begin() + 5});
+  if (HasFatalFailure()) return;
+  for (size_t i = 5; i < paths.size(); ++i) ASSERT_TRUE(open(paths[i]));
+  ASSERT_TRUE(keys({"ctrl+n"}));
+  ASSERT_TRUE(synced());
+  std::string caption;
+  ASSERT_TRUE(eventually([&] {
+    caption = server_->title(frame_);
+    return caption.rfind("Zorvex - no-name<b", 0) == 0;
+  })) << caption;
+
+  Window form = more();
+  ASSERT_NE(form, 0u) << "no list of windows";
+  const editor_x::Box list = list_in(form);
+  ASSERT_NE(list.w, 0u) << "no list in the form";
+  // The chosen row: the rows whose right part, right of every name, is not
+  // the paper below the items; on it, ink other than its own colour.
+  const int x = list.width - 40;
+  const unsigned long paper = server_->pixel(list.w, x, list.height - 6).value_or(0);
+  int top = -1, bottom = -1;
+  for (int y = 4; y < list.height - 4; ++y)
+    if (server_->pixel(list.w, x, y).value_or(paper) != paper) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  ASSERT_GT(top, 0) << "no row is shown chosen";
+  // Its text band: the rows in its own colour around its middle (a focus
+  // frame may ring it); text there is ink of another colour.
+  const int middle = (top + bottom) / 2;
+  const unsigned long band = server_->pixel(list.w, x, middle).value_or(paper);
+  int first = middle, last = middle;
+  while (first > top && server_->pixel(list.w, x, first - 1).value_or(paper) == band) --first;
+  while (last < bottom && server_->pixel(list.w, x, last + 1).value_or(paper) == band) ++last;
+  EXPECT_GT(ink_in(list.w, 10, first, x, last + 1, band), 20) << "the chosen row is blank";
+  ASSERT_TRUE(keys({"Escape"}));
+  EXPECT_TRUE(eventually([&] { return !shown(form); })) << "the list stays";
+
+  form = more();
+  ASSERT_NE(form, 0u);
+  ASSERT_TRUE(keys({"Home", "n"}));
+  ASSERT_TRUE(synced());
+  ASSERT_TRUE(keys({"Return"}));
+  EXPECT_TRUE(eventually([&] { return !shown(form); })) << "the list stays";
+  EXPECT_EQ(server_->title_when(frame_, caption), caption);
 }
 
 }  // namespace
