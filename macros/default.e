@@ -5356,7 +5356,8 @@ end
 ; Up, Down and the other list keys, a letter (the next whose file name
 ; starts with it) or a click choose, Enter or a double click brings the
 ; chosen window to the front (an icon comes back), Escape leaves
-; everything as it was. The form is made once
+; everything as it was. F8 plays the recorded keys, once per press, into
+; the window in front once the list is gone. The form is made once
 ; and kept, hidden between uses; the ids of the listed windows stand in
 ; its user-string-1, eight characters each, in the order of the list.
 form "more-windows"
@@ -5378,6 +5379,7 @@ end
 table "more-windows-list"
   LBUTTON-DOUBLE-CLICK more-windows-choose
   ESC more-windows-cancel
+  F8 play-keys
   a more-windows-letter
   b more-windows-letter
   c more-windows-letter

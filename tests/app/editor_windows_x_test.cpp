@@ -45,9 +45,13 @@ class EditorWindowsX : public editor_x::EditorXFixture {
     XWindowAttributes a{};
     return XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable;
   }
-  // The frame's caption names the window in front (each is maximised).
+  // The frame's caption names the window in front (each is maximised),
+  // marked when modified.
   bool in_front(const std::string& path) {
-    return eventually([&] { return server_->title(frame_) == "Zorvex - " + path; });
+    return eventually([&] {
+      const std::string t = server_->title(frame_);
+      return t == "Zorvex - " + path || t == "Zorvex - " + path + " *";
+    });
   }
   // Ten files a.txt .. j.txt, each holding its letter, in windows of their
   // own: five named at the start (the command line has a length limit),
@@ -400,6 +404,51 @@ TEST_F(EditorWindowsX, MoreWindowsNamesAWindowWithoutAFile) {
   ASSERT_TRUE(keys({"Return"}));
   EXPECT_TRUE(eventually([&] { return !shown(form); })) << "the list stays";
   EXPECT_EQ(server_->title_when(frame_, caption), caption);
+}
+
+// F8 pressed while More Windows... is open plays the recording, once per
+// press, into the window the list leaves in front: the one it was opened
+// from after Escape, the one chosen after Enter.
+TEST_F(EditorWindowsX, F8InMoreWindowsPlaysIntoTheWindowLeftInFront) {
+  struct Case {
+    std::vector<std::string> close;  // the keys that end the list
+    size_t front;
+    const char* c_after;
+    const char* j_after;
+  };
+  const Case cases[] = {
+      {{"Escape"}, 9, "c\n", "qqqqj\n"},
+      {{"Home", "Down", "Down", "Return"}, 2, "qqqc\n", "j\n"},  // j.txt left unsaved
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.close.back());
+    editor_.reset();
+    const std::vector<std::string> paths = ten_windows();
+    if (HasFatalFailure() || paths.empty()) return;
+    ASSERT_TRUE(keys({"F7", "q", "F7"}));
+    ASSERT_TRUE(synced());
+    const Window form = more();
+    ASSERT_NE(form, 0u) << "no list of windows";
+    ASSERT_TRUE(keys({"F8", "F8", "F8"}));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(keys(c.close));
+    EXPECT_TRUE(eventually([&] { return !shown(form); })) << "the list stays";
+    EXPECT_TRUE(in_front(paths[c.front])) << server_->title(frame_);
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    ASSERT_TRUE(synced());
+    EXPECT_TRUE(eventually([&] { return slurp(paths[2]) == c.c_after && slurp(paths[9]) == c.j_after; }))
+        << "c: " << slurp(paths[2]) << " j: " << slurp(paths[9]);
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    // Leaving asks about j.txt when it was not saved.
+    if (c.front != 9) {
+      const Window box = server_->wait_for_class("Halvorn", "Leaving", std::chrono::seconds(10));
+      ASSERT_NE(box, 0u);
+      ASSERT_TRUE(server_->focus(box));
+      ASSERT_TRUE(keys({"n"}));
+    }
+    EXPECT_EQ(exit_status(), 0);
+  }
 }
 
 }  // namespace
