@@ -5,6 +5,7 @@
 // is told by the files on disk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -449,6 +450,35 @@ TEST_F(EditorWindowsX, F8InMoreWindowsPlaysIntoTheWindowLeftInFront) {
     }
     EXPECT_EQ(exit_status(), 0);
   }
+}
+
+// Alt+W, M and Escape typed in one go while the editor is busy (stopped
+// while the keys go out): the list opens and Escape closes it, and the keys
+// typed after them reach the window in front, none lost: Ctrl+O with a
+// name opens that file, whose window takes the typing.
+TEST_F(EditorWindowsX, KeysTypedWhileMoreWindowsOpensAndClosesAreNotLost) {
+  const std::vector<std::string> paths = ten_windows();
+  if (HasFatalFailure() || paths.empty()) return;
+  const std::string k = dir_ / "k.txt";
+  put(k, "k\n");
+  ASSERT_TRUE(synced());
+  ASSERT_EQ(0, kill(editor_->pid(), SIGSTOP));
+  EXPECT_TRUE(keys({"alt+w", "m", "Escape", "x", "ctrl+o"}));
+  EXPECT_TRUE(type(k));
+  EXPECT_TRUE(keys({"Return", "y", "ctrl+s"}));
+  ASSERT_EQ(0, kill(editor_->pid(), SIGCONT));
+  ASSERT_TRUE(synced());
+  EXPECT_TRUE(in_front(k)) << server_->title(frame_);
+  EXPECT_EQ(shown_tops(), std::vector<Window>{}) << "the list stays";
+  EXPECT_TRUE(eventually([&] { return slurp(k) == "yk\n"; })) << "k: " << slurp(k);
+  // j.txt took the x: leaving asks about it, and Yes saves it.
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  const Window box = server_->wait_for_class("Halvorn", "Leaving", std::chrono::seconds(10));
+  ASSERT_NE(box, 0u) << "j.txt was not changed";
+  ASSERT_TRUE(server_->focus(box));
+  ASSERT_TRUE(keys({"y"}));
+  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(slurp(paths[9]), "xj\n");
 }
 
 }  // namespace
