@@ -556,6 +556,10 @@ bool editor_busy(Interp& in) { return in.vm.frame_depth > 0 || xfQueryCapture(wi
 // argument or none) or command line (kMsgRunCommand).
 void run_posted_now(AppState& app, uint32_t message, intptr_t mp1, const std::string* text) {
   Interp& in = interp_of(app);
+  if (message == ZWM_CLOSE) {
+    app_close_request(app);
+    return;
+  }
   if (message == kMsgRunCommand) {
     if (!text) return;
     app_clear_message(display_of(in));
@@ -877,6 +881,17 @@ intptr_t app_mdiframe_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
       xfValidateWindow(w);
       return 0;
     case ZWM_CLOSE:
+      // A close while a macro runs (a list or a question it shows) waits
+      // for it, as one does for a message box: leaving in the middle of
+      // it would run "-on-exit" on the list's form.
+      if (editor_busy(in)) {
+        const bool queued = std::any_of(f.deferred.begin(), f.deferred.end(),
+                                        [](const FrameState::Deferred& d) { return d.message == ZWM_CLOSE; });
+        if (!queued) f.deferred.push_back({ZWM_CLOSE, 0, nullptr});
+        return 0;
+      }
+      app_close_request(app);
+      return 0;
     case kMsgExitRequest:
       app_close_request(app);
       return 0;

@@ -174,7 +174,6 @@ const char* msg_text_copy(DisplayState& ds, int32_t code) {
 namespace {
 int32_t twips(const StatusMetrics& m, int32_t t) { return t / std::max(1, m.twips_per_pixel); }
 constexpr int32_t kCmdLeft = 4;
-constexpr int32_t kCmdTwips = 3270;
 constexpr int32_t kFieldGapTwips = 45;
 constexpr int32_t kCmdGapTwips = 180;
 constexpr int32_t kFieldsRightMargin = 3;  // the insert box's bevel lies one pixel outside it
@@ -205,15 +204,13 @@ StatusLayout msgline_status_layout_compute(const StatusMetrics& m, int32_t band_
   const int32_t fields = l.insert_end + kFieldsRightMargin;
   const int32_t gap = twips(m, kCmdGapTwips);
   l.cmd_left = kCmdLeft;
-  const int32_t full = kCmdLeft + twips(m, kCmdTwips);
   if (!with_fields) {
     l.cmd_right = band_width - gap;
-  } else if (full <= band_width - 3) {
-    // Room for the full width: grow until the fields end at the band's end
-    // (less its margin).
-    l.cmd_right = std::max(full, band_width - fields - gap);
   } else {
-    l.cmd_right = band_width - 3;
+    // The fields end at the band's end (less its margin): in a wide band
+    // the command line grows past its 3270 twips, in a narrow one it gives
+    // way first, so that the fields stay on the screen.
+    l.cmd_right = band_width - fields - gap;
   }
   l.cmd_right = std::max(l.cmd_right, l.cmd_left + m.w_w);
   const int32_t shift = l.cmd_right + gap;

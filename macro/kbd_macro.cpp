@@ -58,6 +58,21 @@ EventCode take_played(KeyInput& keys, bool advance) {
   return e;
 }
 
+// A key that asks for a play while one waits for an editor window to have
+// the focus again (a list is open), nothing of it played yet: each press
+// plays the recording once, so this one comes after it, as presses merged
+// into one key do. True when it was held.
+bool hold_play_press(Interp& in, KeyInput& keys) {
+  KeyMacroBuffer& m = keys.macro;
+  const KeyMacroBlock& b = m.block;
+  const EventCode e = keys.dispatch.last_event;
+  if (!b.playing || b.play_index != 0 || !keys_left(b) || evt_focus_on_editor(in)) return false;
+  if (e == 0 || !recordable(e) || (m.held_count > 0 && m.held_event != e)) return false;
+  m.held_event = e;
+  ++m.held_count;
+  return true;
+}
+
 bool skip_mouse_move(const KeyInput& keys, EventCode e) { return e == kEvMouseMove && !keys.macro.mouse_move_events; }
 
 void mark_target_redraw(KeyInput& keys, TextState& ts) {
@@ -312,6 +327,10 @@ void bi_macro_record(Interp& in) {
     LStrLine value;
     if (n == 2) value.assign(bi_arg(in, n, 1));
     core_drop(in, n);
+    if (letter == 'P' && hold_play_press(in, *in.keys)) {
+      vm_set_rc(in, 0);
+      return;
+    }
     vm_set_rc(in, kbdmac_control(*in.keys, letter, n == 2 ? static_cast<const LStr*>(value) : nullptr));
     return;
   }

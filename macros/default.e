@@ -5437,10 +5437,13 @@ command next-window "Next window,18" ()
 end
 
 ; With more windows than the Window menu lists, its "More Windows..." asks
-; for "-on-more-windows": a list of every editor window by its file, the
-; one in front chosen. Up, Down and the other list keys or a click choose,
-; Enter or a double click brings the chosen window to the front (an icon
-; comes back), Escape leaves everything as it was. The form is made once
+; for "-on-more-windows": a list of every editor window by its file (one
+; without a file as the Window menu names it), the one in front chosen.
+; Up, Down and the other list keys, a letter (the next whose file name
+; starts with it) or a click choose, Enter or a double click brings the
+; chosen window to the front (an icon comes back), Escape leaves
+; everything as it was. F8 plays the recorded keys, once per press, into
+; the window in front once the list is gone. The form is made once
 ; and kept, hidden between uses; the ids of the listed windows stand in
 ; its user-string-1, eight characters each, in the order of the list.
 form "more-windows"
@@ -5462,6 +5465,69 @@ end
 table "more-windows-list"
   LBUTTON-DOUBLE-CLICK more-windows-choose
   ESC more-windows-cancel
+  F8 play-keys
+  a more-windows-letter
+  b more-windows-letter
+  c more-windows-letter
+  d more-windows-letter
+  e more-windows-letter
+  f more-windows-letter
+  g more-windows-letter
+  h more-windows-letter
+  i more-windows-letter
+  j more-windows-letter
+  k more-windows-letter
+  l more-windows-letter
+  m more-windows-letter
+  n more-windows-letter
+  o more-windows-letter
+  p more-windows-letter
+  q more-windows-letter
+  r more-windows-letter
+  s more-windows-letter
+  t more-windows-letter
+  u more-windows-letter
+  v more-windows-letter
+  w more-windows-letter
+  x more-windows-letter
+  y more-windows-letter
+  z more-windows-letter
+  A more-windows-letter
+  B more-windows-letter
+  C more-windows-letter
+  D more-windows-letter
+  E more-windows-letter
+  F more-windows-letter
+  G more-windows-letter
+  H more-windows-letter
+  I more-windows-letter
+  J more-windows-letter
+  K more-windows-letter
+  L more-windows-letter
+  M more-windows-letter
+  N more-windows-letter
+  O more-windows-letter
+  P more-windows-letter
+  Q more-windows-letter
+  R more-windows-letter
+  S more-windows-letter
+  T more-windows-letter
+  U more-windows-letter
+  V more-windows-letter
+  W more-windows-letter
+  X more-windows-letter
+  Y more-windows-letter
+  Z more-windows-letter
+  key:"0" more-windows-letter
+  key:"1" more-windows-letter
+  key:"2" more-windows-letter
+  key:"3" more-windows-letter
+  key:"4" more-windows-letter
+  key:"5" more-windows-letter
+  key:"6" more-windows-letter
+  key:"7" more-windows-letter
+  key:"8" more-windows-letter
+  key:"9" more-windows-letter
 end
 
 proc -on-more-windows()
@@ -5475,6 +5541,7 @@ proc -on-more-windows()
   var chosen
   var at
   var ring
+  var name
   current_window_id
   assign $here
   push_object form2:"more-windows"
@@ -5575,11 +5642,26 @@ mw_walk:
   push_var $ring
   pos 2
   jump_if_false @mw_next
-  ; a list's line starts with its mark column
-  push_var $list
-  push_const " "
+  ; a list's line starts with its mark column; a window without a file
+  ; is named as the Window menu names it
   push_var $id
   property_get_handle "buffer-name", 0
+  assign $name
+  push_var $name
+  push_const ""
+  str_eq
+  jump_if_false @mw_named
+  push_const "no-name<b"
+  push_var $id
+  property_get_handle "buffer", 0
+  concat
+  push_const ">"
+  concat
+  assign $name
+mw_named:
+  push_var $list
+  push_const " "
+  push_var $name
   concat
   with_object 1
   insert_line
@@ -5671,6 +5753,13 @@ proc more-windows-choose()
   strip 1
   with_object 1
   end_modal 1
+  return
+end
+
+; A letter or digit: the next window whose file name starts with it.
+proc more-windows-letter()
+  push_const "1"
+  call_link 1, lst_letter
   return
 end
 
@@ -6527,14 +6616,17 @@ command dlg-list-page-up()
 end
 
 ; A typed letter or digit: the next item after the chosen one, wrapping
-; round, whose text starts with it (either case) becomes the choice.
-command dlg-list-letter()
+; round, whose text (with leaf, the part after its last slash) starts with
+; it (either case) becomes the choice.
+private lst_letter(leaf)
   var list
   var key
   var count
   var old
   var i
   var tries
+  var t
+  var at
   call_link 0, lst_of_focus
   push_var $rc
   assign $list
@@ -6579,7 +6671,19 @@ lst9_look:
   push_var $list
   call_link 1, lst_item_text
   push_var $rc
+  assign $t
   push_const "1"
+  push_var $leaf
+  jump_if_false @lst9_first
+  ; the file name: after the last slash
+  push_const "/"
+  push_var $t
+  lastpos 2
+  add
+lst9_first:
+  assign $at
+  push_var $t
+  push_var $at
   push_const "1"
   substr 3
   lowcase
@@ -6599,6 +6703,12 @@ lst9_back:
   push_var $old
   property_set_handle "line", 0
 lst9_done:
+  return
+end
+
+command dlg-list-letter()
+  push_const "0"
+  call_link 1, lst_letter
   return
 end
 

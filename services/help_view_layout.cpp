@@ -244,6 +244,9 @@ struct Layout {
   uint32_t tab_to() const {
     const HelpParaFormat* fmt = help_format(v.file, p);
     const int64_t t = static_cast<int64_t>(x - M) * tppx;
+    // A position counts when it lies right of x in pixels too: twips that
+    // round down to the pixel the text ends on would give a tab no width.
+    const auto beyond = [&](int64_t twips) { return twips > t && M + twips / tppx > x; };
     const int64_t left = indents(v, p).left;
     const int64_t* stop = nullptr;
     int64_t s = 0;
@@ -251,7 +254,7 @@ struct Layout {
       const uint32_t n = help_format_tab_count(*fmt);
       for (uint32_t k = 0; k < n; ++k) {
         const int64_t sk = help_scaled(v, fmt->words[6 + k]);
-        if (sk > t) {
+        if (beyond(sk)) {
           s = sk;
           stop = &s;
           break;
@@ -259,12 +262,15 @@ struct Layout {
       }
     }
     int64_t nx;
-    if (left > t && (!stop || *stop > left))
+    if (beyond(left) && (!stop || *stop > left)) {
       nx = M + left / tppx;
-    else if (!stop)
-      nx = M + ((t + kTabTwips) / kTabTwips * kTabTwips) / tppx;
-    else
+    } else if (!stop) {
+      int64_t next = (t + kTabTwips) / kTabTwips * kTabTwips;
+      while (!beyond(next)) next += kTabTwips;
+      nx = M + next / tppx;
+    } else {
       nx = M + *stop / tppx;
+    }
     return static_cast<uint32_t>(clamp_x(std::max<int64_t>(nx, x)));
   }
 

@@ -516,9 +516,11 @@ void finish(XfSystem& xs, XfMenuRun& r) {
     XfWindow* to = r.owner;
     const XfMenu* m = r.chosen->menu;
     if (r.chosen->sys_command && m && m->owner && m->owning_item && m->owning_item->kind == kItemSysMenu) to = m->owner;
-    xfPostMsg(to, number, r.chosen->id, 0x10001);
+    // Keys typed after the choice, moved aside while the menu opened,
+    // come after its command (the window it opens takes them).
+    xf_post_before_input(to, number, r.chosen->id, 0x10001);
   } else if (r.help && r.owner) {
-    xfPostMsg(r.owner, ZWM_MENUKEY, r.help_id, 0);
+    xf_post_before_input(r.owner, ZWM_MENUKEY, r.help_id, 0);
   } else if (r.passing) {
     xf_post_input_again(xs, r.pass_on);
   }

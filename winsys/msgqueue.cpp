@@ -577,6 +577,12 @@ intptr_t xfSendMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2
 
 namespace {
 
+// A key, a button's message, pointer motion or a wheel turn.
+bool is_posted_input(uint32_t number) {
+  return (number >= ZWM_MOUSEMOVE && number <= ZWM_MBUTTONDBLCLK) || number == ZWM_CHAR || number == ZWM_ALTUP ||
+         number == ZWM_WHEEL;
+}
+
 void post_to(XfMsgQueue* q, XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
   XfMessage* m = xfNewMsg(window);
   m->number = number;
@@ -590,6 +596,33 @@ void post_to(XfMsgQueue* q, XfWindow* window, uint32_t number, intptr_t mp1, int
 void xfPostMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
   XfSystem& xs = xf_of(window);
   post_to(number == ZWM_PAINT ? &Q(xs).paint : &Q(xs).posted, window, number, mp1, mp2);
+}
+
+void xf_post_before_input(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2) {
+  XfSystem& xs = xf_of(window);
+  XfMsgQueue* q = &Q(xs).posted;
+  XfQueueNode* first_input = q->head;
+  while (first_input && !is_posted_input(static_cast<XfMessage*>(first_input->value)->number))
+    first_input = first_input->next;
+  if (!first_input) {
+    post_to(q, window, number, mp1, mp2);
+    return;
+  }
+  XfMessage* m = xfNewMsg(window);
+  m->number = number;
+  m->mp1 = mp1;
+  m->mp2 = mp2;
+  auto* node = static_cast<XfQueueNode*>(mem_alloc(sizeof(XfQueueNode)));
+  if (!node) dynarray_out_of_memory();
+  list_node_init(node, m);
+  node->next = first_input;
+  node->prev = first_input->prev;
+  if (first_input->prev)
+    first_input->prev->next = node;
+  else
+    q->head = node;
+  first_input->prev = node;
+  ++q->count;
 }
 
 void xf_post_input_again(XfSystem& xs, const XfMessage& input) {
@@ -802,6 +835,14 @@ int xfSetWindowPos(XfWindow* window, XfWindow* insert_behind, int32_t x, int32_t
         xfActivateTopFrame(xs);
         // The X focus follows, or the keys would go nowhere until a click.
         if (XfWindow* top = xf_top_most_frame(xs)) xfTakeInputFocus(top);
+      } else if (f.focus && xfIsInside(window, f.focus) && f.active_frame) {
+        // Given the keys before the server said it had them (keys typed
+        // ahead, a list shown and closed at once): they go back to the
+        // active frame, not to a window no one sees, and so does the X
+        // focus, which the server drops with the window.
+        XfWindow* active = f.active_frame;
+        xfActivateFrame(active);
+        xfTakeInputFocus(active);
       }
       if (f.last_focus_frame == window) f.last_focus_frame = nullptr;
     } else {

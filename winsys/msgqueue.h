@@ -67,6 +67,10 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
 intptr_t xfSendMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 // Queues a message: paints to the paint queue, everything else posted.
 void xfPostMsg(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
+// Posts ahead of the keys, clicks and wheel turns still posted: what a
+// modal loop decided on (a menu's choice) runs before the input typed after
+// that decision, which a wait inside the loop moved aside.
+void xf_post_before_input(XfWindow* window, uint32_t number, intptr_t mp1, intptr_t mp2);
 // Queues an input message taken out of turn (a key a modal menu leaves to
 // the windows) behind what is posted, as it came: its window and time kept.
 // The X focus a grab's end gives back is queued before it.

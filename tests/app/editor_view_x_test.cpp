@@ -237,6 +237,37 @@ TEST_F(EditorViewX, StatusLineShowsTheCursorsLineAndColumn) {
   EXPECT_EQ(exit_status(), 0);
 }
 
+// In a frame narrower than the command line's own width and the fields
+// together, the command line gives way and the fields stay on the screen:
+// the insert field ends at the status line's right end, where a click
+// switches to overwriting (the X typed then replaces the a).
+TEST_F(EditorViewX, InANarrowFrameTheStatusFieldsStayOnTheScreen) {
+  for (const int frame_width : {520, 420}) {
+    SCOPED_TRACE(frame_width);
+    const std::string path = dir_ / "narrow.txt";
+    std::ofstream(path) << "abc\n";
+    editor_.reset();
+    start({path});
+    if (HasFatalFailure()) return;
+    XWindowAttributes fa{};
+    ASSERT_TRUE(XGetWindowAttributes(d_, frame_, &fa));
+    ASSERT_TRUE(server_->xdotool(
+        {"windowsize", std::to_string(frame_), std::to_string(frame_width), std::to_string(fa.height)}));
+    XWindowAttributes band{};
+    ASSERT_TRUE(eventually([&] {
+      return synced() && XGetWindowAttributes(d_, status_band(), &band) && band.width <= frame_width &&
+             band.width > frame_width - 20;
+    })) << "the frame was not made narrower";
+    ASSERT_TRUE(server_->click(status_band(), band.width - 12, band.height / 2));
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(type("X"));
+    ASSERT_TRUE(keys({"ctrl+s"}));
+    EXPECT_TRUE(eventually([&] { return slurp(path) == "Xbc\n"; })) << slurp(path);
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    EXPECT_EQ(exit_status(), 0);
+  }
+}
+
 // A line longer than 1024 bytes shows as several lines but counts as one:
 // the status line's line field shows the number the line has in the file
 // (the same picture as a file of short lines gives at that line), and go to

@@ -41,8 +41,8 @@ StatusMetrics metrics() {
 // Field widths from those metrics, each value box 4 pixels wider than its
 // widest text (2 on either side): 242 pixels from the line label to the end
 // of the insert field, which ends 3 pixels before the band's end; gaps 45
-// twips = 3 pixels and 180 twips = 12 pixels; the command line's full width
-// 3270 twips = 218 pixels.
+// twips = 3 pixels and 180 twips = 12 pixels. The command line takes what
+// the fields leave, down to one W.
 TEST(StatusLayout, NarrowAndWideBands) {
   struct Case {
     const char* what;
@@ -53,9 +53,9 @@ TEST(StatusLayout, NarrowAndWideBands) {
   };
   const Case cases[] = {
       {"wide: the command line grows until the fields end at the right", 800, true, 543, 555},
-      {"medium: full width, the fields run past the end", 400, true, 222, 234},
-      {"narrow: ends three pixels before the band's end", 150, true, 147, 159},
-      {"very narrow: never below one W", 10, true, 13, 25},
+      {"medium: the command line gives way, the fields end at the right", 400, true, 143, 155},
+      {"narrow: never below one W, the fields run past the end", 150, true, 13, 25},
+      {"very narrow", 10, true, 13, 25},
       {"command line alone", 800, false, 788, 800},
   };
   for (const Case& c : cases) {

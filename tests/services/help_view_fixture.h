@@ -30,6 +30,8 @@ struct Drawn {
 class RecordingCanvas : public HelpFixedCanvas {
  public:
   RecordingCanvas(int32_t w, int32_t h) : HelpFixedCanvas(w, h) {}
+  int32_t tppx() const override { return twips_per_pixel; }
+  int32_t twips_per_pixel = 15;
   bool open_font(const HelpFontSpec& spec, HelpFontInfo* out) override {
     if (fail_fonts) return false;
     opened.push_back(spec);

@@ -54,6 +54,18 @@ TEST_F(HelpLayout, LinesOfRunsFromRawText) {
   }
 }
 
+// With 19 twips to the pixel (75 dpi) the pixel of a tab position can be
+// the one the text already ends on: the tab still moves, to the next
+// position right of it, so that a key never runs into its text. 52
+// characters end at 4 + 416, which is also where 7920 twips (11 x 720)
+// fall; the tab goes on to 8640 twips, 4 + 454.
+TEST_F(HelpLayout, ATabAlwaysMovesRightWhereTwipsRoundToThePixelTheTextEndsOn) {
+  canvas_.twips_per_pixel = 19;
+  load("@topic T\nx\n", 800, 100);
+  layout_raw(std::string(52, 'a') + "\tb");
+  EXPECT_EQ("16/12|4:" + std::string(52, 'a') + "|420:\\t|458:b", dump());
+}
+
 TEST_F(HelpLayout, HorizontalLimitFollowsTheWidestLine) {
   load("@topic T\nx\n", 60, 100);
   layout_raw("x abcdefghij");
