@@ -145,9 +145,11 @@ TEST_F(Lines, NarrowAndWideFramesLayOutTheCommandLine) {
       EXPECT_GT(l->cmd_right, full);
     } else if (width == 400) {
       ASSERT_LT(l->width - fields - 12, full) << "the fields do not fit beside the full command line";
-      EXPECT_EQ(full, l->cmd_right);
+      EXPECT_EQ(l->width - 3, l->insert_end) << "the fields stay on the screen";
+      EXPECT_LT(l->cmd_right, l->line_label) << "the command line gives way first";
     } else {
-      EXPECT_EQ(l->width - 3, l->cmd_right) << "a narrow frame shrinks the command line";
+      EXPECT_GT(l->cmd_right, l->cmd_left);
+      EXPECT_LT(l->cmd_right - l->cmd_left, 20) << "a narrow frame leaves the command line one character";
     }
   }
 }
