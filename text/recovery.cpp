@@ -137,19 +137,9 @@ Leftover classify(std::string_view name, std::string* file) {
   return Leftover::None;
 }
 
-// True when path is a regular file of this user that no live process
-// holds (the lock every holder keeps while it has the file open).
-bool abandoned(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool free =
-      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return free;
-}
-
-// The same for the entry `name` of the open directory dir.
+// True when the entry `name` of the open directory dir (AT_FDCWD: a path)
+// is a regular file of this user that no live process holds (the lock
+// every holder keeps while it has the file open).
 bool abandoned_at(int dir, const std::string& name) {
   const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -159,6 +149,8 @@ bool abandoned_at(int dir, const std::string& name) {
   ::close(fd);
   return free;
 }
+
+bool abandoned(const std::string& path) { return abandoned_at(AT_FDCWD, path); }
 
 // The first free "<base>.recovered[-n]" among the entries of dir; "" when
 // every numbered name is taken.

@@ -94,16 +94,7 @@ class OwnRequestor {
  private:
   template <class Want>
   bool take(Want want, XEvent* out) {
-    XFlush(d_);
-    return eventually(
-        [&] {
-          while (XPending(d_) > 0) {
-            XNextEvent(d_, out);
-            if (want(*out)) return true;
-          }
-          return false;
-        },
-        20s, 2ms);
+    return editor_x::next_event_where(d_, want, out, 20s);
   }
   Display* d_ = nullptr;
   Window w_ = 0;

@@ -167,14 +167,9 @@ class EditorMouseFieldsX : public editor_x::EditorXFixture {
   // The viewable windows below w that hold no other, in root coordinates.
   std::vector<std::pair<Window, Rect>> leaves_of(Window w) {
     std::vector<std::pair<Window, Rect>> out;
-    std::vector<Window> todo = children(w);
-    while (!todo.empty()) {
-      const Window k = todo.back();
-      todo.pop_back();
-      const std::vector<Window> below = children(k);
-      todo.insert(todo.end(), below.begin(), below.end());
+    for (const Window k : descendants(w)) {
       XWindowAttributes a{};
-      if (below.empty() && XGetWindowAttributes(d_, k, &a) && a.map_state == IsViewable)
+      if (children(k).empty() && XGetWindowAttributes(d_, k, &a) && a.map_state == IsViewable)
         out.emplace_back(k, root_rect(k));
     }
     return out;

@@ -78,12 +78,7 @@ class EditorWindowsX : public editor_x::EditorXFixture {
   // The list in the form "Select Window": a viewable window 400 to 480
   // pixels wide and 150 to 200 high inside it.
   editor_x::Box list_in(Window form) {
-    std::vector<Window> todo = children(form);
-    while (!todo.empty()) {
-      const Window w = todo.back();
-      todo.pop_back();
-      const std::vector<Window> k = children(w);
-      todo.insert(todo.end(), k.begin(), k.end());
+    for (const Window w : descendants(form)) {
       XWindowAttributes a{};
       if (XGetWindowAttributes(d_, w, &a) && a.map_state == IsViewable && a.width >= 400 && a.width <= 480 &&
           a.height >= 150 && a.height <= 200)

@@ -52,6 +52,22 @@ using ::slurp;  // tests/file_text.h
 // own time, so every check waits.
 using xtest::eventually;
 
+// The next event of a test's own client that `want` takes, the events before
+// it dropped; false when none came in `limit`.
+template <class Want>
+bool next_event_where(Display* d, Want want, XEvent* out, std::chrono::milliseconds limit) {
+  XFlush(d);
+  return eventually(
+      [&] {
+        while (XPending(d) > 0) {
+          XNextEvent(d, out);
+          if (want(*out)) return true;
+        }
+        return false;
+      },
+      limit, std::chrono::milliseconds(2));
+}
+
 // A window's place and size in the coordinates of the editor's pane.
 struct Box {
   Window w = 0;
@@ -140,20 +156,27 @@ class EditorXFixture : public ::testing::Test {
   // pane coordinates.
   std::vector<Box> leaves() {
     std::vector<Box> out;
-    std::vector<Window> todo = children(pane_);
-    while (!todo.empty()) {
-      const Window w = todo.back();
-      todo.pop_back();
-      const std::vector<Window> k = children(w);
-      todo.insert(todo.end(), k.begin(), k.end());
+    for (const Window w : descendants(pane_)) {
       XWindowAttributes a{};
       Window child = 0;
       Box b{w};
-      if (!k.empty() || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
+      if (!children(w).empty() || !XGetWindowAttributes(d_, w, &a) || a.map_state != IsViewable ||
           !XTranslateCoordinates(d_, w, pane_, 0, 0, &b.x, &b.y, &child))
         continue;
       b.width = a.width, b.height = a.height;
       out.push_back(b);
+    }
+    return out;
+  }
+  // Every window below w, at any depth.
+  std::vector<Window> descendants(Window w) {
+    std::vector<Window> out, todo = children(w);
+    while (!todo.empty()) {
+      const Window k = todo.back();
+      todo.pop_back();
+      out.push_back(k);
+      const std::vector<Window> below = children(k);
+      todo.insert(todo.end(), below.begin(), below.end());
     }
     return out;
   }
