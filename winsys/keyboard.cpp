@@ -674,7 +674,20 @@ void restore_spare_keycodes(XfSystem& xs, Display* d) {
 
 }  // namespace
 
-void xfRestoreSpareKeycodes(XfSystem& xs) { restore_spare_keycodes(xs, xs.conn.display); }
+void xfRestoreSpareKeycodes(XfSystem& xs) {
+  Display* d = xs.conn.display;
+  if (!d || !K(xs).mark_window) return;
+  // The editor's own connection may hold a backlog of events that another
+  // client keeps making (a flood of selection requests): its first round
+  // trip would read them all. On the way out, a connection of its own has
+  // none to read.
+  if (Display* own = XOpenDisplay(DisplayString(d))) {
+    restore_spare_keycodes(xs, own);
+    XCloseDisplay(own);
+    return;
+  }
+  restore_spare_keycodes(xs, d);
+}
 
 void xfRestoreSpareKeycodesAfterLoss(XfSystem& xs, const char* display_name) {
   if (!K(xs).mark_window || !display_name) return;
