@@ -507,7 +507,7 @@ TEST_F(ClipboardOwnersX, SigtermEndsTheEditorWithinASecondWhileAFloodGoesOn) {
   ASSERT_TRUE(status) << "SIGTERM did not end the editor";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
   // The sanitized editor is several times slower at writing 4 MB.
-  EXPECT_LT(took, zvxtest::kSanitized ? 4s : 1s)
+  EXPECT_LT(took, zvxtest::kSanitized ? 3s : 1s)
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms from SIGTERM to the end";
   EXPECT_EQ(slurp(path + ".recovered"), "Z" + text);
   XSync(d_, False);
