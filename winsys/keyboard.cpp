@@ -425,8 +425,14 @@ KeySym xf_key_keysym(XfSystem& xs, XKeyEvent* key) {
   XEvent ev{};
   ev.xkey = *key;
   const XfKeyAhead a = ahead_of(ev);
-  if (k.taken.type && same_event(k.taken, a)) return k.taken.keysym;
-  if (!k.ahead.empty() && same_event(k.ahead.front(), a)) return k.ahead.front().keysym;  // a look at the next
+  // The key just taken is read once; then a look at the next, which may
+  // be its twin (same time, same key) behind a notice.
+  if (k.taken.type && same_event(k.taken, a)) {
+    const KeySym sym = k.taken.keysym;
+    k.taken = {};
+    return sym;
+  }
+  if (!k.ahead.empty() && same_event(k.ahead.front(), a)) return k.ahead.front().keysym;
   return map_lookup(k.map, key->keycode, key->state);
 }
 
@@ -452,9 +458,8 @@ void xf_keymap_notice(XfSystem& xs, XMappingEvent* notice) {
 void xf_keymap_event_taken(XfSystem& xs, const XEvent* ev) {
   XfKeyboard& k = K(xs);
   const XfKeyAhead a = ahead_of(*ev);
-  if (a.type != KeyPress && a.type != KeyRelease) return;
   k.taken = {};
-  if (k.ahead.empty()) return;
+  if ((a.type != KeyPress && a.type != KeyRelease) || k.ahead.empty()) return;
   if (same_event(k.ahead.front(), a)) {
     k.taken = k.ahead.front();
     k.ahead.pop_front();

@@ -165,7 +165,7 @@ struct XfKeyboard {
   // it reads it off the connection (the map is then still the one the
   // notice announced); the keys before it keep their keysym read with the
   // map before. These keys and notices, in the order of Xlib's queue, until
-  // the editor takes them; `taken` is the last key taken of them.
+  // the editor takes them; `taken` is the one just taken, until it is read.
   std::deque<XfKeyAhead> ahead;
   XfKeyAhead taken;
   // The last requests for the map: the server answers them with the map
