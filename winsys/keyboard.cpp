@@ -2,6 +2,8 @@
 
 #include "winsys/xlib.h"
 
+#include <X11/XKBlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "base/regular_file.h"
 #include "winsys/break_key.h"
+#include "winsys/keyboard_x.h"
 #include "winsys/keysyms.h"
 #include "winsys/x_event_codes.h"
 #include "winsys/xfsys.h"
@@ -255,13 +258,221 @@ uint32_t xfAltMask(XfSystem& xs) {
   return k.alt_mask;
 }
 
-void xf_keyboard_mapping_changed(XfSystem& xs) {
+namespace {
+
+// The keycodes and masks worked out from the map; the modifier map itself
+// only when the modifiers changed.
+void forget_key_facts(XfSystem& xs, bool modifiers) {
   XfKeyboard& k = K(xs);
   std::memset(k.codes, 0, sizeof k.codes);
   k.alt_mask = 0;
-  if (k.modmap) XFreeModifiermap(k.modmap);
-  k.modmap = nullptr;
+  if (modifiers && k.modmap) XFreeModifiermap(k.modmap);
+  if (modifiers) k.modmap = nullptr;
   evt_keyboard_changed(xs);
+}
+
+}  // namespace
+
+void xf_keyboard_mapping_changed(XfSystem& xs) { forget_key_facts(xs, true); }
+
+// ----- following the keyboard map -----
+
+namespace {
+
+// The keysym Xlib's XLookupString gives, read with `map`: the symbol of
+// the key's group and level; with Control left over and a symbol past
+// ASCII, the first ASCII symbol of another group; with Lock left over, its
+// upper case.
+KeySym map_lookup(XkbDescPtr map, unsigned keycode, unsigned state) {
+  if (keycode < map->min_key_code || keycode > map->max_key_code) return NoSymbol;
+  const auto kc = static_cast<KeyCode>(keycode);
+  unsigned used = 0;
+  KeySym sym = NoSymbol;
+  if (!XkbTranslateKeyCode(map, kc, state, &used, &sym)) return NoSymbol;
+  unsigned left = state & ~used;
+  if ((left & ControlMask) && sym > 0x7F) {
+    unsigned other = state;
+    for (int g = 0; g < XkbKeyNumGroups(map, kc); ++g) {
+      if (static_cast<int>(XkbGroupForCoreState(state)) == g) continue;
+      other = XkbBuildCoreState(other, g);
+      unsigned used_there = 0;
+      KeySym there = NoSymbol;
+      if (XkbTranslateKeyCode(map, kc, other, &used_there, &there) && there != NoSymbol && there < 0x80) {
+        sym = there;
+        left = state & ~used_there;
+        break;
+      }
+    }
+  }
+  if (left & LockMask) {
+    KeySym lower = NoSymbol, upper = NoSymbol;
+    XConvertCase(sym, &lower, &upper);
+    sym = upper;
+  }
+  return sym;
+}
+
+// A key (keycode 0, which the input method puts back, is none) or a map
+// notice as the keyboard follows it; type 0 for any other event.
+XfKeyAhead ahead_of(const XEvent& e) {
+  XfKeyAhead a;
+  if ((e.type == KeyPress || e.type == KeyRelease) && e.xkey.keycode != 0) {
+    a.type = e.type;
+    a.serial = e.xkey.serial;
+    a.time = e.xkey.time;
+    a.keycode = e.xkey.keycode;
+    a.state = e.xkey.state;
+  } else if (e.type == MappingNotify) {
+    a.type = MappingNotify;
+    a.serial = e.xmapping.serial;
+    a.keycode = static_cast<unsigned>(e.xmapping.first_keycode);
+    a.request = e.xmapping.request;
+    a.count = e.xmapping.count;
+  }
+  return a;
+}
+
+bool same_event(const XfKeyAhead& a, const XfKeyAhead& b) {
+  return a.type == b.type && a.serial == b.serial && a.time == b.time && a.keycode == b.keycode && a.state == b.state &&
+         a.request == b.request && a.count == b.count;
+}
+
+// The map as the notice says it now is: one request for the keycodes it
+// names (types too for the whole range, a new keyboard; the types' masks
+// for new modifiers). A notice the last request's answer already took in
+// asks nothing.
+void apply_notice(XfSystem& xs, const XfKeyAhead& n) {
+  XfKeyboard& k = K(xs);
+  Display* d = xs.conn.display;
+  XkbDescPtr map = k.map;
+  if (!d || !map) return;
+  auto& f = k.fetched;
+  if (n.request == MappingModifier) {
+    if (n.serial < f.modifiers) return;
+    f.modifiers = NextRequest(d);
+    XkbGetUpdatedMap(d, XkbKeyTypesMask, map);
+    return;
+  }
+  if (n.request != MappingKeyboard) return;
+  const int lo = map->min_key_code, hi = map->max_key_code;
+  const int first = std::max(static_cast<int>(n.keycode), lo);
+  const int last = std::min(static_cast<int>(n.keycode) + n.count - 1, hi);
+  if (first > last || (n.serial < f.serial && first >= f.first && last <= f.last)) return;
+  f.serial = NextRequest(d);
+  if (first <= lo && last >= hi) {
+    f.first = lo, f.last = hi;
+    XkbGetUpdatedMap(d, XkbKeyTypesMask | XkbKeySymsMask, map);
+    return;
+  }
+  f.first = first, f.last = last;
+  XkbMapChangesRec changes{};
+  changes.changed = XkbKeySymsMask;
+  changes.first_key_sym = static_cast<KeyCode>(first);
+  changes.num_key_syms = static_cast<unsigned char>(last - first + 1);
+  XkbGetMapChanges(d, map, &changes);
+}
+
+// More keys and notices than a person or a typing program sends while the
+// editor is busy; past it the keys are read when taken.
+constexpr size_t kAheadMost = 4096;
+
+// The break probe's look at Xlib's queue (`queued`: its keys and notices
+// in order): the notices not applied yet are applied now, while the map is
+// still the one they announce, each after the keys before it were read.
+// The keys behind the last notice are read when taken, with the same map.
+void read_ahead(XfSystem& xs, const std::vector<XfKeyAhead>& queued) {
+  XfKeyboard& k = K(xs);
+  if (!k.map) return;
+  size_t seen = k.ahead.size();
+  if (seen > queued.size() || !std::equal(k.ahead.begin(), k.ahead.end(), queued.begin(), same_event)) {
+    k.ahead.clear();  // lost track: the keys are read when taken
+    seen = 0;
+  }
+  size_t end = seen;
+  for (size_t i = queued.size(); i > seen && end == seen; --i)
+    if (queued[i - 1].type == MappingNotify) end = i;
+  if (end > kAheadMost) return;
+  for (size_t i = seen; i < end; ++i) {
+    XfKeyAhead a = queued[i];
+    if (a.type == MappingNotify) {
+      apply_notice(xs, a);
+    } else {
+      a.keysym = map_lookup(k.map, a.keycode, a.state);
+    }
+    k.ahead.push_back(a);
+  }
+}
+
+// The editor's own copy of the map, when Xlib reads keys through XKB.
+void open_key_map(XfSystem& xs) {
+  Display* d = xs.conn.display;
+  XfKeyboard& k = K(xs);
+  if (!d || k.map || !XkbUseExtension(d, nullptr, nullptr)) return;
+  const unsigned long asked = NextRequest(d);
+  k.map = XkbGetMap(d, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+  if (!k.map) return;
+  k.fetched.serial = k.fetched.modifiers = asked;
+  k.fetched.first = k.map->min_key_code, k.fetched.last = k.map->max_key_code;
+}
+
+}  // namespace
+
+KeySym xf_key_keysym(XfSystem& xs, XKeyEvent* key) {
+  XfKeyboard& k = K(xs);
+  if (!k.map) {
+    XfEventSource& src = xs.events;
+    return src.keysym ? src.keysym(src.ctx, key) : NoSymbol;
+  }
+  XEvent ev{};
+  ev.xkey = *key;
+  const XfKeyAhead a = ahead_of(ev);
+  // The key just taken is read once; then a look at the next, which may
+  // be its twin (same time, same key) behind a notice.
+  if (k.taken.type && same_event(k.taken, a)) {
+    const KeySym sym = k.taken.keysym;
+    k.taken = {};
+    return sym;
+  }
+  if (!k.ahead.empty() && same_event(k.ahead.front(), a)) return k.ahead.front().keysym;
+  return map_lookup(k.map, key->keycode, key->state);
+}
+
+void xf_keymap_notice(XfSystem& xs, XMappingEvent* notice) {
+  XfKeyboard& k = K(xs);
+  if (notice->request != MappingKeyboard && notice->request != MappingModifier) return;
+  if (!k.map) {
+    if (xs.conn.display) XRefreshKeyboardMapping(notice);
+  } else {
+    XEvent ev{};
+    ev.xmapping = *notice;
+    const XfKeyAhead a = ahead_of(ev);
+    if (!k.ahead.empty() && same_event(k.ahead.front(), a)) {
+      k.ahead.pop_front();  // applied when read
+    } else {
+      k.ahead.clear();
+      apply_notice(xs, a);
+    }
+  }
+  forget_key_facts(xs, notice->request == MappingModifier);
+}
+
+void xf_keymap_event_taken(XfSystem& xs, const XEvent* ev) {
+  XfKeyboard& k = K(xs);
+  const XfKeyAhead a = ahead_of(*ev);
+  k.taken = {};
+  if ((a.type != KeyPress && a.type != KeyRelease) || k.ahead.empty()) return;
+  if (same_event(k.ahead.front(), a)) {
+    k.taken = k.ahead.front();
+    k.ahead.pop_front();
+  } else {
+    k.ahead.clear();  // lost track: the keys are read when taken
+  }
+}
+
+void xf_keymap_free(XfKeyboard& k) {
+  if (k.map) XkbFreeKeyboard(k.map, XkbAllComponentsMask, True);
+  k.map = nullptr;
+  k.ahead.clear();
 }
 
 // ----- the spare-keycode rewrite -----
@@ -469,7 +680,20 @@ void restore_spare_keycodes(XfSystem& xs, Display* d) {
 
 }  // namespace
 
-void xfRestoreSpareKeycodes(XfSystem& xs) { restore_spare_keycodes(xs, xs.conn.display); }
+void xfRestoreSpareKeycodes(XfSystem& xs) {
+  Display* d = xs.conn.display;
+  if (!d || !K(xs).mark_window) return;
+  // The editor's own connection may hold a backlog of events that another
+  // client keeps making (a flood of selection requests): its first round
+  // trip would read them all. On the way out, a connection of its own has
+  // none to read.
+  if (Display* own = XOpenDisplay(DisplayString(d))) {
+    restore_spare_keycodes(xs, own);
+    XCloseDisplay(own);
+    return;
+  }
+  restore_spare_keycodes(xs, d);
+}
 
 void xfRestoreSpareKeycodesAfterLoss(XfSystem& xs, const char* display_name) {
   if (!K(xs).mark_window || !display_name) return;
@@ -485,6 +709,7 @@ void xfInitKeyboard(XfSystem& xs) {
   xf_keyboard_mapping_changed(xs);
   xfAltMask(xs);
   xfRemapSpareKeycodes(xs);
+  open_key_map(xs);
   XfServer& s = xs.server;
   if (s.keypad_translation == -1) s.keypad_translation = s.family == 4 ? 0 : 1;
   evt_set_break_probe(xs, xs.conn.display ? xf_break_probe : nullptr);
@@ -550,7 +775,8 @@ bool xfIsCtrlAltShiftDown(XfSystem& xs) {
 namespace {
 
 // The key presses still waiting in Xlib's queue, as the break probe needs
-// them: gathered by a predicate that takes none (it may call no Xlib).
+// them, and the keys and map notices the keyboard follows: gathered by a
+// predicate that takes none (it may call no Xlib).
 struct QueuedPresses {
   static constexpr int kMax = 256;
   struct Press {
@@ -559,12 +785,16 @@ struct QueuedPresses {
     unsigned long serial, time;
   } presses[kMax];
   int count = 0;
+  bool follow = false;  // gather the keys and notices too
+  std::vector<XfKeyAhead> keys_and_notices;
 };
 
 Bool gather_press(Display*, XEvent* e, XPointer arg) {
   auto* q = reinterpret_cast<QueuedPresses*>(arg);
   if (e->type == KeyPress && !e->xkey.send_event && q->count < QueuedPresses::kMax)  // another client's: no break
     q->presses[q->count++] = {e->xkey.keycode, e->xkey.state, e->xkey.serial, e->xkey.time};
+  if (q->follow)
+    if (const XfKeyAhead a = ahead_of(*e); a.type) q->keys_and_notices.push_back(a);
   return False;
 }
 
@@ -587,8 +817,10 @@ bool press_breaks(XfSystem& xs, int keycode, uint32_t state) {
 // still gets every event.
 bool delivered_break(XfSystem& xs, Display* d) {
   QueuedPresses q;
+  q.follow = K(xs).map != nullptr;
   XEvent unused;
   XCheckIfEvent(d, &unused, gather_press, reinterpret_cast<XPointer>(&q));
+  read_ahead(xs, q.keys_and_notices);
   auto& last = K(xs).break_press;
   int from = 0;
   for (int i = 0; i < q.count; ++i) {

@@ -8,6 +8,7 @@
 #include "winsys/caret.h"
 #include "winsys/focus.h"
 #include "winsys/frame_sysmenu.h"
+#include "winsys/keyboard_x.h"
 #include "winsys/mdi.h"
 #include "winsys/message_numbers.h"
 #include "winsys/paint.h"
@@ -94,6 +95,14 @@ int events_pending(XfSystem& xs) {
 // that ends the editor) must not wait for the stream to end.
 constexpr uint32_t kBusyCheckMs = 100;
 
+// Takes the next event out of the source; the keyboard hears of each, to
+// keep its keys read ahead in step.
+void take_next_x_event(XfSystem& xs, XEvent* out) {
+  XfEventSource& ev = xs.events;
+  ev.next(ev.ctx, out);
+  xf_keymap_event_taken(xs, out);
+}
+
 // Takes the next event; a run of motion for one window collapses into its last.
 void take_event(XfSystem& xs, XEvent* out) {
   XfEventSource& ev = xs.events;
@@ -101,13 +110,13 @@ void take_event(XfSystem& xs, XEvent* out) {
     if (Q(xs).busy_check) ev.wait(ev.ctx, 0);
     Q(xs).busy_check = now;
   }
-  ev.next(ev.ctx, out);
+  take_next_x_event(xs, out);
   if (out->type != MotionNotify) return;
   while (ev.pending(ev.ctx) > 0) {
     XEvent next;
     ev.peek(ev.ctx, &next);
     if (next.type != MotionNotify || next.xmotion.window != out->xmotion.window) break;
-    ev.next(ev.ctx, out);
+    take_next_x_event(xs, out);
   }
 }
 
@@ -518,7 +527,7 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
     xfTranslateEvent(xs, &ev, &w, records, &count, true);
     uint32_t number = records[0]->number;
     if (number == ZWM_PAINT || number == ZWM_NULL) {
-      src.next(src.ctx, &ev);
+      take_next_x_event(xs, &ev);
       XfMessage* kept[2];
       int n = sort_records(xs, records, count, kept);
       for (int i = 0; i < n; ++i) xf_queue_append(&q.posted, kept[i]);
@@ -533,7 +542,7 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
       // (a key of a sequence) or, completing a sequence, put the character
       // made at the head of the queue: translated again once taken.
       for (int i = 0; i < count; ++i) xfFreeMsg(xs, records[i]);
-      src.next(src.ctx, &ev);
+      take_next_x_event(xs, &ev);
       count = 0;
       xfTranslateEvent(xs, &ev, &w, records, &count, false);
       if (records[0]->number == ZWM_NULL) {
@@ -544,7 +553,7 @@ int xfPeekMsg(XfMessage* out, XfWindow* window, uint32_t first, uint32_t last, u
     *out = *records[0];
     xfFreeMsg(xs, records[0]);
     if (remove) {
-      if (ev.type != KeyPress) src.next(src.ctx, &ev);
+      if (ev.type != KeyPress) take_next_x_event(xs, &ev);
       if (count == 2) xf_queue_append(&q.posted, records[1]);
     } else if (count == 2) {
       xfFreeMsg(xs, records[1]);

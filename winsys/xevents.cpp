@@ -8,6 +8,7 @@
 #include "winsys/focus.h"
 #include "winsys/input_method.h"
 #include "winsys/keyboard.h"
+#include "winsys/keyboard_x.h"
 #include "winsys/message_numbers.h"
 #include "winsys/peer.h"
 #include "winsys/selection.h"
@@ -279,13 +280,9 @@ int t_property(XfWindow* w, XEvent* ev, XfMessage* r[2], int* n) {
   return 0;
 }
 
-// A new keyboard map: Xlib's copy, and our cached keycodes and masks.
+// A new keyboard map: the keys after this notice are read with it.
 int t_mapping(XfWindow* window, XEvent* ev, XfMessage* [2], int*) {
-  XfSystem& xs = xf_of(window);
-  if (ev->xmapping.request == MappingKeyboard || ev->xmapping.request == MappingModifier) {
-    if (xs.conn.display) XRefreshKeyboardMapping(&ev->xmapping);
-    xf_keyboard_mapping_changed(xs);
-  }
+  xf_keymap_notice(xf_of(window), &ev->xmapping);
   return 1;
 }
 
@@ -389,10 +386,7 @@ void xfTranslateEvent(XfSystem& xs, XEvent* ev, XfWindow** window_out, XfMessage
   if (*count == 0) make(w, ZWM_NULL, records, count);
 }
 
-unsigned long xfLookupKeysym(XfSystem& xs, XEvent* ev) {
-  XfEventSource& src = xs.events;
-  return src.keysym ? src.keysym(src.ctx, &ev->xkey) : NoSymbol;
-}
+unsigned long xfLookupKeysym(XfSystem& xs, XEvent* ev) { return xf_key_keysym(xs, &ev->xkey); }
 
 uint32_t xfQueryLastEventState(XfSystem& xs) { return xs.xlate.last_state; }
 uint32_t xfLastEventTime(XfSystem& xs) { return xs.xlate.last_time; }

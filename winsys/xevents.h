@@ -21,6 +21,8 @@ void xfInitEventTranslators();
 // does not know becomes ZWM_NULL for the main window (PropertyNotify and
 // MappingNotify are translated for the main window instead).
 void xfTranslateEvent(XfSystem& xs, XEvent* ev, XfWindow** window_out, XfMessage* records[2], int* count, bool peek);
+// The keysym of a key event, read with the keyboard map of its time
+// (winsys/keyboard_x.h); the event source's lookup without a display.
 unsigned long xfLookupKeysym(XfSystem& xs, XEvent* ev);
 // The target of the last SelectionRequest for PRIMARY.
 Atom xf_pending_selection_target(XfSystem& xs);

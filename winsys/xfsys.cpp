@@ -8,6 +8,7 @@
 
 #include "base/mem.h"
 #include "base/sub_alloc.h"
+#include "winsys/keyboard_x.h"
 #include "winsys/present.h"
 #include "winsys/xfont.h"
 
@@ -126,6 +127,7 @@ XfSystem::~XfSystem() {
   }
   xf_free_resources(&res);
   if (keyboard.modmap) XFreeModifiermap(keyboard.modmap);
+  xf_keymap_free(keyboard);
   mem_free(app_name);
   mem_free(app_class);
 }

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <type_traits>
 #include <unordered_set>
@@ -142,7 +143,40 @@ struct XfTranslate {
   uint32_t pending_time = 0;   // the request's own time (0: CurrentTime)
 };
 
+// A key or a keyboard map notice that waits in Xlib's queue, as the
+// keyboard follows it (XfKeyboard::ahead).
+struct XfKeyAhead {
+  int type = 0;  // KeyPress, KeyRelease or MappingNotify; 0 none
+  unsigned long serial = 0, time = 0;
+  unsigned keycode = 0;        // a notice's first keycode
+  unsigned state = 0;          // a key's modifiers
+  int request = 0, count = 0;  // a notice's
+  KeySym keysym = 0;           // a key's, read with the map of its time
+};
+
 struct XfKeyboard {
+  // The keyboard map the keys are read with: XKB's client map, which the
+  // editor keeps itself and changes in the order of the events only (Xlib
+  // reads its own afresh for any key once it has read a notice off the
+  // connection, also for the keys that came before the notice). nullptr
+  // without XKB: then Xlib reads them.
+  struct _XkbDesc* map = nullptr;
+  // While the editor is busy, the break probe applies each map notice as
+  // it reads it off the connection (the map is then still the one the
+  // notice announced); the keys before it keep their keysym read with the
+  // map before. These keys and notices, in the order of Xlib's queue, until
+  // the editor takes them; `taken` is the one just taken, until it is read.
+  std::deque<XfKeyAhead> ahead;
+  XfKeyAhead taken;
+  // The last requests for the map: the server answers them with the map
+  // as it has it then, so a notice it sent before it took the request (a
+  // lower serial; a change reaches the editor as several equal notices, one
+  // per keyboard device) is in the answer, for the keycodes asked about.
+  struct {
+    unsigned long serial = 0;  // for keysyms, of keycodes first..last
+    int first = 0, last = -1;
+    unsigned long modifiers = 0;  // for the types' modifier masks
+  } fetched;
   uint32_t alt_mask = 0;  // 0: not computed yet
   XfKeymapTable table{};
   bool sim_numlock = false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+#include "tests/support/sanitized.h"
 
 namespace {
 
@@ -442,6 +443,69 @@ TEST_F(ClipboardOwnersX, AFloodOfUtf8RequestsCostsNoMoreThanOneOfString) {
   EXPECT_EQ(::kill(pid, SIGTERM), 0);
   const auto status = editor_->wait_exit(1500ms);
   EXPECT_TRUE(status) << "SIGTERM did not end the editor within a second during the flood";
+}
+
+// SIGTERM while a flood of UTF8_STRING requests goes on (a client that
+// keeps asking until the editor has gone): the editor writes its recovery
+// copy, puts the keymap back and ends within a second, however many
+// requests wait in its queue by then.
+TEST_F(ClipboardOwnersX, SigtermEndsTheEditorWithinASecondWhileAFloodGoesOn) {
+  std::string text;
+  for (int i = 0; text.size() < (4u << 20); ++i) text += "\xE9t\xE9 \xFC" + std::to_string(i) + "\n";
+  const std::string path = dir_ / "big.txt";
+  put(path, text);
+  start({path});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(keys({"Z", "ctrl+a", "ctrl+c"}));
+  ASSERT_TRUE(synced());
+  {
+    // The text's one conversion, done before the flood.
+    OwnRequestor first(server_->display_name());
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first.convert("UTF8_STRING", CurrentTime));
+  }
+  std::atomic<bool> stop = false;
+  std::atomic<long> asked = 0;
+  std::thread flood([&] {
+    OwnRequestor requestor(server_->display_name());
+    if (!requestor.ok()) return;
+    while (!stop) {
+      requestor.ask_without_reading("UTF8_STRING", 50);
+      asked += 50;
+    }
+  });
+  struct EndFlood {
+    std::atomic<bool>& stop;
+    std::thread& flood;
+    ~EndFlood() {
+      stop = true;
+      flood.join();
+    }
+  } end_flood{stop, flood};
+  const pid_t pid = editor_->pid();
+  ASSERT_TRUE(eventually([&] { return asked >= 20000; }, 60s)) << "the flood did not start";
+  // An editor that falls behind the flood (here: stopped a while, as a
+  // busy one on a slow machine is) has two million requests waiting when
+  // SIGTERM comes, and the flood goes on.
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  const long before = asked;
+  EXPECT_TRUE(eventually([&] { return asked >= before + 2000000; }, 60s));
+  EXPECT_EQ(::kill(pid, SIGTERM), 0);
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  const auto status = editor_->wait_exit(60s);
+  const auto took = std::chrono::steady_clock::now() - sent;
+  ASSERT_TRUE(status) << "SIGTERM did not end the editor";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+  // The sanitized editor is several times slower at writing 4 MB.
+  EXPECT_LT(took, zvxtest::kSanitized ? 3s : 1s)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms from SIGTERM to the end";
+  EXPECT_EQ(slurp(path + ".recovered"), "Z" + text);
+  XSync(d_, False);
+  int per = 0;
+  KeySym* row = XGetKeyboardMapping(d_, 149, 1, &per);
+  EXPECT_TRUE(row && row[0] == NoSymbol) << "the keymap was not put back";
+  if (row) XFree(row);
 }
 
 }  // namespace
