@@ -1656,7 +1656,7 @@ ErrorCode save_buffer(TextState& ts, BufferRec* buf, std::string_view cmd, std::
   if (!strips.empty()) undo_record_save_strip(ts, buf);
   apply_strips(ts, buf, strips);
   if (same) {
-    undo_note_save(ts, buf);
+    undo_note_save(ts, buf, !strips.empty());
     buf->modified = 0;
     buf->backup_state = 0;
     buf->load_cut_lines = buf->load_fixed_end = buf->empty_file = 0;  // the file now is what the buffer writes

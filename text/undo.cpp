@@ -664,7 +664,54 @@ void undo_enable(TextState& ts, BufferRec* buf, int32_t steps) {
   if (buf->modified && st.text_id == st.saved_id) st.text_id = ++st.last_id;
 }
 
-void undo_note_save(TextState& ts, BufferRec* buf) {
+namespace {
+
+// A digest of the buffer's text, line by line (the colour state and other
+// flags aside); false when a line cannot be read.
+bool text_digest(TextState& ts, BufferRec* buf, uint64_t out[2]) {
+  uint64_t a = 0xcbf29ce484222325u, b = 0x9e3779b97f4a7c15u;
+  const auto mix = [&](uint8_t c) {
+    a = (a ^ c) * 0x100000001b3u;
+    b = (b + c + 1) * 0xff51afd7ed558ccdu;
+    b ^= b >> 29;
+  };
+  PosRecord p{};
+  p.line = -1;
+  p.buffer = buf;
+  pos_top(ts, &p, buf);
+  for (;;) {
+    const int32_t rc = pos_next_line(ts, &p, buf);
+    if (rc == ERR_BOTTOM_OF_FILE) break;
+    if (rc) return false;
+    const uint8_t* text = nullptr;
+    LineInfo info;
+    const int32_t n = line_get_ptr(ts, text, &p, buf, &info);
+    if (n < 0) return false;
+    for (int32_t i = 0; i < n; ++i) mix(text[i]);
+    mix(info.ended ? '\n' : 0);
+    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(n >> shift));
+  }
+  out[0] = a;
+  out[1] = b;
+  return true;
+}
+
+// Whether the text the buffer holds, which came back with id `id`, is the
+// one the last save wrote, though under another id.
+bool same_as_saved(TextState& ts, UndoState& st, BufferRec* buf, uint32_t id) {
+  if (!st.saved_stripped || buf->bytes != st.saved_bytes) return false;
+  if (std::find(st.not_saved.begin(), st.not_saved.end(), id) != st.not_saved.end()) return false;
+  uint64_t d[2];
+  if (!text_digest(ts, buf, d)) return false;
+  if (d[0] == st.saved_digest[0] && d[1] == st.saved_digest[1]) return true;
+  if (st.not_saved.size() >= 64) st.not_saved.clear();
+  st.not_saved.push_back(id);
+  return false;
+}
+
+}  // namespace
+
+void undo_note_save(TextState& ts, BufferRec* buf, bool stripped) {
   UndoState& st = undo_state(ts.undo, buf);
   int32_t err = 0;
   // What this command changed before the save (the save's own stripping
@@ -676,6 +723,9 @@ void undo_note_save(TextState& ts, BufferRec* buf) {
   st.step_text = 0;
   st.saved_id = st.text_id;
   buf->modified_at_checkpoint = 0;
+  st.not_saved.clear();
+  st.saved_bytes = buf->bytes;
+  st.saved_stripped = stripped && undo_on(buf) && text_digest(ts, buf, st.saved_digest);
 }
 
 void undo_free_blocks(TextState& ts, BufferRec* buf) {
@@ -1091,6 +1141,12 @@ int32_t undo_step(TextState& ts, char mode, PosRecord* view, BufferRec* buf) {
   int32_t mask = ulog.replay.mask;
   const bool modified_before = buf->modified != 0;
   if (rc == 0) {
+    // Back at the saved text by another way than the save's own: it goes
+    // by the saved id from here on.
+    if (ulog.replay.has_target && ulog.replay.target != st.saved_id && same_as_saved(ts, st, buf, ulog.replay.target)) {
+      ulog.replay.target = st.saved_id;
+      ulog.replay.modified = 0;
+    }
     if (buf->modified && !ulog.replay.modified) {
       mask |= kUndoUnmodified;
       buf->modified = 0;

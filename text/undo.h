@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "text/buffer_rec.h"
 #include "text/cursor.h"
@@ -112,6 +113,14 @@ struct UndoState {
   // place: the steps in between only redo what that undo took back.
   UndoMark run_end;
   UndoMark resume;  // the run_end an undo started afresh may go on from
+  // A save that took trailing blanks off gave the text a new id, yet undo
+  // may come back to an older id of the same text (the blanks typed before
+  // it taken back too): the saved text's size and digest tell, and ids
+  // found to differ are kept so that each is read once.
+  uint8_t saved_stripped = 0;
+  int64_t saved_bytes = 0;
+  uint64_t saved_digest[2] = {};
+  std::vector<uint32_t> not_saved;
 };
 
 // ---- the log's own state ----
@@ -194,8 +203,8 @@ void undo_enable(TextState& ts, BufferRec* buf, int32_t steps);
 // The buffer was saved to its own file (the caller then clears its modified
 // byte): the text now is the file's, so undo and redo clear the modified
 // byte only where they land on it again. The save makes no undo step of its
-// own.
-void undo_note_save(TextState& ts, BufferRec* buf);
+// own. `stripped`: the save took trailing blanks off the buffer's lines.
+void undo_note_save(TextState& ts, BufferRec* buf, bool stripped = false);
 // Frees every undo block of the buffer and resets its state.
 void undo_free_blocks(TextState& ts, BufferRec* buf);
 

@@ -1,8 +1,8 @@
 // Undo and redo around saves, with real keys: the title's " *" and the
 // questions and copies that hang on it follow whether the text is the one
-// the file holds, and Ctrl+Z keeps taking back, never bringing back what an
-// earlier Ctrl+Z took, also when a save that strips trailing blanks comes
-// between. Files are compared byte for byte.
+// the file holds, also when a save that strips trailing blanks comes
+// between; what Ctrl+Z walks back through after a new change. Files are
+// compared byte for byte.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,6 +15,7 @@
 namespace {
 
 using editor_x::eventually;
+using namespace std::chrono_literals;
 using editor_x::slurp;
 
 class UndoSaveX : public editor_x::EditorXFixture {
@@ -26,6 +27,19 @@ class UndoSaveX : public editor_x::EditorXFixture {
   bool marked(const std::string& name) {
     EXPECT_TRUE(synced());
     return server_->title(frame_).find(name + " *") != std::string::npos;
+  }
+
+  // A fresh editor on `path` holding `text`, given the keys one at a time
+  // (text to type when one starts with '='), each handled before the next.
+  void run_keys(const std::string& path, const std::string& text, const std::vector<std::string>& ks) {
+    editor_.reset();
+    std::ofstream(path) << text;
+    start({path});
+    if (HasFatalFailure()) return;
+    for (const std::string& k : ks) {
+      ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
+      ASSERT_TRUE(synced());
+    }
   }
 };
 
@@ -150,6 +164,86 @@ TEST_F(UndoSaveX, CursorMovesKeepWhatCtrlYBringsBack) {
     ASSERT_TRUE(keys({"ctrl+s", "ctrl+q"}));
     ASSERT_EQ(exit_status(), 0);
     EXPECT_EQ(slurp(path), c.after);
+  }
+}
+
+// Each Ctrl+Z is a step of the history too. After a new change Ctrl+Z
+// starts from the newest step; once it brings back the text the last
+// Ctrl+Z left, it goes on from where that one stopped, but an earlier
+// Ctrl+Z's step is walked back through, and what it took comes back. B and
+// C typed as one word are one step, so the last Ctrl+Z left the loaded text
+// and A stays taken. A save after each Ctrl+Z shows the text.
+TEST_F(UndoSaveX, CtrlZAfterANewChangeGoesOnFromTheLastUndoOnly) {
+  struct WalkCase {
+    const char* what;
+    std::vector<std::string> keys;  // after End
+    std::vector<const char*> after_each;
+  };
+  const std::vector<WalkCase> cases = {
+      {"B and C two steps", {"=A", "ctrl+z", "=B", "End", "=C", "ctrl+z", "=D"}, {"-B\n", "-\n", "-A\n", "-\n"}},
+      {"BC one word", {"=A", "ctrl+z", "=BC", "ctrl+z", "=D"}, {"-\n", "-\n", "-\n"}},
+  };
+  const std::string path = dir_ / "walk.txt";
+  for (const WalkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> ks{"End"};
+    ks.insert(ks.end(), c.keys.begin(), c.keys.end());
+    run_keys(path, "-\n", ks);
+    if (HasFatalFailure()) return;
+    for (const char* want : c.after_each) {
+      ASSERT_TRUE(keys({"ctrl+z", "ctrl+s"}));
+      ASSERT_TRUE(synced());
+      EXPECT_EQ(slurp(path), want);
+    }
+  }
+}
+
+// A save took off trailing blanks that were typed after the text: Ctrl+Z
+// takes back the stripping and the blanks, which is the saved text again.
+// Wherever undo and redo land on it the title has no " *" and Ctrl+Q ends
+// without a question; elsewhere it asks (No leaves the file as saved). A
+// second run of the same keys then shows the text with a '#' typed at its
+// end.
+TEST_F(UndoSaveX, UndoBackToWhatABlankStrippingSaveWroteIsUnmodified) {
+  struct StripCase {
+    const char* what;
+    std::vector<std::string> keys;  // after End
+    bool modified;
+    const char* text;  // the buffer's, '#' typed at its end and saved
+  };
+  const std::vector<StripCase> cases = {
+      {"blanks after x", {"=x  ", "ctrl+s", "ctrl+z"}, false, "-x#\n"},
+      {"blanks alone: the loaded text", {"=  ", "ctrl+s", "ctrl+z"}, false, "-#\n"},
+      {"x saved, then blanks", {"=x", "ctrl+s", "=  ", "ctrl+s", "ctrl+z"}, false, "-x#\n"},
+      {"and a redo", {"=x  ", "ctrl+s", "ctrl+z", "ctrl+y"}, false, "-x#\n"},
+      {"undo and redo across it", {"=x  ", "ctrl+s", "ctrl+z", "ctrl+y", "ctrl+z"}, false, "-x#\n"},
+      {"x taken back too", {"=x  ", "ctrl+s", "ctrl+z", "ctrl+z"}, true, "-#\n"},
+      {"x brought back", {"=x  ", "ctrl+s", "ctrl+z", "ctrl+z", "ctrl+y"}, false, "-x#\n"},
+  };
+  const std::string path = dir_ / "strip.txt";
+  for (const StripCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> ks{"End"};
+    ks.insert(ks.end(), c.keys.begin(), c.keys.end());
+    run_keys(path, "-\n", ks);
+    if (HasFatalFailure()) return;
+    const std::string saved = slurp(path);
+    EXPECT_EQ(c.modified, marked("strip.txt")) << server_->title(frame_);
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    bool asked = false;
+    ASSERT_TRUE(eventually([&] { return !editor_->running() || (asked = shown_box() != 0); }, 20s));
+    EXPECT_EQ(c.modified, asked);
+    if (asked) {
+      ASSERT_TRUE(server_->focus(shown_box()));
+      ASSERT_TRUE(keys({"n"}));  // leave without saving
+    }
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(slurp(path), saved);
+
+    ks.insert(ks.end(), {"End", "=#", "ctrl+s"});
+    run_keys(path, "-\n", ks);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(slurp(path), c.text);
   }
 }
 
