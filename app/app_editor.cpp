@@ -595,6 +595,19 @@ void resize_event(AppState& app, Interp& in, EditorPane* p, bool moved) {
   if (obj_same(in.text, id, serial) && in.vm.frame_depth == 0) app_refresh(app);
 }
 
+// A window made an icon, or brought back from one, names its file as an
+// icon does (the name alone) or in full at once, not at the next change;
+// while a macro runs, at the refresh after it.
+void follow_state_in_caption(Interp& in, EditorPane* p) {
+  if (!p->obj->view || !p->obj->view->buffer || disp_window_caption(in.text, &p->ed) == p->ed.caption) return;
+  if (in.vm.frame_depth > 0) {
+    p->obj->view->buffer->redraw = 1;
+    redraw_bits(in.text) |= kRedrawCaption;
+    return;
+  }
+  disp_update_caption(in.text, &p->ed);
+}
+
 }  // namespace
 
 intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
@@ -610,6 +623,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_SIZE:
       if (p && !e.setting_bars) {
         layout(p);
+        follow_state_in_caption(in, p);
         draw(p, true);
         if (!e.creating) resize_event(app, in, p, false);
       }

@@ -90,6 +90,21 @@ class MdiArrangeX : public editor_x::EditorXFixture {
     std::sort(squares.begin(), squares.end());
     return squares.size() == 3 ? squares[1].second : 0;
   }
+  // The glyph pixels of a frame's caption: in the widest part along the top
+  // of its top form, those unlike the colour at its right end (the count
+  // is the same whether the frame is drawn active or not); -1 unread.
+  int caption_ink(Window frame) {
+    const std::vector<Window> top = children(frame);
+    if (top.size() != 1) return -1;
+    Window title = 0;
+    int widest = 0;
+    for (Window k : children(top[0])) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, k, &a) && a.y == 0 && a.width > a.height && a.width > widest)
+        widest = a.width, title = k;
+    }
+    return title ? ink_on_own_paper(title) : -1;
+  }
 };
 
 TEST_F(MdiArrangeX, ThreeWindowsTiledBothWaysThenCascadedFromTheWindowMenu) {
@@ -165,8 +180,8 @@ TEST_F(MdiArrangeX, ThreeWindowsTiledBothWaysThenCascadedFromTheWindowMenu) {
 // A window minimised by its button comes back by every way that switches
 // to it: a double click on its icon's picture or label, its entry in the
 // Window menu, F6 and Ctrl+F6 (Next window); each time it takes its tiled
-// place again with its text, and the next minimise finds its icon where
-// it was.
+// place again with its text and its full caption (an icon's label is the
+// file's name alone), and the next minimise finds its icon where it was.
 TEST_F(MdiArrangeX, AMinimisedWindowComesBackByItsIconTheWindowMenuAndTheSwitchingKeys) {
   std::vector<std::string> paths;
   for (const char* name : {"one.txt", "two.txt"}) {
@@ -180,6 +195,9 @@ TEST_F(MdiArrangeX, AMinimisedWindowComesBackByItsIconTheWindowMenuAndTheSwitchi
   const ChildBox c = client();
   const ChildBox left{0, 0, c.w - c.w / 2, c.h}, right{c.w - c.w / 2, 0, c.w / 2, c.h};
   ASSERT_TRUE(eventually([&] { return frame_at(left) && frame_at(right); })) << show(frames());
+  ASSERT_TRUE(synced());
+  const int full_caption = caption_ink(frame_at(left));
+  ASSERT_GT(full_caption, 0);
 
   // The left window to an icon: two.txt, the last named, in front and so
   // the first tiled; the second entry of the Window menu.
@@ -230,6 +248,8 @@ TEST_F(MdiArrangeX, AMinimisedWindowComesBackByItsIconTheWindowMenuAndTheSwitchi
     EXPECT_TRUE(eventually([&] { return frame_at(left) && mapped_with(2).empty(); }))
         << "still an icon: " << show(frames());
     EXPECT_TRUE(eventually([&] { return text_ink(left) > 200; })) << "its text shows";
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(caption_ink(frame_at(left)), full_caption) << "its caption names the file in full";
     // No menu left open over it.
     ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
     ASSERT_TRUE(server_->focus(frame_));
