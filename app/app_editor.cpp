@@ -401,12 +401,14 @@ int32_t app_editor_create(AppState& app, WindowObject* obj, XfWindow* mdi_client
   p->ed.owner = p.get();
   EditorPane* raw = p.get();
   e.panes.push_back(std::move(p));
+  // Labelled first: a maximised window's system menu on the menu bar is a
+  // copy of its own, made as it is maximised.
+  label_system_menu(interp_of(app), raw);
   if (place ? place->show == 'M' : others == 0 || front_maximised || (maximise_new && others == 1))
     xfMdiMaximize(raw->child);
   else if (place && place->show == 'I')
     xfMdiMinimize(raw->child);
   layout(raw);
-  label_system_menu(interp_of(app), raw);
   app_editor_activate(app, obj);
   if (xfHasFocus(raw->window)) ctl_focus_got(fs, obj, raw->window);  // pending while deferred
   fe.deferred = deferred.was;
