@@ -401,12 +401,14 @@ int32_t app_editor_create(AppState& app, WindowObject* obj, XfWindow* mdi_client
   p->ed.owner = p.get();
   EditorPane* raw = p.get();
   e.panes.push_back(std::move(p));
+  // Labelled first: a maximised window's system menu on the menu bar is a
+  // copy of its own, made as it is maximised.
+  label_system_menu(interp_of(app), raw);
   if (place ? place->show == 'M' : others == 0 || front_maximised || (maximise_new && others == 1))
     xfMdiMaximize(raw->child);
   else if (place && place->show == 'I')
     xfMdiMinimize(raw->child);
   layout(raw);
-  label_system_menu(interp_of(app), raw);
   app_editor_activate(app, obj);
   if (xfHasFocus(raw->window)) ctl_focus_got(fs, obj, raw->window);  // pending while deferred
   fe.deferred = deferred.was;
@@ -595,6 +597,19 @@ void resize_event(AppState& app, Interp& in, EditorPane* p, bool moved) {
   if (obj_same(in.text, id, serial) && in.vm.frame_depth == 0) app_refresh(app);
 }
 
+// A window made an icon, or brought back from one, names its file as an
+// icon does (the name alone) or in full at once, not at the next change;
+// while a macro runs, at the refresh after it.
+void follow_state_in_caption(Interp& in, EditorPane* p) {
+  if (!p->obj->view || !p->obj->view->buffer || disp_window_caption(in.text, &p->ed) == p->ed.caption) return;
+  if (in.vm.frame_depth > 0) {
+    p->obj->view->buffer->redraw = 1;
+    redraw_bits(in.text) |= kRedrawCaption;
+    return;
+  }
+  disp_update_caption(in.text, &p->ed);
+}
+
 }  // namespace
 
 intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t mp2) {
@@ -610,6 +625,7 @@ intptr_t app_mdichild_proc(XfWindow* w, uint32_t message, intptr_t mp1, intptr_t
     case ZWM_SIZE:
       if (p && !e.setting_bars) {
         layout(p);
+        follow_state_in_caption(in, p);
         draw(p, true);
         if (!e.creating) resize_event(app, in, p, false);
       }

@@ -82,6 +82,7 @@ constexpr std::string_view kStartupBoxNote =
 struct FrameState {
   StartupConfig* cfg = nullptr;
   bool started = false;
+  std::string menu_help;  // the help of the highlighted menu item, while it shows
   XfWindow* client = nullptr;
   XfWindow* mdi_client = nullptr;
   std::unique_ptr<WinsysSurface> surface;
@@ -724,7 +725,14 @@ void app_frame_set_client(AppState& app, XfWindow* client, const FontAttrs* font
 // The message stays pending, so the refresh's flush shows it again.
 void app_menu_select(Interp& in, intptr_t mp1) {
   const auto id = static_cast<uint32_t>(mp1 & 0xFFFF);
-  if (id == 0) return;
+  std::string& shown = app_of(in).frame->menu_help;
+  if (id == 0) {
+    // The menu closed: the help of its last item goes with it, unless
+    // something else has been said since.
+    if (!shown.empty() && message_state(display_of(in)).pending == shown) app_clear_message(display_of(in));
+    shown.clear();
+    return;
+  }
   // A macro's pop-up menu, while it is open, is the one the item is in;
   // else the frame's bar. The system-menu items here are an editor
   // window's (in the window, or merged into the bar while it is
@@ -736,7 +744,9 @@ void app_menu_select(Interp& in, intptr_t mp1) {
     menu = f ? form_object(f).menu : 0;
   }
   const std::string help = menu_item_select_help(fs, menu, id);
-  if (!help.empty()) app_show_message(display_of(in), help);
+  if (help.empty()) return;
+  app_show_message(display_of(in), help);
+  shown = help;
 }
 
 intptr_t app_menubar_key_hook(XfSystem& xs, intptr_t id) {

@@ -711,9 +711,16 @@ XfMenuItem* xf_menu_step(XfMenu* menu, XfMenuItem* from, int32_t direction) {
 
 XfMenuItem* xf_menu_first_selectable(XfMenu* menu) {
   if (!menu) return nullptr;
-  for (int32_t i = 0; i < menu->count; ++i)
-    if (xfMenuItemSelectable(menu->items[i])) return menu->items[i];
-  return nullptr;
+  // A grayed item cannot be chosen, so a menu opens on the first one that
+  // can; the arrows still reach the grayed ones.
+  XfMenuItem* first = nullptr;
+  for (int32_t i = 0; i < menu->count; ++i) {
+    XfMenuItem* it = menu->items[i];
+    if (!xfMenuItemSelectable(it)) continue;
+    if (!it->disabled) return it;
+    if (!first) first = it;
+  }
+  return first;
 }
 
 XfMenuItem* xf_menu_mnemonic_item(XfMenu* menu, char c) {

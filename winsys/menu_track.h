@@ -78,6 +78,8 @@ bool xf_menu_take_posted(XfSystem& xs, struct XfMessage* out);
 // The selectable item before or after `from` in its menu, wrapping; none
 // when the menu has no selectable item.
 XfMenuItem* xf_menu_step(XfMenu* menu, XfMenuItem* from, int32_t direction);
+// The item a menu opens on: the first selectable one that is not grayed,
+// else the first selectable one.
 XfMenuItem* xf_menu_first_selectable(XfMenu* menu);
 // The item of a menu with that mnemonic, compared without case.
 XfMenuItem* xf_menu_mnemonic_item(XfMenu* menu, char c);

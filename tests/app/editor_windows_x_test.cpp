@@ -476,4 +476,46 @@ TEST_F(EditorWindowsX, KeysTypedWhileMoreWindowsOpensAndClosesAreNotLost) {
   EXPECT_EQ(slurp(paths[9]), "xj\n");
 }
 
+// A maximised window's system menu, opened from the left end of the menu
+// bar, names the same keys whichever window it is: the one of the start-up
+// file, one Ctrl+N made, each again after F6 brought it back. The menus are
+// compared pixel for pixel, size included.
+TEST_F(EditorWindowsX, EveryMaximisedWindowsSystemMenuNamesTheSameKeys) {
+  const std::string a = dir_ / "a.txt";
+  put(a, "a\n");
+  start({a});
+  ASSERT_FALSE(HasFatalFailure());
+  // The menu's pixels, its width first; empty when it did not open.
+  auto system_menu = [&] {
+    std::vector<unsigned long> out;
+    Window menu = 0;
+    if (!synced() || !server_->click(frame_, 11, 14) || !eventually([&] { return (menu = open_popup()) != 0; }) ||
+        !synced())
+      return out;
+    XWindowAttributes at{};
+    if (XGetWindowAttributes(d_, menu, &at)) {
+      const xtest::Image im = xtest::read_window(d_, menu, &at);
+      if (im) {
+        out.push_back(static_cast<unsigned long>(at.width));
+        for (int y = 0; y < at.height; ++y)
+          for (int x = 0; x < at.width; ++x) out.push_back(XGetPixel(im.get(), x, y) & 0xFFFFFF);
+      }
+    }
+    if (!keys({"Escape"}) || !eventually([&] { return open_popup() == 0; })) out.clear();
+    return out;
+  };
+  const std::vector<unsigned long> first = system_menu();
+  ASSERT_GT(first.size(), 1000u) << "no system menu on the menu bar";
+  ASSERT_TRUE(keys({"ctrl+n"}));
+  ASSERT_TRUE(eventually([&] { return server_->title(frame_).rfind("Zorvex - no-name<b", 0) == 0; }))
+      << server_->title(frame_);
+  EXPECT_TRUE(system_menu() == first) << "the new window's";
+  ASSERT_TRUE(keys({"F6"}));
+  ASSERT_TRUE(in_front(a));
+  EXPECT_TRUE(system_menu() == first) << "a.txt's, brought back";
+  ASSERT_TRUE(keys({"F6"}));
+  EXPECT_TRUE(system_menu() == first) << "the new window's, brought back";
+  ASSERT_TRUE(keys({"ctrl+q"}));
+}
+
 }  // namespace

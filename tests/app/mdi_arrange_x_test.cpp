@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -76,9 +77,9 @@ class MdiArrangeX : public editor_x::EditorXFixture {
     }
     return 0;
   }
-  // A frame's minimise button: of the square parts along the top of its
-  // top form (system menu, minimise, maximise), the middle one.
-  Window minimise_button(Window frame) {
+  // One of the square parts along the top of a frame's top form, left to
+  // right: 0 the system-menu button, 1 minimise, 2 maximise.
+  Window square_part(Window frame, size_t which) {
     const std::vector<Window> top = children(frame);
     if (top.size() != 1) return 0;
     std::vector<std::pair<int, Window>> squares;
@@ -88,7 +89,23 @@ class MdiArrangeX : public editor_x::EditorXFixture {
         squares.emplace_back(a.x, k);
     }
     std::sort(squares.begin(), squares.end());
-    return squares.size() == 3 ? squares[1].second : 0;
+    return squares.size() == 3 ? squares[which].second : 0;
+  }
+  Window minimise_button(Window frame) { return square_part(frame, 1); }
+  // The glyph pixels of a frame's caption: in the widest part along the top
+  // of its top form, those unlike the colour at its right end (the count
+  // is the same whether the frame is drawn active or not); -1 unread.
+  int caption_ink(Window frame) {
+    const std::vector<Window> top = children(frame);
+    if (top.size() != 1) return -1;
+    Window title = 0;
+    int widest = 0;
+    for (Window k : children(top[0])) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d_, k, &a) && a.y == 0 && a.width > a.height && a.width > widest)
+        widest = a.width, title = k;
+    }
+    return title ? ink_on_own_paper(title) : -1;
   }
 };
 
@@ -165,8 +182,8 @@ TEST_F(MdiArrangeX, ThreeWindowsTiledBothWaysThenCascadedFromTheWindowMenu) {
 // A window minimised by its button comes back by every way that switches
 // to it: a double click on its icon's picture or label, its entry in the
 // Window menu, F6 and Ctrl+F6 (Next window); each time it takes its tiled
-// place again with its text, and the next minimise finds its icon where
-// it was.
+// place again with its text and its full caption (an icon's label is the
+// file's name alone), and the next minimise finds its icon where it was.
 TEST_F(MdiArrangeX, AMinimisedWindowComesBackByItsIconTheWindowMenuAndTheSwitchingKeys) {
   std::vector<std::string> paths;
   for (const char* name : {"one.txt", "two.txt"}) {
@@ -180,6 +197,9 @@ TEST_F(MdiArrangeX, AMinimisedWindowComesBackByItsIconTheWindowMenuAndTheSwitchi
   const ChildBox c = client();
   const ChildBox left{0, 0, c.w - c.w / 2, c.h}, right{c.w - c.w / 2, 0, c.w / 2, c.h};
   ASSERT_TRUE(eventually([&] { return frame_at(left) && frame_at(right); })) << show(frames());
+  ASSERT_TRUE(synced());
+  const int full_caption = caption_ink(frame_at(left));
+  ASSERT_GT(full_caption, 0);
 
   // The left window to an icon: two.txt, the last named, in front and so
   // the first tiled; the second entry of the Window menu.
@@ -230,9 +250,84 @@ TEST_F(MdiArrangeX, AMinimisedWindowComesBackByItsIconTheWindowMenuAndTheSwitchi
     EXPECT_TRUE(eventually([&] { return frame_at(left) && mapped_with(2).empty(); }))
         << "still an icon: " << show(frames());
     EXPECT_TRUE(eventually([&] { return text_ink(left) > 200; })) << "its text shows";
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(caption_ink(frame_at(left)), full_caption) << "its caption names the file in full";
     // No menu left open over it.
     ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
     ASSERT_TRUE(server_->focus(frame_));
+  }
+}
+
+// A window's system menu, opened by a click on its button or on its icon,
+// opens on the first item that can be chosen (a window's Restore is grayed,
+// an icon's is not), and the help that item put on the message line goes
+// when the menu closes.
+TEST_F(MdiArrangeX, ASystemMenuOpensOnAnItemThatCanBeChosenAndTakesItsHelpAway) {
+  const std::string a = dir_ / "a.txt", b = dir_ / "b.txt";
+  std::ofstream(a) << "a\n";
+  std::ofstream(b) << "b\n";
+  start({a, b});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(window_menu("v"));
+  ASSERT_TRUE(eventually([&] { return mapped_with(1).size() == 2; })) << show(frames());
+  ASSERT_TRUE(synced());
+  // The row bands of the open menu, and which of them is highlighted: drawn
+  // in the menu's text colour (black) over most of its width.
+  auto highlighted_row = [&](Window menu) {
+    const std::vector<std::array<int, 2>> bands = menu_rows(menu);
+    XWindowAttributes at{};
+    if (bands.size() < 5 || !XGetWindowAttributes(d_, menu, &at)) return -1;
+    for (size_t k = 0; k < bands.size(); ++k) {
+      const int y = (bands[k][0] + bands[k][1]) / 2;
+      int dark = 0;
+      for (int x = 4; x < at.width - 4; ++x) dark += (server_->pixel(menu, x, y).value_or(~0ul) & 0xFFFFFF) == 0;
+      if (dark > (at.width - 8) * 2 / 3) return static_cast<int>(k);
+    }
+    return -1;
+  };
+  struct Case {
+    const char* what;
+    std::function<bool()> open;
+    int row;  // the highlighted row: 0 Restore, 1 Move
+  };
+  const Case cases[] = {
+      {"a window's button",
+       [&] {
+         const std::vector<Window> shown = mapped_with(1);
+         return !shown.empty() && server_->click(square_part(shown.back(), 0), 4, 4);
+       },
+       1},
+      {"an icon",
+       [&] {
+         const std::vector<Window> shown = mapped_with(1);
+         Window icon = 0;
+         if (shown.empty() || !server_->click(minimise_button(shown.back()), 4, 4) ||
+             !eventually([&] { return mapped_with(2).size() == 1; }) || !synced())
+           return false;
+         icon = mapped_with(2)[0];
+         std::vector<std::pair<int, Window>> parts;
+         for (Window k : children(icon)) {
+           XWindowAttributes at{};
+           if (XGetWindowAttributes(d_, k, &at)) parts.emplace_back(at.y, k);
+         }
+         std::sort(parts.begin(), parts.end());
+         return !parts.empty() && server_->click(parts[0].second, 6, 6);  // its picture
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(synced());
+    ASSERT_TRUE(c.open());
+    Window menu = 0;
+    ASSERT_TRUE(eventually([&] { return (menu = open_popup()) != 0; })) << "no menu";
+    ASSERT_TRUE(synced());
+    EXPECT_TRUE(eventually([&] { return highlighted_row(menu) == c.row; })) << highlighted_row(menu);
+    EXPECT_TRUE(eventually([&] { return message_ink() > 30; })) << "the item's help shows";
+    ASSERT_TRUE(keys({"Escape"}));
+    ASSERT_TRUE(eventually([&] { return open_popup() == 0; }));
+    ASSERT_TRUE(synced());
+    EXPECT_EQ(message_ink(), 0) << "the help is gone with the menu";
   }
 }
 

@@ -338,18 +338,20 @@ bind "default-keys" F12 probe-report
 
 namespace {
 
+Window shown_popup_window(Display* d);
+
 // An editor window's system menu: the item highlighted says what it does on
-// the message line.
-TEST(ProbeWindowState, TheSystemMenusItemsShowTheirHelp) {
-  auto p = start({.source = probe::peek_message_proc() + "\n" + probe::quit_on("F12") + R"(
+// the message line while the menu is open (an X test reads it there), and
+// the help goes with the menu: the message line is empty once it closed.
+TEST(ProbeWindowState, TheSystemMenusItemHelpGoesWithTheMenu) {
+  auto p = start({.source = probe::quit_on("F12", probe::Quit::Exit, probe::noted("message", "  get_message 0\n")) + R"(
 private probe()
   push_const "+I:40 30 300 200 N b.txt"
   edit
   push_const "opened"
   push_var $rc
   call_link 2, note
-)" + probe::start_timer("100", "probe-peek") +
-                            R"(  return
+  return
 end
 
 )",
@@ -368,22 +370,15 @@ end
   }
   ASSERT_NE(sys.button, 0u) << "no system-menu button: " << tree;
   ASSERT_TRUE(click_middle(*p, sys.button));
-  // Down highlights an item; once the menu is closed, the help it showed
-  // is still on the message line.
+  // Down highlights an item, Escape closes the menu.
+  ASSERT_TRUE(xtest::eventually([&] { return shown_popup_window(p->display()) != 0; }, 10s)) << "no system menu";
   ASSERT_TRUE(p->server().keys({"Down", "Escape"}));
-  const std::string message = p->wait_note("message", 5s).value_or("(none)");
+  ASSERT_TRUE(xtest::eventually([&] { return shown_popup_window(p->display()) == 0; }, 10s)) << "the menu stays";
+  ASSERT_TRUE(p->server().sync(frame));
   ASSERT_TRUE(p->keys(frame, {"F12"}));
   const ProbeResult r = p->finish();
   ASSERT_TRUE(r.ended) << r.describe();
-  static const std::vector<std::string> kHelp = {"Reduces the window to an icon",
-                                                 "Enlarges the window to full size",
-                                                 "Restores the window to normal size",
-                                                 "Changes the window size",
-                                                 "Changes the window position",
-                                                 "Switches to the next window",
-                                                 "Closes the window",
-                                                 "Displays the task list menu"};
-  EXPECT_NE(std::find(kHelp.begin(), kHelp.end(), message), kHelp.end()) << message << "\n" << r.describe();
+  EXPECT_EQ(r.note("message").value_or("(none)"), "|0") << r.describe();
 }
 
 // The bands of rows of a pop-up menu that hold ink left of its middle

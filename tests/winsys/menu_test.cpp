@@ -367,6 +367,16 @@ TEST_F(Menus, StepsSkipWhatCannotBeChosenAndWrap) {
   add(empty, 0, "", kTplSeparator);
   EXPECT_EQ(xf_menu_step(empty, nullptr, 1), nullptr);
   EXPECT_EQ(xf_menu_first_selectable(empty), nullptr);
+  // A menu whose first item is grayed opens on the next one; grayed alone,
+  // on the grayed one.
+  XfMenu* grayed = popup();
+  xfInsertMenuItem(grayed, &disabled, "~Gamma");
+  add(grayed, 0, "", kTplSeparator);
+  add(grayed, 2, "~beta");
+  EXPECT_EQ(xf_menu_first_selectable(grayed), xfMenuFindItem(grayed, 2));
+  XfMenu* only_grayed = popup();
+  xfInsertMenuItem(only_grayed, &disabled, "~Gamma");
+  EXPECT_EQ(xf_menu_first_selectable(only_grayed), xfMenuFindItem(only_grayed, 3));
 }
 
 TEST_F(Menus, ThePortableCallsConvertTextsAndFlags) {
