@@ -676,24 +676,28 @@ int32_t line_type_char(TextState& ts, uint8_t ch) {
 
   const bool inserting = edit_settings(ts).insert_mode == 1;
   // A full piece of an over-long line makes room instead of losing a byte:
-  // its last byte moves on to the front of the next piece (and so on down
-  // the file line), so that the pieces stay cut where a load cuts them; a
-  // byte typed at the piece's very end goes in front of the next piece.
+  // the text after the cursor goes on as a piece of its own below, and a
+  // byte typed at the piece's very end starts one.
   if (L.len >= LSTR_CAP_LINE && (inserting || p > L.len) && line_is_open_piece(ts, V, B)) {
     if (p - 1 >= L.len) {
-      if ((rc = line_flush_current(ts)) != 0) return rc;
+      line_flush_current(ts);
+      PosRecord at = *V;
+      at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
       const char c = static_cast<char>(ch);
-      if ((rc = line_carry_into_next_piece(ts, V, &c, 1, B)) != 0) return rc;
+      rc = line_insert_raw(ts, &c, 1, &at, B);
+      if (rc) return rc;
       set_redraw(ts, B, kRedrawLines);
       view_move_lines(ts, pos_next_line, 1);
       view_set_cursor_col(ts, shown_width(ts, std::string_view(&c, 1)));
       return 0;
     }
-    const char last = L.text[L.len - 1];
-    L.len -= 1;
+    const std::string rest(L.view().substr(static_cast<size_t>(p - 1)));
+    L.len = p - 1;
     line_mark_dirty(ts);
     if ((rc = line_flush_current(ts)) != 0) return rc;
-    if ((rc = line_carry_into_next_piece(ts, V, &last, 1, B)) != 0) return rc;
+    PosRecord at = *V;
+    at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
+    if ((rc = line_insert_raw(ts, rest.data(), static_cast<int32_t>(rest.size()), &at, B)) != 0) return rc;
     set_redraw(ts, B, kRedrawLines);
     if ((rc = line_load_current(ts)) != 0) return rc;
   }

@@ -572,40 +572,8 @@ int32_t insert_pieces(TextState& ts, const uint8_t* text, int32_t len, PosRecord
   return 0;
 }
 
-// Puts text in front of the line after pos's piece, cutting the file line
-// as the reader does: what passes the limit goes on in front of the piece
-// after that, and past the last piece into a new last one.
-int32_t carry_into_next(TextState& ts, PosRecord* pos, const uint8_t* text, int32_t len, BufferRec* buf) {
-  std::string carry(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
-  PosRecord q = *pos;
-  q.buf_next = q.buf_prev = q.win_next = q.win_prev = nullptr;
-  while (!carry.empty()) {
-    int32_t rc = pos_next_line(ts, &q, buf);
-    if (rc) return rc;
-    const bool open = line_is_open_piece(ts, &q, buf);
-    uint8_t tail[2];
-    std::string all = carry;
-    std::string own;
-    const int32_t nt = line_tail(ts, &q, buf, tail, &own);
-    if (nt < 0) return nt;
-    all += own;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(all.data());
-    if (static_cast<int32_t>(all.size()) + nt <= kMaxLineBytes)
-      return replace_bytes(ts, bytes, static_cast<int32_t>(all.size()), tail, nt, &q, buf);
-    if ((rc = replace_bytes(ts, bytes, kMaxLineBytes, nullptr, 0, &q, buf)) != 0) return rc;
-    carry = all.substr(kMaxLineBytes);
-    carry.append(reinterpret_cast<const char*>(tail), static_cast<size_t>(nt));
-    if (!open) {
-      // The last piece is full now; the rest, with the end of line, follows it.
-      return insert_pieces(ts, reinterpret_cast<const uint8_t*>(carry.data()), static_cast<int32_t>(carry.size()), &q,
-                           buf);
-    }
-  }
-  return 0;
-}
-
 // A piece stays a piece: it gets no end of line, keeps a CR the reader took
-// for one, and text past the line limit goes on in front of the pieces after it.
+// for one, and text past the line limit goes on in new pieces after it.
 int32_t replace_piece(TextState& ts, const uint8_t* text, int32_t len, PosRecord* pos, BufferRec* buf) {
   uint8_t tail[2];
   const int32_t nt = line_tail(ts, pos, buf, tail);
@@ -615,8 +583,9 @@ int32_t replace_piece(TextState& ts, const uint8_t* text, int32_t len, PosRecord
   if (rc) return rc;
   std::string rest(reinterpret_cast<const char*>(text) + kMaxLineBytes, static_cast<size_t>(len - kMaxLineBytes));
   rest.append(reinterpret_cast<const char*>(tail), static_cast<size_t>(nt));
-  return carry_into_next(ts, pos, reinterpret_cast<const uint8_t*>(rest.data()), static_cast<int32_t>(rest.size()),
-                         buf);
+  PosRecord at = *pos;
+  at.buf_next = at.buf_prev = at.win_next = at.win_prev = nullptr;
+  return insert_pieces(ts, reinterpret_cast<const uint8_t*>(rest.data()), static_cast<int32_t>(rest.size()), &at, buf);
 }
 
 // Gives pos's piece its end of line, ending the file line there; pos stays
@@ -691,12 +660,6 @@ int32_t line_replace_text(TextState& ts, const void* text, int32_t len, PosRecor
   line_eol_length(ts, eol, len, buf);
   const uint8_t end[2] = {buf->eol[0], buf->eol[1]};
   return replace_bytes(ts, bytes, len, end + 2 - eol, eol, pos, buf);
-}
-
-int32_t line_carry_into_next_piece(TextState& ts, PosRecord* pos, const void* text, int32_t len, BufferRec* buf) {
-  if (len < 0) return ERR_INVALID_ARGUMENT;
-  if (!line_is_open_piece(ts, pos, buf)) return ERR_INVALID_ARGUMENT;
-  return carry_into_next(ts, pos, static_cast<const uint8_t*>(text), len, buf);
 }
 
 int32_t line_insert_text(TextState& ts, const void* text, int32_t len, PosRecord* pos, BufferRec* buf) {

@@ -33,11 +33,6 @@ int32_t line_insert_raw(TextState& ts, const void* raw, int32_t len, PosRecord* 
 // line. A piece of an over-long line stays one (no end of line is added;
 // text past 1024 bytes goes on in pieces after it).
 int32_t line_replace_text(TextState& ts, const void* text, int32_t len, PosRecord* pos, BufferRec* buf);
-// Puts text in front of the piece that follows pos's open piece, as the
-// reader would have cut the longer file line: whatever then passes the line
-// limit moves on to the front of the piece after it, and past the last
-// piece into a new one. pos stays on its piece.
-int32_t line_carry_into_next_piece(TextState& ts, PosRecord* pos, const void* text, int32_t len, BufferRec* buf);
 // Whether pos's line is a piece of a line over the limit that goes on in the
 // line after it (its bytes end without an end of line).
 bool line_is_open_piece(TextState& ts, PosRecord* pos, BufferRec* buf);

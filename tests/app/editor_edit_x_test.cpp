@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,62 +126,6 @@ TEST_F(EditorEditX, KeysOnTheRowsOfAnOverLongLineKeepTheFileLineWhole) {
     const std::string got = slurp(path);
     EXPECT_EQ(want.size(), got.size());
     EXPECT_TRUE(got == want) << "the saved file differs from the edit typed";
-  }
-}
-
-// Typing on the rows of an over-long line leaves them cut where a load of
-// the file cuts them: the rows show what the saved file shows when opened
-// again, the typed byte inside its row and no row broken after it. The
-// cases type into a full row, at the end of one, and enough to push the
-// line's last row past the limit into a row of its own.
-TEST_F(EditorEditX, TypingOnAnOverLongLineShowsItsRowsAsALoadDoes) {
-  std::string longline;
-  for (int i = 0; i < 3070; ++i) longline += static_cast<char>('a' + (i * 7) % 26);
-  struct Case {
-    const char* name;
-    std::vector<std::string> keys;  // from the first row of the long line
-    const char* typed;
-  };
-  const Case cases[] = {
-      {"inside the second row", {"Down", "Right", "Right", "Right"}, "Q"},
-      {"after the end of the first row", {"End"}, "Q"},
-      {"four bytes: the last row passes the limit", {"Down", "Right", "Right", "Right"}, "QRST"},
-  };
-  const std::string path = dir_ / "long.txt";
-  // The rows of the file (head, the long line's, tail), once the cursor is
-  // at the start of the last one.
-  auto rows = [&] {
-    std::vector<unsigned long> out;
-    if (!keys({"ctrl+End", "Home"}) || !synced()) return out;
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d_, pane_, &a)) return out;
-    const int width = a.width - editor_x::kTextLeft - 30;  // not the scroll bar
-    const xtest::Image im = xtest::read_image(d_, pane_, editor_x::kTextLeft,
-                                              editor_x::kFirstLineRow * editor_x::kLineH, width, 6 * editor_x::kLineH);
-    if (!im) return out;
-    for (int y = 0; y < 6 * editor_x::kLineH; ++y)
-      for (int x = 0; x < width; ++x) out.push_back(XGetPixel(im.get(), x, y) & 0xFFFFFF);
-    return out;
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    put(path, "head\n" + longline + "\ntail\n");
-    start_past_long_lines({path});
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(keys({"Down"}));
-    ASSERT_TRUE(keys(c.keys));
-    ASSERT_TRUE(type(c.typed));
-    const std::vector<unsigned long> typed = rows();
-    ASSERT_TRUE(keys({"ctrl+s", "F3"}));
-    EXPECT_EQ(exit_status(), 0);
-    ASSERT_EQ(slurp(path).size(), longline.size() + strlen(c.typed) + 11) << "the file holds the typing";
-    start_past_long_lines({path});
-    ASSERT_FALSE(HasFatalFailure());
-    const std::vector<unsigned long> loaded = rows();
-    ASSERT_FALSE(loaded.empty());
-    EXPECT_TRUE(typed == loaded) << "the rows differ from those of the saved file opened again";
-    ASSERT_TRUE(keys({"F3"}));
-    EXPECT_EQ(exit_status(), 0);
   }
 }
 
