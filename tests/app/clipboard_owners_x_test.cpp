@@ -230,6 +230,15 @@ class ClipboardOwnersX : public editor_x::EditorXFixture {
   ClipboardOwnersX() : EditorXFixture("zvx-clipown") {}
 
   void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  // The editor on four megabytes in `path`, every byte one that UTF-8
+  // doubles; the text.
+  std::string start_on_four_megabytes(const std::string& path) {
+    std::string text;
+    for (int i = 0; text.size() < (4u << 20); ++i) text += "\xE9t\xE9 \xFC" + std::to_string(i) + "\n";
+    put(path, text);
+    start({path});
+    return text;
+  }
   std::string xclip() { return "DISPLAY=" + server_->display_name() + " timeout 20 xclip "; }
   // What xclip reads from a selection; nullopt when it gets nothing.
   std::optional<std::string> read_selection(const std::string& which) {
@@ -402,11 +411,8 @@ TEST_F(ClipboardOwnersX, CompoundTextAndTextArePasted) {
 // one each; and SIGTERM ends the editor within a second of ten thousand
 // more.
 TEST_F(ClipboardOwnersX, AFloodOfUtf8RequestsCostsNoMoreThanOneOfString) {
-  std::string text;
-  for (int i = 0; text.size() < (4u << 20); ++i) text += "\xE9t\xE9 \xFC" + std::to_string(i) + "\n";
   const std::string path = dir_ / "big.txt";
-  put(path, text);
-  start({path});
+  const std::string text = start_on_four_megabytes(path);
   ASSERT_FALSE(HasFatalFailure());
   const pid_t pid = editor_->pid();
   ASSERT_TRUE(keys({"ctrl+a", "ctrl+c"}));
@@ -450,11 +456,8 @@ TEST_F(ClipboardOwnersX, AFloodOfUtf8RequestsCostsNoMoreThanOneOfString) {
 // copy, puts the keymap back and ends within a second, however many
 // requests wait in its queue by then.
 TEST_F(ClipboardOwnersX, SigtermEndsTheEditorWithinASecondWhileAFloodGoesOn) {
-  std::string text;
-  for (int i = 0; text.size() < (4u << 20); ++i) text += "\xE9t\xE9 \xFC" + std::to_string(i) + "\n";
   const std::string path = dir_ / "big.txt";
-  put(path, text);
-  start({path});
+  const std::string text = start_on_four_megabytes(path);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(keys({"Z", "ctrl+a", "ctrl+c"}));
   ASSERT_TRUE(synced());
