@@ -2,8 +2,6 @@
 
 #include "winsys/xlib.h"
 
-#include <X11/XKBlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

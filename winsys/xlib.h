@@ -6,6 +6,7 @@
 // kXNone; nothing asks for cursor sizes.
 #pragma once
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>

@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 using editor_x::eventually;
 using editor_x::slurp;
 
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobodyUid = 65534;
 
 class SaveLinksX : public editor_x::EditorXFixture {
  protected:
@@ -48,7 +48,7 @@ class SaveLinksX : public editor_x::EditorXFixture {
   static void put(const std::string& path, const std::string& bytes, bool theirs = false) {
     std::ofstream(path, std::ios::binary) << bytes;
     if (theirs) {
-      EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+      EXPECT_EQ(::chown(path.c_str(), kNobodyUid, kNobodyUid), 0) << path;
     }
   }
   // Runs a shell command as nobody, in `dir`.
@@ -133,7 +133,7 @@ TEST_F(SaveLinksX, ASaveNeverGoesWhereAnotherUserTurnedThePathAfterTheRead) {
     if (c.in_sub) {
       home = shared + "/sub";
       ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
-      ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::chown(home.c_str(), kNobodyUid, kNobodyUid), 0);
     }
     put(home + "/notes.txt", "nobody's notes\n", true);
     if (c.second_link) {
@@ -229,7 +229,7 @@ TEST_F(SaveLinksX, ARecoveryCopyNeverGoesThroughAnotherUsersLink) {
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   const std::string sub = shared + "/sub";
   ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
-  ASSERT_EQ(::chown(sub.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(sub.c_str(), kNobodyUid, kNobodyUid), 0);
   put(sub + "/notes.txt", "nobody's notes\n", true);
   const std::set<std::string> locked_before = names_in(locked_);
 

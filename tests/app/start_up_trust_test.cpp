@@ -35,7 +35,7 @@ using editor_x::slurp;
 using namespace std::chrono_literals;
 
 constexpr const char* kSetprivTool = "/usr/bin/setpriv";
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kOtherUserUid = 65534;
 
 bool can_run_as_nobody() { return ::geteuid() == 0 && ::access(kSetprivTool, X_OK) == 0; }
 
@@ -135,7 +135,7 @@ TEST(StartUpSweepTrust, NoPlantedLinkOrOtherUsersDirectoryIsSwept) {
                              ": > ./--recover && ln -s \"$1\" d && mkdir nd && chmod 755 nd",
                              "sh", secret, shared}));
   for (const char* n : {"doc.txt", "backup", "sub", "--recover", "d", "nd"})
-    ASSERT_EQ(uid_owning(shared + "/" + n), kNobody) << n;
+    ASSERT_EQ(uid_owning(shared + "/" + n), kOtherUserUid) << n;
   ASSERT_EQ(::symlink(shared.c_str(), (top / "mine").c_str()), 0);  // root's own link
 
   struct Case {
@@ -248,7 +248,7 @@ TEST_F(CommandLineNamesX, DevicesAndFifosAreToldAndNothingIsOpenedForWriting) {
                              "sh", shared, device}));
   const std::vector<std::string> files = {shared + "/doc.txt", shared + "/notes.txt"};
   for (const char* n : {"zero.txt", "fifo", "doc.txt", "notes.txt"})
-    ASSERT_EQ(uid_owning(shared + "/" + n), kNobody) << n;
+    ASSERT_EQ(uid_owning(shared + "/" + n), kOtherUserUid) << n;
   OpenWatch watch;
   for (const std::string& p : {device, shared + "/fifo", files[0], files[1]}) ASSERT_TRUE(watch.add(p)) << p;
 
@@ -325,8 +325,8 @@ TEST_F(ComposeTableX, OnlyATrustedRegularComposeTableIsRead) {
   ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(conf.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
-  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(uid_owning(theirs), kNobody);
+  ASSERT_EQ(::chown(theirs.c_str(), kOtherUserUid, kOtherUserUid), 0);
+  ASSERT_EQ(uid_owning(theirs), kOtherUserUid);
   struct Case {
     const char* name;
     std::string home;
