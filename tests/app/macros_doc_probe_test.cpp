@@ -71,7 +71,8 @@ DocPage read_page(const std::string& path) {
       std::istringstream words(line.substr(3));
       std::string first, second, name, more;
       words >> first >> second >> name >> more;
-      DocExample e{.line = number};
+      DocExample e{};
+      e.line = number;
       if (first == "zozu" && (second == "module" || second == "proc") && !name.empty() && more.empty()) {
         e.kind = first + " " + second;
         e.name = name;

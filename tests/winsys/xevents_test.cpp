@@ -319,7 +319,9 @@ TEST_F(Events, PeerListsTakeOnlyFramesAndStayBounded) {
   // last rounds, oldest first; none of the early rounds is left.
   for (size_t i = 1; i < before.size(); ++i) {
     EXPECT_GT(before[i], 0x400000u + 380u * 1024u) << "entry " << i << " is an early round's";
-    if (i > 1) EXPECT_GT(before[i], before[i - 1]) << "entry " << i << " is out of order";
+    if (i > 1) {
+      EXPECT_GT(before[i], before[i - 1]) << "entry " << i << " is out of order";
+    }
   }
   // One more: the oldest after the first gives way, every other stays.
   EXPECT_TRUE(peer_add(sys(), 0x7000001));
