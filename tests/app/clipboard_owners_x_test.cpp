@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/app/editor_x_fixture.h"
+#include "tests/app/selection_requestor.h"
 #include "tests/support/sanitized.h"
 
 namespace {
@@ -30,75 +31,21 @@ using editor_x::eventually;
 using editor_x::slurp;
 using namespace std::chrono_literals;
 
-// A client of the test's own: asks for selections into a window of its
-// own, with the time it chooses.
-class OwnRequestor {
+// The test's own requestor, asking with the time it chooses: CLIPBOARD as
+// `target`, the bytes (format 8) or the first item (format 32) as text;
+// nullopt when refused.
+class OwnRequestor : public editor_x::Requestor {
  public:
-  explicit OwnRequestor(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
-    if (!d_) return;
-    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(d_, w_, PropertyChangeMask);
-  }
-  ~OwnRequestor() {
-    if (d_) XCloseDisplay(d_);
-  }
-  OwnRequestor(const OwnRequestor&) = delete;
-  OwnRequestor& operator=(const OwnRequestor&) = delete;
-  bool ok() const { return d_ != nullptr; }
-  Display* display() { return d_; }
-  Window window() const { return w_; }
-  Atom atom(const char* name) { return XInternAtom(d_, name, False); }
-
-  // The server's time now, from the notice of a property change.
-  Time now() {
-    const long nothing = 0;
-    XChangeProperty(d_, w_, atom("ZVX_TEST_NOW"), XA_INTEGER, 32, PropModeAppend,
-                    reinterpret_cast<const unsigned char*>(&nothing), 0);
-    XEvent ev{};
-    if (!take([&](const XEvent& e) { return e.type == PropertyNotify && e.xproperty.atom == atom("ZVX_TEST_NOW"); },
-              &ev))
-      return 0;
-    return ev.xproperty.time;
-  }
-  // CLIPBOARD as `target` at `time`: the bytes (format 8) or the first item
-  // (format 32) as text; nullopt when refused.
+  using Requestor::Requestor;
   std::optional<std::string> convert(const char* target, Time time) {
     const Atom prop = atom("ZVX_OWN_P");
-    XDeleteProperty(d_, w_, prop);
-    XConvertSelection(d_, atom("CLIPBOARD"), atom(target), prop, w_, time);
-    XEvent ev{};
-    if (!take([&](const XEvent& e) { return e.type == SelectionNotify; }, &ev) || ev.xselection.property == 0)
-      return std::nullopt;
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d_, w_, prop, 0, 1 << 20, False, AnyPropertyType, &type, &format, &n, &after, &data) !=
-            Success ||
-        !data)
-      return std::nullopt;
-    std::string out = format == 8    ? std::string(reinterpret_cast<const char*>(data), n)
-                      : format == 32 ? std::to_string(*reinterpret_cast<const long*>(data) & 0xFFFFFFFFL)
-                                     : std::string();
-    XFree(data);
-    return out;
+    XDeleteProperty(display(), window(), prop);
+    const auto r = Requestor::convert(atom(target), prop, time);
+    if (!r) return std::nullopt;
+    if (r->format == 8) return r->bytes;
+    if (r->format == 32 && !r->items.empty()) return std::to_string(r->items[0] & 0xFFFFFFFFL);
+    return std::string();
   }
-  // Asks for `count` conversions into properties of its own and reads no
-  // answer: every one that goes by INCR stays open.
-  void ask_without_reading(const char* target, int count) {
-    for (int i = 0; i < count; ++i)
-      XConvertSelection(d_, atom("CLIPBOARD"), atom(target), atom(("ZVX_FLOOD_" + std::to_string(i)).c_str()), w_,
-                        CurrentTime);
-    XFlush(d_);
-  }
-
- private:
-  template <class Want>
-  bool take(Want want, XEvent* out) {
-    return editor_x::next_event_where(d_, want, out, 20s);
-  }
-  Display* d_ = nullptr;
-  Window w_ = 0;
 };
 
 // An owner of CLIPBOARD of the test's own, on a thread: answers only
