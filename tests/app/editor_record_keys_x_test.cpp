@@ -85,14 +85,8 @@ TEST_F(RecordKeysX, KeysTypedIntoAPromptPlayBackIntoIt) {
   for (const PromptCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = dir_ / "prompt.txt";
-    put(path, c.before);
-    editor_.reset();
-    start({path});
+    run_keys(path, c.before, c.recorded);
     if (HasFatalFailure()) return;
-    for (const std::string& k : c.recorded) {
-      ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
-      ASSERT_TRUE(synced());
-    }
     EXPECT_EQ(saved(path), c.after);
   }
 }
@@ -128,14 +122,8 @@ TEST_F(RecordKeysX, KeysChosenInAMenuPlayBackThroughIt) {
   for (const MenuCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = dir_ / "menu-rec.txt";
-    put(path, c.before);
-    editor_.reset();
-    start({path});
+    run_keys(path, c.before, c.recorded);
     if (HasFatalFailure()) return;
-    for (const std::string& k : c.recorded) {
-      ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
-      ASSERT_TRUE(synced());
-    }
     ASSERT_TRUE(keys({"ctrl+Home", "F8"}));
     ASSERT_TRUE(synced());
     EXPECT_EQ(saved(path), c.after);

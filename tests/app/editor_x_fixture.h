@@ -375,6 +375,23 @@ class EditorXFixture : public ::testing::Test {
   // The editor has handled everything sent so far, and drawn it.
   bool synced() { return server_->sync(frame_); }
   bool type(const std::string& text) { return server_->xdotool({"type", "--delay", "5", text}); }
+  // Each key in turn, handled before the next (a text to type where one
+  // starts with '=').
+  void press_each(const std::vector<std::string>& ks) {
+    for (const std::string& k : ks) {
+      ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
+      ASSERT_TRUE(synced());
+    }
+  }
+  // A fresh editor on `path` holding `text`, given the keys as press_each
+  // gives them.
+  void run_keys(const std::string& path, const std::string& text, const std::vector<std::string>& ks) {
+    editor_.reset();
+    std::ofstream(path, std::ios::binary) << text;
+    start({path});
+    if (::testing::Test::HasFatalFailure()) return;
+    press_each(ks);
+  }
 
   // The editor's exit status once it ends by itself.
   std::optional<int> exit_status(std::chrono::milliseconds limit = 20s) {

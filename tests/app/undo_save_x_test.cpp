@@ -28,19 +28,6 @@ class UndoSaveX : public editor_x::EditorXFixture {
     EXPECT_TRUE(synced());
     return server_->title(frame_).find(name + " *") != std::string::npos;
   }
-
-  // A fresh editor on `path` holding `text`, given the keys one at a time
-  // (text to type when one starts with '='), each handled before the next.
-  void run_keys(const std::string& path, const std::string& text, const std::vector<std::string>& ks) {
-    editor_.reset();
-    std::ofstream(path) << text;
-    start({path});
-    if (HasFatalFailure()) return;
-    for (const std::string& k : ks) {
-      ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
-      ASSERT_TRUE(synced());
-    }
-  }
 };
 
 // Two lines edited and saved; undo and redo walk across the save. Only the
@@ -152,15 +139,10 @@ TEST_F(UndoSaveX, CursorMovesKeepWhatCtrlYBringsBack) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = dir_ / "moves.txt";
-    std::ofstream(path) << "-\n";
-    editor_.reset();
-    start({path});
+    std::vector<std::string> ks{"End"};
+    ks.insert(ks.end(), c.keys.begin(), c.keys.end());
+    run_keys(path, "-\n", ks);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(keys({"End"}));
-    for (const std::string& k : c.keys) {
-      ASSERT_TRUE(k[0] == '=' ? type(k.substr(1)) : keys({k})) << k;
-      ASSERT_TRUE(synced());
-    }
     ASSERT_TRUE(keys({"ctrl+s", "ctrl+q"}));
     ASSERT_EQ(exit_status(), 0);
     EXPECT_EQ(slurp(path), c.after);
