@@ -61,12 +61,7 @@ TEST_F(EditorSaveAsX, TheNameTypedIsTheFileWrittenAndAnotherFileIsReplacedOnlyWh
   o.dir = here;
   editor_ = server_->spawn_with(
       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, "s.txt"}, o);
-  ASSERT_TRUE(editor_);
-  frame_ = server_->wait_for_class("Halvorn");
-  ASSERT_NE(frame_, 0u);
-  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; }));
-  ASSERT_TRUE(server_->focus(frame_));
-  ASSERT_TRUE(synced());
+  ASSERT_NO_FATAL_FAILURE(wait_until_up());
   ASSERT_EQ(caption(), "Zorvex - " + source);
 
   // A name with a blank, whose last word names a file in the start

@@ -109,6 +109,18 @@ class EditorXFixture : public ::testing::Test {
   void start(const std::vector<std::string>& args) {
     spawn_editor(args);
     if (HasFatalFailure()) return;
+    come_to_rest();
+  }
+  // After a spawn of the test's own (editor_): waits for its frame, then as
+  // start() does.
+  void wait_until_up() {
+    ASSERT_TRUE(editor_);
+    frame_ = server_->wait_for_class("Halvorn");
+    ASSERT_NE(frame_, 0u) << "no frame";
+    come_to_rest();
+  }
+  // The editor window on the screen with the focus, and the start-up over.
+  void come_to_rest() {
     ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
     ASSERT_TRUE(server_->focus(frame_));
     ASSERT_TRUE(synced()) << "the editor did not come to rest";

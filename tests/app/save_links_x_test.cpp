@@ -75,12 +75,7 @@ class SaveLinksX : public editor_x::EditorXFixture {
     o.dir = dir;
     o.write_files = {{2, err}};
     editor_ = server_->spawn_with(argv, o);
-    ASSERT_TRUE(editor_);
-    frame_ = server_->wait_for_class("Halvorn");
-    ASSERT_NE(frame_, 0u);
-    ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; }));
-    ASSERT_TRUE(server_->focus(frame_));
-    ASSERT_TRUE(synced());
+    ASSERT_NO_FATAL_FAILURE(wait_until_up());
   }
   // Ends the editor without the recovery copies a SIGTERM would write.
   void kill_editor() {

@@ -204,12 +204,7 @@ TEST_F(SaveRaceX, AChangeBetweenTheLastLookAndTheFirstWriteOfASaveInPlaceIsAsked
   const std::string asan_options = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0";
   editor_ = server_->spawn(argv, {"HOME=" + dir_.path(), std::string("LD_PRELOAD=") + ZVX_RACE_SHIM,
                                   "ZVX_RACE_FILE=" + path, "ZVX_RACE_AFTER_LOOK=1", asan_options});
-  ASSERT_TRUE(editor_);
-  frame_ = server_->wait_for_class("Halvorn");
-  ASSERT_NE(frame_, 0u);
-  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
-  ASSERT_TRUE(server_->focus(frame_));
-  ASSERT_TRUE(synced());
+  ASSERT_NO_FATAL_FAILURE(wait_until_up());
   ASSERT_TRUE(type("new "));
   const auto modified = [&] { return server_->title(frame_).find("p.txt *") != std::string::npos; };
   ASSERT_TRUE(eventually(modified)) << server_->title(frame_);
@@ -264,12 +259,7 @@ TEST_F(SaveRaceX, AChangeOfOnlyTheChangeTimeOrModeBeforeTheFirstWriteIsAsked) {
         server_->spawn(argv, {"HOME=" + dir_.path(), std::string("LD_PRELOAD=") + ZVX_RACE_SHIM,
                               "ZVX_RACE_FILE=" + path, c.in_place ? "ZVX_RACE_AFTER_LOOK=1" : "ZVX_RACE_AT_RENAME=1",
                               std::string("ZVX_RACE_ACTION=") + c.action, asan_options});
-    ASSERT_TRUE(editor_);
-    frame_ = server_->wait_for_class("Halvorn");
-    ASSERT_NE(frame_, 0u);
-    ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
-    ASSERT_TRUE(server_->focus(frame_));
-    ASSERT_TRUE(synced());
+    ASSERT_NO_FATAL_FAILURE(wait_until_up());
     ASSERT_TRUE(type("new "));
     const std::string name = "c" + std::to_string(n) + ".txt *";
     const auto modified = [&] { return server_->title(frame_).find(name) != std::string::npos; };
@@ -316,12 +306,7 @@ TEST_F(SaveRaceX, ASaveInPlaceThatAnotherProgramCutsShortFailsAndKeepsTheOldText
            "ZVX_FAULT_STOP=1", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
   o.write_files = {{2, err}};
   editor_ = server_->spawn_with({std::string(ZVX_BINARY_DIR) + "/app/zorvex", "+sb", path}, o);
-  ASSERT_TRUE(editor_);
-  frame_ = server_->wait_for_class("Halvorn");
-  ASSERT_NE(frame_, 0u);
-  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
-  ASSERT_TRUE(server_->focus(frame_));
-  ASSERT_TRUE(synced());
+  ASSERT_NO_FATAL_FAILURE(wait_until_up());
   ASSERT_TRUE(type("new "));
   const auto modified = [&] { return server_->title(frame_).find("log.txt *") != std::string::npos; };
   ASSERT_TRUE(eventually(modified)) << server_->title(frame_);

@@ -39,12 +39,7 @@ TEST_F(SaveSyncX, ADirectorySyncThatFailsAfterTheRenameIsSaid) {
   const std::string asan_options = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0";
   editor_ = server_->spawn(argv, {"HOME=" + dir_.path(), std::string("LD_PRELOAD=") + ZVX_FAULT_SHIM,
                                   "ZVX_FAULT_FILE=" + path, asan_options});
-  ASSERT_TRUE(editor_);
-  frame_ = server_->wait_for_class("Halvorn");
-  ASSERT_NE(frame_, 0u);
-  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
-  ASSERT_TRUE(server_->focus(frame_));
-  ASSERT_TRUE(synced());
+  ASSERT_NO_FATAL_FAILURE(wait_until_up());
   // "Key not defined" (15 characters: F9 is unbound) measures the message
   // line's font on itself.
   int short_extent = 0;

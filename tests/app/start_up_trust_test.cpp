@@ -256,12 +256,7 @@ TEST_F(CommandLineNamesX, DevicesAndFifosAreToldAndNothingIsOpenedForWriting) {
   editor_ = server_->spawn_with(
       {program_, "doc.txt", "zero.txt", "fifo", "notes.txt"},
       {.env = {"HOME=" + dir_.path(), "ZORVEX", "ZORVEXCONFIG"}, .dir = shared, .write_files = {{2, err}}});
-  ASSERT_TRUE(editor_);
-  frame_ = server_->wait_for_class("Halvorn");
-  ASSERT_NE(frame_, 0u) << "no frame: " << slurp(err);
-  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window: " << slurp(err);
-  ASSERT_TRUE(server_->focus(frame_));
-  ASSERT_TRUE(synced());
+  ASSERT_NO_FATAL_FAILURE(wait_until_up());
   const std::string said = slurp(err);
   EXPECT_NE(said.find("zorvex: " + shared + "/zero.txt is not opened: it is a character device, not a regular file\n"),
             std::string::npos)
@@ -361,12 +356,7 @@ TEST_F(ComposeTableX, OnlyATrustedRegularComposeTableIsRead) {
     std::vector<std::string> env = {"HOME=" + c.home, "ZORVEXCONFIG=" + conf, "ZORVEX", "LANG", "LC_ALL", "LC_CTYPE"};
     env.push_back(c.xcomposefile.empty() ? "XCOMPOSEFILE" : "XCOMPOSEFILE=" + c.xcomposefile);
     editor_ = server_->spawn(std::vector<std::string>{program_, file}, env);
-    ASSERT_TRUE(editor_);
-    frame_ = server_->wait_for_class("Halvorn");
-    ASSERT_NE(frame_, 0u) << "the editor never showed its window";
-    ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
-    ASSERT_TRUE(server_->focus(frame_));
-    ASSERT_TRUE(synced());
+    ASSERT_NO_FATAL_FAILURE(wait_until_up());
     ASSERT_TRUE(keys({"a", "b", "q"}));
     ASSERT_TRUE(synced());
     ASSERT_TRUE(keys({"ctrl+s"}));

@@ -437,12 +437,7 @@ TEST_F(TypeAheadX, KeysTypedWhileTheEditorWaitsForAChildRunAfterIt) {
            "PATH=" + bin + ":" + ZVX_BINARY_DIR + "/tools/zvxwait:" + (inherited ? inherited : "/usr/bin:/bin")};
   o.dir = dir_.path();
   editor_ = server_->spawn_with({program_, path}, o);
-  ASSERT_TRUE(editor_);
-  frame_ = server_->wait_for_class("Halvorn");
-  ASSERT_NE(frame_, 0u);
-  ASSERT_TRUE(eventually([&] { return (pane_ = find_pane()) != 0; })) << "no editor window";
-  ASSERT_TRUE(server_->focus(frame_));
-  ASSERT_TRUE(synced());
+  ASSERT_NO_FATAL_FAILURE(wait_until_up());
 
   struct Case {
     const char* what;
