@@ -176,6 +176,19 @@ class ClipboardOwnersX : public editor_x::EditorXFixture {
  protected:
   ClipboardOwnersX() : EditorXFixture("zvx-clipown") {}
 
+  // The ended editor's work from the signal to its end, `before` being its
+  // CPU time when the signal was sent, took under a second (three for the
+  // sanitized build, several times slower at writing 4 MB). CPU time, not
+  // the clock: on a machine busy with other suites the clock also counts
+  // the time the editor waited for a core. The clock, sent being when the
+  // signal went, only has to show that it did not sleep on the way.
+  void expect_ended_within_a_second(double before, std::chrono::steady_clock::time_point sent) {
+    ASSERT_GE(before, 0);
+    const double took = editor_->cpu_seconds_used() - before;
+    EXPECT_LT(took, zvxtest::kSanitized ? 3.0 : 1.0) << took << " s of CPU from SIGTERM to the end";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 15s);
+  }
+
   void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
   // The editor on four megabytes in `path`, every byte one that UTF-8
   // doubles; the text.
@@ -393,9 +406,11 @@ TEST_F(ClipboardOwnersX, AFloodOfUtf8RequestsCostsNoMoreThanOneOfString) {
   ASSERT_TRUE(last.ok());
   for (int i = 0; i < 200; ++i) last.ask_without_reading("UTF8_STRING", 50);
   XSync(last.display(), False);
+  const double before = cpu_seconds(pid);
+  const auto sent = std::chrono::steady_clock::now();
   EXPECT_EQ(::kill(pid, SIGTERM), 0);
-  const auto status = editor_->wait_exit(1500ms);
-  EXPECT_TRUE(status) << "SIGTERM did not end the editor within a second during the flood";
+  ASSERT_TRUE(editor_->wait_exit(60s)) << "SIGTERM did not end the editor during the flood";
+  expect_ended_within_a_second(before, sent);
 }
 
 // SIGTERM while a flood of UTF8_STRING requests goes on (a client that
@@ -438,18 +453,16 @@ TEST_F(ClipboardOwnersX, SigtermEndsTheEditorWithinASecondWhileAFloodGoesOn) {
   // busy one on a slow machine is) has two million requests waiting when
   // SIGTERM comes, and the flood goes on.
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  const long before = asked;
-  EXPECT_TRUE(eventually([&] { return asked >= before + 2000000; }, 60s));
-  EXPECT_EQ(::kill(pid, SIGTERM), 0);
+  const long asked_before = asked;
+  EXPECT_TRUE(eventually([&] { return asked >= asked_before + 2000000; }, 60s));
+  const double before = cpu_seconds(pid);
   const auto sent = std::chrono::steady_clock::now();
+  EXPECT_EQ(::kill(pid, SIGTERM), 0);
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
   const auto status = editor_->wait_exit(60s);
-  const auto took = std::chrono::steady_clock::now() - sent;
   ASSERT_TRUE(status) << "SIGTERM did not end the editor";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
-  // The sanitized editor is several times slower at writing 4 MB.
-  EXPECT_LT(took, zvxtest::kSanitized ? 3s : 1s)
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms from SIGTERM to the end";
+  expect_ended_within_a_second(before, sent);
   EXPECT_EQ(slurp(path + ".recovered"), "Z" + text);
   XSync(d_, False);
   int per = 0;

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -501,7 +502,12 @@ std::optional<std::string> ChildProgram::wait_for_line(const std::string& prefix
 
 bool ChildProgram::running() {
   if (reaped_) return false;
-  if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+  struct rusage usage {};
+  if (wait4(pid_, &status_, WNOHANG, &usage) == pid_) {
+    reaped_ = true;
+    cpu_used_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
   return !reaped_;
 }
 

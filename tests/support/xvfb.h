@@ -169,6 +169,10 @@ class ChildProgram {
   // Waits for the program to end by itself; its exit status as waitpid
   // reports it, or nullopt on time-out.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // CPU time (user and system) the program used in all, once it has been
+  // reaped; -1 before. Unlike wall time it does not grow with the load of
+  // the machine.
+  double cpu_seconds_used() const { return reaped_ ? cpu_used_ : -1; }
 
  private:
   friend class XvfbServer;
@@ -178,6 +182,7 @@ class ChildProgram {
   std::string buffered_;
   bool reaped_ = false;
   int status_ = 0;
+  double cpu_used_ = 0;
 };
 
 }  // namespace xtest
